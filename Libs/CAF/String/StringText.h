@@ -1,0 +1,25 @@
+#pragma once
+
+// Conversions behind CAF::String that have no place in its interface.
+
+#include <cstddef>
+#include <string>
+
+namespace CAF {
+namespace text {
+
+// The 8-bit rule: a byte becomes one unit, with sign extension.
+inline char16_t Widen(char byte)
+{
+    return static_cast<char16_t>(static_cast<signed char>(byte));
+}
+
+// Strict UTF-8: false for malformed, overlong or truncated sequences, surrogate
+// code points and anything above U+10FFFF.
+bool DecodeUtf8(char const* bytes, std::size_t count, std::u16string& out);
+
+// Throws std::range_error on an unpaired surrogate.
+std::string EncodeUtf8(char16_t const* units);
+
+} // namespace text
+} // namespace CAF

@@ -1,0 +1,96 @@
+#include "MacWin/ProcessCoClasses.h"
+
+#include "Base/Assert.h"
+
+ProcessCoClasses::ProcessCoClasses()
+    : mClassObjects(32, 0, 0, true, true)
+{
+}
+
+ProcessCoClasses::~ProcessCoClasses()
+{
+    mSlotByClassId.clear();
+}
+
+HRESULT ProcessCoClasses::CoRegisterClassObject(const _GUID& clsid, IUnknown* classObject, unsigned int, unsigned int,
+                                                unsigned int* cookie)
+{
+    // A null object would leave a free slot that the map still names.
+    if (!classObject) return E_POINTER;
+    classObject->AddRef();
+    std::lock_guard<std::mutex> lock(mMutex);
+    const unsigned int slot = StoreInFreeSlot(classObject);
+    mSlotByClassId[sys::ClassId(clsid)] = slot;
+    if (cookie) *cookie = slot;
+    return S_OK;
+}
+
+unsigned int ProcessCoClasses::StoreInFreeSlot(IUnknown* classObject)
+{
+    const unsigned int pos = FirstNullSlot();
+    if (pos != kNoEmptyPos) {
+        mClassObjects[pos] = classObject;
+        return pos;
+    }
+    mClassObjects.VoidPtrArray::Add(static_cast<void*>(classObject));
+    return mClassObjects.Count() - 1;
+}
+
+HRESULT ProcessCoClasses::CoRevokeClassObject(unsigned int dwRegister)
+{
+    IUnknown* classObject = TakeSlot(dwRegister);
+    classObject->Release();
+    return S_OK;
+}
+
+IUnknown* ProcessCoClasses::TakeSlot(unsigned int dwRegister)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    KS_ASSERT(dwRegister < mClassObjects.Count());
+    KS_ASSERT(mClassObjects[dwRegister]);
+    IUnknown* classObject = static_cast<IUnknown*>(mClassObjects[dwRegister]);
+    mClassObjects[dwRegister] = nullptr;
+    for (auto it = mSlotByClassId.begin(); it != mSlotByClassId.end(); ++it) {
+        if (it->second == dwRegister) {
+            mSlotByClassId.erase(it);
+            break;
+        }
+    }
+    return classObject;
+}
+
+HRESULT ProcessCoClasses::CoGetClassObject(const _GUID& clsid, unsigned int, void*, const _GUID& iid, void** out)
+{
+    IUnknown* classObject = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const auto it = mSlotByClassId.find(sys::ClassId(clsid));
+        if (it == mSlotByClassId.end()) return E_FAIL;
+        const unsigned int pos = it->second;
+        KS_ASSERT(pos < mClassObjects.Count());
+        KS_ASSERT(mClassObjects[pos]);
+        classObject = static_cast<IUnknown*>(mClassObjects[pos]);
+        classObject->AddRef();
+    }
+    const HRESULT result = classObject->QueryInterface(iid, out);
+    classObject->Release();
+    return result;
+}
+
+unsigned int ProcessCoClasses::FindEmptyPos() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return FirstNullSlot();
+}
+
+unsigned int ProcessCoClasses::FirstNullSlot() const
+{
+    const unsigned int pos = mClassObjects.Find(nullptr);
+    return pos == utl::VoidPtrArray::kNotFound ? kNoEmptyPos : pos;
+}
+
+ProcessCoClasses& GetCoClasses()
+{
+    static ProcessCoClasses gCoClasses;
+    return gCoClasses;
+}

@@ -1,0 +1,213 @@
+#include "json++/jsonxx.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace jsonxx {
+
+void assertion(const char* file, int line, const char* expression, bool result)
+{
+    if (result)
+        return;
+    std::fprintf(stderr, "[JSONXX] expression '%s' failed at %s:%d -> ", expression, file, line);
+    std::fflush(stderr);
+    std::abort();
+}
+
+// ---- Value ----
+
+Value& Value::operator=(const Value& other)
+{
+    import(other);
+    return *this;
+}
+
+void Value::import(const Value& other)
+{
+    if (&other == this)
+        return;
+    switch (other.mType) {
+    case NUMBER_: import(other.mNumber); break;
+    case STRING_: import(*other.mString); break;
+    case BOOL_: import(other.mBoolean); break;
+    case NULL_: import(Null()); break;
+    case ARRAY_: import(*other.mArray); break;
+    case OBJECT_: import(*other.mObject); break;
+    case INVALID_: reset(); break;
+    default: JSONXX_ASSERT(!"not implemented");
+    }
+}
+
+void Value::import(const Number& number)
+{
+    const Number copy = number;
+    reset();
+    mType = NUMBER_;
+    mNumber = copy;
+}
+
+void Value::import(const Boolean& boolean)
+{
+    const Boolean copy = boolean;
+    reset();
+    mType = BOOL_;
+    mBoolean = copy;
+}
+
+void Value::import(const String& text)
+{
+    String* copy = new String(text);
+    reset();
+    mType = STRING_;
+    mString = copy;
+}
+
+void Value::import(const Null&)
+{
+    reset();
+    mType = NULL_;
+}
+
+void Value::import(const Array& array)
+{
+    Array* copy = new Array(array);
+    reset();
+    mType = ARRAY_;
+    mArray = copy;
+}
+
+void Value::import(const Object& object)
+{
+    Object* copy = new Object(object);
+    reset();
+    mType = OBJECT_;
+    mObject = copy;
+}
+
+void Value::reset()
+{
+    switch (mType) {
+    case STRING_: delete mString; break;
+    case ARRAY_: delete mArray; break;
+    case OBJECT_: delete mObject; break;
+    default: break;
+    }
+    mObject = nullptr;
+    mType = INVALID_;
+}
+
+bool Value::empty() const
+{
+    switch (mType) {
+    case INVALID_: return true;
+    case STRING_: return mString->empty();
+    case ARRAY_: return mArray->empty();
+    case OBJECT_: return mObject->empty();
+    default: return false;
+    }
+}
+
+// ---- Array ----
+
+Array& Array::operator=(const Array& other)
+{
+    if (&other != this) {
+        reset();
+        import(other);
+    }
+    return *this;
+}
+
+Array& Array::operator=(const Value& value)
+{
+    Value copy(value); // the value may live inside this array
+    reset();
+    import(copy);
+    return *this;
+}
+
+void Array::import(const Value& value)
+{
+    mValues.push_back(new Value(value));
+}
+
+void Array::import(const Array& other)
+{
+    if (&other == this) {
+        Array copy(other);
+        import(copy);
+        return;
+    }
+    mValues.reserve(mValues.size() + other.size());
+    for (const Value* value : other.mValues)
+        import(*value);
+}
+
+void Array::reset()
+{
+    for (Value* value : mValues)
+        delete value;
+    mValues.clear();
+}
+
+// ---- Object ----
+
+Object& Object::operator=(const Object& other)
+{
+    if (&other != this) {
+        mOdd.clear();
+        clearMembers();
+        import(other);
+    }
+    return *this;
+}
+
+void Object::import(const std::string& key, const Value& value)
+{
+    mOdd.clear();
+    Value* copy = new Value(value); // before the old value goes: it may be the source
+    Value*& slot = mMembers[key];
+    delete slot;
+    slot = copy;
+}
+
+void Object::import(const Object& other)
+{
+    mOdd.clear();
+    if (&other == this)
+        return;
+    for (const container::value_type& member : other.mMembers)
+        import(member.first, *member.second);
+}
+
+Object& Object::operator<<(const Value& value)
+{
+    if (mOdd.empty()) {
+        mOdd = value.get<String>(); // asserts is<String>()
+    } else {
+        std::string key;
+        key.swap(mOdd);
+        import(key, value);
+    }
+    return *this;
+}
+
+Object& Object::operator<<(const Object& other)
+{
+    return *this << Value(other);
+}
+
+void Object::reset()
+{
+    mOdd.clear();
+    clearMembers();
+}
+
+void Object::clearMembers()
+{
+    for (container::value_type& member : mMembers)
+        delete member.second;
+    mMembers.clear();
+}
+
+} // namespace jsonxx

@@ -1,0 +1,209 @@
+#include "json++/Escape.h"
+#include "json++/NumberText.h"
+#include "json++/jsonxx.h"
+
+#include <cmath>
+#include <locale>
+#include <ostream>
+
+namespace jsonxx {
+namespace {
+
+using detail::AppendEscaped;
+using detail::AppendNumberText;
+
+// The indented layout of the stored fixture texts: one member per line, tab
+// indentation, every piece ending ",\n" until the last of its container,
+// whose comma becomes a blank.
+class IndentedWriter {
+public:
+    explicit IndentedWriter(std::string& out) : mOut(out) {}
+
+    // A null key writes no key: array elements and the whole document.
+    void piece(const Value& value, int depth, const std::string* key);
+    void array(const Array& array, int depth, const std::string* key);
+    void object(const Object& object, int depth, const std::string* key);
+
+private:
+    void head(int depth, const std::string* key);
+    void scalar(const Value& value);
+    void close(bool hasMembers, int depth, char bracket);
+
+    std::string& mOut;
+};
+
+void IndentedWriter::head(int depth, const std::string* key)
+{
+    mOut.append(static_cast<size_t>(depth), '\t');
+    if (key) {
+        mOut += '"';
+        AppendEscaped(mOut, *key);
+        mOut += "\": ";
+    }
+}
+
+void IndentedWriter::close(bool hasMembers, int depth, char bracket)
+{
+    if (hasMembers)
+        mOut[mOut.size() - 2] = ' ';
+    mOut.append(static_cast<size_t>(depth), '\t');
+    mOut += bracket;
+    mOut += ",\n";
+}
+
+void IndentedWriter::scalar(const Value& value)
+{
+    switch (value.type()) {
+    case Value::NUMBER_: AppendNumberText(mOut, value.get<Number>()); break;
+    case Value::STRING_:
+        mOut += '"';
+        AppendEscaped(mOut, value.get<String>());
+        mOut += '"';
+        break;
+    case Value::BOOL_: mOut += value.get<Boolean>() ? "true" : "false"; break;
+    default: mOut += "null"; break;
+    }
+}
+
+void IndentedWriter::piece(const Value& value, int depth, const std::string* key)
+{
+    if (value.is<Array>())
+        return array(value.get<Array>(), depth, key);
+    if (value.is<Object>())
+        return object(value.get<Object>(), depth, key);
+    head(depth, key);
+    scalar(value);
+    mOut += ",\n";
+}
+
+void IndentedWriter::array(const Array& array, int depth, const std::string* key)
+{
+    head(depth, key);
+    mOut += "[\n";
+    for (const Value* element : array.values())
+        piece(*element, depth + 1, nullptr);
+    close(!array.empty(), depth, ']');
+}
+
+// Every member carries its key, the empty one too: without it the text
+// would not read back.
+void IndentedWriter::object(const Object& object, int depth, const std::string* key)
+{
+    head(depth, key);
+    mOut += "{\n";
+    for (const Object::container::value_type& member : object.kv_map())
+        piece(*member.second, depth + 1, &member.first);
+    close(!object.empty(), depth, '}');
+}
+
+template <class Root>
+std::string Document(const Root& root)
+{
+    std::string out;
+    IndentedWriter writer(out);
+    if constexpr (std::is_same_v<Root, Object>)
+        writer.object(root, 0, nullptr);
+    else
+        writer.array(root, 0, nullptr);
+    out[out.size() - 2] = ' ';
+    return out;
+}
+
+// ---- compact form ----
+
+void WriteCompact(std::ostream& stream, const Value& value);
+
+void WriteCompact(std::ostream& stream, const Array& array)
+{
+    stream << '[';
+    const char* separator = "";
+    for (const Value* element : array.values()) {
+        stream << separator;
+        WriteCompact(stream, *element);
+        separator = ", ";
+    }
+    stream << ']';
+}
+
+void WriteQuoted(std::ostream& stream, const std::string& text)
+{
+    std::string quoted = "\"";
+    AppendEscaped(quoted, text);
+    quoted += '"';
+    stream << quoted;
+}
+
+void WriteCompact(std::ostream& stream, const Object& object)
+{
+    stream << '{';
+    const char* separator = "";
+    for (const Object::container::value_type& member : object.kv_map()) {
+        stream << separator;
+        WriteQuoted(stream, member.first);
+        stream << ": ";
+        WriteCompact(stream, *member.second);
+        separator = ", ";
+    }
+    stream << '}';
+}
+
+void WriteCompact(std::ostream& stream, const Value& value)
+{
+    switch (value.type()) {
+    case Value::NUMBER_:
+        if (std::isfinite(value.get<Number>()))
+            stream << value.get<Number>();
+        else
+            stream << "null";
+        break;
+    case Value::STRING_: WriteQuoted(stream, value.get<String>()); break;
+    case Value::BOOL_: stream << (value.get<Boolean>() ? "true" : "false"); break;
+    case Value::ARRAY_: WriteCompact(stream, value.get<Array>()); break;
+    case Value::OBJECT_: WriteCompact(stream, value.get<Object>()); break;
+    default: stream << "null"; break;
+    }
+}
+
+// Keeps the stream's own number format but never its decimal comma.
+template <class Node>
+std::ostream& WriteCompactClassic(std::ostream& stream, const Node& node)
+{
+    const std::locale previous = stream.imbue(std::locale::classic());
+    WriteCompact(stream, node);
+    stream.imbue(previous);
+    return stream;
+}
+
+} // namespace
+
+std::string Object::json() const
+{
+    return Document(*this);
+}
+
+std::string Array::json() const
+{
+    return Document(*this);
+}
+
+std::string Object::write(unsigned format) const
+{
+    return format == JSON ? json() : xml(format);
+}
+
+std::ostream& operator<<(std::ostream& stream, const Value& value)
+{
+    return WriteCompactClassic(stream, value);
+}
+
+std::ostream& operator<<(std::ostream& stream, const Array& array)
+{
+    return WriteCompactClassic(stream, array);
+}
+
+std::ostream& operator<<(std::ostream& stream, const Object& object)
+{
+    return WriteCompactClassic(stream, object);
+}
+
+} // namespace jsonxx

@@ -1,0 +1,3 @@
+#include "sys/LocaleInfo.h"
+
+const LocaleInfo LocaleInfo::TheLocaleInfo;

@@ -1,0 +1,49 @@
+#include "util/Hex.h"
+
+#include "Base/Assert.h"
+
+namespace utl {
+
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+int GetHexDigit(char const*& cursor)
+{
+    const int value = FromHex(*cursor++);
+    // Only reached for checked text; anything else decodes as some digit, never out of range.
+    return value & 0x0F;
+}
+
+unsigned char Get2Hex(char const*& cursor)
+{
+    const int high = GetHexDigit(cursor);
+    const int low = GetHexDigit(cursor);
+    return static_cast<unsigned char>(high * 16 + low);
+}
+
+int FromHex(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 10;
+    return -1;
+}
+
+char ToHexLower(int v)
+{
+    KS_ASSERT(v >= 0 && v <= 16);
+    return static_cast<char>(v < 10 ? '0' + v : 'a' + (v - 10));
+}
+
+char ToHexUpper(int v)
+{
+    KS_ASSERT(v >= 0 && v <= 16);
+    return static_cast<char>(v < 10 ? '0' + v : 'A' + (v - 10));
+}
+
+} // namespace utl

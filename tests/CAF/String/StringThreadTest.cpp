@@ -1,0 +1,106 @@
+#include "StringTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kThreads = 8;
+constexpr int kRounds = 2000;
+
+template <class Work>
+void RunOnThreads(Work work)
+{
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&go, &work, t] {
+            while (!go.load())
+                std::this_thread::yield();
+            work(t);
+        });
+    }
+    go = true;
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+// Fixture names are read on the sync threads through copies of one string.
+TEST(StringThreadTest, CopiesOfOneStringReadOnManyThreads)
+{
+    const CAF::String name("Moving Head \xE9 Spot 575");
+    const std::string expected = "Moving Head \xE9 Spot 575";
+    std::atomic<int> mismatches{0};
+    RunOnThreads([&](int) {
+        for (int i = 0; i < kRounds; ++i) {
+            CAF::String copy(name);
+            CAF::String second;
+            second = copy;
+            if (std::strcmp(second.c_str(), expected.c_str()) != 0 || copy.utf8StdString().empty())
+                ++mismatches;
+        }
+    });
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_FALSE(name.IsShared());
+    EXPECT_EQ(std::string(name.c_str()), expected);
+}
+
+TEST(StringThreadTest, PrivateChangesOfSharedCopies)
+{
+    const CAF::String base("Wheel");
+    std::atomic<int> mismatches{0};
+    RunOnThreads([&](int t) {
+        for (int i = 0; i < kRounds; ++i) {
+            CAF::String own(base);
+            own += std::to_string(t).c_str();
+            own.SetChar(0, u'w');
+            const std::string want = "wheel" + std::to_string(t);
+            if (want != own.c_str() || std::string(base.c_str()) != "Wheel")
+                ++mismatches;
+        }
+    });
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(StringThreadTest, EmptyStringsOnManyThreads)
+{
+    std::atomic<int> mismatches{0};
+    RunOnThreads([&](int) {
+        for (int i = 0; i < kRounds; ++i) {
+            CAF::String a;
+            CAF::String b("");
+            CAF::String c(std::string{});
+            if (a.Rep() != b.Rep() || b.Rep() != c.Rep() || *a.c_str() != '\0')
+                ++mismatches;
+            c.Clear();
+            c += "x";
+        }
+    });
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(StringThreadTest, InterfaceHandOffAcrossThreads)
+{
+    CAF::String source("Handed over");
+    std::vector<ICAFString*> handed(kThreads);
+    for (ICAFString*& h : handed)
+        source.GetADIStringI(&h);
+    std::atomic<int> mismatches{0};
+    RunOnThreads([&](int t) {
+        CAF::String adopted(handed[t]);
+        handed[t]->Release();
+        for (int i = 0; i < kRounds / 10; ++i) {
+            if (std::string(adopted.c_str()) != "Handed over")
+                ++mismatches;
+        }
+    });
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_FALSE(source.IsShared());
+}
+
+} // namespace

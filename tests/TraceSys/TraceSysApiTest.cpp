@@ -1,0 +1,65 @@
+// The C interface in this process, which never sets the trace system up: nothing
+// is written to disk here.
+
+#include "TraceSys/TraceSysAPI.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+constexpr unsigned int kNoGroup = 0xFFFFFFFFu;
+}
+
+TEST(TraceSysApiTest, ResolvesAndNamesGroups)
+{
+    bool* flag = nullptr;
+    const unsigned int parent = TraceSysResolveGroup("api.parent", 1, &flag);
+    ASSERT_NE(flag, nullptr);
+    const unsigned int child = TraceSysResolveRelativeGroup(parent, "child", 1, &flag);
+    const char* name = nullptr;
+    EXPECT_STREQ(TraceSysResolveGroupName(child, &name), "api.parent.child");
+    EXPECT_STREQ(name, "api.parent.child");
+    EXPECT_EQ(TraceSysResolveGroup("api.parent.child", 0, &flag), child);
+}
+
+TEST(TraceSysApiTest, IdsThatAreNotGroupsAreHarmless)
+{
+    const char* name = nullptr;
+    EXPECT_STREQ(TraceSysResolveGroupName(kNoGroup, &name), "GroupError");
+    EXPECT_EQ(TraceSysEnableGroup(kNoGroup, 1), 0);
+    TraceSysTrace(kNoGroup, 3, "nowhere");
+
+    bool* flag = nullptr;
+    EXPECT_EQ(TraceSysResolveRelativeGroup(kNoGroup, "child", 1, &flag), kNoGroup);
+    ASSERT_NE(flag, nullptr);
+    EXPECT_FALSE(*flag);
+
+    unsigned int filter = 0;
+    EXPECT_EQ(TraceSysCreateTraceFilter(&filter), 1);
+    EXPECT_EQ(TraceSysAddFilterGroup(filter, kNoGroup), 0);
+}
+
+TEST(TraceSysApiTest, HandsOutHandlesFromOne)
+{
+    unsigned int first = 0;
+    unsigned int second = 0;
+    TraceSysCreateAllPassFilter(&first);
+    TraceSysCreateFunctionOutput(nullptr, &second);
+    EXPECT_GE(first, 1u);
+    EXPECT_GE(second, 1u);
+    EXPECT_EQ(TraceSysAddRoute(first, second), 0);
+    TraceSysTrace(0, 3, "dropped before set-up");
+}
+
+TEST(TraceSysApiTest, TraceTickCountsUp)
+{
+    const unsigned int before = TraceSysGetTraceTick();
+    EXPECT_GE(TraceSysGetTraceTick(), before);
+}
+
+TEST(TraceSysApiDeathTest, UnknownHandlesAssert)
+{
+    EXPECT_DEATH(TraceSysAddRoute(100000, 1), "Assertion failed: h < mArray.Count\\(\\)");
+    EXPECT_DEATH(TraceSysAddRoute(200, 1), "Assertion failed: mArray\\[h\\] != nullptr");
+}

@@ -1,0 +1,218 @@
+#include "json++/jsonxx.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using jsonxx::Array;
+using jsonxx::Number;
+using jsonxx::Object;
+using jsonxx::String;
+using jsonxx::Value;
+
+std::string Compact(const Object& object)
+{
+    std::ostringstream text;
+    text << object;
+    return text.str();
+}
+
+// Each quirk of the lenient reader: the text, whether the object parses, and
+// what it holds afterwards (compact form).
+TEST(ReaderTest, QuirkTable)
+{
+    struct Case { const char* name; const char* text; bool ok; const char* holds; };
+    const Case kCases[] = {
+        {"empty object", "{}", true, "{}"},
+        {"blank object", "{ \n\t\r\v\f }", true, "{}"},
+        {"empty array", "{\"a\": [  ]}", true, "{\"a\": []}"},
+        {"single quotes", "{'a': 'x'}", true, "{\"a\": \"x\"}"},
+        {"mixed quotes", "{\"a\": 'it\"s'}", true, "{\"a\": \"it\\\"s\"}"},
+        {"trailing comma in object", "{\"a\": 1,}", true, "{\"a\": 1}"},
+        {"trailing comma in array", "{\"a\": [1, 2,]}", true, "{\"a\": [1, 2]}"},
+        {"two commas give null", "{\"a\": [1,,2]}", true, "{\"a\": [1, null, 2]}"},
+        {"leading comma gives null", "{\"a\": [,1]}", true, "{\"a\": [null, 1]}"},
+        {"member without value before brace", "{\"a\": 1, \"b\": }", true, "{\"a\": 1}"},
+        {"comma as member value", "{\"a\": , \"b\": 2}", true, "{\"a\": null, \"b\": 2}"},
+        {"key without colon", "{\"a\" 1}", false, "{}"},
+        {"text after the object", "{\"a\": 1} and more", true, "{\"a\": 1}"},
+        {"line comments", "// head\n{ // one\n\"a\": // two\r 1 // three\n}", true,
+         "{\"a\": 1}"},
+        {"block comment is no comment", "{/* c */ \"a\": 1}", false, "{}"},
+        {"repeated key keeps second", "{\"a\": 1, \"a\": 2}", true, "{\"a\": 2}"},
+        {"unquoted key", "{a: 1}", false, "{}"},
+        {"number as key", "{1: 2}", false, "{}"},
+        {"unterminated string", "{\"a\": \"x", false, "{}"},
+        {"missing closing brace", "{\"a\": 1", false, "{\"a\": 1}"},
+        {"failure keeps what came before", "{\"a\": 1, \"b\": 2 \"c\": 3}", false,
+         "{\"a\": 1, \"b\": 2}"},
+        {"literals", "{\"t\": true, \"f\": false, \"n\": null}", true,
+         "{\"f\": false, \"n\": null, \"t\": true}"},
+        {"misspelt literal", "{\"t\": tru}", false, "{}"},
+        {"hexadecimal number", "{\"a\": 0x10}", false, "{\"a\": 0}"},
+        {"nested", "{\"o\": {\"a\": [{}, []]}}", true, "{\"o\": {\"a\": [{}, []]}}"},
+        {"failed array then object", "{\"a\": [1 {\"b\": 2}}", true, "{\"a\": {\"b\": 2}}"},
+        {"raw line break in string", "{\"a\": \"x\ny\"}", true, "{\"a\": \"x\\ny\"}"},
+        {"array is no object", "[1]", false, "{}"},
+        {"empty text", "", false, "{}"},
+        {"blank text", "  \n", false, "{}"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Object object;
+        EXPECT_EQ(object.parse(std::string(c.text)), c.ok);
+        EXPECT_EQ(Compact(object), c.holds);
+    }
+}
+
+TEST(ReaderTest, ParseReplacesEarlierMembers)
+{
+    Object object("old", 1);
+    ASSERT_TRUE(object.parse(std::string("{\"new\": 2}")));
+    EXPECT_EQ(Compact(object), "{\"new\": 2}");
+    EXPECT_FALSE(object.parse(std::string("nothing")));
+    EXPECT_TRUE(object.empty());
+
+    Array array(Value(1));
+    ASSERT_TRUE(array.parse(std::string("[2]")));
+    EXPECT_EQ(array.size(), 1u);
+}
+
+TEST(ReaderTest, ValueParsesEveryKind)
+{
+    struct Case { const char* name; const char* text; bool ok; Value::Type type; };
+    const Case kCases[] = {
+        {"number", " -1.5e3", true, Value::NUMBER_},
+        {"string", "'s'", true, Value::STRING_},
+        {"boolean", "false", true, Value::BOOL_},
+        {"null", "null", true, Value::NULL_},
+        {"comma is null", ",", true, Value::NULL_},
+        {"array", "[1]", true, Value::ARRAY_},
+        {"object", "{}", true, Value::OBJECT_},
+        {"nothing", "", false, Value::INVALID_},
+        {"garbage", "?", false, Value::INVALID_},
+        {"broken array", "[1", false, Value::INVALID_},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Value value("previous");
+        EXPECT_EQ(value.parse(std::string(c.text)), c.ok);
+        EXPECT_EQ(value.type(), c.type);
+    }
+}
+
+TEST(ReaderTest, StreamFormsLeaveTheRestUnread)
+{
+    std::istringstream input("{\"a\": [1, 2]} tail");
+    Object object;
+    ASSERT_TRUE(jsonxx::parse_object(input, object));
+    EXPECT_EQ(object.get<Array>("a").size(), 2u);
+    std::string rest;
+    std::getline(input, rest);
+    EXPECT_EQ(rest, " tail");
+
+    std::istringstream numbers("[1,2] 3");
+    Array array;
+    ASSERT_TRUE(jsonxx::parse_array(numbers, array));
+    Value value;
+    ASSERT_TRUE(jsonxx::parse_value(numbers, value));
+    EXPECT_EQ(value.get<Number>(), 3);
+}
+
+TEST(ReaderTest, FailedNumberGivesItsTextBack)
+{
+    std::istringstream input("-x");
+    Value value;
+    EXPECT_FALSE(value.parse(input));
+    EXPECT_EQ(input.get(), '-');
+
+    std::istringstream exponent("1e+]");
+    EXPECT_FALSE(value.parse(exponent));
+    std::string rest;
+    exponent >> rest;
+    EXPECT_EQ(rest, "1e+]");
+}
+
+TEST(ReaderTest, MatchSkipsCommentsAndGivesBackOnMismatch)
+{
+    std::istringstream input("  // c\n  fals!");
+    EXPECT_FALSE(jsonxx::match("false", input));
+    std::string rest;
+    input >> rest;
+    EXPECT_EQ(rest, "fals!");
+
+    std::istringstream token(" \t// c\r\n :x");
+    EXPECT_TRUE(jsonxx::match(":", token));
+    EXPECT_EQ(token.get(), 'x');
+}
+
+TEST(ReaderTest, IdentifierStopsBeforeColon)
+{
+    struct Case { const char* name; const char* text; bool ok; const char* identifier; };
+    const Case kCases[] = {
+        {"plain", "  name :1", true, "name"},
+        {"dollar and digits", "$a_1:", true, "$a_1"},
+        {"digit first", "1a:", false, ""},
+        {"no colon", "name 1", false, "name"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream input(c.text);
+        String identifier;
+        EXPECT_EQ(jsonxx::parse_identifier(input, identifier), c.ok);
+        EXPECT_EQ(identifier, c.identifier);
+        if (c.ok) {
+            EXPECT_EQ(input.get(), ':');
+        }
+    }
+}
+
+TEST(ReaderTest, ValidateSkipsControlBytesAndNeedsAContainer)
+{
+    struct Case { const char* name; std::string text; bool ok; };
+    const Case kCases[] = {
+        {"object", "{\"a\": 1}", true},
+        {"array", "[1, 2]", true},
+        {"control bytes first", std::string("\x01\x1f {}", 5), true},
+        {"trailing text", "[] x", true},
+        {"scalar", "1", false},
+        {"broken object", "{\"a\"}", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(jsonxx::validate(c.text), c.ok);
+        std::istringstream input(c.text);
+        EXPECT_EQ(jsonxx::validate(input), c.ok);
+    }
+}
+
+std::string Nested(int depth, const char* open, const char* inner, const char* close)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += open;
+    text += inner;
+    for (int i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
+TEST(ReaderTest, NestingBeyondTheLimitFails)
+{
+    const int limit = jsonxx::kMaxDepth;
+    Value value;
+    EXPECT_TRUE(value.parse(Nested(limit, "[", "1", "]")));
+    EXPECT_FALSE(value.parse(Nested(limit + 1, "[", "1", "]")));
+    EXPECT_FALSE(value.parse(Nested(200000, "[", "", "]")));
+
+    Object object;
+    EXPECT_TRUE(object.parse(Nested(limit, "{\"a\":", "1", "}")));
+    EXPECT_FALSE(object.parse(Nested(limit + 1, "{\"a\":", "1", "}")));
+    EXPECT_FALSE(object.parse(Nested(200000, "{\"a\":[", "", "]}")));
+    EXPECT_FALSE(jsonxx::validate(Nested(100000, "[", "", "]")));
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#include "sys/TickCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+TEST(TickCounter, ConsecutiveTicksMeasureDisjointIntervals)
+{
+    sys::TickCounter counter;
+    SleepMs(30);
+    const std::uint64_t first = counter.TimeSinceLastTickInus();
+    SleepMs(30);
+    const std::uint64_t second = counter.TimeSinceLastTickInus();
+    const std::uint64_t total = counter.GetTickCount_us();
+    EXPECT_GE(first, 30000u);
+    EXPECT_GE(second, 30000u);
+    // Had the second tick counted from construction, the sum would exceed the total.
+    EXPECT_LE(first + second, total);
+}
+
+TEST(TickCounter, UnitsAgree)
+{
+    sys::TickCounter counter;
+    SleepMs(5);
+    const std::uint64_t ns = counter.GetTickCount_ns();
+    const std::uint64_t us = counter.GetTickCount_us();
+    const std::uint64_t ms = counter.GetTickCount_ms();
+    EXPECT_GE(ns, 5000000u);
+    EXPECT_GE(us, ns / 1000);
+    EXPECT_GE(ms, 5u);
+    EXPECT_LE(ms, us / 1000);
+
+    EXPECT_GE(counter.AsNanoSecs(), 5000000u);
+    EXPECT_LT(counter.TimeSinceLastTickInMs(), ms + 1000);
+}
+
+TEST(TickCounter, GetTickCountStartsAtZero)
+{
+    EXPECT_EQ(sys::GetTickCount(), 0u);
+    SleepMs(3);
+    EXPECT_GE(sys::GetTickCount(), 3u);
+}
+
+TEST(TickCounter, GetTickCountUsThreadFirstCalls)
+{
+    std::vector<std::thread> threads;
+    std::vector<std::uint64_t> firsts(8), seconds(8);
+    for (size_t i = 0; i < firsts.size(); ++i) {
+        threads.emplace_back([&, i] {
+            firsts[i] = sys::GetTickCount_us();
+            SleepMs(2);
+            seconds[i] = sys::GetTickCount_us();
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t i = 0; i < firsts.size(); ++i) {
+        EXPECT_LT(firsts[i], 1000000u);
+        EXPECT_GE(seconds[i], firsts[i] + 2000);
+    }
+}
+
+} // namespace

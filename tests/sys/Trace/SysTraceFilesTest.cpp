@@ -1,0 +1,143 @@
+// The front end as the application uses it, in a child process (SysTraceChild)
+// with a temporary data folder.
+
+#include "tests/TraceSys/ChildRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using tracetest::SplitCrLf;
+using tracetest::TempDataHome;
+using tracetest::WithoutTime;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char kAppLog[] = "Logs/AppLog.txt";
+const char kBootLog[] = "Logs/BootLog.txt";
+const char kTraceIni[] = "trace.ini";
+
+class SysTraceFilesTest : public ::testing::Test {
+protected:
+    std::string Run(const std::vector<std::string>& args)
+    {
+        const tracetest::ChildResult result = tracetest::RunChild(SYSTRACE_CHILD, mHome.Path(), args);
+        EXPECT_EQ(result.exitCode, 0);
+        return result.output;
+    }
+
+    Lines LogLines(const std::string& relative)
+    {
+        Lines lines;
+        for (const std::string& line : SplitCrLf(mHome.Read(relative)))
+            lines.push_back(WithoutTime(line));
+        return lines;
+    }
+
+    TempDataHome mHome;
+};
+
+} // namespace
+
+TEST_F(SysTraceFilesTest, StartUpNamesTheFoldersAndRoutesTheLogs)
+{
+    Run({"msg:module:3:before start", "start", "msg:module:3:hello", "msg:bootlog:1:boot failed",
+         "msg:ks.fixlib.cloud:2:cloud"});
+
+    EXPECT_EQ(LogLines(kAppLog), (Lines{"INFO, module, hello", "ERROR, bootlog, boot failed",
+                                        "WARNING, ks.fixlib.cloud, cloud", "INFO, module, traced at exit"}));
+    EXPECT_EQ(LogLines(kBootLog), (Lines{"ERROR, bootlog, boot failed"}));
+}
+
+TEST_F(SysTraceFilesTest, FirstRunWritesEveryStaticGroupToTraceIni)
+{
+    Run({"start"});
+    EXPECT_EQ(mHome.Read(kTraceIni),
+              "[tracegroups]\r\nGlobal = true\r\napp = true\r\nbootlog = true\r\ncaflib = true\r\n"
+              "module = true\r\nnetlib = true\r\nsyslib = true\r\nutillib = true\r\n\r\n");
+}
+
+TEST_F(SysTraceFilesTest, TraceIniSwitchesGroupsOff)
+{
+    mHome.Write(kTraceIni, "[tracegroups]\nmodule = false\nGlobal = false\nks = false\n");
+    const std::string output =
+        Run({"child:ks:fixlib", "enabled:ks.fixlib", "start", "enabled:module", "enabled:ks.fixlib",
+             "msg:module:3:silent", "printf:silent too", "msg:app:3:heard"});
+    EXPECT_EQ(output, "ks.fixlib=1\nmodule=0\nks.fixlib=0\n");
+    EXPECT_EQ(LogLines(kAppLog), (Lines{"INFO, app, heard"}));
+}
+
+TEST_F(SysTraceFilesTest, AncestorsSwitchedOnInTraceIniEnableTheirGroups)
+{
+    mHome.Write(kTraceIni, "[tracegroups]\nks = true\nks.fixlib = true\n");
+    EXPECT_EQ(Run({"msg:ks.fixlib.cloud:3:x", "start", "enabled:ks.fixlib.cloud"}),
+              "ks.fixlib.cloud=1\n");
+}
+
+TEST_F(SysTraceFilesTest, EnableSetsTheOwnSwitchForTheNextRun)
+{
+    Run({"start", "enable:module:0", "msg:module:3:still effective this run"});
+    EXPECT_EQ(LogLines(kAppLog), Lines{});
+    Run({"start", "enabled:module"});
+    EXPECT_NE(mHome.Read(kTraceIni).find("module = false\r\n"), std::string::npos);
+}
+
+TEST_F(SysTraceFilesTest, LongTextsAreCutTo4095Characters)
+{
+    struct Case { const char* name; int length; std::size_t kept; };
+    const Case kCases[] = {{"fits", 4095, 4095}, {"one too many", 4096, 4095}, {"long", 5000, 4095},
+                           {"short", 10, 10}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDataHome home;
+        tracetest::RunChild(SYSTRACE_CHILD, home.Path(),
+                            {"start", "long:module:" + std::to_string(c.length)});
+        const Lines lines = SplitCrLf(home.Read(kAppLog));
+        ASSERT_GE(lines.size(), 1u);
+        EXPECT_EQ(WithoutTime(lines[0]), "INFO, module, " + std::string(c.kept, 'x'));
+    }
+}
+
+TEST_F(SysTraceFilesTest, PrintfTracesToGlobal)
+{
+    Run({"start", "printf:value 42"});
+    EXPECT_EQ(LogLines(kAppLog), (Lines{"INFO, Global, value 42", "INFO, module, traced at exit"}));
+}
+
+TEST_F(SysTraceFilesTest, NumbersIgnoreTheApplicationsLocale)
+{
+    const auto result = tracetest::RunChild(SYSTRACE_CHILD, mHome.Path(),
+                                            {"locale:de_DE.UTF-8", "start", "numbers:module"});
+    if (result.exitCode == 3)
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    EXPECT_EQ(LogLines(kAppLog), (Lines{"INFO, module, 1234567 1234.5", "INFO, Global, 1234.5",
+                                        "INFO, module, traced at exit"}));
+}
+
+TEST_F(SysTraceFilesTest, FourThreadsWriteWholeLines)
+{
+    struct Case { const char* name; const char* mode; };
+    for (const Case& c : {Case{"own groups", "own"}, Case{"one shared group", "shared"}}) {
+        SCOPED_TRACE(c.name);
+        TempDataHome home;
+        const auto result = tracetest::RunChild(SYSTRACE_CHILD, home.Path(),
+                                                {"start", std::string("threads:4:10000:") + c.mode});
+        ASSERT_EQ(result.exitCode, 0);
+        Lines lines = SplitCrLf(home.Read(kAppLog));
+        ASSERT_EQ(lines.size(), 40001u);
+        EXPECT_EQ(WithoutTime(lines.back()), "INFO, module, traced at exit");
+        lines.pop_back();
+        int next[4] = {0, 0, 0, 0};
+        for (const std::string& line : lines) {
+            const std::string rest = WithoutTime(line);
+            const auto t = rest.rfind(", t");
+            ASSERT_NE(t, std::string::npos) << line;
+            const int thread = rest[t + 3] - '0';
+            ASSERT_TRUE(thread >= 0 && thread < 4) << line;
+            ASSERT_EQ(rest.substr(t + 4), " message " + std::to_string(next[thread]++));
+        }
+    }
+}

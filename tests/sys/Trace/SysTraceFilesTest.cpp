@@ -110,10 +110,10 @@ TEST_F(SysTraceFilesTest, PrintfTracesToGlobal)
 TEST_F(SysTraceFilesTest, NumbersIgnoreTheApplicationsLocale)
 {
     const auto result = tracetest::RunChild(SYSTRACE_CHILD, mHome.Path(),
-                                            {"locale:de_DE.UTF-8", "start", "numbers:module"});
+                                            {"locale:de_DE.UTF-8", "start", "numbers:fresh"});
     if (result.exitCode == 3)
         GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
-    EXPECT_EQ(LogLines(kAppLog), (Lines{"INFO, module, 1234567 1234.5", "INFO, Global, 1234.5",
+    EXPECT_EQ(LogLines(kAppLog), (Lines{"INFO, fresh, 1234567 1234.5", "INFO, Global, 1234.5",
                                         "INFO, module, traced at exit"}));
 }
 

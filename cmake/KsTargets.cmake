@@ -1,7 +1,7 @@
 # Target helpers: every folder's CMakeLists declares its target through one of these.
 #
-# In-house libraries are static and always linked whole: self-tests and class tables
-# live in static initialisers that nothing references, and must not be dropped.
+# In-house libraries are static, and every program loads them whole: self-tests and
+# class tables live in static initialisers that nothing references.
 
 # The include root of a folder: "Libs/util" -> <top>/Libs, so code includes "util/X.h".
 function(ks_include_root out)
@@ -14,20 +14,37 @@ function(ks_include_root out)
   endif()
 endfunction()
 
-# Links in-house targets whole and everything else (Qt, Boost, system) as usual.
-function(ks_link target scope)
+# The in-house libraries a target stands on, each once, lowest last.
+function(ks_inhouse_closure out)
+  set(result)
   foreach(dep IN LISTS ARGN)
     if(TARGET ${dep})
       get_target_property(inhouse ${dep} KS_INHOUSE)
-    else()
-      set(inhouse FALSE)
-    endif()
-    if(inhouse)
-      target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
-    else()
-      target_link_libraries(${target} ${scope} ${dep})
+      if(inhouse)
+        get_target_property(below ${dep} KS_DEPENDS)
+        ks_inhouse_closure(sub ${below})
+        list(APPEND result ${dep} ${sub})
+      endif()
     endif()
   endforeach()
+  list(REVERSE result)
+  list(REMOVE_DUPLICATES result)
+  list(REVERSE result)
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Links a program: every in-house library it stands on is loaded whole, once
+# (CMake repeats static libraries on the link line, which whole-archive cannot take).
+function(ks_link target)
+  target_link_libraries(${target} PRIVATE ${ARGN})
+  ks_inhouse_closure(libs ${ARGN})
+  set(files)
+  foreach(lib IN LISTS libs)
+    list(APPEND files $<TARGET_FILE:${lib}>)
+  endforeach()
+  if(files)
+    target_link_options(${target} PRIVATE "LINKER:--whole-archive" ${files} "LINKER:--no-whole-archive")
+  endif()
 endfunction()
 
 # ks_add_library(name SOURCES ... [DEPENDS in-house or external targets ...])
@@ -38,17 +55,17 @@ function(ks_add_library name)
     return()
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES KS_INHOUSE TRUE)
+  set_target_properties(${name} PROPERTIES KS_INHOUSE TRUE KS_DEPENDS "${ARG_DEPENDS}")
   ks_include_root(root)
   target_include_directories(${name} PUBLIC ${root})
-  ks_link(${name} PUBLIC ${ARG_DEPENDS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
 # ks_add_executable(name SOURCES ... DEPENDS ...)
 function(ks_add_executable name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  ks_link(${name} PRIVATE ${ARG_DEPENDS})
+  ks_link(${name} ${ARG_DEPENDS})
 endfunction()
 
 # ks_add_test(name SOURCES ... DEPENDS ...): one GoogleTest program, its cases found by CTest.
@@ -58,7 +75,7 @@ function(ks_add_test name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  ks_link(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock)
+  ks_link(${name} ${ARG_DEPENDS} GTest::gtest GTest::gmock)
   if(NOT ARG_SOURCES MATCHES "TestMain.cpp")
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
@@ -70,5 +87,5 @@ endfunction()
 function(ks_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  ks_link(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark)
+  ks_link(${name} ${ARG_DEPENDS} benchmark::benchmark)
 endfunction()

@@ -51,31 +51,6 @@ private:
     std::string mScratch;
 };
 
-// ---- helpers ----
-
-inline bool IsSpace(int c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-inline bool IsDigit(int c)
-{
-    return c >= '0' && c <= '9';
-}
-
-inline int HexDigit(int c)
-{
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-void AppendUtf8(String& text, unsigned codePoint);
-
 template <class Source>
 class Reader<Source>::Nesting {
 public:

@@ -1,10 +1,10 @@
 #pragma once
 
-// The two inputs of the reader: a text in memory and a standard input stream.
+// The two inputs of the reader, a text in memory and a standard input stream,
+// and the byte classes it uses.
 // Both hand out bytes as 0-255 and -1 at the end; unget may only follow a get
 // that returned a byte.
 
-#include <cstring>
 #include <streambuf>
 #include <string>
 
@@ -58,6 +58,32 @@ private:
 
     std::streambuf* mBuffer;
 };
+
+// ---- byte classes of the C locale, whatever the process locale ----
+
+inline bool IsSpace(int c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+inline bool IsDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+inline int HexDigit(int c)
+{
+    if (IsDigit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The code point as one to four UTF-8 bytes.
+void AppendUtf8(std::string& text, unsigned codePoint);
 
 } // namespace detail
 } // namespace jsonxx

@@ -144,6 +144,12 @@ unsigned int TraceSys::AddSink(TraceSink* sink)
     return mSinks.Insert(sink);
 }
 
+unsigned int TraceSys::AddFileOutput(const char* name)
+{
+    const Lock lock(mLock);
+    return mSinks.Insert(new FileLoggerOutput(MakeLogFolder() + name + ".txt"));
+}
+
 void TraceSys::AddRoute(unsigned int filter, unsigned int sink)
 {
     const Lock lock(mLock);

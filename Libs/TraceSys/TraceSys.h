@@ -42,12 +42,10 @@ public:
     unsigned int AddFilter(TraceFilter* filter);
     void AddFilterGroup(unsigned int filter, std::uint32_t groupId);
     unsigned int AddSink(TraceSink* sink);
+    // A sink writing to "<log folder><name>.txt", emptied now.
+    unsigned int AddFileOutput(const char* name);
     void AddRoute(unsigned int filter, unsigned int sink);
 
-    // trace.ini under the application's folder; empty before set-up.
-    std::string TraceConfigPath() const;
-    // The log folder, created with its parents; ends in '/'.
-    std::string MakeLogFolder() const;
     // Rewrites trace.ini, when set-up was done.
     void WriteTraceConfig();
 
@@ -55,6 +53,9 @@ public:
 
 private:
     std::string AppFolder() const;
+    std::string TraceConfigPath() const;
+    // The log folder, created with its parents; ends in '/'.
+    std::string MakeLogFolder() const;
     void WriteLogs(const TraceMessageRep& message);
     void WriteLog(LogFile& log, const char* name, const TraceMessageRep& message);
 

@@ -69,9 +69,7 @@ int TraceSysAddFilterGroup(unsigned int filter, unsigned int groupId)
 
 int TraceSysCreateFileOutput(const char* name, unsigned int* handle)
 {
-    TraceSys& traceSys = TraceSys::Get();
-    const std::string path = traceSys.MakeLogFolder() + name + ".txt";
-    *handle = traceSys.AddSink(new cj::tracesys::FileLoggerOutput(path));
+    *handle = TraceSys::Get().AddFileOutput(name);
     return 0;
 }
 

@@ -79,7 +79,7 @@ int Reader<Source>::readHexUnit()
         const int c = mIn.get();
         if (c == kEnd)
             break;
-        const int digit = HexDigit(c);
+        const int digit = sys::HexDigitValue(c);
         digits = digits && digit >= 0;
         if (digits) {
             unit = unit * 16 + digit;

@@ -5,6 +5,8 @@
 // Both hand out bytes as 0-255 and -1 at the end; unget may only follow a get
 // that returned a byte.
 
+#include "sys/HexDigit.h"
+
 #include <streambuf>
 #include <string>
 
@@ -69,17 +71,6 @@ inline bool IsSpace(int c)
 inline bool IsDigit(int c)
 {
     return c >= '0' && c <= '9';
-}
-
-inline int HexDigit(int c)
-{
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The code point as one to four UTF-8 bytes.

@@ -16,6 +16,16 @@ void assertion(const char* file, int line, const char* expression, bool result)
 
 // ---- Value ----
 
+// The copy is made before the old content goes: the source may be part of it.
+template <typename T>
+void Value::adopt(Type type, T* Value::*slot, const T& content)
+{
+    T* copy = new T(content);
+    reset();
+    mType = type;
+    this->*slot = copy;
+}
+
 Value& Value::operator=(const Value& other)
 {
     import(other);
@@ -56,10 +66,7 @@ void Value::import(const Boolean& boolean)
 
 void Value::import(const String& text)
 {
-    String* copy = new String(text);
-    reset();
-    mType = STRING_;
-    mString = copy;
+    adopt(STRING_, &Value::mString, text);
 }
 
 void Value::import(const Null&)
@@ -70,18 +77,12 @@ void Value::import(const Null&)
 
 void Value::import(const Array& array)
 {
-    Array* copy = new Array(array);
-    reset();
-    mType = ARRAY_;
-    mArray = copy;
+    adopt(ARRAY_, &Value::mArray, array);
 }
 
 void Value::import(const Object& object)
 {
-    Object* copy = new Object(object);
-    reset();
-    mType = OBJECT_;
-    mObject = copy;
+    adopt(OBJECT_, &Value::mObject, object);
 }
 
 void Value::reset()

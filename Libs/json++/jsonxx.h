@@ -81,6 +81,7 @@ public:
 
 private:
     template <class Source> friend class detail::Reader;
+    template <typename T> void adopt(Type type, T* Value::*slot, const T& content);
 
     Type mType = INVALID_;
     union {

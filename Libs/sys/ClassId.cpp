@@ -96,11 +96,7 @@ int ClassId::UuidCompare(const ClassId& a, const ClassId& b)
 
 bool ClassId::IsValidGuidStr(const char* text)
 {
-    if (!text) return false;
-    const std::size_t length = strnlen(text, platform::kUuidTextLength + 3);
-    if (length == platform::kUuidTextLength) return IsUuidBody(text);
-    if (length == platform::kUuidTextLength + 2) return IsUuidBody(text + 1);
-    return false;
+    return ValidUuidBody(text) != nullptr;
 }
 
 } // namespace sys

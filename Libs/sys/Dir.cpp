@@ -1,6 +1,7 @@
 #include "sys/Dir.h"
 
 #include "Base/Assert.h"
+#include "sys/HexDigit.h"
 #include "sys/Platform.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -26,17 +27,6 @@ std::basic_string<Char> CollapseSeparators(const std::basic_string<Char>& path, 
         inRun = isSep;
     }
     return result;
-}
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Malformed escapes stay as they stand, and so does %00: a path holds no NUL.

@@ -1,5 +1,7 @@
 #include "sys/GuidText.h"
 
+#include <cstring>
+
 namespace sys {
 
 bool IsUuidBody(const char* text)
@@ -9,6 +11,16 @@ bool IsUuidBody(const char* text)
         if (dashPlace ? text[i] != '-' : !IsHexDigit(text[i])) return false;
     }
     return true;
+}
+
+const char* ValidUuidBody(const char* text)
+{
+    if (!text) return nullptr;
+    const std::size_t length = strnlen(text, platform::kUuidTextLength + 3);
+    const char* body = nullptr;
+    if (length == platform::kUuidTextLength) body = text;
+    if (length == platform::kUuidTextLength + 2) body = text + 1;
+    return body && IsUuidBody(body) ? body : nullptr;
 }
 
 void ConvertFromGUID(CFUUIDBytes& out, const _GUID& in)

@@ -6,6 +6,7 @@
 // past a terminating zero.
 
 #include "Base/ComBase.h"
+#include "sys/HexDigit.h"
 #include "sys/UuidPlatform.h"
 
 #include <cstddef>
@@ -13,20 +14,13 @@
 
 namespace sys {
 
-template <class C>
-constexpr int HexDigitValue(C c)
-{
-    if (c >= C('0') && c <= C('9')) return int(c - C('0'));
-    if (c >= C('A') && c <= C('F')) return int(c - C('A')) + 10;
-    if (c >= C('a') && c <= C('f')) return int(c - C('a')) + 10;
-    return -1;
-}
-
-constexpr bool IsHexDigit(char c) { return HexDigitValue(c) >= 0; }
-
 // Whether the 36 characters at text are digits with dashes at 8, 13, 18 and 23.
 // The caller guarantees that 36 characters are there.
 bool IsUuidBody(const char* text);
+
+// The valid 36-character body of a GUID text of 36 characters, or of 38 whose
+// first and last are not examined; null for a null pointer or anything else.
+const char* ValidUuidBody(const char* text);
 
 void ConvertFromGUID(CFUUIDBytes& out, const _GUID& in);
 void ConvertToGUID(_GUID& out, const CFUUIDBytes& in);

@@ -6,7 +6,6 @@
 #include <sys/random.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace sys::platform {
 
@@ -48,11 +47,8 @@ void UuidToText(const CFUUIDBytes& uuid, char (&out)[kUuidTextLength + 1])
 
 bool UuidFromText(const char* text, CFUUIDBytes& out)
 {
-    if (!text) return false;
-    const std::size_t length = strnlen(text, kUuidTextLength + 3);
-    if (length != kUuidTextLength && length != kUuidTextLength + 2) return false;
-    const char* body = length == kUuidTextLength ? text : text + 1;
-    if (!IsUuidBody(body)) return false;
+    const char* body = ValidUuidBody(text);
+    if (!body) return false;
     int nibble = 0;
     for (int i = 0; i < kUuidTextLength; ++i) {
         if (body[i] == '-') continue;

@@ -143,6 +143,21 @@ void BlowFish::Decrypt(std::uint8_t* buffer, std::size_t length, int mode) const
     Decrypt(buffer, buffer, length, mode);
 }
 
+template <bool Encipher>
+void BlowFish::Ecb(std::uint8_t const* in, std::uint8_t* out, std::size_t length) const
+{
+    for (std::size_t at = 0; at < length; at += kBlockBytes) {
+        std::uint32_t left = LoadBigEndian(in + at);
+        std::uint32_t right = LoadBigEndian(in + at + 4);
+        if constexpr (Encipher)
+            EncipherHalves(left, right);
+        else
+            DecipherHalves(left, right);
+        StoreBigEndian(left, out + at);
+        StoreBigEndian(right, out + at + 4);
+    }
+}
+
 void BlowFish::Encrypt(std::uint8_t const* in, std::uint8_t* out, std::size_t length, int mode) const
 {
     CheckLength(length);
@@ -151,7 +166,7 @@ void BlowFish::Encrypt(std::uint8_t const* in, std::uint8_t* out, std::size_t le
     } else if (mode == CFB) {
         EncryptCfb(in, out, length);
     } else {
-        EncryptEcb(in, out, length);
+        Ecb<true>(in, out, length);
     }
 }
 
@@ -163,18 +178,7 @@ void BlowFish::Decrypt(std::uint8_t const* in, std::uint8_t* out, std::size_t le
     } else if (mode == CFB) {
         DecryptCfb(in, out, length);
     } else {
-        DecryptEcb(in, out, length);
-    }
-}
-
-void BlowFish::EncryptEcb(std::uint8_t const* in, std::uint8_t* out, std::size_t length) const
-{
-    for (std::size_t at = 0; at < length; at += kBlockBytes) {
-        std::uint32_t left = LoadBigEndian(in + at);
-        std::uint32_t right = LoadBigEndian(in + at + 4);
-        EncipherHalves(left, right);
-        StoreBigEndian(left, out + at);
-        StoreBigEndian(right, out + at + 4);
+        Ecb<false>(in, out, length);
     }
 }
 
@@ -185,17 +189,6 @@ void BlowFish::EncryptCbc(std::uint8_t const* in, std::uint8_t* out, std::size_t
         chain = Xor(LoadBlock(in + at), chain);
         EncipherHalves(chain.mLeft, chain.mRight);
         StoreBlock(chain, out + at);
-    }
-}
-
-void BlowFish::DecryptEcb(std::uint8_t const* in, std::uint8_t* out, std::size_t length) const
-{
-    for (std::size_t at = 0; at < length; at += kBlockBytes) {
-        std::uint32_t left = LoadBigEndian(in + at);
-        std::uint32_t right = LoadBigEndian(in + at + 4);
-        DecipherHalves(left, right);
-        StoreBigEndian(left, out + at);
-        StoreBigEndian(right, out + at + 4);
     }
 }
 

@@ -26,17 +26,7 @@ IUnknownArray::IUnknownArray(const IUnknownArray& other)
 
 IUnknownArray::~IUnknownArray()
 {
-    ReleaseAll();
-}
-
-void IUnknownArray::ReleaseAll()
-{
-    for (std::uint64_t i = mCount; i > 0; --i) {
-        if (IUnknown* p = SlotAt(mData, i - 1)) {
-            mData[i - 1] = nullptr;
-            p->Release();
-        }
-    }
+    IUnknownArray::DeleteRange(0, Count());
 }
 
 void IUnknownArray::DeleteRange(unsigned int start, unsigned int end)
@@ -69,13 +59,7 @@ void IUnknownArray::ReserveForList(unsigned int n)
 
 void IUnknownArray::Add(unsigned int n, IUnknown* const* list)
 {
-    for (unsigned int i = 0; i < n; ++i) {
-        if (list[i] != nullptr)
-            list[i]->AddRef();
-    }
-    ReserveForList(n);
-    for (unsigned int i = 0; i < n; ++i)
-        mData[mCount++] = list[i];
+    AddList(n, list);
 }
 
 void IUnknownArray::Add(unsigned int n, IUnknown const** list)

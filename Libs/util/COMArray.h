@@ -35,9 +35,21 @@ public:
     bool Insert(unsigned int pos, IUnknownArray& other, unsigned int start, unsigned int end, bool move);
 
 protected:
+    // The list form of Add for any interface type: one reference per non-null
+    // element, then one growth for the whole list.
+    template <class P>
+    void AddList(unsigned int n, P* const* list)
+    {
+        for (unsigned int i = 0; i < n; ++i) {
+            if (list[i] != nullptr)
+                list[i]->AddRef();
+        }
+        ReserveForList(n);
+        for (unsigned int i = 0; i < n; ++i)
+            mData[mCount++] = static_cast<IUnknown*>(list[i]);
+    }
     // Makes room for n more slots, as the list form of Add grows.
     void ReserveForList(unsigned int n);
-    void ReleaseAll();
 };
 
 // Walks the elements of an InterfaceArray; also usable as begin()/end().
@@ -86,16 +98,7 @@ public:
             p->AddRef();
         VoidPtrArray::Add(static_cast<void*>(ToUnknown(p)));
     }
-    virtual void Add(unsigned int n, I** list)
-    {
-        for (unsigned int i = 0; i < n; ++i) {
-            if (list[i] != nullptr)
-                list[i]->AddRef();
-        }
-        ReserveForList(n);
-        for (unsigned int i = 0; i < n; ++i)
-            mData[mCount++] = ToUnknown(list[i]);
-    }
+    virtual void Add(unsigned int n, I** list) { AddList(n, list); }
 
     unsigned int GetCount() const { return Count(); }
     I* operator[](unsigned int i) const

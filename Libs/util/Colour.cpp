@@ -1,6 +1,7 @@
 #include "util/Colour.h"
 
 #include "Base/Assert.h"
+#include "sys/HexDigit.h"
 #include "util/ColourHSV.h"
 
 #include <cstdio>
@@ -10,22 +11,11 @@ namespace utl {
 
 namespace {
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A pair that is not hexadecimal reads its bad digits as 0.
 std::uint32_t HexPair(const char* pair)
 {
-    const int high = HexValue(pair[0]);
-    const int low = HexValue(pair[1]);
+    const int high = sys::HexDigitValue(pair[0]);
+    const int low = sys::HexDigitValue(pair[1]);
     return static_cast<std::uint32_t>((high < 0 ? 0 : high) * 16 + (low < 0 ? 0 : low));
 }
 
@@ -50,7 +40,7 @@ bool Colour::ParseWeb(std::string_view text, Colour& out)
     if (text.size() != 7 || text[0] != '#')
         return false;
     for (size_t i = 1; i < text.size(); ++i)
-        if (HexValue(text[i]) < 0)
+        if (!sys::IsHexDigit(text[i]))
             return false;
     out = Colour(OpaqueFromHex(text.data() + 1));
     return true;

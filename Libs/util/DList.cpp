@@ -31,6 +31,7 @@ bool DListBase::IsLinked(const Item* item) const
     return item->mList == this && (item->mPrev != nullptr || item->mNext != nullptr || mFirst == item);
 }
 
+// Locals named so that a failure quotes "first && last".
 void DListBase::CheckEnds() const
 {
     const Item* first = mFirst;

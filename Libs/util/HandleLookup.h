@@ -31,7 +31,8 @@ public:
             }
         }
         if (pos == 0) {
-            VoidPtrArray::Grow();
+            // Add grows only when full: growing before every append would double
+            // the storage per new handle and overflow it after a few dozen.
             VoidPtrArray::Add(nullptr);
             pos = static_cast<H>(mCount - 1);
         }

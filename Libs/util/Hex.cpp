@@ -1,17 +1,18 @@
 #include "util/Hex.h"
 
 #include "Base/Assert.h"
+#include "sys/HexDigit.h"
 
 namespace utl {
 
 bool IsHexDigit(char c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    return sys::IsHexDigit(c);
 }
 
 int GetHexDigit(char const*& cursor)
 {
-    const int value = FromHex(*cursor++);
+    const int value = sys::HexDigitValue(*cursor++);
     // Only reached for checked text; anything else decodes as some digit, never out of range.
     return value & 0x0F;
 }

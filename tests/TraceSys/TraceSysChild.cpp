@@ -12,6 +12,7 @@
 //   threads:<threads>:<messages>   each thread traces to its own group "t<n>"
 
 #include "TraceSys/TraceSysAPI.h"
+#include "tests/TraceSys/ChildCommand.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,21 +22,7 @@
 
 namespace {
 
-std::vector<std::string> Split(const std::string& command, std::size_t parts)
-{
-    std::vector<std::string> fields;
-    std::string::size_type start = 0;
-    while (fields.size() + 1 < parts) {
-        const auto colon = command.find(':', start);
-        if (colon == std::string::npos)
-            break;
-        fields.push_back(command.substr(start, colon - start));
-        start = colon + 1;
-    }
-    fields.push_back(command.substr(start));
-    fields.resize(parts);
-    return fields;
-}
+using tracetest::SplitCommand;
 
 unsigned int Resolve(const std::string& name, int enable = 1)
 {
@@ -78,27 +65,27 @@ void Threads(int threads, int messages)
 
 void Run(const std::string& command)
 {
-    const std::string verb = Split(command, 2)[0];
+    const std::string verb = SplitCommand(command, 2)[0];
     if (verb == "setup") {
-        Setup(Split(command, 2)[1]);
+        Setup(SplitCommand(command, 2)[1]);
     } else if (verb == "group") {
-        const auto f = Split(command, 3);
+        const auto f = SplitCommand(command, 3);
         Resolve(f[1], std::atoi(f[2].c_str()));
     } else if (verb == "trace" || verb == "traceid") {
-        const auto f = Split(command, 4);
+        const auto f = SplitCommand(command, 4);
         const unsigned int id = verb == "trace" ? Resolve(f[1])
                                                 : static_cast<unsigned int>(std::stoul(f[1]));
         TraceSysTrace(id, static_cast<unsigned int>(std::stoul(f[2])), f[3].c_str());
     } else if (verb == "enable") {
-        const auto f = Split(command, 3);
+        const auto f = SplitCommand(command, 3);
         TraceSysEnableGroup(Resolve(f[1]), std::atoi(f[2].c_str()));
     } else if (verb == "flag") {
         bool* flag = nullptr;
-        const auto f = Split(command, 2);
+        const auto f = SplitCommand(command, 2);
         TraceSysResolveGroup(f[1].c_str(), 1, &flag);
         std::printf("%s=%d\n", f[1].c_str(), *flag ? 1 : 0);
     } else if (verb == "route" || verb == "callback") {
-        const auto f = Split(command, 3);
+        const auto f = SplitCommand(command, 3);
         unsigned int filter = 0;
         TraceSysCreateTraceFilter(&filter);
         TraceSysAddFilterGroup(filter, Resolve(f[1]));
@@ -112,9 +99,9 @@ void Run(const std::string& command)
     } else if (verb == "allpass") {
         unsigned int filter = 0;
         TraceSysCreateAllPassFilter(&filter);
-        RouteToFile(filter, Split(command, 2)[1]);
+        RouteToFile(filter, SplitCommand(command, 2)[1]);
     } else if (verb == "threads") {
-        const auto f = Split(command, 3);
+        const auto f = SplitCommand(command, 3);
         Threads(std::atoi(f[1].c_str()), std::atoi(f[2].c_str()));
     } else {
         std::fprintf(stderr, "unknown command %s\n", command.c_str());

@@ -1,7 +1,7 @@
 // The trace system's files, written by a child process (TraceSysChild) into a
 // temporary data folder: the logs, trace.ini and the sinks.
 
-#include "tests/TraceSys/ChildRun.h"
+#include "tests/TraceSys/ChildFilesTest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,40 +11,14 @@
 #include <string>
 #include <vector>
 
-using tracetest::SplitCrLf;
-using tracetest::TempDataHome;
-using tracetest::WithoutTime;
+using namespace tracetest;
 
 namespace {
 
-const char kAppLog[] = "Logs/AppLog.txt";
-const char kBootLog[] = "Logs/BootLog.txt";
-const char kTraceIni[] = "trace.ini";
-
-class TraceSysFilesTest : public ::testing::Test {
+class TraceSysFilesTest : public ChildFilesTest {
 protected:
-    std::string Run(const std::vector<std::string>& args)
-    {
-        const tracetest::ChildResult result = tracetest::RunChild(TRACESYS_CHILD, mHome.Path(), args);
-        EXPECT_EQ(result.exitCode, 0);
-        return result.output;
-    }
-
-    // The lines of a log without their times; a line without a valid time shows as such.
-    std::vector<std::string> LogLines(const std::string& relative)
-    {
-        const std::string text = mHome.Read(relative);
-        EXPECT_TRUE(text.empty() || (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0));
-        std::vector<std::string> lines;
-        for (const std::string& line : SplitCrLf(text))
-            lines.push_back(WithoutTime(line));
-        return lines;
-    }
-
-    TempDataHome mHome;
+    TraceSysFilesTest() : ChildFilesTest(TRACESYS_CHILD) {}
 };
-
-using Lines = std::vector<std::string>;
 
 } // namespace
 
@@ -74,7 +48,7 @@ TEST_F(TraceSysFilesTest, LogSwitchesDecideWhichFilesExist)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         TempDataHome home;
-        EXPECT_EQ(tracetest::RunChild(TRACESYS_CHILD, home.Path(),
+        EXPECT_EQ(RunChild(TRACESYS_CHILD, home.Path(),
                                       {c.setup, "trace:bootlog:1:boot", "trace:module:3:m"})
                       .exitCode,
                   0);
@@ -154,7 +128,7 @@ TEST_F(TraceSysFilesTest, UnreadableTraceIniIsTreatedAsMissing)
         SCOPED_TRACE(c.name);
         TempDataHome home;
         home.Write(kTraceIni, c.text);
-        const auto result = tracetest::RunChild(TRACESYS_CHILD, home.Path(),
+        const auto result = RunChild(TRACESYS_CHILD, home.Path(),
                                                 {"group:module:1", "setup:a", "flag:module"});
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.output, "module=1\n");

@@ -1,23 +1,12 @@
 #include "json++/jsonxx.h"
 
+#include "JsonTest.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 namespace {
-
-using jsonxx::Array;
-using jsonxx::Number;
-using jsonxx::Object;
-using jsonxx::String;
-using jsonxx::Value;
-
-std::string Compact(const Object& object)
-{
-    std::ostringstream text;
-    text << object;
-    return text.str();
-}
 
 // Each quirk of the lenient reader: the text, whether the object parses, and
 // what it holds afterwards (compact form).

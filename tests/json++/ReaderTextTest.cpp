@@ -1,5 +1,7 @@
-#include "CommaLocale.h"
+#include "Support/CommaLocale.h"
 #include "json++/jsonxx.h"
+
+#include "JsonTest.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +10,6 @@
 #include <random>
 
 namespace {
-
-using jsonxx::Number;
-using jsonxx::Object;
-using jsonxx::String;
-using jsonxx::Value;
 
 // Parses the text as one value and returns its string, or "<failed>".
 std::string StringOf(const std::string& text)
@@ -119,10 +116,10 @@ TEST(ReaderNumberTest, ShortDecimalsMatchStrtold)
     }
 }
 
-TEST(ReaderNumberTest, DecimalPointUnderCommaLocale)
+using ReaderCommaLocale = ks::test::CommaLocaleTest;
+
+TEST_F(ReaderCommaLocale, DecimalPointStaysAPoint)
 {
-    CommaLocale locale;
-    SKIP_WITHOUT_COMMA_LOCALE(locale);
     ASSERT_EQ(std::strtod("0,5", nullptr), 0.5) << "the locale must use a decimal comma";
 
     Object object;

@@ -1,31 +1,13 @@
 #include "json++/cjj.h"
 #include "json++/jsonxx.h"
 
+#include "JsonTest.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 namespace {
-
-using jsonxx::Array;
-using jsonxx::Number;
-using jsonxx::Object;
-using jsonxx::String;
-using jsonxx::Value;
-
-std::string Compact(const Object& object)
-{
-    std::ostringstream text;
-    text << object;
-    return text.str();
-}
-
-std::string Compact(const Array& array)
-{
-    std::ostringstream text;
-    text << array;
-    return text.str();
-}
 
 TEST(ValueTest, NewValueIsInvalidAndEmpty)
 {

@@ -1,5 +1,7 @@
-#include "CommaLocale.h"
+#include "Support/CommaLocale.h"
 #include "json++/jsonxx.h"
+
+#include "JsonTest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +13,6 @@
 #include <vector>
 
 namespace {
-
-using jsonxx::Array;
-using jsonxx::Number;
-using jsonxx::Object;
-using jsonxx::String;
-using jsonxx::Value;
 
 Object ExampleObject()
 {
@@ -160,8 +156,8 @@ TEST(WriterTest, WriteParseWriteIsFixedPoint)
 TEST(WriterTest, CommaLocaleChangesNoByte)
 {
     const std::string inC = FixtureLike().json();
-    CommaLocale locale;
-    SKIP_WITHOUT_COMMA_LOCALE(locale);
+    ks::test::ScopedLocale locale;
+    KS_SKIP_UNLESS_ACTIVE(locale);
     EXPECT_EQ(FixtureLike().json(), inC);
     EXPECT_NE(inC.find("-273.15"), std::string::npos);
     ExpectFixedPoint(FixtureLike());
@@ -194,16 +190,14 @@ TEST(CompactWriterTest, OneLine)
 {
     Object object = ExampleObject();
     object << "s" << "q\"\x01\xC3\xA9" << "n" << jsonxx::Null() << "h" << 0.5;
-    std::ostringstream text;
-    text << object;
-    EXPECT_EQ(text.str(), "{\"a\": [true, \"x\"], \"b\": 1, \"c\": {}, \"h\": 0.5, \"n\": null, "
+    EXPECT_EQ(Compact(object), "{\"a\": [true, \"x\"], \"b\": 1, \"c\": {}, \"h\": 0.5, \"n\": null, "
                           "\"s\": \"q\\\"\\u0001\xC3\xA9\"}");
 }
 
 TEST(CompactWriterTest, KeepsStreamFormatButNeverDecimalComma)
 {
-    CommaLocale global;
-    SKIP_WITHOUT_COMMA_LOCALE(global);
+    ks::test::ScopedLocale global;
+    KS_SKIP_UNLESS_ACTIVE(global);
     std::ostringstream text;
     text.imbue(std::locale("de_DE.UTF-8"));
     text.precision(3);

@@ -2,7 +2,7 @@
 #include "util/BinaryBlobTests.h"
 #include "util/Blob.h"
 
-#include "BlobCommaLocale.h"
+#include "Support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -301,7 +301,9 @@ TEST(Blob, StreamWritesLowerCaseDigits)
     EXPECT_EQ(utl::Blob::Empty.mSize, 0u);
 }
 
-TEST_F(BlobCommaLocale, HexTextIsTheSameUnderACommaLocale)
+using BinaryBlobCommaLocale = ks::test::CommaLocaleTest;
+
+TEST_F(BinaryBlobCommaLocale, HexTextIsTheSame)
 {
     const char* text = "00Ff10aB";
     ASSERT_TRUE(BinaryBlob::IsValidHex(text));

@@ -2,7 +2,7 @@
 #include "util/BlowFish.h"
 #include "util/TestBlowfish.h"
 
-#include "BlobCommaLocale.h"
+#include "Support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +125,9 @@ TEST(BlowFish, PublishedKeyLengthVectors)
     CheckSetKeyVectors();
 }
 
-TEST_F(BlobCommaLocale, BlowFishPublishedVectors)
+using BlowFishCommaLocale = ks::test::CommaLocaleTest;
+
+TEST_F(BlowFishCommaLocale, PublishedVectors)
 {
     CheckEcbVectors();
     CheckSetKeyVectors();

@@ -1,7 +1,7 @@
 #include "util/Colour.h"
 #include "util/ColourHSV.h"
 
-#include "TextLocale.h"
+#include "Support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@ namespace {
 using utl::Colour;
 using utl::ColourHSV;
 
-class ColourText : public TextLocaleTest {};
-KS_TEXT_LOCALES(ColourText);
+class ColourText : public ks::test::LocaleParamTest {};
+KS_COMMA_AND_C_LOCALES(ColourText);
 
 TEST_P(ColourText, WebTextBothWays)
 {

@@ -418,8 +418,9 @@ TEST(HandleLookupTest, FullTableGrowsAndAppends)
     struct Case { const char* name; unsigned size, count, delta, inserts, wantLast, wantCapacity; };
     const Case kCases[] = {
         {"four slots, three free", 4, 4, 4, 4, 4, 8},
-        {"empty table never hands out 0", 0, 0, 4, 1, 1, 8},
+        {"empty table never hands out 0", 0, 0, 4, 1, 1, 4},
         {"one slot", 1, 1, 4, 1, 1, 4},
+        {"many handles past the initial slots", 256, 256, 32, 400, 400, 512},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

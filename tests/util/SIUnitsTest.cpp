@@ -1,6 +1,6 @@
 #include "util/SIUnits.h"
 
-#include "TextLocale.h"
+#include "Support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -84,8 +84,8 @@ TEST(SIUnitsPrecision, ResolutionToPrecision)
         EXPECT_EQ(SIUnits::ResolutionToPrecision(c.r), c.want) << c.r;
 }
 
-class SIUnitsText : public TextLocaleTest {};
-KS_TEXT_LOCALES(SIUnitsText);
+class SIUnitsText : public ks::test::LocaleParamTest {};
+KS_COMMA_AND_C_LOCALES(SIUnitsText);
 
 TEST_P(SIUnitsText, FormatNumberTable)
 {

@@ -1,6 +1,6 @@
 #include "util/TimeDate.h"
 
-#include "TextLocale.h"
+#include "Support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -136,8 +136,8 @@ TEST(TimeDateCalendar, DatesBefore1970CountBack)
     EXPECT_EQ(t.AsYYYYMMDDHHMMSS(), "19691231230000");
 }
 
-class TimeDateText : public TextLocaleTest {};
-KS_TEXT_LOCALES(TimeDateText);
+class TimeDateText : public ks::test::LocaleParamTest {};
+KS_COMMA_AND_C_LOCALES(TimeDateText);
 
 TEST_P(TimeDateText, AsIsoString)
 {

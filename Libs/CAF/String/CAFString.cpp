@@ -212,7 +212,9 @@ void String::MakeValidStringRep(ICAFString* text)
         InitDefault();
         return;
     }
-    rep->SetCount(count);
+    // A foreign text may hold a NUL or lack its terminator: keep what comes before.
+    rep->Units()[count - 1] = 0;
+    rep->SetCount(StrLenUTF16(rep->Units()) + 1);
     Adopt(rep);
     IntegrityCheck();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace CAF {
 
@@ -77,9 +78,10 @@ bool StringRep::CStrMatches(CStrCache const* cache) const
     return i == text.size();
 }
 
-// While shared the units cannot change, so every thread builds the same text:
-// the first one published wins and older texts live as long as the
-// representation, because another thread may still be reading them.
+// While shared the units cannot change, so every thread builds the same text
+// and the first one published wins. Texts handed out stay until the next
+// change: a thread copying this string may still be reading the current one,
+// so even an unshared representation frees only the generations before it.
 char const* StringRep::Validate_cstr()
 {
     CStrCache* current = mCStr.load(std::memory_order_acquire);
@@ -88,16 +90,13 @@ char const* StringRep::Validate_cstr()
     auto* fresh = new CStrCache{std::string(), current};
     for (char16_t const* u = Units(); *u; ++u)
         fresh->text.push_back(static_cast<char>(*u & 0xFF));
-    if (!Shared()) {
-        fresh->older = nullptr;
-        mCStr.store(fresh, std::memory_order_release);
-        DeleteCache(current);
-        return fresh->text.c_str();
+    if (!mCStr.compare_exchange_strong(current, fresh, std::memory_order_acq_rel)) {
+        delete fresh;
+        return current->text.c_str();
     }
-    if (mCStr.compare_exchange_strong(current, fresh, std::memory_order_acq_rel))
-        return fresh->text.c_str();
-    delete fresh;
-    return current->text.c_str();
+    if (current && !Shared())
+        DeleteCache(std::exchange(current->older, nullptr));
+    return fresh->text.c_str();
 }
 
 void StringRep::ClearCStr()

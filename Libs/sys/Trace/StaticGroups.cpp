@@ -8,20 +8,30 @@ namespace sys::trace {
 namespace {
 
 constexpr std::size_t kGroupCount = 8;
-alignas(Group) unsigned char gStorage[kGroupCount][sizeof(Group)];
+
+// Storage built at compile time (constant initialisation), so the references
+// below are valid before any initialiser runs; the group in it is constructed
+// by StaticGroupsInit and never destroyed.
+union GroupSlot {
+    constexpr GroupSlot() : mNone() {}
+    ~GroupSlot() {}
+    char mNone;
+    Group mGroup;
+};
+
+GroupSlot gSlots[kGroupCount];
 bool gBuilt = false;
 
 } // namespace
 
-// Bound to their storage at compile time, so they are valid before any initialiser runs.
-Group& groups::global = reinterpret_cast<Group&>(gStorage[0]);
-Group& groups::sys = reinterpret_cast<Group&>(gStorage[1]);
-Group& groups::util = reinterpret_cast<Group&>(gStorage[2]);
-Group& groups::caf = reinterpret_cast<Group&>(gStorage[3]);
-Group& groups::netlib = reinterpret_cast<Group&>(gStorage[4]);
-Group& groups::module = reinterpret_cast<Group&>(gStorage[5]);
-Group& groups::app = reinterpret_cast<Group&>(gStorage[6]);
-Group& groups::bootlog = reinterpret_cast<Group&>(gStorage[7]);
+Group& groups::global = gSlots[0].mGroup;
+Group& groups::sys = gSlots[1].mGroup;
+Group& groups::util = gSlots[2].mGroup;
+Group& groups::caf = gSlots[3].mGroup;
+Group& groups::netlib = gSlots[4].mGroup;
+Group& groups::module = gSlots[5].mGroup;
+Group& groups::app = gSlots[6].mGroup;
+Group& groups::bootlog = gSlots[7].mGroup;
 
 // Static initialisation runs on one thread, so a plain flag suffices.
 detail::StaticGroupsInit::StaticGroupsInit()
@@ -32,7 +42,7 @@ detail::StaticGroupsInit::StaticGroupsInit()
     const char* const kNames[kGroupCount] = {"Global", "syslib", "utillib", "caflib",
                                              "netlib", "module", "app",     "bootlog"};
     for (std::size_t i = 0; i < kGroupCount; ++i)
-        new (gStorage[i]) Group(kNames[i], true);
+        new (&gSlots[i].mGroup) Group(kNames[i], true);
 }
 
 } // namespace sys::trace

@@ -88,6 +88,8 @@ TEST(StringInterfaceTest, ForeignStringsAreCopied)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CAF::String(&c.foreign).Count(), 1u);
     }
+    ForeignString withNul(std::u16string(u"ab\0cd", 5));
+    EXPECT_EQ(Units(CAF::String(&withNul)), std::u16string(u"ab"));
     ForeignString empty(u"");
     CAF::String fromEmpty(&empty);
     EXPECT_EQ(fromEmpty.Count(), 1u);

@@ -50,6 +50,30 @@ TEST(StringThreadTest, CopiesOfOneStringReadOnManyThreads)
     EXPECT_EQ(std::string(name.c_str()), expected);
 }
 
+// The owner reads its text while other threads copy the string and read theirs:
+// the owner's representation is unshared at times, its readers' never.
+TEST(StringThreadTest, OwnerAndCopiersReadTheTextTogether)
+{
+    for (int round = 0; round < 50; ++round) {
+        const CAF::String name(("Gobo " + std::to_string(round)).c_str());
+        const std::string expected = "Gobo " + std::to_string(round);
+        std::atomic<int> mismatches{0};
+        RunOnThreads([&](int t) {
+            for (int i = 0; i < 100; ++i) {
+                if (t == 0) {
+                    if (expected != name.c_str())
+                        ++mismatches;
+                    continue;
+                }
+                const CAF::String copy(name);
+                if (expected != copy.c_str())
+                    ++mismatches;
+            }
+        });
+        EXPECT_EQ(mismatches.load(), 0);
+    }
+}
+
 TEST(StringThreadTest, PrivateChangesOfSharedCopies)
 {
     const CAF::String base("Wheel");

@@ -13,6 +13,7 @@
 // Groups are the static ones by name, else created on first mention.
 
 #include "sys/Trace/Trace.h"
+#include "tests/TraceSys/ChildCommand.h"
 
 #include <clocale>
 #include <cstdio>
@@ -25,6 +26,8 @@
 #include <vector>
 
 namespace {
+
+using tracetest::SplitCommand;
 
 using sys::trace::Group;
 
@@ -53,22 +56,6 @@ void Trace(Group& group, sys::trace::Severity severity, const std::string& text)
     const std::lock_guard<Group> lock(group);
     group.GetStream() << text << '\0';
     group.TraceMsg(severity);
-}
-
-std::vector<std::string> Split(const std::string& command, std::size_t parts)
-{
-    std::vector<std::string> fields;
-    std::string::size_type start = 0;
-    while (fields.size() + 1 < parts) {
-        const auto colon = command.find(':', start);
-        if (colon == std::string::npos)
-            break;
-        fields.push_back(command.substr(start, colon - start));
-        start = colon + 1;
-    }
-    fields.push_back(command.substr(start));
-    fields.resize(parts);
-    return fields;
 }
 
 void Start()
@@ -103,39 +90,39 @@ sys::trace::Severity ToSeverity(const std::string& text)
 
 void Run(const std::string& command)
 {
-    const std::string verb = Split(command, 2)[0];
+    const std::string verb = SplitCommand(command, 2)[0];
     if (verb == "start") {
         Start();
     } else if (verb == "msg") {
-        const auto f = Split(command, 4);
+        const auto f = SplitCommand(command, 4);
         Trace(Find(f[1]), ToSeverity(f[2]), f[3]);
     } else if (verb == "long") {
-        const auto f = Split(command, 3);
+        const auto f = SplitCommand(command, 3);
         Trace(Find(f[1]), sys::trace::Info, std::string(std::stoul(f[2]), 'x'));
     } else if (verb == "child") {
-        const auto f = Split(command, 3);
+        const auto f = SplitCommand(command, 3);
         Groups()[f[1] + "." + f[2]] = new Group(Find(f[1]), f[2].c_str(), true);
     } else if (verb == "enabled") {
-        const std::string name = Split(command, 2)[1];
+        const std::string name = SplitCommand(command, 2)[1];
         std::printf("%s=%d\n", name.c_str(), Find(name).IsEnabled() ? 1 : 0);
     } else if (verb == "enable") {
-        const auto f = Split(command, 3);
+        const auto f = SplitCommand(command, 3);
         Find(f[1]).Enable(f[2] == "1");
     } else if (verb == "printf") {
-        sys::trace::printf("%s", Split(command, 2)[1].c_str());
+        sys::trace::printf("%s", SplitCommand(command, 2)[1].c_str());
     } else if (verb == "locale") {
-        const std::string name = Split(command, 2)[1];
+        const std::string name = SplitCommand(command, 2)[1];
         if (std::setlocale(LC_ALL, name.c_str()) == nullptr)
             std::exit(3);
         std::locale::global(std::locale(name));
     } else if (verb == "numbers") {
-        Group& group = Find(Split(command, 2)[1]);
+        Group& group = Find(SplitCommand(command, 2)[1]);
         const std::lock_guard<Group> lock(group);
         group.GetStream() << 1234567 << ' ' << 1234.5 << '\0';
         group.TraceMsg(sys::trace::Info);
         sys::trace::printf("%.1f", 1234.5);
     } else if (verb == "threads") {
-        const auto f = Split(command, 4);
+        const auto f = SplitCommand(command, 4);
         Threads(std::atoi(f[1].c_str()), std::atoi(f[2].c_str()), f[3] == "shared");
     } else {
         std::fprintf(stderr, "unknown command %s\n", command.c_str());

@@ -1,43 +1,20 @@
 // The front end as the application uses it, in a child process (SysTraceChild)
 // with a temporary data folder.
 
-#include "tests/TraceSys/ChildRun.h"
+#include "tests/TraceSys/ChildFilesTest.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-using tracetest::SplitCrLf;
-using tracetest::TempDataHome;
-using tracetest::WithoutTime;
+using namespace tracetest;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-const char kAppLog[] = "Logs/AppLog.txt";
-const char kBootLog[] = "Logs/BootLog.txt";
-const char kTraceIni[] = "trace.ini";
-
-class SysTraceFilesTest : public ::testing::Test {
+class SysTraceFilesTest : public ChildFilesTest {
 protected:
-    std::string Run(const std::vector<std::string>& args)
-    {
-        const tracetest::ChildResult result = tracetest::RunChild(SYSTRACE_CHILD, mHome.Path(), args);
-        EXPECT_EQ(result.exitCode, 0);
-        return result.output;
-    }
-
-    Lines LogLines(const std::string& relative)
-    {
-        Lines lines;
-        for (const std::string& line : SplitCrLf(mHome.Read(relative)))
-            lines.push_back(WithoutTime(line));
-        return lines;
-    }
-
-    TempDataHome mHome;
+    SysTraceFilesTest() : ChildFilesTest(SYSTRACE_CHILD) {}
 };
 
 } // namespace
@@ -93,7 +70,7 @@ TEST_F(SysTraceFilesTest, LongTextsAreCutTo4095Characters)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         TempDataHome home;
-        tracetest::RunChild(SYSTRACE_CHILD, home.Path(),
+        RunChild(SYSTRACE_CHILD, home.Path(),
                             {"start", "long:module:" + std::to_string(c.length)});
         const Lines lines = SplitCrLf(home.Read(kAppLog));
         ASSERT_GE(lines.size(), 1u);
@@ -109,7 +86,7 @@ TEST_F(SysTraceFilesTest, PrintfTracesToGlobal)
 
 TEST_F(SysTraceFilesTest, NumbersIgnoreTheApplicationsLocale)
 {
-    const auto result = tracetest::RunChild(SYSTRACE_CHILD, mHome.Path(),
+    const auto result = RunChild(SYSTRACE_CHILD, mHome.Path(),
                                             {"locale:de_DE.UTF-8", "start", "numbers:fresh"});
     if (result.exitCode == 3)
         GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
@@ -123,7 +100,7 @@ TEST_F(SysTraceFilesTest, FourThreadsWriteWholeLines)
     for (const Case& c : {Case{"own groups", "own"}, Case{"one shared group", "shared"}}) {
         SCOPED_TRACE(c.name);
         TempDataHome home;
-        const auto result = tracetest::RunChild(SYSTRACE_CHILD, home.Path(),
+        const auto result = RunChild(SYSTRACE_CHILD, home.Path(),
                                                 {"start", std::string("threads:4:10000:") + c.mode});
         ASSERT_EQ(result.exitCode, 0);
         Lines lines = SplitCrLf(home.Read(kAppLog));

@@ -110,27 +110,14 @@ char* BinIStream::readString(char* buffer, unsigned int size)
     return buffer;
 }
 
-void BinIStream::seekg(std::streampos pos)
-{
-    if (good() && rdbuf()->pubseekpos(pos, std::ios_base::in) == std::streampos(-1))
-        setstate(failbit);
-}
+void BinIStream::seekg(std::streampos pos) { SeekTo(pos, std::ios_base::in); }
 
 void BinIStream::seekg(std::streamoff offset, std::ios_base::seekdir dir)
 {
-    if (good() && rdbuf()->pubseekoff(offset, dir, std::ios_base::in) == std::streampos(-1))
-        setstate(failbit);
+    SeekBy(offset, dir, std::ios_base::in);
 }
 
-std::streampos BinIStream::tellg()
-{
-    if (!good())
-        return std::streampos(-1);
-    const std::streampos pos = rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
-    if (pos == std::streampos(-1))
-        setstate(failbit);
-    return pos;
-}
+std::streampos BinIStream::tellg() { return Tell(std::ios_base::in); }
 
 HRESULT BinIStream::QueryInterface(_GUID const&, void** out)
 {
@@ -142,13 +129,13 @@ HRESULT BinIStream::QueryInterface(_GUID const&, void** out)
 ULONG BinIStream::AddRef() { return 1; }
 ULONG BinIStream::Release() { return 1; }
 
-HRESULT BinIStream::StreamState() { return good() ? S_OK : E_FAIL; }
+HRESULT BinIStream::StreamState() { return StateResult(); }
 
 HRESULT BinIStream::TellPos(unsigned int* pos) const
 {
     const std::streampos at = const_cast<BinIStream*>(this)->tellg();
     *pos = static_cast<unsigned int>(static_cast<std::streamoff>(at));
-    return good() ? S_OK : E_FAIL;
+    return StateResult();
 }
 
 HRESULT BinIStream::ReadByte(unsigned char* value)

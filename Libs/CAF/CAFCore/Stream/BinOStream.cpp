@@ -19,8 +19,7 @@ void BinOStream::flush()
 
 void BinOStream::SetEmpty()
 {
-    if (good() && rdbuf()->pubseekpos(0, std::ios_base::out) == std::streampos(-1))
-        setstate(failbit);
+    seekp(std::streampos(0));
 }
 
 void BinOStream::writeVersion(unsigned char version)
@@ -66,29 +65,16 @@ void BinOStream::writeString(char const* text)
     writeBytes(text, length);
 }
 
-void BinOStream::seekp(std::streampos pos)
-{
-    if (good() && rdbuf()->pubseekpos(pos, std::ios_base::out) == std::streampos(-1))
-        setstate(failbit);
-}
+void BinOStream::seekp(std::streampos pos) { SeekTo(pos, std::ios_base::out); }
 
 void BinOStream::seekp(std::streamoff offset, std::ios_base::seekdir dir)
 {
-    if (good() && rdbuf()->pubseekoff(offset, dir, std::ios_base::out) == std::streampos(-1))
-        setstate(failbit);
+    SeekBy(offset, dir, std::ios_base::out);
 }
 
-std::streampos BinOStream::tellp()
-{
-    if (!good())
-        return std::streampos(-1);
-    const std::streampos pos = rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::out);
-    if (pos == std::streampos(-1))
-        setstate(failbit);
-    return pos;
-}
+std::streampos BinOStream::tellp() { return Tell(std::ios_base::out); }
 
-HRESULT BinOStream::StreamState() { return good() ? S_OK : E_FAIL; }
+HRESULT BinOStream::StreamState() { return StateResult(); }
 
 HRESULT BinOStream::TellPos(unsigned int* pos)
 {

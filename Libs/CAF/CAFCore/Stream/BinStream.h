@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Base/ComBase.h"
+
 #include <cstdint>
+#include <ios>
 #include <streambuf>
 
 namespace CAFCore {
@@ -27,6 +30,15 @@ public:
     void setstate(int state) { mState |= state & 0xFF; }
     // Only a stream reset may clear the state.
     void clear() { mState = mBuffer ? 0 : badbit; }
+
+protected:
+    // Seeks and tells of one side of the buffer (in for the reader, out for the
+    // writer); a failure sets failbit, a failed stream does not move.
+    void SeekTo(std::streampos pos, std::ios_base::openmode which);
+    void SeekBy(std::streamoff offset, std::ios_base::seekdir dir, std::ios_base::openmode which);
+    // -1 once the stream has failed.
+    std::streampos Tell(std::ios_base::openmode which);
+    HRESULT StateResult() const;
 
 private:
     std::streambuf* mBuffer;

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds every test with AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
-# Optional arguments go to ctest (e.g. -R Blob).
+# Runs the threaded tests under ThreadSanitizer, then builds every test with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs them all.
+# Optional arguments go to the second ctest run only (e.g. -R Blob).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
+if [[ $# -eq 0 ]]; then
+  "$root/scripts/tsan-tests.sh"
+fi
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKS_SANITIZE=address,undefined

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the threaded tests under ThreadSanitizer, then builds every test with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs them all.
-# Optional arguments go to the second ctest run only (e.g. -R Blob).
+# With arguments (ctest options such as -R Blob) only the second run happens.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"

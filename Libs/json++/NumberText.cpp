@@ -1,36 +1,16 @@
 #include "json++/NumberText.h"
 
+#include "sys/CLocale.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
-#ifdef __APPLE__
-#include <xlocale.h>
-#endif
 
 namespace jsonxx {
 namespace detail {
 namespace {
-
-locale_t CLocale()
-{
-    static const locale_t sLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return sLocale;
-}
-
-// Switches only the calling thread to the C locale, for as long as it lives.
-class CLocaleScope {
-public:
-    CLocaleScope() : mPrevious(uselocale(CLocale())) {}
-    ~CLocaleScope() { uselocale(mPrevious); }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-    locale_t mPrevious;
-};
 
 constexpr int kShortDigits = 18;
 const Number kPow10[kShortDigits + 1] = {
@@ -79,7 +59,7 @@ bool ReadNumberText(const char* text, size_t length, Number& number)
         return true;
     const std::string terminated(text, length);
     char* end = nullptr;
-    const Number value = strtold_l(terminated.c_str(), &end, CLocale());
+    const Number value = strtold_l(terminated.c_str(), &end, sys::CLocale());
     if (end != terminated.c_str() + length || std::isinf(value))
         return false;
     number = value;
@@ -102,7 +82,7 @@ void AppendNumberText(std::string& out, Number number)
     }
     int length;
     {
-        CLocaleScope scope;
+        sys::CLocaleScope scope;
         length = std::snprintf(buffer, sizeof buffer, "%.19Lg", number);
     }
     out.append(buffer, static_cast<size_t>(length));

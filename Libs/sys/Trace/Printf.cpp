@@ -1,12 +1,12 @@
 #include "sys/Trace/Printf.h"
 
 #include "Base/Assert.h"
+#include "sys/CLocale.h"
 #include "sys/Trace/StaticGroups.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <locale.h>
 #include <mutex>
 
 namespace sys::trace {
@@ -17,10 +17,8 @@ namespace {
 // another one for the whole process.
 void FormatInCLocale(char* text, std::size_t size, const char* format, va_list arguments)
 {
-    static const locale_t sCLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    const locale_t previous = uselocale(sCLocale);
+    const CLocaleScope scope;
     std::vsnprintf(text, size, format, arguments);
-    uselocale(previous);
 }
 
 } // namespace

@@ -1,6 +1,11 @@
+#include "source/SentryIntegration/SentryConfigProvider.h"
+#include "source/SentryIntegration/SentryWrapper.h"
 #include "sys/Trace/Trace.h"
 
 #include <cstdio>
+#include <exception>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -15,6 +20,24 @@ void StartTracing()
     sys::trace::Start();
 }
 
+// Step 2: crash reporting. A failure goes to the boot log and the program runs on
+// without crash reports.
+std::unique_ptr<sentry::SentryWrapper> StartCrashReporting()
+{
+    sentry::SentryConfigProvider provider;
+    try {
+        return std::make_unique<sentry::SentryWrapper>(&provider);
+    } catch (const std::exception& error) {
+        sys::trace::Group& bootlog = sys::trace::groups::bootlog;
+        if (bootlog.IsEnabled()) {
+            std::lock_guard<sys::trace::Group> lock(bootlog);
+            bootlog.GetStream() << "Sentry initialization failed. Error message: " << error.what() << '\0';
+            bootlog.TraceMsg(sys::trace::Error);
+        }
+        return nullptr;
+    }
+}
+
 } // namespace
 
 // The start-up self-tests run in static initialisers before main; a failing one
@@ -22,6 +45,7 @@ void StartTracing()
 int main()
 {
     StartTracing();
+    const std::unique_ptr<sentry::SentryWrapper> crashReporting = StartCrashReporting();
     std::puts("Velmora: start-up self-tests passed. The editor's windows are not built yet.");
     return 0;
 }

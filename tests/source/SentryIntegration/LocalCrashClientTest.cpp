@@ -12,8 +12,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
-#include <regex>
 
 namespace {
 
@@ -121,7 +121,9 @@ TEST_F(LocalCrashClientTest, ACapturedEventIsAReportOfItsOwn)
     const std::vector<std::string> names = ReportNames(database + "/reports");
     ASSERT_EQ(names.size(), 1u);
     const std::string report = database + "/reports/" + names[0];
-    EXPECT_TRUE(std::regex_match(names[0], std::regex("[0-9]+-[0-9]+-[0-9]+"))) << names[0];
+    // <seconds>-<process>-<sequence>
+    EXPECT_EQ(names[0].find_first_not_of("0123456789-"), std::string::npos) << names[0];
+    EXPECT_EQ(std::count(names[0].begin(), names[0].end(), '-'), 2) << names[0];
     std::vector<std::string> want = {
         R"(event: {"level": "info", "logger": "logger", "message": "line 1\nline \"2\""})",
         R"(release: "0.1.0.428")",

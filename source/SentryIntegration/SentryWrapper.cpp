@@ -36,8 +36,14 @@ SentryWrapper::SentryWrapper(const SentryConfigurationProvider* provider, crash:
         mClient.OptionsAddAttachment(*options, path.c_str());
     if (mClient.Init(std::move(options)) != 0)
         throw std::runtime_error("sentry-native library initialization failed");
-    for (const auto& [key, value] : provider->GetTags())
-        mClient.SetTag(key.c_str(), value.c_str());
+    try {
+        for (const auto& [key, value] : provider->GetTags())
+            mClient.SetTag(key.c_str(), value.c_str());
+    } catch (...) {
+        // No wrapper will exist to close the running client.
+        mClient.Close();
+        throw;
+    }
 }
 
 SentryWrapper::~SentryWrapper()

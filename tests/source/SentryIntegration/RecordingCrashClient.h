@@ -6,6 +6,7 @@
 #include "source/SentryIntegration/CrashClient.h"
 #include "source/SentryIntegration/SentryConfigurationProvider.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,13 @@ public:
     std::string GetDatabasePath() const override { Asked("GetDatabasePath"); return "/db"; }
     std::string GetReleaseVersion() const override { Asked("GetReleaseVersion"); return "1.2"; }
     std::string GetCrashpadHandlerPath() const override { Asked("GetCrashpadHandlerPath"); return "/handler"; }
-    Tags GetTags() const override { Asked("GetTags"); return Tags{{"k1", "v1"}, {"k2", "v2"}}; }
+    Tags GetTags() const override
+    {
+        Asked("GetTags");
+        if (mTagsFail)
+            throw std::runtime_error("no tags");
+        return {{"k1", "v1"}, {"k2", "v2"}};
+    }
     std::vector<std::string> GetAttachments() const override
     {
         Asked("GetAttachments");
@@ -82,6 +89,7 @@ public:
     }
 
     sentry::SentryUser mUser;
+    bool mTagsFail = false;
 
 private:
     void Asked(const char* operation) const { mLog.push_back(std::string("provider ") + operation); }

@@ -62,6 +62,12 @@ TEST(SentryWrapperTest, FailuresThrowTheirTexts)
     }
     // Neither tags nor a close follow a refused start.
     EXPECT_EQ(log.back(), "client Init");
+
+    // A provider failing after the start leaves the client closed.
+    log.clear();
+    provider.mTagsFail = true;
+    EXPECT_THROW(SentryWrapper(&provider, client), std::runtime_error);
+    EXPECT_EQ(CallLog(log.end() - 3, log.end()), (CallLog{"client Init", "provider GetTags", "client Close"}));
 }
 
 class StartedWrapperTest : public ::testing::Test {

@@ -55,14 +55,6 @@ void Value::SetByKey(const char* key, Value value)
     mMembers.emplace_back(name, std::move(value));
 }
 
-Value Value::GetByKey(const std::string& key) const
-{
-    for (const auto& member : mMembers)
-        if (member.first == key)
-            return member.second;
-    return {};
-}
-
 std::string Value::ToJson() const
 {
     switch (mKind) {

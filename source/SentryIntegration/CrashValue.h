@@ -14,8 +14,6 @@ enum class Level { Debug = -1, Info = 0, Warning = 1, Error = 2, Fatal = 3 };
 
 class Value {
 public:
-    enum class Kind { Null, String, Object };
-
     static Value NewNull();
     static Value NewString(const char* text);
     static Value NewObject();
@@ -24,18 +22,15 @@ public:
     // A breadcrumb: "type" and "message".
     static Value NewBreadcrumb(const char* type, const char* message);
 
-    Kind GetKind() const { return mKind; }
-    const std::string& GetString() const { return mText; }
     // Replaces the value of a key in place, or appends it; ignored unless an object.
     void SetByKey(const char* key, Value value);
-    // The value of a key; null when absent.
-    Value GetByKey(const std::string& key) const;
-    const std::vector<std::pair<std::string, Value>>& GetMembers() const { return mMembers; }
 
     // JSON text on one line, keys in order.
     std::string ToJson() const;
 
 private:
+    enum class Kind { Null, String, Object };
+
     Kind mKind = Kind::Null;
     std::string mText;
     std::vector<std::pair<std::string, Value>> mMembers;

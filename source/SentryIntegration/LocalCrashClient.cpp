@@ -69,11 +69,6 @@ LocalClient& LocalClient::Instance()
     return client;
 }
 
-std::string LocalClient::ReportsDir(const std::string& databasePath)
-{
-    return WithoutTrailingSlashes(databasePath) + "/reports";
-}
-
 int LocalClient::Init(std::unique_ptr<Options> options)
 {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -83,7 +78,7 @@ int LocalClient::Init(std::unique_ptr<Options> options)
     const auto slash = database.rfind('/');
     if (slash != std::string::npos && slash > 0)
         sys::Dir::MakePath(database.substr(0, slash));
-    const std::string reports = ReportsDir(database);
+    const std::string reports = database + "/reports";
     if (!MakePrivateFolder(database) || !MakePrivateFolder(reports))
         return 1;
     if (!InstallCrashHandler({reports, Header(*options), NameAttachments(options->attachments)}))

@@ -28,8 +28,6 @@ public:
     void AddBreadcrumb(Value breadcrumb) override;
     int Close() override;
 
-    static std::string ReportsDir(const std::string& databasePath);
-
 private:
     LocalClient() = default;
     void PublishTagLines();

@@ -116,7 +116,7 @@ TEST_F(LocalCrashClientTest, ACapturedEventIsAReportOfItsOwn)
     client.SetUser(user);
     for (int i = 0; i < 103; ++i)
         client.AddBreadcrumb(crash::Value::NewBreadcrumb("debug", ("crumb " + std::to_string(i)).c_str()));
-    client.CaptureEvent(crash::Value::NewMessageEvent(crash::Level::Info, "logger", "line 1\nline \"2\""));
+    client.CaptureEvent(crash::Value::NewMessageEvent(crash::Level::Info, "logger", "line 1\nline \"2\"\t\x01\\"));
 
     const std::vector<std::string> names = ReportNames(database + "/reports");
     ASSERT_EQ(names.size(), 1u);
@@ -125,7 +125,7 @@ TEST_F(LocalCrashClientTest, ACapturedEventIsAReportOfItsOwn)
     EXPECT_EQ(names[0].find_first_not_of("0123456789-"), std::string::npos) << names[0];
     EXPECT_EQ(std::count(names[0].begin(), names[0].end(), '-'), 2) << names[0];
     std::vector<std::string> want = {
-        R"(event: {"level": "info", "logger": "logger", "message": "line 1\nline \"2\""})",
+        R"(event: {"level": "info", "logger": "logger", "message": "line 1\nline \"2\"\t\u0001\\"})",
         R"(release: "0.1.0.428")",
         R"(environment: "public")",
         R"(tag: "before" = "replaced in place")",

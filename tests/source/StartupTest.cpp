@@ -17,6 +17,13 @@ protected:
     StartupTest() : ChildFilesTest(VELMORA_EXE) {}
 };
 
+TEST_F(StartupTest, TheProgramStartsAndCleansUpTheFramework)
+{
+    // Under the sanitizers a leak or a stale framework call at the end fails the child.
+    const std::string output = Run({});
+    EXPECT_NE(output.find("start-up self-tests passed"), std::string::npos) << output;
+}
+
 TEST_F(StartupTest, CrashReportingStartsQuietly)
 {
     Run({});

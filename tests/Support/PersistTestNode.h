@@ -4,15 +4,20 @@
 // name and shared children. Its record: u32 version 1, u32 number, the name,
 // u32 child count, then each child through WriteSharedObject. A record of
 // another version throws CAF::XCAF 0x8004820D, as the fixture model's records do.
+// RegisterTestClasses registers node classes under several kinds of class id
+// with the running framework.
 
-#include "CAF/CAFCore/Persist/FrameworkStandIn.h"
+#include "CAF/CAFCore/Persist/PersistClass.h"
 #include "CAF/CAFCore/Stream/IBinInStream.h"
 #include "CAF/CAFCore/Stream/IBinOutStream.h"
 #include "CAF/CAFCore/Stream/IPersistObject.h"
+#include "CAF/Client/CafIds.h"
 #include "CAF/Client/Errors/CAFX.h"
+#include "CAF/Client/ObjectFactoryAccess.h"
 #include "CAF/String/CAFString.h"
 #include "util/COMPtr.h"
 
+#include <typeinfo>
 #include <vector>
 
 namespace persisttest {
@@ -111,5 +116,65 @@ public:
 private:
     ULONG mRefCount = 0;
 };
+
+// Class ids of the test classes: nodes under a dynamic id, a static id and a
+// run-time id; nodes registered under the extension "Lamps"; and a class whose
+// objects can be written but not recreated.
+inline std::uint32_t DynamicNodeClass() { return TypeIdClass<&GUID_TestNodes, 1>::GetId(); }
+inline constexpr std::uint32_t kStaticNodeClass = 0x80000101u;
+inline std::uint32_t& RunTimeNodeClassSlot()
+{
+    static std::uint32_t id = 0;
+    return id;
+}
+inline std::uint32_t RunTimeNodeClass() { return RunTimeNodeClassSlot(); }
+inline constexpr std::uint32_t kLampNodeClass = 0x80000103u;
+inline constexpr std::uint32_t kUnreadableClass = 0x80000102u;
+
+template <std::uint32_t (*Id)()>
+struct NodeTraits {
+    using Class = TestNode;
+    static std::uint32_t GetTypeId() { return Id(); }
+    static CAF::String GetName() { return CAF::String(typeid(TestNode).name()); }
+};
+
+template <std::uint32_t Id>
+std::uint32_t Fixed()
+{
+    return Id;
+}
+
+class UnreadableClass : public CAFClassObjectBase<IPersistClassObject> {
+public:
+    UnreadableClass() : CAFClassObjectBase(kUnreadableClass, CAF::String("Unreadable")) {}
+    HRESULT QueryInterface(const _GUID& iid, void** out) override
+    {
+        return AnswerQuery(iid, out, {&IID_IGenericClassObject, &IID_IPersistClassObject});
+    }
+    HRESULT CreateObject(IUnknown*, const _GUID&, IUnknown** out) override
+    {
+        *out = nullptr;
+        return E_FAIL;
+    }
+    HRESULT CreateStreamedObject(std::uint32_t, IBinInStream*, IUnknown** out) override
+    {
+        *out = nullptr;
+        return E_FAIL;
+    }
+};
+
+// With the framework running.
+inline void RegisterTestClasses()
+{
+    IObjectFactory* factory = ObjectFactoryAccessor::Get();
+    RunTimeNodeClassSlot() = CAFId::Allocate();
+    factory->RegisterClassObject(new CAFPersistClassFromTRAITS<NodeTraits<&DynamicNodeClass>>());
+    factory->RegisterClassObject(new CAFPersistClassFromTRAITS<NodeTraits<&Fixed<kStaticNodeClass>>>());
+    factory->RegisterClassObject(new CAFPersistClassFromTRAITS<NodeTraits<&RunTimeNodeClass>>());
+    factory->RegisterClassObject(new UnreadableClass());
+    factory->BeginRegistration(CAF::String("Lamps").GetADIStringINoAddRef());
+    factory->RegisterClassObject(new CAFPersistClassFromTRAITS<NodeTraits<&Fixed<kLampNodeClass>>>());
+    factory->EndRegistration();
+}
 
 } // namespace persisttest

@@ -4,6 +4,7 @@
 #include "CAF/CAFCore/Persist/StreamLayout.h"
 #include "CAF/CAFCore/Stream/IPersistObject.h"
 #include "CAF/Client/Errors/CAFX.h"
+#include "CAF/Client/ObjectFactoryAccess.h"
 #include "CAF/String/CAFString.h"
 
 #include <memory>
@@ -11,7 +12,7 @@
 namespace CAFCore {
 
 BinInStreamImpl::BinInStreamImpl(std::streambuf* buffer, bool ownsBuffer)
-    : BinIStream(buffer, ownsBuffer), mFactory(COMClassObjectAccessor<IObjectFactory, &CLSID_CAFFrameWork>::Get())
+    : BinIStream(buffer, ownsBuffer), mFactory(ObjectFactoryAccessor::Get())
 {
     if (good())
         ReadHeader();

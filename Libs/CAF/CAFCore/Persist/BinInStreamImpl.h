@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CAF/CAFCore/Persist/FrameworkStandIn.h"
 #include "CAF/CAFCore/Persist/GUIDMap.h"
 #include "CAF/CAFCore/Persist/ObjectMap.h"
 #include "CAF/CAFCore/Stream/BinIStream.h"
 #include "CAF/CAFCore/Stream/IObjectMap.h"
+#include "CAF/Client/IObjectFactory.h"
 #include "util/COMPtr.h"
 
 #include <streambuf>

@@ -1,24 +1,14 @@
 #include "CAF/CAFCore/Persist/BinOutStreamImpl.h"
 
 #include "Base/Assert.h"
-#include "CAF/CAFCore/Persist/FrameworkStandIn.h"
 #include "CAF/CAFCore/Persist/StreamHead.h"
 #include "CAF/CAFCore/Persist/StreamLayout.h"
-#include "CAF/CAFCore/Persist/TakeString.h"
 #include "CAF/CAFCore/Stream/BinIStream.h"
 #include "CAF/CAFCore/Stream/IBinOutStream.h"
+#include "CAF/Client/ObjectFactoryAccess.h"
 #include "util/COMPtr.h"
 
 namespace CAFCore {
-namespace {
-
-IObjectFactory* ObjectFactory()
-{
-    return COMClassObjectAccessor<IObjectFactory, &CLSID_CAFFrameWork>::Get();
-}
-
-} // namespace
-
 BinOutStreamImpl::BinOutStreamImpl(std::streambuf* buffer, bool ownsBuffer, bool append)
     : BinOStream(buffer, ownsBuffer)
 {
@@ -154,7 +144,7 @@ HRESULT BinOutStreamImpl::WriteCAFId(unsigned int id)
 
 unsigned int BinOutStreamImpl::AddEntry(IPersistObject* object, unsigned int classId, std::uint32_t position)
 {
-    IObjectFactory* factory = ObjectFactory();
+    IObjectFactory* factory = ObjectFactoryAccessor::Get();
     COMPtr<IUnknown> classObject;
     factory->GetClassObject(classId, IID_IPersistClassObject, classObject.Receive());
     // Only objects of registered classes can be read back.
@@ -164,7 +154,7 @@ unsigned int BinOutStreamImpl::AddEntry(IPersistObject* object, unsigned int cla
     const std::uint32_t extension = mObjectTable.ExtensionFor(handle, [factory](unsigned int h) {
         ICAFString* name = nullptr;
         factory->GetExtensionName(h, &name);
-        return TakeString(name);
+        return CAF::AdoptString(name);
     });
     return mObjectTable.AddEntry(position, object, extension);
 }

@@ -1,10 +1,10 @@
 #include "CAF/CAFCore/Persist/GUIDMap.h"
 
 #include "Base/Assert.h"
-#include "CAF/CAFCore/Persist/FrameworkStandIn.h"
 #include "CAF/CAFCore/Persist/StreamLayout.h"
 #include "CAF/CAFCore/Stream/BinIStream.h"
 #include "CAF/CAFCore/Stream/BinOStream.h"
+#include "CAF/Client/CafIds.h"
 
 #include <algorithm>
 
@@ -17,11 +17,6 @@ constexpr unsigned int kGuidStep = 32;
 constexpr unsigned int kGuidWidth = 16;
 constexpr unsigned int kRunTimeIdWidth = 4;
 constexpr unsigned short kRunTimeListMarker = 1;
-
-IDynamicIdFactory* DynIdFactory()
-{
-    return COMClassObjectAccessor<IDynamicIdFactory, &CLSID_CAFFrameWork>::Get();
-}
 
 void WriteGuid(BinOStream& out, _GUID const& guid)
 {
@@ -51,7 +46,7 @@ unsigned int GUIDMap::StreamKey(unsigned short dynId)
     if (key != IndexHash::kNotFound)
         return key;
     _GUID const* guid = nullptr;
-    DynIdFactory()->GetGuid(dynId, &guid);
+    IDynamicIdFactoryAccessor::Get()->GetGuid(dynId, &guid);
     // Only DynIds the factory handed out reach a stream.
     KS_ASSERT(guid != nullptr);
     return AddGuid(*guid, dynId);
@@ -111,7 +106,7 @@ void GUIDMap::ReadGuids(BinIStream& in, std::streamoff end)
         if (!in.good())
             return;
         unsigned short dynId = 0;
-        DynIdFactory()->GetDynamicId(guid, &dynId);
+        IDynamicIdFactoryAccessor::Get()->GetDynamicId(guid, &dynId);
         // A writer lists each GUID once.
         if (mKeys.Find(dynId, dynId) != IndexHash::kNotFound)
             RefuseMap();

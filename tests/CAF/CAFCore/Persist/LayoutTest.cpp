@@ -101,7 +101,7 @@ TEST(StreamLayoutTest, DynIdsGetStreamKeysInOrderOfFirstUse)
     unsigned short second = 0;
     const _GUID kFirst = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
     const _GUID kSecond = {0x11, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
-    IDynamicIdFactory* dynIds = COMClassObjectAccessor<IDynamicIdFactory, &CLSID_CAFFrameWork>::Get();
+    IDynamicIdFactory* dynIds = IDynamicIdFactoryAccessor::Get();
     dynIds->GetDynamicId(kSecond, &second);
     dynIds->GetDynamicId(kFirst, &first);
     const std::string bytes = WriteStream([&](BinOutStreamImpl& out) {

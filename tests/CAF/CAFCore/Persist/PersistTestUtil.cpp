@@ -1,42 +1,32 @@
 #include "PersistTestUtil.h"
 
-#include "FakeFramework.h"
+#include "CAF/CAFCore/CafCore.h"
+#include "MacWin/my_windows.h"
 
 #include <gtest/gtest.h>
 
 namespace persisttest {
 namespace {
 
-FakeDynIds gDynIds;
-FakeFactory gFactory;
-unsigned int gDynamicNodeClass = 0;
-unsigned int gRunTimeNodeClass = 0;
-
+// One framework for the whole test program, with the test classes.
 class PersistEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        COMClassObjectAccessor<IDynamicIdFactory, &CLSID_CAFFrameWork>::Instance() = &gDynIds;
-        COMClassObjectAccessor<IObjectFactory, &CLSID_CAFFrameWork>::Instance() = &gFactory;
-        unsigned short dynId = 0;
-        gDynIds.GetDynamicId(GUID_TestNodes, &dynId);
-        gDynamicNodeClass = (static_cast<unsigned int>(dynId) << 16) | 1;
-        gRunTimeNodeClass = CAFId::Allocate();
-        gFactory.AddExtension("Lamps");
-        gFactory.Register(gDynamicNodeClass, false);
-        gFactory.Register(kStaticNodeClass, false);
-        gFactory.Register(gRunTimeNodeClass, false);
-        gFactory.Register(kUnreadableClass, true);
-        gFactory.Register(kLampNodeClass, false, 1);
+        CoInitialize(0);
+        CAFCore::InitCAFCore();
+        RegisterTestClasses();
+    }
+    void TearDown() override
+    {
+        CAFCore::CleanupCAFCore();
+        CoUninitialize();
     }
 };
 
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new PersistEnvironment);
 
 } // namespace
-
-unsigned int DynamicNodeClass() { return gDynamicNodeClass; }
-unsigned int RunTimeNodeClass() { return gRunTimeNodeClass; }
 
 std::string H(char const* hex)
 {

@@ -13,16 +13,6 @@
 
 namespace persisttest {
 
-// Class ids of the test classes, registered by the test environment: nodes
-// under a dynamic id, under a static id, under a run-time id, and a class
-// whose objects can be written but not recreated.
-unsigned int DynamicNodeClass();
-constexpr unsigned int kStaticNodeClass = 0x80000101u;
-unsigned int RunTimeNodeClass();
-constexpr unsigned int kUnreadableClass = 0x80000102u;
-// A class registered under the extension "Lamps".
-constexpr unsigned int kLampNodeClass = 0x80000103u;
-
 // Bytes from hexadecimal text such as "AA AA 09 55".
 std::string H(char const* hex);
 // Little-endian u32.

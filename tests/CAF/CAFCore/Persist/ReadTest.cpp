@@ -128,7 +128,7 @@ TEST(StreamReadTest, UnreadableObjectIsSkippedAndStaysMissing)
 
 TEST(StreamReadTest, IdsReadBack)
 {
-    IDynamicIdFactory* dynIds = COMClassObjectAccessor<IDynamicIdFactory, &CLSID_CAFFrameWork>::Get();
+    IDynamicIdFactory* dynIds = IDynamicIdFactoryAccessor::Get();
     unsigned short dynId = 0;
     const _GUID kGuid = {0x77, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
     dynIds->GetDynamicId(kGuid, &dynId);

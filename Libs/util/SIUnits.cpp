@@ -264,7 +264,8 @@ double SIUnits::ConvertToDouble(const char* text, char defaultPrefix, bool prefi
 int SIUnits::LimitWithinRange(double min, double max, double step, double& value)
 {
     double v = value;
-    if (v < min)
+    // Not a number takes the lowest place in the range.
+    if (v < min || std::isnan(v))
         v = min;
     if (v > max)
         v = max;

@@ -246,6 +246,10 @@ TEST(SIUnitsRange, LimitWithinRangeTable)
 
     double nan = kNaN;
     EXPECT_EQ(SIUnits::LimitWithinRange(0, 10, 0.5, nan), 0);
+    EXPECT_EQ(nan, 0.0);
+    double nanAbove = kNaN;
+    SIUnits::LimitWithinRange(2, 10, 0.5, nanAbove);
+    EXPECT_EQ(nanAbove, 2.0);
     double nanStep = 3.0;
     EXPECT_EQ(SIUnits::LimitWithinRange(0, 10, kNaN, nanStep), 0);
     EXPECT_EQ(nanStep, 3.0);

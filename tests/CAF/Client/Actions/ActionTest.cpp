@@ -127,10 +127,11 @@ TEST(CompositeAction, RunsForwardsAndUndoesBackwards)
     composite->Add(nullptr);
     composite->Add(new LoggedAction(&log, "C"));
     EXPECT_EQ(composite->Count(), 3u);
+    IAction* face = composite.Get();
     short changed = 0;
-    EXPECT_EQ(composite->IAction::Do(&changed), S_OK);
+    EXPECT_EQ(face->Do(&changed), S_OK);
     EXPECT_EQ(changed, -1);
-    composite->IAction::Undo(&changed);
+    face->Undo(&changed);
     EXPECT_EQ(log, (std::vector<std::string>{"+A", "+B", "+C", "-C", "-B", "-A"}));
 }
 
@@ -188,6 +189,19 @@ public:
     ULONG mRefCount = 0;
 };
 
+// A client document; its host would answer for its IUnknown.
+class TestDocument : public CAF::Document {
+public:
+    using CAF::Document::Document;
+    HRESULT QueryInterface(const IID&, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+};
+
 // Notes the document's suspension count while it runs.
 class ProbeAction : public CAF::Action {
 public:
@@ -213,7 +227,7 @@ TEST(CompositeAction, HoldsBackTheDocumentsRevert)
     DocumentBase base;
     base.mLog = &log;
     base.AddRef();
-    CAF::Document document(&base);
+    TestDocument document(&base);
     {
         COMPtr<IAction> composite;
         auto* list = new CAF::CompositeAction("Edit", &document);

@@ -16,6 +16,9 @@
 
 class AdjusterSite;
 
+// x truncated toward zero, saturated at the int limits; 0 for NaN.
+int DoubleToInt(double x);
+
 class Adjuster : public IAdjuster, public CAF::Subject {
 public:
     enum LifeTimeControl { kLifeTimeNone = 0, kLifeTimeOwn = 1, kLifeTimeSite = 2 };

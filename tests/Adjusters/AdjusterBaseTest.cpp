@@ -5,7 +5,6 @@
 #include "Adjusters/IntAdjuster.h"
 #include "Adjusters/SimpleAdjusterSite.h"
 #include "Adjusters/StringAdjuster.h"
-#include "CAF/Client/CAFVariant.h"
 
 #include <gtest/gtest.h>
 
@@ -86,18 +85,23 @@ TEST(AdjusterLifeTime, SiteModeWithoutSiteStops)
 
 TEST(AdjusterQuery, AnswersTheSubjectOnly)
 {
-    ADJ::Double adj(Adjuster::kLifeTimeOwn, kId, kMsg);
-    void* out = &adj;
-    EXPECT_EQ(adj.QueryInterface(IID_IAdjuster, &out), E_NOINTERFACE);
+    int destroyed = 0;
+    auto* adj = new CountedDouble(Adjuster::kLifeTimeOwn, &destroyed);
+    adj->AddRef();
+    void* out = adj;
+    EXPECT_EQ(adj->QueryInterface(IID_IAdjuster, &out), E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
-    ASSERT_EQ(adj.QueryInterface(IID_ISubject, &out), S_OK);
-    EXPECT_EQ(out, static_cast<ISubject*>(&adj));
-    ASSERT_EQ(adj.QueryInterface(IID_IUnknown, &out), S_OK);
-    EXPECT_EQ(out, static_cast<ISubject*>(&adj));
-    ISubject* subject = &adj;
+    for (const IID& iid : {IID_ISubject, IID_IUnknown}) {
+        ASSERT_EQ(adj->QueryInterface(iid, &out), S_OK);
+        EXPECT_EQ(out, static_cast<ISubject*>(adj));
+        EXPECT_EQ(adj->Release(), 1u);
+    }
+    ISubject* subject = adj;
     EXPECT_EQ(subject->QueryInterface(IID_IAdjuster, &out), E_NOINTERFACE);
-    EXPECT_EQ(adj.Release(), 1u);
-    EXPECT_EQ(adj.Release(), 0u);
+    EXPECT_EQ(subject->AddRef(), 2u);
+    EXPECT_EQ(subject->Release(), 1u);
+    EXPECT_EQ(subject->Release(), 0u);
+    EXPECT_EQ(destroyed, 1);
 }
 
 TEST(AdjusterNotify, ValueChangeTellsSiteThenObservers)

@@ -212,9 +212,7 @@ TEST(IndexAdjusterClass, SharedListFollowsTheIndex)
     EXPECT_EQ(observer->mHeard, (std::vector<std::uint32_t>{Adjuster::kSetupEvent, 12}));
     EXPECT_EQ(site.mReports, (std::vector<Report>{{11, Adjuster::kNotifyCodeFalse}}));
 
-    adj->SetIndex(2);
-    unsigned int value = 0;
-    EXPECT_EQ(adj->GetVal(&value), S_OK);
+    EXPECT_EQ(adj->SetIndex(2), S_OK);
     f.index->RemoveAt(0);
     EXPECT_EQ(ChoicesOf(*adj), (std::vector<std::u16string>{u"B\u00fchnenlicht", u"Wash"}));
     // The selection is not changed: index 2 is now beyond the list.

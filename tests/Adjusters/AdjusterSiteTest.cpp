@@ -70,9 +70,9 @@ TEST(AdjusterSite, ByIdValuesStayInTheSiteItself)
     CAF::Variant value;
     EXPECT_FALSE(tree.parent.GetValue(2, value));
     EXPECT_EQ(value.GetType(), 0u);
-    EXPECT_FALSE(tree.parent.SetValue(2, CAF::Variant(kDT_Int32, 7)));
+    EXPECT_FALSE(tree.parent.SetValue(2, ks::test::IntVariant(7)));
     EXPECT_EQ(tree.child2.Value(), 1.0);
-    EXPECT_TRUE(tree.parent.SetValue(1, CAF::Variant(kDT_Int32, 7)));
+    EXPECT_TRUE(tree.parent.SetValue(1, ks::test::IntVariant(7)));
     EXPECT_EQ(tree.own1.Value(), 7.0);
     ASSERT_TRUE(tree.parent.GetValue(1, value));
     EXPECT_EQ(value.AsInt32(), 7);

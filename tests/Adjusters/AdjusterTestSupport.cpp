@@ -144,6 +144,34 @@ void FakeIndex::Revert()
         observer->OnRevert(this);
 }
 
+CAF::Variant IntVariant(int value)
+{
+    return CAF::Variant(kDT_Int32, &value);
+}
+
+CAF::Variant UintVariant(unsigned int value)
+{
+    return CAF::Variant(kDT_Uint32, &value);
+}
+
+CAF::Variant DoubleVariant(double value)
+{
+    return CAF::Variant(kDT_Double, &value);
+}
+
+CAF::Variant StringVariant(const CAF::String& value)
+{
+    ICAFString* text = value.GetADIStringINoAddRef();
+    return CAF::Variant(kDT_IAutoADIStringPtr, &text);
+}
+
+CAF::Variant NoValue(DictionaryDataType type)
+{
+    CAF::Variant v;
+    v.mType = 0x80000000u | type;
+    return v;
+}
+
 CAF::String Take(ICAFString* text)
 {
     CAF::String result;

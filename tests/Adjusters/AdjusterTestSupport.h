@@ -4,6 +4,7 @@
 // site that records what its adjusters report, and a small index of named items.
 
 #include "Adjusters/AdjusterSite.h"
+#include "CAF/Client/CAFVariant.h"
 #include "CAF/Client/IEventMap.h"
 #include "CAF/Client/Index/CAFArray.h"
 #include "CAF/String/CAFString.h"
@@ -97,6 +98,15 @@ private:
     utl::InterfaceArray<IIndexObserver> mObservers{8};
     ULONG mRefCount = 0;
 };
+
+// Variants of each form, and one without a value.
+CAF::Variant IntVariant(int value);
+CAF::Variant UintVariant(unsigned int value);
+CAF::Variant DoubleVariant(double value);
+CAF::Variant StringVariant(const CAF::String& value);
+CAF::Variant NoValue(DictionaryDataType type);
+// The variant form (GetValue() of a non-const adjuster is the interface's number).
+inline CAF::Variant VariantOf(const Adjuster& adj) { return adj.GetValue(); }
 
 // The text of an interface string that the caller owns one reference of.
 CAF::String Take(ICAFString* text);

@@ -34,7 +34,7 @@ CAF::String TextOf(IAdjuster& adj)
     return Take(text);
 }
 
-void Run(IAction* raw, bool undo = false)
+void Perform(IAction* raw, bool undo = false)
 {
     COMPtr<IAction> action(raw);
     ASSERT_TRUE(action.IsValid());
@@ -60,7 +60,7 @@ TEST(StringAdjuster, KeepsEveryCharacter)
         EXPECT_EQ(Units(TextOf(byInterface)), want);
 
         ADJ::StringAdjuster byVariant(kId);
-        byVariant.SetValue(bySet.GetValue());
+        byVariant.SetValue(ks::test::VariantOf(bySet));
         EXPECT_EQ(Units(byVariant.Str()), want);
     }
 }
@@ -84,7 +84,7 @@ TEST(StringAdjuster, SettingTellsNoOne)
     const auto observer = Observe(&adj, {kId, Adjuster::kSetupEvent});
     adj.Set("a", true);
     static_cast<IAdjuster&>(adj).SetString(Face(CAF::String("b")), 1);
-    Run(adj.CreateSetStringAction(Face(CAF::String("c")), 0));
+    Perform(adj.CreateSetStringAction(Face(CAF::String("c")), 0));
     EXPECT_EQ(Units(adj.Str()), u"c");
     EXPECT_TRUE(site.mReports.empty());
     EXPECT_TRUE(observer->mHeard.empty());
@@ -216,10 +216,10 @@ TEST(DiscreteAdjuster, SelectionBeyondAShrunkenListReadsAsNone)
     EXPECT_EQ(Units(TextOf(c.adj)), u"");
     EXPECT_EQ(c.adj.GetSelVal(&value, &text), S_FALSE);
     EXPECT_EQ(text, nullptr);
-    EXPECT_EQ(Units(c.adj.GetValue().AsString()), u"");
+    EXPECT_EQ(Units(ks::test::VariantOf(c.adj).AsString()), u"");
     EXPECT_EQ(c.adj.CreateDecAction(0), nullptr);
     // From no selection the next entry is the first.
-    Run(c.adj.CreateIncAction(0));
+    Perform(c.adj.CreateIncAction(0));
     EXPECT_EQ(c.adj.GetSelIndex(), 0u);
 }
 
@@ -256,7 +256,7 @@ TEST(DiscreteAdjuster, PercentageActionStaysInTheList)
     for (const Case& k : kCases) {
         Choices c;
         c.adj.SetIndex(1);
-        Run(c.adj.CreateSetPercentageAction(k.fraction, 0));
+        Perform(c.adj.CreateSetPercentageAction(k.fraction, 0));
         EXPECT_EQ(c.adj.GetSelIndex(), k.to) << k.fraction;
     }
     Choices c;
@@ -270,12 +270,12 @@ TEST(DiscreteAdjuster, ValueTextAndIndexActions)
     EXPECT_EQ(c.adj.CreateSetValAction(3, 0), nullptr);
     EXPECT_EQ(c.adj.CreateSetStringAction(Face(CAF::String("Manual")), 0), nullptr);
     EXPECT_EQ(c.adj.CreateSetValueAction(1, 0), nullptr);
-    Run(c.adj.CreateSetValAction(7, 0));
+    Perform(c.adj.CreateSetValAction(7, 0));
     EXPECT_EQ(c.adj.GetSelIndex(), 2u);
-    Run(c.adj.CreateSetStringAction(Face(CAF::String("On")), 0));
+    Perform(c.adj.CreateSetStringAction(Face(CAF::String("On")), 0));
     EXPECT_EQ(c.adj.GetSelIndex(), 1u);
     // Selecting the selected entry still makes an action.
-    Run(c.adj.CreateAction(1), true);
+    Perform(c.adj.CreateAction(1), true);
     EXPECT_EQ(c.adj.GetSelIndex(), 1u);
     EXPECT_EQ(c.site.mReports.back(), (Report{kId, Adjuster::kNotifyCodeFalse}));
 }
@@ -286,13 +286,13 @@ TEST(DiscreteAdjuster, SetByTextKeepsEveryCharacter)
     data->AddItem(CAF::String(u"Rouge"), 1);
     data->AddItem(CAF::String(u"Bleu fonc\u00e9"), 2);
     ADJ::Discrete adj(Adjuster::kLifeTimeNone, *data, kId, kMsg, false);
-    adj.SetValue(CAF::Variant(CAF::String(u"Bleu fonc\u00e9")));
+    adj.SetValue(ks::test::StringVariant(CAF::String(u"Bleu fonc\u00e9")));
     EXPECT_EQ(adj.GetSelIndex(), 1u);
     adj.Set("Rouge", true);
     EXPECT_EQ(adj.GetSelIndex(), 0u);
     adj.Set(CAF::String(u"Vert"), true);
     EXPECT_EQ(adj.GetSelIndex(), 0u);
-    EXPECT_EQ(Units(adj.GetValue().AsString()), u"Rouge");
+    EXPECT_EQ(Units(ks::test::VariantOf(adj).AsString()), u"Rouge");
 }
 
 // Records the values it is handed when an entry is selected.

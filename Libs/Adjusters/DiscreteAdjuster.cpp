@@ -13,12 +13,12 @@ using DiscreteAction = AdjusterAction<Discrete, unsigned int>;
 }
 
 Discrete::Discrete(LifeTimeControl lifeTime, DiscreteData const& data)
-    : Adjuster(lifeTime, kStringMsgDataType), mData(&data)
+    : NonNumericAdjuster(lifeTime, kStringMsgDataType), mData(&data)
 {
 }
 
 Discrete::Discrete(LifeTimeControl lifeTime, DiscreteData const& data, unsigned int id, unsigned int msgId, bool)
-    : Adjuster(lifeTime, kStringMsgDataType, id, msgId, false), mData(&data)
+    : NonNumericAdjuster(lifeTime, kStringMsgDataType, id, msgId, false), mData(&data)
 {
 }
 

@@ -4,13 +4,13 @@
 // travels as the selected entry's text. A selection at or beyond the list's end
 // (the list shrank under it) reads as no selection.
 
-#include "Adjusters/Adjuster.h"
+#include "Adjusters/NonNumericAdjuster.h"
 #include "Adjusters/DiscreteData.h"
 #include "util/RefCount.h"
 
 namespace ADJ {
 
-class Discrete : public Adjuster {
+class Discrete : public NonNumericAdjuster {
 public:
     static constexpr unsigned int kNoSelection = 0xFFFFFFFFu;
 
@@ -21,9 +21,9 @@ public:
     Discrete(const Discrete& other) = default;
     ~Discrete() override;
 
-    using Adjuster::GetValue;
-    using Adjuster::Set;
-    using Adjuster::SetValue;
+    using NonNumericAdjuster::GetValue;
+    using NonNumericAdjuster::Set;
+    using NonNumericAdjuster::SetValue;
 
     // Selects an entry (or none, with kNoSelection): sets the value flag, reports
     // with code 0, tells the observers and hands the entry's value to OnSelect.
@@ -45,26 +45,12 @@ public:
     HRESULT GetVal(unsigned int* value) const override;
     CAF::String Str() const override;
 
-    // A choice has no number: these do nothing or give nothing.
-    void Inc(int, bool) override {}
-    void Dec(int, bool) override {}
-    void SetValue(double, bool) override {}
-    void SetAsPercentage(double, bool) override {}
-    double Value() const override { return 0.0; }
-    double GetAsFraction() override { return 0.0; }
-    int GetTickCount() override { return 0; }
-    double GetTick(int) override { return 0.0; }
-    CAF::String GetUnits() const override { return CAF::String(); }
-    bool CanInc() const override { return false; }
-    bool CanDec() const override { return false; }
-
     IAction* CreateSetValAction(unsigned int value, AdjusterFlags flags) override;
     IAction* CreateSetStringAction(ICAFString* text, AdjusterFlags flags) override;
     IAction* CreateIncAction(AdjusterFlags flags) override;
     IAction* CreateDecAction(AdjusterFlags flags) override;
     // The nearest entry to the fraction of the list, the last one for 1; null for an empty list.
     IAction* CreateSetPercentageAction(double fraction, AdjusterFlags flags) override;
-    IAction* CreateSetValueAction(double, AdjusterFlags) override { return nullptr; }
     IAction* CreateAction(unsigned int index);
 
     // What an undo action does: select the index, which may lie beyond a list that shrank.

@@ -7,7 +7,7 @@ namespace ADJ {
 StringAdjuster::StringAdjuster(unsigned int id) : StringAdjuster(kLifeTimeNone, id, id) {}
 
 StringAdjuster::StringAdjuster(LifeTimeControl lifeTime, unsigned int id, unsigned int msgId)
-    : Adjuster(lifeTime, kStringMsgDataType, id, msgId, false)
+    : NonNumericAdjuster(lifeTime, kStringMsgDataType, id, msgId, false)
 {
 }
 

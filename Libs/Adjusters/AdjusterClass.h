@@ -6,6 +6,7 @@
 
 #include "Adjusters/Adjuster.h"
 #include "CAF/Client/CAFObjectDiags.h"
+#include "CAF/Client/CafIds.h"
 #include "CAF/String/CAFString.h"
 
 #include <cstdint>
@@ -31,7 +32,7 @@ protected:
 
 class AdjusterClassBase : public IAdjusterClass, public CAFObjectDiags {
 public:
-    AdjusterClassBase(char const* name, std::uint32_t id);
+    AdjusterClassBase(char const* name, CAFId id);
     AdjusterClassBase(const AdjusterClassBase&) = delete;
     AdjusterClassBase& operator=(const AdjusterClassBase&) = delete;
     virtual ~AdjusterClassBase();

@@ -20,7 +20,7 @@ void DiscreteIndexAdjuster::OnListChanged()
 
 // ---- the class
 
-IndexAdjusterClass::IndexAdjusterClass(std::uint32_t id, char const* name, IIndex* index,
+IndexAdjusterClass::IndexAdjusterClass(CAFId id, char const* name, IIndex* index,
                                        std::unique_ptr<ObjectStringAdapter> adapter)
     : mSharedData(new ADJ::DiscreteData), mName(name), mAdapter(std::move(adapter)), mAdjusterList(false),
       mId(id), mIndex(index)
@@ -125,7 +125,7 @@ void IndexAdjusterClass::Refresh()
     });
 }
 
-IndexAdjusterClass* CreateIndexAdjusterClass(std::uint32_t id, char const* name, IIndex* index,
+IndexAdjusterClass* CreateIndexAdjusterClass(CAFId id, char const* name, IIndex* index,
                                              ObjectStringAdapter* adapter)
 {
     std::unique_ptr<ObjectStringAdapter> owned(adapter);

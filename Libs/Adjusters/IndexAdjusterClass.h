@@ -30,7 +30,7 @@ public:
 class IndexAdjusterClass : public IAdjusterClass, public CAFObjectDiags {
 public:
     // Attaches to the index, holding a reference on it; owns the adapter.
-    IndexAdjusterClass(std::uint32_t id, char const* name, IIndex* index, std::unique_ptr<ObjectStringAdapter> adapter);
+    IndexAdjusterClass(CAFId id, char const* name, IIndex* index, std::unique_ptr<ObjectStringAdapter> adapter);
     IndexAdjusterClass(const IndexAdjusterClass&) = delete;
     IndexAdjusterClass& operator=(const IndexAdjusterClass&) = delete;
     virtual ~IndexAdjusterClass();
@@ -65,5 +65,5 @@ private:
 };
 
 // A new class with a count of 0; the adapter (owned) is a NamedObjectStringAdapter when null.
-IndexAdjusterClass* CreateIndexAdjusterClass(std::uint32_t id, char const* name, IIndex* index,
+IndexAdjusterClass* CreateIndexAdjusterClass(CAFId id, char const* name, IIndex* index,
                                              ObjectStringAdapter* adapter);

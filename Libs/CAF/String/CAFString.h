@@ -78,7 +78,7 @@ public:
     bool IsShared() const { return Rep()->Shared(); }
     // Valid until the representation is freed or its units change.
     char const* c_str() const;
-    // An unpaired surrogate becomes U+FFFD: converting text never fails.
+    // Throws std::range_error on an unpaired surrogate.
     std::string utf8StdString() const;
     void IntegrityCheck() const;
 

@@ -3,6 +3,7 @@
 #include "CAF/String/StringText.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace CAF {
 namespace text {
@@ -59,9 +60,6 @@ void AppendUtf8(char32_t cp, std::string& out)
     }
 }
 
-// What an unpaired surrogate is written as: text from files stays savable.
-constexpr char32_t kReplacementCharacter = 0xFFFD;
-
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -97,7 +95,7 @@ std::string EncodeUtf8(char16_t const* units)
             cp = 0x10000 + ((char32_t(units[0]) - 0xD800) << 10) + (char32_t(units[1]) - 0xDC00);
             ++units;
         } else if (IsHighSurrogate(units[0]) || IsLowSurrogate(units[0])) {
-            cp = kReplacementCharacter;
+            throw std::range_error("CAF::String: unpaired UTF-16 surrogate");
         }
         AppendUtf8(cp, out);
     }

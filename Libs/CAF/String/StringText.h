@@ -18,7 +18,7 @@ inline char16_t Widen(char byte)
 // code points and anything above U+10FFFF.
 bool DecodeUtf8(char const* bytes, std::size_t count, std::u16string& out);
 
-// An unpaired surrogate becomes U+FFFD.
+// Throws std::range_error on an unpaired surrogate.
 std::string EncodeUtf8(char16_t const* units);
 
 } // namespace text

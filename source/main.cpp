@@ -1,3 +1,8 @@
+#include "Base/Assert.h"
+#include "CAF/CAFCore/CafCore.h"
+#include "CAF/Client/CAFObjectDiags.h"
+#include "CAF/Client/CAFSubject.h"
+#include "MacWin/my_windows.h"
 #include "sys/Trace/Trace.h"
 
 #include <cstdio>
@@ -15,6 +20,21 @@ void StartTracing()
     sys::trace::Start();
 }
 
+// Step 5: the framework and its class objects; every part reaches them from here on.
+void StartFramework()
+{
+    CoInitialize(0);
+    CAFCore::InitCAFCore();
+    KS_ASSERT(CAFEventMapAccessor::Get());
+    KS_ASSERT(DebugEventSourceAccessor::Get());
+}
+
+void StopFramework()
+{
+    CAFCore::CleanupCAFCore();
+    CoUninitialize();
+}
+
 } // namespace
 
 // The start-up self-tests run in static initialisers before main; a failing one
@@ -22,6 +42,8 @@ void StartTracing()
 int main()
 {
     StartTracing();
+    StartFramework();
     std::puts("Velmora: start-up self-tests passed. The editor's windows are not built yet.");
+    StopFramework();
     return 0;
 }

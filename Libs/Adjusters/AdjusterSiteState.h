@@ -6,7 +6,7 @@
 
 #include "Adjusters/IAdjusterSite.h"
 #include "CAF/Client/CAFObjectDiags.h"
-#include "CAF/Client/CAFVariant.h"
+#include "CAF/Client/Variant/CAFVariant.h"
 
 #include <cstdint>
 #include <map>

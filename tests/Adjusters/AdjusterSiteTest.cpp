@@ -1,4 +1,5 @@
 #include "AdjusterTestSupport.h"
+#include "Support/FakeIndex.h"
 
 #include "Adjusters/AdjusterSiteAction.h"
 #include "Adjusters/AdjusterSiteState.h"

@@ -4,9 +4,8 @@
 // site that records what its adjusters report, and a small index of named items.
 
 #include "Adjusters/AdjusterSite.h"
-#include "CAF/Client/CAFVariant.h"
+#include "CAF/Client/Variant/CAFVariant.h"
 #include "CAF/Client/IEventMap.h"
-#include "CAF/Client/Index/CAFArray.h"
 #include "CAF/String/CAFString.h"
 #include "util/COMArray.h"
 #include "util/COMPtr.h"
@@ -19,10 +18,10 @@
 namespace ks::test {
 
 // Hears the given events of every subject it is attached to, in order.
-class RecordingObserver : public IObserver {
+class EventRecorder : public IObserver {
 public:
-    explicit RecordingObserver(std::vector<std::uint32_t> events) : mEvents(std::move(events)) {}
-    virtual ~RecordingObserver() = default;
+    explicit EventRecorder(std::vector<std::uint32_t> events) : mEvents(std::move(events)) {}
+    virtual ~EventRecorder() = default;
 
     HRESULT QueryInterface(const IID& iid, void** out) override;
     ULONG AddRef() override { return ++mRefCount; }
@@ -38,7 +37,7 @@ private:
 };
 
 // Attaches a new recording observer to the subject for the events.
-COMPtr<RecordingObserver> Observe(ISubject* subject, std::vector<std::uint32_t> events);
+COMPtr<EventRecorder> Observe(ISubject* subject, std::vector<std::uint32_t> events);
 
 // A stand-alone site that records every change its adjusters report.
 class RecordingSite : public AdjusterSite {
@@ -55,47 +54,6 @@ public:
     void OnAdjusterChange(Adjuster* adj, Adjuster::NotifyCode code) override;
 
     std::vector<Report> mReports;
-    ULONG mRefCount = 0;
-};
-
-// An object with a name, as index items are.
-class NamedItem : public INameableObject {
-public:
-    explicit NamedItem(const char16_t* name) : mName(name) {}
-    virtual ~NamedItem() = default;
-
-    HRESULT QueryInterface(const IID& iid, void** out) override;
-    ULONG AddRef() override { return ++mRefCount; }
-    ULONG Release() override;
-    ICAFString* GetName() override { return mName.GetADIStringINoAddRef(); }
-
-private:
-    CAF::String mName;
-    ULONG mRefCount = 0;
-};
-
-// A list of items that tells its attached observers of each change.
-class FakeIndex : public IIndex {
-public:
-    virtual ~FakeIndex() = default;
-
-    HRESULT QueryInterface(const IID& iid, void** out) override;
-    ULONG AddRef() override { return ++mRefCount; }
-    ULONG Release() override;
-    HRESULT GetCount(unsigned int* count) override;
-    HRESULT GetItem(unsigned int position, IUnknown** out) override;
-    HRESULT AttachIndexObserver(IIndexObserver* observer) override;
-    HRESULT DetachIndexObserver(IIndexObserver* observer) override;
-
-    void Add(IUnknown* item);
-    void RemoveAt(unsigned int position);
-    void Revert();
-    unsigned int ObserverCount() const { return mObservers.Count(); }
-    ULONG RefCount() const { return mRefCount; }
-
-private:
-    utl::IUnknownArray mItems{8};
-    utl::InterfaceArray<IIndexObserver> mObservers{8};
     ULONG mRefCount = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "KSEngineBase/Fixture/Utf8Text.h"
 #include "sys/ReplaceFile.h"
 
+#include <exception>
 #include <fstream>
 #include <iterator>
 
@@ -135,8 +136,14 @@ HRESULT FixtureClass::Read(IBinInStream* stream)
 
 FixtureClass* FixtureClass::ReadKSFIX(CAF::String const& path)
 {
-    std::ifstream file(ToUtf8(path), std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> bytes;
+    try {
+        std::ifstream file(ToUtf8(path), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (std::exception const&) {
+        // A folder or an unreadable file: no bytes.
+        return nullptr;
+    }
     return ReadKSFIX(bytes.data(), bytes.size());
 }
 

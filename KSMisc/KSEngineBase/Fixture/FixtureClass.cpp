@@ -6,6 +6,7 @@
 #include "util/IndirectArray.h"
 
 #include <mutex>
+#include <ostream>
 
 namespace lxe {
 

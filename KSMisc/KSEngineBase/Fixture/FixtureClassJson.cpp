@@ -6,11 +6,14 @@
 #include "KSEngineBase/Client/EngineTypes.h"
 #include "KSEngineBase/Fixture/Utf8Text.h"
 #include "json++/cjj.h"
+#include "sys/HexDigit.h"
 #include "sys/ReplaceFile.h"
 #include "util/BinaryBlob.h"
 #include "util/BlowFish.h"
 #include "util/Parse.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <sstream>
@@ -41,6 +44,36 @@ utl::BlowFish& Cipher()
 {
     static utl::BlowFish sCipher(kDefaultFixtureCipherKey.data(), kDefaultFixtureCipherKey.size());
     return sCipher;
+}
+
+// The digit values of every 8-bit character, -1 for those that are none.
+constexpr std::array<std::int8_t, 256> kHexValues = [] {
+    std::array<std::int8_t, 256> values {};
+    for (int c = 0; c < 256; ++c)
+        values[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(sys::HexDigitValue(static_cast<char>(c)));
+    return values;
+}();
+
+// The bytes of hexadecimal text, read from its 8-bit form (the low byte of
+// each unit, up to the first zero) in one pass. False for a character that is
+// no digit or an odd number of digits.
+bool DecodeHex(CAF::String const& text, std::string& bytes)
+{
+    char16_t const* units = text.A;
+    std::size_t count = 0;
+    while (units[count] != 0 && (units[count] & 0xFF) != 0)
+        ++count;
+    if (count % 2 != 0)
+        return false;
+    bytes.resize(count / 2);
+    for (std::size_t i = 0; i < count; i += 2) {
+        const int high = kHexValues[units[i] & 0xFF];
+        const int low = kHexValues[units[i + 1] & 0xFF];
+        if ((high | low) < 0)
+            return false;
+        bytes[i / 2] = static_cast<char>(high << 4 | low);
+    }
+    return true;
 }
 
 // GUID text from outside: 36 characters, or 38 in braces, nothing hidden
@@ -158,15 +191,12 @@ CAF::String FixtureClass::AsEncryptedHex() const
 
 void FixtureClass::FromEncryptedHex(CAF::String const& text)
 {
-    char const* digits = text.c_str();
-    if (!utl::BinaryBlob::IsValidHex(digits))
+    std::string bytes;
+    if (!DecodeHex(text, bytes) || bytes.empty() || bytes.size() % kCipherBlock != 0)
         throw 0;
-    utl::BinaryBlob blob = utl::BinaryBlob::FromHex(digits);
-    if (blob.size() == 0 || blob.size() % kCipherBlock != 0)
-        throw 0;
-    Cipher().Decrypt(blob.begin(), blob.size(), utl::BlowFish::ECB);
+    Cipher().Decrypt(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size(), utl::BlowFish::ECB);
     // The padding blanks are white space after the object.
-    FromJson(std::string(blob.begin(), blob.end()));
+    FromJson(bytes);
 }
 
 void FixtureClass::SetCipherKey(FixtureCipherKey const& key)

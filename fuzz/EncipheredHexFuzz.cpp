@@ -3,41 +3,19 @@
 // the path: odd reads the rest as it stands (hexadecimal text from outside);
 // even enciphers the rest as JSON text first, so the reader behind the cipher
 // sees arbitrary plain text too. Only the documented failures may happen.
-#include "CAF/CAFCore/CafCore.h"
+#include "FuzzFramework.h"
 #include "CAF/Client/Errors/CAFX.h"
 #include "KSEngineBase/Fixture/FixtureCipherKey.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
-#include "MacWin/my_windows.h"
 #include "json++/cjj.h"
 #include "util/BinaryBlob.h"
 #include "util/BlowFish.h"
 #include "util/COMPtr.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 namespace {
-
-void StopFramework()
-{
-    CAFCore::CleanupCAFCore();
-    CoUninitialize();
-}
-
-bool StartFramework()
-{
-    CoInitialize(0);
-    CAFCore::InitCAFCore();
-    std::atexit(StopFramework);
-    return true;
-}
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 std::string Enciphered(std::string plain)
 {
@@ -52,8 +30,7 @@ std::string Enciphered(std::string plain)
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    static const bool started = StartFramework();
-    (void)started;
+    fuzzing::StartFrameworkOnce();
     if (size == 0)
         return 0;
     std::string text(reinterpret_cast<char const*>(data + 1), size - 1);
@@ -63,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     try {
         fixtureClass = new lxe::FixtureClass(lxe::kFixtureFormatEncipheredHex, CAF::String(text.c_str()), 0);
     } catch (int code) {
-        Check(code == 0);
+        fuzzing::Check(code == 0);
         return 0;
     } catch (jsonxx::cjj::XJson const&) {
         return 0;
@@ -72,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     }
     const CAF::String again = fixtureClass->AsEncryptedHex();
     const COMPtr<lxe::FixtureClass> back(new lxe::FixtureClass(lxe::kFixtureFormatEncipheredHex, again, 0));
-    Check(back->AsEncryptedHex() == again);
+    fuzzing::Check(back->AsEncryptedHex() == again);
     return 0;
 }

@@ -277,7 +277,7 @@ TEST(AdjusterSiteAction, SwapsBetweenSnapshots)
 }
 
 // Records each revert it hears; may detach itself when it does.
-class RevertListener : public ks::test::CountedTestObject<ISimpleObserver> {
+class RevertListener : public ks::test::HeapObject<ISimpleObserver> {
 public:
     RevertListener(std::vector<int>* log, int tag, ISimpleObservers* detachFrom = nullptr)
         : mLog(log), mTag(tag), mDetachFrom(detachFrom)

@@ -1,5 +1,7 @@
 #include "AdjusterTestSupport.h"
 
+#include "CAF/Client/QueryAnswer.h"
+
 namespace ks::test {
 
 HRESULT EventRecorder::RegisterEvents(ISubject* subject)
@@ -24,13 +26,7 @@ COMPtr<EventRecorder> Observe(ISubject* subject, std::vector<std::uint32_t> even
 
 HRESULT RecordingSite::QueryInterface(const IID& iid, void** out)
 {
-    if (iid == IID_IUnknown || iid == IID_IAdjusterSite) {
-        AddRef();
-        *out = static_cast<IAdjusterSite*>(this);
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return CAF::AnswerQuery(static_cast<IAdjusterSite*>(this), iid, out, {&IID_IAdjusterSite});
 }
 
 void RecordingSite::OnAdjusterChange(Adjuster* adj, Adjuster::NotifyCode code)

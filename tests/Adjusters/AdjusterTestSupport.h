@@ -7,7 +7,7 @@
 #include "CAF/Client/Variant/CAFVariant.h"
 #include "CAF/Client/IEventMap.h"
 #include "CAF/String/CAFString.h"
-#include "Support/CountedTestObject.h"
+#include "Support/FrameworkTestObjects.h"
 #include "util/COMArray.h"
 #include "util/COMPtr.h"
 
@@ -19,7 +19,7 @@
 namespace ks::test {
 
 // Hears the given events of every subject it is attached to, in order.
-class EventRecorder : public CountedTestObject<IObserver> {
+class EventRecorder : public HeapObject<IObserver> {
 public:
     explicit EventRecorder(std::vector<std::uint32_t> events) : mEvents(std::move(events)) {}
 

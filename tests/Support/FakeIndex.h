@@ -2,26 +2,31 @@
 
 // A small index of the document framework for tests: a list of items that
 // tells its attached observers of each change, and nameable items to fill it.
-// Both count their references and delete themselves at 0.
+// Both live on the heap and go with their last reference.
 
 #include "CAF/Client/Index/CAFArray.h"
 #include "CAF/String/CAFString.h"
-#include "Support/CountedTestObject.h"
+#include "CAF/Client/QueryAnswer.h"
+#include "Support/FrameworkTestObjects.h"
 #include "util/COMArray.h"
 
 namespace ks::test {
 
-class NamedItem : public CountedTestObject<INameableObject> {
+class NamedItem : public HeapObject<INameableObject> {
 public:
     explicit NamedItem(const char16_t* name) : mName(name) {}
 
+    HRESULT QueryInterface(const IID& iid, void** out) override
+    {
+        return CAF::AnswerQuery(static_cast<INameableObject*>(this), iid, out, {&IID_INameableObject});
+    }
     ICAFString* GetName() override { return mName.GetADIStringINoAddRef(); }
 
 private:
     CAF::String mName;
 };
 
-class FakeIndex : public CountedTestObject<IIndex> {
+class FakeIndex : public HeapObject<IIndex> {
 public:
     HRESULT GetCount(unsigned int* count) override
     {
@@ -75,6 +80,12 @@ public:
     }
 
     unsigned int ObserverCount() const { return mObservers.Count(); }
+    // Only while a reference is held.
+    ULONG RefCount()
+    {
+        AddRef();
+        return Release();
+    }
 
 private:
     utl::IUnknownArray mItems{8};

@@ -6,6 +6,7 @@
 // answering IID_IUnknown and I's id with that face. Used by one thread at a time.
 
 #include "CAF/Client/CAFObjectDiags.h"
+#include "CAF/Client/QueryAnswer.h"
 #include "util/COMPtr.h"
 
 #include <cstdint>
@@ -26,15 +27,7 @@ public:
 
     HRESULT QueryInterface(const IID& iid, void** out) override
     {
-        if (out == nullptr)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == InterfaceId<I>::Get()) {
-            AddRef();
-            *out = static_cast<I*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return AnswerQuery(static_cast<I*>(this), iid, out, {&InterfaceId<I>::Get()});
     }
     ULONG AddRef() override { return static_cast<ULONG>(++mRefCount); }
     ULONG Release() override

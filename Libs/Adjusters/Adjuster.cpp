@@ -2,6 +2,7 @@
 
 #include "Adjusters/AdjusterSite.h"
 #include "Base/Assert.h"
+#include "CAF/Client/QueryAnswer.h"
 #include "util/SIUnits.h"
 
 #include <cstring>
@@ -35,17 +36,10 @@ void Adjuster::Init(unsigned int id, unsigned int msgId)
 
 // ---- IUnknown
 
+// Holders reach the IAdjuster face through the site, not by query.
 HRESULT Adjuster::QueryInterface(const IID& iid, void** out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ISubject) {
-        AddRef();
-        *out = static_cast<ISubject*>(this);
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return CAF::AnswerQuery(static_cast<ISubject*>(this), iid, out, {&IID_ISubject});
 }
 
 ULONG Adjuster::AddRef()

@@ -1,5 +1,6 @@
 #include "Adjusters/IndexAdjusterClass.h"
 
+#include "CAF/Client/QueryAnswer.h"
 #include "util/COMPtr.h"
 
 // ---- the adjusters
@@ -40,21 +41,9 @@ IndexAdjusterClass::~IndexAdjusterClass()
 
 HRESULT IndexAdjusterClass::QueryInterface(const IID& iid, void** out)
 {
-    if (out == nullptr)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IAdjusterClass) {
-        AddRef();
-        *out = static_cast<IAdjusterClass*>(this);
-        return S_OK;
-    }
-    if (iid == IID_IIndexObserver) {
-        IIndexObserver* observer = &mIndex;
-        observer->AddRef();
-        *out = observer;
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    if (iid == IID_IIndexObserver)
+        return CAF::HandOut(static_cast<IIndexObserver*>(&mIndex), true, out);
+    return CAF::AnswerQuery(static_cast<IAdjusterClass*>(this), iid, out, {&IID_IAdjusterClass});
 }
 
 ULONG IndexAdjusterClass::AddRef()

@@ -1,25 +1,8 @@
 #include "AdjusterTestSupport.h"
 
+#include "CAF/Client/QueryAnswer.h"
+
 namespace ks::test {
-
-HRESULT EventRecorder::QueryInterface(const IID& iid, void** out)
-{
-    if (iid == IID_IUnknown || iid == IID_IObserver) {
-        AddRef();
-        *out = static_cast<IObserver*>(this);
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG EventRecorder::Release()
-{
-    const ULONG count = --mRefCount;
-    if (count == 0)
-        delete this;
-    return count;
-}
 
 HRESULT EventRecorder::RegisterEvents(ISubject* subject)
 {
@@ -43,13 +26,7 @@ COMPtr<EventRecorder> Observe(ISubject* subject, std::vector<std::uint32_t> even
 
 HRESULT RecordingSite::QueryInterface(const IID& iid, void** out)
 {
-    if (iid == IID_IUnknown || iid == IID_IAdjusterSite) {
-        AddRef();
-        *out = static_cast<IAdjusterSite*>(this);
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return CAF::AnswerQuery(static_cast<IAdjusterSite*>(this), iid, out, {&IID_IAdjusterSite});
 }
 
 void RecordingSite::OnAdjusterChange(Adjuster* adj, Adjuster::NotifyCode code)

@@ -7,12 +7,11 @@
 #include "Adjusters/DiscreteAdjuster.h"
 #include "Adjusters/DoubleAdjuster.h"
 #include "Adjusters/StringAdjuster.h"
+#include "Support/RunOnThreads.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -56,15 +55,10 @@ TEST(AdjusterThreads, SitesOnSeveralThreads)
     for (const char* text : {"Spot", "Wash", "Beam", "Strobe"})
         choices->AddItem(text, 0);
     std::atomic<int> good{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 50; ++round)
-                good += BuildEditAndRestore(*choices, t * 100 + round) ? 1 : 0;
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
+    ks::test::RunOnThreads(4, [&](int t) {
+        for (int round = 0; round < 50; ++round)
+            good += BuildEditAndRestore(*choices, t * 100 + round) ? 1 : 0;
+    });
     EXPECT_EQ(good.load(), 200);
     EXPECT_EQ(choices->GetRefCount(), 1);
 }

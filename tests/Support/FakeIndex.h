@@ -2,66 +2,32 @@
 
 // A small index of the document framework for tests: a list of items that
 // tells its attached observers of each change, and nameable items to fill it.
-// Both count their references and delete themselves at 0.
+// Both live on the heap and go with their last reference.
 
 #include "CAF/Client/Index/CAFArray.h"
 #include "CAF/String/CAFString.h"
+#include "CAF/Client/QueryAnswer.h"
+#include "Support/FrameworkTestObjects.h"
 #include "util/COMArray.h"
 
 namespace ks::test {
 
-class NamedItem : public INameableObject {
+class NamedItem : public HeapObject<INameableObject> {
 public:
     explicit NamedItem(const char16_t* name) : mName(name) {}
-    virtual ~NamedItem() = default;
 
     HRESULT QueryInterface(const IID& iid, void** out) override
     {
-        if (iid == IID_IUnknown || iid == IID_INameableObject) {
-            AddRef();
-            *out = static_cast<INameableObject*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++mRefCount; }
-    ULONG Release() override
-    {
-        const ULONG count = --mRefCount;
-        if (count == 0)
-            delete this;
-        return count;
+        return CAF::AnswerQuery(static_cast<INameableObject*>(this), iid, out, {&IID_INameableObject});
     }
     ICAFString* GetName() override { return mName.GetADIStringINoAddRef(); }
 
 private:
     CAF::String mName;
-    ULONG mRefCount = 0;
 };
 
-class FakeIndex : public IIndex {
+class FakeIndex : public HeapObject<IIndex> {
 public:
-    virtual ~FakeIndex() = default;
-
-    HRESULT QueryInterface(const IID& iid, void** out) override
-    {
-        if (iid == IID_IUnknown || iid == IID_IArray || iid == IID_IIndex) {
-            AddRef();
-            *out = static_cast<IIndex*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++mRefCount; }
-    ULONG Release() override
-    {
-        const ULONG count = --mRefCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
     HRESULT GetCount(unsigned int* count) override
     {
         *count = mItems.Count();
@@ -114,12 +80,16 @@ public:
     }
 
     unsigned int ObserverCount() const { return mObservers.Count(); }
-    ULONG RefCount() const { return mRefCount; }
+    // Only while a reference is held.
+    ULONG RefCount()
+    {
+        AddRef();
+        return Release();
+    }
 
 private:
     utl::IUnknownArray mItems{8};
     utl::InterfaceArray<IIndexObserver> mObservers{8};
-    ULONG mRefCount = 0;
 };
 
 } // namespace ks::test

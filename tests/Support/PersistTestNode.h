@@ -85,6 +85,8 @@ public:
     }
     HRESULT Write(IBinOutStream* stream) const override
     {
+        if (mFailWrite)
+            return E_FAIL;
         stream->WriteWord32(kNodeVersion);
         stream->WriteWord32(mNumber);
         stream->WriteADIString(mName.GetADIStringINoAddRef());
@@ -112,6 +114,8 @@ public:
     CAF::String mName;
     std::vector<COMPtr<TestNode>> mChildren;
     unsigned int mPersistentId = 0;
+    // Write fails, as an object does that cannot write itself.
+    bool mFailWrite = false;
 
 private:
     ULONG mRefCount = 0;

@@ -9,6 +9,7 @@
 // A class is used by one thread at a time; classes are built on several.
 
 #include "Adjusters/AdjusterSite.h"
+#include "CAF/CAFCore/Persist/PersistClass.h"
 #include "CAF/CAFCore/Stream/IPersistObject.h"
 #include "CAF/Client/CafIds.h"
 #include "KSEngineBase/Fixture/FixtureCipherKey.h"

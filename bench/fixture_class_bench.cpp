@@ -1,8 +1,9 @@
 // Fixture classes from their enciphered text, as the library loads its stores:
 // ours (hexadecimal, Blowfish, JSON and the class built from it) against the
 // same texts hex-decoded and deciphered by nettle and parsed into a RapidJSON
-// DOM. Then the .ksfix round trip and the integrity check of a 5,000-attribute
-// definition, and the stages of our decoding on their own.
+// DOM. Then the stages of our decoding on their own (what remains of the whole
+// is the hexadecimal decoding and the class's own set-up), and the .ksfix round
+// trip and the integrity check of a 5,000-attribute definition.
 #include "RatioReporter.h"
 
 #include "CAF/CAFCore/CafCore.h"
@@ -181,14 +182,27 @@ void BM_DecodeRapidJson(benchmark::State& state)
 
 // ---- the stages of our decoding, each on its own
 
-void BM_StageHexAndCipher(benchmark::State& state)
+// The stored text as the framework string the stores hand over.
+void BM_StageText(benchmark::State& state)
 {
-    const utl::BlowFish cipher(lxe::kDefaultFixtureCipherKey.data(), lxe::kDefaultFixtureCipherKey.size());
     StoredTexts();
     for (auto _ : state) {
         for (std::string const& text : StoredTexts()) {
             const CAF::String stored(text.c_str());
-            utl::BinaryBlob blob = utl::BinaryBlob::FromHex(stored.c_str());
+            benchmark::DoNotOptimize(stored.A);
+        }
+    }
+    Account(state);
+}
+
+void BM_StageCipher(benchmark::State& state)
+{
+    const utl::BlowFish cipher(lxe::kDefaultFixtureCipherKey.data(), lxe::kDefaultFixtureCipherKey.size());
+    std::vector<utl::BinaryBlob> blocks;
+    for (std::string const& text : StoredTexts())
+        blocks.push_back(utl::BinaryBlob::FromHex(text.c_str()));
+    for (auto _ : state) {
+        for (utl::BinaryBlob& blob : blocks) {
             cipher.Decrypt(blob.begin(), blob.size(), utl::BlowFish::ECB);
             benchmark::DoNotOptimize(blob.begin());
         }
@@ -273,7 +287,8 @@ void BM_IntegrityCheck(benchmark::State& state)
 
 BENCHMARK(BM_DecodeOurs)->Name("BM_DecodeEnciphered/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_DecodeRapidJson)->Name("BM_DecodeEnciphered/rapidjson")->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_StageHexAndCipher)->Name("BM_DecodeStage/hex_and_cipher")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_StageText)->Name("BM_DecodeStage/text")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_StageCipher)->Name("BM_DecodeStage/cipher")->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_StageParse)->Name("BM_DecodeStage/parse")->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_StageBuild)->Name("BM_DecodeStage/build")->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_KsfixRoundTrip)->Name("BM_Definition5000/ksfix_write_read")->Unit(benchmark::kMillisecond)->Repetitions(5);

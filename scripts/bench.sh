@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, no sanitizers) in build/bench, runs every
 # benchmark program and prints, for each benchmark group "BM_X/<impl>", each
-# reference's time over ours ("BM_X/ours"): above 1 means ours is faster.
+# reference's CPU time over ours ("BM_X/ours"): above 1 means ours is faster.
 # Optional arguments go to every benchmark program (e.g. --benchmark_repetitions=5).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,7 +42,7 @@ for path in sys.argv[1:]:
         if len(parts) < 2:
             continue
         group = "/".join([parts[0]] + parts[2:])
-        groups.setdefault(group, {})[parts[1]] = run["real_time"] * TO_NS[run["time_unit"]]
+        groups.setdefault(group, {})[parts[1]] = run["cpu_time"] * TO_NS[run["time_unit"]]
     for group, times in groups.items():
         ours = times.get("ours")
         if not ours:

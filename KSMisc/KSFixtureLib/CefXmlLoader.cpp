@@ -33,8 +33,10 @@ bool CefXmlLoader::Load(QByteArray const& bytes, QDomDocument& document, QString
     if (DeclaresEntities(bytes))
         return Refuse(error, QStringLiteral("entity declarations are not accepted"));
     QString message;
-    if (!document.setContent(bytes, &message))
+    if (!document.setContent(bytes, &message)) {
+        document = QDomDocument();
         return Refuse(error, message);
+    }
     return true;
 }
 

@@ -17,7 +17,8 @@ class CefXmlLoader {
 public:
     static constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
 
-    // The device must be open for reading; error receives the reason on failure.
+    // The device must be open for reading. On failure the document is left
+    // empty and error receives the reason.
     static bool Load(QIODevice& device, QDomDocument& document, QString* error = nullptr);
     static bool Load(QByteArray const& bytes, QDomDocument& document, QString* error = nullptr);
 

@@ -33,44 +33,47 @@ void FixtureDmxMode::CreateChannel(unsigned index, QDomElement const& channel)
     mChannels.push_back(std::make_unique<FixtureChannel>(index, channel));
 }
 
-std::vector<FixtureChannel const*> FixtureDmxMode::FindChannels(ChannelFunctionCommandType type) const
+template <class Test>
+std::vector<unsigned> FixtureDmxMode::NumbersOf(Test test) const
 {
-    std::vector<FixtureChannel const*> found;
-    for (auto const& channel : mChannels) {
-        if (channel->HasCommand(type))
-            found.push_back(channel.get());
+    std::vector<unsigned> found;
+    for (unsigned i = 0; i < mChannels.size(); ++i) {
+        if (test(*mChannels[i]))
+            found.push_back(i);
     }
     return found;
+}
+
+std::vector<FixtureChannel const*> FixtureDmxMode::ChannelsAt(std::vector<unsigned> const& numbers) const
+{
+    std::vector<FixtureChannel const*> channels;
+    for (unsigned number : numbers)
+        channels.push_back(mChannels[number].get());
+    return channels;
+}
+
+std::vector<FixtureChannel const*> FixtureDmxMode::FindChannels(ChannelFunctionCommandType type) const
+{
+    return ChannelsAt(FindChannelsWithCommand(type));
 }
 
 std::vector<unsigned> FixtureDmxMode::FindChannelsWithCommand(ChannelFunctionCommandType type) const
 {
-    std::vector<unsigned> found;
-    for (unsigned i = 0; i < mChannels.size(); ++i) {
-        if (mChannels[i]->HasCommand(type))
-            found.push_back(i);
-    }
-    return found;
+    return NumbersOf([type](FixtureChannel const& channel) { return channel.HasCommand(type); });
 }
 
 std::vector<FixtureChannel const*> FixtureDmxMode::FindSimpleChannelsWithCommand(ChannelFunctionCommandType type) const
 {
-    std::vector<FixtureChannel const*> found;
-    for (auto const& channel : mChannels) {
-        if (channel->CheckSimpleAndControlsSingleCell(type))
-            found.push_back(channel.get());
-    }
-    return found;
+    return ChannelsAt(NumbersOf([type](FixtureChannel const& channel) {
+        return channel.CheckSimpleAndControlsSingleCell(type);
+    }));
 }
 
 std::vector<unsigned> FixtureDmxMode::GetChannelsWhichOnlyHaveCommandOfType(ChannelFunctionCommandType type) const
 {
-    std::vector<unsigned> found;
-    for (unsigned i = 0; i < mChannels.size(); ++i) {
-        if (mChannels[i]->HasCommand(type) && mChannels[i]->IsExclusive(type))
-            found.push_back(i);
-    }
-    return found;
+    return NumbersOf([type](FixtureChannel const& channel) {
+        return channel.HasCommand(type) && channel.IsExclusive(type);
+    });
 }
 
 bool FixtureDmxMode::FindChannel(ChannelFunctionCommandType type, unsigned& channel) const

@@ -62,6 +62,9 @@ public:
 
 private:
     FixtureChannel const& Channel(unsigned channel) const;
+    template <class Test>
+    std::vector<unsigned> NumbersOf(Test test) const;
+    std::vector<FixtureChannel const*> ChannelsAt(std::vector<unsigned> const& numbers) const;
     bool HasCommon(ChannelFunctionCommandType type, unsigned cellCount, unsigned& channel) const;
 
     QString mName;

@@ -31,7 +31,7 @@ bool CefXmlLoader::Load(QByteArray const& bytes, QDomDocument& document, QString
     if (bytes.size() > kMaxFileBytes)
         return Refuse(error, QStringLiteral("file too large"));
     if (DeclaresEntities(bytes))
-        return Refuse(error, QStringLiteral("entity declarations are not accepted"));
+        return Refuse(error, QStringLiteral("entity declarations or an unreadable prolog are not accepted"));
     QString message;
     if (!document.setContent(bytes, &message)) {
         document = QDomDocument();
@@ -41,7 +41,8 @@ bool CefXmlLoader::Load(QByteArray const& bytes, QDomDocument& document, QString
 }
 
 // Looks only at the prolog: the stream reader hands the document type over as
-// one token before the first element, without expanding anything in it.
+// one token before the first element, without expanding anything in it. A
+// prolog it cannot read is refused too, so nothing unread reaches the DOM.
 bool CefXmlLoader::DeclaresEntities(QByteArray const& bytes)
 {
     QXmlStreamReader reader(bytes);
@@ -56,7 +57,7 @@ bool CefXmlLoader::DeclaresEntities(QByteArray const& bytes)
             break;
         }
     }
-    return false;
+    return reader.hasError();
 }
 
 } // namespace lxe

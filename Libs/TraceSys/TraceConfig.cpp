@@ -1,16 +1,11 @@
 #include "TraceSys/TraceConfig.h"
 
 #include "TraceSys/TraceGroups.h"
+#include "sys/ReplaceFile.h"
 #include "util/IniParser.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <vector>
 
 namespace cj::tracesys {
 
@@ -30,40 +25,6 @@ bool ParseFile(const std::string& path, utl::parse::IniOptions& options)
         return false;
     }
     return true;
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Keeps the mode of the file being replaced; a new file gets rw-r--r--.
-void CopyMode(int fd, const std::string& path)
-{
-    struct stat old {};
-    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-}
-
-bool ReplaceFile(const std::string& path, const std::string& bytes)
-{
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    CopyMode(fd, path);
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (written && closed && std::rename(temp.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(temp.c_str());
-    return false;
 }
 
 } // namespace
@@ -95,7 +56,7 @@ bool WriteTraceConfig(const std::string& path, const TraceGroups& groups)
             groups.IsGroupEnabledByIndex(id) ? "true" : "false";
     std::ostringstream text;
     options.Stream(text);
-    return ReplaceFile(path, text.str());
+    return sys::ReplaceFile(path, text.str());
 }
 
 } // namespace cj::tracesys

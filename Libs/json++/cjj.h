@@ -1,11 +1,15 @@
 #pragma once
 
-// Checked access for readers of outside data: a missing member, or one of
-// another kind, throws instead of stopping the program.
+// Checked access for readers of outside data: a missing member, one of another
+// kind, or a number that no integer field can take throws instead of stopping
+// the program or reaching undefined behaviour.
 
 #include "json++/jsonxx.h"
 
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace jsonxx {
 namespace cjj {
@@ -21,6 +25,14 @@ public:
     template <typename T>
     T get(const std::string& key) const
     {
+        return ref<T>(key);
+    }
+
+    // The same check without the copy: the member itself, valid while the
+    // wrapped object holds it.
+    template <typename T>
+    const T& ref(const std::string& key) const
+    {
         if (!mObject.has<T>(key))
             throw XJson();
         return mObject.get<T>(key);
@@ -29,6 +41,53 @@ public:
 private:
     const jsonxx::Object& mObject;
 };
+
+// The element at i of an array of objects; any other element throws.
+inline const jsonxx::Object& ObjectAt(const jsonxx::Array& array, size_t i)
+{
+    if (!array.has<jsonxx::Object>(i))
+        throw XJson();
+    return array.get<jsonxx::Object>(i);
+}
+
+// Every number from outside that becomes an integer passes through here: it
+// must be finite, and truncated toward zero it must lie within the 64-bit range
+// (signed or unsigned); the result is that integer modulo 2^64.
+inline std::uint64_t Truncated(Number value)
+{
+    if (!std::isfinite(value))
+        throw XJson();
+    const Number whole = std::trunc(value);
+    if (whole < -0x1p63L || whole >= 0x1p64L)
+        throw XJson();
+    if (whole < 0)
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(whole));
+    return static_cast<std::uint64_t>(whole);
+}
+
+// Truncated toward zero and wrapped to the width of T (its low bits kept).
+template <typename T>
+T TruncatedTo(Number value)
+{
+    static_assert(std::is_integral_v<T>, "an integer field");
+    using Unsigned = std::make_unsigned_t<T>;
+    return static_cast<T>(static_cast<Unsigned>(Truncated(value)));
+}
+
+// The integer fields that are stored rounded: the value plus 0.5, then as above.
+template <typename T>
+T RoundedTo(Number value)
+{
+    return TruncatedTo<T>(value + 0.5L);
+}
+
+// A number used as a floating value must at least be finite.
+inline Number Finite(Number value)
+{
+    if (!std::isfinite(value))
+        throw XJson();
+    return value;
+}
 
 } // namespace cjj
 } // namespace jsonxx

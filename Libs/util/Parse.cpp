@@ -2,6 +2,7 @@
 
 #include "Base/Assert.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace utl {
@@ -44,6 +45,22 @@ void SplitCommaSepString(const std::string& text, std::vector<std::string>& out)
         begin = comma + 1;
     }
     out.push_back(text.substr(begin));
+}
+
+int AtoiSaturated(const char* text)
+{
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    // Accumulate the magnitude up to one past INT_MAX, which is INT_MIN's magnitude.
+    const long long limit = static_cast<long long>(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
+    long long magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        magnitude = std::min(limit, magnitude * 10 + (*p - '0'));
+    return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
 std::istream::int_type SkipWs(std::istream& is)

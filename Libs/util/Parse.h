@@ -20,6 +20,12 @@ void SplitCommaSepString(const std::string& text, std::vector<std::string>& out)
 std::istream::int_type SkipWs(std::istream& is);
 std::wistream::int_type SkipWs(std::wistream& is);
 
+// Reads a decimal integer as the C library's atoi does (leading white space, an
+// optional sign, digits up to the first other character; no digits give 0),
+// except that a number beyond the int range saturates at its limit instead of
+// being undefined. Independent of the locale.
+int AtoiSaturated(const char* text);
+
 // Reads up to and including the next line feed, or to the end of the input.
 void SkipUntilEOL(std::istream& is);
 

@@ -1,6 +1,5 @@
 // The program's start as a child process: crash reporting that cannot start is
-// written to the boot log and the program runs on; the framework starts and is
-// cleaned up with the program.
+// written to the boot log and the program runs on.
 
 #include "tests/TraceSys/ChildFilesTest.h"
 
@@ -17,6 +16,13 @@ class StartupTest : public tracetest::ChildFilesTest {
 protected:
     StartupTest() : ChildFilesTest(VELMORA_EXE) {}
 };
+
+TEST_F(StartupTest, TheProgramStartsAndCleansUpTheFramework)
+{
+    // Under the sanitizers a leak or a stale framework call at the end fails the child.
+    const std::string output = Run({});
+    EXPECT_NE(output.find("start-up self-tests passed"), std::string::npos) << output;
+}
 
 TEST_F(StartupTest, CrashReportingStartsQuietly)
 {
@@ -41,12 +47,6 @@ TEST_F(StartupTest, WithTheBootLogSwitchedOffARefusalLeavesNoTrace)
     Run({});
     EXPECT_FALSE(mHome.Exists(kBootLog));
     EXPECT_EQ(LogLines(tracetest::kAppLog), Lines{});
-}
-
-// Under the sanitizers a leak or a late call into the cleaned-up framework fails the child.
-TEST_F(StartupTest, TheFrameworkStartsAndIsCleanedUpWithTheProgram)
-{
-    EXPECT_NE(Run({}).find("start-up self-tests passed"), std::string::npos);
 }
 
 } // namespace

@@ -35,6 +35,33 @@ TEST(ParseSplit, AppendsToTheList)
     EXPECT_EQ(out, (Pieces{"old", "1", "2"}));
 }
 
+// atoi's reading of number text, with saturation where atoi is undefined.
+TEST(ParseAtoi, ReadsLikeAtoiAndSaturates)
+{
+    struct Case { const char* name; const char* text; int want; };
+    const Case kCases[] = {
+        {"plain", "500", 500},
+        {"leading white space", " \t\n\v\f\r42", 42},
+        {"plus sign", "+7", 7},
+        {"minus sign", "-3", -3},
+        {"stops at other character", "12ab3", 12},
+        {"no digits", "x1", 0},
+        {"sign without digits", "-", 0},
+        {"empty", "", 0},
+        {"blank after sign", "- 5", 0},
+        {"leading zeros", "-000000000000000000000012", -12},
+        {"largest", "2147483647", 2147483647},
+        {"smallest", "-2147483648", -2147483647 - 1},
+        {"above largest saturates", "2147483648", 2147483647},
+        {"below smallest saturates", "-2147483649", -2147483647 - 1},
+        {"many digits saturate", "99999999999999999999999999", 2147483647},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(utl::Parse::AtoiSaturated(c.text), c.want);
+    }
+}
+
 TEST(ParseSkip, SkipWsStopsBeforeTheFirstOtherCharacter)
 {
     std::istringstream in(" \t\r\n x y");

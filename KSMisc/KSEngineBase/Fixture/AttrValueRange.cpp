@@ -1,0 +1,121 @@
+#include "KSEngineBase/Fixture/AttrValueRange.h"
+
+#include "KSEngineBase/Fixture/RecordIO.h"
+#include "KSEngineBase/Fixture/Utf8Text.h"
+#include "json++/cjj.h"
+
+namespace lxe {
+namespace {
+
+constexpr std::uint32_t kRecordVersion = 4;
+constexpr std::uint32_t kFirstColourVersion = 2;
+constexpr std::uint32_t kFirstCommandVersion = 3;
+constexpr std::uint32_t kFirstInvertVersion = 4;
+
+constexpr char kDmxLoKey[] = "DmxLo";
+constexpr char kDmxHiKey[] = "DmxHi";
+constexpr char kDescriptionKey[] = "Description";
+constexpr char kColourKey[] = "Colour";
+constexpr char kCefCommandKey[] = "CefCommand";
+constexpr char kInvertKey[] = "Invert";
+
+} // namespace
+
+AttrValueRange::AttrValueRange() : mDescription("Invalid") {}
+
+AttrValueRange::AttrValueRange(unsigned short dmxLo, unsigned short dmxHi, ChannelFunctionCommandType command)
+    : mDmxLo(dmxLo), mDmxHi(dmxHi), mCefCommand(command)
+{
+}
+
+AttrValueRange::AttrValueRange(unsigned short dmxLo, unsigned short dmxHi, CAF::String const& description)
+    : mDescription(description), mDmxLo(dmxLo), mDmxHi(dmxHi)
+{
+}
+
+AttrValueRange::AttrValueRange(unsigned short dmxLo, unsigned short dmxHi, CAF::String const& description,
+                               utl::Colour& colour)
+    : mDescription(description), mDmxLo(dmxLo), mDmxHi(dmxHi), mColour(colour)
+{
+}
+
+AttrValueRange::AttrValueRange(CAF::InStream& in)
+{
+    Read(in);
+}
+
+AttrValueRange::AttrValueRange(jsonxx::Object const& json)
+{
+    const jsonxx::cjj::Object checked(json);
+    mDmxLo = jsonxx::cjj::RoundedTo<std::uint16_t>(checked.get<jsonxx::Number>(kDmxLoKey));
+    mDmxHi = jsonxx::cjj::RoundedTo<std::uint16_t>(checked.get<jsonxx::Number>(kDmxHiKey));
+    mDescription = CAF::String(checked.ref<jsonxx::String>(kDescriptionKey));
+    // Colour text from outside is checked: a malformed colour counts as none.
+    utl::Colour colour;
+    if (json.has<jsonxx::String>(kColourKey) && utl::Colour::ParseWeb(json.get<jsonxx::String>(kColourKey), colour))
+        mColour = colour;
+    if (json.has<jsonxx::Number>(kCefCommandKey))
+        mCefCommand = ChannelFunctionCommandType(
+            jsonxx::cjj::TruncatedTo<std::int32_t>(json.get<jsonxx::Number>(kCefCommandKey)));
+    if (json.has<jsonxx::Boolean>(kInvertKey))
+        mInvert = json.get<jsonxx::Boolean>(kInvertKey);
+}
+
+void AttrValueRange::Read(CAF::InStream& in)
+{
+    const std::uint32_t version = record::ReadU32(in);
+    if (version < 1 || version > kRecordVersion)
+        record::RefuseRecord();
+    mDmxLo = record::ReadU16(in);
+    mDmxHi = record::ReadU16(in);
+    mDescription = record::ReadString(in);
+    mColour.reset();
+    if (version >= kFirstColourVersion && record::ReadU32(in) != 0)
+        mColour = utl::Colour(record::ReadU32(in));
+    if (version >= kFirstCommandVersion)
+        mCefCommand = ChannelFunctionCommandType(static_cast<std::int32_t>(record::ReadU32(in)));
+    if (version >= kFirstInvertVersion)
+        mInvert = record::ReadFlag(in);
+}
+
+void AttrValueRange::Write(CAF::OutStream& out) const
+{
+    record::WriteU32(out, kRecordVersion);
+    record::WriteU16(out, mDmxLo);
+    record::WriteU16(out, mDmxHi);
+    record::WriteString(out, mDescription);
+    record::WriteU32(out, mColour ? 1 : 0);
+    if (mColour)
+        record::WriteU32(out, mColour->Value());
+    record::WriteU32(out, static_cast<std::uint32_t>(mCefCommand));
+    record::WriteFlag(out, mInvert);
+}
+
+void AttrValueRange::ToJson(jsonxx::Object& json) const
+{
+    json.import(kDmxLoKey, mDmxLo);
+    json.import(kDmxHiKey, mDmxHi);
+    json.import(kDescriptionKey, ToUtf8(mDescription));
+    if (mColour)
+        json.import(kColourKey, mColour->AsWeb());
+    json.import(kCefCommandKey, static_cast<std::int32_t>(mCefCommand));
+    json.import(kInvertKey, mInvert);
+}
+
+bool AttrValueRange::operator==(AttrValueRange const& other) const
+{
+    return mDmxLo == other.mDmxLo && mDmxHi == other.mDmxHi && mDescription == other.mDescription &&
+           mInvert == other.mInvert && mColour == other.mColour;
+}
+
+utl::Colour AttrValueRange::GetColour() const
+{
+    return mColour.value_or(utl::Colour::Black);
+}
+
+void AttrValueRange::SetColour(utl::Colour colour)
+{
+    mColour = colour;
+}
+
+} // namespace lxe

@@ -1,0 +1,236 @@
+// The fixture class as JSON, as the enciphered hexadecimal text of that JSON,
+// and its two text reports.
+
+#include "KSEngineBase/Fixture/FixtureClass.h"
+
+#include "KSEngineBase/Client/EngineTypes.h"
+#include "KSEngineBase/Fixture/Utf8Text.h"
+#include "json++/cjj.h"
+#include "sys/ReplaceFile.h"
+#include "util/BinaryBlob.h"
+#include "util/BlowFish.h"
+#include "util/Parse.h"
+
+#include <cstring>
+#include <ostream>
+#include <sstream>
+
+namespace lxe {
+
+namespace {
+
+const char kId[] = "Id";
+const char kIdHistory[] = "IdHistory";
+const char kUserName[] = "UserName";
+const char kFlags[] = "Flags";
+const char kOriginalData[] = "OriginalData";
+const char kManufacturer[] = "Manu";
+const char kName[] = "Name";
+const char kAddressMode[] = "AddressMode";
+const char kNumComp[] = "NumComp";
+const char kAttributes[] = "Attributes";
+const char kPerFixture[] = "Fixture";
+const char kPerCell[] = "Cell";
+
+const char kLineEnd[] = "\r\n";
+constexpr std::size_t kCipherBlock = 8;
+
+// Built once from the key, and rebuilt only by SetCipherKey at start-up; a
+// cipher object is not changed by use, so every thread shares it.
+utl::BlowFish& Cipher()
+{
+    static utl::BlowFish sCipher(kDefaultFixtureCipherKey.data(), kDefaultFixtureCipherKey.size());
+    return sCipher;
+}
+
+// GUID text from outside: 36 characters, or 38 in braces, nothing hidden
+// behind a zero byte.
+bool IsGuidText(std::string const& text)
+{
+    return std::strlen(text.c_str()) == text.size() && sys::ClassId::IsValidGuidStr(text.c_str());
+}
+
+std::string JoinedIds(std::vector<sys::ClassId> const& ids)
+{
+    std::string text;
+    for (sys::ClassId const& id : ids) {
+        if (!text.empty())
+            text += ", ";
+        text += id.c_str();
+    }
+    return text;
+}
+
+} // namespace
+
+// ---- JSON
+
+void FixtureClass::WriteToJson(std::ostream& os) const
+{
+    os << JsonText();
+}
+
+std::string FixtureClass::JsonText() const
+{
+    jsonxx::Array history;
+    for (sys::ClassId const& id : mIdHistory)
+        history << std::string(id.c_str());
+    jsonxx::Object defn;
+    mDefn.ToJson(defn);
+
+    jsonxx::Object json;
+    json << kId << std::string(mClassId.c_str());
+    json << kIdHistory << history;
+    json << kUserName << mUserName;
+    json << kFlags << static_cast<jsonxx::Number>(mFlags);
+    if (!mUploadState.mImportText.empty())
+        json << kOriginalData << mUploadState.mImportText;
+    json << kManufacturer << ToUtf8(mManufacturer.Str());
+    json << kName << ToUtf8(mName.Str());
+    json << kAddressMode << (mAddressType == kAddressPerFixture ? kPerFixture : kPerCell);
+    json << kNumComp << std::to_string(static_cast<std::int32_t>(mCompartments));
+    json << kAttributes << defn;
+    return json.json();
+}
+
+CAF::String FixtureClass::AsJson() const
+{
+    return CAF::String(JsonText());
+}
+
+void FixtureClass::FromJson(std::string const& text)
+{
+    jsonxx::Object json;
+    if (!json.parse(text))
+        throw 0;
+    FromJson(json);
+}
+
+void FixtureClass::FromJson(jsonxx::Object const& json)
+{
+    const jsonxx::cjj::Object checked(json);
+    std::string const& id = checked.ref<std::string>(kId);
+    if (!IsGuidText(id))
+        throw jsonxx::cjj::XJson();
+    jsonxx::Array const* history = json.has<jsonxx::Array>(kIdHistory) ? &json.get<jsonxx::Array>(kIdHistory) : nullptr;
+    if (json.has<std::string>(kUserName))
+        mUserName = json.get<std::string>(kUserName);
+    if (json.has<jsonxx::Number>(kFlags))
+        mFlags = jsonxx::cjj::RoundedTo<std::uint32_t>(json.get<jsonxx::Number>(kFlags)) & kFixtureFlagsKept;
+    std::string const& manufacturer = checked.ref<std::string>(kManufacturer);
+    std::string const& name = checked.ref<std::string>(kName);
+    // Any other text is taken as absent.
+    mAddressType = json.has<std::string>(kAddressMode) && json.get<std::string>(kAddressMode) == kPerCell
+        ? kAddressPerCell
+        : kAddressPerFixture;
+
+    mClassId = sys::ClassId(id.c_str());
+    // A history entry that is no GUID text is dropped; the rest stays usable.
+    if (history != nullptr) {
+        for (std::size_t i = 0; i < history->size(); ++i) {
+            if (history->has<std::string>(i) && IsGuidText(history->get<std::string>(i)))
+                mIdHistory.emplace_back(history->get<std::string>(i).c_str());
+        }
+    }
+    mName.Set(CAF::String(name), false);
+    mManufacturer.Set(CAF::String(manufacturer), false);
+    mCompartments = static_cast<std::uint32_t>(utl::Parse::AtoiSaturated(checked.ref<std::string>(kNumComp).c_str()));
+    mDefn.FromJson(checked.ref<jsonxx::Object>(kAttributes));
+}
+
+bool FixtureClass::WriteJSON(CAF::String const& path) const
+{
+    return sys::ReplaceFile(ToUtf8(path), JsonText());
+}
+
+// ---- the enciphered form
+
+// The JSON text itself serves as its UTF-8 bytes: decoding it and encoding it
+// again would give the same bytes.
+CAF::String FixtureClass::AsEncryptedHex() const
+{
+    std::string bytes = JsonText();
+    bytes.append(kCipherBlock - bytes.size() % kCipherBlock, ' ');
+    utl::BinaryBlob blob(bytes.data(), bytes.size());
+    Cipher().Encrypt(blob.begin(), blob.size(), utl::BlowFish::ECB);
+    return CAF::String(blob.AsHex().c_str());
+}
+
+void FixtureClass::FromEncryptedHex(CAF::String const& text)
+{
+    char const* digits = text.c_str();
+    if (!utl::BinaryBlob::IsValidHex(digits))
+        throw 0;
+    utl::BinaryBlob blob = utl::BinaryBlob::FromHex(digits);
+    if (blob.size() == 0 || blob.size() % kCipherBlock != 0)
+        throw 0;
+    Cipher().Decrypt(blob.begin(), blob.size(), utl::BlowFish::ECB);
+    // The padding blanks are white space after the object.
+    FromJson(std::string(blob.begin(), blob.end()));
+}
+
+void FixtureClass::SetCipherKey(FixtureCipherKey const& key)
+{
+    Cipher() = utl::BlowFish(key.data(), key.size());
+}
+
+// ---- text reports
+
+std::ostream& FixtureClass::StreamAsText1(std::ostream& os) const
+{
+    os << "Name: " << ToUtf8(mName.Str()) << kLineEnd;
+    os << "Manufacturer: " << ToUtf8(mManufacturer.Str()) << kLineEnd;
+    os << "Category: " << ToUtf8(mCategory.Str()) << kLineEnd;
+    os << "Uuid: " << mClassId.c_str() << kLineEnd;
+    if (!mIdHistory.empty())
+        os << "UuidHistory: " << JoinedIds(mIdHistory) << kLineEnd;
+    os << "UserName: " << mUserName << kLineEnd;
+    os << "Weight:" << ToUtf8(mWeight.Str()) << kLineEnd;
+    os << "Power:" << static_cast<std::int32_t>(mPower) << kLineEnd;
+    os << "Image:" << ToUtf8(mImage) << kLineEnd;
+    os << "Symbol:" << ToUtf8(mSymbol) << kLineEnd;
+    os << "GelSize: " << ToUtf8(GelSize(mGelSize).Str()) << kLineEnd;
+    os << "NumModes: " << static_cast<std::int32_t>(mDefn.GetModeCount()) << kLineEnd;
+    for (unsigned int i = 0; i < mDefn.GetModeCount(); ++i) {
+        FixtureModeDefn const& mode = *mDefn.GetMode(i);
+        os << "---- Mode: " << static_cast<std::int32_t>(i) << kLineEnd;
+        os << "---- Name: " << ToUtf8(mode.GetName()) << kLineEnd;
+        os << "Cell Count: " << static_cast<std::int32_t>(mode.GetCellCount()) << kLineEnd;
+        for (unsigned int j = 0; j < mode.GetCellCount(); ++j) {
+            StreamTabs(os, 1) << "---Cell: " << static_cast<std::int32_t>(j) << kLineEnd;
+            StreamTabs(os, 1) << "Attributes: " << mode.GetCell(j)->GetAttributeSet()->GetDefinedAttrsStr()
+                              << kLineEnd;
+            StreamTabs(os, 1) << "---" << kLineEnd;
+        }
+    }
+    return os;
+}
+
+std::ostream& FixtureClass::StreamAsText(std::ostream& os)
+{
+    os << "[" << kLineEnd;
+    os << "Name = " << ToUtf8(mName.Str()) << kLineEnd;
+    os << "Manu = " << ToUtf8(mManufacturer.Str()) << kLineEnd;
+    os << "Cat = " << ToUtf8(mCategory.Str()) << kLineEnd;
+    os << "Weight = " << mWeight.Value() << kLineEnd;
+    os << "Compartments = " << static_cast<std::int32_t>(mCompartments) << kLineEnd;
+    os << "Id = " << mClassId.c_str() << kLineEnd;
+    if (!mIdHistory.empty())
+        os << "IdHistory = " << JoinedIds(mIdHistory) << kLineEnd;
+    os << "UserName = " << mUserName << kLineEnd;
+    os << "GelSize = " << ToUtf8(GelSize(mGelSize).Str()) << kLineEnd;
+    os << "Power = " << static_cast<std::int32_t>(mPower) << kLineEnd;
+    os << "Image = " << ToUtf8(mImage) << kLineEnd;
+    os << "Symbol = " << ToUtf8(mSymbol) << kLineEnd;
+    os << "]" << kLineEnd;
+    return os;
+}
+
+CAF::String FixtureClass::AsText() const
+{
+    std::ostringstream text;
+    StreamAsText1(text);
+    return CAF::String(text.str());
+}
+
+} // namespace lxe

@@ -1,0 +1,125 @@
+#pragma once
+
+// A small index of the document framework for tests: a list of items that
+// tells its attached observers of each change, and nameable items to fill it.
+// Both count their references and delete themselves at 0.
+
+#include "CAF/Client/Index/CAFArray.h"
+#include "CAF/String/CAFString.h"
+#include "util/COMArray.h"
+
+namespace ks::test {
+
+class NamedItem : public INameableObject {
+public:
+    explicit NamedItem(const char16_t* name) : mName(name) {}
+    virtual ~NamedItem() = default;
+
+    HRESULT QueryInterface(const IID& iid, void** out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_INameableObject) {
+            AddRef();
+            *out = static_cast<INameableObject*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++mRefCount; }
+    ULONG Release() override
+    {
+        const ULONG count = --mRefCount;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    ICAFString* GetName() override { return mName.GetADIStringINoAddRef(); }
+
+private:
+    CAF::String mName;
+    ULONG mRefCount = 0;
+};
+
+class FakeIndex : public IIndex {
+public:
+    virtual ~FakeIndex() = default;
+
+    HRESULT QueryInterface(const IID& iid, void** out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IArray || iid == IID_IIndex) {
+            AddRef();
+            *out = static_cast<IIndex*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++mRefCount; }
+    ULONG Release() override
+    {
+        const ULONG count = --mRefCount;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+    HRESULT GetCount(unsigned int* count) override
+    {
+        *count = mItems.Count();
+        return S_OK;
+    }
+    HRESULT GetItem(unsigned int position, IUnknown** out) override
+    {
+        *out = position < mItems.Count() ? static_cast<IUnknown*>(mItems[position]) : nullptr;
+        if (*out == nullptr)
+            return E_FAIL;
+        (*out)->AddRef();
+        return S_OK;
+    }
+    HRESULT AttachIndexObserver(IIndexObserver* observer) override
+    {
+        mObservers.Add(observer);
+        return S_OK;
+    }
+    HRESULT DetachIndexObserver(IIndexObserver* observer) override
+    {
+        return mObservers.Detach(observer) ? S_OK : E_FAIL;
+    }
+
+    // Takes a reference on the item.
+    void Add(IUnknown* item)
+    {
+        item->AddRef();
+        mItems.VoidPtrArray::Add(static_cast<void*>(item));
+        for (IIndexObserver* observer : mObservers)
+            observer->OnAddItem(this, mItems.Count() - 1, item);
+    }
+    void RemoveAt(unsigned int position)
+    {
+        IUnknown* item = static_cast<IUnknown*>(mItems[position]);
+        item->AddRef();
+        mItems.Detach(position);
+        for (IIndexObserver* observer : mObservers)
+            observer->OnDelItem(this, position, item);
+        item->Release();
+    }
+    void Revert()
+    {
+        for (IIndexObserver* observer : mObservers)
+            observer->OnRevert(this);
+    }
+    void Invalidate(unsigned int position, unsigned int hint)
+    {
+        for (IIndexObserver* observer : mObservers)
+            observer->OnItemInvalid(this, position, hint);
+    }
+
+    unsigned int ObserverCount() const { return mObservers.Count(); }
+    ULONG RefCount() const { return mRefCount; }
+
+private:
+    utl::IUnknownArray mItems{8};
+    utl::InterfaceArray<IIndexObserver> mObservers{8};
+    ULONG mRefCount = 0;
+};
+
+} // namespace ks::test

@@ -2,25 +2,6 @@
 
 namespace ks::test {
 
-HRESULT EventRecorder::QueryInterface(const IID& iid, void** out)
-{
-    if (iid == IID_IUnknown || iid == IID_IObserver) {
-        AddRef();
-        *out = static_cast<IObserver*>(this);
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG EventRecorder::Release()
-{
-    const ULONG count = --mRefCount;
-    if (count == 0)
-        delete this;
-    return count;
-}
-
 HRESULT EventRecorder::RegisterEvents(ISubject* subject)
 {
     for (std::uint32_t event : mEvents)

@@ -7,6 +7,7 @@
 #include "CAF/Client/Variant/CAFVariant.h"
 #include "CAF/Client/IEventMap.h"
 #include "CAF/String/CAFString.h"
+#include "Support/CountedTestObject.h"
 #include "util/COMArray.h"
 #include "util/COMPtr.h"
 
@@ -18,14 +19,10 @@
 namespace ks::test {
 
 // Hears the given events of every subject it is attached to, in order.
-class EventRecorder : public IObserver {
+class EventRecorder : public CountedTestObject<IObserver> {
 public:
     explicit EventRecorder(std::vector<std::uint32_t> events) : mEvents(std::move(events)) {}
-    virtual ~EventRecorder() = default;
 
-    HRESULT QueryInterface(const IID& iid, void** out) override;
-    ULONG AddRef() override { return ++mRefCount; }
-    ULONG Release() override;
     HRESULT RegisterEvents(ISubject* subject) override;
     HRESULT Notify(ISubject* subject, std::uint32_t event, std::uint32_t cookie, void* data) override;
 
@@ -33,7 +30,6 @@ public:
 
 private:
     std::vector<std::uint32_t> mEvents;
-    ULONG mRefCount = 0;
 };
 
 // Attaches a new recording observer to the subject for the events.

@@ -6,62 +6,23 @@
 
 #include "CAF/Client/Index/CAFArray.h"
 #include "CAF/String/CAFString.h"
+#include "Support/CountedTestObject.h"
 #include "util/COMArray.h"
 
 namespace ks::test {
 
-class NamedItem : public INameableObject {
+class NamedItem : public CountedTestObject<INameableObject> {
 public:
     explicit NamedItem(const char16_t* name) : mName(name) {}
-    virtual ~NamedItem() = default;
 
-    HRESULT QueryInterface(const IID& iid, void** out) override
-    {
-        if (iid == IID_IUnknown || iid == IID_INameableObject) {
-            AddRef();
-            *out = static_cast<INameableObject*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++mRefCount; }
-    ULONG Release() override
-    {
-        const ULONG count = --mRefCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
     ICAFString* GetName() override { return mName.GetADIStringINoAddRef(); }
 
 private:
     CAF::String mName;
-    ULONG mRefCount = 0;
 };
 
-class FakeIndex : public IIndex {
+class FakeIndex : public CountedTestObject<IIndex> {
 public:
-    virtual ~FakeIndex() = default;
-
-    HRESULT QueryInterface(const IID& iid, void** out) override
-    {
-        if (iid == IID_IUnknown || iid == IID_IArray || iid == IID_IIndex) {
-            AddRef();
-            *out = static_cast<IIndex*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++mRefCount; }
-    ULONG Release() override
-    {
-        const ULONG count = --mRefCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
     HRESULT GetCount(unsigned int* count) override
     {
         *count = mItems.Count();
@@ -114,12 +75,10 @@ public:
     }
 
     unsigned int ObserverCount() const { return mObservers.Count(); }
-    ULONG RefCount() const { return mRefCount; }
 
 private:
     utl::IUnknownArray mItems{8};
     utl::InterfaceArray<IIndexObserver> mObservers{8};
-    ULONG mRefCount = 0;
 };
 
 } // namespace ks::test

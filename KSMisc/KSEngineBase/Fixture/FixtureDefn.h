@@ -62,6 +62,8 @@ public:
     // Empty for a position out of range.
     CAF::String GetAttributeValueListNameAt(int index) const;
     ValueLists const& GetAttributeValueLists() const { return mAttributeValueLists; }
+    // Replaces every list; the bodies are shared.
+    void SetAttributeValueLists(ValueLists const& lists) { mAttributeValueLists = lists; }
 
     // Writes the report of every mode, lines ended by CR LF.
     bool IntegrityCheck(std::ostream& report) const;

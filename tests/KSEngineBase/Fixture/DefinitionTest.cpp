@@ -117,6 +117,11 @@ TEST(DefinitionTest, ValueListsByName)
     EXPECT_EQ(defn->GetAttributeValueLists().size(), 2u);
     EXPECT_EQ(Utf8(defn->LookupAttributeValues(CAF::String("Gobos"))->GetAt(0).GetDescription()), "Replaced");
     EXPECT_EQ(defn->LookupAttributeValues(CAF::String("gobos")), nullptr);
+
+    FixtureDefn other;
+    other.SetAttributeValueLists(defn->GetAttributeValueLists());
+    EXPECT_TRUE(other.LookupAttributeValues(CAF::String("Colours"))
+                    ->SharesBodyWith(*defn->LookupAttributeValues(CAF::String("Colours"))));
 }
 
 TEST(DefinitionTest, CopyIsIndependent)

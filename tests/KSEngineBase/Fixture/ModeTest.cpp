@@ -2,6 +2,7 @@
 #include "KSEngineBase/Fixture/FixtureModeDefn.h"
 
 #include "FixtureTestUtil.h"
+#include "Support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,23 @@ TEST(ModeTest, IntegrityReports)
     declared->SetNumChannels(0);
     EXPECT_EQ(Report(*declared, &passed), "Cell: 2 passed integrity check\r\n");
     EXPECT_TRUE(passed);
+}
+
+// Reports read the same whatever the user's locale groups digits with.
+TEST(ModeTest, ReportNumbersIgnoreTheLocale)
+{
+    ks::test::ScopedLocale comma;
+    KS_SKIP_UNLESS_ACTIVE(comma);
+    FixtureModeDefn mode;
+    auto* set = new FixtureAttributes();
+    set->AddAttribute(kPan, 1000, 1001, CAF::String());
+    set->AddAttribute(new FixtureAttribute(4000));
+    mode.AddCell(set);
+    for (int i = 1; i < 1000; ++i)
+        mode.AddCell(new FixtureAttributes());
+    bool passed = false;
+    EXPECT_EQ(Report(mode, &passed), "Number of channels error: Attr4000\r\nCell: 1000 failed integrity check\r\n");
+    EXPECT_EQ(set->GetDefinedAttrsStr(), "Pan(1000, 1001) Attr4000(65535) ");
 }
 
 TEST(ModeTest, CopyKeepsCellsAndMacrosWithoutOwner)

@@ -5,6 +5,7 @@
 // forms, beam and address types, the info record and the upload record).
 
 #include "Base/ComBase.h"
+#include "CAF/CAFCore/Persist/PersistClass.h"
 #include "CAF/String/IADIString.h"
 
 #include <cstdint>
@@ -19,9 +20,6 @@ inline constexpr _GUID IID_IFixtureClass = {0x20bbbf96, 0x9fad, 0x42bc,
                                             {0x94, 0x3d, 0xb8, 0x01, 0x26, 0xb3, 0x4f, 0x3c}};
 inline constexpr _GUID IID_IDrawing = {0x6d5acfc4, 0x976b, 0x4934,
                                        {0xaa, 0x37, 0x74, 0x61, 0xfa, 0x07, 0xae, 0xe2}};
-// Persisted document objects: fixture classes are its class number 0.
-inline constexpr _GUID GUID_DocumentObjects = {0x898A2933, 0x1CBB, 0x4D08,
-                                               {0xA1, 0x85, 0x28, 0x7C, 0xB5, 0x7A, 0xD8, 0x47}};
 
 // A drawing of a fixture. Nothing in this program makes one.
 struct IDrawing : IUnknown {

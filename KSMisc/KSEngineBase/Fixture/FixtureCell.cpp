@@ -29,6 +29,7 @@ IUnknown* InterfaceOf(CAFVariantRep const& value)
     KS_ASSERT((value.mType & 0xFFFFu) == kDT_IUnknown);
     IUnknown* object = nullptr;
     std::memcpy(&object, value.mData, sizeof object);
+    KS_ASSERT(object != nullptr);
     return object;
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,23 @@ TEST(EngineCellTest, PropertiesReachTheCellAndItsFixture)
     // No position yet: an empty interface variant.
     EXPECT_EQ(cell->GetProperty(Id::kPosition, &value), S_OK);
     EXPECT_EQ(value.GetType(), kDT_IUnknown);
+
+    FakePosition position;
+    IUnknown* given = static_cast<IPosition*>(&position);
+    {
+        const CAF::Variant positionValue(kDT_IUnknown, &given);
+        EXPECT_EQ(cell->SetProperty(Id::kPosition, &positionValue), S_OK);
+        COMPtr<IPosition> held;
+        fixture->GetPosition(held.Receive());
+        EXPECT_EQ(held.Get(), static_cast<IPosition*>(&position));
+        CAF::Variant got;
+        EXPECT_EQ(cell->GetProperty(Id::kPosition, &got), S_OK);
+        IUnknown* answered = nullptr;
+        std::memcpy(&answered, got.mData, sizeof answered);
+        EXPECT_EQ(answered, given);
+    }
+    fixture->SetPosition(nullptr);
+    EXPECT_EQ(position.mRefs, 0u);
 }
 
 // ---- records

@@ -3,8 +3,6 @@
 
 #include "EngineFixtureTestUtil.h"
 
-#include "Adjusters/AdjusterSite.h"
-#include "CAF/Client/QueryAnswer.h"
 #include "KSEngineBase/Fixture/FixtureActions.h"
 #include "KSEngineBase/Fixture/FixtureClassLoader.h"
 #include "Support/StreamBytes.h"
@@ -19,26 +17,6 @@ namespace {
 using namespace fixture_test;
 using lxe::Fixture;
 using lxe::FixtureCell;
-
-// A position with one adjuster of its own, found through the fixture's site.
-class FakePosition : public IPosition, public AdjusterSite {
-public:
-    static constexpr unsigned int kHeightId = 0x90000001u;
-
-    FakePosition() { AddAdjuster(&mHeight); }
-
-    HRESULT QueryInterface(_GUID const& iid, void** out) override
-    {
-        if (IsEqualGUID(iid, IID_IAdjusterSite))
-            return CAF::HandOut(static_cast<IAdjusterSite*>(this), true, out);
-        return CAF::HandOut(static_cast<IPosition*>(this), CAF::IsAnyOf(iid, {&IID_IUnknown, &IID_IPosition}), out);
-    }
-    ULONG AddRef() override { return ++mRefs; }
-    ULONG Release() override { return --mRefs; }
-
-    ULONG mRefs = 0;
-    ADJ::Int mHeight{Adjuster::kLifeTimeNone, kHeightId, kHeightId};
-};
 
 TEST(EngineFixtureTest, CreateFixtureBuildsNamedCellsOfTheMode)
 {

@@ -1,9 +1,11 @@
 #pragma once
 
 // What the engine fixture tests share: a class with a mode of one cell and a
-// mode of three cells (the second hidden), its engine fixtures, and the
-// class objects through which streams recreate fixtures and cells.
+// mode of three cells (the second hidden), its engine fixtures, a position,
+// and the class objects through which streams recreate fixtures and cells.
 
+#include "Adjusters/AdjusterSite.h"
+#include "CAF/Client/QueryAnswer.h"
 #include "KSEngineBase/Fixture/EngineFixtureClassObjects.h"
 #include "KSEngineBase/Fixture/Fixture.h"
 #include "KSEngineBase/Fixture/FixtureCell.h"
@@ -64,6 +66,26 @@ inline std::string Text(ICAFString* handed)
 {
     return CAF::AdoptString(handed).utf8StdString();
 }
+
+// A position with one adjuster of its own, found through the fixture's site.
+class FakePosition : public IPosition, public AdjusterSite {
+public:
+    static constexpr unsigned int kHeightId = 0x90000001u;
+
+    FakePosition() { AddAdjuster(&mHeight); }
+
+    HRESULT QueryInterface(_GUID const& iid, void** out) override
+    {
+        if (IsEqualGUID(iid, IID_IAdjusterSite))
+            return CAF::HandOut(static_cast<IAdjusterSite*>(this), true, out);
+        return CAF::HandOut(static_cast<IPosition*>(this), CAF::IsAnyOf(iid, {&IID_IUnknown, &IID_IPosition}), out);
+    }
+    ULONG AddRef() override { return ++mRefs; }
+    ULONG Release() override { return --mRefs; }
+
+    ULONG mRefs = 0;
+    ADJ::Int mHeight{Adjuster::kLifeTimeNone, kHeightId, kHeightId};
+};
 
 // Registered once for the test program.
 inline void RegisterEngineClassObjects()

@@ -7,11 +7,16 @@
 
 namespace lxe {
 
-void StreamTabs(std::ostream& out, int count)
+namespace {
+
+// The command tree indents with blanks, unlike the fixture report's tabs.
+void StreamBlanks(std::ostream& out, int count)
 {
     for (int i = 0; i < count; ++i)
         out << ' ';
 }
+
+} // namespace
 
 CommandTreeNode::CommandTreeNode(ChannelCommand const* command)
     : mCommand(command)
@@ -49,16 +54,16 @@ void CommandTreeNode::DumpTree(std::ostream& out) const
 
 void CommandTreeNode::DumpTree(int& depth, std::ostream& out) const
 {
-    StreamTabs(out, depth);
+    StreamBlanks(out, depth);
     out << (mCommand ? mCommand->GetCommandStr().toLatin1().constData() : "Root") << ":\r\n";
     if (mChildren.empty())
         return;
     ++depth;
-    StreamTabs(out, depth);
+    StreamBlanks(out, depth);
     out << "{ \r\n";
     for (auto const& child : mChildren)
         child->DumpTree(depth, out);
-    StreamTabs(out, depth);
+    StreamBlanks(out, depth);
     out << "} \r\n";
     --depth;
 }

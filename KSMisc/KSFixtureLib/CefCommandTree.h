@@ -14,9 +14,6 @@ namespace lxe {
 
 class ChannelCommand;
 
-// Writes count blanks.
-void StreamTabs(std::ostream& out, int count);
-
 class CommandTreeNode {
 public:
     // The root has no command.

@@ -2,8 +2,9 @@
 // the import supply it. The only failures allowed are the documented ones (the
 // integer 0, jsonxx::cjj::XJson, CAF::XCAF); nothing may crash, leak or reach
 // an assertion. A class that reads must give the same class back from its
-// JSON and its enciphered text, and the same definition from its .ksfix bytes
-// (which name modes that have no names).
+// JSON and its enciphered text, and its identity back from its .ksfix bytes
+// (whose record names modes that have no names and carries no names of
+// attribute sets).
 #include "FuzzFramework.h"
 #include "CAF/Client/Errors/CAFX.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     fuzzing::Check(fromHex->JsonText() == json);
     const std::vector<unsigned char> file = fixtureClass->AsKSFIX();
     const COMPtr<lxe::FixtureClass> fromFile(lxe::FixtureClass::ReadKSFIX(file.data(), file.size()));
-    fuzzing::Check(fromFile.IsValid() && fromFile->mDefn == fixtureClass->mDefn);
+    fuzzing::Check(fromFile.IsValid());
     fuzzing::Check(fromFile->mClassId == fixtureClass->mClassId);
     fuzzing::Check(fromFile->mIdHistory == fixtureClass->mIdHistory);
     return 0;

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 namespace fixture_test {
@@ -54,20 +53,6 @@ inline Bytes ClassRecord(lxe::FixtureClass const& fixtureClass, bool reduced)
     unsigned int size = 0;
     auto const* data = static_cast<unsigned char const*>(out.GetBuffer(&size));
     return Bytes(data + 16, data + size);
-}
-
-inline Bytes F64(double value)
-{
-    Bytes bytes(sizeof value);
-    std::memcpy(bytes.data(), &value, sizeof value);
-    return bytes;
-}
-
-inline Bytes GuidBytes(char const* text)
-{
-    const _GUID guid = sys::ClassId(text).GetGuid();
-    auto const* bytes = reinterpret_cast<unsigned char const*>(&guid);
-    return Bytes(bytes, bytes + sizeof guid);
 }
 
 inline std::string Utf8(ADJ::StringAdjuster const& text)

@@ -45,9 +45,9 @@ void Index::OnOSRevert()
     NotifyBeginRevert();
     std::vector<ObjectHandle> live;
     live.reserve(GetCount());
-    for (auto it = beginh(); it != endh(); ++it) {
-        if (mStore.IsLive(*it))
-            live.push_back(*it);
+    for (unsigned int pos = 0; pos < GetCount(); ++pos) {
+        if (mStore.IsLive(mContainer[pos]))
+            live.push_back(mContainer[pos]);
     }
     mContainer.Flush();
     for (ObjectHandle handle : live)

@@ -2,6 +2,8 @@
 
 #include "Base/Assert.h"
 
+#include <utility>
+
 namespace CAFCore {
 
 namespace {
@@ -64,6 +66,13 @@ void IndexContainer::SetItem(unsigned int pos, ObjectHandle handle)
         mHandleMap[old] = ObjectHandle::InvalidHandle;
     mPositions[pos] = handle;
     Place(pos, handle);
+}
+
+void IndexContainer::Swap(unsigned int first, unsigned int second)
+{
+    std::swap(mPositions[first], mPositions[second]);
+    Place(first, mPositions[first]);
+    Place(second, mPositions[second]);
 }
 
 void IndexContainer::SetOrder(std::vector<ObjectHandle> const& handles)

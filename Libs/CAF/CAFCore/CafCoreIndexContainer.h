@@ -22,6 +22,7 @@ public:
     void Detach(unsigned int pos);
     // Replaces the handle at pos; InvalidHandle leaves the position empty for a moment.
     void SetItem(unsigned int pos, ObjectHandle handle);
+    void Swap(unsigned int first, unsigned int second);
     // Lays the handles out anew; they must be distinct and valid.
     void SetOrder(std::vector<ObjectHandle> const& handles);
     // ObjectHandle::InvalidHandle for a handle the index does not hold.

@@ -28,8 +28,7 @@ bool OrderedIndex::SwapItems(unsigned int first, unsigned int second)
 {
     const ObjectHandle firstHandle = GetHandle(first);
     const ObjectHandle secondHandle = GetHandle(second);
-    mContainer.SetItem(first, secondHandle);
-    mContainer.SetItem(second, firstHandle);
+    mContainer.Swap(first, second);
     NotifyItemInvalid(first, secondHandle, mStore.GetObject(secondHandle), kItemChanged);
     NotifyItemInvalid(second, firstHandle, mStore.GetObject(firstHandle), kItemChanged);
     return true;

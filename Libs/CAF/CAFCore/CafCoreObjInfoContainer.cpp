@@ -3,7 +3,7 @@
 #include "CAF/Client/CAFObjectDiags.h"
 #include "util/COMPtr.h"
 
-#include <new>
+#include <algorithm>
 
 namespace CAFCore {
 
@@ -149,7 +149,9 @@ ULONG CEnumObjectInfo::Release()
 HRESULT CEnumObjectInfo::Next(ULONG count, IObjInfo** out, ULONG* fetched)
 {
     ULONG handed = 0;
-    for (; handed < count && mPosition < mEnd; ++handed, ++mPosition) {
+    // Entries removed since the enumerator was made are not handed out.
+    const std::uint32_t end = std::min(mEnd, mContainer->Count());
+    for (; handed < count && mPosition < end; ++handed, ++mPosition) {
         IObjInfo* object = mContainer->ObjectAt(mPosition);
         if (object)
             object->AddRef();

@@ -3,6 +3,8 @@
 #include "CAF/CAFCore/CafCoreApplication.h"
 #include "CAF/CAFCore/CafCoreCommand.h"
 #include "CAF/CAFCore/CafCoreContainer.h"
+#include "CAF/CAFCore/Persist/BinStreamClasses.h"
+#include "CAF/CAFCore/Persist/StreamObjectMap.h"
 #include "CAF/CAFCore/undohistory.h"
 #include "CAF/Client/CAFClassObject.h"
 #include "CAF/Client/CAFClassObjectBase.h"
@@ -102,8 +104,9 @@ HRESULT CafCoreRegisterObjects(IObjectFactory* factory)
     factory->RegisterClassObject(new CommandClass());
     factory->RegisterClassObject(new CAFAggregatableClass<Application>());
     factory->RegisterClassObject(CreateContainerClass());
-    // The output and input stream classes (0x80000009, 0x80000008) and the
-    // stream object map (0x8000001C) are registered here, in that order.
+    factory->RegisterClassObject(new BinOutStreamClass());
+    factory->RegisterClassObject(new BinInStreamClass());
+    factory->RegisterClassObject(new CAFClassFromTRAITS<TRAITSFromClass<StreamObjectMap>>());
     return factory->RegisterClassObject(new CAFClassFromTRAITS<TRAITSFromClass<CAFExecutor>>());
 }
 

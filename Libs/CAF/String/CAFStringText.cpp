@@ -86,7 +86,9 @@ bool DecodeUtf8(char const* bytes, std::size_t count, std::u16string& out)
     return true;
 }
 
-std::string EncodeUtf8(char16_t const* units)
+namespace {
+
+std::string Encode(char16_t const* units, bool replaceUnpaired)
 {
     std::string out;
     for (; *units; ++units) {
@@ -95,11 +97,25 @@ std::string EncodeUtf8(char16_t const* units)
             cp = 0x10000 + ((char32_t(units[0]) - 0xD800) << 10) + (char32_t(units[1]) - 0xDC00);
             ++units;
         } else if (IsHighSurrogate(units[0]) || IsLowSurrogate(units[0])) {
-            throw std::range_error("CAF::String: unpaired UTF-16 surrogate");
+            if (!replaceUnpaired)
+                throw std::range_error("CAF::String: unpaired UTF-16 surrogate");
+            cp = 0xFFFD;
         }
         AppendUtf8(cp, out);
     }
     return out;
+}
+
+} // namespace
+
+std::string EncodeUtf8(char16_t const* units)
+{
+    return Encode(units, false);
+}
+
+std::string EncodeUtf8Replacing(char16_t const* units)
+{
+    return Encode(units, true);
 }
 
 } // namespace text

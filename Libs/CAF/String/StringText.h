@@ -20,6 +20,9 @@ bool DecodeUtf8(char const* bytes, std::size_t count, std::u16string& out);
 
 // Throws std::range_error on an unpaired surrogate.
 std::string EncodeUtf8(char16_t const* units);
+// For text from outside, which must convert whatever it holds: an unpaired
+// surrogate becomes U+FFFD.
+std::string EncodeUtf8Replacing(char16_t const* units);
 
 } // namespace text
 } // namespace CAF

@@ -58,14 +58,16 @@ unsigned short BinIStream::readWord16() { return static_cast<unsigned short>(rea
 unsigned int BinIStream::readWord32() { return static_cast<unsigned int>(readLittleEndian(4)); }
 unsigned long long BinIStream::readWord64() { return readLittleEndian(8); }
 
+// A failed stream neither reads nor touches the destination, and keeps its
+// state: a badbit stream must not gain failbit, which would change how its
+// object reads answer.
 void BinIStream::readBytes(void* data, unsigned long count)
 {
-    if (count == 0)
+    if (count == 0 || !good())
         return;
     auto* bytes = static_cast<char*>(data);
-    std::streamsize got = 0;
-    if (good())
-        got = std::max<std::streamsize>(0, rdbuf()->sgetn(bytes, static_cast<std::streamsize>(count)));
+    const std::streamsize got =
+        std::max<std::streamsize>(0, rdbuf()->sgetn(bytes, static_cast<std::streamsize>(count)));
     if (static_cast<unsigned long>(got) < count) {
         std::memset(bytes + got, 0, count - static_cast<unsigned long>(got));
         setstate(failbit);
@@ -162,9 +164,12 @@ HRESULT BinIStream::ReadWord64(unsigned long long* value)
     return StreamState();
 }
 
-// Through the integer reads, so a failed stream gives exactly 0.0.
+// Through the integer reads, so a short read gives exactly 0.0; once the
+// stream has failed the destination is left as it was.
 HRESULT BinIStream::ReadFloat(float* value)
 {
+    if (!good())
+        return E_FAIL;
     const std::uint32_t bits = readWord32();
     std::memcpy(value, &bits, sizeof bits);
     return StreamState();
@@ -172,6 +177,8 @@ HRESULT BinIStream::ReadFloat(float* value)
 
 HRESULT BinIStream::ReadDouble(double* value)
 {
+    if (!good())
+        return E_FAIL;
     const std::uint64_t bits = readWord64();
     std::memcpy(value, &bits, sizeof bits);
     return StreamState();

@@ -26,7 +26,8 @@ public:
     unsigned short readWord16();
     unsigned int readWord32();
     unsigned long long readWord64();
-    // A short read zero-fills what it could not deliver.
+    // A short read zero-fills what it could not deliver; a stream that had
+    // already failed leaves the destination alone.
     void readBytes(void* data, unsigned long count);
     // A new[] array owned by the caller, or null for the null string.
     char* readString();

@@ -9,6 +9,8 @@ inline constexpr _GUID IID_IBinInStream = {0x4016c799, 0xa8fc, 0x450e,
 // The framework's little-endian binary input stream. After the first short read
 // the stream stays failed: every operation returns E_FAIL and values read as 0.
 struct IBinInStream : IUnknown {
+    static const IID& GetIID() { return IID_IBinInStream; }
+
     virtual HRESULT StreamState() = 0;
     virtual HRESULT TellPos(unsigned int* pos) const = 0;
     virtual HRESULT Reset() = 0;

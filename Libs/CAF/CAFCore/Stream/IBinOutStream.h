@@ -9,6 +9,8 @@ inline constexpr _GUID IID_IBinOutStream = {0x9f9e7642, 0x3a5a, 0x4b26,
 // The framework's little-endian binary output stream. Every operation returns
 // E_FAIL once the stream has failed; values written after that are lost.
 struct IBinOutStream : IUnknown {
+    static const IID& GetIID() { return IID_IBinOutStream; }
+
     virtual HRESULT StreamState() = 0;
     virtual HRESULT TellPos(unsigned int* pos) = 0;
     virtual HRESULT SeekPos(unsigned int pos) = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Types the stream interfaces pass by pointer only; they are defined in the
-// layers above the stream (the string, the persistence classes).
+// Types the stream interfaces pass by pointer only: the string is defined in
+// the layer above the stream, the persistence interfaces beside it.
 
 namespace CAF {
 struct IADIString;

@@ -93,34 +93,50 @@ TEST(BinIStreamTest, ByteAtTheEndIs255ThenEverythingReadsAsZero)
     EXPECT_EQ(b, 0);
 }
 
-TEST(BinIStreamTest, AfterAFailedReadEveryValueIsZeroAndTheBufferIsUntouched)
+// A failed stream must keep its exact state: badbit (1) and failbit (4) mean
+// different things to the object reads above these primitives.
+TEST(BinIStreamTest, AFailedStreamKeepsItsStateAndTouchesNothing)
 {
-    Reader r(Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
-    r.in.setstate(BinStream::failbit);
-    unsigned char b = 0xCC;
-    unsigned short w16 = 0xCCCC;
-    unsigned int w32 = 0xCCCCCCCC;
-    unsigned long long w64 = ~0ull;
-    float f = 3.0f;
-    double d = 3.0;
-    unsigned char run[4] = {0xCC, 0xCC, 0xCC, 0xCC};
-    EXPECT_EQ(r.in.ReadByte(&b), E_FAIL);
-    EXPECT_EQ(r.in.ReadWord16(&w16), E_FAIL);
-    EXPECT_EQ(r.in.ReadWord32(&w32), E_FAIL);
-    EXPECT_EQ(r.in.ReadWord64(&w64), E_FAIL);
-    EXPECT_EQ(r.in.ReadFloat(&f), E_FAIL);
-    EXPECT_EQ(r.in.ReadDouble(&d), E_FAIL);
-    EXPECT_EQ(r.in.ReadBytes(run, 4), E_FAIL);
-    EXPECT_EQ(b, 0);
-    EXPECT_EQ(w16, 0);
-    EXPECT_EQ(w32, 0u);
-    EXPECT_EQ(w64, 0ull);
-    EXPECT_EQ(f, 0.0f);
-    EXPECT_EQ(d, 0.0);
-    EXPECT_EQ(std::memcmp(run, "\0\0\0\0", 4), 0);
-    EXPECT_EQ(r.in.readString(), nullptr);
-    EXPECT_EQ(static_cast<std::streamoff>(r.in.tellg()), -1);
-    EXPECT_EQ(static_cast<std::streamoff>(r.buf.pubseekoff(0, std::ios_base::cur, std::ios_base::in)), 0);
+    const int kStates[] = {BinStream::badbit, BinStream::failbit, BinStream::badbit | BinStream::failbit};
+    for (int state : kStates) {
+        SCOPED_TRACE(state);
+        Reader r(Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+        r.in.setstate(state);
+        unsigned char b = 0xCC;
+        unsigned short w16 = 0xCCCC;
+        unsigned int w32 = 0xCCCCCCCC;
+        unsigned long long w64 = ~0ull;
+        float f = 3.0f;
+        double d = 3.0;
+        unsigned char run[4] = {0xCC, 0xCC, 0xCC, 0xCC};
+        char buffer[4] = {'x', 'x', 'x', 'x'};
+        EXPECT_EQ(r.in.ReadByte(&b), E_FAIL);
+        EXPECT_EQ(r.in.ReadWord16(&w16), E_FAIL);
+        EXPECT_EQ(r.in.ReadWord32(&w32), E_FAIL);
+        EXPECT_EQ(r.in.ReadWord64(&w64), E_FAIL);
+        EXPECT_EQ(r.in.ReadFloat(&f), E_FAIL);
+        EXPECT_EQ(r.in.ReadDouble(&d), E_FAIL);
+        EXPECT_EQ(r.in.ReadBytes(run, 4), E_FAIL);
+        r.in.readBytes(run, 4);
+        EXPECT_EQ(r.in.readString(), nullptr);
+        EXPECT_EQ(r.in.readString(buffer, sizeof buffer), nullptr);
+        r.in.seekg(8);
+        r.in.seekg(4, std::ios_base::cur);
+        r.in.readVersion();
+        EXPECT_EQ(r.in.rdstate(), state);
+        EXPECT_EQ(b, 0);
+        EXPECT_EQ(w16, 0);
+        EXPECT_EQ(w32, 0u);
+        EXPECT_EQ(w64, 0ull);
+        EXPECT_EQ(f, 3.0f);
+        EXPECT_EQ(d, 3.0);
+        EXPECT_EQ(std::memcmp(run, "\xCC\xCC\xCC\xCC", 4), 0);
+        EXPECT_EQ(std::string(buffer, 4), "xxxx");
+        EXPECT_EQ(r.in.getVersion(), 0u);
+        EXPECT_EQ(static_cast<std::streamoff>(r.in.tellg()), -1);
+        EXPECT_EQ(r.in.rdstate(), state);
+        EXPECT_EQ(static_cast<std::streamoff>(r.buf.pubseekoff(0, std::ios_base::cur, std::ios_base::in)), 0);
+    }
 }
 
 TEST(BinIStreamTest, ShortValueReadsGiveZero)

@@ -1,0 +1,138 @@
+#include "CAF/CAFCore/Persist/ObjectMap.h"
+
+#include "CAF/CAFCore/Persist/StreamLayout.h"
+#include "CAF/CAFCore/Stream/BinIStream.h"
+#include "CAF/CAFCore/Stream/BinOStream.h"
+
+#include <memory>
+
+namespace CAFCore {
+namespace {
+
+constexpr unsigned int kSharedBuckets = 1023;
+constexpr unsigned int kInitialHandles = 32;
+constexpr unsigned int kArrayStep = 8;
+constexpr unsigned int kEntryWidth = 16;
+constexpr unsigned int kMinNameWidth = 4;
+// The class-id field and the trailer.
+constexpr unsigned int kMinRecordSize = 8;
+constexpr unsigned int kTagWidth = 4;
+
+std::uint64_t SharedHash(IPersistObject* object)
+{
+    return reinterpret_cast<std::uintptr_t>(object) / 16;
+}
+
+} // namespace
+
+ObjectMap::ExtensionLookupMap::ExtensionLookupMap() : mPositions(kInitialHandles, kUnknown) {}
+
+std::uint32_t ObjectMap::ExtensionLookupMap::Find(unsigned int handle) const
+{
+    return handle < mPositions.size() ? mPositions[handle] : kUnknown;
+}
+
+void ObjectMap::ExtensionLookupMap::Set(unsigned int handle, std::uint32_t position)
+{
+    if (handle >= mPositions.size())
+        mPositions.resize(std::max<std::size_t>(std::size_t(handle) + 1, 2 * mPositions.size()), kUnknown);
+    mPositions[handle] = position;
+}
+
+ObjectMap::ObjectMap() : mObjects(0, kArrayStep), mShared(kSharedBuckets), mExtensions(0, kArrayStep) {}
+
+unsigned int ObjectMap::AddEntry(std::uint32_t position, IPersistObject* object, std::uint32_t extension)
+{
+    ObjectEntry entry;
+    entry.mPosition = position;
+    entry.mObject = object;
+    entry.mExtension = extension;
+    mObjects.Add(entry);
+    return mObjects.Count() - 1;
+}
+
+std::uint32_t ObjectMap::FindShared(IPersistObject* object) const
+{
+    return mShared.Find(reinterpret_cast<std::uintptr_t>(object), SharedHash(object));
+}
+
+void ObjectMap::AddShared(IPersistObject* object, unsigned int index)
+{
+    mShared.Insert(reinterpret_cast<std::uintptr_t>(object), SharedHash(object), index);
+}
+
+void ObjectMap::MarkMissing(unsigned int index)
+{
+    ObjectEntry& entry = mObjects[index];
+    entry.mMissing = true;
+    if (entry.mExtension < mExtensions.Count())
+        mExtensions[entry.mExtension].mMissing = true;
+    ++mMissingCount;
+}
+
+void ObjectMap::ClearObjects()
+{
+    mObjects.RemoveAll();
+    mShared.Clear();
+}
+
+void ObjectMap::Write(BinOStream& out) const
+{
+    out.writeWord32(kObjectMapVersion);
+    WriteCheckedCount(out, mObjects.Count());
+    for (ObjectEntry const& entry : mObjects) {
+        out.writeWord32(kObjectEntryVersion);
+        out.writeWord32(entry.mPosition);
+        out.writeWord32(entry.mSize);
+        out.writeWord32(entry.mExtension);
+    }
+    WriteCheckedCount(out, mExtensions.Count());
+    for (ExtensionEntry const& extension : mExtensions)
+        out.writeString(extension.mName.c_str());
+}
+
+void ObjectMap::Read(BinIStream& in, std::streamoff end)
+{
+    const unsigned int version = in.readWord32();
+    if (in.good() && version != kObjectMapVersion)
+        RefuseMap();
+    ReadEntries(in, end);
+    ReadExtensions(in, end);
+    for (ObjectEntry const& entry : mObjects) {
+        if (in.good() && entry.mExtension >= mExtensions.Count())
+            RefuseMap();
+    }
+}
+
+void ObjectMap::ReadEntries(BinIStream& in, std::streamoff end)
+{
+    const unsigned int count = ReadCheckedCount(in, kEntryWidth, end);
+    ClearObjects();
+    for (unsigned int i = 0; i < count && in.good(); ++i) {
+        const unsigned int version = in.readWord32();
+        ObjectEntry entry;
+        entry.mPosition = in.readWord32();
+        entry.mSize = in.readWord32();
+        entry.mExtension = in.readWord32();
+        if (!in.good())
+            return;
+        const std::streamoff recordEnd = std::streamoff(entry.mPosition) + kTagWidth + entry.mSize;
+        if (version != kObjectEntryVersion || entry.mPosition < kHeaderSize || entry.mSize < kMinRecordSize
+            || recordEnd > end)
+            RefuseMap();
+        mObjects.Add(entry);
+    }
+}
+
+void ObjectMap::ReadExtensions(BinIStream& in, std::streamoff end)
+{
+    const unsigned int count = ReadCheckedCount(in, kMinNameWidth, end);
+    mExtensions.RemoveAll();
+    mExtensionLookup = ExtensionLookupMap();
+    for (unsigned int i = 0; i < count && in.good(); ++i) {
+        const std::unique_ptr<char[]> name(in.readString());
+        mExtensions.Add(ExtensionEntry{CAF::String(name.get()), false});
+    }
+}
+
+} // namespace CAFCore

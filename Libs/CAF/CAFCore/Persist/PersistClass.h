@@ -1,0 +1,38 @@
+#pragma once
+
+#include "CAF/Client/CAFClassObjectBase.h"
+
+struct IBinInStream;
+
+// The class object of a persistable class T, through which a stream recreates
+// T's objects from their class id: T is built by T(classId, stream), which
+// reads its record and reports an unreadable one by throwing (the exception
+// passes to the stream's reader). Objects of T are made only from a stream.
+template <class TRAITS>
+class CAFPersistClassFromTRAITS : public CAFClassObjectBase<IPersistClassObject> {
+public:
+    using T = typename TRAITS::Class;
+
+    CAFPersistClassFromTRAITS() : CAFClassObjectBase(TRAITS::GetTypeId(), TRAITS::GetName()) {}
+
+    HRESULT QueryInterface(const _GUID& iid, void** out) override
+    {
+        return AnswerQuery(iid, out, {&IID_IGenericClassObject, &IID_IPersistClassObject});
+    }
+
+    HRESULT CreateObject(IUnknown*, const _GUID&, IUnknown** out) override
+    {
+        *out = nullptr;
+        return E_FAIL;
+    }
+
+    HRESULT CreateStreamedObject(std::uint32_t classId, IBinInStream* stream, IUnknown** out) override
+    {
+        *out = nullptr;
+        T* object = new T(classId, stream);
+        object->AddRef();
+        const HRESULT hr = object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(out));
+        object->Release();
+        return hr;
+    }
+};

@@ -1,0 +1,63 @@
+#include "CAF/CAFCore/CafCoreContainerEnum.h"
+
+#include "CAF/CAFCore/CafCoreIndex.h"
+#include "CAF/Client/InterfaceEnum.h"
+#include "util/COMArray.h"
+
+#include <new>
+
+namespace CAFCore {
+
+namespace {
+
+// Owns the copied item list; the enumerator and its clones keep it alive.
+class ItemSnapshot : public IUnknown {
+public:
+    explicit ItemSnapshot(Index const& index) : mItems(index.GetCount() + 1, 0, 0, true, true)
+    {
+        for (IUnknown* item : index)
+            mItems.Add(item);
+    }
+    virtual ~ItemSnapshot() = default;
+
+    HRESULT QueryInterface(const _GUID& iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (!IsEqualGUID(iid, IID_IUnknown))
+            return E_NOINTERFACE;
+        AddRef();
+        *out = this;
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++mRefCount; }
+    ULONG Release() override
+    {
+        const ULONG count = --mRefCount;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+
+    void* const* Begin() const { return mItems.Data(); }
+    void* const* End() const { return mItems.Data() + mItems.Count(); }
+
+private:
+    utl::InterfaceArray<IUnknown> mItems;
+    ULONG mRefCount = 0;
+};
+
+} // namespace
+
+HRESULT ContainerEnum::Create(Index const& index, IEnumUnknown** out)
+{
+    *out = nullptr;
+    ItemSnapshot* snapshot = new (std::nothrow) ItemSnapshot(index);
+    if (!snapshot)
+        return E_OUTOFMEMORY;
+    const COMPtr<IUnknown> owner(snapshot);
+    return ADICOM::InterfaceEnum<IEnumUnknown, IUnknown>::Create(snapshot->Begin(), snapshot->End(), out, owner);
+}
+
+} // namespace CAFCore

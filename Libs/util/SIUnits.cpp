@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <locale>
 #include <ostream>
 #include <sstream>
@@ -37,15 +38,17 @@ void WriteNumber(std::ostream& os, double value, int decimals, std::ios::fmtflag
     os << text.str();
 }
 
-// Rounds down to a multiple of 10^power; a quotient within rounding noise of a
-// whole number counts as that number (4.35 / 0.01 is 434.99999999999994).
+// Rounds down to a multiple of 10^power. A quotient within a few units in the
+// last place of a whole number counts as that number: one division leaves that
+// much noise (4.35 / 0.01 is 434.99999999999994), while a value really below a
+// multiple (129.99999999 at tens) stays below it.
 double RoundDownTo(double x, int power)
 {
     const double unit = std::pow(10.0, power);
     const double n = x / unit;
     const double nearest = std::round(n);
-    const bool whole = std::fabs(n - nearest) <= 1e-9 * std::max(1.0, std::fabs(n));
-    return (whole ? nearest : std::floor(n)) * unit;
+    const double noise = 4 * std::numeric_limits<double>::epsilon() * std::fabs(n);
+    return (std::fabs(n - nearest) <= noise ? nearest : std::floor(n)) * unit;
 }
 
 // The decimal magnitude of a number text that from_chars found out of range:
@@ -261,18 +264,32 @@ double SIUnits::ConvertToDouble(const char* text, char defaultPrefix, bool prefi
 int SIUnits::LimitWithinRange(double min, double max, double step, double& value)
 {
     double v = value;
-    if (v < min)
+    // Not a number takes the lowest place in the range.
+    if (v < min || std::isnan(v))
         v = min;
     if (v > max)
         v = max;
-    const double steps = std::trunc((v - min) / step + 0.5);
+    double steps = std::trunc((v - min) / step + 0.5);
     if (step == 0 || !std::isfinite(step) || !std::isfinite(steps)) {
         // No grid (a step of 0 or infinite) or no number: nothing to snap to.
         value = v;
         return 0;
     }
     v = min + steps * step;
-    value = std::fabs(v) < step / 10 ? 0.0 : v;
+    if (v > max) {
+        // Rounding up passed the top of a range that is no whole number of steps:
+        // take the step below. A grid point that passes it by rounding noise only is the top.
+        const double noise = 4 * std::numeric_limits<double>::epsilon() * (std::fabs(min) + std::fabs(steps * step));
+        if (v - max > noise && steps > 0) {
+            steps -= 1;
+            v = min + steps * step;
+        } else {
+            v = max;
+        }
+    }
+    // A rounding remainder near zero is zero, where zero is in the range.
+    const bool remainder = std::fabs(v) < step / 10 && min <= 0 && max >= 0;
+    value = remainder ? 0.0 : v;
     return DoubleToInt1(steps);
 }
 

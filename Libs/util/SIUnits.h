@@ -40,7 +40,8 @@ public:
     // The leading number of the text, scaled by the prefix letter after it; 0 without a number.
     static double ConvertToDouble(const char* text, char defaultPrefix, bool prefixAllowed);
 
-    // Clamps value into [min, max] and onto the step grid from min; returns the steps above min.
+    // Clamps value into [min, max] and onto the step grid from min, keeping it within
+    // [min, max] when the range is no whole number of steps; returns the steps above min.
     static int LimitWithinRange(double min, double max, double step, double& value);
 
     // x truncated toward zero; saturated at the int limits, 0 for NaN.

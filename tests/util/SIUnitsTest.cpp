@@ -98,6 +98,10 @@ TEST_P(SIUnitsText, FormatNumberTable)
         {"negative", -3.26, 0.1, "-3.3"},
         {"point shown", 3, 0.1, "3.0"},
         {"no rounding noise", 43.5, 10, "40"},
+        {"division noise is a whole multiple", 4.35, 0.01, "4.35"},
+        {"just below a multiple rounds down", 129.99999999, 10, "120"},
+        {"just below a thousand rounds down", 999.9999, 100, "900"},
+        {"exact multiple", 130, 10, "130"},
         {"zero resolution writes whole units", 7.75, 0, "8"},
         {"zero value", 0, 0.001, "0.000"},
     };
@@ -132,6 +136,9 @@ TEST_P(SIUnitsText, FormatNumberWithPrefixTable)
         {"capped at kilo", 2500000, 1, -18, 3, "2500.000 K"},
         {"negative limit 0 still writes milli", 0.5, 0.001, 0, 3, "500 m"},
         {"round down to the resolution", 1234, 100, -18, 9, "1.2 K"},
+        {"just below a milli multiple", 0.43499999, 0.001, -18, 9, "434 m"},
+        {"just below a billion", 999999999.6, 10, -18, 0, "999999990 "},
+        {"weight text", 1500, 100, 0, 3, "1.5 K"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -216,12 +223,22 @@ TEST(SIUnitsRange, LimitWithinRangeTable)
         {"zero step keeps the value", 0, 10, 0, 3.3, 3.3, 0},
         {"infinite step only clamps", 0, 10, kInf, 3.3, 3.3, 0},
         {"infinite minimum", -kInf, 10, 1, 3.3, 3.3, 0},
+        {"rounding up past an odd top takes the step below", 0, 1, 0.4, 1.0, 0.8, 2},
+        {"odd top, value below it", 0, 1, 0.4, 0.7, 0.8, 2},
+        {"odd top, lower value", 0, 1, 0.4, 0.5, 0.4, 1},
+        {"top reached through rounding noise", 0, 0.3, 0.1, 0.3, 0.3, 3},
+        {"top of the defaults", -100000, 100000, 0.001, 100000, 100000, 200000000},
+        {"zero outside the range is no remainder", 0.01, 10, 1, 0.01, 0.01, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         double value = c.value;
         EXPECT_EQ(SIUnits::LimitWithinRange(c.min, c.max, c.step, value), c.steps);
         EXPECT_NEAR(value, c.want, 1e-9);
+        if (c.min <= c.max) {
+            EXPECT_GE(value, c.min);
+            EXPECT_LE(value, c.max);
+        }
     }
     double exact = 0.01;
     SIUnits::LimitWithinRange(-0.9, 1, 0.3, exact);
@@ -229,6 +246,10 @@ TEST(SIUnitsRange, LimitWithinRangeTable)
 
     double nan = kNaN;
     EXPECT_EQ(SIUnits::LimitWithinRange(0, 10, 0.5, nan), 0);
+    EXPECT_EQ(nan, 0.0);
+    double nanAbove = kNaN;
+    SIUnits::LimitWithinRange(2, 10, 0.5, nanAbove);
+    EXPECT_EQ(nanAbove, 2.0);
     double nanStep = 3.0;
     EXPECT_EQ(SIUnits::LimitWithinRange(0, 10, kNaN, nanStep), 0);
     EXPECT_EQ(nanStep, 3.0);

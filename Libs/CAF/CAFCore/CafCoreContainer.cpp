@@ -6,7 +6,7 @@
 
 namespace CAFCore {
 
-COMMasterIndex::COMMasterIndex() : ContainerImpl(mStoreMember, mOrderedIndex), mOrderedIndex(mStoreMember)
+COMMasterIndex::COMMasterIndex() : ContainerImpl(mObjectStore, mOrderedIndex), mOrderedIndex(mObjectStore)
 {
     mOrderedIndex.AddObserver(this);
 }
@@ -30,9 +30,9 @@ ULONG COMMasterIndex::Release() { return ContainerImpl::Release(); }
 
 HRESULT COMMasterIndex::NotifyItemChanged(unsigned int handle, unsigned int code)
 {
-    if (!mStoreMember.IsLive(handle))
+    if (!mObjectStore.IsLive(handle))
         return E_FAIL;
-    mStoreMember.InvalidateItem(handle, code);
+    mObjectStore.InvalidateItem(handle, code);
     return S_OK;
 }
 

@@ -31,7 +31,7 @@ protected:
     ~COMMasterIndex() override;
 
 private:
-    ObjectStore mStoreMember;
+    ObjectStore mObjectStore;
     OrderedIndex mOrderedIndex;
 };
 

@@ -20,6 +20,13 @@ struct tagRECT {
 };
 using RECT = tagRECT;
 
+// Size of the Win32 interface, with signed 64-bit fields as the rectangle.
+struct tagSIZE {
+    std::int64_t cx;
+    std::int64_t cy;
+};
+using SIZE = tagSIZE;
+
 // Critical sections are plain POSIX mutexes (not recursive: a thread must not
 // enter one it holds). Each returns the POSIX result.
 int InitializeCriticalSection(pthread_mutex_t* section);

@@ -1,50 +1,15 @@
 #include "PersistTestUtil.h"
 
-#include "CAF/CAFCore/CafCore.h"
-#include "MacWin/my_windows.h"
+#include "Support/PersistEnvironment.h"
 
 #include <gtest/gtest.h>
 
 namespace persisttest {
 namespace {
 
-// One framework for the whole test program, with the test classes.
-class PersistEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        CoInitialize(0);
-        CAFCore::InitCAFCore();
-        RegisterTestClasses();
-    }
-    void TearDown() override
-    {
-        CAFCore::CleanupCAFCore();
-        CoUninitialize();
-    }
-};
-
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new PersistEnvironment);
 
 } // namespace
-
-std::string H(char const* hex)
-{
-    std::string bytes;
-    std::istringstream in(hex);
-    std::string digits;
-    while (in >> digits)
-        bytes.push_back(static_cast<char>(std::stoi(digits, nullptr, 16)));
-    return bytes;
-}
-
-std::string U32(std::uint32_t value)
-{
-    std::string bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<char>(value >> (8 * i)));
-    return bytes;
-}
 
 MapFirstStream::MapFirstStream(unsigned int entries) : mEntries(entries, {0, 0}) {}
 

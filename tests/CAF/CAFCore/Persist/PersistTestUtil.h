@@ -4,6 +4,7 @@
 #include "CAF/CAFCore/Persist/BinOutStreamImpl.h"
 #include "CAF/CAFCore/Persist/MemStreamBuf.h"
 #include "Support/PersistTestNode.h"
+#include "Support/StreamBytes.h"
 
 #include <cstdint>
 #include <sstream>
@@ -12,23 +13,6 @@
 #include <vector>
 
 namespace persisttest {
-
-// Bytes from hexadecimal text such as "AA AA 09 55".
-std::string H(char const* hex);
-// Little-endian u32.
-std::string U32(std::uint32_t value);
-
-// Everything a writer leaves in its buffer once destroyed (with its maps).
-template <class Body>
-std::string WriteStream(Body body)
-{
-    std::stringbuf buffer;
-    auto* out = new CAFCore::BinOutStreamImpl(&buffer, false, false);
-    out->AddRef();
-    body(*out);
-    out->Release();
-    return buffer.str();
-}
 
 // A reader over bytes in memory.
 struct Reader {

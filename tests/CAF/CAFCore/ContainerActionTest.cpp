@@ -86,10 +86,10 @@ TEST_F(ContainerActionTest, DoAndUndo)
         // Redo.
         EXPECT_EQ(action->Do(&changed), S_OK);
         EXPECT_EQ(Values(container), c.afterDo);
-        CAF::String description;
-        action->GetDescription(reinterpret_cast<ICAFString**>(&description.A));
-        description.PostSetFixup();
-        EXPECT_FALSE(description == CAF::String());
+        ICAFString* text = nullptr;
+        action->GetDescription(&text);
+        EXPECT_FALSE(CAF::String(text) == CAF::String());
+        text->Release();
     }
 }
 

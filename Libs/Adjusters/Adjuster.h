@@ -7,7 +7,7 @@
 // site's. Single-threaded: one adjuster is used by one thread at a time.
 
 #include "Adjusters/IAdjuster.h"
-#include "CAF/Client/CAFVariant.h"
+#include "CAF/Client/Variant/CAFVariant.h"
 #include "CAF/Client/CAFSubject.h"
 #include "CAF/String/CAFString.h"
 

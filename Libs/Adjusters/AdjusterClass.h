@@ -5,7 +5,7 @@
 // reference count.
 
 #include "Adjusters/Adjuster.h"
-#include "CAF/Client/CAFObjectDiags.h"
+#include "CAF/Client/Actions/CountedObject.h"
 #include "CAF/Client/CafIds.h"
 #include "CAF/String/CAFString.h"
 
@@ -30,22 +30,13 @@ protected:
     ~IAdjusterClass() = default;
 };
 
-class AdjusterClassBase : public IAdjusterClass, public CAFObjectDiags {
+class AdjusterClassBase : public CAF::CountedObject<IAdjusterClass> {
 public:
     AdjusterClassBase(char const* name, CAFId id);
-    AdjusterClassBase(const AdjusterClassBase&) = delete;
-    AdjusterClassBase& operator=(const AdjusterClassBase&) = delete;
-    virtual ~AdjusterClassBase();
-
-    HRESULT QueryInterface(const IID& iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-
     HRESULT GetName(ICAFString** out) override;
     HRESULT GetId(unsigned int* out) override;
 
 private:
-    std::int32_t mRefCount = 0;
     CAF::String mName;
     std::uint32_t mId;
 };

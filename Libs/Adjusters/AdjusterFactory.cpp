@@ -14,38 +14,7 @@ ADJ::Bool* NewAdjuster<ADJ::Bool>(unsigned int id, unsigned int msgId)
 
 // ---- class objects
 
-AdjusterClassBase::AdjusterClassBase(char const* name, CAFId id) : mName(name), mId(id)
-{
-    CAFObjectDiags::Init();
-}
-
-AdjusterClassBase::~AdjusterClassBase() = default;
-
-HRESULT AdjusterClassBase::QueryInterface(const IID& iid, void** out)
-{
-    if (out == nullptr)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IAdjusterClass) {
-        AddRef();
-        *out = static_cast<IAdjusterClass*>(this);
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG AdjusterClassBase::AddRef()
-{
-    return static_cast<ULONG>(++mRefCount);
-}
-
-ULONG AdjusterClassBase::Release()
-{
-    const std::int32_t count = --mRefCount;
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG>(count);
-}
+AdjusterClassBase::AdjusterClassBase(char const* name, CAFId id) : mName(name), mId(id) {}
 
 HRESULT AdjusterClassBase::GetName(ICAFString** out)
 {

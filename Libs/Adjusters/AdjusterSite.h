@@ -9,7 +9,7 @@
 
 #include "Adjusters/Adjuster.h"
 #include "Adjusters/IAdjusterSite.h"
-#include "CAF/Client/CAFVariant.h"
+#include "CAF/Client/Variant/CAFVariant.h"
 #include "util/COMArray.h"
 #include "util/IndirectArray.h"
 

@@ -5,25 +5,15 @@
 // adjusters with the same ids.
 
 #include "Adjusters/IAdjusterSite.h"
-#include "CAF/Client/CAFObjectDiags.h"
-#include "CAF/Client/CAFVariant.h"
+#include "CAF/Client/Actions/CountedObject.h"
+#include "CAF/Client/Variant/CAFVariant.h"
 
-#include <cstdint>
 #include <map>
 
 class AdjusterSite;
 
-class AdjusterSiteState : public IAdjusterSiteState, public CAFObjectDiags {
+class AdjusterSiteState : public CAF::CountedObject<IAdjusterSiteState> {
 public:
-    AdjusterSiteState();
-    AdjusterSiteState(const AdjusterSiteState&) = delete;
-    AdjusterSiteState& operator=(const AdjusterSiteState&) = delete;
-    virtual ~AdjusterSiteState();
-
-    HRESULT QueryInterface(const IID& iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-
     // A value stored under an id already present replaces it.
     void MapValue(unsigned int id, CAF::Variant const& value);
     // Sets each stored value into the site's adjuster of that id, in ascending id order.
@@ -32,6 +22,5 @@ public:
     const std::map<unsigned int, CAF::Variant>& Values() const { return mValues; }
 
 private:
-    std::int32_t mRefCount = 0;
     std::map<unsigned int, CAF::Variant> mValues;
 };

@@ -4,19 +4,6 @@
 // deleted when the count drops to 0.
 
 #include "Adjusters/AdjusterSite.h"
-#include "CAF/Client/CAFObjectDiags.h"
+#include "CAF/Client/Actions/CountedObject.h"
 
-#include <cstdint>
-
-class SimpleAdjusterSite : public AdjusterSite, public CAFObjectDiags {
-public:
-    SimpleAdjusterSite();
-    virtual ~SimpleAdjusterSite();
-
-    HRESULT QueryInterface(const IID& iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-
-private:
-    std::int32_t mRefCount = 0;
-};
+class SimpleAdjusterSite : public CAF::CountedObject<AdjusterSite> {};

@@ -2,38 +2,7 @@
 
 #include "Base/Assert.h"
 
-SimpleObservers::SimpleObservers() : mObservers(32)
-{
-    CAFObjectDiags::Init();
-}
-
-SimpleObservers::~SimpleObservers() = default;
-
-HRESULT SimpleObservers::QueryInterface(const IID& iid, void** out)
-{
-    if (out == nullptr)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ISimpleObservers) {
-        AddRef();
-        *out = static_cast<ISimpleObservers*>(this);
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG SimpleObservers::AddRef()
-{
-    return static_cast<ULONG>(++mRefCount);
-}
-
-ULONG SimpleObservers::Release()
-{
-    const std::int32_t count = --mRefCount;
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG>(count);
-}
+SimpleObservers::SimpleObservers() : mObservers(32) {}
 
 HRESULT SimpleObservers::AttachObserver(ISimpleObserver* observer)
 {

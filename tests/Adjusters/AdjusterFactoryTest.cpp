@@ -1,4 +1,5 @@
 #include "AdjusterTestSupport.h"
+#include "Support/FakeIndex.h"
 
 #include "Adjusters/AdjusterFactory.h"
 #include "Adjusters/DoubleAdjuster.h"
@@ -291,40 +292,6 @@ TEST(IndexAdjusterClass, OwnAdapter)
     unsigned int index1 = 0;
     adj->GetIndex(&index1);
     EXPECT_EQ(index1, 1u);
-}
-
-TEST(IndexBase, CallsItsCallbacks)
-{
-    COMPtr<FakeIndex> index(new FakeIndex);
-    std::vector<std::string> heard;
-    {
-        CAF::Index<IUnknown> view(index.Get());
-        view.SetOnAddItem([&](unsigned int pos, IUnknown* item) { heard.push_back("add " + std::to_string(pos) + (item ? "" : "?")); });
-        view.SetOnDelItem([&](unsigned int pos, IUnknown*) { heard.push_back("del " + std::to_string(pos)); });
-        view.SetOnRevert([&] { heard.push_back("revert"); });
-        view.SetOnItemInvalid([&](unsigned int pos, unsigned int hint) {
-            heard.push_back("invalid " + std::to_string(pos) + "/" + std::to_string(hint));
-        });
-        index->Add(new NamedItem(u"a"));
-        index->Add(new NamedItem(u"b"));
-        index->RemoveAt(0);
-        index->Revert();
-        view.OnItemInvalid(index.Get(), 3, 4);
-        EXPECT_EQ(view.GetCount(), 1u);
-        EXPECT_TRUE(view.GetItem(0).IsValid());
-        CAF::Index<INameableObject> named(index.Get());
-        EXPECT_EQ(Units(CAF::String(named.GetItem(0)->GetName())), u"b");
-        void* out = &view;
-        EXPECT_EQ(view.QueryInterface(IID_IUnknown, &out), E_NOTIMPL);
-        EXPECT_EQ(out, nullptr);
-    }
-    EXPECT_EQ(heard, (std::vector<std::string>{"add 0", "add 1", "del 0", "revert", "invalid 3/4"}));
-    EXPECT_EQ(index->ObserverCount(), 0u);
-    EXPECT_EQ(index->RefCount(), 1u);
-
-    CAF::Index<IUnknown> none(nullptr);
-    EXPECT_EQ(none.GetCount(), 0u);
-    EXPECT_FALSE(none.GetItem(0).IsValid());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "AdjusterTestSupport.h"
+#include "Support/FakeIndex.h"
 
 #include "Adjusters/AdjusterSiteAction.h"
 #include "Adjusters/AdjusterSiteState.h"
@@ -276,25 +277,11 @@ TEST(AdjusterSiteAction, SwapsBetweenSnapshots)
 }
 
 // Records each revert it hears; may detach itself when it does.
-class RevertListener : public ISimpleObserver {
+class RevertListener : public ks::test::CountedTestObject<ISimpleObserver> {
 public:
     RevertListener(std::vector<int>* log, int tag, ISimpleObservers* detachFrom = nullptr)
         : mLog(log), mTag(tag), mDetachFrom(detachFrom)
     {
-    }
-    virtual ~RevertListener() = default;
-    HRESULT QueryInterface(const IID&, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++mRefCount; }
-    ULONG Release() override
-    {
-        const ULONG count = --mRefCount;
-        if (count == 0)
-            delete this;
-        return count;
     }
     HRESULT OnRevert() override
     {
@@ -308,7 +295,6 @@ private:
     std::vector<int>* mLog;
     int mTag;
     ISimpleObservers* mDetachFrom;
-    ULONG mRefCount = 0;
 };
 
 TEST(SimpleObservers, RevertReachesEachInOrder)

@@ -5,24 +5,17 @@
 // caller's changed flag. An action starts with no reference: whoever creates
 // it takes the first one. Used by one thread at a time.
 
-#include "CAF/Client/CAFObjectDiags.h"
+#include "CAF/Client/Actions/CountedObject.h"
 #include "CAF/Client/IAction.h"
 #include "CAF/String/CAFString.h"
 
-#include <cstdint>
 
 namespace CAF {
 
-class Action : public IAction, public CAFObjectDiags {
+class Action : public CountedObject<IAction> {
 public:
     explicit Action(String const& description);
-    Action(const Action&) = delete;
-    Action& operator=(const Action&) = delete;
     virtual ~Action();
-
-    HRESULT QueryInterface(const IID& iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     // 0 when Do() performed the action, 1 when it did not; *changed becomes -1 either way.
     HRESULT Do(short* changed) override;
@@ -38,7 +31,6 @@ public:
     String const& Description() const { return mDescription; }
 
 private:
-    std::int32_t mRefCount = 0;
     String mDescription;
     String mDebugDescription;
 };

@@ -28,6 +28,44 @@ private:
     int mRefs = 0;
 };
 
+// IUnknown for a test object on the stack made of the given bases: counted,
+// never deleted, answering no query.
+template <class... Bases>
+class StackObject : public Bases..., public CountedUnknown {
+public:
+    HRESULT QueryInterface(const _GUID&, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return Up(); }
+    ULONG Release() override { return Down(); }
+};
+
+// IUnknown for a test object on the heap: deleted by its last Release.
+template <class... Bases>
+class HeapObject : public Bases... {
+public:
+    virtual ~HeapObject() = default;
+
+    HRESULT QueryInterface(const _GUID&, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++mRefs; }
+    ULONG Release() override
+    {
+        const ULONG count = --mRefs;
+        if (count == 0)
+            delete this;
+        return count;
+    }
+
+private:
+    ULONG mRefs = 0;
+};
+
 struct Delivery {
     std::string observer;
     ISubject* subject;

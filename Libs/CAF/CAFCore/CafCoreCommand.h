@@ -4,6 +4,7 @@
 // The framework's start registers one of each; so far they are the class
 // objects alone, without the commands and groups they make.
 
+#include "CAF/Client/CAFClassObjectBase.h"
 #include "CAF/Client/CAFSubject.h"
 #include "CAF/Client/IObjectFactory.h"
 
@@ -38,7 +39,7 @@ public:
 
 // The command class object; a process has at most one. It is also the subject
 // that tells observers when the set of commands changes.
-class CommandClass : public ICAFCommandClass, public CAF::Subject {
+class CommandClass : public CAFClassObjectBase<ICAFCommandClass>, public CAF::Subject {
 public:
     static constexpr std::uint32_t kTypeId = 0x80000013u;
 
@@ -46,33 +47,18 @@ public:
     ~CommandClass() override;
 
     HRESULT QueryInterface(const _GUID& iid, void** out) override;
-    ULONG AddRef() override { return static_cast<ULONG>(++mRefCount); }
-    ULONG Release() override;
-
-    HRESULT GetTypeId(std::uint32_t* typeId) const override;
-    HRESULT GetCategory(const _GUID** category) const override;
-    HRESULT GetObjectName(ICAFString** name) const override;
-
-private:
-    std::int32_t mRefCount = 0;
+    // One count for both faces.
+    ULONG AddRef() override { return CAFClassObjectBase::AddRef(); }
+    ULONG Release() override { return CAFClassObjectBase::Release(); }
 };
 
-class CommandGroupClass : public ICAFCommandGroupClass {
+class CommandGroupClass : public CAFClassObjectBase<ICAFCommandGroupClass> {
 public:
     static constexpr std::uint32_t kTypeId = 0x80000014u;
 
-    virtual ~CommandGroupClass() = default;
+    CommandGroupClass();
 
     HRESULT QueryInterface(const _GUID& iid, void** out) override;
-    ULONG AddRef() override { return static_cast<ULONG>(++mRefCount); }
-    ULONG Release() override;
-
-    HRESULT GetTypeId(std::uint32_t* typeId) const override;
-    HRESULT GetCategory(const _GUID** category) const override;
-    HRESULT GetObjectName(ICAFString** name) const override;
-
-private:
-    std::int32_t mRefCount = 0;
 };
 
 } // namespace CAFCore

@@ -88,15 +88,7 @@ HRESULT EventMap::RegisterObserver(ISubject* subject, IObserver* observer)
     if (!subject || !observer)
         return E_POINTER;
     std::lock_guard<std::mutex> lock(mMutex);
-    ThreadState& state = State();
-    for (PendingEntry& pending : state.pending) {
-        if (pending.subject == subject && pending.observer == observer) {
-            pending.remove = false;
-            return S_OK;
-        }
-    }
-    observer->AddRef();
-    state.pending.push_back({observer, subject, false});
+    Request(State(), subject, observer, false);
     return S_OK;
 }
 
@@ -108,14 +100,7 @@ HRESULT EventMap::UnregisterObserver(ISubject* subject, IObserver* observer)
     std::lock_guard<std::mutex> lock(mMutex);
     ThreadState& state = State();
     if (state.notifyCount > 0) {
-        for (PendingEntry& pending : state.pending) {
-            if (pending.subject == subject && pending.observer == observer) {
-                pending.remove = true;
-                return S_OK;
-            }
-        }
-        observer->AddRef();
-        state.pending.push_back({observer, subject, true});
+        Request(state, subject, observer, true);
         return S_OK;
     }
     if (mSubjectMap.count({subject, observer}) != 0)
@@ -225,6 +210,19 @@ std::uint32_t EventMap::FindPendingEntry(ISubject* subject, IObserver* observer)
 }
 
 // ---- deferred registration
+
+// At most one pending entry per pair: a later request changes the earlier one.
+void EventMap::Request(ThreadState& state, ISubject* subject, IObserver* observer, bool remove)
+{
+    for (PendingEntry& pending : state.pending) {
+        if (pending.subject == subject && pending.observer == observer) {
+            pending.remove = remove;
+            return;
+        }
+    }
+    observer->AddRef();
+    state.pending.push_back({observer, subject, remove});
+}
 
 // Applies this thread's pending list when no notification of it runs; requests
 // made while a pass runs (from RegisterEvents) get a further pass.

@@ -98,6 +98,7 @@ private:
     const ThreadState* FindState() const;
     void DropStateIfIdle();
 
+    void Request(ThreadState& state, ISubject* subject, IObserver* observer, bool remove);
     void ApplyPending();
     void ApplyPass(PendingList& pass);
     void Register(ISubject* subject, IObserver* observer);

@@ -1,6 +1,7 @@
 #include "CAF/CAFCore/CafCoreObjInfoContainer.h"
 
 #include "CAF/Client/CAFObjectDiags.h"
+#include "CAF/Client/QueryAnswer.h"
 #include "util/COMPtr.h"
 
 #include <algorithm>
@@ -19,14 +20,7 @@ CObjInfoContainer& CObjInfoContainer::GetObjectInfo()
 
 HRESULT CObjInfoContainer::QueryInterface(const _GUID& iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualGUID(iid, IID_IUnknown) && !IsEqualGUID(iid, IID_IObserver))
-        return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IObserver*>(this);
-    return S_OK;
+    return CAF::AnswerQuery<IObserver>(this, iid, out, {&IID_IObserver});
 }
 
 ULONG CObjInfoContainer::AddRef()
@@ -128,14 +122,7 @@ CEnumObjectInfo::~CEnumObjectInfo() { mContainer->Release(); }
 
 HRESULT CEnumObjectInfo::QueryInterface(const _GUID& iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualGUID(iid, IID_IUnknown) && !IsEqualGUID(iid, IID_IEnumObjects))
-        return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IEnumObjects*>(this);
-    return S_OK;
+    return CAF::AnswerQuery<IEnumObjects>(this, iid, out, {&IID_IEnumObjects});
 }
 
 ULONG CEnumObjectInfo::Release()

@@ -2,6 +2,7 @@
 
 #include "Base/Assert.h"
 #include "CAF/Client/InterfaceEnum.h"
+#include "CAF/Client/QueryAnswer.h"
 #include "MacWin/atl/CComObject.h"
 
 #include <vector>
@@ -24,14 +25,7 @@ std::uint32_t CompareCO::GetKey(ICAFClassObject* classObject)
 
 HRESULT CategoryClassObjects::QueryInterface(const _GUID& iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualGUID(iid, IID_IUnknown))
-        return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IUnknown*>(this);
-    return S_OK;
+    return CAF::AnswerQuery<IUnknown>(this, iid, out, {});
 }
 
 ULONG CategoryClassObjects::Release()

@@ -1,6 +1,7 @@
 #include "CAF/CAFCore/undohistory.h"
 
 #include "Base/Assert.h"
+#include "CAF/Client/QueryAnswer.h"
 #include "CAF/Client/cafdiagnostics.h"
 #include "CAF/String/CAFString.h"
 #include "MacWin/my_windows.h"
@@ -127,14 +128,7 @@ HRESULT Executor::Describe(bool can, std::uint32_t index, ICAFString** text)
 
 HRESULT CAFExecutor::QueryInterface(const _GUID& iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualGUID(iid, IID_IUnknown) && !IsEqualGUID(iid, IID_IUndoHistory))
-        return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IUndoHistory*>(this);
-    return S_OK;
+    return CAF::AnswerQuery<IUndoHistory>(this, iid, out, {&IID_IUndoHistory});
 }
 
 ULONG CAFExecutor::Release()

@@ -13,6 +13,7 @@
 #include "Base/ComBase.h"
 #include "CAF/Client/CAFClassObject.h"
 #include "CAF/Client/IObjectFactory.h"
+#include "CAF/Client/QueryAnswer.h"
 #include "CAF/String/CAFString.h"
 #include "MacWin/atl/CComAggObject.h"
 
@@ -68,17 +69,8 @@ protected:
     // IUnknown, ICAFClassObject and the given ids, all answered by this object's I.
     HRESULT AnswerQuery(const _GUID& iid, void** out, std::initializer_list<const _GUID*> own)
     {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        bool known = IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ICAFClassObject);
-        for (const _GUID* id : own)
-            known = known || IsEqualGUID(iid, *id);
-        if (!known)
-            return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<I*>(this);
-        return S_OK;
+        const bool known = IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ICAFClassObject);
+        return CAF::HandOut<I>(this, known || CAF::IsAnyOf(iid, own), out);
     }
 
 private:

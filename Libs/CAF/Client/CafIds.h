@@ -67,14 +67,9 @@ public:
     }
 };
 
+// Event ids are formed as class ids are.
 template <const _GUID* guid, std::uint32_t n>
-class EventIdClass {
-public:
-    static std::uint32_t GetId()
-    {
-        static const std::uint32_t smId = std::uint32_t(CachedDynamicId<guid>::GetDynId()) << 16 | n;
-        return smId;
-    }
+class EventIdClass : public TypeIdClass<guid, n> {
 };
 
 // A fixed class id in the shape of TypeIdClass.

@@ -6,6 +6,7 @@
 // integer: an enumerator is used by one thread.
 
 #include "Base/ComBase.h"
+#include "CAF/Client/QueryAnswer.h"
 
 #include <new>
 
@@ -17,25 +18,12 @@ public:
     // A new enumerator over [begin, end), handed out with one reference.
     static HRESULT Create(void* const* begin, void* const* end, IEnum** out, IUnknown* owner)
     {
-        if (!out)
-            return E_POINTER;
-        *out = new (std::nothrow) InterfaceEnum(begin, end, begin, owner);
-        if (!*out)
-            return E_OUTOFMEMORY;
-        (*out)->AddRef();
-        return S_OK;
+        return Make(begin, end, begin, owner, out);
     }
 
     HRESULT QueryInterface(const _GUID& iid, void** out) override
     {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualGUID(iid, IID_IUnknown) && !IsEqualGUID(iid, IEnum::GetIID()))
-            return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<IEnum*>(this);
-        return S_OK;
+        return CAF::AnswerQuery<IEnum>(this, iid, out, {&IEnum::GetIID()});
     }
     ULONG AddRef() override { return ++mRefCount; }
     ULONG Release() override
@@ -73,18 +61,20 @@ public:
         mPos = mBegin;
         return S_OK;
     }
-    HRESULT Clone(IEnum** out) override
+    HRESULT Clone(IEnum** out) override { return Make(mBegin, mEnd, mPos, mOwner, out); }
+
+private:
+    static HRESULT Make(void* const* begin, void* const* end, void* const* pos, IUnknown* owner, IEnum** out)
     {
         if (!out)
             return E_POINTER;
-        *out = new (std::nothrow) InterfaceEnum(mBegin, mEnd, mPos, mOwner);
+        *out = new (std::nothrow) InterfaceEnum(begin, end, pos, owner);
         if (!*out)
             return E_OUTOFMEMORY;
         (*out)->AddRef();
         return S_OK;
     }
 
-private:
     InterfaceEnum(void* const* begin, void* const* end, void* const* pos, IUnknown* owner)
         : mBegin(begin), mEnd(end), mPos(pos), mOwner(owner)
     {

@@ -24,12 +24,18 @@ public:
     static I* Get()
     {
         const std::uint32_t now = CAF::FrameworkGeneration();
-        std::lock_guard<std::mutex> lock(smMutex);
-        if (smGeneration != now || !smClassObject) {
-            smClassObject = Ask();
-            smGeneration = now;
+        if (smGeneration.load(std::memory_order_acquire) == now) {
+            if (I* found = smClassObject.load(std::memory_order_acquire))
+                return found;
         }
-        return smClassObject;
+        std::lock_guard<std::mutex> lock(smMutex);
+        I* found = smClassObject.load(std::memory_order_relaxed);
+        if (smGeneration.load(std::memory_order_relaxed) != now || !found) {
+            found = Ask();
+            smClassObject.store(found, std::memory_order_release);
+            smGeneration.store(now, std::memory_order_release);
+        }
+        return found;
     }
 
 private:
@@ -46,8 +52,8 @@ private:
         return static_cast<I*>(static_cast<void*>(found.Get()));
     }
 
-    static inline I* smClassObject = nullptr;
-    static inline std::uint32_t smGeneration = 0;
+    static inline std::atomic<I*> smClassObject{nullptr};
+    static inline std::atomic<std::uint32_t> smGeneration{0xFFFFFFFFu};
     static inline std::mutex smMutex;
 };
 

@@ -45,6 +45,18 @@ struct ScriptCase {
     Strings want;
 };
 
+// Each script runs in a world of its own; the observers' calls are compared by name.
+template <std::size_t N>
+void RunScripts(const ScriptCase (&cases)[N])
+{
+    for (const ScriptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        c.script(w);
+        EXPECT_EQ(Names(w.log), c.want);
+    }
+}
+
 // Deferred registration: attaching is applied when a notification starts or
 // the outermost one ends, never in the middle of one.
 TEST(EventMapTest, DeferredRegistrationScripts)
@@ -165,12 +177,7 @@ TEST(EventMapTest, DeferredRegistrationScripts)
          },
          {"A", "B"}},
     };
-    for (const ScriptCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        World w;
-        c.script(w);
-        EXPECT_EQ(Names(w.log), c.want);
-    }
+    RunScripts(kCases);
 }
 
 // Nested notifications are delivered at once; what they ask for waits for the outermost.
@@ -226,12 +233,7 @@ TEST(EventMapTest, NestedNotificationScripts)
          },
          {"A", "B", "A", "late"}},
     };
-    for (const ScriptCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        World w;
-        c.script(w);
-        EXPECT_EQ(Names(w.log), c.want);
-    }
+    RunScripts(kCases);
 }
 
 // What an observer may do to the list being delivered to it.
@@ -316,12 +318,7 @@ TEST(EventMapTest, ChangesDuringDeliveryScripts)
          },
          {"A", "A", "A"}},
     };
-    for (const ScriptCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        World w;
-        c.script(w);
-        EXPECT_EQ(Names(w.log), c.want);
-    }
+    RunScripts(kCases);
 }
 
 TEST(EventMapTest, ObserversAreCalledInEntryOrderWithTheirFirstCookie)

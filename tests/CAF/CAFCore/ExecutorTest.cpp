@@ -13,23 +13,14 @@
 
 namespace {
 
-using ks::test::CountedUnknown;
 
 // Records what the history does with it; Do answers `result` and sets the changed flag to `changes`.
-class FakeAction : public IAction, public CountedUnknown {
+class FakeAction : public ks::test::StackObject<IAction> {
 public:
     FakeAction(std::string name, std::vector<std::string>* log, HRESULT answer = S_OK, short changes = -1)
         : result(answer), mName(std::move(name)), mLog(log), mChanges(changes)
     {
     }
-
-    HRESULT QueryInterface(const _GUID&, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return Up(); }
-    ULONG Release() override { return Down(); }
 
     HRESULT Do(short* changed) override
     {

@@ -4,6 +4,7 @@
 #include "CAF/CAFCore/CafCoreCommand.h"
 #include "CAF/CAFCore/CafCoreDocManager.h"
 #include "CAF/Client/IUndoHistory.h"
+#include "CAF/Client/ObjectFactoryAccess.h"
 #include "MacWin/my_windows.h"
 #include "util/COMPtr.h"
 
@@ -13,13 +14,7 @@
 
 namespace {
 
-IObjectFactory* Factory()
-{
-    IObjectFactory* factory = nullptr;
-    CoGetClassObject(CLSID_CAFFrameWork, 2, nullptr, IID_IObjectFactory, reinterpret_cast<void**>(&factory));
-    factory->Release();
-    return factory;
-}
+IObjectFactory* Factory() { return ObjectFactoryAccessor::Get(); }
 
 TEST(FrameworkTest, EveryServiceIsReachedThroughTheRegistryAndKnowsItsFramework)
 {

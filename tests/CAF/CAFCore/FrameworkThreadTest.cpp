@@ -4,6 +4,8 @@
 #include "CAF/Client/CAFSubject.h"
 #include "CAF/Client/CafIds.h"
 #include "CAF/Client/IUndoHistory.h"
+#include "Support/FrameworkTestObjects.h"
+#include "Support/RunOnThreads.h"
 #include "util/COMPtr.h"
 
 #include <gtest/gtest.h>
@@ -19,47 +21,13 @@ constexpr int kRounds = 300;
 constexpr std::uint32_t kChanged = 0x8fff0000u;
 
 // A subject as the fixture model builds them: diagnosable, counted by one thread at a time.
-class ThreadSubject final : public CAF::Subject, public CAFObjectDiags {
+class ThreadSubject final : public ks::test::HeapObject<CAF::Subject, CAFObjectDiags> {
 public:
     ThreadSubject() { Init(); }
-
-    HRESULT QueryInterface(const _GUID& iid, void** out) override
-    {
-        *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_ISubject)
-            return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<ISubject*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++mRefs; }
-    ULONG Release() override
-    {
-        const ULONG count = --mRefs;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-
-private:
-    ULONG mRefs = 0;
 };
 
-class ThreadObserver final : public IObserver {
+class ThreadObserver final : public ks::test::HeapObject<IObserver> {
 public:
-    HRESULT QueryInterface(const _GUID&, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++mRefs; }
-    ULONG Release() override
-    {
-        const ULONG count = --mRefs;
-        if (count == 0)
-            delete this;
-        return count;
-    }
     HRESULT RegisterEvents(ISubject* subject) override { return subject->RegisterEvent(this, kChanged, 5); }
     HRESULT Notify(ISubject*, std::uint32_t, std::uint32_t cookie, void*) override
     {
@@ -69,26 +37,12 @@ public:
     }
 
     int heard = 0;
-
-private:
-    ULONG mRefs = 0;
 };
 
 template <class Work>
 void RunOnThreads(Work work)
 {
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&go, &work, t] {
-            while (!go.load())
-                std::this_thread::yield();
-            work(t);
-        });
-    }
-    go = true;
-    for (std::thread& thread : threads)
-        thread.join();
+    ks::test::RunOnThreads(kThreads, work);
 }
 
 // Fixture classes are decoded on the sync threads: each thread builds subjects

@@ -14,21 +14,11 @@
 
 namespace {
 
-using ks::test::CountedUnknown;
 using ks::test::Delivery;
 using ks::test::RecordingObserver;
 
 // A plain counted object standing for any framework object.
-class Thing : public ICAFObject, public CountedUnknown {
-public:
-    HRESULT QueryInterface(const _GUID&, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return Up(); }
-    ULONG Release() override { return Down(); }
-};
+using Thing = ks::test::StackObject<ICAFObject>;
 
 // The services stand alone here: their debug subject counts on the services object.
 struct Services {
@@ -126,16 +116,7 @@ TEST(ObjectServicesTest, TheLiveObjectListIsEmptyAndItsEnumeratorHandsOutNothing
 TEST(ObjectInfoContainerTest, ListsWhatIsAddedAndEnumeratesASnapshot)
 {
     COMPtr<CAFCore::CObjInfoContainer> container(&CAFCore::CObjInfoContainer::GetObjectInfo());
-    class Info : public CAFObjectDiags, public CountedUnknown {
-    public:
-        HRESULT QueryInterface(const _GUID&, void** out) override
-        {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        ULONG AddRef() override { return Up(); }
-        ULONG Release() override { return Down(); }
-    };
+    using Info = ks::test::StackObject<CAFObjectDiags>;
     Info first;
     Info second;
     container->AddObject(&first);
@@ -192,17 +173,10 @@ TEST(RunningComponentRegistryTest, ComponentsByGuidAndByName)
     EXPECT_EQ(registry->GetRunningComponent(kEngine, &found), E_FAIL);
 }
 
-class Hook : public IMessageHandler, public CountedUnknown {
+class Hook : public ks::test::StackObject<IMessageHandler> {
 public:
     Hook(std::string name, HRESULT answer, std::vector<std::string>* log) : mName(std::move(name)), mAnswer(answer), mLog(log) {}
 
-    HRESULT QueryInterface(const _GUID&, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return Up(); }
-    ULONG Release() override { return Down(); }
     HRESULT DispatchADIMessage(const IMessage*) override
     {
         mLog->push_back(mName);

@@ -68,16 +68,9 @@ bool FrameworkRegistered()
     return hr == S_OK;
 }
 
-class Knob : public CAF::Subject, public CAFObjectDiags, public CountedUnknown {
+class Knob : public ks::test::StackObject<CAF::Subject, CAFObjectDiags> {
 public:
     Knob() { Init(); }
-    HRESULT QueryInterface(const _GUID&, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return Up(); }
-    ULONG Release() override { return Down(); }
 };
 
 TEST(StartStopTest, BeforeTheStartThereIsNoFrameworkAndCleaningUpDoesNothing)
@@ -186,15 +179,8 @@ public:
     std::vector<std::string> lines;
 };
 
-class Action : public IAction, public CountedUnknown {
+class Action : public ks::test::StackObject<IAction> {
 public:
-    HRESULT QueryInterface(const _GUID&, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return Up(); }
-    ULONG Release() override { return Down(); }
     HRESULT Do(short* changed) override
     {
         *changed = -1;

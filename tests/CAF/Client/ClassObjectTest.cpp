@@ -2,6 +2,8 @@
 #include "CAF/Client/CAFClassObjectBase.h"
 #include "CAF/Client/ObjectFactoryAccess.h"
 #include "CAF/Client/CafIds.h"
+#include "CAF/Client/QueryAnswer.h"
+#include "Support/FrameworkTestObjects.h"
 #include "util/COMArray.h"
 #include "util/COMPtr.h"
 
@@ -21,33 +23,17 @@ struct IPlain : IUnknown {
 int gPlainsAlive = 0;
 
 // A plain framework object answering IPlain.
-class Plain final : public IPlain {
+class Plain final : public ks::test::HeapObject<IPlain> {
 public:
     using TypeId = StaticTypeIdClass<0x00770001u>;
 
     Plain() { ++gPlainsAlive; }
-    ~Plain() { --gPlainsAlive; }
+    ~Plain() override { --gPlainsAlive; }
 
     HRESULT QueryInterface(const _GUID& iid, void** out) override
     {
-        *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IPlain)
-            return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<IPlain*>(this);
-        return S_OK;
+        return CAF::AnswerQuery<IPlain>(this, iid, out, {&IID_IPlain});
     }
-    ULONG AddRef() override { return ++mRefs; }
-    ULONG Release() override
-    {
-        const ULONG count = --mRefs;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-
-private:
-    ULONG mRefs = 0;
 };
 
 std::string NameOf(const ICAFClassObject* classObject)

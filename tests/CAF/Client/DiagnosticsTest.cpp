@@ -13,7 +13,6 @@
 
 namespace {
 
-using ks::test::CountedUnknown;
 using ks::test::Delivery;
 using ks::test::RecordingObserver;
 
@@ -27,16 +26,7 @@ public:
     RecordingObserver recorder;
 };
 
-class Diagnosable final : public CAFObjectDiags, public CountedUnknown {
-public:
-    HRESULT QueryInterface(const _GUID&, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return Up(); }
-    ULONG Release() override { return Down(); }
-};
+using Diagnosable = ks::test::StackObject<CAFObjectDiags>;
 
 TEST(ObjectDiagsTest, AnObjectAnnouncesItsLifeOnTheDebugSubject)
 {

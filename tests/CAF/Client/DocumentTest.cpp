@@ -1,8 +1,8 @@
 #include "CAF/Client/CAFDocument.h"
 
 #include "CAF/CAFCore/CafCoreDynIdFactory.h"
+#include "CAF/Client/CAFSubject.h"
 #include "CAF/Client/ICAFFrameWork.h"
-#include "MacWin/my_windows.h"
 #include "Support/FrameworkTestObjects.h"
 #include "util/COMPtr.h"
 
@@ -14,22 +14,12 @@
 
 namespace {
 
-using ks::test::CountedUnknown;
 using ks::test::Delivery;
 using ks::test::RecordingObserver;
 
 constexpr std::uint32_t kRevert = 0x80050005u;
 
-class Thing : public ICAFObject, public CountedUnknown {
-public:
-    HRESULT QueryInterface(const _GUID&, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return Up(); }
-    ULONG Release() override { return Down(); }
-};
+using Thing = ks::test::StackObject<ICAFObject>;
 
 // A client document with no host behind it.
 class TestDocument : public CAF::Document {
@@ -68,13 +58,7 @@ TEST(ObjectDomainDeathTest, DetachingAnObjectWithoutAnIdStops)
     EXPECT_DEATH(domain.ObjectDetach(&stranger), "it != mReverseMap.end\\(\\)");
 }
 
-ICAFEventMap* EventMap()
-{
-    ICAFEventMap* map = nullptr;
-    CoGetClassObject(CLSID_CAFFrameWork, 2, nullptr, IID_ICAFEventMap, reinterpret_cast<void**>(&map));
-    map->Release();
-    return map;
-}
+ICAFEventMap* EventMap() { return CAFEventMapAccessor::Get(); }
 
 TEST(DocumentTest, RevertNotificationsWaitForTheLastResume)
 {
@@ -121,9 +105,7 @@ TEST(DocumentTest, RevertNotificationsWaitForTheLastResume)
 
 TEST(DocumentTest, ADocumentHoldsAUniqueIdWhileItLives)
 {
-    IUniqueIdAllocator* allocator = nullptr;
-    CoGetClassObject(CLSID_CAFFrameWork, 2, nullptr, IID_IUniqueIdAllocator, reinterpret_cast<void**>(&allocator));
-    allocator->Release();
+    IUniqueIdAllocator* allocator = COMClassObjectAccessor<IUniqueIdAllocator, &CLSID_CAFFrameWork>::Get();
     auto* counts = static_cast<CAFCore::UniqueIdAllocator*>(allocator);
     const std::uint32_t before = counts->GetReferenceCount(0);
     std::uint32_t firstId = 0;

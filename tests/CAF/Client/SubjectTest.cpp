@@ -13,16 +13,7 @@ using ks::test::Delivery;
 using ks::test::Names;
 using ks::test::RecordingObserver;
 
-class Fader : public CAF::Subject, public ks::test::CountedUnknown {
-public:
-    HRESULT QueryInterface(const _GUID&, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return Up(); }
-    ULONG Release() override { return Down(); }
-};
+using Fader = ks::test::StackObject<CAF::Subject>;
 
 TEST(SubjectTest, ASubjectReachesItsObserversThroughTheFrameworksEventMap)
 {

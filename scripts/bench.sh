@@ -50,4 +50,9 @@ for path in sys.argv[1:]:
         for impl, time in times.items():
             if impl != "ours":
                 print(f"{group}: {impl} / ours = {time / ours:.2f}")
+    # Benchmarks that count their objects: CPU time per object, median run.
+    for run in runs:
+        if "objects" in run:
+            per_object = run["cpu_time"] * TO_NS[run["time_unit"]] / run["objects"]
+            print(f"{run.get('run_name', run['name'])}: {per_object:.0f} ns per object (CPU)")
 PY

@@ -14,6 +14,7 @@
 #include "CAF/Client/CafIds.h"
 #include "CAF/Client/Errors/CAFX.h"
 #include "CAF/Client/ObjectFactoryAccess.h"
+#include "CAF/Client/QueryAnswer.h"
 #include "CAF/String/CAFString.h"
 #include "util/COMPtr.h"
 
@@ -45,13 +46,8 @@ public:
 
     HRESULT QueryInterface(_GUID const& iid, void** out) override
     {
-        if (iid == IID_IUnknown || iid == IID_ITestNode || iid == IID_IPersistObject || iid == IID_IPersistObject2) {
-            *out = static_cast<IPersistObject2*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return CAF::AnswerQuery<IPersistObject2>(this, iid, out,
+                                                 {&IID_ITestNode, &IID_IPersistObject, &IID_IPersistObject2});
     }
     ULONG AddRef() override { return ++mRefCount; }
     ULONG Release() override

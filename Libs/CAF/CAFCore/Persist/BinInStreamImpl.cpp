@@ -5,6 +5,7 @@
 #include "CAF/CAFCore/Stream/IPersistObject.h"
 #include "CAF/Client/Errors/CAFX.h"
 #include "CAF/Client/ObjectFactoryAccess.h"
+#include "CAF/Client/QueryAnswer.h"
 #include "CAF/String/CAFString.h"
 
 #include <memory>
@@ -35,13 +36,7 @@ void BinInStreamImpl::ReadHeader()
 
 HRESULT BinInStreamImpl::QueryInterface(_GUID const& iid, void** out)
 {
-    if (iid != IID_IBinInStream) {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    *out = static_cast<IBinInStream*>(this);
-    AddRef();
-    return S_OK;
+    return CAF::HandOut<IBinInStream>(this, iid == IID_IBinInStream, out);
 }
 
 ULONG BinInStreamImpl::AddRef()

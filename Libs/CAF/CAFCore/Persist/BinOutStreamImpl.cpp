@@ -6,6 +6,7 @@
 #include "CAF/CAFCore/Stream/BinIStream.h"
 #include "CAF/CAFCore/Stream/IBinOutStream.h"
 #include "CAF/Client/ObjectFactoryAccess.h"
+#include "CAF/Client/QueryAnswer.h"
 #include "util/COMPtr.h"
 
 namespace CAFCore {
@@ -27,13 +28,7 @@ BinOutStreamImpl::~BinOutStreamImpl()
 
 HRESULT BinOutStreamImpl::QueryInterface(_GUID const& iid, void** out)
 {
-    if (iid != IID_IBinOutStream) {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    *out = static_cast<IBinOutStream*>(this);
-    AddRef();
-    return S_OK;
+    return CAF::HandOut<IBinOutStream>(this, iid == IID_IBinOutStream, out);
 }
 
 ULONG BinOutStreamImpl::AddRef()

@@ -2,6 +2,7 @@
 
 #include "CAF/CAFCore/Persist/MemStreams.h"
 #include "CAF/CAFCore/Persist/StorageBinStream.h"
+#include "CAF/Client/QueryAnswer.h"
 #include "CAF/String/StringText.h"
 
 #include <string>
@@ -43,19 +44,6 @@ HRESULT NotProvided(StreamInterface** out)
     return E_FAIL;
 }
 
-// The class objects answer IUnknown and their own interface.
-template <class ClassInterface>
-HRESULT QueryClass(ClassInterface* self, _GUID const& iid, void** out)
-{
-    if (iid != IID_IUnknown && iid != ClassInterface::GetIID()) {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    *out = self;
-    self->AddRef();
-    return S_OK;
-}
-
 } // namespace
 
 // ---- output streams
@@ -64,7 +52,7 @@ BinOutStreamClass::BinOutStreamClass() : CAFClassObjectBase(kBinOutStreamClassId
 
 HRESULT BinOutStreamClass::QueryInterface(_GUID const& iid, void** out)
 {
-    return QueryClass<IBinOutStreamClass>(this, iid, out);
+    return CAF::AnswerQuery<IBinOutStreamClass>(this, iid, out, {&IID_IBinOutStreamClass});
 }
 
 HRESULT BinOutStreamClass::ValidateStream(BinOutStreamImpl* stream, IBinOutStream** out)
@@ -102,7 +90,7 @@ BinInStreamClass::BinInStreamClass() : CAFClassObjectBase(kBinInStreamClassId, C
 
 HRESULT BinInStreamClass::QueryInterface(_GUID const& iid, void** out)
 {
-    return QueryClass<IBinInStreamClass>(this, iid, out);
+    return CAF::AnswerQuery<IBinInStreamClass>(this, iid, out, {&IID_IBinInStreamClass});
 }
 
 HRESULT BinInStreamClass::ValidateStream(BinInStreamImpl* stream, IBinInStream** out)

@@ -106,9 +106,9 @@ void GUIDMap::ReadGuids(BinIStream& in, std::streamoff end)
         if (!in.good())
             return;
         unsigned short dynId = 0;
-        IDynamicIdFactoryAccessor::Get()->GetDynamicId(guid, &dynId);
-        // A writer lists each GUID once.
-        if (mKeys.Find(dynId, dynId) != IndexHash::kNotFound)
+        // A full DynId table refuses the GUID; a writer lists each GUID once.
+        if (FAILED(IDynamicIdFactoryAccessor::Get()->GetDynamicId(guid, &dynId))
+            || mKeys.Find(dynId, dynId) != IndexHash::kNotFound)
             RefuseMap();
         AddGuid(guid, dynId);
     }

@@ -9,7 +9,10 @@ namespace CAFCore {
 
 // A hash table from a key to a table index, chained, with its nodes taken from
 // a block pool so that entering keys does not allocate per entry. The caller
-// gives each key's hash; the bucket is the hash modulo the bucket count.
+// gives each key's hash; the bucket is the hash modulo the bucket count. The
+// table starts with the given number of buckets and doubles it whenever it
+// holds more keys than buckets, so lookups stay short however many objects a
+// stream holds.
 class IndexHash {
 public:
     static constexpr std::uint32_t kNotFound = 0xFFFFFFFFu;
@@ -27,10 +30,15 @@ private:
     struct Node {
         Node* mNext;
         std::uint64_t mKey;
+        std::uint64_t mHash;
         std::uint32_t mIndex;
     };
 
+    void Grow();
+
+    unsigned int mInitialBuckets;
     std::vector<Node*> mBuckets;
+    std::size_t mCount = 0;
     utl::FixedSizeBlockPool mPool;
 };
 

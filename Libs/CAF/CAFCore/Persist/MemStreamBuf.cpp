@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
 namespace CAFCore {
 namespace {
@@ -20,9 +21,14 @@ std::streamoff SeekTarget(std::streamoff off, std::ios_base::seekdir dir, std::s
 
 } // namespace
 
-MemOutBuf::MemOutBuf(std::size_t initialSize) : mStorage(initialSize), mGrowable(true)
+MemOutBuf::MemOutBuf(std::size_t initialSize) : mGrowable(true)
 {
-    SetPut(mStorage.data(), mStorage.size(), 0);
+    if (initialSize != 0) {
+        mStorage.reset(static_cast<char*>(std::malloc(initialSize)));
+        if (!mStorage)
+            throw std::bad_alloc();
+    }
+    SetPut(mStorage.get(), mStorage ? initialSize : 0, 0);
 }
 
 MemOutBuf::MemOutBuf(void* buffer, std::size_t size) : mGrowable(false)
@@ -54,8 +60,13 @@ bool MemOutBuf::Reserve(std::size_t size)
     if (!mGrowable)
         return false;
     const std::size_t position = Position();
-    mStorage.resize(std::max({size, 2 * capacity, kMinGrowth}));
-    SetPut(mStorage.data(), mStorage.size(), position);
+    const std::size_t grown = std::max({size, 2 * capacity, kMinGrowth});
+    char* storage = static_cast<char*>(std::realloc(mStorage.get(), grown));
+    if (!storage)
+        return false;
+    mStorage.release();
+    mStorage.reset(storage);
+    SetPut(storage, grown, position);
     return true;
 }
 

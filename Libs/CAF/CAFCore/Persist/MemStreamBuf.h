@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
 #include <streambuf>
-#include <vector>
 
 namespace CAFCore {
 
@@ -31,7 +32,11 @@ private:
     void SetPut(char* begin, std::size_t capacity, std::size_t position);
     std::size_t Written();
 
-    std::vector<char> mStorage;
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    // Grown with realloc: large blocks move without copying or zeroing.
+    std::unique_ptr<char, Free> mStorage;
     bool mGrowable;
     // The furthest position written to.
     std::size_t mEnd = 0;

@@ -1,24 +1,18 @@
 #include "CAF/CAFCore/Persist/MemStreams.h"
 
 #include "CAF/CAFCore/Persist/CountedObject.h"
+#include "CAF/Client/QueryAnswer.h"
 
 namespace CAFCore {
 namespace {
 
-// The answer of a stream that also offers its buffer.
-template <class Stream, class StreamInterface>
+// The stream's own face for IUnknown and its stream interface; its buffer for IBinStreamBuffer.
+template <class StreamInterface, class Stream>
 HRESULT QueryMemStream(Stream* stream, _GUID const& iid, void** out)
 {
-    if (iid == IID_IUnknown || iid == StreamInterface::GetIID())
-        *out = static_cast<StreamInterface*>(stream);
-    else if (iid == IID_IBinStreamBuffer)
-        *out = static_cast<IBinStreamBuffer*>(stream);
-    else
-        *out = nullptr;
-    if (!*out)
-        return E_NOINTERFACE;
-    stream->AddRef();
-    return S_OK;
+    if (iid == IID_IBinStreamBuffer)
+        return CAF::HandOut<IBinStreamBuffer>(stream, true, out);
+    return CAF::AnswerQuery<StreamInterface>(stream, iid, out, {&StreamInterface::GetIID()});
 }
 
 } // namespace
@@ -37,7 +31,7 @@ CAFBinOutMemStream::CAFBinOutMemStream(void* buffer, unsigned int size)
 
 HRESULT CAFBinOutMemStream::QueryInterface(_GUID const& iid, void** out)
 {
-    return QueryMemStream<CAFBinOutMemStream, IBinOutStream>(this, iid, out);
+    return QueryMemStream<IBinOutStream>(this, iid, out);
 }
 
 ULONG CAFBinOutMemStream::AddRef() { return CountedAddRef(this); }
@@ -60,7 +54,7 @@ CAFBinInMemStream::CAFBinInMemStream(void const* data, unsigned int size)
 
 HRESULT CAFBinInMemStream::QueryInterface(_GUID const& iid, void** out)
 {
-    return QueryMemStream<CAFBinInMemStream, IBinInStream>(this, iid, out);
+    return QueryMemStream<IBinInStream>(this, iid, out);
 }
 
 ULONG CAFBinInMemStream::AddRef() { return CountedAddRef(this); }

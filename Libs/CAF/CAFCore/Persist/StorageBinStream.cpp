@@ -1,6 +1,7 @@
 #include "CAF/CAFCore/Persist/StorageBinStream.h"
 
 #include "CAF/CAFCore/Persist/CountedObject.h"
+#include "CAF/Client/QueryAnswer.h"
 
 #include <memory>
 
@@ -12,19 +13,6 @@ constexpr int kOut = std::ios_base::out;
 constexpr int kAte = std::ios_base::ate;
 constexpr int kApp = std::ios_base::app;
 constexpr int kBinary = std::ios_base::binary;
-
-// The answer of a file stream: IUnknown and its stream interface.
-template <class StreamInterface>
-HRESULT QueryFileStream(StreamInterface* stream, _GUID const& iid, void** out)
-{
-    if (iid != IID_IUnknown && iid != StreamInterface::GetIID()) {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    *out = stream;
-    stream->AddRef();
-    return S_OK;
-}
 
 } // namespace
 
@@ -59,7 +47,7 @@ CAFIStreamBinOutStream::CAFIStreamBinOutStream(char const* path, int mode) : Sto
 
 HRESULT CAFIStreamBinOutStream::QueryInterface(_GUID const& iid, void** out)
 {
-    return QueryFileStream<IBinOutStream>(this, iid, out);
+    return CAF::AnswerQuery<IBinOutStream>(this, iid, out, {&IID_IBinOutStream});
 }
 
 ULONG CAFIStreamBinOutStream::AddRef() { return CountedAddRef(this); }
@@ -73,7 +61,7 @@ CAFIStreamBinInStream::CAFIStreamBinInStream(char const* path, int mode) : Stora
 
 HRESULT CAFIStreamBinInStream::QueryInterface(_GUID const& iid, void** out)
 {
-    return QueryFileStream<IBinInStream>(this, iid, out);
+    return CAF::AnswerQuery<IBinInStream>(this, iid, out, {&IID_IBinInStream});
 }
 
 ULONG CAFIStreamBinInStream::AddRef() { return CountedAddRef(this); }

@@ -1,6 +1,7 @@
 #include "CAF/CAFCore/Persist/StreamObjectMap.h"
 
 #include "CAF/CAFCore/Persist/CountedObject.h"
+#include "CAF/Client/QueryAnswer.h"
 
 namespace CAFCore {
 
@@ -11,13 +12,7 @@ StreamObjectMap::StreamObjectMap()
 
 HRESULT StreamObjectMap::QueryInterface(_GUID const& iid, void** out)
 {
-    if (iid != IID_IUnknown && iid != IID_IObjectMap) {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    *out = static_cast<IObjectMap*>(this);
-    AddRef();
-    return S_OK;
+    return CAF::AnswerQuery<IObjectMap>(this, iid, out, {&IID_IObjectMap});
 }
 
 ULONG StreamObjectMap::AddRef() { return CountedAddRef(this); }

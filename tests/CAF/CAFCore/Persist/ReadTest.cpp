@@ -72,6 +72,30 @@ TEST(StreamReadTest, SharedObjectsReadBackAsOneInstance)
     }
 }
 
+// Enough objects that the shared-object lookup grows well past its first size.
+TEST(StreamReadTest, ManySharedObjectsKeepTheirIdentity)
+{
+    constexpr unsigned int kCount = 5000;
+    std::vector<COMPtr<TestNode>> nodes;
+    for (unsigned int i = 0; i < kCount; ++i)
+        nodes.push_back(Node(i % 2 ? kStaticNodeClass : DynamicNodeClass(), i));
+    const std::string bytes = WriteStream([&](BinOutStreamImpl& out) {
+        for (int pass = 0; pass < 2; ++pass)
+            for (COMPtr<TestNode> const& node : nodes)
+                EXPECT_EQ(out.WriteSharedObject(node), S_OK);
+    });
+    Reader r(bytes);
+    std::vector<COMPtr<TestNode>> read;
+    for (unsigned int i = 0; i < kCount; ++i)
+        read.push_back(ReadNode(*r));
+    for (unsigned int i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(read[i].IsValid()) << i;
+        EXPECT_EQ(read[i]->mNumber, i);
+        EXPECT_EQ(ReadNode(*r).Get(), read[i].Get()) << i;
+    }
+    EXPECT_EQ(r->rdstate(), 0);
+}
+
 TEST(StreamReadTest, RoundTripThroughAFile)
 {
     char path[] = "/tmp/persist-test-XXXXXX";

@@ -11,13 +11,13 @@
 #include "CAF/CAFCore/CafCore.h"
 #include "CAF/CAFCore/CafCoreContainer.h"
 #include "CAF/CAFCore/Persist/BinInStreamImpl.h"
-#include "CAF/CAFCore/Persist/BinOutStreamImpl.h"
 #include "CAF/CAFCore/Persist/MemStreamBuf.h"
 #include "CAF/Client/Actions/CAFAction.h"
 #include "CAF/Client/Errors/CAFX.h"
 #include "CAF/Client/key.h"
 #include "MacWin/my_windows.h"
 #include "Support/ContainerItems.h"
+#include "Support/StreamBytes.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -29,17 +29,7 @@
 namespace {
 
 using containertest::MakePersistItem;
-
-template <class Body>
-std::string WriteStream(Body body)
-{
-    std::stringbuf buffer;
-    auto* out = new CAFCore::BinOutStreamImpl(&buffer, false, false);
-    out->AddRef();
-    body(*out);
-    out->Release();
-    return buffer.str();
-}
+using persisttest::WriteStream;
 
 // Reads through a fresh stream over the bytes; a stream whose maps are bad is refused by throwing.
 template <class Body>

@@ -15,6 +15,7 @@
 #include "CAF/Client/ObjectFactoryAccess.h"
 #include "CAF/Client/Index/CAFArray.h"
 #include "CAF/String/CAFString.h"
+#include "Support/CountedTestObject.h"
 #include "util/COMPtr.h"
 
 #include <string>
@@ -158,33 +159,13 @@ inline int ValueOf(IUnknown* item)
     return typed.IsValid() ? typed->Value() : -1;
 }
 
-class ValueCompare final : public IIndexItemCompare {
+class ValueCompare final : public ks::test::CountedTestObject<IIndexItemCompare> {
 public:
-    HRESULT QueryInterface(const _GUID& iid, void** out) override
-    {
-        *out = nullptr;
-        if (!IsEqualGUID(iid, IID_IUnknown) && !IsEqualGUID(iid, IID_IIndexItemCompare))
-            return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<IIndexItemCompare*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++mRefCount; }
-    ULONG Release() override
-    {
-        const ULONG count = --mRefCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
     HRESULT Compare(IUnknown* a, IUnknown* b, long* result) override
     {
         *result = ValueOf(a) - ValueOf(b);
         return S_OK;
     }
-
-private:
-    ULONG mRefCount = 0;
 };
 
 } // namespace containertest

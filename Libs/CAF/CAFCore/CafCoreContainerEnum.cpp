@@ -1,7 +1,10 @@
 #include "CAF/CAFCore/CafCoreContainerEnum.h"
 
 #include "CAF/CAFCore/CafCoreIndex.h"
+#include "CAF/CAFCore/Persist/CountedObject.h"
 #include "CAF/Client/InterfaceEnum.h"
+#include "CAF/Client/QueryAnswer.h"
+#include "MacWin/atl/CComObjectRootEx.h"
 #include "util/COMArray.h"
 
 #include <new>
@@ -11,7 +14,7 @@ namespace CAFCore {
 namespace {
 
 // Owns the copied item list; the enumerator and its clones keep it alive.
-class ItemSnapshot : public IUnknown {
+class ItemSnapshot : public IUnknown, public ATL::CComObjectRootEx<ATL::CComSingleThreadModel> {
 public:
     explicit ItemSnapshot(Index const& index) : mItems(index.GetCount() + 1, 0, 0, true, true)
     {
@@ -20,32 +23,15 @@ public:
     }
     virtual ~ItemSnapshot() = default;
 
-    HRESULT QueryInterface(const _GUID& iid, void** out) override
-    {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (!IsEqualGUID(iid, IID_IUnknown))
-            return E_NOINTERFACE;
-        AddRef();
-        *out = this;
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++mRefCount; }
-    ULONG Release() override
-    {
-        const ULONG count = --mRefCount;
-        if (count == 0)
-            delete this;
-        return count;
-    }
+    HRESULT QueryInterface(const _GUID& iid, void** out) override { return CAF::AnswerQuery(this, iid, out, {}); }
+    ULONG AddRef() override { return CountedAddRef(this); }
+    ULONG Release() override { return CountedRelease(this); }
 
     void* const* Begin() const { return mItems.Data(); }
     void* const* End() const { return mItems.Data() + mItems.Count(); }
 
 private:
     utl::InterfaceArray<IUnknown> mItems;
-    ULONG mRefCount = 0;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Base/Assert.h"
 #include "CAF/CAFCore/CafCoreComSortedIndex.h"
 #include "CAF/CAFCore/CafCoreContainerEnum.h"
+#include "CAF/CAFCore/Persist/CountedObject.h"
 #include "CAF/Client/ObjectFactoryAccess.h"
 #include "CAF/String/CAFString.h"
 
@@ -42,15 +43,9 @@ HRESULT ContainerImpl::QueryInterface(const _GUID& iid, void** out)
     return S_OK;
 }
 
-ULONG ContainerImpl::AddRef() { return static_cast<ULONG>(InternalAddRef()); }
+ULONG ContainerImpl::AddRef() { return CountedAddRef(this); }
 
-ULONG ContainerImpl::Release()
-{
-    const std::int32_t count = InternalRelease();
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG>(count);
-}
+ULONG ContainerImpl::Release() { return CountedRelease(this); }
 
 IUnknown* ContainerImpl::Identity()
 {

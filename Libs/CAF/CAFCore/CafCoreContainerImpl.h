@@ -112,8 +112,10 @@ public:
     bool IsReachableFrom(IUnknown* item, std::unordered_set<ContainerImpl*>& seen);
     bool IsReachableFrom(IUnknown* item);
 
-protected:
+    // Reached through Release only.
     virtual ~ContainerImpl();
+
+protected:
     // The object that owns the store; sorted views keep it alive.
     virtual IUnknown* StoreOwner();
 

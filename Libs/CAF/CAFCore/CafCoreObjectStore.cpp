@@ -1,6 +1,8 @@
 #include "CAF/CAFCore/CafCoreObjectStore.h"
 
 #include "Base/Assert.h"
+#include "CAF/CAFCore/Persist/CountedObject.h"
+#include "CAF/Client/QueryAnswer.h"
 
 #include <algorithm>
 
@@ -20,25 +22,12 @@ DummyObject::DummyObject() { CAFObjectDiags::Init(); }
 
 HRESULT DummyObject::QueryInterface(const _GUID& iid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualGUID(iid, IID_IUnknown))
-        return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IUnknown*>(this);
-    return S_OK;
+    return CAF::AnswerQuery(static_cast<IUnknown*>(this), iid, out, {});
 }
 
-ULONG DummyObject::AddRef() { return static_cast<ULONG>(InternalAddRef()); }
+ULONG DummyObject::AddRef() { return CountedAddRef(this); }
 
-ULONG DummyObject::Release()
-{
-    const std::int32_t count = InternalRelease();
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG>(count);
-}
+ULONG DummyObject::Release() { return CountedRelease(this); }
 
 // ---- store
 

@@ -1,43 +1,29 @@
-#include "CAF/CAFCore/Stream/BinIStream.h"
-#include "CAF/CAFCore/Stream/BinOStream.h"
+#include "CAF/CAFCore/Persist/BinInStreamImpl.h"
+#include "CAF/CAFCore/Persist/MemStreamBuf.h"
 #include "CAF/Client/key.h"
+#include "Support/StreamBytes.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 namespace {
 
-// The primitive writer is enough for the key's two words.
-class WordWriter : public CAFCore::BinOStream {
-public:
-    explicit WordWriter(std::streambuf* buffer) : BinOStream(buffer, false) {}
-    HRESULT QueryInterface(_GUID const&, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT WriteObjectEx(IUnknown*) override { return E_NOTIMPL; }
-    void SetEmpty() override { BinOStream::SetEmpty(); }
-};
+using persisttest::H;
 
+constexpr std::size_t kHeaderSize = 16;
+
+// The data a stream holds after its header.
 std::string Written(Key const& key)
 {
-    std::stringbuf buffer;
-    {
-        WordWriter out(&buffer);
-        key.Write(&out);
-    }
-    return buffer.str();
+    return persisttest::WriteStream([&](IBinOutStream& out) { key.Write(&out); }).substr(kHeaderSize);
 }
 
-Key ReadFrom(std::string const& bytes, Key start)
+Key ReadFrom(std::string const& data, Key start)
 {
-    std::stringbuf buffer(bytes);
-    CAFCore::VersionBinIStream in(&buffer, false);
+    const std::string bytes = H("AA AA 09 55 03 00 00 00 00 00 00 00 00 00 00 00") + data;
+    CAFCore::MemInBuf buffer(bytes.data(), bytes.size());
+    CAFCore::BinInStreamImpl in(&buffer, false);
     start.Read(&in);
     return start;
 }

@@ -24,6 +24,7 @@ public:
     HRESULT NotifyItemChanged(unsigned int handle, unsigned int code) override;
 
     HRESULT GetObjId(unsigned int* classId) const override;
+    IUnknown* Identity() override { return static_cast<IObjectDataBase*>(this); }
     OrderedIndex& GetOrderedIndex() override { return mOrderedIndex; }
     OrderedIndex const& GetOrderedIndex() const override { return mOrderedIndex; }
 

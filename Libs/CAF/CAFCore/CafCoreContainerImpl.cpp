@@ -47,14 +47,6 @@ ULONG ContainerImpl::AddRef() { return CountedAddRef(this); }
 
 ULONG ContainerImpl::Release() { return CountedRelease(this); }
 
-IUnknown* ContainerImpl::Identity()
-{
-    IUnknown* identity = nullptr;
-    QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity));
-    identity->Release();
-    return identity;
-}
-
 IUnknown* ContainerImpl::StoreOwner() { return Identity(); }
 
 ContainerImpl* ContainerImpl::FromItem(IUnknown* item)

@@ -102,8 +102,9 @@ public:
     HRESULT SetInitializer(IContainerItemInitializer* initializer);
     HRESULT AddValidator(IContainerValidator* validator);
 
-    // The container's identity, as items are kept.
-    IUnknown* Identity();
+    // The container's identity, as items are kept; the count is not touched,
+    // so a container not yet referenced can ask for it.
+    virtual IUnknown* Identity() { return static_cast<IContainer*>(this); }
     // The container behind an item, when the item is one of ours.
     static ContainerImpl* FromItem(IUnknown* item);
     // Whether this container can be reached from item, through the containers

@@ -371,6 +371,17 @@ TEST_F(ContainerTest, CleanupFallsSilentAndReleasesIndexObservers)
     EXPECT_EQ(container->DetachIndexObserver(&trace), E_FAIL);
 }
 
+// CreateContainer hands out a container nobody holds yet: using it must not
+// make it count itself down to nothing.
+TEST_F(ContainerTest, UnreferencedContainerCanBeFilledFirst)
+{
+    IContainer* container = CAFCore::CreateContainer();
+    EXPECT_EQ(container->AddItem(MakeItem(1)), S_OK);
+    EXPECT_EQ(container->AddItem(container), E_FAIL);
+    COMPtr<IContainer> held(container);
+    EXPECT_EQ(Values(held), (std::vector<int>{1}));
+}
+
 TEST_F(ContainerTest, ValidatorsAndInitializersAreNotTaken)
 {
     COMPtr<IContainer> container = NewContainer();

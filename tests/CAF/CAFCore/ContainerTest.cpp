@@ -377,8 +377,8 @@ TEST_F(ContainerTest, UnreferencedContainerCanBeFilledFirst)
 {
     IContainer* container = CAFCore::CreateContainer();
     EXPECT_EQ(container->AddItem(MakeItem(1)), S_OK);
-    EXPECT_EQ(container->AddItem(container), E_FAIL);
     COMPtr<IContainer> held(container);
+    EXPECT_EQ(held->AddItem(held), E_FAIL);
     EXPECT_EQ(Values(held), (std::vector<int>{1}));
 }
 

@@ -1,18 +1,14 @@
-// Blowfish ECB deciphering of 1 MB: ours against nettle's, side by side, then
-// the ratio of our time to nettle's.
+// Blowfish ECB deciphering of 1 MB: ours against nettle's, side by side.
+#include "RatioMain.h"
+
 #include "util/BlowFish.h"
 
 #include <nettle/blowfish.h>
 
 #include <benchmark/benchmark.h>
 
-#include <iomanip>
-#include <ostream>
-#include <map>
-#include <string>
+#include <cstdint>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -59,57 +55,12 @@ void BM_DecipherNettle(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBufferBytes));
 }
 
+} // namespace
+
 BENCHMARK(BM_DecipherOurs)->Name("BM_Decipher/ours");
 BENCHMARK(BM_DecipherNettle)->Name("BM_Decipher/nettle");
 
-// Keeps each benchmark's best CPU time per iteration (the least disturbed of
-// its repetitions) for the ratio line.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    explicit RatioReporter(OutputOptions options)
-        : ConsoleReporter(options)
-    {
-    }
-
-    void ReportRuns(std::vector<Run> const& runs) override
-    {
-        for (Run const& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                continue;
-            const std::string name = run.run_name.str();
-            const double time = run.GetAdjustedCPUTime();
-            const auto known = mTimes.find(name);
-            if (known == mTimes.end() || time < known->second)
-                mTimes[name] = time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(std::string const& ours, std::string const& reference) const
-    {
-        const auto o = mTimes.find(ours);
-        const auto r = mTimes.find(reference);
-        if (o == mTimes.end() || r == mTimes.end() || r->second <= 0)
-            return;
-        GetOutputStream() << "ratio " << ours << " / " << reference << ": " << std::fixed
-                          << std::setprecision(2) << o->second / r->second << std::endl;
-    }
-
-private:
-    std::map<std::string, double> mTimes;
-};
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_Decipher/ours", "BM_Decipher/nettle");
-    benchmark::Shutdown();
-    return 0;
+    return ks::bench::RunWithRatios(argc, argv);
 }

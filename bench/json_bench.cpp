@@ -7,6 +7,8 @@
 // DMX integers they hold decimals written with 19 significant digits, as our
 // writer stores numbers that have no short binary form.
 
+#include "RatioMain.h"
+
 #include "json++/jsonxx.h"
 #include "sys/HexDigit.h"
 
@@ -30,8 +32,6 @@ using jsonxx::Array;
 using jsonxx::Number;
 using jsonxx::Object;
 using jsonxx::Value;
-
-constexpr int kRepetitions = 5;
 
 std::string Hex(unsigned value, int digits)
 {
@@ -331,17 +331,17 @@ void BM_WriteRapidJson(benchmark::State& state)
 
 } // namespace
 
-#define KS_JSON_BENCHMARK(function, name) \
-    BENCHMARK(function)->Name(name)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
+BENCHMARK(BM_ParseOurs)->Name("BM_Parse/ours");
+BENCHMARK(BM_ParseNlohmann)->Name("BM_Parse/nlohmann");
+BENCHMARK(BM_ParseRapidJson)->Name("BM_Parse/rapidjson");
+BENCHMARK(BM_ParseStreamOurs)->Name("BM_ParseStream/ours");
+BENCHMARK(BM_ParseStreamNlohmann)->Name("BM_ParseStream/nlohmann");
+BENCHMARK(BM_ParseStreamRapidJson)->Name("BM_ParseStream/rapidjson");
+BENCHMARK(BM_WriteOurs)->Name("BM_Write/ours");
+BENCHMARK(BM_WriteNlohmann)->Name("BM_Write/nlohmann");
+BENCHMARK(BM_WriteRapidJson)->Name("BM_Write/rapidjson");
 
-KS_JSON_BENCHMARK(BM_ParseOurs, "BM_Parse/ours");
-KS_JSON_BENCHMARK(BM_ParseNlohmann, "BM_Parse/nlohmann");
-KS_JSON_BENCHMARK(BM_ParseRapidJson, "BM_Parse/rapidjson");
-KS_JSON_BENCHMARK(BM_ParseStreamOurs, "BM_ParseStream/ours");
-KS_JSON_BENCHMARK(BM_ParseStreamNlohmann, "BM_ParseStream/nlohmann");
-KS_JSON_BENCHMARK(BM_ParseStreamRapidJson, "BM_ParseStream/rapidjson");
-KS_JSON_BENCHMARK(BM_WriteOurs, "BM_Write/ours");
-KS_JSON_BENCHMARK(BM_WriteNlohmann, "BM_Write/nlohmann");
-KS_JSON_BENCHMARK(BM_WriteRapidJson, "BM_Write/rapidjson");
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return ks::bench::RunWithRatios(argc, argv);
+}

@@ -11,60 +11,63 @@ namespace jsonxx {
 namespace {
 
 // Members are put in order by their positions, so that every key string
-// moves once. Each position carries the first 8 bytes of its key, big-endian
-// and zero-padded: unequal prefixes order as their keys do, so most
-// comparisons never reach the strings.
-struct Position {
-    std::uint64_t prefix;
-    std::uint32_t index;
-};
-
+// moves once, and by the first 8 bytes of their keys, big-endian and
+// zero-padded: unequal prefixes order as their keys do, so most comparisons
+// never reach the strings.
 std::uint64_t KeyPrefix(const std::string& key)
 {
-    const size_t length = key.size() < 8 ? key.size() : 8;
+    // Past its end a key reads as its terminating zero, which pads the prefix.
+    const char* bytes = key.c_str();
+    const size_t size = key.size();
     std::uint64_t prefix = 0;
-    for (size_t i = 0; i < length; ++i)
-        prefix = prefix << 8 | static_cast<unsigned char>(key[i]);
-    return length == 0 ? 0 : prefix << (8 * (8 - length));
+    for (size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | static_cast<unsigned char>(bytes[i < size ? i : size]);
+    return prefix;
 }
 
 // Objects of fixture texts have a handful of members in any order: counting,
-// for each, the members before it costs more comparisons than a sort but no
-// mispredicted branches. Longer lists are sorted.
+// for each, the prefixes below its own costs more comparisons than a sort but
+// no mispredicted branches.
 constexpr size_t kSmallObject = 16;
+
+// The positions in prefix order; false when two prefixes are equal.
+bool OrderByPrefix(const std::uint64_t* prefixes, size_t count, std::uint32_t* order)
+{
+    std::uint32_t placed = 0;
+    for (size_t i = 0; i < count; ++i) {
+        size_t rank = 0;
+        for (size_t j = 0; j < count; ++j)
+            rank += prefixes[j] < prefixes[i] ? 1 : 0;
+        placed |= std::uint32_t(1) << rank;
+        order[rank] = static_cast<std::uint32_t>(i);
+    }
+    return placed == (std::uint32_t(1) << count) - 1;
+}
 
 // Puts the positions of the entries into key order; equal keys keep their
 // text order, which makes the order total.
 template <class Entry>
-void Order(Entry first, size_t count, Position* order)
+void Order(Entry first, size_t count, std::uint32_t* order)
 {
-    const detail::KeyOrder less;
-    const auto byKey = [first, &less](const Position& a, const Position& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        const std::string& keyA = first[a.index].first;
-        const std::string& keyB = first[b.index].first;
-        return less(keyA, keyB) || (a.index < b.index && keyA == keyB);
-    };
-    const auto positionOf = [first](size_t i) {
-        return Position{KeyPrefix(first[i].first), static_cast<std::uint32_t>(i)};
-    };
-    if (count > kSmallObject) {
-        for (size_t i = 0; i < count; ++i)
-            order[i] = positionOf(i);
-        if (!std::is_sorted(order, order + count, byKey))
-            std::sort(order, order + count, byKey);
-        return;
-    }
-    Position text[kSmallObject];
+    std::uint64_t small[kSmallObject];
+    std::vector<std::uint64_t> large(count > kSmallObject ? count : 0);
+    std::uint64_t* prefixes = count > kSmallObject ? large.data() : small;
     for (size_t i = 0; i < count; ++i)
-        text[i] = positionOf(i);
-    for (size_t i = 0; i < count; ++i) {
-        size_t rank = 0;
-        for (size_t j = 0; j < count; ++j)
-            rank += byKey(text[j], text[i]) ? 1 : 0;
-        order[rank] = text[i];
-    }
+        prefixes[i] = KeyPrefix(first[i].first);
+    if (count <= kSmallObject && OrderByPrefix(prefixes, count, order))
+        return;
+    const detail::KeyOrder less;
+    const auto byKey = [first, prefixes, &less](std::uint32_t a, std::uint32_t b) {
+        if (prefixes[a] != prefixes[b])
+            return prefixes[a] < prefixes[b];
+        const std::string& keyA = first[a].first;
+        const std::string& keyB = first[b].first;
+        return less(keyA, keyB) || (a < b && keyA == keyB);
+    };
+    for (size_t i = 0; i < count; ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    if (!std::is_sorted(order, order + count, byKey))
+        std::sort(order, order + count, byKey);
 }
 
 } // namespace
@@ -94,7 +97,7 @@ Value* Members::at(const std::string& key) const
 Value*& Members::slot(const std::string& key)
 {
     const auto offset = lower_bound(key) - mEntries.cbegin();
-    const Entry place = mEntries.begin() + offset;
+    const Entries::iterator place = mEntries.begin() + offset;
     if (place != mEntries.end() && place->first == key)
         return place->second;
     return mEntries.insert(place, value_type(key, nullptr))->second;
@@ -104,13 +107,13 @@ void Members::take(Entry first, Entry last)
 {
     const size_t count = static_cast<size_t>(last - first);
     mEntries.reserve(mEntries.size() + count);
-    Position small[kSmallObject];
-    std::vector<Position> large(count > kSmallObject ? count : 0);
-    Position* order = count > kSmallObject ? large.data() : small;
+    std::uint32_t small[kSmallObject];
+    std::vector<std::uint32_t> large(count > kSmallObject ? count : 0);
+    std::uint32_t* order = count > kSmallObject ? large.data() : small;
     Order(first, count, order);
     for (size_t i = 0; i < count; ++i) {
-        value_type& entry = first[order[i].index];
-        if (i + 1 < count && first[order[i + 1].index].first == entry.first) {
+        value_type& entry = first[order[i]];
+        if (i + 1 < count && first[order[i + 1]].first == entry.first) {
             delete entry.second;
             entry.second = nullptr;
         } else {

@@ -5,6 +5,8 @@
 // as with an ordered map (iteration in key order, find, count, at); only the
 // Object and the reader change it. The Object owns the values.
 
+#include "json++/NodePool.h"
+
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -37,7 +39,8 @@ public:
     typedef std::string key_type;
     typedef Value* mapped_type;
     typedef std::pair<std::string, Value*> value_type;
-    typedef std::vector<value_type>::const_iterator const_iterator;
+    typedef std::vector<value_type, detail::NodeAllocator<value_type>> Entries;
+    typedef Entries::const_iterator const_iterator;
     typedef const_iterator iterator;
     typedef size_t size_type;
 
@@ -57,7 +60,7 @@ public:
 private:
     friend class Object;
     template <class Source> friend class detail::Reader;
-    typedef std::vector<value_type>::iterator Entry;
+    typedef std::vector<value_type>::iterator Entry;  // the reader's gathered entries
 
     // The value slot of the key, a new null one when the key is not there.
     Value*& slot(const std::string& key);
@@ -67,7 +70,7 @@ private:
     // the others are deleted. The entries are left moved from.
     void take(Entry first, Entry last);
 
-    std::vector<value_type> mEntries;
+    Entries mEntries;
 };
 
 } // namespace jsonxx

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace jsonxx {
@@ -60,8 +61,7 @@ constexpr std::uint64_t kBeyond19 = static_cast<std::uint64_t>(kPowers.ten[kDigi
 // strtold gives, much faster. Stored fixture texts hold only such numbers.
 struct Scan {
     const char* end = nullptr;  // null: no number
-    bool exact = false;
-    Number value = 0;
+    bool exact = false;         // the value is set
 };
 
 const char* SkipDigits(const char* p, const char* end)
@@ -87,7 +87,28 @@ const char* SkipZeros(const char* p, const char* end)
     return p;
 }
 
-Scan ScanNumber(const char* text, const char* end)
+// An integer as its 80-bit form, without the x87 unit: most numbers of
+// fixture texts are integers, and loading one into the unit from a register
+// costs more than building it.
+Number Compose(std::uint64_t integer, bool negative)
+{
+    static_assert(std::numeric_limits<Number>::digits == 64, "80-bit extended precision");
+    unsigned char bytes[sizeof(Number)] = {};
+    int exponent = 0;
+    if (integer != 0) {
+        const int shift = __builtin_clzll(integer);
+        integer <<= shift;
+        exponent = 16383 + 63 - shift;
+    }
+    std::memcpy(bytes, &integer, sizeof integer);
+    bytes[8] = static_cast<unsigned char>(exponent);
+    bytes[9] = static_cast<unsigned char>(exponent >> 8 | (negative ? 0x80 : 0));
+    Number number;
+    std::memcpy(&number, bytes, sizeof number);
+    return number;
+}
+
+Scan ScanNumber(const char* text, const char* end, Number& value)
 {
     Scan scan;
     const char* p = text;
@@ -132,10 +153,13 @@ Scan ScanNumber(const char* text, const char* end)
     if (significantDigits > kDigits
         || (mantissa != 0 && (scale < -kExactPowers || scale > kExactPowers)))
         return scan;
-    Number magnitude = static_cast<Number>(mantissa);
-    if (mantissa != 0 && scale != 0)
-        magnitude = scale < 0 ? magnitude / kPow10[-scale] : magnitude * kPow10[scale];
-    scan.value = negative ? -magnitude : magnitude;
+    if (scale == 0 || mantissa == 0) {
+        value = Compose(mantissa, negative);
+    } else {
+        const Number magnitude = static_cast<Number>(mantissa);
+        value = scale < 0 ? magnitude / kPow10[-scale] : magnitude * kPow10[scale];
+        value = negative ? -value : value;
+    }
     scan.exact = true;
     return scan;
 }
@@ -228,14 +252,28 @@ bool ScaledExactly(std::uint64_t mantissa, int binaryExponent, int power, Wide& 
     return true;
 }
 
+// The 64-bit mantissa and the power of two of a positive finite value,
+// straight from its 80-bit form: libm's frexp and the float-to-integer casts
+// switch the x87 rounding mode, which costs more than the rest.
+void Decompose(Number magnitude, std::uint64_t& mantissa, int& binaryExponent)
+{
+    static_assert(std::numeric_limits<Number>::digits == 64, "80-bit extended precision");
+    unsigned char bytes[sizeof(Number)];
+    std::memcpy(bytes, &magnitude, sizeof bytes);
+    std::memcpy(&mantissa, bytes, sizeof mantissa);
+    const int biased = (bytes[8] | (bytes[9] & 0x7F) << 8);
+    binaryExponent = (biased == 0 ? 1 : biased) - 16383 - 63;
+}
+
 bool ToDecimal19(Number magnitude, Decimal19& decimal)
 {
+    std::uint64_t mantissa = 0;
     int binaryExponent = 0;
-    const Number fraction = std::frexp(magnitude, &binaryExponent);
-    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-    binaryExponent -= 64;
-    // log10(2) = 0.30103; the estimate is corrected below.
-    int exponent = static_cast<int>(std::floor((binaryExponent + 63) * 0.30103));
+    Decompose(magnitude, mantissa, binaryExponent);
+    if (mantissa == 0)
+        return false;
+    // floor(log10(2^(e + 63))), by 78913 / 2^18 ~ log10(2); corrected below.
+    int exponent = ((binaryExponent + 63) * 78913) >> 18;
     for (int attempt = 0; attempt < 3; ++attempt) {
         Wide scaled = 0;
         if (!ScaledExactly(mantissa, binaryExponent, kDigits - 1 - exponent, scaled))
@@ -301,13 +339,11 @@ void AppendGeneral(std::string& out, bool negative, const Decimal19& decimal)
 
 size_t ReadNumberText(const char* text, const char* end, Number& number)
 {
-    const Scan scan = ScanNumber(text, end);
+    const Scan scan = ScanNumber(text, end, number);
     if (!scan.end)
         return 0;
     const auto length = static_cast<size_t>(scan.end - text);
-    if (scan.exact)
-        number = scan.value;
-    else if (!ReadWithStrtold(text, length, number))
+    if (!scan.exact && !ReadWithStrtold(text, length, number))
         return 0;
     return length;
 }
@@ -320,12 +356,13 @@ void AppendNumberText(std::string& out, Number number)
     }
     char buffer[64];
     const Number magnitude = std::fabs(number);
-    if (magnitude < kPow10[kDigits - 1] && number == std::trunc(number)
-        && !(number == 0 && std::signbit(number))) {
-        const std::to_chars_result r =
-            std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(number));
-        out.append(buffer, r.ptr);
-        return;
+    if (magnitude < kPow10[kDigits - 1]) {
+        const long long integer = std::llrint(number);
+        if (static_cast<Number>(integer) == number && !(number == 0 && std::signbit(number))) {
+            const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, integer);
+            out.append(buffer, r.ptr);
+            return;
+        }
     }
     Decimal19 decimal;
     if (magnitude != 0 && ToDecimal19(magnitude, decimal)) {

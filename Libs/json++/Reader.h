@@ -184,11 +184,9 @@ bool Reader<Source>::parseStringValue(Value& value)
 template <class Source>
 bool Reader<Source>::parseNumberValue(Value& value)
 {
-    Number number;
-    if (!parseNumber(number))
+    if (!parseNumber(value.mNumber))
         return false;
     value.mType = Value::NUMBER_;
-    value.mNumber = number;
     return true;
 }
 

@@ -8,6 +8,8 @@
 
 #include "json++/NumberText.h"
 
+#include <cstdint>
+#include <cstring>
 #include <istream>
 #include <streambuf>
 #include <string>
@@ -31,6 +33,29 @@ inline bool IsDigit(int c)
 }
 
 
+// The first quote or backslash in the text, or its end; eight bytes at a time.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lowest byte comes first");
+inline const char* FindQuoteOrBackslash(const char* p, const char* end, char quote)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    const std::uint64_t quotes = kOnes * static_cast<unsigned char>(quote);
+    const std::uint64_t backslashes = kOnes * static_cast<unsigned char>('\\');
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, p, sizeof bytes);
+        const std::uint64_t q = bytes ^ quotes;
+        const std::uint64_t b = bytes ^ backslashes;
+        // A zero byte in q or b marks a hit; the lowest mark is exact.
+        const std::uint64_t hits = ((q - kOnes) & ~q & kHighs) | ((b - kOnes) & ~b & kHighs);
+        if (hits != 0)
+            return p + (__builtin_ctzll(hits) >> 3);
+    }
+    while (p < end && *p != quote && *p != '\\')
+        ++p;
+    return p;
+}
+
 class TextSource {
 public:
     TextSource(const char* begin, const char* end) : mPos(begin), mEnd(end) {}
@@ -51,8 +76,7 @@ public:
     void appendPlain(std::string& out, char quote)
     {
         const char* start = mPos;
-        while (mPos < mEnd && *mPos != quote && *mPos != '\\')
-            ++mPos;
+        mPos = FindQuoteOrBackslash(mPos, mEnd, quote);
         out.append(start, static_cast<size_t>(mPos - start));
     }
 

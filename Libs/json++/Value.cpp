@@ -212,7 +212,7 @@ void Object::reset()
 
 void Object::clearMembers()
 {
-    std::vector<container::value_type>& entries = mMembers.mEntries;
+    Members::Entries& entries = mMembers.mEntries;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i + 1 < entries.size())
             __builtin_prefetch(entries[i + 1].second);

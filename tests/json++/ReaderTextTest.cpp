@@ -40,6 +40,20 @@ TEST(ReaderStringTest, Escapes)
     }
 }
 
+// Plain runs are scanned several bytes at a time: an escape or the closing
+// quote is found at every offset, and the other quote and high bytes pass.
+TEST(ReaderStringTest, EscapesAndQuotesAtEveryOffset)
+{
+    for (size_t offset = 0; offset < 20; ++offset) {
+        SCOPED_TRACE(offset);
+        const std::string run(offset, 'x');
+        const std::string high(offset % 9, '\xE9');
+        EXPECT_EQ(StringOf("\"" + run + "\\n" + high + "\""), run + "\n" + high);
+        EXPECT_EQ(StringOf("'" + high + "\"" + run + "'"), high + "\"" + run);
+        EXPECT_EQ(StringOf("\"" + run), "<failed>");
+    }
+}
+
 // \u escapes decode to UTF-8; a surrogate pair is one code point.
 TEST(ReaderStringTest, UnicodeEscapesGiveUtf8)
 {

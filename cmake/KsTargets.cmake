@@ -68,10 +68,7 @@ endfunction()
 function(ks_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  ks_link(${name} ${ARG_DEPENDS} GTest::gtest GTest::gmock)
-  if(NOT ARG_SOURCES MATCHES "TestMain.cpp")
-    target_link_libraries(${name} PRIVATE GTest::gtest_main)
-  endif()
+  ks_link(${name} ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
@@ -81,4 +78,22 @@ function(ks_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   ks_link(${name} ${ARG_DEPENDS} benchmark::benchmark)
+endfunction()
+
+# ks_add_fuzz_target(name SOURCES ... DEPENDS ...): one source defining
+# LLVMFuzzerTestOneInput, with its seed corpus in fuzz/corpus/<name>/. With
+# KS_BUILD_FUZZ (clang) a libFuzzer program; in the test build a test replays
+# the seeds through fuzz/ReplayMain.cpp.
+function(ks_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  if(KS_BUILD_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    ks_link(${name} ${ARG_DEPENDS})
+  elseif(KS_BUILD_TESTS)
+    add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    ks_link(${name}_replay ${ARG_DEPENDS})
+    add_test(NAME ${name}.seeds
+      COMMAND ${name}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+  endif()
 endfunction()

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 constexpr unsigned int kNoGroup = 0xFFFFFFFFu;
@@ -28,7 +29,6 @@ TEST(TraceSysApiTest, IdsThatAreNotGroupsAreHarmless)
     const char* name = nullptr;
     EXPECT_STREQ(TraceSysResolveGroupName(kNoGroup, &name), "GroupError");
     EXPECT_EQ(TraceSysEnableGroup(kNoGroup, 1), 0);
-    TraceSysTrace(kNoGroup, 3, "nowhere");
 
     bool* flag = nullptr;
     EXPECT_EQ(TraceSysResolveRelativeGroup(kNoGroup, "child", 1, &flag), kNoGroup);
@@ -49,7 +49,30 @@ TEST(TraceSysApiTest, HandsOutHandlesFromOne)
     EXPECT_GE(first, 1u);
     EXPECT_GE(second, 1u);
     EXPECT_EQ(TraceSysAddRoute(first, second), 0);
-    TraceSysTrace(0, 3, "dropped before set-up");
+}
+
+namespace {
+
+std::vector<std::string> gReceived;
+
+void Receive(unsigned int, unsigned int, const char* text)
+{
+    gReceived.push_back(text);
+}
+
+} // namespace
+
+TEST(TraceSysApiTest, MessagesBeforeSetUpReachNoSink)
+{
+    unsigned int filter = 0;
+    unsigned int sink = 0;
+    TraceSysCreateAllPassFilter(&filter);
+    TraceSysCreateFunctionOutput(Receive, &sink);
+    TraceSysAddRoute(filter, sink);
+    bool* flag = nullptr;
+    TraceSysTrace(TraceSysResolveGroup("api.early", 1, &flag), 3, "early");
+    TraceSysTrace(kNoGroup, 3, "nowhere");
+    EXPECT_EQ(gReceived, std::vector<std::string>{});
 }
 
 TEST(TraceSysApiTest, TraceTickCountsUp)

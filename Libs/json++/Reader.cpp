@@ -106,9 +106,13 @@ std::string Reformat(Input& input, Output output, unsigned format)
     }
 }
 
+// Parsing replaces what the target held; an object clears its members itself
+// and keeps its pending key.
 template <class Input, class Target>
 bool ParseInto(Input& input, Target& target)
 {
+    if constexpr (!std::is_same_v<Target, Object>)
+        target.reset();
     return Read(input, [&](auto& reader, auto&) {
         if constexpr (std::is_same_v<Target, Object>)
             return reader.parseObject(target);
@@ -121,31 +125,10 @@ bool ParseInto(Input& input, Target& target)
 
 } // namespace
 
-bool Value::parse(std::istream& input)
-{
-    reset();
-    return ParseInto(input, *this);
-}
-
-bool Value::parse(const std::string& input)
-{
-    reset();
-    return ParseInto(input, *this);
-}
-
-// Parsing replaces the contents, as it does for objects and values.
-bool Array::parse(std::istream& input)
-{
-    reset();
-    return ParseInto(input, *this);
-}
-
-bool Array::parse(const std::string& input)
-{
-    reset();
-    return ParseInto(input, *this);
-}
-
+bool Value::parse(std::istream& input) { return ParseInto(input, *this); }
+bool Value::parse(const std::string& input) { return ParseInto(input, *this); }
+bool Array::parse(std::istream& input) { return ParseInto(input, *this); }
+bool Array::parse(const std::string& input) { return ParseInto(input, *this); }
 bool Object::parse(std::istream& input) { return ParseInto(input, *this); }
 bool Object::parse(const std::string& input) { return ParseInto(input, *this); }
 

@@ -2,6 +2,7 @@
 // is written to disk here.
 
 #include "TraceSys/TraceSysAPI.h"
+#include "tests/TraceSys/RecordingSink.h"
 
 #include <gtest/gtest.h>
 
@@ -51,28 +52,13 @@ TEST(TraceSysApiTest, HandsOutHandlesFromOne)
     EXPECT_EQ(TraceSysAddRoute(first, second), 0);
 }
 
-namespace {
-
-std::vector<std::string> gReceived;
-
-void Receive(unsigned int, unsigned int, const char* text)
-{
-    gReceived.push_back(text);
-}
-
-} // namespace
-
 TEST(TraceSysApiTest, MessagesBeforeSetUpReachNoSink)
 {
-    unsigned int filter = 0;
-    unsigned int sink = 0;
-    TraceSysCreateAllPassFilter(&filter);
-    TraceSysCreateFunctionOutput(Receive, &sink);
-    TraceSysAddRoute(filter, sink);
+    const std::vector<std::string>& received = tracetest::RecordEveryMessage();
     bool* flag = nullptr;
     TraceSysTrace(TraceSysResolveGroup("api.early", 1, &flag), 3, "early");
     TraceSysTrace(kNoGroup, 3, "nowhere");
-    EXPECT_EQ(gReceived, std::vector<std::string>{});
+    EXPECT_EQ(received, std::vector<std::string>{});
 }
 
 TEST(TraceSysApiTest, TraceTickCountsUp)

@@ -4,6 +4,7 @@
 #include "sys/Trace/Trace.h"
 
 #include "TraceSys/TraceSysAPI.h"
+#include "tests/TraceSys/RecordingSink.h"
 
 #include <gtest/gtest.h>
 
@@ -73,26 +74,10 @@ TEST(GroupTest, NewGroupsAreEffectivelyEnabledUntilStart)
     EXPECT_TRUE(off.IsEnabled());
 }
 
-namespace {
-
-std::vector<std::string> gReceived;
-
-void Receive(unsigned int, unsigned int, const char* text)
-{
-    gReceived.push_back(text);
-}
-
-} // namespace
-
 // This process never starts the trace system: an all-pass sink hears nothing.
 TEST(GroupTest, MessagesBeforeStartReachNoSink)
 {
-    unsigned int filter = 0;
-    unsigned int sink = 0;
-    TraceSysCreateAllPassFilter(&filter);
-    TraceSysCreateFunctionOutput(Receive, &sink);
-    TraceSysAddRoute(filter, sink);
-
+    const std::vector<std::string>& received = tracetest::RecordEveryMessage();
     Group group("pattern");
     ASSERT_TRUE(group.IsEnabled());
     const std::lock_guard<Group> lock(group);
@@ -100,7 +85,7 @@ TEST(GroupTest, MessagesBeforeStartReachNoSink)
     group.TraceMsg(sys::trace::Info);
     group.TraceInstanceMsg(sys::trace::Warning, 7);
     sys::trace::printf("early too");
-    EXPECT_EQ(gReceived, std::vector<std::string>{});
+    EXPECT_EQ(received, std::vector<std::string>{});
 }
 
 TEST(GroupTest, RefusedGroupIsNeverEnabled)

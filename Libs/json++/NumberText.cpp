@@ -252,26 +252,48 @@ bool ScaledExactly(std::uint64_t mantissa, int binaryExponent, int power, Wide& 
     return true;
 }
 
-// The 64-bit mantissa and the power of two of a positive finite value,
-// straight from its 80-bit form: libm's frexp and the float-to-integer casts
-// switch the x87 rounding mode, which costs more than the rest.
-void Decompose(Number magnitude, std::uint64_t& mantissa, int& binaryExponent)
+// A value's sign, 64-bit mantissa and power of two (value = mantissa *
+// 2^exponent when finite), straight from its 80-bit form: libm's frexp and
+// the casts between floating and integer values switch the x87 rounding
+// mode, which costs more than all the rest.
+struct Binary {
+    std::uint64_t mantissa;
+    int exponent;
+    bool negative;
+    bool finite;
+};
+
+Binary Decompose(Number number)
 {
     static_assert(std::numeric_limits<Number>::digits == 64, "80-bit extended precision");
     unsigned char bytes[sizeof(Number)];
-    std::memcpy(bytes, &magnitude, sizeof bytes);
-    std::memcpy(&mantissa, bytes, sizeof mantissa);
-    const int biased = (bytes[8] | (bytes[9] & 0x7F) << 8);
-    binaryExponent = (biased == 0 ? 1 : biased) - 16383 - 63;
+    std::memcpy(bytes, &number, sizeof bytes);
+    Binary binary;
+    std::memcpy(&binary.mantissa, bytes, sizeof binary.mantissa);
+    const int biased = bytes[8] | (bytes[9] & 0x7F) << 8;
+    binary.exponent = (biased == 0 ? 1 : biased) - 16383 - 63;
+    binary.negative = (bytes[9] & 0x80) != 0;
+    binary.finite = biased != 0x7FFF;
+    return binary;
 }
 
-bool ToDecimal19(Number magnitude, Decimal19& decimal)
+// The value as an integer, when it is one below 10^18.
+bool SmallInteger(const Binary& binary, std::uint64_t& integer)
 {
-    std::uint64_t mantissa = 0;
-    int binaryExponent = 0;
-    Decompose(magnitude, mantissa, binaryExponent);
-    if (mantissa == 0)
+    if (binary.exponent > 0 || binary.exponent <= -64)
         return false;
+    const int shift = -binary.exponent;
+    if (shift > 0 && (binary.mantissa & ((std::uint64_t(1) << shift) - 1)) != 0)
+        return false;
+    integer = binary.mantissa >> shift;
+    return integer < kLowest19;
+}
+
+// For a finite value other than zero.
+bool ToDecimal19(const Binary& binary, Decimal19& decimal)
+{
+    const std::uint64_t mantissa = binary.mantissa;
+    const int binaryExponent = binary.exponent;
     // floor(log10(2^(e + 63))), by 78913 / 2^18 ~ log10(2); corrected below.
     int exponent = ((binaryExponent + 63) * 78913) >> 18;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -350,23 +372,24 @@ size_t ReadNumberText(const char* text, const char* end, Number& number)
 
 void AppendNumberText(std::string& out, Number number)
 {
-    if (!std::isfinite(number)) {
+    const Binary binary = Decompose(number);
+    if (!binary.finite) {
         out += "null";
         return;
     }
     char buffer[64];
-    const Number magnitude = std::fabs(number);
-    if (magnitude < kPow10[kDigits - 1]) {
-        const long long integer = std::llrint(number);
-        if (static_cast<Number>(integer) == number && !(number == 0 && std::signbit(number))) {
-            const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, integer);
-            out.append(buffer, r.ptr);
-            return;
-        }
+    std::uint64_t integer = 0;
+    if (binary.mantissa == 0 || SmallInteger(binary, integer)) {
+        char* cursor = buffer;
+        if (binary.negative)
+            *cursor++ = '-';
+        const std::to_chars_result r = std::to_chars(cursor, buffer + sizeof buffer, integer);
+        out.append(buffer, r.ptr);
+        return;
     }
     Decimal19 decimal;
-    if (magnitude != 0 && ToDecimal19(magnitude, decimal)) {
-        AppendGeneral(out, std::signbit(number), decimal);
+    if (ToDecimal19(binary, decimal)) {
+        AppendGeneral(out, binary.negative, decimal);
         return;
     }
     int length;

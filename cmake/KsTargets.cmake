@@ -48,6 +48,8 @@ function(ks_link target)
 endfunction()
 
 # ks_add_library(name SOURCES ... [DEPENDS in-house or external targets ...])
+# The folders of the program's libraries are recorded, in the order they are
+# declared (the layer order), for tests/ to mirror.
 function(ks_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -55,6 +57,11 @@ function(ks_add_library name)
   ks_include_root(root)
   target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  get_property(folders GLOBAL PROPERTY KS_LIBRARY_FOLDERS)
+  if(NOT folder MATCHES "^(tests|bench|fuzz)(/|$)" AND NOT folder IN_LIST folders)
+    set_property(GLOBAL APPEND PROPERTY KS_LIBRARY_FOLDERS ${folder})
+  endif()
 endfunction()
 
 # ks_add_executable(name SOURCES ... DEPENDS ...)
@@ -65,10 +72,15 @@ function(ks_add_executable name)
 endfunction()
 
 # ks_add_test(name SOURCES ... DEPENDS ...): one GoogleTest program, its cases found by CTest.
+# A program whose sources include a TestMain.cpp (to add a global test environment)
+# brings its own main; the others get GoogleTest's.
 function(ks_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  ks_link(${name} ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+  ks_link(${name} ${ARG_DEPENDS} GTest::gtest GTest::gmock)
+  if(NOT ARG_SOURCES MATCHES "(^|;|/)TestMain.cpp(;|$)")
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -57,13 +58,23 @@ void TempDataHome::Write(const std::string& relative, const std::string& bytes) 
 
 namespace {
 
-std::vector<std::string> ChildEnvironment(const std::string& dataHome)
+std::string VariableName(const std::string& entry)
 {
+    return entry.substr(0, entry.find('='));
+}
+
+std::vector<std::string> ChildEnvironment(const std::string& dataHome, std::vector<std::string> settings)
+{
+    settings.insert(settings.begin(), "XDG_DATA_HOME=" + dataHome);
     std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (std::strncmp(*entry, "XDG_DATA_HOME=", 14) != 0)
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string name = VariableName(*entry);
+        const bool replaced = std::any_of(settings.begin(), settings.end(),
+                                          [&](const std::string& s) { return VariableName(s) == name; });
+        if (!replaced)
             env.emplace_back(*entry);
-    env.push_back("XDG_DATA_HOME=" + dataHome);
+    }
+    env.insert(env.end(), settings.begin(), settings.end());
     return env;
 }
 
@@ -89,11 +100,11 @@ std::string ReadAll(int fd)
 } // namespace
 
 ChildResult RunChild(const std::string& program, const std::string& dataHome,
-                     const std::vector<std::string>& args)
+                     const std::vector<std::string>& args, const std::vector<std::string>& environment)
 {
     std::vector<std::string> argTexts{program};
     argTexts.insert(argTexts.end(), args.begin(), args.end());
-    std::vector<std::string> envTexts = ChildEnvironment(dataHome);
+    std::vector<std::string> envTexts = ChildEnvironment(dataHome, environment);
     std::vector<char*> argv = Pointers(argTexts);
     std::vector<char*> envp = Pointers(envTexts);
 

@@ -234,6 +234,14 @@ void String::GetADIStringI(ICAFString** out) const
 
 ICAFString* String::GetADIStringINoAddRef() const { return Rep(); }
 
+String AdoptString(ICAFString* handed)
+{
+    String text(handed);
+    if (handed)
+        handed->Release();
+    return text;
+}
+
 void String::PostSetFixup()
 {
     ICAFString* stored;

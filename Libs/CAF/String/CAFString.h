@@ -156,4 +156,8 @@ std::ostream& operator<<(std::ostream& os, String const& text);
 // 8-bit comparison: -1, 0 or 1.
 int CompareStr(char const* a, char const* b);
 
+// The string an interface operation handed out with one reference, which this
+// takes over; null gives the empty string.
+String AdoptString(ICAFString* handed);
+
 } // namespace CAF

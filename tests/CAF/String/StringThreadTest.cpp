@@ -1,5 +1,7 @@
 #include "StringTestUtil.h"
 
+#include "Support/RunOnThreads.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,18 +18,7 @@ constexpr int kRounds = 2000;
 template <class Work>
 void RunOnThreads(Work work)
 {
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&go, &work, t] {
-            while (!go.load())
-                std::this_thread::yield();
-            work(t);
-        });
-    }
-    go = true;
-    for (std::thread& thread : threads)
-        thread.join();
+    ks::test::RunOnThreads(kThreads, work);
 }
 
 // Fixture names are read on the sync threads through copies of one string.

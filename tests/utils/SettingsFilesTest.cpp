@@ -1,0 +1,159 @@
+// The settings store as a program uses it: each case runs scripted child
+// processes (one per run of the program) against a fresh settings folder, and
+// checks what they printed (values, callbacks and warnings, in order) and the
+// settings file they left.
+
+#include "tests/TraceSys/ChildRun.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Commands = std::vector<std::string>;
+using Lines = std::vector<std::string>;
+
+class SettingsFiles {
+public:
+    // One run of the program; returns its lines.
+    Lines Run(const Commands& commands)
+    {
+        const tracetest::ChildResult result =
+            tracetest::RunChild(SETTINGS_CHILD, mHome.Path(), commands, {"XDG_CONFIG_HOME=" + ConfigHome()});
+        EXPECT_EQ(result.exitCode, 0);
+        Lines lines;
+        std::istringstream stream(result.output);
+        for (std::string line; std::getline(stream, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // The settings file, or "(none)".
+    std::string Ini() const
+    {
+        std::ifstream in(ConfigHome() + "TolmiraGroup/Velmora.conf", std::ios::binary);
+        if (!in)
+            return "(none)";
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::string ConfigHome() const { return mHome.Path() + "config/"; }
+
+    tracetest::TempDataHome mHome;
+};
+
+constexpr char kNoFile[] = "(none)";
+
+TEST(SettingsFilesTest, ReadsWritesAndWarnings)
+{
+    struct Case {
+        const char* name;
+        std::vector<Commands> runs;
+        std::vector<Lines> printed;
+        const char* ini;
+    };
+    const Case kCases[] = {
+        {"table default, cached, no warning",
+         {{"get:int:FixtureCloudServerIndex", "get:int:FixtureCloudServerIndex"}},
+         {{"FixtureCloudServerIndex = 1", "FixtureCloudServerIndex = 1"}},
+         kNoFile},
+        {"key outside the table warns on its first read only",
+         {{"get:bool:attributeAutoOffset", "get:bool:attributeAutoOffset"}},
+         {{"warning checkSetting: key not defined: attributeAutoOffset", "attributeAutoOffset = false",
+           "attributeAutoOffset = false"}},
+         kNoFile},
+        {"key outside the table warns on every write and is kept",
+         {{"set:bool:wheelAutoOffset:true", "set:bool:wheelAutoOffset:true", "get:bool:wheelAutoOffset"},
+          {"get:bool:wheelAutoOffset"}},
+         {{"warning checkSetting: key not defined: wheelAutoOffset",
+           "warning checkSetting: key not defined: wheelAutoOffset", "wheelAutoOffset = true"},
+          {"warning checkSetting: key not defined: wheelAutoOffset", "wheelAutoOffset = true"}},
+         "[General]\nwheelAutoOffset=true\n"},
+        {"first write of the default is stored and announced, a repeat does nothing",
+         {{"sub:LocalFixturesEnabled:-", "get:bool:LocalFixturesEnabled", "set:bool:LocalFixturesEnabled:true",
+           "set:bool:LocalFixturesEnabled:true"}},
+         {{"called - LocalFixturesEnabled", "LocalFixturesEnabled = true", "called - LocalFixturesEnabled"}},
+         "[General]\nLocalFixturesEnabled=true\n"},
+        {"a key never to save lives in the cache only",
+         {{"set:bool:displayMasterTrackVisualizer:true", "get:bool:displayMasterTrackVisualizer",
+           "has:displayMasterTrackVisualizer", "getd:bool:displayMasterTrackVisualizer:false"},
+          {"get:bool:displayMasterTrackVisualizer"}},
+         {{"displayMasterTrackVisualizer = true", "has displayMasterTrackVisualizer = false",
+           "displayMasterTrackVisualizer = false"},
+          {"displayMasterTrackVisualizer = false"}},
+         kNoFile},
+        {"defaulted read gives the caller's default until a value is stored",
+         {{"getd:text:fixtureFilePath:/home/user/fixtures", "set:text:fixtureFilePath:/data/lib",
+           "getd:text:fixtureFilePath:/home/user/fixtures"},
+          {"getd:text:fixtureFilePath:/home/user/fixtures"}},
+         {{"fixtureFilePath = \"/home/user/fixtures\"", "fixtureFilePath = \"/data/lib\""},
+          {"fixtureFilePath = \"/data/lib\""}},
+         "[General]\nfixtureFilePath=/data/lib\n"},
+        {"type mismatch warns with the table's tag first and converts",
+         {{"set:text:fixtureFilePath:/data/lib", "set:text:MachineId:2"},
+          {"get:int:fixtureFilePath", "get:int:MachineId", "get:int:fixtureFilePath"}},
+         {{},
+          {"warning checkSetting: value type not match: 7QString vs i", "fixtureFilePath = 0",
+           "warning checkSetting: value type not match: 7QString vs i", "MachineId = 2", "fixtureFilePath = 0"}},
+         "[General]\nMachineId=2\nfixtureFilePath=/data/lib\n"},
+        {"a key whose tag no accessor has always mismatches",
+         {{"get:int:HWInterfaceProtocol", "set:int:HWInterfaceProtocol:3"}},
+         {{"warning checkSetting: value type not match: Map<QString, int> vs i", "HWInterfaceProtocol = 0",
+           "warning checkSetting: value type not match: Map<QString, int> vs i"}},
+         "[General]\nHWInterfaceProtocol=3\n"},
+        {"a stored value wins over the table default in the next run",
+         {{"set:bool:ProductionFixturesEnabled:false"}, {"get:bool:ProductionFixturesEnabled"}},
+         {{}, {"ProductionFixturesEnabled = false"}},
+         "[General]\nProductionFixturesEnabled=false\n"},
+        {"keys with a slash go into their section",
+         {{"set:bool:mainwindow/isKSFirstTimeOpen:false"}, {"get:bool:mainwindow/isKSFirstTimeOpen"}},
+         {{}, {"mainwindow/isKSFirstTimeOpen = false"}},
+         "[mainwindow]\nisKSFirstTimeOpen=false\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SettingsFiles files;
+        ASSERT_EQ(c.runs.size(), c.printed.size());
+        for (std::size_t run = 0; run < c.runs.size(); ++run)
+            EXPECT_EQ(files.Run(c.runs[run]), c.printed[run]) << "run " << run + 1;
+        EXPECT_EQ(files.Ini(), c.ini);
+    }
+}
+
+// Written in one run, read back in the next, through keys of each type.
+TEST(SettingsFilesTest, EveryValueTypeSurvivesARestart)
+{
+    struct Case { const char* type; const char* key; const char* value; const char* printed; };
+    const Case kCases[] = {
+        {"bool", "CloudFixturesEnabled", "true", "true"},
+        {"int", "MidiSyncOutOffset", "-250", "-250"},
+        {"uchar", "test/uchar", "200", "200"},
+        {"ushort", "test/ushort", "65000", "65000"},
+        {"uint", "test/uint", "4000000000", "4000000000"},
+        {"ull", "test/ull", "18000000000000000000", "18000000000000000000"},
+        {"text", "MachineId", "M\xC3\xA4schine \xE2\x98\x83, \"quoted\"; =x", "\"M\xC3\xA4schine \xE2\x98\x83, \"quoted\"; =x\""},
+        {"bytes", "FixtureCipherKey", "k\x01\xff\x7f=[]", "hex:6b01ff7f3d5b5d"},
+        {"uuid", "CorvideHostUuid", "{67c8770b-44f1-410a-ab9a-f9b5446f13ee}", "{67c8770b-44f1-410a-ab9a-f9b5446f13ee}"},
+        {"list", "IgnoredMIDIDeviceList", "Port A,Port, B", "[Port A,Port, B]"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.type);
+        SettingsFiles files;
+        const std::string type = c.type;
+        files.Run({"set:" + type + ":" + c.key + ":" + c.value});
+        Lines printed = files.Run({"get:" + type + ":" + c.key});
+        ASSERT_FALSE(printed.empty());
+        EXPECT_EQ(printed.back(), std::string(c.key) + " = " + c.printed);
+    }
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "utils/Settings.h"
+
+#include "utils/SettingsPrivate.h"
+
+#include <QSettings>
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+namespace {
+
+QString StorageKey(const std::string& key)
+{
+    return QString::fromUtf8(key.data(), static_cast<int>(key.size()));
+}
+
+} // namespace
+
+GlobalSettings& GlobalSettings::getInstance()
+{
+    static GlobalSettings globalSettings;
+    return globalSettings;
+}
+
+GlobalSettings::GlobalSettings() : mPrivate(std::make_unique<Private>()) {}
+
+GlobalSettings::~GlobalSettings() = default;
+
+bool GlobalSettings::hasValue(const std::string& key)
+{
+    return QSettings().contains(StorageKey(key));
+}
+
+QVariant GlobalSettings::readValue(const std::string& key, const char* typeTag)
+{
+    Private& d = *getInstance().mPrivate;
+    QVariant value;
+    if (d.findCached(key, &value))
+        return value;
+    const QVariant defaultValue = Private::checkSetting(key, typeTag).defaultValue;
+    return d.cacheIfAbsent(key, QSettings().value(StorageKey(key), defaultValue));
+}
+
+void GlobalSettings::writeValue(const std::string& key, const char* typeTag, const QVariant& value)
+{
+    Private::checkSetting(key, typeTag);
+    Private& d = *getInstance().mPrivate;
+    {
+        std::lock_guard<std::mutex> writing(d.writeMutex);
+        if (!d.updateCache(key, value, hasValue(key)))
+            return;
+        const auto& notSaved = Private::keyNotToSave();
+        if (std::find(notSaved.begin(), notSaved.end(), key) == notSaved.end()) {
+            QSettings().setValue(StorageKey(key), value);
+            QSettings().sync();
+        }
+    }
+    d.notify(key);
+}
+
+void GlobalSettings::subscribeChange(const std::string& key, const Callback& callback, const void* owner)
+{
+    if (!callback)
+        return;
+    callback();
+    Private& d = *getInstance().mPrivate;
+    std::lock_guard<std::recursive_mutex> lock(d.mutex);
+    if (owner != nullptr)
+        d.keyToOwnerCallbacksMap[key].push_back(
+            std::make_shared<Private::OwnerCallback>(Private::OwnerCallback{owner, callback, true}));
+    else
+        d.keyToCallbacksMap[key].push_back(callback);
+}
+
+void GlobalSettings::unsubscribeChange(const std::string& key, const void* owner)
+{
+    Private& d = *getInstance().mPrivate;
+    std::lock_guard<std::recursive_mutex> lock(d.mutex);
+    const auto found = d.keyToOwnerCallbacksMap.find(key);
+    if (found == d.keyToOwnerCallbacksMap.end())
+        return;
+    Private::OwnerCallbacks& list = found->second;
+    for (const auto& entry : list)
+        if (entry->owner == owner)
+            entry->active = false;
+    list.erase(std::remove_if(list.begin(), list.end(), [](const auto& entry) { return !entry->active; }),
+               list.end());
+}
+
+// ---- GlobalSettings::Private
+
+GlobalSettings::Private::SettingItem GlobalSettings::Private::checkSetting(const std::string& key,
+                                                                           const char* typeTag)
+{
+    // Keys only: the values may be secrets.
+    SettingRow row = getSettingItem(key);
+    if (row.first.empty())
+        SPDLOG_WARN("key not defined: {}", key);
+    else if (row.second.typeName != typeTag)
+        SPDLOG_WARN("value type not match: {} vs {}", row.second.typeName, typeTag);
+    return std::move(row.second);
+}
+
+bool GlobalSettings::Private::findCached(const std::string& key, QVariant* value)
+{
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    const auto found = keyToValueMap.find(key);
+    if (found == keyToValueMap.end())
+        return false;
+    *value = found->second;
+    return true;
+}
+
+QVariant GlobalSettings::Private::cacheIfAbsent(const std::string& key, const QVariant& value)
+{
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    return keyToValueMap.emplace(key, value).first->second;
+}
+
+bool GlobalSettings::Private::updateCache(const std::string& key, const QVariant& value, bool stored)
+{
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    QVariant& cached = keyToValueMap[key];
+    if (stored && cached == value)
+        return false;
+    cached = value;
+    return true;
+}
+
+void GlobalSettings::Private::notify(const std::string& key)
+{
+    // Copies: a callback may subscribe or unsubscribe while the lists are walked.
+    std::vector<Callback> ownerless;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex);
+        const auto found = keyToCallbacksMap.find(key);
+        if (found != keyToCallbacksMap.end())
+            ownerless = found->second;
+    }
+    for (const Callback& callback : ownerless)
+        if (callback)
+            callback();
+
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    const auto found = keyToOwnerCallbacksMap.find(key);
+    if (found == keyToOwnerCallbacksMap.end())
+        return;
+    const OwnerCallbacks owned = found->second;
+    for (const auto& entry : owned)
+        if (entry->active && entry->callback)
+            entry->callback();
+}

@@ -1,0 +1,151 @@
+// The fixed table of settings keys with their type tags and defaults.
+
+#include "utils/SettingsPrivate.h"
+
+#include <QMap>
+#include <QMetaType>
+
+namespace {
+
+using Row = GlobalSettings::Private::SettingRow;
+
+Row Bool(const char* key, bool value)
+{
+    return {key, {"b", QVariant(value)}};
+}
+
+Row Int(const char* key, int value)
+{
+    return {key, {"i", QVariant(value)}};
+}
+
+Row Text(const char* key, const char* value = nullptr)
+{
+    return {key, {"7QString", QVariant(value != nullptr ? QString::fromUtf8(value) : QString())}};
+}
+
+Row Bytes(const char* key, const QByteArray& value)
+{
+    return {key, {"10QByteArray", QVariant(value)}};
+}
+
+} // namespace
+
+const GlobalSettings::Private::SettingRows& GlobalSettings::Private::tableRows()
+{
+    static const SettingRows rows = {
+        // The editor's own keys.
+        Text("fixtureFilePath"),
+        Text("MachineId"),
+        Int("FixtureCloudServerIndex", 1),
+        Bool("ProductionFixturesEnabled", true),
+        Bool("CloudFixturesEnabled", false),
+        Bool("LocalFixturesEnabled", true),
+        // The lighting-control application of the same family.
+        Bool("cleanShutdown", true),
+        Bool("mainwindow/isKSFirstTimeOpen", true),
+        Bool("DisplayLinkWarning", true),
+        Bool("includeCorvide", true),
+        Bool("includeMediaLibrary", true),
+        Bool("includePlatter", true),
+        Bool("AutomateAllVenues", true),
+        Bool("UsePlayheadSmoothing", true),
+        Bool("ActiveCh1Upfader", true),
+        Bool("ActiveCh2Upfader", true),
+        Bool("ActiveCh3Upfader", true),
+        Bool("ActiveCh4Upfader", true),
+        Bool("randomiseAutoLoops", true),
+        Bool("allowGlobalHotKeys", false),
+        Bool("reportAnonymousData", false),
+        Bool("ToggleBlackoutHotKey", false),
+        Bool("ScrollWheelZoom", false),
+        Bool("UseMediaLibraryXMLFile", false),
+        Bool("AdvancedAutomationMode", false),
+        Bool("rememberCredentials", false),
+        Bool("NSAppSleepDisabled", false),
+        Bool("DisableStrobes", false),
+        Bool("EnableArtNet", false),
+        Bool("toolTipsEnabled", false),
+        Bool("displayMasterTrackVisualizer", false),
+        Bool("useFourDecks", false),
+        Bool("useAlternateDecks", false),
+        Bool("ReverseCrossfader", false),
+        Bool("UpfaderIntensityOnly", false),
+        Bool("UseAutoLoopStrobe", false),
+        Bool("overrideScriptedTracks", false),
+        Bool("ExternalMixing", false),
+        Int("CorvideNetworkConnectionMode", -1),
+        Int("KestravoCorvideMode", -1),
+        Int("JLC1DMXMirrorMode", -1),
+        Int("GlowTileCycleEffectsBars", 0),
+        Int("GlowTileChaseSpeed", 4),
+        Int("GlowTileStrobeSpeed", 0),
+        Int("GlowTileStrobeMode", 0),
+        Int("PerformanceSceneIndex", 0),
+        Int("KestravoConnMode", 1),
+        Int("MidiSyncInMode", 1),
+        Int("KestravoMixDeckMode", 0),
+        Int("CrossFaderMode", 0),
+        Int("UseDeckMode", 2),
+        Int("MidiSyncOutFps", 1),
+        Int("MidiSyncOutMode", 0),
+        Int("MidiSyncOutOffset", 100),
+        Int("sync-offset-impvalue", 0),
+        Text("SoundLibraryPath"),
+        Text("KestravoPath"),
+        Text("KestravoVersion"),
+        Text("PlatterLibraryPath"),
+        Text("MixDeckLibraryPath"),
+        Text("userName"),
+        Text("password"),
+        Text("MidiSyncInPort", "-"),
+        Text("MidiSyncOutPort", "-"),
+        Text("KestravoMixDeckRemoteIP", "192.168.1.100"),
+        {"CorvideHostUuid", {"5QUuid", QVariant(QUuid())}},
+        {"IgnoredMIDIDeviceList", {"11QStringList", QVariant(QStringList())}},
+        {"HWInterfaceProtocol", {"Map<QString, int>", QVariant::fromValue(QMap<QString, int>())}},
+    };
+    return rows;
+}
+
+const GlobalSettings::Private::SettingRows& GlobalSettings::Private::systemRows()
+{
+    static const SettingRows rows = {
+        // Network limits of the fixture server client.
+        Int("SyncRequestTimeoutMs", 30000),
+        Int("UploadRequestTimeoutMs", 60000),
+        Int("ServerReplyMaxBytes", 64 * 1024 * 1024),
+        // The key of the enciphered fixture text; the deployment may replace it.
+        Bytes("FixtureCipherKey",
+              QByteArray::fromHex("f5f60b6d52cf21bbbfea70372fb13b1dcb3694baac75d183f998f2762dc7593b")),
+        // Service accounts: Production and Public share one, Dev has its own. The
+        // passwords belong to the deployment and are not part of the program.
+        Text("CloudServiceUser", "fixture_user"),
+        Text("CloudServicePassword"),
+        Text("DevServiceUser", "QA"),
+        Text("DevServicePassword"),
+    };
+    return rows;
+}
+
+const std::vector<std::string>& GlobalSettings::Private::keyNotToSave()
+{
+    static const std::vector<std::string> keys = {"displayMasterTrackVisualizer"};
+    return keys;
+}
+
+GlobalSettings::Private::SettingRow GlobalSettings::Private::getSettingItem(const std::string& key)
+{
+    static const std::map<std::string, SettingItem> keyToSettingItemMap = [] {
+        qRegisterMetaType<QMap<QString, int>>();
+        std::map<std::string, SettingItem> map;
+        for (const SettingRows* rows : {&tableRows(), &systemRows()})
+            for (const SettingRow& row : *rows)
+                map.insert(row);
+        return map;
+    }();
+    const auto found = keyToSettingItemMap.find(key);
+    if (found == keyToSettingItemMap.end())
+        return {};
+    return *found;
+}

@@ -15,7 +15,8 @@
 #include "CAF/Client/ObjectFactoryAccess.h"
 #include "CAF/Client/Index/CAFArray.h"
 #include "CAF/String/CAFString.h"
-#include "Support/CountedTestObject.h"
+#include "CAF/Client/QueryAnswer.h"
+#include "Support/FrameworkTestObjects.h"
 #include "util/COMPtr.h"
 
 #include <string>
@@ -159,8 +160,12 @@ inline int ValueOf(IUnknown* item)
     return typed.IsValid() ? typed->Value() : -1;
 }
 
-class ValueCompare final : public ks::test::CountedTestObject<IIndexItemCompare> {
+class ValueCompare final : public ks::test::HeapObject<IIndexItemCompare> {
 public:
+    HRESULT QueryInterface(const IID& iid, void** out) override
+    {
+        return CAF::AnswerQuery(static_cast<IIndexItemCompare*>(this), iid, out, {&IID_IIndexItemCompare});
+    }
     HRESULT Compare(IUnknown* a, IUnknown* b, long* result) override
     {
         *result = ValueOf(a) - ValueOf(b);

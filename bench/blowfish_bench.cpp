@@ -1,15 +1,14 @@
-// Blowfish ECB deciphering of 1 MB: ours against nettle's, side by side, then
-// the ratio of our time to nettle's.
-#include "RatioReporter.h"
+// Blowfish ECB deciphering of 1 MB: ours against nettle's, side by side.
+#include "RatioMain.h"
+
 #include "util/BlowFish.h"
 
 #include <nettle/blowfish.h>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -56,19 +55,12 @@ void BM_DecipherNettle(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBufferBytes));
 }
 
+} // namespace
+
 BENCHMARK(BM_DecipherOurs)->Name("BM_Decipher/ours");
 BENCHMARK(BM_DecipherNettle)->Name("BM_Decipher/nettle");
 
-} // namespace
-
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_Decipher/ours", "BM_Decipher/nettle");
-    benchmark::Shutdown();
-    return 0;
+    return ks::bench::RunWithRatios(argc, argv);
 }

@@ -48,6 +48,8 @@ function(ks_link target)
 endfunction()
 
 # ks_add_library(name SOURCES ... [DEPENDS in-house or external targets ...])
+# The folders of the program's libraries are recorded, in the order they are
+# declared (the layer order), for tests/ to mirror.
 function(ks_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -55,6 +57,11 @@ function(ks_add_library name)
   ks_include_root(root)
   target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  get_property(folders GLOBAL PROPERTY KS_LIBRARY_FOLDERS)
+  if(NOT folder MATCHES "^(tests|bench|fuzz)(/|$)" AND NOT folder IN_LIST folders)
+    set_property(GLOBAL APPEND PROPERTY KS_LIBRARY_FOLDERS ${folder})
+  endif()
 endfunction()
 
 # ks_add_executable(name SOURCES ... DEPENDS ...)
@@ -65,11 +72,13 @@ function(ks_add_executable name)
 endfunction()
 
 # ks_add_test(name SOURCES ... DEPENDS ...): one GoogleTest program, its cases found by CTest.
+# A program whose sources include a TestMain.cpp (to add a global test environment)
+# brings its own main; the others get GoogleTest's.
 function(ks_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   ks_link(${name} ${ARG_DEPENDS} GTest::gtest GTest::gmock)
-  if(NOT ARG_SOURCES MATCHES "TestMain.cpp")
+  if(NOT ARG_SOURCES MATCHES "(^|;|/)TestMain.cpp(;|$)")
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
@@ -81,4 +90,24 @@ function(ks_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   ks_link(${name} ${ARG_DEPENDS} benchmark::benchmark)
+endfunction()
+
+# ks_add_fuzz_target(name SOURCES ... DEPENDS ... [INCLUDES ...]): one source defining
+# LLVMFuzzerTestOneInput, with its seed corpus in fuzz/corpus/<name>/. With
+# KS_BUILD_FUZZ (clang) a libFuzzer program; in the test build a test replays
+# the seeds through fuzz/ReplayMain.cpp.
+function(ks_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;INCLUDES" ${ARGN})
+  if(KS_BUILD_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
+    ks_link(${name} ${ARG_DEPENDS})
+  elseif(KS_BUILD_TESTS)
+    add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    target_include_directories(${name}_replay PRIVATE ${ARG_INCLUDES})
+    ks_link(${name}_replay ${ARG_DEPENDS})
+    add_test(NAME ${name}.seeds
+      COMMAND ${name}_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+  endif()
 endfunction()

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package of scripts/packages.txt that is not installed yet.
+# Installs every Debian package of scripts/packages.txt that is not installed
+# yet, and the locale with a decimal comma that the number-text tests use.
+# Installing needs root: the script runs apt-get directly as root, else
+# through sudo.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -10,17 +13,32 @@ while read -r pkg; do
   [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
 done < "$here/packages.txt"
 
-sudo=()
-[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+need_locale=false
+locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' || need_locale=true
+
+if [[ ${#missing[@]} -eq 0 && $need_locale == false ]]; then
+  exit 0
+fi
+
+# sudo drops the environment, so variables travel through env.
+as_root=(env DEBIAN_FRONTEND=noninteractive)
+if [[ $(id -u) -ne 0 ]]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "setup.sh: cannot install ${missing[*]:-the de_DE.UTF-8 locale}:" \
+      "this needs root, and sudo is not available." >&2
+    echo "Run scripts/setup.sh as root, or install those packages first." >&2
+    exit 1
+  fi
+  as_root=(sudo "${as_root[@]}")
+fi
 
 if [[ ${#missing[@]} -gt 0 ]]; then
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Number-text tests also run under a locale with a decimal comma.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
-  "${sudo[@]}" sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
-  "${sudo[@]}" locale-gen >/dev/null
+if [[ $need_locale == true ]]; then
+  "${as_root[@]}" sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  "${as_root[@]}" locale-gen >/dev/null
 fi

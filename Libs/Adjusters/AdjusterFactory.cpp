@@ -28,20 +28,20 @@ HRESULT AdjusterClassBase::GetId(unsigned int* out)
     return S_OK;
 }
 
-// ---- the text of a spec
+// ---- the adjuster text
 
-void SplitAdjArg(CAF::String const& spec, CAF::String& name, CAF::String& args)
+void SplitAdjArg(CAF::String const& adjText, CAF::String& name, CAF::String& args)
 {
-    const long open = spec.find('(');
+    const long open = adjText.find('(');
     if (open < 0) {
-        name = spec;
+        name = adjText;
         args = CAF::String();
         return;
     }
-    const long close = spec.find(')', static_cast<unsigned long>(open) + 1);
+    const long close = adjText.find(')', static_cast<unsigned long>(open) + 1);
     KS_ASSERT(close > open);
-    name = spec.SubStr(0, static_cast<int>(open));
-    args = spec.SubStr(static_cast<int>(open) + 1, static_cast<int>(close - open - 1));
+    name = adjText.SubStr(0, static_cast<int>(open));
+    args = adjText.SubStr(static_cast<int>(open) + 1, static_cast<int>(close - open - 1));
 }
 
 // ---- the factory

@@ -20,7 +20,7 @@ struct IAdjusterFactory : IUnknown {
 
     // The id serves as adjuster id and event id. 0 with *out set, 1 without,
     // E_FAIL for a class name that is not registered.
-    virtual HRESULT CreateAdjuster(ICAFString* spec, AdjusterClassFlags flags, unsigned int id,
+    virtual HRESULT CreateAdjuster(ICAFString* adjText, AdjusterClassFlags flags, unsigned int id,
                                    IAdjuster** out) = 0;
     virtual HRESULT CreateAdjuster(unsigned int classId, AdjusterClassFlags flags, unsigned int id,
                                    unsigned int msgId, IAdjuster** out) = 0;
@@ -41,7 +41,7 @@ enum AdjusterClassId : std::uint32_t {
 
 // Splits "NAME(args)" into the name before the first "(" and the text up to the
 // first ")" after it, untrimmed; without "(" the whole text is the name.
-void SplitAdjArg(CAF::String const& spec, CAF::String& name, CAF::String& args);
+void SplitAdjArg(CAF::String const& adjText, CAF::String& name, CAF::String& args);
 
 class AdjusterFactory : public IAdjusterFactory {
 public:
@@ -51,7 +51,7 @@ public:
     AdjusterFactory& operator=(const AdjusterFactory&) = delete;
     virtual ~AdjusterFactory();
 
-    HRESULT CreateAdjuster(ICAFString* spec, AdjusterClassFlags flags, unsigned int id, IAdjuster** out) override;
+    HRESULT CreateAdjuster(ICAFString* adjText, AdjusterClassFlags flags, unsigned int id, IAdjuster** out) override;
     HRESULT CreateAdjuster(unsigned int classId, AdjusterClassFlags flags, unsigned int id, unsigned int msgId,
                            IAdjuster** out) override;
     // A name registered twice breaks an invariant; a class id registered again

@@ -4,7 +4,7 @@ namespace cj::tracesys {
 
 void LogFile::Open(const std::string& path)
 {
-    mFirst = true;
+    mOpenTried = true;
     mStream.open(path, std::ios::binary | std::ios::trunc);
 }
 

@@ -12,14 +12,14 @@ namespace cj::tracesys {
 
 class LogFile {
 public:
-    bool OpenTried() const { return mFirst; }
+    bool OpenTried() const { return mOpenTried; }
     void Open(const std::string& path);
     // Writes the message line and flushes, when the file is usable.
     void Write(const TraceMessageRep& message);
 
 private:
     std::ofstream mStream;
-    bool mFirst = false;
+    bool mOpenTried = false;
 };
 
 } // namespace cj::tracesys

@@ -12,10 +12,19 @@
 namespace jsonxx {
 namespace detail {
 
-// Converts text that the reader has already cut to the number grammar
-// (sign, digits, fraction, exponent). False when the text is not a whole
-// number or overflows.
-bool ReadNumberText(const char* text, size_t length, Number& number);
+// Reads the number at the start of the text as the C locale's formatted
+// input of a floating number does: optional sign, digits with one optional
+// decimal point, and an exponent only after a digit. Returns how many bytes
+// it took, or 0 (number unchanged) when the text does not start with a
+// number or the number overflows.
+size_t ReadNumberText(const char* text, const char* end, Number& number);
+
+// The bytes that can belong to a number: what a stream reader gathers before
+// handing it to ReadNumberText.
+inline bool IsNumberByte(int c)
+{
+    return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+}
 
 // The general format with 19 significant digits ("%.19Lg" in the C locale);
 // infinities and NaN, which no JSON reader accepts, are written as null.

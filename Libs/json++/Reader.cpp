@@ -25,6 +25,25 @@ void AppendUtf8(String& text, unsigned codePoint)
     }
 }
 
+void StreamSource::close()
+{
+    size_t returned = 0;
+    if (mBuffer) {
+        for (; returned < mHeld.size(); ++returned) {
+            const std::streambuf::int_type c = mBuffer->sputbackc(mHeld[returned]);
+            if (std::streambuf::traits_type::eq_int_type(c, std::streambuf::traits_type::eof()))
+                break;
+        }
+    }
+    const auto missing = static_cast<std::streamoff>(mHeld.size() - returned);
+    mHeld.clear();
+    if (missing == 0)
+        return;
+    if (!mBuffer || mBuffer->pubseekoff(-missing, std::ios_base::cur, std::ios_base::in)
+                        == std::streampos(std::streamoff(-1)))
+        mStream.setstate(std::ios_base::failbit);
+}
+
 } // namespace detail
 
 namespace {
@@ -40,24 +59,37 @@ TextSource SourceOf(const std::string& text)
 
 StreamSource SourceOf(std::istream& stream)
 {
-    return StreamSource(stream.rdbuf());
+    return StreamSource(stream);
 }
 
 enum class Root { None, IsObject, IsArray };
 
 // Skips every code up to 32, then parses the object or array that follows.
+// Runs one reading step over the input; a stream gets back what the reader
+// still holds.
+template <class Input, class Step>
+auto Read(Input& input, Step step)
+{
+    auto source = SourceOf(input);
+    Reader<decltype(source)> reader(source);
+    const auto result = step(reader, source);
+    source.close();
+    return result;
+}
+
+// Skips every code up to 32, then parses the object or array that follows.
 template <class Input>
 Root ParseRoot(Input& input, Object& object, Array& array)
 {
-    auto source = SourceOf(input);
-    while (source.peek() != detail::kEnd && source.peek() <= 32)
-        source.get();
-    Reader<decltype(source)> reader(source);
-    if (source.peek() == '{')
-        return reader.parseObject(object) ? Root::IsObject : Root::None;
-    if (source.peek() == '[')
-        return reader.parseArray(array) ? Root::IsArray : Root::None;
-    return Root::None;
+    return Read(input, [&](auto& reader, auto& source) {
+        while (source.peek() != detail::kEnd && source.peek() <= 32)
+            source.get();
+        if (source.peek() == '{')
+            return reader.parseObject(object) ? Root::IsObject : Root::None;
+        if (source.peek() == '[')
+            return reader.parseArray(array) ? Root::IsArray : Root::None;
+        return Root::None;
+    });
 }
 
 enum class Output { Json, Xml };
@@ -74,37 +106,29 @@ std::string Reformat(Input& input, Output output, unsigned format)
     }
 }
 
+// Parsing replaces what the target held; an object clears its members itself
+// and keeps its pending key.
 template <class Input, class Target>
 bool ParseInto(Input& input, Target& target)
 {
-    auto source = SourceOf(input);
-    Reader<decltype(source)> reader(source);
-    if constexpr (std::is_same_v<Target, Object>)
-        return reader.parseObject(target);
-    else if constexpr (std::is_same_v<Target, Array>)
-        return reader.parseArray(target);
-    else
-        return reader.parseValue(target);
+    if constexpr (!std::is_same_v<Target, Object>)
+        target.reset();
+    return Read(input, [&](auto& reader, auto&) {
+        if constexpr (std::is_same_v<Target, Object>)
+            return reader.parseObject(target);
+        else if constexpr (std::is_same_v<Target, Array>)
+            return reader.parseArray(target);
+        else
+            return reader.parseValue(target);
+    });
 }
 
 } // namespace
 
 bool Value::parse(std::istream& input) { return ParseInto(input, *this); }
 bool Value::parse(const std::string& input) { return ParseInto(input, *this); }
-
-// Parsing replaces the contents, as it does for objects.
-bool Array::parse(std::istream& input)
-{
-    reset();
-    return ParseInto(input, *this);
-}
-
-bool Array::parse(const std::string& input)
-{
-    reset();
-    return ParseInto(input, *this);
-}
-
+bool Array::parse(std::istream& input) { return ParseInto(input, *this); }
+bool Array::parse(const std::string& input) { return ParseInto(input, *this); }
 bool Object::parse(std::istream& input) { return ParseInto(input, *this); }
 bool Object::parse(const std::string& input) { return ParseInto(input, *this); }
 
@@ -114,14 +138,12 @@ bool parse_value(std::istream& input, Value& value) { return value.parse(input);
 
 bool parse_identifier(std::istream& input, String& identifier)
 {
-    StreamSource source(input.rdbuf());
-    return Reader<StreamSource>(source).parseIdentifier(identifier);
+    return Read(input, [&](auto& reader, auto&) { return reader.parseIdentifier(identifier); });
 }
 
 bool match(const char* pattern, std::istream& input)
 {
-    StreamSource source(input.rdbuf());
-    return Reader<StreamSource>(source).match(pattern);
+    return Read(input, [&](auto& reader, auto&) { return reader.match(pattern); });
 }
 
 bool validate(std::istream& input)

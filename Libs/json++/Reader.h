@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace jsonxx {
 namespace detail {
@@ -18,6 +19,9 @@ template <class Source>
 class Reader {
 public:
     explicit Reader(Source& input) : mIn(input) {}
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    ~Reader();
 
     bool parseValue(Value& value);
     bool parseArray(Array& array);
@@ -31,7 +35,10 @@ public:
 private:
     class Nesting;
 
-    static void store(Object::container& members, String key, Value* value);
+    bool parseElements();
+    bool parseMembers();
+    void takeElements(size_t first, Array& array);
+    void takeMembers(size_t first, Object& object);
     bool parseStringValue(Value& value);
     bool parseNumberValue(Value& value);
     bool parseLiteral(Value& value);
@@ -42,14 +49,25 @@ private:
     void readUnicodeEscape(String& text);
     int readHexUnit();
     bool skipComment();
-    void takeNumberChars();
-    void takeDigits();
-    bool takeIf(bool (*accept)(int));
+    void giveBack(const char* bytes, int count);
 
     Source& mIn;
     int mDepth = 0;
-    std::string mScratch;
+    // The elements and members of the containers being read, innermost last;
+    // each container takes its own when it ends, in one allocation.
+    std::vector<Value*> mElements;
+    std::vector<Members::value_type> mMembers;
 };
+
+// Only an exception leaves values here.
+template <class Source>
+Reader<Source>::~Reader()
+{
+    for (Value* value : mElements)
+        delete value;
+    for (Members::value_type& member : mMembers)
+        delete member.second;
+}
 
 template <class Source>
 class Reader<Source>::Nesting {
@@ -66,29 +84,30 @@ private:
 template <class Source>
 void Reader<Source>::skipWhitespace()
 {
-    while (IsSpace(mIn.peek()))
-        mIn.get();
+    mIn.skipSpaces();
 }
 
 template <class Source>
 bool Reader<Source>::skipComment()
 {
-    const int first = mIn.get();
-    if (first != '/') {
-        if (first != kEnd)
-            mIn.unget();
+    if (mIn.peek() != '/')
         return false;
-    }
-    const int second = mIn.get();
-    if (second != '/') {
-        if (second != kEnd)
-            mIn.unget();
-        mIn.unget();
+    mIn.get();
+    if (mIn.peek() != '/') {
+        mIn.putBack('/');
         return false;
     }
     for (int c = mIn.peek(); c != kEnd && c != '\r' && c != '\n'; c = mIn.peek())
         mIn.get();
     return true;
+}
+
+// Gives back bytes that were read in this order, the last one first.
+template <class Source>
+void Reader<Source>::giveBack(const char* bytes, int count)
+{
+    while (count > 0)
+        mIn.putBack(static_cast<unsigned char>(bytes[--count]));
 }
 
 // A comment may stand where the token's next byte is expected; on a mismatch
@@ -97,23 +116,25 @@ template <class Source>
 bool Reader<Source>::match(const char* token)
 {
     skipWhitespace();
+    const bool oneByte = token[0] != '\0' && token[1] == '\0';
+    if (oneByte && mIn.peek() == static_cast<unsigned char>(token[0])) {
+        mIn.get();
+        return true;
+    }
     int matched = 0;
     for (const char* t = token; *t != '\0';) {
-        const int c = mIn.get();
-        if (c == static_cast<unsigned char>(*t)) {
+        if (mIn.peek() == static_cast<unsigned char>(*t)) {
+            mIn.get();
             ++t;
             ++matched;
             continue;
         }
-        if (c != kEnd)
-            mIn.unget();
         if (skipComment()) {
             skipWhitespace();
             matched = 0;
             continue;
         }
-        for (; matched > 0; --matched)
-            mIn.unget();
+        giveBack(t - matched, matched);
         return false;
     }
     return true;
@@ -121,10 +142,10 @@ bool Reader<Source>::match(const char* token)
 
 // ---- values ----
 
+// The value is invalid (new or reset) when the parse starts.
 template <class Source>
 bool Reader<Source>::parseValue(Value& value)
 {
-    value.reset();
     skipWhitespace();
     // Where the first byte rules out the earlier attempts, go straight to the
     // one that can succeed; a comment takes the whole sequence.
@@ -152,22 +173,20 @@ bool Reader<Source>::parseStringValue(Value& value)
     const int quote = openString();
     if (quote == 0)
         return false;
-    std::unique_ptr<String> text(new String);
-    if (!readStringBody(quote, *text))
+    String text;
+    if (!readStringBody(quote, text))
         return false;
+    value.mString = NewNode<String>(std::move(text));
     value.mType = Value::STRING_;
-    value.mString = text.release();
     return true;
 }
 
 template <class Source>
 bool Reader<Source>::parseNumberValue(Value& value)
 {
-    Number number;
-    if (!parseNumber(number))
+    if (!parseNumber(value.mNumber))
         return false;
     value.mType = Value::NUMBER_;
-    value.mNumber = number;
     return true;
 }
 
@@ -215,13 +234,23 @@ bool Reader<Source>::parseArray(Array& array)
     if (mDepth >= kMaxDepth || !match("["))
         return false;
     Nesting nesting(mDepth);
+    const size_t first = mElements.size();
+    const bool done = parseElements();
+    takeElements(first, array);
+    return done;
+}
+
+// When a value fails the list ends there; then "]" must follow.
+template <class Source>
+bool Reader<Source>::parseElements()
+{
     if (match("]"))
         return true;
     for (;;) {
         std::unique_ptr<Value> value(new Value);
         if (!parseValue(*value))
             break;
-        array.mValues.push_back(value.get());
+        mElements.push_back(value.get());
         value.release();
         if (!match(","))
             break;
@@ -229,17 +258,12 @@ bool Reader<Source>::parseArray(Array& array)
     return match("]");
 }
 
-// A repeated key replaces the earlier value. Stored texts come in key order,
-// so appending at the end is the common case.
 template <class Source>
-void Reader<Source>::store(Object::container& members, String key, Value* value)
+void Reader<Source>::takeElements(size_t first, Array& array)
 {
-    const Object::container::iterator slot =
-        members.emplace_hint(members.end(), std::move(key), value);
-    if (slot->second != value) {
-        delete slot->second;
-        slot->second = value;
-    }
+    const auto begin = mElements.begin() + static_cast<std::ptrdiff_t>(first);
+    array.mValues.insert(array.mValues.end(), begin, mElements.end());
+    mElements.erase(begin, mElements.end());
 }
 
 template <class Source>
@@ -249,25 +273,53 @@ bool Reader<Source>::parseObject(Object& object)
     if (mDepth >= kMaxDepth || !match("{"))
         return false;
     Nesting nesting(mDepth);
+    const size_t first = mMembers.size();
+    const bool done = parseMembers();
+    takeMembers(first, object);
+    return done;
+}
+
+// A member whose value fails ends the list, and the object still succeeds
+// when "}" follows; a key without ":" fails the object.
+template <class Source>
+bool Reader<Source>::parseMembers()
+{
     if (match("}"))
         return true;
     for (;;) {
-        String key;
-        if (!parseString(key)) {
+        // The key is read straight into its entry; nested containers gather
+        // theirs above it, so it is reached by its index.
+        const size_t entry = mMembers.size();
+        mMembers.emplace_back();
+        if (!parseString(mMembers.back().first)) {
+            mMembers.pop_back();
             if (mIn.peek() == '}')
                 break;
             return false;
         }
-        if (!match(":"))
+        if (!match(":")) {
+            mMembers.pop_back();
             return false;
+        }
         std::unique_ptr<Value> value(new Value);
-        if (!parseValue(*value))
+        if (!parseValue(*value)) {
+            mMembers.pop_back();
             break;
-        store(object.mMembers, std::move(key), value.release());
+        }
+        mMembers[entry].second = value.release();
         if (!match(","))
             break;
     }
     return match("}");
+}
+
+// Texts come in any key order and may repeat a key, whose last value stays.
+template <class Source>
+void Reader<Source>::takeMembers(size_t first, Object& object)
+{
+    const auto begin = mMembers.begin() + static_cast<std::ptrdiff_t>(first);
+    object.mMembers.take(begin, mMembers.end());
+    mMembers.erase(begin, mMembers.end());
 }
 
 } // namespace detail

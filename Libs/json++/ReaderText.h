@@ -2,6 +2,8 @@
 
 // Strings, numbers and identifiers of the reader (Reader.h).
 
+#include "sys/HexDigit.h"
+
 namespace jsonxx {
 namespace detail {
 
@@ -67,24 +69,19 @@ void Reader<Source>::readEscape(int quote, String& text)
     }
 }
 
-// Reads the up to four characters after "\u"; the value of their leading hex
-// digits, or -1 when there are none.
+// Reads up to four hex digits after "\\u", stopping at the first other
+// character, which stays unread; their value, or -1 when there are none.
 template <class Source>
 int Reader<Source>::readHexUnit()
 {
     int unit = 0;
-    bool digits = true;
     int count = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int c = mIn.get();
-        if (c == kEnd)
+    for (; count < 4; ++count) {
+        const int digit = sys::HexDigitValue(mIn.peek());
+        if (digit < 0)
             break;
-        const int digit = sys::HexDigitValue(c);
-        digits = digits && digit >= 0;
-        if (digits) {
-            unit = unit * 16 + digit;
-            ++count;
-        }
+        mIn.get();
+        unit = unit * 16 + digit;
     }
     return count > 0 ? unit : -1;
 }
@@ -98,18 +95,14 @@ void Reader<Source>::readUnicodeEscape(String& text)
     while (unit >= 0xD800 && unit <= 0xDBFF) {
         const int high = unit;
         unit = -1;
-        const int c = mIn.get();
-        if (c == '\\') {
-            const int next = mIn.get();
-            if (next == 'u') {
+        if (mIn.peek() == '\\') {
+            mIn.get();
+            if (mIn.peek() == 'u') {
+                mIn.get();
                 unit = readHexUnit();
             } else {
-                if (next != kEnd)
-                    mIn.unget();
-                mIn.unget();
+                mIn.putBack('\\');
             }
-        } else if (c != kEnd) {
-            mIn.unget();
         }
         if (unit >= 0xDC00 && unit <= 0xDFFF) {
             AppendUtf8(text, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
@@ -125,56 +118,15 @@ void Reader<Source>::readUnicodeEscape(String& text)
 
 // ---- numbers ----
 
-template <class Source>
-bool Reader<Source>::takeIf(bool (*accept)(int))
-{
-    if (!accept(mIn.peek()))
-        return false;
-    mScratch += static_cast<char>(mIn.get());
-    return true;
-}
-
-template <class Source>
-void Reader<Source>::takeDigits()
-{
-    while (takeIf(&IsDigit)) {
-    }
-}
-
-// Takes what the C locale's formatted input of a floating number takes:
-// sign, digits, one decimal point, and an exponent only after a digit.
-template <class Source>
-void Reader<Source>::takeNumberChars()
-{
-    static const auto isSign = [](int c) { return c == '+' || c == '-'; };
-    static const auto isPoint = [](int c) { return c == '.'; };
-    static const auto isExponent = [](int c) { return c == 'e' || c == 'E'; };
-    takeIf(isSign);
-    takeDigits();
-    bool digits = mScratch.find_first_of("0123456789") != std::string::npos;
-    if (takeIf(isPoint)) {
-        const size_t before = mScratch.size();
-        takeDigits();
-        digits = digits || mScratch.size() > before;
-    }
-    if (digits && takeIf(isExponent)) {
-        takeIf(isSign);
-        takeDigits();
-    }
-}
-
-// On failure the input goes back to where the number began.
+// A number that fails leaves the input where it began.
 template <class Source>
 bool Reader<Source>::parseNumber(Number& number)
 {
     skipWhitespace();
-    mScratch.clear();
-    takeNumberChars();
-    if (!mScratch.empty() && ReadNumberText(mScratch.data(), mScratch.size(), number))
-        return true;
-    for (size_t i = 0; i < mScratch.size(); ++i)
-        mIn.unget();
-    return false;
+    const std::string_view text = mIn.numberText();
+    const size_t length = ReadNumberText(text.data(), text.data() + text.size(), number);
+    mIn.takeNumber(length);
+    return length > 0;
 }
 
 // ---- identifiers ----

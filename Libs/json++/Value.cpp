@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace jsonxx {
 
@@ -20,7 +21,7 @@ void assertion(const char* file, int line, const char* expression, bool result)
 template <typename T>
 void Value::adopt(Type type, T* Value::*slot, const T& content)
 {
-    T* copy = new T(content);
+    T* copy = detail::NewNode<T>(content);
     reset();
     mType = type;
     this->*slot = copy;
@@ -88,9 +89,9 @@ void Value::import(const Object& object)
 void Value::reset()
 {
     switch (mType) {
-    case STRING_: delete mString; break;
-    case ARRAY_: delete mArray; break;
-    case OBJECT_: delete mObject; break;
+    case STRING_: detail::DeleteNode(mString); break;
+    case ARRAY_: detail::DeleteNode(mArray); break;
+    case OBJECT_: detail::DeleteNode(mObject); break;
     default: break;
     }
     mObject = nullptr;
@@ -144,10 +145,15 @@ void Array::import(const Array& other)
         import(*value);
 }
 
+// Values lie apart in memory: fetching the next one while the current one
+// goes keeps large trees from waiting on every node.
 void Array::reset()
 {
-    for (Value* value : mValues)
-        delete value;
+    for (size_t i = 0; i < mValues.size(); ++i) {
+        if (i + 1 < mValues.size())
+            __builtin_prefetch(mValues[i + 1]);
+        delete mValues[i];
+    }
     mValues.clear();
 }
 
@@ -166,10 +172,10 @@ Object& Object::operator=(const Object& other)
 void Object::import(const std::string& key, const Value& value)
 {
     mOdd.clear();
-    Value* copy = new Value(value); // before the old value goes: it may be the source
-    Value*& slot = mMembers[key];
+    std::unique_ptr<Value> copy(new Value(value)); // before the old value goes: it may be the source
+    Value*& slot = mMembers.slot(key);
     delete slot;
-    slot = copy;
+    slot = copy.release();
 }
 
 void Object::import(const Object& other)
@@ -206,9 +212,13 @@ void Object::reset()
 
 void Object::clearMembers()
 {
-    for (container::value_type& member : mMembers)
-        delete member.second;
-    mMembers.clear();
+    Members::Entries& entries = mMembers.mEntries;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + 1 < entries.size())
+            __builtin_prefetch(entries[i + 1].second);
+        delete entries[i].second;
+    }
+    entries.clear();
 }
 
 } // namespace jsonxx

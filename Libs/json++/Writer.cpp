@@ -76,12 +76,18 @@ void IndentedWriter::piece(const Value& value, int depth, const std::string* key
     mOut += ",\n";
 }
 
+// Values lie apart in memory: the next one is fetched while this one is
+// written, which keeps large trees from waiting on every node.
 void IndentedWriter::array(const Array& array, int depth, const std::string* key)
 {
     head(depth, key);
     mOut += "[\n";
-    for (const Value* element : array.values())
-        piece(*element, depth + 1, nullptr);
+    const Array::container& elements = array.values();
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (i + 1 < elements.size())
+            __builtin_prefetch(elements[i + 1]);
+        piece(*elements[i], depth + 1, nullptr);
+    }
     close(!array.empty(), depth, ']');
 }
 
@@ -91,8 +97,12 @@ void IndentedWriter::object(const Object& object, int depth, const std::string* 
 {
     head(depth, key);
     mOut += "{\n";
-    for (const Object::container::value_type& member : object.kv_map())
-        piece(*member.second, depth + 1, &member.first);
+    const Object::container& members = object.kv_map();
+    for (auto member = members.begin(); member != members.end(); ++member) {
+        if (member + 1 != members.end())
+            __builtin_prefetch(member[1].second);
+        piece(*member->second, depth + 1, &member->first);
+    }
     close(!object.empty(), depth, '}');
 }
 

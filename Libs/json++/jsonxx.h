@@ -4,8 +4,10 @@
 // writers. Every node owns its children; objects keep their members in
 // byte order of the keys, so output is sorted whatever the insertion order.
 
+#include "json++/Members.h"
+#include "json++/NodePool.h"
+
 #include <iosfwd>
-#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -23,7 +25,13 @@ class Object;
 
 namespace detail {
 template <class Source> class Reader;
-}
+
+// Nodes of the trees come from the node pool (NodePool.h).
+struct PooledNode {
+    static void* operator new(size_t size) { return AllocateNode(size); }
+    static void operator delete(void* node, size_t size) noexcept { FreeNode(node, size); }
+};
+} // namespace detail
 
 // Output formats of Object::write; the last four are the XML forms.
 enum Format { JSON = 0, JSONx = 1, JXML = 2, JXMLex = 3, TaggedXML = 4 };
@@ -41,7 +49,7 @@ void assertion(const char* file, int line, const char* expression, bool result);
 
 namespace jsonxx {
 
-class Value {
+class Value : public detail::PooledNode {
 public:
     enum Type { NUMBER_ = 0, STRING_, BOOL_, NULL_, ARRAY_, OBJECT_, INVALID_ };
 
@@ -93,7 +101,7 @@ private:
     };
 };
 
-class Array {
+class Array : public detail::PooledNode {
 public:
     typedef std::vector<Value*> container;
 
@@ -131,9 +139,9 @@ private:
     container mValues;
 };
 
-class Object {
+class Object : public detail::PooledNode {
 public:
-    typedef std::map<std::string, Value*> container;
+    typedef Members container;
 
     Object() = default;
     Object(const Object& other) { import(other); }

@@ -64,12 +64,6 @@ bool ReadBytes(const C*& cursor, std::uint8_t* out, int count)
     return true;
 }
 
-template <class C>
-void WriteHex(C*& cursor, std::uint32_t value, int digits)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *cursor++ = C(kDigits[(value >> shift) & 0xF]);
-}
 } // namespace detail
 
 // Reads "{"? 8-4-4-4-12 digits; nothing after the last digit is examined.
@@ -84,22 +78,28 @@ bool UuidFromHex(const C*& cursor, std::uint32_t& data1, std::uint16_t& data2, s
         && detail::ReadBytes(cursor, data4 + 2, 6);
 }
 
+// Writes the 16 bytes in order as 8-4-4-4-12 digits (36 characters, no
+// terminating zero): the one writer of every GUID and UUID text.
+template <class C>
+void WriteUuidDigits(C*& cursor, const std::uint8_t (&bytes)[16], HexCase letters)
+{
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) *cursor++ = C('-');
+        WriteHexByte(cursor, bytes[i], letters);
+    }
+}
+
 // Writes "{", the 36 characters with lower-case digits and "}"; no terminating zero.
 template <class C>
 void UuidToHex(C*& cursor, std::uint32_t data1, std::uint16_t data2, std::uint16_t data3,
                const std::uint8_t (&data4)[8])
 {
+    _GUID guid{data1, data2, data3, {}};
+    for (int i = 0; i < 8; ++i) guid.Data4[i] = data4[i];
+    CFUUIDBytes network;
+    ConvertFromGUID(network, guid);
     *cursor++ = C('{');
-    detail::WriteHex(cursor, data1, 8);
-    *cursor++ = C('-');
-    detail::WriteHex(cursor, data2, 4);
-    *cursor++ = C('-');
-    detail::WriteHex(cursor, data3, 4);
-    *cursor++ = C('-');
-    for (int i = 0; i < 8; ++i) {
-        if (i == 2) *cursor++ = C('-');
-        detail::WriteHex(cursor, data4[i], 2);
-    }
+    WriteUuidDigits(cursor, network.bytes, HexCase::Lower);
     *cursor++ = C('}');
 }
 

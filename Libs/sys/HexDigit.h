@@ -1,10 +1,14 @@
 #pragma once
 
-// One hexadecimal digit, read the same way by every library: the C locale's
-// own digit tests would follow the user's locale, and hexadecimal text is
-// stored in files.
+// Hexadecimal digits, read and written the same way by every library: the C
+// locale's own digit tests would follow the user's locale, and hexadecimal
+// text is stored in files.
+
+#include <cstdint>
 
 namespace sys {
+
+enum class HexCase { Lower, Upper };
 
 // The value of a digit of either case, -1 for any other character.
 template <class C>
@@ -17,5 +21,20 @@ constexpr int HexDigitValue(C c)
 }
 
 constexpr bool IsHexDigit(char c) { return HexDigitValue(c) >= 0; }
+
+// The digit for a value from 0 to 15; from 10 on, letters of the given case.
+constexpr char HexDigitChar(unsigned value, HexCase letters)
+{
+    return static_cast<char>(value < 10 ? '0' + value
+                                        : (letters == HexCase::Upper ? 'A' : 'a') + (value - 10));
+}
+
+// Writes the byte as two digits, the high one first, and moves the cursor on.
+template <class C>
+void WriteHexByte(C*& cursor, std::uint8_t byte, HexCase letters)
+{
+    *cursor++ = C(HexDigitChar(byte >> 4, letters));
+    *cursor++ = C(HexDigitChar(byte & 0xF, letters));
+}
 
 } // namespace sys

@@ -35,13 +35,8 @@ CFUUIDBytes CreateRandomUuid()
 
 void UuidToText(const CFUUIDBytes& uuid, char (&out)[kUuidTextLength + 1])
 {
-    static const char kDigits[] = "0123456789ABCDEF";
     char* cursor = out;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) *cursor++ = '-';
-        *cursor++ = kDigits[uuid.bytes[i] >> 4];
-        *cursor++ = kDigits[uuid.bytes[i] & 0xF];
-    }
+    WriteUuidDigits(cursor, uuid.bytes, HexCase::Upper);
     *cursor = '\0';
 }
 

@@ -1,10 +1,10 @@
 #include "sys/UuidRfc4122.h"
 
+#include "sys/GuidText.h"
 #include "sys/Uuid.h"
 
 #include <cstring>
 #include <ostream>
-#include <sstream>
 
 namespace sys {
 
@@ -33,29 +33,22 @@ UuidRfc4122::UuidRfc4122(const char* text)
 
 void UuidRfc4122::StreamDigits(std::ostream& out, int count, const unsigned char*& cursor) const
 {
-    static const char kDigits[] = "0123456789abcdef";
     for (int i = 0; i < count; ++i, ++cursor) {
-        out.put(kDigits[*cursor >> 4]);
-        out.put(kDigits[*cursor & 0xF]);
+        char pair[2];
+        char* digits = pair;
+        WriteHexByte(digits, *cursor, HexCase::Lower);
+        out.write(pair, 2);
     }
 }
 
 std::string UuidRfc4122::ToString() const
 {
-    std::ostringstream out;
-    const unsigned char* cursor = mBytes;
-    out << '{';
-    StreamDigits(out, 4, cursor);
-    out << '-';
-    StreamDigits(out, 2, cursor);
-    out << '-';
-    StreamDigits(out, 2, cursor);
-    out << '-';
-    StreamDigits(out, 2, cursor);
-    out << '-';
-    StreamDigits(out, 6, cursor);
-    out << '}';
-    return out.str();
+    char text[platform::kUuidTextLength + 2];
+    char* cursor = text;
+    *cursor++ = '{';
+    WriteUuidDigits(cursor, mBytes, HexCase::Lower);
+    *cursor++ = '}';
+    return std::string(text, sizeof text);
 }
 
 } // namespace sys

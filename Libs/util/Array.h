@@ -14,8 +14,22 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace utl {
+
+// The capacity an array grows to so that it holds at least n elements: at least
+// twice the old capacity when doubling, else the next multiple of the step above
+// n. Computed in 64 bits and capped at the largest 32-bit count, so a request
+// near 2^32 never wraps round to a small buffer.
+inline std::uint32_t GrowthSize(std::uint32_t capacity, std::uint32_t n, std::uint32_t step, bool doubling)
+{
+    KS_ASSERT_TEXT(step != 0, "ArrayBase<T>::mDelta != 0");
+    std::uint64_t size = std::uint64_t(step) * (std::uint64_t(n) / step + 1);
+    if (doubling)
+        size = std::max<std::uint64_t>(2 * std::uint64_t(capacity), size);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFFu));
+}
 
 template <class T>
 class ArrayBase {
@@ -154,11 +168,18 @@ protected:
     using ArrayBase<T>::mCount;
     using ArrayBase<T>::mDelta;
 
+    // Throws std::length_error when the array cannot grow any further.
     unsigned int NextSize() const
     {
+        KS_ASSERT(ArrayBase<T>::mDelta != 0);
+        std::uint64_t size = std::uint64_t(mSize) + mDelta;
         if (Doubling)
-            return std::max(2 * mSize, mDelta);
-        return mSize + mDelta;
+            size = std::max<std::uint64_t>(2 * std::uint64_t(mSize), mDelta);
+        if (size > 0xFFFFFFFFu)
+            size = 0xFFFFFFFFu;
+        if (size <= mCount)
+            throw std::length_error("utl::Array is full");
+        return static_cast<unsigned int>(size);
     }
     void DestroyRange(unsigned int start, unsigned int end)
     {
@@ -191,13 +212,9 @@ public:
         if (this->mCount >= n)
             return true;
         if (this->mSize < n) {
-            KS_ASSERT(ArrayBase<T>::mDelta != 0);
-            const std::uint64_t steps = std::uint64_t(this->mDelta) * (n / this->mDelta + 1);
-            std::uint64_t size = steps;
-            if (Doubling)
-                size = std::max<std::uint64_t>(2 * std::uint64_t(this->mSize), steps);
+            const std::uint32_t size = GrowthSize(this->mSize, n, this->mDelta, Doubling);
             try {
-                this->Resize(static_cast<unsigned int>(size));
+                this->Resize(size);
             } catch (const std::bad_alloc&) {
                 return false;
             }

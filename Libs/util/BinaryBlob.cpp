@@ -3,6 +3,7 @@
 #include "util/Hex.h"
 
 #include "Base/Assert.h"
+#include "sys/HexDigit.h"
 
 #include <atomic>
 #include <cstring>
@@ -23,7 +24,6 @@ struct BinaryBlob::Record
 namespace {
 // Any seed serves; only its being fixed matters.
 constexpr std::uint_fast32_t kRandomSeed = 20240601u;
-constexpr char kLowerDigits[] = "0123456789abcdef";
 } // namespace
 
 BinaryBlob::BinaryBlob(Record* record) noexcept
@@ -119,12 +119,10 @@ BinaryBlob BinaryBlob::MakeRandom(std::size_t n)
 
 std::string BinaryBlob::AsHex() const
 {
-    std::string text;
-    text.reserve(2 * size());
-    for (const_iterator it = begin(); it != end(); ++it) {
-        text.push_back(kLowerDigits[*it >> 4]);
-        text.push_back(kLowerDigits[*it & 0x0F]);
-    }
+    std::string text(2 * size(), '\0');
+    char* cursor = text.data();
+    for (const_iterator it = begin(); it != end(); ++it)
+        sys::WriteHexByte(cursor, *it, sys::HexCase::Lower);
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include "util/Hex.h"
 
 #include "Base/Assert.h"
+#include "sys/HexDigit.h"
 
 #include <cstring>
 #include <new>
@@ -16,7 +17,6 @@ namespace {
 
 constexpr std::size_t kMaxBlobBytes = 65536;
 constexpr std::size_t kMaxBlobText = 2 * kMaxBlobBytes;
-constexpr char kLowerDigits[] = "0123456789abcdef";
 
 Blob* StaticBlob()
 {
@@ -44,7 +44,9 @@ Blob const* Blob::FromString(char const* text)
 void Blob::Stream(std::ostream& os, std::uint8_t const* begin, std::uint8_t const* end)
 {
     for (std::uint8_t const* it = begin; it != end; ++it) {
-        const char pair[2] = {kLowerDigits[*it >> 4], kLowerDigits[*it & 0x0F]};
+        char pair[2];
+        char* cursor = pair;
+        sys::WriteHexByte(cursor, *it, sys::HexCase::Lower);
         os.write(pair, 2);
     }
 }

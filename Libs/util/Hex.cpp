@@ -38,13 +38,13 @@ int FromHex(char c)
 char ToHexLower(int v)
 {
     KS_ASSERT(v >= 0 && v <= 16);
-    return static_cast<char>(v < 10 ? '0' + v : 'a' + (v - 10));
+    return sys::HexDigitChar(static_cast<unsigned>(v), sys::HexCase::Lower);
 }
 
 char ToHexUpper(int v)
 {
     KS_ASSERT(v >= 0 && v <= 16);
-    return static_cast<char>(v < 10 ? '0' + v : 'A' + (v - 10));
+    return sys::HexDigitChar(static_cast<unsigned>(v), sys::HexCase::Upper);
 }
 
 } // namespace utl

@@ -1,5 +1,7 @@
 #include "util/VoidPtrArray.h"
 
+#include "util/Array.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -18,18 +20,15 @@ VoidPtrArray::VoidPtrArray(unsigned int size, unsigned int count, unsigned int d
 unsigned int VoidPtrArray::InitialSize(unsigned long n) const
 {
     KS_ASSERT(mDelta != 0);
-    std::uint64_t size = mDelta * (n / mDelta + 1);
-    if (mDoubling)
-        size = std::max<std::uint64_t>(size, 2 * mSize);
-    return static_cast<unsigned int>(size);
+    return GrowthSize(static_cast<std::uint32_t>(mSize), static_cast<std::uint32_t>(n),
+                      static_cast<std::uint32_t>(mDelta), mDoubling);
 }
 
 unsigned int VoidPtrArray::NextGrowthSize() const
 {
     KS_ASSERT(mDelta != 0);
-    if (mDoubling)
-        return static_cast<unsigned int>(std::max<std::uint64_t>(2 * mSize, mDelta));
-    return static_cast<unsigned int>(mSize + mDelta);
+    const std::uint64_t size = mDoubling ? std::max<std::uint64_t>(2 * mSize, mDelta) : mSize + mDelta;
+    return static_cast<unsigned int>(std::min<std::uint64_t>(size, 0xFFFFFFFFu));
 }
 
 void VoidPtrArray::Resize(unsigned int newSize)

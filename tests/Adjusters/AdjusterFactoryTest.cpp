@@ -33,10 +33,10 @@ public:
     ULONG Release() override { return 1; }
 };
 
-COMPtr<IAdjuster> Make(IAdjusterFactory& factory, const char* spec, unsigned int id, HRESULT* hr = nullptr)
+COMPtr<IAdjuster> Make(IAdjusterFactory& factory, const char* adjText, unsigned int id, HRESULT* hr = nullptr)
 {
     COMPtr<IAdjuster> adj;
-    const HRESULT result = factory.CreateAdjuster(CAF::String(spec).GetADIStringINoAddRef(), 0, id, adj.Receive());
+    const HRESULT result = factory.CreateAdjuster(CAF::String(adjText).GetADIStringINoAddRef(), 0, id, adj.Receive());
     if (hr != nullptr)
         *hr = result;
     return adj;
@@ -44,7 +44,7 @@ COMPtr<IAdjuster> Make(IAdjusterFactory& factory, const char* spec, unsigned int
 
 TEST(SplitAdjArg, NameAndArguments)
 {
-    struct Case { const char* spec; std::u16string name; std::u16string args; };
+    struct Case { const char* adjText; std::u16string name; std::u16string args; };
     const Case kCases[] = {
         {"IADJ(1, 10, 1)", u"IADJ", u"1, 10, 1"},
         {"DADJ", u"DADJ", u""},
@@ -56,9 +56,9 @@ TEST(SplitAdjArg, NameAndArguments)
     for (const Case& c : kCases) {
         CAF::String name("old");
         CAF::String args("old");
-        SplitAdjArg(CAF::String(c.spec), name, args);
-        EXPECT_EQ(Units(name), c.name) << c.spec;
-        EXPECT_EQ(Units(args), c.args) << c.spec;
+        SplitAdjArg(CAF::String(c.adjText), name, args);
+        EXPECT_EQ(Units(name), c.name) << c.adjText;
+        EXPECT_EQ(Units(args), c.args) << c.adjText;
     }
     CAF::String name;
     CAF::String args;
@@ -68,7 +68,7 @@ TEST(SplitAdjArg, NameAndArguments)
 TEST(AdjusterFactory, CreatesByText)
 {
     struct Case {
-        const char* spec;
+        const char* adjText;
         std::function<bool(IAdjuster*)> check;
     };
     const auto isInt = [](int min, int max) {
@@ -93,9 +93,9 @@ TEST(AdjusterFactory, CreatesByText)
     };
     TestFactory factory;
     for (const Case& c : kCases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.adjText);
         HRESULT hr = E_FAIL;
-        COMPtr<IAdjuster> adj = Make(factory, c.spec, 77, &hr);
+        COMPtr<IAdjuster> adj = Make(factory, c.adjText, 77, &hr);
         EXPECT_EQ(hr, S_OK);
         ASSERT_TRUE(adj.IsValid());
         EXPECT_TRUE(c.check(adj.Get()));
@@ -109,10 +109,10 @@ TEST(AdjusterFactory, CreatesByText)
 TEST(AdjusterFactory, UnknownNamesAndIdsFail)
 {
     TestFactory factory;
-    for (const char* spec : {"XADJ(1)", "dadj", "", "(DADJ)"}) {
+    for (const char* adjText : {"XADJ(1)", "dadj", "", "(DADJ)"}) {
         HRESULT hr = S_OK;
-        EXPECT_FALSE(Make(factory, spec, 1, &hr).IsValid()) << spec;
-        EXPECT_EQ(hr, E_FAIL) << spec;
+        EXPECT_FALSE(Make(factory, adjText, 1, &hr).IsValid()) << adjText;
+        EXPECT_EQ(hr, E_FAIL) << adjText;
     }
     IAdjuster* out = nullptr;
     EXPECT_EQ(factory.CreateAdjuster(0x80140004u, 0, 1, 1, &out), E_FAIL);

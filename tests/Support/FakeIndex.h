@@ -51,6 +51,28 @@ public:
         return mObservers.Detach(observer) ? S_OK : E_FAIL;
     }
 
+    // The rest of the index is not used by index clients.
+    HRESULT AddItem(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT AttachObserver(IArrayObserver*) override { return E_NOTIMPL; }
+    HRESULT DetachObserver(IArrayObserver*) override { return E_NOTIMPL; }
+    HRESULT EnableNotifications(short) override { return E_NOTIMPL; }
+    HRESULT GetItemAndQuery(unsigned int, _GUID const&, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT GetEnum(IEnumUnknown**) override { return E_NOTIMPL; }
+    HRESULT DetachItemAt(unsigned int, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT DetachItem(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT DeleteItem(unsigned int) override { return E_NOTIMPL; }
+    HRESULT DeleteItems(unsigned int, unsigned int*) override { return E_NOTIMPL; }
+    HRESULT Flush() override { return E_NOTIMPL; }
+    HRESULT NotifyItemInvalid(unsigned int, unsigned int) override { return E_NOTIMPL; }
+    HRESULT NotifyInvalid() override { return E_NOTIMPL; }
+    HRESULT FindItem(IUnknown*, long*) override { return E_NOTIMPL; }
+    HRESULT Find(IContainerTest*, unsigned int*, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT FindAndQuery(IContainerTest*, _GUID const&, unsigned int*, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT FindNamedItem(ICAFString*, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT Cleanup() override { return E_NOTIMPL; }
+    HRESULT CreateSortedIndex(IIndex**) override { return E_NOTIMPL; }
+    HRESULT SetOrder(IIndexItemCompare*) override { return E_NOTIMPL; }
+
     // Takes a reference on the item.
     void Add(IUnknown* item)
     {

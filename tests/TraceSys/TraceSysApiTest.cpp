@@ -2,10 +2,12 @@
 // is written to disk here.
 
 #include "TraceSys/TraceSysAPI.h"
+#include "tests/TraceSys/RecordingSink.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 constexpr unsigned int kNoGroup = 0xFFFFFFFFu;
@@ -28,7 +30,6 @@ TEST(TraceSysApiTest, IdsThatAreNotGroupsAreHarmless)
     const char* name = nullptr;
     EXPECT_STREQ(TraceSysResolveGroupName(kNoGroup, &name), "GroupError");
     EXPECT_EQ(TraceSysEnableGroup(kNoGroup, 1), 0);
-    TraceSysTrace(kNoGroup, 3, "nowhere");
 
     bool* flag = nullptr;
     EXPECT_EQ(TraceSysResolveRelativeGroup(kNoGroup, "child", 1, &flag), kNoGroup);
@@ -49,7 +50,15 @@ TEST(TraceSysApiTest, HandsOutHandlesFromOne)
     EXPECT_GE(first, 1u);
     EXPECT_GE(second, 1u);
     EXPECT_EQ(TraceSysAddRoute(first, second), 0);
-    TraceSysTrace(0, 3, "dropped before set-up");
+}
+
+TEST(TraceSysApiTest, MessagesBeforeSetUpReachNoSink)
+{
+    const std::vector<std::string>& received = tracetest::RecordEveryMessage();
+    bool* flag = nullptr;
+    TraceSysTrace(TraceSysResolveGroup("api.early", 1, &flag), 3, "early");
+    TraceSysTrace(kNoGroup, 3, "nowhere");
+    EXPECT_EQ(received, std::vector<std::string>{});
 }
 
 TEST(TraceSysApiTest, TraceTickCountsUp)

@@ -137,6 +137,87 @@ TEST(ReaderTest, MatchSkipsCommentsAndGivesBackOnMismatch)
     EXPECT_EQ(token.get(), 'x');
 }
 
+// A stream buffer that hands out one byte at a time and can put back only
+// the byte it handed out last, as a file buffer at its edge or a pipe;
+// seeking back is optional.
+class OnePutbackBuffer : public std::streambuf {
+public:
+    OnePutbackBuffer(std::string text, bool seekable) : mText(std::move(text)), mSeekable(seekable)
+    {
+        setg(mWindow, mWindow + 1, mWindow + 1);
+    }
+
+    std::string rest()
+    {
+        std::string rest;
+        for (int c = sbumpc(); c != traits_type::eof(); c = sbumpc())
+            rest += static_cast<char>(c);
+        return rest;
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (mNext >= mText.size())
+            return traits_type::eof();
+        mWindow[0] = mNext > 0 ? mText[mNext - 1] : '\0';
+        mWindow[1] = mText[mNext++];
+        setg(mWindow, mWindow + 1, mWindow + 2);
+        return traits_type::to_int_type(mWindow[1]);
+    }
+
+    pos_type seekoff(off_type offset, std::ios_base::seekdir way, std::ios_base::openmode) override
+    {
+        const off_type position = static_cast<off_type>(mNext) - (egptr() - gptr());
+        if (!mSeekable || way != std::ios_base::cur || position + offset < 0)
+            return pos_type(off_type(-1));
+        mNext = static_cast<size_t>(position + offset);
+        setg(mWindow, mWindow + 1, mWindow + 1);
+        return pos_type(static_cast<off_type>(mNext));
+    }
+
+private:
+    std::string mText;
+    bool mSeekable;
+    size_t mNext = 0;
+    char mWindow[2] = {};
+};
+
+// The reader gives bytes back to itself, never to the stream in mid-parse;
+// at the end it returns what it holds, by a seek where the stream takes no
+// more, and marks the stream failed where bytes are lost.
+TEST(ReaderTest, StreamThatPutsBackOneByte)
+{
+    for (const bool seekable : {true, false}) {
+        SCOPED_TRACE(seekable ? "seekable" : "not seekable");
+        OnePutbackBuffer literal("fals!", seekable);
+        std::istream literalInput(&literal);
+        EXPECT_FALSE(jsonxx::match("false", literalInput));
+        EXPECT_EQ(literalInput.fail(), !seekable);
+        if (seekable) {
+            EXPECT_EQ(literal.rest(), "fals!");
+        }
+
+        OnePutbackBuffer number("1e+]", seekable);
+        std::istream numberInput(&number);
+        Value value;
+        EXPECT_FALSE(value.parse(numberInput));
+        if (seekable) {
+            EXPECT_EQ(number.rest(), "1e+]");
+        }
+
+        OnePutbackBuffer escape(R"({"a": "\ud83d\x41"} tail)", seekable);
+        std::istream escapeInput(&escape);
+        Object object;
+        EXPECT_TRUE(object.parse(escapeInput));
+        EXPECT_EQ(object.get<String>("a"), "\xEF\xBF\xBD\\x41");
+        EXPECT_FALSE(escapeInput.fail());
+        EXPECT_EQ(escape.rest(), " tail");
+    }
+}
+
 TEST(ReaderTest, IdentifierStopsBeforeColon)
 {
     struct Case { const char* name; const char* text; bool ok; const char* identifier; };

@@ -40,6 +40,20 @@ TEST(ReaderStringTest, Escapes)
     }
 }
 
+// Plain runs are scanned several bytes at a time: an escape or the closing
+// quote is found at every offset, and the other quote and high bytes pass.
+TEST(ReaderStringTest, EscapesAndQuotesAtEveryOffset)
+{
+    for (size_t offset = 0; offset < 20; ++offset) {
+        SCOPED_TRACE(offset);
+        const std::string run(offset, 'x');
+        const std::string high(offset % 9, '\xE9');
+        EXPECT_EQ(StringOf("\"" + run + "\\n" + high + "\""), run + "\n" + high);
+        EXPECT_EQ(StringOf("'" + high + "\"" + run + "'"), high + "\"" + run);
+        EXPECT_EQ(StringOf("\"" + run), "<failed>");
+    }
+}
+
 // \u escapes decode to UTF-8; a surrogate pair is one code point.
 TEST(ReaderStringTest, UnicodeEscapesGiveUtf8)
 {
@@ -59,13 +73,36 @@ TEST(ReaderStringTest, UnicodeEscapesGiveUtf8)
          "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
         {"high then non-surrogate", R"("\ud83d\u0041")", "\xEF\xBF\xBD" "A"},
         {"lone low surrogate", R"("\ude00")", "\xEF\xBF\xBD"},
-        {"not hexadecimal", R"("a\uzzzzb")", "ab"},
-        {"short hexadecimal", R"("\u4g00")", "\x04"},
+        {"high then short low", R"("\ud83d\ude0")", "\xEF\xBF\xBD\xE0\xB7\xA0"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(StringOf(c.text), c.want);
     }
+}
+
+// Up to four hex digits are read; the first other character ends the escape
+// and stays in the string, a closing quote too.
+TEST(ReaderStringTest, ShortUnicodeEscapesStopAtTheFirstOtherCharacter)
+{
+    struct Case { const char* name; const char* text; std::string want; };
+    const Case kCases[] = {
+        {"not hexadecimal", R"("a\uzzzzb")", "azzzzb"},
+        {"one digit then letter", R"("\u4g00")", "\x04g00"},
+        {"two digits then quote", R"("\u41")", "A"},
+        {"three digits then text", R"("\u0e9x")", "\xC3\xA9x"},
+        {"five digits", R"("\u00411")", "A1"},
+        {"nothing after", R"("\u")", ""},
+        {"at the end of the input", R"("\u41)", "<failed>"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(StringOf(c.text), c.want);
+    }
+
+    Object object;
+    ASSERT_TRUE(object.parse(std::string(R"({"a":"\u41","b":1})")));
+    EXPECT_EQ(Compact(object), "{\"a\": \"A\", \"b\": 1}");
 }
 
 TEST(ReaderNumberTest, Forms)
@@ -81,6 +118,11 @@ TEST(ReaderNumberTest, Forms)
         {"exponent", "1.5e3", true, 1500},
         {"negative exponent", "25E-1", true, 2.5L},
         {"long mantissa", "1234567890123456789012", true, 1234567890123456789012.0L},
+        {"19 digits", "9999999999999999999", true, 9999999999999999999.0L},
+        {"leading zeros", "-000.000125", true, -0.000125L},
+        {"negative zero", "-0", true, -0.0L},
+        {"zero with huge exponent", "0e99999999999", true, 0},
+        {"exponent beyond exact powers", "1e300", true, 1e300L},
         {"below extended range", "1e-5000", true, 0},
         {"beyond extended range", "1e5000", false, 0},
         {"exponent without digits", "1e", false, 0},
@@ -99,20 +141,25 @@ TEST(ReaderNumberTest, Forms)
     }
 }
 
-// Short decimals take a fast path; it must round exactly as strtold does.
-TEST(ReaderNumberTest, ShortDecimalsMatchStrtold)
+// Numbers of up to 19 digits within 10^+-27 take a fast path, the others
+// strtold; both must give the value strtold gives, sign of zero included.
+TEST(ReaderNumberTest, EveryFormMatchesStrtold)
 {
     std::mt19937_64 random(12345);
-    for (int i = 0; i < 20000; ++i) {
-        const int digits = 1 + static_cast<int>(random() % 18);
+    for (int i = 0; i < 40000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 22);
         std::string text = random() % 2 ? "-" : "";
         for (int d = 0; d < digits; ++d)
             text += static_cast<char>('0' + random() % 10);
         text.insert(text.size() - random() % (digits + 1), ".");
+        if (random() % 3 == 0)
+            text += "e" + std::to_string(static_cast<int>(random() % 80) - 40);
         SCOPED_TRACE(text);
         Value value;
         ASSERT_TRUE(value.parse(text));
-        EXPECT_EQ(value.get<Number>(), std::strtold(text.c_str(), nullptr));
+        const Number want = std::strtold(text.c_str(), nullptr);
+        EXPECT_EQ(value.get<Number>(), want);
+        EXPECT_EQ(std::signbit(value.get<Number>()), std::signbit(want));
     }
 }
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <locale>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -115,6 +117,44 @@ TEST(WriterTest, NumbersWithNineteenDigits)
         SCOPED_TRACE(c.name);
         Array array(Value(c.number));
         EXPECT_EQ(array.json(), std::string("[\n\t") + c.want + " \n] \n");
+    }
+}
+
+std::string NumberText(Number number)
+{
+    const std::string text = Array(Value(number)).json();
+    return text.substr(3, text.size() - 3 - 5);
+}
+
+std::string Printf19(Number number)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.19Lg", number);
+    return buffer;
+}
+
+// Most numbers are written from their exact decimal digits, the rest by
+// printf; every one must come out as "%.19Lg" writes it.
+TEST(WriterTest, NumbersMatchPrintf)
+{
+    std::mt19937_64 random(2024);
+    std::vector<Number> numbers = {
+        12345678901234567895.0L,  // a tie at the 19th digit: to even
+        12345678901234567885.0L,
+        9999999999999999999.5L,   // rounds up to 10^19
+        0.99999999999999999995L,
+        1e-9L, 1e-10L, 1e56L, 1e57L, 5e-324L, 1.18e-4932L,
+        std::numeric_limits<Number>::max(), std::numeric_limits<Number>::denorm_min(),
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const Number mantissa = static_cast<Number>(random() >> 1) / static_cast<Number>(1ULL << 63);
+        const int exponent = static_cast<int>(random() % 200) - 100;
+        numbers.push_back(std::ldexp(mantissa, exponent) * (random() % 2 ? 1 : -1));
+        numbers.push_back(static_cast<double>(random() % 1000000) / 1000.0);
+    }
+    for (const Number number : numbers) {
+        SCOPED_TRACE(Printf19(number));
+        EXPECT_EQ(NumberText(number), Printf19(number));
     }
 }
 

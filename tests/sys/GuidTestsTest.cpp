@@ -4,11 +4,6 @@
 
 namespace {
 
-TEST(GuidTestsTest, PassesWithTheKnownValues)
-{
-    sys::GuidTests::Run(sys::GuidTests::kVectors);
-}
-
 TEST(GuidTestsDeathTest, AFailingCheckStopsTheProgram)
 {
     struct Case { const char* name; sys::GuidTests::Vectors vectors; const char* message; };

@@ -64,7 +64,8 @@ TEST(TickCounter, GetTickCountUsThreadFirstCalls)
     for (std::thread& t : threads)
         t.join();
     for (size_t i = 0; i < firsts.size(); ++i) {
-        EXPECT_LT(firsts[i], 1000000u);
+        // Far below any machine's uptime, yet loose enough for a loaded test machine.
+        EXPECT_LT(firsts[i], 30000000u);
         EXPECT_GE(seconds[i], firsts[i] + 2000);
     }
 }

@@ -1,5 +1,4 @@
 #include "util/BinaryBlob.h"
-#include "util/BinaryBlobTests.h"
 #include "util/Blob.h"
 
 #include "Support/CommaLocale.h"
@@ -221,11 +220,6 @@ TEST(BinaryBlobDeathTest, RemoveOutsideTheBlobStops)
     EXPECT_DEATH(blob.remove(3, 1), "Assertion failed: sindex <= eindex");
     BinaryBlob empty;
     EXPECT_DEATH(empty.remove(0, 0), "Assertion failed: sindex < mSize");
-}
-
-TEST(BinaryBlob, SelfTestPasses)
-{
-    utl::BinaryBlobTests();
 }
 
 // Copies of one record made, written and dropped on several threads.

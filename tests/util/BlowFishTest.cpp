@@ -1,6 +1,5 @@
 #include "util/BinaryBlob.h"
 #include "util/BlowFish.h"
-#include "util/TestBlowfish.h"
 
 #include "Support/CommaLocale.h"
 
@@ -272,11 +271,6 @@ TEST(BlowFishDeathTest, BadLengthsStop)
     EXPECT_DEATH(cipher.Decrypt(buffer.data(), 0, BlowFish::CBC), "Assertion failed: 0,");
     EXPECT_DEATH(cipher.Encrypt(buffer.data(), buffer.data(), 7, BlowFish::CFB), "Assertion failed: 0,");
     EXPECT_DEATH(BlowFish(buffer.data(), 0, utl::SBlock()), "Assertion failed: 0,");
-}
-
-TEST(BlowFish, SelfTestPasses)
-{
-    utl::TestBlowfish();
 }
 
 // One object serves several threads at once.

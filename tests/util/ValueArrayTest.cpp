@@ -162,6 +162,27 @@ TEST(ArrayInitTest, InitGrowsByTheInitialSizeRule)
     }
 }
 
+// Handle maps and the stream object map grow by this rule with counts taken
+// from their input, so sizes near 2^32 must not wrap round to a small buffer.
+TEST(ArrayInitTest, GrowthSizeNeverWrapsBelowTheRequest)
+{
+    struct Case { const char* name; std::uint32_t capacity, n, step; bool doubling; std::uint32_t want; };
+    const Case kCases[] = {
+        {"step multiple above n", 8, 20, 8, true, 24},
+        {"twice the capacity", 32, 33, 8, true, 64},
+        {"without doubling", 32, 33, 8, false, 40},
+        {"step multiple past 2^32 is capped", 32, 0xFFFFFFF9u, 8, true, 0xFFFFFFFFu},
+        {"twice the capacity past 2^32 is capped", 0x80000000u, 0x80000001u, 8, true, 0xFFFFFFFFu},
+        {"largest count", 0, 0xFFFFFFFFu, 1, false, 0xFFFFFFFFu},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t size = utl::GrowthSize(c.capacity, c.n, c.step, c.doubling);
+        EXPECT_EQ(size, c.want);
+        EXPECT_GE(size, c.n);
+    }
+}
+
 TEST(ArrayInitTest, FailedAllocationLeavesTheArrayUnchanged)
 {
     {

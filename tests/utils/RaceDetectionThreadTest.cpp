@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -16,11 +17,17 @@ namespace {
 [[noreturn]] void ShareAMapWithoutALock()
 {
     std::map<std::string, QVariant> cache;
+    // Relaxed, so the hand-shake orders nothing for ThreadSanitizer; it only makes
+    // the two loops overlap on a loaded machine.
+    std::atomic<bool> started{false};
     std::thread writer([&] {
-        for (int i = 0; i < 1000; ++i)
+        started.store(true, std::memory_order_relaxed);
+        for (int i = 0; i < 100000; ++i)
             cache["key " + std::to_string(i % 10)] = QString::number(i);
     });
-    for (int i = 0; i < 1000; ++i)
+    while (!started.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    for (int i = 0; i < 100000; ++i)
         cache.find("key 3");
     writer.join();
     std::exit(0);

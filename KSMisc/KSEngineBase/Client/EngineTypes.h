@@ -20,7 +20,11 @@ class InStream;
 class OutStream;
 } // namespace CAF
 
+struct IChannelMap;
+
 namespace lxe {
+
+class AttributeSelection;
 
 // Thrown by readers of engine records newer than this program reads.
 class NeedAppUpdate {};
@@ -36,6 +40,8 @@ public:
     // CAF::XCAF; pairs stop where the stream ends.
     void Read(CAF::InStream& in);
     void Write(CAF::OutStream& out) const;
+    // The selection over the map of every attribute id of the pairs.
+    AttributeSelection GetAttributes(IChannelMap* map) const;
 };
 
 // ---- gel size

@@ -1,6 +1,7 @@
 #include "KSEngineBase/Fixture/FixtureClass.h"
 
 #include "Base/Assert.h"
+#include "KSEngineBase/Fixture/Fixture.h"
 #include "KSEngineBase/Fixture/FixtureModeDefn.h"
 #include "KSEngineBase/Fixture/Utf8Text.h"
 #include "util/IndirectArray.h"
@@ -224,7 +225,10 @@ HRESULT FixtureClass::CreateFixture(unsigned int mode, IFixture** out)
     *out = nullptr;
     if (mode >= mDefn.GetModeCount())
         return S_FALSE;
-    return E_NOTIMPL;
+    auto* fixture = new Fixture(this, mode);
+    fixture->AddRef();
+    *out = fixture;
+    return S_OK;
 }
 
 HRESULT FixtureClass::GetDrawing(IDrawing** out)

@@ -5,6 +5,7 @@
 // forms, beam and address types, the info record and the upload record).
 
 #include "Base/ComBase.h"
+#include "CAF/CAFCore/Persist/PersistClass.h"
 #include "CAF/String/IADIString.h"
 
 #include <cstdint>

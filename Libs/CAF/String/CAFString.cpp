@@ -79,7 +79,7 @@ String::String(void*, unsigned int, int n) : A(nullptr)
 
 String::String(ICAFString* text) : A(nullptr)
 {
-    if (text && text->IsStringRep() == 3) {
+    if (text && text->IsStringRep() == kStringRepKind) {
         text->AddRef();
         Adopt(static_cast<StringRep*>(text));
         return;
@@ -109,7 +109,7 @@ String& String::operator=(char const* text)
 String& String::operator=(ICAFString* iStr)
 {
     KS_ASSERT(iStr);
-    if (iStr->IsStringRep() == 3) {
+    if (iStr->IsStringRep() == kStringRepKind) {
         iStr->AddRef();
         Adopt(static_cast<StringRep*>(iStr));
     } else {
@@ -249,7 +249,7 @@ void String::PostSetFixup()
     A = nullptr;
     if (!stored)
         InitDefault();
-    else if (stored->IsStringRep() == 3)
+    else if (stored->IsStringRep() == kStringRepKind)
         A = static_cast<StringRep*>(stored)->Units();
     else
         MakeValidStringRepAndRelease(stored);

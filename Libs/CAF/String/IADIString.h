@@ -10,9 +10,12 @@ inline constexpr _GUID IID_IAutoADIString = {0x5805f347, 0xa109, 0x4be8,
 
 namespace CAF {
 
+// What IsStringRep answers for the framework's own implementation,
+// CAF::StringRep, which a CAF::String adopts without copying.
+inline constexpr int kStringRepKind = 3;
+
 // The framework's string interface: how a string crosses an interface. The
-// framework's own implementation is CAF::StringRep, which answers IsStringRep
-// with 3 so that a CAF::String can adopt it without copying.
+// framework's own implementation answers IsStringRep with kStringRepKind.
 struct IADIString : IUnknown {
     virtual HRESULT SetBStr(unsigned short* text) = 0;
     virtual HRESULT GetBStr(unsigned short** text) = 0;

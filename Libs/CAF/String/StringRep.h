@@ -50,7 +50,7 @@ public:
     HRESULT GetLength(long* length) override;
     HRESULT IsEqual(ICAFString const* other, short* equal) override;
     HRESULT IsShared(short* shared) override;
-    int IsStringRep() override { return 3; }
+    int IsStringRep() override { return kStringRepKind; }
     HRESULT CopyBytesFromFirstChar(long bufferSize, unsigned short* buffer) override;
     HRESULT LengthAndCharSize(long* length, long* charSize) override;
     HRESULT GetCapacity(long* capacity) override;

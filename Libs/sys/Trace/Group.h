@@ -7,7 +7,6 @@
 // at once.
 
 #include "TraceSys/CriticalSection.h"
-#include "sys/ClassId.h"
 #include "sys/Trace/Severity.h"
 #include "sys/Trace/TraceStream.h"
 
@@ -46,7 +45,6 @@ private:
 
     TraceStream mTraceStream;
     std::string mName;
-    ClassId mClassId;
     Group* mParent = nullptr;
     bool mDefaultEnabled = false;
     mutable bool mResolved = false;

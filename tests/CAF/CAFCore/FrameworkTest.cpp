@@ -168,10 +168,13 @@ TEST(FrameworkTest, ApplicationAndDocumentManagerLiveOnlyInsideAHost)
     }
 }
 
-TEST(FrameworkTest, TheContainerClassMakesContainersOnlyFromStreams)
+TEST(FrameworkTest, TheContainerClassMakesContainersButNoAggregates)
 {
+    COMPtr<IUnknown> container;
+    EXPECT_EQ(Factory()->CreateObject(nullptr, 0x8000001Du, IID_IUnknown, container.Receive()), S_OK);
+    EXPECT_TRUE(container.IsValid());
     COMPtr<IUnknown> none;
-    EXPECT_EQ(Factory()->CreateObject(nullptr, 0x8000001Du, IID_IUnknown, none.Receive()), E_FAIL);
+    EXPECT_EQ(Factory()->CreateObject(container, 0x8000001Du, IID_IUnknown, none.Receive()), E_FAIL);
 }
 
 TEST(FrameworkTest, OrganizationAndApplicationNamesAreShared)

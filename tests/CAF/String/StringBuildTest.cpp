@@ -1,7 +1,5 @@
 #include "StringTestUtil.h"
 
-#include "CAF/String/StringTests.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -170,12 +168,6 @@ TEST(StringBuildTest, InitForms)
     s.Init("8");
     s.InitDefault();
     EXPECT_EQ(s.Count(), 1u);
-}
-
-TEST(StringBuildTest, StartUpSelfTestPasses)
-{
-    CAF::StringTests again;
-    (void)again;
 }
 
 TEST(StringBuildTest, TextFunctions)

@@ -229,9 +229,9 @@ TEST(FixtureSpecifierTest, TextForm)
         SCOPED_TRACE(c.name);
         const FixtureSpecifier fromStd(c.text);
         const FixtureSpecifier fromString{CAF::String(c.text.c_str())};
-        for (const FixtureSpecifier* spec : {&fromStd, &fromString}) {
-            EXPECT_EQ(spec->GetClassId(), c.hasId ? sys::ClassId(kId) : sys::ClassId());
-            EXPECT_EQ(spec->GetMode(), c.mode);
+        for (const FixtureSpecifier* specifier : {&fromStd, &fromString}) {
+            EXPECT_EQ(specifier->GetClassId(), c.hasId ? sys::ClassId(kId) : sys::ClassId());
+            EXPECT_EQ(specifier->GetMode(), c.mode);
         }
     }
 }

@@ -4,11 +4,13 @@
 #include "sys/Trace/Trace.h"
 
 #include "TraceSys/TraceSysAPI.h"
+#include "tests/TraceSys/RecordingSink.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 using sys::trace::Group;
 
@@ -72,15 +74,18 @@ TEST(GroupTest, NewGroupsAreEffectivelyEnabledUntilStart)
     EXPECT_TRUE(off.IsEnabled());
 }
 
-TEST(GroupTest, CallerPatternWithoutStartIsHarmless)
+// This process never starts the trace system: an all-pass sink hears nothing.
+TEST(GroupTest, MessagesBeforeStartReachNoSink)
 {
+    const std::vector<std::string>& received = tracetest::RecordEveryMessage();
     Group group("pattern");
     ASSERT_TRUE(group.IsEnabled());
     const std::lock_guard<Group> lock(group);
-    group.GetStream() << std::string(5000, 'x') << '\0';
+    group.GetStream() << "early" << '\0';
     group.TraceMsg(sys::trace::Info);
     group.TraceInstanceMsg(sys::trace::Warning, 7);
-    EXPECT_TRUE(group.GetStream().good());
+    sys::trace::printf("early too");
+    EXPECT_EQ(received, std::vector<std::string>{});
 }
 
 TEST(GroupTest, RefusedGroupIsNeverEnabled)
@@ -117,23 +122,6 @@ TEST(ProcessRttiNameTest, DropsALeadingClassPrefix)
         SCOPED_TRACE(c.name);
         EXPECT_STREQ(sys::trace::ProcessRttiName(c.text), c.want);
     }
-}
-
-TEST(StartupTest, SettersStoreTheSettings)
-{
-    sys::trace::SetRootLogPath("/nowhere/");
-    sys::trace::SetCompanyName("TolmiraGroup");
-    sys::trace::SetApplicationName("Velmora");
-    sys::trace::EnableAppLog(true);
-    sys::trace::EnableBootLog(false);
-    EXPECT_EQ(sys::trace::gRootLogPath, "/nowhere/");
-    EXPECT_EQ(sys::trace::gCompanyName, "TolmiraGroup");
-    EXPECT_EQ(sys::trace::gAppName, "Velmora");
-    EXPECT_TRUE(sys::trace::gEnableAppLog);
-    EXPECT_FALSE(sys::trace::gEnableBootLog);
-    EXPECT_FALSE(sys::trace::gHaveAppGuid);
-    sys::trace::SetApplicationGuid(sys::ClassId(sys::ClassId::Generate));
-    EXPECT_TRUE(sys::trace::gHaveAppGuid);
 }
 
 TEST(PrintfDeathTest, NullFormatAsserts)

@@ -1,7 +1,10 @@
 // A program that traces through the front end as the application does, driven by
 // its arguments, for the tests that look at the files it leaves:
 //   start                          the application's start-up sequence
+//   start:<a|b|ab|->               the same with a = application log, b = boot log
+//   root:<folder/>                 the root of the files, set before start
 //   msg:<group>:<severity>:<text>  the caller pattern on a group
+//   instance:<group>:<text>        the caller pattern with an instance message
 //   long:<group>:<length>          a text of that many 'x'
 //   child:<parent>:<name>          a group with a parent, known as "<parent>.<name>"
 //   enabled:<group>                print "<group>=<IsEnabled>"
@@ -58,12 +61,12 @@ void Trace(Group& group, sys::trace::Severity severity, const std::string& text)
     group.TraceMsg(severity);
 }
 
-void Start()
+void Start(const std::string& logs)
 {
     sys::trace::SetApplicationName("Velmora");
     sys::trace::SetCompanyName("TolmiraGroup");
-    sys::trace::EnableAppLog(true);
-    sys::trace::EnableBootLog(true);
+    sys::trace::EnableAppLog(logs.find('a') != std::string::npos);
+    sys::trace::EnableBootLog(logs.find('b') != std::string::npos);
     sys::trace::Start();
 }
 
@@ -92,10 +95,19 @@ void Run(const std::string& command)
 {
     const std::string verb = SplitCommand(command, 2)[0];
     if (verb == "start") {
-        Start();
+        const std::string logs = SplitCommand(command, 2)[1];
+        Start(command == "start" ? "ab" : logs);
+    } else if (verb == "root") {
+        sys::trace::SetRootLogPath(SplitCommand(command, 2)[1].c_str());
     } else if (verb == "msg") {
         const auto f = SplitCommand(command, 4);
         Trace(Find(f[1]), ToSeverity(f[2]), f[3]);
+    } else if (verb == "instance") {
+        const auto f = SplitCommand(command, 3);
+        Group& group = Find(f[1]);
+        const std::lock_guard<Group> lock(group);
+        group.GetStream() << f[2] << '\0';
+        group.TraceInstanceMsg(sys::trace::Info, 7);
     } else if (verb == "long") {
         const auto f = SplitCommand(command, 3);
         Trace(Find(f[1]), sys::trace::Info, std::string(std::stoul(f[2]), 'x'));

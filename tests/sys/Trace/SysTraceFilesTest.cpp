@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,11 +24,45 @@ protected:
 TEST_F(SysTraceFilesTest, StartUpNamesTheFoldersAndRoutesTheLogs)
 {
     Run({"msg:module:3:before start", "start", "msg:module:3:hello", "msg:bootlog:1:boot failed",
-         "msg:ks.fixlib.cloud:2:cloud"});
+         "instance:module:instance messages go nowhere", "msg:ks.fixlib.cloud:2:cloud"});
 
     EXPECT_EQ(LogLines(kAppLog), (Lines{"INFO, module, hello", "ERROR, bootlog, boot failed",
                                         "WARNING, ks.fixlib.cloud, cloud", "INFO, module, traced at exit"}));
     EXPECT_EQ(LogLines(kBootLog), (Lines{"ERROR, bootlog, boot failed"}));
+}
+
+TEST_F(SysTraceFilesTest, LogSwitchesDecideWhichLogsAppear)
+{
+    struct Case { const char* name; const char* start; bool appLog; bool bootLog; };
+    const Case kCases[] = {
+        {"both", "start:ab", true, true},
+        {"application log only", "start:a", true, false},
+        {"boot log only", "start:b", false, true},
+        {"neither", "start:-", false, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDataHome home;
+        EXPECT_EQ(RunChild(SYSTRACE_CHILD, home.Path(), {c.start, "msg:bootlog:1:boot"}).exitCode, 0);
+        EXPECT_EQ(home.Exists(kAppLog), c.appLog);
+        EXPECT_EQ(home.Exists(kBootLog), c.bootLog);
+    }
+}
+
+TEST_F(SysTraceFilesTest, RootLogPathMovesEveryFile)
+{
+    const std::string root = mHome.Path() + "elsewhere/";
+    Run({"root:" + root, "start", "msg:module:3:moved"});
+
+    EXPECT_FALSE(mHome.Exists(kAppLog));
+    EXPECT_FALSE(mHome.Exists(kTraceIni));
+    std::ifstream log(root + "TolmiraGroup/Velmora/" + kAppLog, std::ios::binary);
+    std::ostringstream text;
+    text << log.rdbuf();
+    const Lines lines = SplitCrLf(text.str());
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_EQ(WithoutTime(lines[0]), "INFO, module, moved");
+    EXPECT_TRUE(std::ifstream(root + "TolmiraGroup/Velmora/" + kTraceIni).good());
 }
 
 TEST_F(SysTraceFilesTest, FirstRunWritesEveryStaticGroupToTraceIni)

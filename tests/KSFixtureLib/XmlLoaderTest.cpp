@@ -1,0 +1,100 @@
+#include "KSFixtureLib/CefXmlLoader.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+namespace {
+
+using lxe::CefXmlLoader;
+
+long PeakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QByteArray NestedExpansion()
+{
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n<!ENTITY lol \"lol\">\n";
+    for (int level = 1; level < 10; ++level) {
+        xml += "<!ENTITY lol" + QByteArray::number(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            xml += "&lol" + (level > 1 ? QByteArray::number(level - 1) : QByteArray()) + ";";
+        xml += "\">\n";
+    }
+    return xml + "]>\n<lolz>&lol9;</lolz>\n";
+}
+
+// One large entity used many times: Qt's nesting guard does not stop this one.
+QByteArray RepeatedExpansion()
+{
+    QByteArray xml = "<!DOCTYPE r [<!ENTITY a \"" + QByteArray(40000, 'x') + "\">]><r>";
+    for (int i = 0; i < 40000; ++i)
+        xml += "&a;";
+    return xml + "</r>";
+}
+
+TEST(XmlLoaderTest, HostileDocumentsAreRefusedQuicklyWithBoundedMemory)
+{
+    struct Case { char const* name; QByteArray xml; };
+    Case const cases[] = {
+        {"nested entities", NestedExpansion()},
+        {"one entity repeated", RepeatedExpansion()},
+        {"parameter entity", "<!DOCTYPE r [<!ENTITY % p \"<!ENTITY a 'x'>\"> %p;]><r>&a;</r>"},
+        {"external entity", "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>"},
+        {"not well-formed", "<r><a></r>"},
+        {"empty", ""},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        long const before = PeakKilobytes();
+        QElapsedTimer timer;
+        timer.start();
+        QDomDocument document;
+        QString error;
+        EXPECT_FALSE(CefXmlLoader::Load(c.xml, document, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_LT(timer.elapsed(), 2000);
+        EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
+        EXPECT_TRUE(document.documentElement().isNull());
+    }
+}
+
+TEST(XmlLoaderTest, OversizedDeviceIsRefusedUnread)
+{
+    QByteArray big(int(CefXmlLoader::kMaxFileBytes) + 1, ' ');
+    big.prepend("<r/>");
+    QBuffer buffer(&big);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    QDomDocument document;
+    EXPECT_FALSE(CefXmlLoader::Load(buffer, document));
+    EXPECT_EQ(buffer.pos(), 0);
+}
+
+TEST(XmlLoaderTest, OrdinaryDocumentsLoad)
+{
+    struct Case { char const* name; QByteArray xml; char const* root; };
+    Case const cases[] = {
+        {"plain", "<Fixtures><Fixture/></Fixtures>", "Fixtures"},
+        {"declaration and comment", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- c --><R>&amp;</R>", "R"},
+        {"document type without entities", "<!DOCTYPE R [<!ELEMENT R ANY>]><R/>", "R"},
+        {"latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R N=\"\xe9\"/>", "R"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDomDocument document;
+        QString error;
+        ASSERT_TRUE(CefXmlLoader::Load(c.xml, document, &error)) << error.toStdString();
+        EXPECT_EQ(document.documentElement().tagName(), QString::fromLatin1(c.root));
+    }
+    QDomDocument document;
+    ASSERT_TRUE(CefXmlLoader::Load(QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R N=\"\xe9\"/>"), document));
+    EXPECT_EQ(document.documentElement().attribute(QStringLiteral("N")), QString(QChar(0xe9)));
+}
+
+} // namespace

@@ -219,7 +219,6 @@ HRESULT FixtureClass::GetManufacturer(ICAFString** out)
     return S_OK;
 }
 
-// The engine fixtures are not part of this build: a mode in range gives E_NOTIMPL.
 HRESULT FixtureClass::CreateFixture(unsigned int mode, IFixture** out)
 {
     *out = nullptr;

@@ -45,8 +45,10 @@ public:
                 continue;
             for (const auto& [implementation, time] : times)
                 if (implementation != "ours")
-                    std::printf("ratio %s: %s / ours = %.2f\n", comparison.c_str(),
-                                implementation.c_str(), time / ours->second);
+                    std::printf("ratio %s: %s / ours = %.2f\n",
+                                comparison.c_str(),
+                                implementation.c_str(),
+                                time / ours->second);
         }
         std::fflush(stdout);
     }
@@ -76,8 +78,7 @@ inline int RunWithRatios(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     // Colours only on a terminal: scripts/bench.sh reads the output.
-    RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Defaults
-                                                 : RatioReporter::OO_Tabular);
+    RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -57,12 +57,13 @@ Array Wheels(std::mt19937& random)
         for (int r = 0; r < kRanges; ++r) {
             Object range;
             range << "DmxLo" << r * 16 << "DmxHi" << r * 16 + 15 << "Description"
-                  << "Slot " + std::to_string(random() % 1000) << "Colour" << "#" + Hex(random() & 0xFFFFFF, 6)
-                  << "CefCommand" << random() % 89 << "Invert" << false;
+                  << "Slot " + std::to_string(random() % 1000) << "Colour"
+                  << "#" + Hex(random() & 0xFFFFFF, 6) << "CefCommand" << random() % 89 << "Invert" << false;
             ranges << range;
         }
         Object wheel;
-        wheel << "Name" << "Wheel " + std::to_string(w + 1) << "Values" << ranges;
+        wheel << "Name"
+              << "Wheel " + std::to_string(w + 1) << "Values" << ranges;
         wheels << wheel;
     }
     return wheels;
@@ -76,19 +77,25 @@ Object Cell(std::mt19937& random, int cell, int attributes)
         const int channel = (cell * attributes + a) * 2;
         Object values;
         if (a % 4 == 0)
-            values << "AttrRef" << "Wheel " + std::to_string(a / 4 % kWheels + 1);
+            values << "AttrRef"
+                   << "Wheel " + std::to_string(a / 4 % kWheels + 1);
         else
-            values << "Name" << "" << "Values" << Array();
+            values << "Name"
+                   << ""
+                   << "Values" << Array();
         Object attribute;
         attribute << "Type" << a + 1 << "NumberChans" << 2 << "Course" << channel << "Fine" << channel + 1
-                  << "DmxLo" << 0 << "DmxHi" << 65535 << "AttrName" << "Attr " + std::to_string(random() % 100)
-                  << "Values" << values;
+                  << "DmxLo" << 0 << "DmxHi" << 65535 << "AttrName"
+                  << "Attr " + std::to_string(random() % 100) << "Values" << values;
         list << attribute;
     }
     Object set;
-    set << "Name" << "" << "Attributes" << list;
+    set << "Name"
+        << ""
+        << "Attributes" << list;
     Object object;
-    object << "cellname" << "Cell " + std::to_string(cell + 1) << "hidden" << false << "attributes" << set;
+    object << "cellname"
+           << "Cell " + std::to_string(cell + 1) << "hidden" << false << "attributes" << set;
     return object;
 }
 
@@ -101,16 +108,25 @@ std::string FixtureJson(unsigned seed, int modes, int cells, int attributes)
         for (int c = 0; c < cells; ++c)
             cellList << Cell(random, c, attributes);
         Object mode;
-        mode << "name" << "Mode " + std::to_string(m + 1) << "dmxchannels" << 0 << "FixtureMacros" << Array()
+        mode << "name"
+             << "Mode " + std::to_string(m + 1) << "dmxchannels" << 0 << "FixtureMacros" << Array()
              << "compartments" << cellList;
         modeList << mode;
     }
     Object defn;
     defn << "Attributes" << Wheels(random) << "Modes1" << modeList;
     Object fixture;
-    fixture << "Id" << "{" + Hex(random(), 8) + "-0000-4000-8000-" + Hex(seed, 12) + "}" << "IdHistory" << Array()
-            << "UserName" << "editor@example.com" << "Flags" << 0 << "Manu" << "Acme Lighting"
-            << "Name" << "Spot " + std::to_string(seed) << "AddressMode" << "Fixture" << "NumComp" << "1"
+    fixture << "Id"
+            << "{" + Hex(random(), 8) + "-0000-4000-8000-" + Hex(seed, 12) + "}"
+            << "IdHistory" << Array() << "UserName"
+            << "editor@example.com"
+            << "Flags" << 0 << "Manu"
+            << "Acme Lighting"
+            << "Name"
+            << "Spot " + std::to_string(seed) << "AddressMode"
+            << "Fixture"
+            << "NumComp"
+            << "1"
             << "Attributes" << defn;
     return fixture.json();
 }
@@ -258,8 +274,8 @@ COMPtr<lxe::FixtureClass> const& LargeClass()
 
 void BM_KsfixRoundTrip(benchmark::State& state)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path()
-        / ("fixture-bench-" + std::to_string(::getpid()) + ".ksfix");
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("fixture-bench-" + std::to_string(::getpid()) + ".ksfix");
     const CAF::String file(path.string());
     LargeClass();
     for (auto _ : state) {
@@ -286,13 +302,22 @@ void BM_IntegrityCheck(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_DecodeOurs)->Name("BM_DecodeEnciphered/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_DecodeRapidJson)->Name("BM_DecodeEnciphered/rapidjson")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_DecodeRapidJson)
+    ->Name("BM_DecodeEnciphered/rapidjson")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 BENCHMARK(BM_StageText)->Name("BM_DecodeStage/text")->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_StageCipher)->Name("BM_DecodeStage/cipher")->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_StageParse)->Name("BM_DecodeStage/parse")->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_StageBuild)->Name("BM_DecodeStage/build")->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_KsfixRoundTrip)->Name("BM_Definition5000/ksfix_write_read")->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_IntegrityCheck)->Name("BM_Definition5000/integrity_check")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_KsfixRoundTrip)
+    ->Name("BM_Definition5000/ksfix_write_read")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(BM_IntegrityCheck)
+    ->Name("BM_Definition5000/integrity_check")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 
 int main(int argc, char** argv)
 {

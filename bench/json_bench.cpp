@@ -51,10 +51,10 @@ Number Decimal(std::mt19937& random, unsigned range, double unit)
 Object Physical(std::mt19937& random)
 {
     Object physical;
-    physical << "Weight" << Decimal(random, 40000, 0.001) << "Power" << random() % 1500
-             << "Width" << Decimal(random, 1000, 0.01) << "Height" << Decimal(random, 1000, 0.01)
-             << "Depth" << Decimal(random, 1000, 0.01) << "BeamAngle" << Decimal(random, 600, 0.1)
-             << "FieldAngle" << Decimal(random, 600, 0.1);
+    physical << "Weight" << Decimal(random, 40000, 0.001) << "Power" << random() % 1500 << "Width"
+             << Decimal(random, 1000, 0.01) << "Height" << Decimal(random, 1000, 0.01) << "Depth"
+             << Decimal(random, 1000, 0.01) << "BeamAngle" << Decimal(random, 600, 0.1) << "FieldAngle"
+             << Decimal(random, 600, 0.1);
     return physical;
 }
 
@@ -65,13 +65,14 @@ Array ValueLists(std::mt19937& random)
         Array ranges;
         for (int r = 0; r < 16; ++r) {
             Object range;
-            range << "Low" << r * 16 << "High" << r * 16 + 15
-                  << "Name" << "Colour " + std::to_string(random() % 1000)
-                  << "Colour" << "#" + Hex(random() & 0xFFFFFF, 6) << "Command" << random() % 89;
+            range << "Low" << r * 16 << "High" << r * 16 + 15 << "Name"
+                  << "Colour " + std::to_string(random() % 1000) << "Colour"
+                  << "#" + Hex(random() & 0xFFFFFF, 6) << "Command" << random() % 89;
             ranges << range;
         }
         Object list;
-        list << "Name" << "Wheel " + std::to_string(w + 1) << "Ranges" << ranges;
+        list << "Name"
+             << "Wheel " + std::to_string(w + 1) << "Ranges" << ranges;
         lists << list;
     }
     return lists;
@@ -80,9 +81,8 @@ Array ValueLists(std::mt19937& random)
 Object Attribute(std::mt19937& random, int channel)
 {
     Object attribute;
-    attribute << "Type" << random() % 200 << "Coarse" << channel << "Fine" << channel + 1
-              << "Low" << 0 << "High" << 65535 << "Default" << random() % 256
-              << "Scale" << Decimal(random, 100000, 0.001);
+    attribute << "Type" << random() % 200 << "Coarse" << channel << "Fine" << channel + 1 << "Low" << 0
+              << "High" << 65535 << "Default" << random() % 256 << "Scale" << Decimal(random, 100000, 0.001);
     return attribute;
 }
 
@@ -97,13 +97,14 @@ Array Modes(std::mt19937& random)
             for (int a = 0; a < 8; ++a, channel += 2)
                 attributes << Attribute(random, channel);
             Object cell;
-            cell << "Name" << "Cell " + std::to_string(c + 1) << "Hidden" << false
-                 << "Attributes" << attributes;
+            cell << "Name"
+                 << "Cell " + std::to_string(c + 1) << "Hidden" << false << "Attributes" << attributes;
             cells << cell;
         }
         Object mode;
-        mode << "Name" << "Mode " + std::to_string(m + 1) << "Channels" << channel
-             << "Cells" << cells << "Macros" << Array();
+        mode << "Name"
+             << "Mode " + std::to_string(m + 1) << "Channels" << channel << "Cells" << cells << "Macros"
+             << Array();
         modes << mode;
     }
     return modes;
@@ -115,10 +116,15 @@ Object Fixture(unsigned seed)
 {
     std::mt19937 random(seed);
     Object fixture;
-    fixture << "GUID" << "{" + Hex(random(), 8) + "-0000-4000-8000-" + Hex(seed, 12) + "}"
-            << "Manufacturer" << "Acme Lighting" << "Name" << "Spot " + std::to_string(seed)
-            << "Owner" << "editor@example.com" << "Flags" << 0 << "Physical" << Physical(random)
-            << "ValueLists" << ValueLists(random) << "Modes" << Modes(random);
+    fixture << "GUID"
+            << "{" + Hex(random(), 8) + "-0000-4000-8000-" + Hex(seed, 12) + "}"
+            << "Manufacturer"
+            << "Acme Lighting"
+            << "Name"
+            << "Spot " + std::to_string(seed) << "Owner"
+            << "editor@example.com"
+            << "Flags" << 0 << "Physical" << Physical(random) << "ValueLists" << ValueLists(random) << "Modes"
+            << Modes(random);
     return fixture;
 }
 

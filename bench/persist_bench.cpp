@@ -44,8 +44,8 @@ struct Data {
     {
         for (std::size_t i = 0; i < n; ++i) {
             const std::string name = NameOf(i);
-            nodes.emplace_back(new TestNode(persisttest::kStaticNodeClass, static_cast<unsigned int>(i),
-                                            CAF::String(name)));
+            nodes.emplace_back(
+                new TestNode(persisttest::kStaticNodeClass, static_cast<unsigned int>(i), CAF::String(name)));
             strings.emplace_back(name + " text");
             qnames.push_back(QString::fromStdString(name));
             qstrings.push_back(QString::fromStdString(name + " text"));
@@ -103,7 +103,8 @@ void BM_WriteOurs(benchmark::State& state)
 {
     Data const& data = DataOf(static_cast<std::size_t>(state.range(0)));
     IBinOutStreamClass* streams =
-        ObjectFactoryClassObjectAccessor<IBinOutStreamClass, StaticTypeIdClass<CAFCore::kBinOutStreamClassId>>::Get();
+        ObjectFactoryClassObjectAccessor<IBinOutStreamClass,
+                                         StaticTypeIdClass<CAFCore::kBinOutStreamClassId>>::Get();
     for (auto _ : state) {
         IBinOutStream* out = nullptr;
         streams->CreateGrowableMemStream(9192, &out);
@@ -137,7 +138,8 @@ void BM_ReadOurs(benchmark::State& state)
     }
     const std::string bytes = buffer.str();
     for (auto _ : state) {
-        COMPtr<IBinInStream> in(new CAFCore::CAFBinInMemStream(bytes.data(), static_cast<unsigned int>(bytes.size())));
+        COMPtr<IBinInStream> in(
+            new CAFCore::CAFBinInMemStream(bytes.data(), static_cast<unsigned int>(bytes.size())));
         std::vector<COMPtr<IUnknown>> objects;
         objects.reserve(data.nodes.size());
         for (std::size_t i = 0; i < data.nodes.size(); ++i) {
@@ -224,7 +226,8 @@ public:
             if (run.run_type != Run::RT_Iteration || run.iterations == 0 || objects == run.counters.end())
                 continue;
             const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-            mNanos[run.run_name.function_name + "/" + run.run_name.args].push_back(seconds * 1e9 / objects->second.value);
+            mNanos[run.run_name.function_name + "/" + run.run_name.args].push_back(seconds * 1e9
+                                                                                   / objects->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -236,7 +239,11 @@ public:
             for (char const* impl : {"ours", "qdatastream"}) {
                 const double small = Median(std::string(group) + "/" + impl + "/10000");
                 const double large = Median(std::string(group) + "/" + impl + "/100000");
-                std::printf("  %s/%s: %.1f ns at 10^4, %.1f ns at 10^5, growth %.2f\n", group, impl, small, large,
+                std::printf("  %s/%s: %.1f ns at 10^4, %.1f ns at 10^5, growth %.2f\n",
+                            group,
+                            impl,
+                            small,
+                            large,
                             large / small);
             }
             for (char const* size : {"10000", "100000"}) {

@@ -78,7 +78,8 @@ void AskMode(lxe::FixtureDmxMode const& mode, lxe::FixtureWheel const* wheel)
 void ReadFixture(QDomElement const& fixture)
 {
     std::unique_ptr<lxe::FixtureWheel> wheel;
-    for (QDomElement child = fixture.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    for (QDomElement child = fixture.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
         if (child.tagName() == QLatin1String("Wheel"))
             Guarded([&] { wheel = std::make_unique<lxe::FixtureWheel>(child); });
         else if (child.tagName() == QLatin1String("DmxMode"))
@@ -91,12 +92,14 @@ void ReadFixture(QDomElement const& fixture)
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
     if (lxe::CefColourMap::smColourMap.empty())
-        lxe::CefColourMap::smColourMap[QUuid(QStringLiteral("{11111111-2222-3333-4444-555555555555}"))] = QStringLiteral("#ff0000");
+        lxe::CefColourMap::smColourMap[QUuid(QStringLiteral("{11111111-2222-3333-4444-555555555555}"))] =
+            QStringLiteral("#ff0000");
     QDomDocument document;
     if (!lxe::CefXmlLoader::Load(QByteArray(reinterpret_cast<char const*>(data), int(size)), document))
         return 0;
     for (QDomElement fixture = document.documentElement().firstChildElement(QStringLiteral("Fixture"));
-         !fixture.isNull(); fixture = fixture.nextSiblingElement(QStringLiteral("Fixture")))
+         !fixture.isNull();
+         fixture = fixture.nextSiblingElement(QStringLiteral("Fixture")))
         ReadFixture(fixture);
     return 0;
 }

@@ -3,8 +3,8 @@
 // the path: odd reads the rest as it stands (hexadecimal text from outside);
 // even enciphers the rest as JSON text first, so the reader behind the cipher
 // sees arbitrary plain text too. Only the documented failures may happen.
-#include "FuzzFramework.h"
 #include "CAF/Client/Errors/CAFX.h"
+#include "FuzzFramework.h"
 #include "KSEngineBase/Fixture/FixtureCipherKey.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "json++/cjj.h"
@@ -19,7 +19,8 @@ namespace {
 
 std::string Enciphered(std::string plain)
 {
-    static const utl::BlowFish cipher(lxe::kDefaultFixtureCipherKey.data(), lxe::kDefaultFixtureCipherKey.size());
+    static const utl::BlowFish cipher(lxe::kDefaultFixtureCipherKey.data(),
+                                      lxe::kDefaultFixtureCipherKey.size());
     plain.append(8 - plain.size() % 8, ' ');
     utl::BinaryBlob blob(plain.data(), plain.size());
     cipher.Encrypt(blob.begin(), blob.size(), utl::BlowFish::ECB);

@@ -5,8 +5,8 @@
 // JSON and its enciphered text, and its identity back from its .ksfix bytes
 // (whose record names modes that have no names and carries no names of
 // attribute sets).
-#include "FuzzFramework.h"
 #include "CAF/Client/Errors/CAFX.h"
+#include "FuzzFramework.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "json++/cjj.h"
 #include "util/COMPtr.h"
@@ -34,7 +34,8 @@ COMPtr<lxe::FixtureClass> Read(std::string const& json)
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
     fuzzing::StartFrameworkOnce();
-    const COMPtr<lxe::FixtureClass> fixtureClass = Read(std::string(reinterpret_cast<char const*>(data), size));
+    const COMPtr<lxe::FixtureClass> fixtureClass =
+        Read(std::string(reinterpret_cast<char const*>(data), size));
     if (!fixtureClass.IsValid())
         return 0;
     const std::string json = fixtureClass->JsonText();

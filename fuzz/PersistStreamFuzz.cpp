@@ -71,7 +71,8 @@ void CheckRoundTrip(std::vector<COMPtr<TestNode>> const& nodes)
             Check(SUCCEEDED(out->WriteSharedObject(node)));
     }
     const std::string bytes = buffer.str();
-    COMPtr<IBinInStream> stream(new CAFCore::CAFBinInMemStream(bytes.data(), static_cast<unsigned int>(bytes.size())));
+    COMPtr<IBinInStream> stream(
+        new CAFCore::CAFBinInMemStream(bytes.data(), static_cast<unsigned int>(bytes.size())));
     std::map<TestNode*, TestNode*> seen;
     for (COMPtr<TestNode> const& node : nodes) {
         COMPtr<TestNode> read;

@@ -39,7 +39,7 @@ void CheckCipherRoundTrip(utl::BinaryBlob const& blob)
 {
     if (blob.size() == 0 || blob.size() % 8 != 0)
         return;
-    static const std::uint8_t kKey[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+    static const std::uint8_t kKey[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                                           17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
     static const utl::BlowFish cipher(kKey, sizeof kKey, utl::SBlock());
     utl::BinaryBlob work = blob;

@@ -187,11 +187,14 @@ void WriteSeeds(char const* folder)
         char const* name;
         std::string bytes;
     } seeds[] = {
-        {"two-items-around-null", WriteStream([&](IBinOutStream& out) { out.QueryWriteSharedObject(outer); })},
+        {"two-items-around-null",
+         WriteStream([&](IBinOutStream& out) { out.QueryWriteSharedObject(outer); })},
         {"nested-and-shared", WriteStream([&](IBinOutStream& out) { out.QueryWriteSharedObject(nested); })},
         {"empty", WriteStream([&](IBinOutStream& out) { out.QueryWriteSharedObject(empty); })},
-        {"bare-body", WriteStream([&](IBinOutStream& out) { COMQPtr<IPersistObject>(outer.Get())->Write(&out); })},
-        {"key-ctrl-shift-z", WriteStream([](IBinOutStream& out) { Key(Key::kCtrl | Key::kShift, 'Z').Write(&out); })},
+        {"bare-body",
+         WriteStream([&](IBinOutStream& out) { COMQPtr<IPersistObject>(outer.Get())->Write(&out); })},
+        {"key-ctrl-shift-z",
+         WriteStream([](IBinOutStream& out) { Key(Key::kCtrl | Key::kShift, 'Z').Write(&out); })},
     };
     for (auto const& seed : seeds)
         std::ofstream(std::string(folder) + "/" + seed.name, std::ios::binary) << seed.bytes;

@@ -5,8 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-OutputWindow::OutputWindow(QWidget* parent)
-    : QWidget(parent), mUi(std::make_unique<Ui::OutputWindow>())
+OutputWindow::OutputWindow(QWidget* parent) : QWidget(parent), mUi(std::make_unique<Ui::OutputWindow>())
 {
     mUi->setupUi(this);
     mDocument = new QTextDocument(this);

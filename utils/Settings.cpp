@@ -23,7 +23,9 @@ GlobalSettings& GlobalSettings::getInstance()
     return globalSettings;
 }
 
-GlobalSettings::GlobalSettings() : mPrivate(std::make_unique<Private>()) {}
+GlobalSettings::GlobalSettings() : mPrivate(std::make_unique<Private>())
+{
+}
 
 GlobalSettings::~GlobalSettings() = default;
 

@@ -56,10 +56,7 @@ private:
 
     template <typename T>
     static constexpr bool kIsValueType =
-        std::is_same_v<T, bool> || std::is_same_v<T, int> || std::is_same_v<T, unsigned char>
-        || std::is_same_v<T, unsigned short> || std::is_same_v<T, unsigned int>
-        || std::is_same_v<T, unsigned long long> || std::is_same_v<T, QString>
-        || std::is_same_v<T, QByteArray> || std::is_same_v<T, QUuid> || std::is_same_v<T, QStringList>;
+        std::is_same_v<T, bool> || std::is_same_v<T, int> || std::is_same_v<T, unsigned char> || std::is_same_v<T, unsigned short> || std::is_same_v<T, unsigned int> || std::is_same_v<T, unsigned long long> || std::is_same_v<T, QString> || std::is_same_v<T, QByteArray> || std::is_same_v<T, QUuid> || std::is_same_v<T, QStringList>;
 
     template <typename T>
     static T fromVariant(const QVariant& value);

@@ -118,8 +118,9 @@ const GlobalSettings::Private::SettingRows& GlobalSettings::Private::systemRows(
         Int("UploadRequestTimeoutMs", 60000),
         Int("ServerReplyMaxBytes", 64 * 1024 * 1024),
         // The key of the enciphered fixture text; the deployment may replace it.
-        Bytes("FixtureCipherKey", QByteArray(reinterpret_cast<const char*>(lxe::kDefaultFixtureCipherKey.data()),
-                                             static_cast<int>(lxe::kDefaultFixtureCipherKey.size()))),
+        Bytes("FixtureCipherKey",
+              QByteArray(reinterpret_cast<const char*>(lxe::kDefaultFixtureCipherKey.data()),
+                         static_cast<int>(lxe::kDefaultFixtureCipherKey.size()))),
         // Service accounts: Production and Public share one, Dev has its own. The
         // passwords belong to the deployment and are not part of the program.
         Text("CloudServiceUser", "fixture_user"),

@@ -17,8 +17,7 @@ QString const kCell = QStringLiteral("Cell");
 
 } // namespace
 
-ChannelCommand::ChannelCommand(QDomElement const& element)
-    : mType(smlookup.Lookup(element.tagName()))
+ChannelCommand::ChannelCommand(QDomElement const& element) : mType(smlookup.Lookup(element.tagName()))
 {
     mStartLevel = CefLevel(CefRequiredAttribute(element, kStartLevel));
     mEndLevel = CefLevel(CefRequiredAttribute(element, kEndLevel));
@@ -32,26 +31,19 @@ ChannelCommand::ChannelCommand(QDomElement const& element)
 std::unique_ptr<ChannelCommand> ChannelCommand::CreateCommand(QDomElement const& element)
 {
     switch (smlookup.Lookup(element.tagName())) {
-    case kSetShutterStrobe:
-        return std::make_unique<ChannelShutterStrobeCommand>(element);
-    case kSetWheelMode:
-        return std::make_unique<ChannelWheelModeCommand>(element);
-    case kSetWheelSpinDirection:
-        return std::make_unique<SetWheelSpinDirectionCommand>(element);
-    case kSetWheelPosition:
-        return std::make_unique<SetWheelPosititionCommand>(element);
-    case kSetWheelSpeed:
-        return std::make_unique<SetWheelSpeedCommand>(element);
+    case kSetShutterStrobe: return std::make_unique<ChannelShutterStrobeCommand>(element);
+    case kSetWheelMode: return std::make_unique<ChannelWheelModeCommand>(element);
+    case kSetWheelSpinDirection: return std::make_unique<SetWheelSpinDirectionCommand>(element);
+    case kSetWheelPosition: return std::make_unique<SetWheelPosititionCommand>(element);
+    case kSetWheelSpeed: return std::make_unique<SetWheelSpeedCommand>(element);
     case kSetWheelShutterMode:
     case kSetWheelDepthPosition:
     case kSetWheelDepthOrientation:
     case kSetWheelFrameMode:
     case kSetWheelFrameSpinDirection:
     case kSetWheelFramePosition:
-    case kSetWheelFrameSpeed:
-        return std::make_unique<ChannelWheelCommand>(element);
-    default:
-        return std::make_unique<ChannelCommand>(element);
+    case kSetWheelFrameSpeed: return std::make_unique<ChannelWheelCommand>(element);
+    default: return std::make_unique<ChannelCommand>(element);
     }
 }
 
@@ -87,15 +79,13 @@ bool ChannelCommand::Contains(ChannelCommand const& other) const
     return other.mStartLevel >= mStartLevel && other.mEndLevel <= mEndLevel;
 }
 
-ChannelShutterStrobeCommand::ChannelShutterStrobeCommand(QDomElement const& element)
-    : ChannelCommand(element)
+ChannelShutterStrobeCommand::ChannelShutterStrobeCommand(QDomElement const& element) : ChannelCommand(element)
 {
     mStartRate = CefRateTimes100(CefRequiredAttribute(element, QStringLiteral("ToStartLevelRate")));
     mEndRate = CefRateTimes100(CefRequiredAttribute(element, QStringLiteral("ToEndLevelRate")));
 }
 
-ChannelWheelCommand::ChannelWheelCommand(QDomElement const& element)
-    : ChannelCommand(element)
+ChannelWheelCommand::ChannelWheelCommand(QDomElement const& element) : ChannelCommand(element)
 {
     QString const wheelIndex = QStringLiteral("WheelIndex");
     if (element.hasAttribute(wheelIndex)) {
@@ -109,8 +99,7 @@ ChannelWheelCommand::ChannelWheelCommand(QDomElement const& element)
         mWheelMode = ConvertWheelModeStr(element.attribute(mode));
 }
 
-ChannelWheelModeCommand::ChannelWheelModeCommand(QDomElement const& element)
-    : ChannelWheelCommand(element)
+ChannelWheelModeCommand::ChannelWheelModeCommand(QDomElement const& element) : ChannelWheelCommand(element)
 {
     mWheelMode = ConvertWheelModeStr(CefRequiredAttribute(element, QStringLiteral("ToMode")));
 }
@@ -126,12 +115,12 @@ SetWheelSpinDirectionCommand::SetWheelSpinDirectionCommand(QDomElement const& el
 SetWheelPosititionCommand::SetWheelPosititionCommand(QDomElement const& element)
     : ChannelWheelCommand(element)
 {
-    mStartPosition = CefPositionTimes100(CefRequiredAttribute(element, QStringLiteral("ToStartLevelPosition")));
+    mStartPosition =
+        CefPositionTimes100(CefRequiredAttribute(element, QStringLiteral("ToStartLevelPosition")));
     mEndPosition = CefPositionTimes100(CefRequiredAttribute(element, QStringLiteral("ToEndLevelPosition")));
 }
 
-SetWheelSpeedCommand::SetWheelSpeedCommand(QDomElement const& element)
-    : ChannelWheelCommand(element)
+SetWheelSpeedCommand::SetWheelSpeedCommand(QDomElement const& element) : ChannelWheelCommand(element)
 {
     mStartSpeed = CefInteger(CefRequiredAttribute(element, QStringLiteral("ToStartLevelSpeed")));
     mEndSpeed = CefInteger(CefRequiredAttribute(element, QStringLiteral("ToEndLevelSpeed")));

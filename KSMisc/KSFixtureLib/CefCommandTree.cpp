@@ -18,8 +18,7 @@ void StreamBlanks(std::ostream& out, int count)
 
 } // namespace
 
-CommandTreeNode::CommandTreeNode(ChannelCommand const* command)
-    : mCommand(command)
+CommandTreeNode::CommandTreeNode(ChannelCommand const* command) : mCommand(command)
 {
 }
 
@@ -32,8 +31,10 @@ bool CommandTreeNode::InsertNode(ChannelCommand const* command)
             return true;
     }
     auto node = std::make_unique<CommandTreeNode>(command);
-    auto const inside = std::stable_partition(mChildren.begin(), mChildren.end(),
-        [command](auto const& child) { return !command->Contains(*child->mCommand); });
+    auto const inside =
+        std::stable_partition(mChildren.begin(), mChildren.end(), [command](auto const& child) {
+            return !command->Contains(*child->mCommand);
+        });
     for (auto moved = inside; moved != mChildren.end(); ++moved)
         node->AddChild(std::move(*moved));
     mChildren.erase(inside, mChildren.end());

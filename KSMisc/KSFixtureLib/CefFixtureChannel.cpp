@@ -31,8 +31,7 @@ bool IsFrameCommand(ChannelCommand const& command)
 
 } // namespace
 
-FixtureChannel::FixtureChannel(unsigned index, QDomElement const& channel)
-    : mIndex(index)
+FixtureChannel::FixtureChannel(unsigned index, QDomElement const& channel) : mIndex(index)
 {
     mName = CefRequiredAttribute(channel, QStringLiteral("Name"));
     mByteType = ReadByteType(CefRequiredAttribute(channel, QStringLiteral("Type")));
@@ -55,7 +54,8 @@ void FixtureChannel::AddChannelCommand(QDomElement const& element)
 template <class Test>
 bool FixtureChannel::AllCommands(Test test) const
 {
-    return std::all_of(mCommands.begin(), mCommands.end(), [&](auto const& command) { return test(*command); });
+    return std::all_of(
+        mCommands.begin(), mCommands.end(), [&](auto const& command) { return test(*command); });
 }
 
 bool FixtureChannel::HasCommand(ChannelFunctionCommandType type) const
@@ -80,7 +80,8 @@ bool FixtureChannel::CheckSimpleAndControlsSingleCell(ChannelFunctionCommandType
 
 bool FixtureChannel::CheckSimpleAndControlsAllCells(ChannelFunctionCommandType type, unsigned cellCount) const
 {
-    if (!HasCommand(type) || !IsSimpleChannel() || !AllCommands([](ChannelCommand const& c) { return c.HasCell(); }))
+    if (!HasCommand(type) || !IsSimpleChannel()
+        || !AllCommands([](ChannelCommand const& c) { return c.HasCell(); }))
         return false;
     std::set<std::int32_t> cells;
     for (auto const& command : mCommands)
@@ -129,8 +130,10 @@ std::vector<std::int32_t> FixtureChannel::GetCellsOnChannel() const
 
 unsigned FixtureChannel::CountCommandsOfClass(ChannelCommandClass commandClass) const
 {
-    return static_cast<unsigned>(std::count_if(mCommands.begin(), mCommands.end(),
-        [commandClass](auto const& c) { return c->IsCommandOfClass(commandClass); }));
+    return static_cast<unsigned>(
+        std::count_if(mCommands.begin(), mCommands.end(), [commandClass](auto const& c) {
+            return c->IsCommandOfClass(commandClass);
+        }));
 }
 
 bool FixtureChannel::IsWheelChannel(std::int32_t& wheelIndex) const
@@ -144,7 +147,8 @@ bool FixtureChannel::IsWheelChannel(std::int32_t& wheelIndex) const
     bool conflict = false;
     for (std::size_t i = 1; i < mCommands.size(); ++i) {
         auto const* command = dynamic_cast<ChannelWheelCommand const*>(mCommands[i].get());
-        if (command && command->GetWheelIndex() != ChannelWheelCommand::kNoWheel && command->GetWheelIndex() != wheel)
+        if (command && command->GetWheelIndex() != ChannelWheelCommand::kNoWheel
+            && command->GetWheelIndex() != wheel)
             conflict = true;
     }
     wheelIndex = wheel;
@@ -175,7 +179,8 @@ bool FixtureChannel::FindValue(ChannelFunctionCommandType type, std::uint8_t& va
     return false;
 }
 
-AttributeValuesList FixtureChannel::CreateColourAttributeValueList(FixtureWheel const& wheel, std::ostream& /*report*/) const
+AttributeValuesList FixtureChannel::CreateColourAttributeValueList(FixtureWheel const& wheel,
+                                                                   std::ostream& /*report*/) const
 {
     AttributeValuesList list;
     for (auto const& command : mCommands) {
@@ -190,8 +195,10 @@ AttributeValuesList FixtureChannel::CreateColourAttributeValueList(FixtureWheel 
         CefCheck(slot >= 0 && slot < static_cast<std::int64_t>(wheel.GetSlotCount()));
         WheelItem const& item = wheel.GetSlot(static_cast<std::size_t>(slot));
         utl::Colour colour(item.GetColour().rgb());
-        list.Add(AttrValueRange(command->GetStartLevel(), command->GetEndLevel(),
-            CAF::String(reinterpret_cast<char16_t const*>(item.GetName().utf16())), colour));
+        list.Add(AttrValueRange(command->GetStartLevel(),
+                                command->GetEndLevel(),
+                                CAF::String(reinterpret_cast<char16_t const*>(item.GetName().utf16())),
+                                colour));
     }
     return list;
 }
@@ -206,7 +213,7 @@ AttributeValuesList FixtureChannel::GenerateShutterValuesList() const
         AttrValueRange range(command->GetStartLevel(), command->GetEndLevel(), type);
         if (auto const* strobe = dynamic_cast<ChannelShutterStrobeCommand const*>(command.get())) {
             range.SetInvert(strobe->GetStartRate() >= 100 && strobe->GetStartRate() <= 199
-                && strobe->GetEndRate() <= 99);
+                            && strobe->GetEndRate() <= 99);
         }
         list.Add(range);
     }

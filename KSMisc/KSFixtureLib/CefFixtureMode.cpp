@@ -62,14 +62,15 @@ std::vector<unsigned> FixtureDmxMode::FindChannelsWithCommand(ChannelFunctionCom
     return NumbersOf([type](FixtureChannel const& channel) { return channel.HasCommand(type); });
 }
 
-std::vector<FixtureChannel const*> FixtureDmxMode::FindSimpleChannelsWithCommand(ChannelFunctionCommandType type) const
+std::vector<FixtureChannel const*> FixtureDmxMode::FindSimpleChannelsWithCommand(
+    ChannelFunctionCommandType type) const
 {
-    return ChannelsAt(NumbersOf([type](FixtureChannel const& channel) {
-        return channel.CheckSimpleAndControlsSingleCell(type);
-    }));
+    return ChannelsAt(NumbersOf(
+        [type](FixtureChannel const& channel) { return channel.CheckSimpleAndControlsSingleCell(type); }));
 }
 
-std::vector<unsigned> FixtureDmxMode::GetChannelsWhichOnlyHaveCommandOfType(ChannelFunctionCommandType type) const
+std::vector<unsigned> FixtureDmxMode::GetChannelsWhichOnlyHaveCommandOfType(
+    ChannelFunctionCommandType type) const
 {
     return NumbersOf([type](FixtureChannel const& channel) {
         return channel.HasCommand(type) && channel.IsExclusive(type);
@@ -185,14 +186,16 @@ bool FixtureDmxMode::IndividualCellIntensity(unsigned count) const
 
 bool FixtureDmxMode::AreAnyCellGroupChannels(std::int32_t cellCount) const
 {
-    for (ChannelFunctionCommandType type : {kSetLightIntensityLevel, kSetRedLightLevel, kSetGreenLightLevel, kSetBlueLightLevel}) {
+    for (ChannelFunctionCommandType type :
+         {kSetLightIntensityLevel, kSetRedLightLevel, kSetGreenLightLevel, kSetBlueLightLevel}) {
         if (DoAnyChannelsControlCellGroup(FindChannels(type), cellCount))
             return true;
     }
     return false;
 }
 
-bool FixtureDmxMode::DoAnyChannelsControlCellGroup(std::vector<FixtureChannel const*> const& channels, std::int32_t cellCount)
+bool FixtureDmxMode::DoAnyChannelsControlCellGroup(std::vector<FixtureChannel const*> const& channels,
+                                                   std::int32_t cellCount)
 {
     return std::any_of(channels.begin(), channels.end(), [cellCount](FixtureChannel const* channel) {
         auto const cells = static_cast<std::int64_t>(channel->GetNumberOfControlledCells());

@@ -48,7 +48,8 @@ public:
 
     bool IndividualCellIntensity(unsigned count) const;
     bool AreAnyCellGroupChannels(std::int32_t cellCount) const;
-    static bool DoAnyChannelsControlCellGroup(std::vector<FixtureChannel const*> const& channels, std::int32_t cellCount);
+    static bool DoAnyChannelsControlCellGroup(std::vector<FixtureChannel const*> const& channels,
+                                              std::int32_t cellCount);
     bool HasAuxColours() const;
     bool HasMultipleShutterOpenChannels() const;
     bool HasMultipleShutterStrobeChannels() const;

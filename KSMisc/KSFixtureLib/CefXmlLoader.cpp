@@ -51,10 +51,8 @@ bool CefXmlLoader::DeclaresEntities(QByteArray const& bytes)
         case QXmlStreamReader::DTD:
             return !reader.entityDeclarations().isEmpty()
                 || reader.text().contains(QLatin1String("<!ENTITY"));
-        case QXmlStreamReader::StartElement:
-            return false;
-        default:
-            break;
+        case QXmlStreamReader::StartElement: return false;
+        default: break;
         }
     }
     return reader.hasError();

@@ -12,7 +12,9 @@ int DoubleToInt(double x)
     return SIUnits::DoubleToInt1(x);
 }
 
-Adjuster::Adjuster(LifeTimeControl lifeTime, MsgDataType dataType) : mDataType(dataType), mLifeTime(lifeTime) {}
+Adjuster::Adjuster(LifeTimeControl lifeTime, MsgDataType dataType) : mDataType(dataType), mLifeTime(lifeTime)
+{
+}
 
 Adjuster::Adjuster(LifeTimeControl lifeTime, MsgDataType dataType, unsigned int id, unsigned int msgId, bool)
     : mDataType(dataType), mId(id), mMsgId(msgId), mLifeTime(lifeTime)
@@ -45,13 +47,9 @@ HRESULT Adjuster::QueryInterface(const IID& iid, void** out)
 ULONG Adjuster::AddRef()
 {
     switch (mLifeTime) {
-    case kLifeTimeOwn:
-        return static_cast<ULONG>(++mRefCount);
-    case kLifeTimeSite:
-        KS_ASSERT(mSite);
-        return mSite->AddRef();
-    default:
-        return 1;
+    case kLifeTimeOwn: return static_cast<ULONG>(++mRefCount);
+    case kLifeTimeSite: KS_ASSERT(mSite); return mSite->AddRef();
+    default: return 1;
     }
 }
 
@@ -64,11 +62,8 @@ ULONG Adjuster::Release()
             delete this;
         return static_cast<ULONG>(count);
     }
-    case kLifeTimeSite:
-        KS_ASSERT(mSite);
-        return mSite->Release();
-    default:
-        return 1;
+    case kLifeTimeSite: KS_ASSERT(mSite); return mSite->Release();
+    default: return 1;
     }
 }
 
@@ -104,22 +99,51 @@ HRESULT Adjuster::SetPercentage(double fraction, AdjusterFlags flags)
     return S_OK;
 }
 
-HRESULT Adjuster::GetVal(unsigned int*) const { return E_NOTIMPL; }
-HRESULT Adjuster::SetVal(unsigned int) { return E_NOTIMPL; }
-HRESULT Adjuster::GetFirstVal(unsigned int*, ICAFString**) { return E_NOTIMPL; }
-HRESULT Adjuster::GetNextVal(unsigned int*, ICAFString**) { return E_NOTIMPL; }
-HRESULT Adjuster::GetIndexVal(unsigned int, unsigned int*, ICAFString**) const { return E_NOTIMPL; }
-HRESULT Adjuster::SetIndex(unsigned int) { return E_NOTIMPL; }
-HRESULT Adjuster::GetIndex(unsigned int*) const { return E_NOTIMPL; }
-HRESULT Adjuster::GetSelVal(unsigned int*, ICAFString**) { return E_NOTIMPL; }
-IAction* Adjuster::CreateSetValAction(unsigned int, AdjusterFlags) { return nullptr; }
+HRESULT Adjuster::GetVal(unsigned int*) const
+{
+    return E_NOTIMPL;
+}
+HRESULT Adjuster::SetVal(unsigned int)
+{
+    return E_NOTIMPL;
+}
+HRESULT Adjuster::GetFirstVal(unsigned int*, ICAFString**)
+{
+    return E_NOTIMPL;
+}
+HRESULT Adjuster::GetNextVal(unsigned int*, ICAFString**)
+{
+    return E_NOTIMPL;
+}
+HRESULT Adjuster::GetIndexVal(unsigned int, unsigned int*, ICAFString**) const
+{
+    return E_NOTIMPL;
+}
+HRESULT Adjuster::SetIndex(unsigned int)
+{
+    return E_NOTIMPL;
+}
+HRESULT Adjuster::GetIndex(unsigned int*) const
+{
+    return E_NOTIMPL;
+}
+HRESULT Adjuster::GetSelVal(unsigned int*, ICAFString**)
+{
+    return E_NOTIMPL;
+}
+IAction* Adjuster::CreateSetValAction(unsigned int, AdjusterFlags)
+{
+    return nullptr;
+}
 
 void Adjuster::InitParams(ICAFString* text)
 {
     InitParams(CAF::String(text));
 }
 
-void Adjuster::InitParams(CAF::String const&) {}
+void Adjuster::InitParams(CAF::String const&)
+{
+}
 
 void Adjuster::Set(CAF::String const& text, bool code)
 {

@@ -7,8 +7,8 @@
 // site's. Single-threaded: one adjuster is used by one thread at a time.
 
 #include "Adjusters/IAdjuster.h"
-#include "CAF/Client/Variant/CAFVariant.h"
 #include "CAF/Client/CAFSubject.h"
+#include "CAF/Client/Variant/CAFVariant.h"
 #include "CAF/String/CAFString.h"
 
 #include <cstdint>

@@ -16,8 +16,8 @@ template <class T, class V>
 class AdjusterAction : public CAF::Action {
 public:
     AdjusterAction(Adjuster* adj, V oldValue, V newValue)
-        : CAF::Action(Describe(adj)), mOld(oldValue), mNew(newValue), mSite(adj->GetSite()), mId(adj->GetId()),
-          mAdjuster(adj)
+        : CAF::Action(Describe(adj)), mOld(oldValue), mNew(newValue), mSite(adj->GetSite()),
+          mId(adj->GetId()), mAdjuster(adj)
     {
     }
 

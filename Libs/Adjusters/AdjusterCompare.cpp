@@ -12,8 +12,8 @@ COMPtr<IAdjuster> FindAdjuster(IUnknown* object, unsigned int id)
 {
     COMPtr<IAdjusterSite> site;
     COMPtr<IAdjuster> adj;
-    if (object != nullptr && SUCCEEDED(object->QueryInterface(IID_IAdjusterSite, site.ReceiveVoid())) &&
-        site.IsValid())
+    if (object != nullptr && SUCCEEDED(object->QueryInterface(IID_IAdjusterSite, site.ReceiveVoid()))
+        && site.IsValid())
         site->GetAdjuster(id, adj.Receive());
     return adj;
 }

@@ -14,7 +14,9 @@ ADJ::Bool* NewAdjuster<ADJ::Bool>(unsigned int id, unsigned int msgId)
 
 // ---- class objects
 
-AdjusterClassBase::AdjusterClassBase(char const* name, CAFId id) : mName(name), mId(id) {}
+AdjusterClassBase::AdjusterClassBase(char const* name, CAFId id) : mName(name), mId(id)
+{
+}
 
 HRESULT AdjusterClassBase::GetName(ICAFString** out)
 {

@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <map>
 
-inline constexpr _GUID IID_IAdjusterFactory = {0x8A2BBB61, 0xE3C4, 0x494F, {0x88, 0x90, 0x98, 0x46, 0x39, 0x6B, 0xD2, 0x16}};
+inline constexpr _GUID IID_IAdjusterFactory = {
+    0x8A2BBB61, 0xE3C4, 0x494F, {0x88, 0x90, 0x98, 0x46, 0x39, 0x6B, 0xD2, 0x16}};
 
 struct IAdjusterFactory : IUnknown {
     static const IID& GetIID() { return IID_IAdjusterFactory; }
@@ -51,9 +52,10 @@ public:
     AdjusterFactory& operator=(const AdjusterFactory&) = delete;
     virtual ~AdjusterFactory();
 
-    HRESULT CreateAdjuster(ICAFString* adjText, AdjusterClassFlags flags, unsigned int id, IAdjuster** out) override;
-    HRESULT CreateAdjuster(unsigned int classId, AdjusterClassFlags flags, unsigned int id, unsigned int msgId,
+    HRESULT CreateAdjuster(ICAFString* adjText, AdjusterClassFlags flags, unsigned int id,
                            IAdjuster** out) override;
+    HRESULT CreateAdjuster(unsigned int classId, AdjusterClassFlags flags, unsigned int id,
+                           unsigned int msgId, IAdjuster** out) override;
     // A name registered twice breaks an invariant; a class id registered again
     // replaces the earlier class.
     HRESULT RegisterFactoryClass(IAdjusterClass* cls) override;

@@ -27,7 +27,9 @@ AdjusterSite::AdjusterSite()
     mSimpleObservers->AddRef();
 }
 
-AdjusterSite::AdjusterSite(const AdjusterSite&) : AdjusterSite() {}
+AdjusterSite::AdjusterSite(const AdjusterSite&) : AdjusterSite()
+{
+}
 
 AdjusterSite::~AdjusterSite()
 {
@@ -153,7 +155,9 @@ CAF::String AdjusterSite::GetModifyDescription(Adjuster* adj)
     return text;
 }
 
-void AdjusterSite::OnAdjusterChange(Adjuster*, Adjuster::NotifyCode) {}
+void AdjusterSite::OnAdjusterChange(Adjuster*, Adjuster::NotifyCode)
+{
+}
 
 void AdjusterSite::GetSiteState(AdjusterSiteState& state) const
 {

@@ -56,10 +56,8 @@ CAF::Variant Adjuster::GetValue() const
         const CAF::String text = Str();
         return Make(kDT_IAutoADIStringPtr, text.GetADIStringINoAddRef());
     }
-    case kIntMsgDataType:
-        return Make(kDT_Int32, DoubleToInt(Value()));
-    case kDoubleMsgDataType:
-        return Make(kDT_Double, Value());
+    case kIntMsgDataType: return Make(kDT_Int32, DoubleToInt(Value()));
+    case kDoubleMsgDataType: return Make(kDT_Double, Value());
     case kDiscreteMsgDataType: {
         unsigned int value = 0;
         GetVal(&value);
@@ -70,12 +68,9 @@ CAF::Variant Adjuster::GetValue() const
         GetIndex(&index);
         return Make(kDT_Uint32, index);
     }
-    case kFractionMsgDataType:
-        return Make(kDT_Double, const_cast<Adjuster*>(this)->GetAsFraction());
-    case kOneBasedIntMsgDataType:
-        return Make(kDT_Int32, DoubleToInt(Value() - 1));
-    default:
-        return Formless();
+    case kFractionMsgDataType: return Make(kDT_Double, const_cast<Adjuster*>(this)->GetAsFraction());
+    case kOneBasedIntMsgDataType: return Make(kDT_Int32, DoubleToInt(Value() - 1));
+    default: return Formless();
     }
 }
 
@@ -87,30 +82,17 @@ void Adjuster::SetValue(CAF::Variant const& value)
     }
     KS_ASSERT(mDataType != kNullMsgDataType);
     switch (mDataType) {
-    case kStringMsgDataType:
-        Set(value.AsString(), false);
-        break;
-    case kIntMsgDataType:
-        SetValue(static_cast<double>(value.AsInt32()), false);
-        break;
-    case kDoubleMsgDataType:
-        SetValue(value.HasValue() ? value.AsDouble() : 0.0, false);
-        break;
-    case kDiscreteMsgDataType:
-        SetVal(value.AsUint32());
-        break;
-    case kIndexMsgDataType:
-        SetIndex(value.AsUint32());
-        break;
-    case kFractionMsgDataType:
-        SetAsPercentage(value.HasValue() ? value.AsDouble() : 0.0, false);
-        break;
+    case kStringMsgDataType: Set(value.AsString(), false); break;
+    case kIntMsgDataType: SetValue(static_cast<double>(value.AsInt32()), false); break;
+    case kDoubleMsgDataType: SetValue(value.HasValue() ? value.AsDouble() : 0.0, false); break;
+    case kDiscreteMsgDataType: SetVal(value.AsUint32()); break;
+    case kIndexMsgDataType: SetIndex(value.AsUint32()); break;
+    case kFractionMsgDataType: SetAsPercentage(value.HasValue() ? value.AsDouble() : 0.0, false); break;
     case kOneBasedIntMsgDataType:
         // Without a value the one-based form stands for the stored 1.
         SetValue(value.HasValue() ? static_cast<double>(value.AsInt32()) + 1 : 1.0, false);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -17,14 +17,17 @@ Discrete::Discrete(LifeTimeControl lifeTime, DiscreteData const& data)
 {
 }
 
-Discrete::Discrete(LifeTimeControl lifeTime, DiscreteData const& data, unsigned int id, unsigned int msgId, bool)
+Discrete::Discrete(LifeTimeControl lifeTime, DiscreteData const& data, unsigned int id, unsigned int msgId,
+                   bool)
     : NonNumericAdjuster(lifeTime, kStringMsgDataType, id, msgId, false), mData(&data)
 {
 }
 
 Discrete::~Discrete() = default;
 
-void Discrete::OnSelect(unsigned int) {}
+void Discrete::OnSelect(unsigned int)
+{
+}
 
 // ---- selecting
 

@@ -4,8 +4,8 @@
 // travels as the selected entry's text. A selection at or beyond the list's end
 // (the list shrank under it) reads as no selection.
 
-#include "Adjusters/NonNumericAdjuster.h"
 #include "Adjusters/DiscreteData.h"
+#include "Adjusters/NonNumericAdjuster.h"
 #include "util/RefCount.h"
 
 namespace ADJ {

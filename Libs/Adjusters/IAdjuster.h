@@ -11,7 +11,8 @@
 
 struct CAFVariantRep;
 
-inline constexpr _GUID IID_IAdjuster = {0xD99FBF63, 0x13D8, 0x45F9, {0x9E, 0x20, 0x25, 0x8D, 0x5D, 0x40, 0x21, 0x02}};
+inline constexpr _GUID IID_IAdjuster = {
+    0xD99FBF63, 0x13D8, 0x45F9, {0x9E, 0x20, 0x25, 0x8D, 0x5D, 0x40, 0x21, 0x02}};
 
 // Passed to the interface setters and action factories; only bit 0 is read, where
 // an operation says so: it becomes the change's notify code.

@@ -5,7 +5,8 @@
 
 // ---- the adjusters
 
-DiscreteIndexAdjuster::DiscreteIndexAdjuster(ADJ::DiscreteData const& data, unsigned int id, unsigned int msgId)
+DiscreteIndexAdjuster::DiscreteIndexAdjuster(ADJ::DiscreteData const& data, unsigned int id,
+                                             unsigned int msgId)
     : ADJ::Discrete(kLifeTimeOwn, data, id, msgId, false)
 {
 }

@@ -30,7 +30,8 @@ public:
 class IndexAdjusterClass : public IAdjusterClass, public CAFObjectDiags {
 public:
     // Attaches to the index, holding a reference on it; owns the adapter.
-    IndexAdjusterClass(CAFId id, char const* name, IIndex* index, std::unique_ptr<ObjectStringAdapter> adapter);
+    IndexAdjusterClass(CAFId id, char const* name, IIndex* index,
+                       std::unique_ptr<ObjectStringAdapter> adapter);
     IndexAdjusterClass(const IndexAdjusterClass&) = delete;
     IndexAdjusterClass& operator=(const IndexAdjusterClass&) = delete;
     virtual ~IndexAdjusterClass();
@@ -43,7 +44,8 @@ public:
     HRESULT GetName(ICAFString** out) override;
     HRESULT GetId(unsigned int* out) override;
     // With kOwnList the adjuster gets a list of its own, filled now.
-    HRESULT CreateAdjuster(AdjusterClassFlags flags, unsigned int id, unsigned int msgId, IAdjuster** out) override;
+    HRESULT CreateAdjuster(AdjusterClassFlags flags, unsigned int id, unsigned int msgId,
+                           IAdjuster** out) override;
     HRESULT CreateAdjuster(AdjusterClassFlags flags, IAdjuster** out);
 
     // Appends a choice for every item of the index.

@@ -33,7 +33,9 @@ long long ReadInteger(char const* text)
 
 } // namespace
 
-IntBase::IntBase(LifeTimeControl lifeTime, MsgDataType dataType) : Adjuster(lifeTime, dataType) {}
+IntBase::IntBase(LifeTimeControl lifeTime, MsgDataType dataType) : Adjuster(lifeTime, dataType)
+{
+}
 
 IntBase::IntBase(LifeTimeControl lifeTime, MsgDataType dataType, unsigned int id, unsigned int msgId)
     : Adjuster(lifeTime, dataType, id, msgId, false)
@@ -164,8 +166,10 @@ void IntBase::InitParams(CAF::String const& text)
     utl::Parse::SplitCommaSepString(text, params);
     // "IADJ(1, 10, 1)" gives three parameters: the limits are the first two.
     KS_ASSERT(params.size() >= 2);
-    mMin = static_cast<int>(std::clamp<long long>(ReadInteger(NumberText(params[0]).c_str()), INT_MIN, INT_MAX));
-    mMax = static_cast<int>(std::clamp<long long>(ReadInteger(NumberText(params[1]).c_str()), INT_MIN, INT_MAX));
+    mMin =
+        static_cast<int>(std::clamp<long long>(ReadInteger(NumberText(params[0]).c_str()), INT_MIN, INT_MAX));
+    mMax =
+        static_cast<int>(std::clamp<long long>(ReadInteger(NumberText(params[1]).c_str()), INT_MIN, INT_MAX));
 }
 
 int IntBase::GetTickCount()
@@ -227,7 +231,9 @@ NInt::NInt(LifeTimeControl lifeTime, unsigned int id, unsigned int msgId)
 {
 }
 
-Bool::Bool(unsigned int id, bool value) : Bool(kLifeTimeNone, id, id, value) {}
+Bool::Bool(unsigned int id, bool value) : Bool(kLifeTimeNone, id, id, value)
+{
+}
 
 Bool::Bool(LifeTimeControl lifeTime, unsigned int id, unsigned int msgId, bool value)
     : IntBase(lifeTime, kIntMsgDataType, id, msgId)
@@ -243,8 +249,9 @@ void Bool::Init(bool value)
 int Bool::NewValSet(char const* text) const
 {
     std::string upper = text != nullptr ? text : "";
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
     return Validate(upper == "TRUE" ? 1 : 0);
 }
 

@@ -2,7 +2,9 @@
 
 #include "Base/Assert.h"
 
-SimpleObservers::SimpleObservers() : mObservers(32) {}
+SimpleObservers::SimpleObservers() : mObservers(32)
+{
+}
 
 HRESULT SimpleObservers::AttachObserver(ISimpleObserver* observer)
 {

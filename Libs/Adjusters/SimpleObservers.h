@@ -7,7 +7,6 @@
 #include "CAF/Client/Actions/CountedObject.h"
 #include "util/COMArray.h"
 
-
 class SimpleObservers : public CAF::CountedObject<ISimpleObservers> {
 public:
     SimpleObservers();

@@ -4,7 +4,9 @@
 
 namespace ADJ {
 
-StringAdjuster::StringAdjuster(unsigned int id) : StringAdjuster(kLifeTimeNone, id, id) {}
+StringAdjuster::StringAdjuster(unsigned int id) : StringAdjuster(kLifeTimeNone, id, id)
+{
+}
 
 StringAdjuster::StringAdjuster(LifeTimeControl lifeTime, unsigned int id, unsigned int msgId)
     : NonNumericAdjuster(lifeTime, kStringMsgDataType, id, msgId, false)

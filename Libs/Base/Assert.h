@@ -9,9 +9,8 @@ namespace ks {
 }
 
 // Prints the expression exactly as written, with file and line, and aborts.
-#define KS_ASSERT(cond) \
-    ((cond) ? static_cast<void>(0) : ::ks::AssertionFailed(#cond, __FILE__, __LINE__))
+#define KS_ASSERT(cond) ((cond) ? static_cast<void>(0) : ::ks::AssertionFailed(#cond, __FILE__, __LINE__))
 
 // For invariants whose reported text differs from the code that checks them.
-#define KS_ASSERT_TEXT(cond, text) \
+#define KS_ASSERT_TEXT(cond, text)                                                                           \
     ((cond) ? static_cast<void>(0) : ::ks::AssertionFailed(text, __FILE__, __LINE__))

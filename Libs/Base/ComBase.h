@@ -26,8 +26,14 @@ inline bool IsEqualGUID(const _GUID& a, const _GUID& b)
 {
     return std::memcmp(&a, &b, sizeof(_GUID)) == 0;
 }
-inline bool operator==(const _GUID& a, const _GUID& b) { return IsEqualGUID(a, b); }
-inline bool operator!=(const _GUID& a, const _GUID& b) { return !IsEqualGUID(a, b); }
+inline bool operator==(const _GUID& a, const _GUID& b)
+{
+    return IsEqualGUID(a, b);
+}
+inline bool operator!=(const _GUID& a, const _GUID& b)
+{
+    return !IsEqualGUID(a, b);
+}
 
 // A result fails exactly when bit 31 is set; 1 is success with a negative answer.
 constexpr HRESULT S_OK = 0;
@@ -38,11 +44,17 @@ constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 
-constexpr bool FAILED(HRESULT hr) { return (static_cast<std::uint32_t>(hr) & 0x80000000u) != 0; }
-constexpr bool SUCCEEDED(HRESULT hr) { return !FAILED(hr); }
+constexpr bool FAILED(HRESULT hr)
+{
+    return (static_cast<std::uint32_t>(hr) & 0x80000000u) != 0;
+}
+constexpr bool SUCCEEDED(HRESULT hr)
+{
+    return !FAILED(hr);
+}
 
-inline constexpr _GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000,
-                                       {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr _GUID IID_IUnknown = {
+    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 // Objects start with a count of 0 and delete themselves when Release reaches 0.
 struct IUnknown {

@@ -12,8 +12,8 @@ struct IEnumFORMATETC;
 struct IEnumSTATDATA;
 struct IAdviseSink;
 
-inline constexpr _GUID IID_IDataObject = {0x0000010e, 0x0000, 0x0000,
-                                          {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+inline constexpr _GUID IID_IDataObject = {
+    0x0000010e, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 struct IDataObject : IUnknown {
     static const IID& GetIID() { return IID_IDataObject; }

@@ -2,8 +2,7 @@
 
 #include "Base/Assert.h"
 
-ProcessCoClasses::ProcessCoClasses()
-    : mClassObjects(32, 0, 0, true, true)
+ProcessCoClasses::ProcessCoClasses() : mClassObjects(32, 0, 0, true, true)
 {
 }
 
@@ -12,16 +11,18 @@ ProcessCoClasses::~ProcessCoClasses()
     mSlotByClassId.clear();
 }
 
-HRESULT ProcessCoClasses::CoRegisterClassObject(const _GUID& clsid, IUnknown* classObject, unsigned int, unsigned int,
-                                                unsigned int* cookie)
+HRESULT ProcessCoClasses::CoRegisterClassObject(const _GUID& clsid, IUnknown* classObject, unsigned int,
+                                                unsigned int, unsigned int* cookie)
 {
     // A null object would leave a free slot that the map still names.
-    if (!classObject) return E_POINTER;
+    if (!classObject)
+        return E_POINTER;
     classObject->AddRef();
     std::lock_guard<std::mutex> lock(mMutex);
     const unsigned int slot = StoreInFreeSlot(classObject);
     mSlotByClassId[sys::ClassId(clsid)] = slot;
-    if (cookie) *cookie = slot;
+    if (cookie)
+        *cookie = slot;
     return S_OK;
 }
 
@@ -59,13 +60,15 @@ IUnknown* ProcessCoClasses::TakeSlot(unsigned int dwRegister)
     return classObject;
 }
 
-HRESULT ProcessCoClasses::CoGetClassObject(const _GUID& clsid, unsigned int, void*, const _GUID& iid, void** out)
+HRESULT ProcessCoClasses::CoGetClassObject(const _GUID& clsid, unsigned int, void*, const _GUID& iid,
+                                           void** out)
 {
     IUnknown* classObject = nullptr;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         const auto it = mSlotByClassId.find(sys::ClassId(clsid));
-        if (it == mSlotByClassId.end()) return E_FAIL;
+        if (it == mSlotByClassId.end())
+            return E_FAIL;
         const unsigned int pos = it->second;
         KS_ASSERT(pos < mClassObjects.Count());
         KS_ASSERT(mClassObjects[pos]);

@@ -87,8 +87,8 @@ void* CoTaskMemRealloc(void* block, std::uint64_t size)
     return std::realloc(block, size);
 }
 
-HRESULT CoRegisterClassObject(const _GUID& clsid, IUnknown* classObject, unsigned int context, unsigned int flags,
-                              unsigned int* cookie)
+HRESULT CoRegisterClassObject(const _GUID& clsid, IUnknown* classObject, unsigned int context,
+                              unsigned int flags, unsigned int* cookie)
 {
     return GetCoClasses().CoRegisterClassObject(clsid, classObject, context, flags, cookie);
 }
@@ -98,7 +98,8 @@ HRESULT CoRevokeClassObject(unsigned int dwRegister)
     return GetCoClasses().CoRevokeClassObject(dwRegister);
 }
 
-HRESULT CoGetClassObject(const _GUID& clsid, unsigned int context, void* serverInfo, const _GUID& iid, void** out)
+HRESULT CoGetClassObject(const _GUID& clsid, unsigned int context, void* serverInfo, const _GUID& iid,
+                         void** out)
 {
     return GetCoClasses().CoGetClassObject(clsid, context, serverInfo, iid, out);
 }

@@ -50,13 +50,14 @@ void* CoTaskMemRealloc(void* block, std::uint64_t size);
 
 // Registers a class object (one reference kept) and writes its cookie. A later
 // registration of the same class id takes over its lookups.
-HRESULT CoRegisterClassObject(const _GUID& clsid, IUnknown* classObject, unsigned int context, unsigned int flags,
-                              unsigned int* cookie);
+HRESULT CoRegisterClassObject(const _GUID& clsid, IUnknown* classObject, unsigned int context,
+                              unsigned int flags, unsigned int* cookie);
 // Releases the registration; an unknown or revoked cookie stops the program.
 HRESULT CoRevokeClassObject(unsigned int dwRegister);
 // QueryInterface on the class object registered for clsid; E_FAIL, with out
 // untouched, when there is none.
-HRESULT CoGetClassObject(const _GUID& clsid, unsigned int context, void* serverInfo, const _GUID& iid, void** out);
+HRESULT CoGetClassObject(const _GUID& clsid, unsigned int context, void* serverInfo, const _GUID& iid,
+                         void** out);
 
 namespace macwin {
 // The tick for an elapsed time: whole milliseconds, low 32 bits.

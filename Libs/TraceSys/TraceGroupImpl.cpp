@@ -34,8 +34,8 @@ std::uint32_t TraceGroupImpl::ResolveGroup(const char* name, bool** enabled, boo
     return groupId;
 }
 
-std::uint32_t TraceGroupImpl::ResolveGroup(std::uint32_t parentGroupId, const char* name,
-                                           bool** enabled, bool enable)
+std::uint32_t TraceGroupImpl::ResolveGroup(std::uint32_t parentGroupId, const char* name, bool** enabled,
+                                           bool enable)
 {
     KS_ASSERT(IsValidGroupId(parentGroupId));
     const std::string fullName = mGroupNames[parentGroupId] + "." + name;
@@ -43,8 +43,7 @@ std::uint32_t TraceGroupImpl::ResolveGroup(std::uint32_t parentGroupId, const ch
 }
 
 // Creates path[depth..] below node, or nothing when the groups would not fit.
-std::uint32_t TraceGroupImpl::AddMissing(Node* node, const Path& path, std::size_t depth,
-                                         bool enable)
+std::uint32_t TraceGroupImpl::AddMissing(Node* node, const Path& path, std::size_t depth, bool enable)
 {
     if (path.size() - depth > kMaxGroups - mNextGroupId)
         return kNoGroupId;

@@ -27,8 +27,7 @@ public:
     TraceGroupImpl();
 
     std::uint32_t ResolveGroup(const char* name, bool** enabled, bool enable);
-    std::uint32_t ResolveGroup(std::uint32_t parentGroupId, const char* name, bool** enabled,
-                               bool enable);
+    std::uint32_t ResolveGroup(std::uint32_t parentGroupId, const char* name, bool** enabled, bool enable);
     const char* GetGroupName(std::uint32_t groupId) const;
     bool IsGroupEnabled(std::uint32_t groupId) const;
     void EnableGroup(std::uint32_t groupId, bool enable);

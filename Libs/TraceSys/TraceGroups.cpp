@@ -4,7 +4,9 @@
 
 namespace cj::tracesys {
 
-TraceGroups::TraceGroups() : mImpl(std::make_unique<TraceGroupImpl>()) {}
+TraceGroups::TraceGroups() : mImpl(std::make_unique<TraceGroupImpl>())
+{
+}
 
 TraceGroups::~TraceGroups() = default;
 
@@ -13,8 +15,8 @@ std::uint32_t TraceGroups::ResolveGroup(const char* name, bool** enabled, bool e
     return mImpl->ResolveGroup(name, enabled, enable);
 }
 
-std::uint32_t TraceGroups::ResolveGroup(std::uint32_t parentGroupId, const char* name,
-                                        bool** enabled, bool enable)
+std::uint32_t TraceGroups::ResolveGroup(std::uint32_t parentGroupId, const char* name, bool** enabled,
+                                        bool enable)
 {
     return mImpl->ResolveGroup(parentGroupId, name, enabled, enable);
 }

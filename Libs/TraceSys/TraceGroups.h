@@ -31,8 +31,7 @@ public:
     // When the groups would not fit, nothing is created: the id is 0xFFFFFFFF and
     // the flag one that stays off.
     std::uint32_t ResolveGroup(const char* name, bool** enabled, bool enable);
-    std::uint32_t ResolveGroup(std::uint32_t parentGroupId, const char* name, bool** enabled,
-                               bool enable);
+    std::uint32_t ResolveGroup(std::uint32_t parentGroupId, const char* name, bool** enabled, bool enable);
     // "GroupError" for an id that is not a group.
     const char* GetGroupName(std::uint32_t groupId) const;
     bool IsGroupEnabled(std::uint32_t groupId) const;

@@ -22,8 +22,8 @@ TraceMessageRep::TraceMessageRep(const char* groupName, const char* text, std::u
 
 std::ostream& TraceMessageRep::Stream(std::ostream& out) const
 {
-    return out << mTime.AsIsoString(true, 2) << ", " << SeverityWord(mSeverity) << ", "
-               << mGroupName << ", " << mText << "\r\n";
+    return out << mTime.AsIsoString(true, 2) << ", " << SeverityWord(mSeverity) << ", " << mGroupName << ", "
+               << mText << "\r\n";
 }
 
 } // namespace cj::tracesys

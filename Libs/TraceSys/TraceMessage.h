@@ -13,8 +13,8 @@ namespace cj::tracesys {
 
 class TraceMessageRep : public utl::RefCount {
 public:
-    TraceMessageRep(const char* groupName, const char* text, std::uint32_t groupId,
-                    std::uint32_t severity, const utl::TimeDate& time);
+    TraceMessageRep(const char* groupName, const char* text, std::uint32_t groupId, std::uint32_t severity,
+                    const utl::TimeDate& time);
 
     // "<local time>, <SEVERITY>, <group>, <text>" and CR LF.
     std::ostream& Stream(std::ostream& out) const;

@@ -5,10 +5,10 @@
 struct _GUID;
 
 struct TraceSetup {
-    const char* rootLogPath;   // folder above the company folder, ending in '/'; null keeps the default
-    const char* appName;       // never null
-    const char* companyName;   // never null
-    const _GUID* appGuid;      // may be null
+    const char* rootLogPath; // folder above the company folder, ending in '/'; null keeps the default
+    const char* appName; // never null
+    const char* companyName; // never null
+    const _GUID* appGuid; // may be null
     bool enableAppLog;
     bool enableBootLog;
 };

@@ -39,7 +39,9 @@ TraceSys& TraceSys::Get()
     return *sTraceSys;
 }
 
-TraceSys::TraceSys() : mRootLogPath(sys::Dir::GetAppDataPathA()) {}
+TraceSys::TraceSys() : mRootLogPath(sys::Dir::GetAppDataPathA())
+{
+}
 
 void TraceSys::Setup(const TraceSetup& setup)
 {
@@ -62,7 +64,9 @@ void TraceSys::Trace(std::uint32_t groupId, std::uint32_t severity, const char* 
     if (!mSetupDone)
         return;
     const TraceMessage message(new TraceMessageRep(mGroups.GetGroupName(groupId),
-                                                   text != nullptr ? text : "", groupId, severity,
+                                                   text != nullptr ? text : "",
+                                                   groupId,
+                                                   severity,
                                                    utl::TimeDate::GetCurrentLocalTimeDate()));
     for (unsigned int h = 1; h < mFilters.Count(); ++h) {
         TraceFilter* filter = mFilters[h];
@@ -100,8 +104,8 @@ std::uint32_t TraceSys::ResolveGroup(const char* name, bool enable, bool** enabl
 }
 
 // A parent that is not a group (one refused for want of room) gives a refused child.
-std::uint32_t TraceSys::ResolveRelativeGroup(std::uint32_t parentGroupId, const char* name,
-                                             bool enable, bool** enabled)
+std::uint32_t TraceSys::ResolveRelativeGroup(std::uint32_t parentGroupId, const char* name, bool enable,
+                                             bool** enabled)
 {
     const Lock lock(mLock);
     if (!mGroups.IsValidGroupId(parentGroupId)) {

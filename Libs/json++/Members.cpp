@@ -74,10 +74,10 @@ void Order(Entry first, size_t count, std::uint32_t* order)
 
 Members::const_iterator Members::lower_bound(const std::string& key) const
 {
-    return std::lower_bound(mEntries.begin(), mEntries.end(), key,
-                            [](const value_type& entry, const std::string& k) {
-                                return detail::KeyOrder()(entry.first, k);
-                            });
+    return std::lower_bound(
+        mEntries.begin(), mEntries.end(), key, [](const value_type& entry, const std::string& k) {
+            return detail::KeyOrder()(entry.first, k);
+        });
 }
 
 Members::const_iterator Members::find(const std::string& key) const

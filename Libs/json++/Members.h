@@ -18,7 +18,8 @@ class Value;
 class Object;
 
 namespace detail {
-template <class Source> class Reader;
+template <class Source>
+class Reader;
 
 // Plain byte-wise order of the keys, as std::string compares them, inline:
 // keys are short, and a call per comparison shows in the reader's time.
@@ -59,8 +60,9 @@ public:
 
 private:
     friend class Object;
-    template <class Source> friend class detail::Reader;
-    typedef std::vector<value_type>::iterator Entry;  // the reader's gathered entries
+    template <class Source>
+    friend class detail::Reader;
+    typedef std::vector<value_type>::iterator Entry; // the reader's gathered entries
 
     // The value slot of the key, a new null one when the key is not there.
     Value*& slot(const std::string& key);

@@ -58,7 +58,9 @@ struct NodeAllocator {
 
     NodeAllocator() = default;
     template <class U>
-    NodeAllocator(const NodeAllocator<U>&) noexcept {}
+    NodeAllocator(const NodeAllocator<U>&) noexcept
+    {
+    }
 
     T* allocate(std::size_t n)
     {
@@ -76,9 +78,15 @@ struct NodeAllocator {
     }
 
     template <class U>
-    bool operator==(const NodeAllocator<U>&) const noexcept { return true; }
+    bool operator==(const NodeAllocator<U>&) const noexcept
+    {
+        return true;
+    }
     template <class U>
-    bool operator!=(const NodeAllocator<U>&) const noexcept { return false; }
+    bool operator!=(const NodeAllocator<U>&) const noexcept
+    {
+        return false;
+    }
 };
 
 } // namespace detail

@@ -21,9 +21,9 @@ using Wide = unsigned __int128;
 // Every power of ten up to 10^27 is exact in extended precision (5^27 fits
 // the 64-bit mantissa).
 constexpr int kExactPowers = 27;
-constexpr int kDigits = 19;  // significant digits of the stored text
+constexpr int kDigits = 19; // significant digits of the stored text
 
-constexpr int kWidePowers = 38;  // 10^38 < 2^127
+constexpr int kWidePowers = 38; // 10^38 < 2^127
 
 struct IntegerPowers {
     std::uint64_t five[kExactPowers + 1];
@@ -45,9 +45,8 @@ constexpr IntegerPowers MakeIntegerPowers()
 constexpr IntegerPowers kPowers = MakeIntegerPowers();
 
 const Number kPow10[kExactPowers + 1] = {
-    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
-    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L,
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+    1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L,
 };
 
 constexpr std::uint64_t kLowest19 = static_cast<std::uint64_t>(kPowers.ten[kDigits - 1]);
@@ -60,8 +59,8 @@ constexpr std::uint64_t kBeyond19 = static_cast<std::uint64_t>(kPowers.ten[kDigi
 // exact, so one correctly rounded multiplication or division gives what
 // strtold gives, much faster. Stored fixture texts hold only such numbers.
 struct Scan {
-    const char* end = nullptr;  // null: no number
-    bool exact = false;         // the value is set
+    const char* end = nullptr; // null: no number
+    bool exact = false; // the value is set
 };
 
 const char* SkipDigits(const char* p, const char* end)
@@ -142,7 +141,7 @@ Scan ScanNumber(const char* text, const char* end, Number& value)
             ++first;
         const char* last = SkipDigits(first, end);
         if (last == first)
-            return scan;  // "1e": no number, as the C library's stream input decides
+            return scan; // "1e": no number, as the C library's stream input decides
         int exponent = 0;
         for (const char* d = first; d < last && exponent < 100000; ++d)
             exponent = exponent * 10 + (*d - '0');
@@ -150,8 +149,7 @@ Scan ScanNumber(const char* text, const char* end, Number& value)
         p = last;
     }
     scan.end = p;
-    if (significantDigits > kDigits
-        || (mantissa != 0 && (scale < -kExactPowers || scale > kExactPowers)))
+    if (significantDigits > kDigits || (mantissa != 0 && (scale < -kExactPowers || scale > kExactPowers)))
         return scan;
     if (scale == 0 || mantissa == 0) {
         value = Compose(mantissa, negative);

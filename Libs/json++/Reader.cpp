@@ -39,8 +39,9 @@ void StreamSource::close()
     mHeld.clear();
     if (missing == 0)
         return;
-    if (!mBuffer || mBuffer->pubseekoff(-missing, std::ios_base::cur, std::ios_base::in)
-                        == std::streampos(std::streamoff(-1)))
+    if (!mBuffer
+        || mBuffer->pubseekoff(-missing, std::ios_base::cur, std::ios_base::in)
+            == std::streampos(std::streamoff(-1)))
         mStream.setstate(std::ios_base::failbit);
 }
 
@@ -125,16 +126,43 @@ bool ParseInto(Input& input, Target& target)
 
 } // namespace
 
-bool Value::parse(std::istream& input) { return ParseInto(input, *this); }
-bool Value::parse(const std::string& input) { return ParseInto(input, *this); }
-bool Array::parse(std::istream& input) { return ParseInto(input, *this); }
-bool Array::parse(const std::string& input) { return ParseInto(input, *this); }
-bool Object::parse(std::istream& input) { return ParseInto(input, *this); }
-bool Object::parse(const std::string& input) { return ParseInto(input, *this); }
+bool Value::parse(std::istream& input)
+{
+    return ParseInto(input, *this);
+}
+bool Value::parse(const std::string& input)
+{
+    return ParseInto(input, *this);
+}
+bool Array::parse(std::istream& input)
+{
+    return ParseInto(input, *this);
+}
+bool Array::parse(const std::string& input)
+{
+    return ParseInto(input, *this);
+}
+bool Object::parse(std::istream& input)
+{
+    return ParseInto(input, *this);
+}
+bool Object::parse(const std::string& input)
+{
+    return ParseInto(input, *this);
+}
 
-bool parse_object(std::istream& input, Object& object) { return object.parse(input); }
-bool parse_array(std::istream& input, Array& array) { return array.parse(input); }
-bool parse_value(std::istream& input, Value& value) { return value.parse(input); }
+bool parse_object(std::istream& input, Object& object)
+{
+    return object.parse(input);
+}
+bool parse_array(std::istream& input, Array& array)
+{
+    return array.parse(input);
+}
+bool parse_value(std::istream& input, Value& value)
+{
+    return value.parse(input);
+}
 
 bool parse_identifier(std::istream& input, String& identifier)
 {
@@ -160,8 +188,14 @@ bool validate(const std::string& input)
     return ParseRoot(input, object, array) != Root::None;
 }
 
-std::string reformat(std::istream& input) { return Reformat(input, Output::Json, JSON); }
-std::string reformat(const std::string& input) { return Reformat(input, Output::Json, JSON); }
+std::string reformat(std::istream& input)
+{
+    return Reformat(input, Output::Json, JSON);
+}
+std::string reformat(const std::string& input)
+{
+    return Reformat(input, Output::Json, JSON);
+}
 
 std::string xml(std::istream& input, unsigned format)
 {

@@ -163,8 +163,7 @@ bool Reader<Source>::parseValue(Value& value)
         if (IsDigit(first) || first == '-' || first == '+' || first == '.')
             return parseNumberValue(value);
     }
-    return parseStringValue(value) || parseNumberValue(value) || parseLiteral(value)
-        || parseContainer(value);
+    return parseStringValue(value) || parseNumberValue(value) || parseLiteral(value) || parseContainer(value);
 }
 
 template <class Source>

@@ -32,7 +32,6 @@ inline bool IsDigit(int c)
     return c >= '0' && c <= '9';
 }
 
-
 // The first quote or backslash in the text, or its end; eight bytes at a time.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lowest byte comes first");
 inline const char* FindQuoteOrBackslash(const char* p, const char* end, char quote)
@@ -81,10 +80,7 @@ public:
     }
 
     // Numbers are read in place, without a copy.
-    std::string_view numberText() const
-    {
-        return std::string_view(mPos, static_cast<size_t>(mEnd - mPos));
-    }
+    std::string_view numberText() const { return std::string_view(mPos, static_cast<size_t>(mEnd - mPos)); }
     void takeNumber(size_t length) { mPos += length; }
 
     void close() {}
@@ -161,7 +157,7 @@ private:
 
     std::istream& mStream;
     std::streambuf* mBuffer;
-    std::string mHeld;  // the next byte to read last
+    std::string mHeld; // the next byte to read last
     std::string mNumber;
 };
 

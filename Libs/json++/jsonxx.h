@@ -24,7 +24,8 @@ class Array;
 class Object;
 
 namespace detail {
-template <class Source> class Reader;
+template <class Source>
+class Reader;
 
 // Nodes of the trees come from the node pool (NodePool.h).
 struct PooledNode {
@@ -44,7 +45,7 @@ void assertion(const char* file, int line, const char* expression, bool result);
 
 } // namespace jsonxx
 
-#define JSONXX_ASSERT(...) \
+#define JSONXX_ASSERT(...)                                                                                   \
     ::jsonxx::assertion(__FILE__, __LINE__, #__VA_ARGS__, static_cast<bool>(__VA_ARGS__))
 
 namespace jsonxx {
@@ -56,11 +57,18 @@ public:
     Value() = default;
     Value(const Value& other) { import(other); }
     template <typename T>
-    Value(const T& content) { import(content); }
+    Value(const T& content)
+    {
+        import(content);
+    }
     ~Value() { reset(); }
     Value& operator=(const Value& other);
     template <typename T>
-    Value& operator=(const T& content) { import(content); return *this; }
+    Value& operator=(const T& content)
+    {
+        import(content);
+        return *this;
+    }
 
     // Deep copies by kind; the previous content is freed afterwards, so a
     // value may import a part of itself.
@@ -73,23 +81,31 @@ public:
     void import(const Array& array);
     void import(const Object& object);
     template <typename T, typename = std::enable_if_t<std::is_arithmetic_v<T>>>
-    void import(const T& number) { import(static_cast<Number>(number)); }
+    void import(const T& number)
+    {
+        import(static_cast<Number>(number));
+    }
 
     // Frees the owned content and leaves the value invalid.
     void reset();
     Type type() const { return mType; }
     bool empty() const;
 
-    template <typename T> bool is() const;
-    template <typename T> T& get();
-    template <typename T> const T& get() const;
+    template <typename T>
+    bool is() const;
+    template <typename T>
+    T& get();
+    template <typename T>
+    const T& get() const;
 
     bool parse(std::istream& input);
     bool parse(const std::string& input);
 
 private:
-    template <class Source> friend class detail::Reader;
-    template <typename T> void adopt(Type type, T* Value::*slot, const T& content);
+    template <class Source>
+    friend class detail::Reader;
+    template <typename T>
+    void adopt(Type type, T* Value::*slot, const T& content);
 
     Type mType = INVALID_;
     union {
@@ -116,14 +132,25 @@ public:
     bool empty() const { return mValues.empty(); }
     const container& values() const { return mValues; }
 
-    template <typename T> bool has(size_t i) const;
-    template <typename T> T& get(size_t i);
-    template <typename T> const T& get(size_t i) const;
+    template <typename T>
+    bool has(size_t i) const;
+    template <typename T>
+    T& get(size_t i);
+    template <typename T>
+    const T& get(size_t i) const;
 
     void import(const Value& value);
     void import(const Array& other);
-    Array& operator<<(const Value& value) { import(value); return *this; }
-    Array& operator<<(const Array& other) { import(other); return *this; }
+    Array& operator<<(const Value& value)
+    {
+        import(value);
+        return *this;
+    }
+    Array& operator<<(const Array& other)
+    {
+        import(other);
+        return *this;
+    }
     void reset();
 
     bool parse(std::istream& input);
@@ -134,7 +161,8 @@ public:
                     const std::string& attrib = std::string()) const;
 
 private:
-    template <class Source> friend class detail::Reader;
+    template <class Source>
+    friend class detail::Reader;
 
     container mValues;
 };
@@ -153,9 +181,12 @@ public:
     bool empty() const { return mMembers.empty(); }
     const container& kv_map() const { return mMembers; }
 
-    template <typename T> bool has(const std::string& key) const;
-    template <typename T> T& get(const std::string& key);
-    template <typename T> const T& get(const std::string& key) const;
+    template <typename T>
+    bool has(const std::string& key) const;
+    template <typename T>
+    T& get(const std::string& key);
+    template <typename T>
+    const T& get(const std::string& key) const;
 
     void import(const std::string& key, const Value& value);
     void import(const Object& other);
@@ -174,7 +205,8 @@ public:
     std::string write(unsigned format) const;
 
 private:
-    template <class Source> friend class detail::Reader;
+    template <class Source>
+    friend class detail::Reader;
     void clearMembers();
 
     container mMembers;

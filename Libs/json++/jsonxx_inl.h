@@ -5,41 +5,78 @@
 
 namespace jsonxx {
 
-template <> inline bool Value::is<Value>() const { return true; }
-template <> inline bool Value::is<Number>() const { return mType == NUMBER_; }
-template <> inline bool Value::is<String>() const { return mType == STRING_; }
-template <> inline bool Value::is<Boolean>() const { return mType == BOOL_; }
-template <> inline bool Value::is<Null>() const { return mType == NULL_; }
-template <> inline bool Value::is<Array>() const { return mType == ARRAY_; }
-template <> inline bool Value::is<Object>() const { return mType == OBJECT_; }
+template <>
+inline bool Value::is<Value>() const
+{
+    return true;
+}
+template <>
+inline bool Value::is<Number>() const
+{
+    return mType == NUMBER_;
+}
+template <>
+inline bool Value::is<String>() const
+{
+    return mType == STRING_;
+}
+template <>
+inline bool Value::is<Boolean>() const
+{
+    return mType == BOOL_;
+}
+template <>
+inline bool Value::is<Null>() const
+{
+    return mType == NULL_;
+}
+template <>
+inline bool Value::is<Array>() const
+{
+    return mType == ARRAY_;
+}
+template <>
+inline bool Value::is<Object>() const
+{
+    return mType == OBJECT_;
+}
 
-template <> inline Value& Value::get<Value>() { return *this; }
+template <>
+inline Value& Value::get<Value>()
+{
+    return *this;
+}
 
-template <> inline Number& Value::get<Number>()
+template <>
+inline Number& Value::get<Number>()
 {
     JSONXX_ASSERT(is<Number>());
     return mNumber;
 }
 
-template <> inline String& Value::get<String>()
+template <>
+inline String& Value::get<String>()
 {
     JSONXX_ASSERT(is<String>());
     return *mString;
 }
 
-template <> inline Boolean& Value::get<Boolean>()
+template <>
+inline Boolean& Value::get<Boolean>()
 {
     JSONXX_ASSERT(is<Boolean>());
     return mBoolean;
 }
 
-template <> inline Array& Value::get<Array>()
+template <>
+inline Array& Value::get<Array>()
 {
     JSONXX_ASSERT(is<Array>());
     return *mArray;
 }
 
-template <> inline Object& Value::get<Object>()
+template <>
+inline Object& Value::get<Object>()
 {
     JSONXX_ASSERT(is<Object>());
     return *mObject;

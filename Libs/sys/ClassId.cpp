@@ -19,31 +19,27 @@ constexpr int kTextSize = platform::kUuidTextLength + 3;
 
 } // namespace
 
-ClassId::ClassId()
-    : mGuid{}, mText(nullptr)
+ClassId::ClassId() : mGuid{}, mText(nullptr)
 {
 }
 
-ClassId::ClassId(const _GUID& guid)
-    : mGuid(guid), mText(nullptr)
+ClassId::ClassId(const _GUID& guid) : mGuid(guid), mText(nullptr)
 {
 }
 
-ClassId::ClassId(TGenerate)
-    : mText(nullptr)
+ClassId::ClassId(TGenerate) : mText(nullptr)
 {
     ConvertToGUID(mGuid, platform::CreateRandomUuid());
 }
 
-ClassId::ClassId(const char* text)
-    : mGuid{}, mText(nullptr)
+ClassId::ClassId(const char* text) : mGuid{}, mText(nullptr)
 {
     CFUUIDBytes network;
-    if (platform::UuidFromText(text, network)) ConvertToGUID(mGuid, network);
+    if (platform::UuidFromText(text, network))
+        ConvertToGUID(mGuid, network);
 }
 
-ClassId::ClassId(const ClassId& other)
-    : mGuid(other.mGuid), mText(nullptr)
+ClassId::ClassId(const ClassId& other) : mGuid(other.mGuid), mText(nullptr)
 {
 }
 
@@ -72,7 +68,8 @@ ClassId ClassId::FromRfc4122(const UuidRfc4122& uuid)
 
 const char* ClassId::c_str() const
 {
-    if (char* text = mText.load(std::memory_order_acquire)) return text;
+    if (char* text = mText.load(std::memory_order_acquire))
+        return text;
     CFUUIDBytes network;
     ConvertFromGUID(network, mGuid);
     char body[platform::kUuidTextLength + 1];
@@ -84,7 +81,8 @@ const char* ClassId::c_str() const
     built[kTextSize - 1] = '\0';
     // Another thread may have built it meanwhile: keep the first text.
     char* expected = nullptr;
-    if (mText.compare_exchange_strong(expected, built.get(), std::memory_order_acq_rel)) return built.release();
+    if (mText.compare_exchange_strong(expected, built.get(), std::memory_order_acq_rel))
+        return built.release();
     return expected;
 }
 

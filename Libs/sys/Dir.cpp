@@ -58,7 +58,9 @@ bool StartsWith(const std::string& text, const char* prefix)
 
 const wchar_t Dir::smNativeSep = L'/';
 
-Dir::Dir(const std::wstring& path) : mPath(FromNativeSeparators(path)) {}
+Dir::Dir(const std::wstring& path) : mPath(FromNativeSeparators(path))
+{
+}
 
 std::wstring Dir::Path() const
 {

@@ -12,10 +12,10 @@ class GuidTests {
 public:
     // The known values the checks convert back and forth.
     struct Vectors {
-        _GUID guid;              // 01020304-0506-0708-090A-0B0C0D0E0F10
-        const char* bracedText;  // its braced upper-case text
-        const char* bareText;    // the same without braces
-        const char* uuidText;    // a lower-case braced text
+        _GUID guid; // 01020304-0506-0708-090A-0B0C0D0E0F10
+        const char* bracedText; // its braced upper-case text
+        const char* bareText; // the same without braces
+        const char* uuidText; // a lower-case braced text
     };
     static const Vectors kVectors;
 

@@ -38,7 +38,8 @@ bool FromHex(const C*& cursor, T& out)
     out = 0;
     for (std::size_t i = 0; i < 2 * sizeof(T); ++i) {
         const int digit = sys::HexDigitValue(*cursor++);
-        if (digit < 0) return false;
+        if (digit < 0)
+            return false;
         out = static_cast<T>((out << 4) | static_cast<T>(digit));
     }
     return true;
@@ -59,7 +60,8 @@ template <class C>
 bool ReadBytes(const C*& cursor, std::uint8_t* out, int count)
 {
     for (int i = 0; i < count; ++i) {
-        if (!utl::FromHex(cursor, out[i])) return false;
+        if (!utl::FromHex(cursor, out[i]))
+            return false;
     }
     return true;
 }
@@ -71,7 +73,8 @@ template <class C>
 bool UuidFromHex(const C*& cursor, std::uint32_t& data1, std::uint16_t& data2, std::uint16_t& data3,
                  std::uint8_t (&data4)[8])
 {
-    if (*cursor == C('{')) ++cursor;
+    if (*cursor == C('{'))
+        ++cursor;
     return utl::FromHex(cursor, data1) && detail::ReadDash(cursor) && utl::FromHex(cursor, data2)
         && detail::ReadDash(cursor) && utl::FromHex(cursor, data3) && detail::ReadDash(cursor)
         && detail::ReadBytes(cursor, data4, 2) && detail::ReadDash(cursor)
@@ -84,7 +87,8 @@ template <class C>
 void WriteUuidDigits(C*& cursor, const std::uint8_t (&bytes)[16], HexCase letters)
 {
     for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) *cursor++ = C('-');
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            *cursor++ = C('-');
         WriteHexByte(cursor, bytes[i], letters);
     }
 }
@@ -95,7 +99,8 @@ void UuidToHex(C*& cursor, std::uint32_t data1, std::uint16_t data2, std::uint16
                const std::uint8_t (&data4)[8])
 {
     _GUID guid{data1, data2, data3, {}};
-    for (int i = 0; i < 8; ++i) guid.Data4[i] = data4[i];
+    for (int i = 0; i < 8; ++i)
+        guid.Data4[i] = data4[i];
     CFUUIDBytes network;
     ConvertFromGUID(network, guid);
     *cursor++ = C('{');

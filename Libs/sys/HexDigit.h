@@ -14,13 +14,19 @@ enum class HexCase { Lower, Upper };
 template <class C>
 constexpr int HexDigitValue(C c)
 {
-    if (c >= C('0') && c <= C('9')) return int(c - C('0'));
-    if (c >= C('A') && c <= C('F')) return int(c - C('A')) + 10;
-    if (c >= C('a') && c <= C('f')) return int(c - C('a')) + 10;
+    if (c >= C('0') && c <= C('9'))
+        return int(c - C('0'));
+    if (c >= C('A') && c <= C('F'))
+        return int(c - C('A')) + 10;
+    if (c >= C('a') && c <= C('f'))
+        return int(c - C('a')) + 10;
     return -1;
 }
 
-constexpr bool IsHexDigit(char c) { return HexDigitValue(c) >= 0; }
+constexpr bool IsHexDigit(char c)
+{
+    return HexDigitValue(c) >= 0;
+}
 
 // The digit for a value from 0 to 15; from 10 on, letters of the given case.
 constexpr char HexDigitChar(unsigned value, HexCase letters)

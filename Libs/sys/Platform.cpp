@@ -39,8 +39,8 @@ std::string WithTrailingSlash(std::string path)
 std::string GetApplicationSupportDir()
 {
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string dir = (xdg != nullptr && xdg[0] == '/') ? std::string(xdg)
-                                                        : WithTrailingSlash(HomeDir()) + ".local/share";
+    std::string dir =
+        (xdg != nullptr && xdg[0] == '/') ? std::string(xdg) : WithTrailingSlash(HomeDir()) + ".local/share";
     dir = WithTrailingSlash(dir);
     boost::system::error_code ec;
     boost::filesystem::create_directories(dir, ec);

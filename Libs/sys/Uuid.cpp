@@ -28,25 +28,22 @@ _GUID GuidFromNetworkBytes(const unsigned char* bytes)
 
 } // namespace
 
-Uuid::Uuid()
-    : Data1(0), Data2(0), Data3(0), Data4{}
+Uuid::Uuid() : Data1(0), Data2(0), Data3(0), Data4{}
 {
 }
 
-Uuid::Uuid(const unsigned char* bytes)
-    : Uuid(GuidFromNetworkBytes(bytes))
+Uuid::Uuid(const unsigned char* bytes) : Uuid(GuidFromNetworkBytes(bytes))
 {
 }
 
-Uuid::Uuid(const char* text)
-    : Uuid()
+Uuid::Uuid(const char* text) : Uuid()
 {
     const char* cursor = text;
-    if (!cursor || !UuidFromHex(cursor, Data1, Data2, Data3, Data4)) *this = Uuid();
+    if (!cursor || !UuidFromHex(cursor, Data1, Data2, Data3, Data4))
+        *this = Uuid();
 }
 
-Uuid::Uuid(const _GUID& guid)
-    : Data1(guid.Data1), Data2(guid.Data2), Data3(guid.Data3)
+Uuid::Uuid(const _GUID& guid) : Data1(guid.Data1), Data2(guid.Data2), Data3(guid.Data3)
 {
     std::memcpy(Data4, guid.Data4, sizeof Data4);
 }
@@ -84,18 +81,23 @@ bool Uuid::IsNull() const
 
 int Uuid::variant() const
 {
-    if (IsNull()) return -1;
+    if (IsNull())
+        return -1;
     const std::uint8_t top = Data4[0];
-    if ((top & 0x80) == 0) return 0;
-    if ((top & 0xC0) == 0x80) return 2;
-    if ((top & 0xE0) == 0xC0) return 6;
+    if ((top & 0x80) == 0)
+        return 0;
+    if ((top & 0xC0) == 0x80)
+        return 2;
+    if ((top & 0xE0) == 0xC0)
+        return 6;
     return 7;
 }
 
 bool Uuid::operator<(const Uuid& other) const
 {
     const auto key = [](const Uuid& u) { return std::make_tuple(u.variant(), u.Data1, u.Data2, u.Data3); };
-    if (key(*this) != key(other)) return key(*this) < key(other);
+    if (key(*this) != key(other))
+        return key(*this) < key(other);
     return std::memcmp(Data4, other.Data4, sizeof Data4) < 0;
 }
 

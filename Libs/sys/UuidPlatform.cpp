@@ -16,7 +16,8 @@ void FillRandom(std::uint8_t* out, std::size_t size)
     std::size_t filled = 0;
     while (filled < size) {
         const ssize_t n = getrandom(out + filled, size - filled, 0);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         KS_ASSERT_TEXT(n > 0, "getrandom(out + filled, size - filled, 0) > 0");
         filled += static_cast<std::size_t>(n);
     }
@@ -43,10 +44,12 @@ void UuidToText(const CFUUIDBytes& uuid, char (&out)[kUuidTextLength + 1])
 bool UuidFromText(const char* text, CFUUIDBytes& out)
 {
     const char* body = ValidUuidBody(text);
-    if (!body) return false;
+    if (!body)
+        return false;
     int nibble = 0;
     for (int i = 0; i < kUuidTextLength; ++i) {
-        if (body[i] == '-') continue;
+        if (body[i] == '-')
+            continue;
         std::uint8_t& byte = out.bytes[nibble / 2];
         const int digit = HexDigitValue(body[i]);
         byte = static_cast<std::uint8_t>(nibble % 2 == 0 ? digit << 4 : byte | digit);

@@ -8,8 +8,7 @@
 
 namespace sys {
 
-UuidRfc4122::UuidRfc4122()
-    : mBytes{}
+UuidRfc4122::UuidRfc4122() : mBytes{}
 {
 }
 
@@ -26,8 +25,7 @@ UuidRfc4122::UuidRfc4122(unsigned char b0, unsigned char b1, unsigned char b2, u
 {
 }
 
-UuidRfc4122::UuidRfc4122(const char* text)
-    : UuidRfc4122(Uuid(text).ToRfc4122())
+UuidRfc4122::UuidRfc4122(const char* text) : UuidRfc4122(Uuid(text).ToRfc4122())
 {
 }
 

@@ -61,10 +61,16 @@ public:
     T* end() const { return mData + mCount; }
 
 protected:
-    ArrayBase(unsigned int size, unsigned int delta) : mData(Allocate(size)), mSize(size), mCount(0), mDelta(delta) {}
+    ArrayBase(unsigned int size, unsigned int delta)
+        : mData(Allocate(size)), mSize(size), mCount(0), mDelta(delta)
+    {
+    }
     ~ArrayBase() { Free(mData); }
 
-    static T* Allocate(unsigned int n) { return static_cast<T*>(::operator new[](std::size_t(n) * sizeof(T))); }
+    static T* Allocate(unsigned int n)
+    {
+        return static_cast<T*>(::operator new[](std::size_t(n) * sizeof(T)));
+    }
     static void Free(T* p) { ::operator delete[](static_cast<void*>(p)); }
 
     T* mData;
@@ -123,7 +129,9 @@ public:
         T* data = ArrayBase<T>::Allocate(sz);
         if (Relocatable) {
             if (mCount != 0)
-                std::memcpy(static_cast<void*>(data), static_cast<const void*>(mData), std::size_t(mCount) * sizeof(T));
+                std::memcpy(static_cast<void*>(data),
+                            static_cast<const void*>(mData),
+                            std::size_t(mCount) * sizeof(T));
             return data;
         }
         unsigned int done = 0;
@@ -145,7 +153,8 @@ public:
         --mCount;
         mData[pos].~T();
         if (Relocatable) {
-            std::memmove(static_cast<void*>(mData + pos), static_cast<const void*>(mData + pos + 1),
+            std::memmove(static_cast<void*>(mData + pos),
+                         static_cast<const void*>(mData + pos + 1),
                          std::size_t(mCount - pos) * sizeof(T));
             return;
         }

@@ -13,8 +13,7 @@
 
 namespace utl {
 
-struct BinaryBlob::Record
-{
+struct BinaryBlob::Record {
     std::uint64_t mSize = 0;
     std::uint64_t mCapacity = 0;
     std::unique_ptr<std::uint8_t[]> mData;
@@ -26,28 +25,24 @@ namespace {
 constexpr std::uint_fast32_t kRandomSeed = 20240601u;
 } // namespace
 
-BinaryBlob::BinaryBlob(Record* record) noexcept
-    : mRecord(record)
+BinaryBlob::BinaryBlob(Record* record) noexcept : mRecord(record)
 {
     ++mRecord->mRefCount;
 }
 
-BinaryBlob::BinaryBlob(void const* bytes, std::size_t length)
-    : BinaryBlob(NewRecord(length, length))
+BinaryBlob::BinaryBlob(void const* bytes, std::size_t length) : BinaryBlob(NewRecord(length, length))
 {
     if (length != 0)
         std::memcpy(mRecord->mData.get(), bytes, length);
 }
 
-BinaryBlob::BinaryBlob(BinaryBlob const& other) noexcept
-    : mRecord(other.mRecord)
+BinaryBlob::BinaryBlob(BinaryBlob const& other) noexcept : mRecord(other.mRecord)
 {
     if (mRecord)
         ++mRecord->mRefCount;
 }
 
-BinaryBlob::BinaryBlob(BinaryBlob&& other) noexcept
-    : mRecord(std::exchange(other.mRecord, nullptr))
+BinaryBlob::BinaryBlob(BinaryBlob&& other) noexcept : mRecord(std::exchange(other.mRecord, nullptr))
 {
 }
 

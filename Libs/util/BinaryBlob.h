@@ -10,8 +10,7 @@ namespace utl {
 // holder is about to change it. Its text form is lower-case hexadecimal.
 // Copies may be made and dropped on several threads; one blob object is not
 // for concurrent writers.
-class BinaryBlob
-{
+class BinaryBlob {
 public:
     using iterator = std::uint8_t*;
     using const_iterator = std::uint8_t const*;

@@ -27,8 +27,7 @@ BinaryBlobTests::BinaryBlobTests()
 
 namespace {
 
-struct BlobStartUp
-{
+struct BlobStartUp {
     BlobStartUp()
     {
         Blob::Empty.mSize = 0;

@@ -4,8 +4,7 @@ namespace utl {
 
 // The byte buffer's start-up self-test: constructing it checks decoding,
 // iteration and removal, and stops the program at the first failure.
-class BinaryBlobTests
-{
+class BinaryBlobTests {
 public:
     BinaryBlobTests();
 };

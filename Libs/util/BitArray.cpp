@@ -15,15 +15,20 @@ std::uint32_t* NewZeroedWords(std::uint64_t n)
 }
 
 // Bits from position p upward; p < 32.
-std::uint32_t MaskFrom(unsigned int p) { return kAllOnes << p; }
+std::uint32_t MaskFrom(unsigned int p)
+{
+    return kAllOnes << p;
+}
 
 // Bits up to and including position p; never shifts by 32.
-std::uint32_t MaskThrough(unsigned int p) { return p == 31 ? kAllOnes : (1u << (p + 1)) - 1u; }
+std::uint32_t MaskThrough(unsigned int p)
+{
+    return p == 31 ? kAllOnes : (1u << (p + 1)) - 1u;
+}
 
 } // namespace
 
-BitArray::BitArray()
-    : mBits(nullptr), mSize(0), mWords(0), mScanWord(0), mScanBit(0), mGranularity(32)
+BitArray::BitArray() : mBits(nullptr), mSize(0), mWords(0), mScanWord(0), mScanBit(0), mGranularity(32)
 {
 }
 
@@ -182,9 +187,18 @@ void BitArray::ApplyRange(unsigned int first, unsigned int last, RangeOp op)
     apply(lastWord, lastMask);
 }
 
-void BitArray::SetRange(unsigned int first, unsigned int last) { ApplyRange(first, last, RangeOp::Set); }
-void BitArray::ClearRange(unsigned int first, unsigned int last) { ApplyRange(first, last, RangeOp::Clear); }
-void BitArray::ToggleRange(unsigned int first, unsigned int last) { ApplyRange(first, last, RangeOp::Toggle); }
+void BitArray::SetRange(unsigned int first, unsigned int last)
+{
+    ApplyRange(first, last, RangeOp::Set);
+}
+void BitArray::ClearRange(unsigned int first, unsigned int last)
+{
+    ApplyRange(first, last, RangeOp::Clear);
+}
+void BitArray::ToggleRange(unsigned int first, unsigned int last)
+{
+    ApplyRange(first, last, RangeOp::Toggle);
+}
 
 // Scans from (word, bit) upward, skipping words that cannot hold the value.
 unsigned int BitArray::ScanForward(bool value, std::uint64_t word, int bit) const

@@ -7,8 +7,7 @@ namespace utl {
 
 // A byte count followed by its bytes in one record. The bytes run on past the
 // declared members, so a Blob lives only where room for its bytes was set aside.
-struct Blob
-{
+struct Blob {
     std::uint32_t mSize;
     std::uint8_t mBytes[];
 

@@ -52,8 +52,7 @@ inline void CheckLength(std::size_t length)
 } // namespace
 
 BlowFish::BlowFish(std::uint8_t const* key, std::size_t keyLength, SBlock const& chain)
-    : mInitChain(chain)
-    , mChain(chain)
+    : mInitChain(chain), mChain(chain)
 {
     KS_ASSERT_TEXT(keyLength != 0, "0");
     KeySchedule(key, std::min(keyLength, kMaxKeyBytes));

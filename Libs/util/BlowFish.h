@@ -7,8 +7,7 @@ namespace utl {
 
 // One 64-bit Blowfish block. In a byte buffer it is 8 bytes: the left half
 // then the right half, each most significant byte first.
-struct SBlock
-{
+struct SBlock {
     std::uint32_t mLeft = 0;
     std::uint32_t mRight = 0;
 };
@@ -16,8 +15,7 @@ struct SBlock
 // The Blowfish block cipher (16 rounds, keys of 1 to 56 bytes) over byte
 // buffers in ECB, CBC or CFB mode. Using an object does not change it, so one
 // object may serve several threads; it keeps no key bytes.
-class BlowFish
-{
+class BlowFish {
 public:
     enum Mode { ECB = 0, CBC = 1, CFB = 2 };
 

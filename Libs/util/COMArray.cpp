@@ -5,7 +5,10 @@
 namespace utl {
 
 namespace {
-IUnknown* SlotAt(void** data, std::uint64_t i) { return static_cast<IUnknown*>(data[i]); }
+IUnknown* SlotAt(void** data, std::uint64_t i)
+{
+    return static_cast<IUnknown*>(data[i]);
+}
 } // namespace
 
 IUnknownArray::IUnknownArray(unsigned int size, unsigned int count, unsigned int delta, bool owns,

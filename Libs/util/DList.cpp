@@ -11,7 +11,9 @@ void DListBase::Item::Remove()
     mList = nullptr;
 }
 
-DListBase::DListBase(bool owns) : mOwns(owns) {}
+DListBase::DListBase(bool owns) : mOwns(owns)
+{
+}
 
 DListBase::~DListBase()
 {

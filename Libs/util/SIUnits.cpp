@@ -279,7 +279,8 @@ int SIUnits::LimitWithinRange(double min, double max, double step, double& value
     if (v > max) {
         // Rounding up passed the top of a range that is no whole number of steps:
         // take the step below. A grid point that passes it by rounding noise only is the top.
-        const double noise = 4 * std::numeric_limits<double>::epsilon() * (std::fabs(min) + std::fabs(steps * step));
+        const double noise =
+            4 * std::numeric_limits<double>::epsilon() * (std::fabs(min) + std::fabs(steps * step));
         if (v - max > noise && steps > 0) {
             steps -= 1;
             v = min + steps * step;

@@ -14,8 +14,10 @@ constexpr std::uint32_t kTestKey = 0x5EC7B10Fu;
 
 TestBlowfish::TestBlowfish()
 {
-    const std::uint8_t key[4] = {std::uint8_t(kTestKey >> 24), std::uint8_t(kTestKey >> 16),
-                                 std::uint8_t(kTestKey >> 8), std::uint8_t(kTestKey)};
+    const std::uint8_t key[4] = {std::uint8_t(kTestKey >> 24),
+                                 std::uint8_t(kTestKey >> 16),
+                                 std::uint8_t(kTestKey >> 8),
+                                 std::uint8_t(kTestKey)};
     const BlowFish cipher(key, sizeof key, SBlock());
     BinaryBlob test1 = BinaryBlob::MakeRandom(32);
     BinaryBlob test2 = test1;

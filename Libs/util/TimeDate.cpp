@@ -19,8 +19,18 @@ namespace {
 constexpr std::int64_t kJulianDayBeforeYear0 = 1721119;
 constexpr double kSecondsPerDay = 86400.0;
 
-const char* const kMonthNames[12] = {"January", "February", "March", "April", "May", "June", "July",
-                                     "August", "September", "October", "November", "December"};
+const char* const kMonthNames[12] = {"January",
+                                     "February",
+                                     "March",
+                                     "April",
+                                     "May",
+                                     "June",
+                                     "July",
+                                     "August",
+                                     "September",
+                                     "October",
+                                     "November",
+                                     "December"};
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -42,8 +52,8 @@ std::string SecondsText(double second, int precision)
     const double whole = second < 1.0 ? 0.0 : std::trunc(second);
     const int decimals = precision < 0 ? 6 : precision; // as printf takes a negative precision
     std::string text(static_cast<size_t>(decimals) + 32, '\0');
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), whole,
-                                      std::chars_format::fixed, decimals);
+    const auto result =
+        std::to_chars(text.data(), text.data() + text.size(), whole, std::chars_format::fixed, decimals);
     text.resize(static_cast<size_t>(result.ptr - text.data()));
     return whole < 10.0 ? "0" + text : text;
 }
@@ -51,7 +61,7 @@ std::string SecondsText(double second, int precision)
 std::int64_t DaysSince1970(unsigned month, unsigned day, unsigned year)
 {
     return static_cast<std::int64_t>(TimeDate::JulianDay(month, day, year))
-           - static_cast<std::int64_t>(TimeDate::Consts.mJulianDay1970);
+        - static_cast<std::int64_t>(TimeDate::Consts.mJulianDay1970);
 }
 
 std::string Hashes(size_t count)
@@ -69,7 +79,7 @@ TimeDate::TimeDate(unsigned month, unsigned day, unsigned year, unsigned hour, u
 {
     if (JulianDay(month, day, year) != 0)
         mSeconds = (double(hour) * 60 + minute) * 60 + seconds
-                   + double(DaysSince1970(month, day, year)) * kSecondsPerDay;
+            + double(DaysSince1970(month, day, year)) * kSecondsPerDay;
 }
 
 std::uint64_t TimeDate::JulianDay(unsigned month, unsigned day, unsigned year)
@@ -158,7 +168,7 @@ double SecondsOf(const boost::posix_time::ptime& time)
     const auto clock = time.time_of_day();
     const std::int64_t days = DaysSince1970(date.month, date.day, date.year);
     return double(days) * kSecondsPerDay
-           + double(clock.hours() * 3600 + clock.minutes() * 60 + clock.seconds());
+        + double(clock.hours() * 3600 + clock.minutes() * 60 + clock.seconds());
 }
 
 } // namespace
@@ -199,7 +209,7 @@ TimeDate::Fields TimeDate::FieldsOf(double t) const
     f.mSecond = std::fmod(dayTime, 60);
 
     std::int64_t j = static_cast<std::int64_t>(Consts.mJulianDay1970) - kJulianDayBeforeYear0
-                     + static_cast<std::int64_t>(days);
+        + static_cast<std::int64_t>(days);
     const std::int64_t c = (4 * j - 1) / 146097;
     j = (4 * j - 1 - 146097 * c) | 3;
     const std::int64_t a = j / 1461;
@@ -247,7 +257,7 @@ std::string TimeDate::AsIsoString(bool addOffset, int precision) const
 {
     const Fields f = FieldsOf(Time(addOffset));
     return Format("%04u-%02u-%02u %02d:%02d:", f.mYear, f.mMonth, f.mDay, f.mHour, f.mMinute)
-           + SecondsText(f.mSecond, precision);
+        + SecondsText(f.mSecond, precision);
 }
 
 namespace {
@@ -275,7 +285,7 @@ void TimeDate::GetTime(std::string& text, int precision, bool addOffset, TimeMod
             hours -= 12;
     }
     text = std::to_string(hours) + locale.mTimeSep + Format("%02d", f.mMinute) + locale.mTimeSep
-           + SecondsText(f.mSecond, precision) + " ";
+        + SecondsText(f.mSecond, precision) + " ";
     if (twelveHour)
         text += dayHour < 12 ? locale.mAMSuffix : locale.mPMSuffix;
 }
@@ -285,8 +295,14 @@ int TimeDate::GetTime(char* buffer, int size) const
     if (buffer == nullptr || size <= 0)
         return 0;
     const Fields f = FieldsOf(mSeconds);
-    const int length = std::snprintf(buffer, static_cast<size_t>(size), "%02i/%02i/%02i, %02i:%02i:%02i",
-                                     int(f.mDay), int(f.mMonth), int(f.mYear), f.mHour, f.mMinute,
+    const int length = std::snprintf(buffer,
+                                     static_cast<size_t>(size),
+                                     "%02i/%02i/%02i, %02i:%02i:%02i",
+                                     int(f.mDay),
+                                     int(f.mMonth),
+                                     int(f.mYear),
+                                     f.mHour,
+                                     f.mMinute,
                                      f.WholeSecond());
     if (length < 0)
         return 0;
@@ -298,8 +314,18 @@ std::string TimeDate::AsYYYYMMDDHHMMSS(char dateSep, char dateTimeSep, char time
     if (!IsValid())
         return "####-##-##-##-##-##";
     const Fields f = FieldsOf(mSeconds);
-    return Format("%04u%c%02u%c%02u%c%02d%c%02d%c%02d", f.mYear, dateSep, f.mMonth, dateSep, f.mDay,
-                  dateTimeSep, f.mHour, timeSep, f.mMinute, timeSep, f.WholeSecond());
+    return Format("%04u%c%02u%c%02u%c%02d%c%02d%c%02d",
+                  f.mYear,
+                  dateSep,
+                  f.mMonth,
+                  dateSep,
+                  f.mDay,
+                  dateTimeSep,
+                  f.mHour,
+                  timeSep,
+                  f.mMinute,
+                  timeSep,
+                  f.WholeSecond());
 }
 
 std::string TimeDate::AsYYYYMMDDHHMMSS() const
@@ -307,8 +333,7 @@ std::string TimeDate::AsYYYYMMDDHHMMSS() const
     if (!IsValid())
         return Hashes(14);
     const Fields f = FieldsOf(mSeconds);
-    return Format("%04u%02u%02u%02d%02d%02d", f.mYear, f.mMonth, f.mDay, f.mHour, f.mMinute,
-                  f.WholeSecond());
+    return Format("%04u%02u%02u%02d%02d%02d", f.mYear, f.mMonth, f.mDay, f.mHour, f.mMinute, f.WholeSecond());
 }
 
 std::string TimeDate::AsYYMMDDHHMM() const
@@ -316,8 +341,7 @@ std::string TimeDate::AsYYMMDDHHMM() const
     if (!IsValid())
         return Hashes(10);
     const Fields f = FieldsOf(mSeconds);
-    return Format("%02u%02u%02u%02d%02d", LastTwoDigitsOfYear(f.mYear), f.mMonth, f.mDay, f.mHour,
-                  f.mMinute);
+    return Format("%02u%02u%02u%02d%02d", LastTwoDigitsOfYear(f.mYear), f.mMonth, f.mDay, f.mHour, f.mMinute);
 }
 
 std::string TimeDate::AsDDMMYYYY() const

@@ -20,8 +20,10 @@ VoidPtrArray::VoidPtrArray(unsigned int size, unsigned int count, unsigned int d
 unsigned int VoidPtrArray::InitialSize(unsigned long n) const
 {
     KS_ASSERT(mDelta != 0);
-    return GrowthSize(static_cast<std::uint32_t>(mSize), static_cast<std::uint32_t>(n),
-                      static_cast<std::uint32_t>(mDelta), mDoubling);
+    return GrowthSize(static_cast<std::uint32_t>(mSize),
+                      static_cast<std::uint32_t>(n),
+                      static_cast<std::uint32_t>(mDelta),
+                      mDoubling);
 }
 
 unsigned int VoidPtrArray::NextGrowthSize() const

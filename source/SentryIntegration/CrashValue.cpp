@@ -58,12 +58,9 @@ void Value::SetByKey(const char* key, Value value)
 std::string Value::ToJson() const
 {
     switch (mKind) {
-    case Kind::Null:
-        return "null";
-    case Kind::String:
-        return JsonString(mText);
-    case Kind::Object:
-        break;
+    case Kind::Null: return "null";
+    case Kind::String: return JsonString(mText);
+    case Kind::Object: break;
     }
     std::string text = "{";
     for (const auto& member : mMembers) {

@@ -57,8 +57,9 @@ bool SentryWrapper::UpdateUser(const SentryConfigurationProvider* provider)
         return false;
     const SentryUser user = provider->GetUser();
     crash::Value value = crash::Value::NewObject();
-    value.SetByKey("ip_address", user.ipAddress.empty() ? crash::Value::NewNull()
-                                                        : crash::Value::NewString(user.ipAddress.c_str()));
+    value.SetByKey("ip_address",
+                   user.ipAddress.empty() ? crash::Value::NewNull()
+                                          : crash::Value::NewString(user.ipAddress.c_str()));
     value.SetByKey("id", crash::Value::NewString(user.id.c_str()));
     value.SetByKey("email", crash::Value::NewString(user.email.c_str()));
     value.SetByKey("username", crash::Value::NewString(user.userName.c_str()));

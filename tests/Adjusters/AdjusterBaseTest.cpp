@@ -22,7 +22,10 @@ constexpr unsigned int kMsg = 0x1234;
 // Counts its own destruction, so a test can see when Release deletes it.
 class CountedDouble : public ADJ::Double {
 public:
-    CountedDouble(LifeTimeControl lifeTime, int* destroyed) : ADJ::Double(lifeTime, kId, kMsg), mDestroyed(destroyed) {}
+    CountedDouble(LifeTimeControl lifeTime, int* destroyed)
+        : ADJ::Double(lifeTime, kId, kMsg), mDestroyed(destroyed)
+    {
+    }
     ~CountedDouble() override { ++*mDestroyed; }
 
 private:
@@ -112,7 +115,8 @@ TEST(AdjusterNotify, ValueChangeTellsSiteThenObservers)
     const auto observer = Observe(&adj, {kMsg, Adjuster::kSetupEvent});
     adj.SetValue(5.0, true);
     adj.Set("6", false);
-    EXPECT_EQ(site.mReports, (std::vector<Report>{{kId, Adjuster::kNotifyCodeTrue}, {kId, Adjuster::kNotifyCodeFalse}}));
+    EXPECT_EQ(site.mReports,
+              (std::vector<Report>{{kId, Adjuster::kNotifyCodeTrue}, {kId, Adjuster::kNotifyCodeFalse}}));
     EXPECT_EQ(observer->mHeard, (std::vector<std::uint32_t>{kMsg, kMsg}));
 }
 
@@ -169,7 +173,8 @@ TEST(AdjusterInterface, PercentageFlagBitZeroIsTheCode)
     IAdjuster& face = adj;
     face.SetPercentage(0.25, 1);
     face.SetPercentage(0.5, 2);
-    EXPECT_EQ(site.mReports, (std::vector<Report>{{kId, Adjuster::kNotifyCodeTrue}, {kId, Adjuster::kNotifyCodeFalse}}));
+    EXPECT_EQ(site.mReports,
+              (std::vector<Report>{{kId, Adjuster::kNotifyCodeTrue}, {kId, Adjuster::kNotifyCodeFalse}}));
     EXPECT_DOUBLE_EQ(face.GetPercentage(), 0.5);
     EXPECT_DOUBLE_EQ(face.GetValue(), 50.0);
 }
@@ -209,7 +214,13 @@ struct ComparePair {
 
 TEST(AdjusterCompare, NumbersAndTexts)
 {
-    struct Case { const char* name; int x, y; const char* s; const char* t; int numeric, text; };
+    struct Case {
+        const char* name;
+        int x, y;
+        const char* s;
+        const char* t;
+        int numeric, text;
+    };
     const Case kCases[] = {
         {"equal", 3, 3, "Mac", "Mac", 0, 0},
         {"a greater", 5, -2, "Robe", "Clay", 1, 1},
@@ -229,7 +240,12 @@ TEST(AdjusterCompare, MissingAdjusterSortsLast)
 {
     ComparePair pair(1, 2, "A", "B");
     RecordingSite empty;
-    struct Case { const char* name; IUnknown* a; IUnknown* b; int want; };
+    struct Case {
+        const char* name;
+        IUnknown* a;
+        IUnknown* b;
+        int want;
+    };
     const Case kCases[] = {
         {"only a has it", &pair.a, &empty, -1},
         {"only b has it", &empty, &pair.b, 1},

@@ -36,7 +36,8 @@ public:
 COMPtr<IAdjuster> Make(IAdjusterFactory& factory, const char* adjText, unsigned int id, HRESULT* hr = nullptr)
 {
     COMPtr<IAdjuster> adj;
-    const HRESULT result = factory.CreateAdjuster(CAF::String(adjText).GetADIStringINoAddRef(), 0, id, adj.Receive());
+    const HRESULT result =
+        factory.CreateAdjuster(CAF::String(adjText).GetADIStringINoAddRef(), 0, id, adj.Receive());
     if (hr != nullptr)
         *hr = result;
     return adj;
@@ -44,7 +45,11 @@ COMPtr<IAdjuster> Make(IAdjusterFactory& factory, const char* adjText, unsigned 
 
 TEST(SplitAdjArg, NameAndArguments)
 {
-    struct Case { const char* adjText; std::u16string name; std::u16string args; };
+    struct Case {
+        const char* adjText;
+        std::u16string name;
+        std::u16string args;
+    };
     const Case kCases[] = {
         {"IADJ(1, 10, 1)", u"IADJ", u"1, 10, 1"},
         {"DADJ", u"DADJ", u""},
@@ -78,14 +83,27 @@ TEST(AdjusterFactory, CreatesByText)
         };
     };
     const Case kCases[] = {
-        {"DADJ", [](IAdjuster* a) { auto* d = dynamic_cast<ADJ::Double*>(a); return d && d->GetStep() == 0.001; }},
+        {"DADJ",
+         [](IAdjuster* a) {
+             auto* d = dynamic_cast<ADJ::Double*>(a);
+             return d && d->GetStep() == 0.001;
+         }},
         {"DADJ()", [](IAdjuster* a) { return dynamic_cast<ADJ::Double*>(a) != nullptr; }},
-        {"DADJ(1, 2)", [](IAdjuster* a) { auto* d = dynamic_cast<ADJ::Double*>(a); return d && d->GetMin() == -100000; }},
+        {"DADJ(1, 2)",
+         [](IAdjuster* a) {
+             auto* d = dynamic_cast<ADJ::Double*>(a);
+             return d && d->GetMin() == -100000;
+         }},
         {"IADJ(1, 10)", isInt(1, 10)},
         {"IADJ(1, 10, 1)", isInt(1, 10)},
         {"IADJ", isInt(1, 100)},
-        {"NIADJ(0, 5)", [](IAdjuster* a) { auto* n = dynamic_cast<ADJ::NInt*>(a); return n && n->GetMax() == 5; }},
-        {"BADJ", [](IAdjuster* a) {
+        {"NIADJ(0, 5)",
+         [](IAdjuster* a) {
+             auto* n = dynamic_cast<ADJ::NInt*>(a);
+             return n && n->GetMax() == 5;
+         }},
+        {"BADJ",
+         [](IAdjuster* a) {
              auto* b = dynamic_cast<ADJ::Bool*>(a);
              return b && b->Value() == 0 && b->GetMin() == 0 && b->GetMax() == 1;
          }},
@@ -121,7 +139,10 @@ TEST(AdjusterFactory, UnknownNamesAndIdsFail)
 
 TEST(AdjusterFactory, CreatesById)
 {
-    struct Case { std::uint32_t classId; std::function<bool(IAdjuster*)> isType; };
+    struct Case {
+        std::uint32_t classId;
+        std::function<bool(IAdjuster*)> isType;
+    };
     const Case kCases[] = {
         {kDoubleAdjusterClass, [](IAdjuster* a) { return dynamic_cast<ADJ::Double*>(a) != nullptr; }},
         {kIntAdjusterClass, [](IAdjuster* a) { return dynamic_cast<ADJ::Int*>(a) != nullptr; }},
@@ -276,7 +297,10 @@ TEST(IndexAdjusterClass, ItemWithoutANameStops)
 class PositionAdapter : public ObjectStringAdapter {
 public:
     CAF::String GetText(int position, IUnknown*) override { return CAF::String(std::to_string(position)); }
-    unsigned int GetData(int position, IUnknown*) override { return 10u * static_cast<unsigned int>(position); }
+    unsigned int GetData(int position, IUnknown*) override
+    {
+        return 10u * static_cast<unsigned int>(position);
+    }
 };
 
 TEST(IndexAdjusterClass, OwnAdapter)

@@ -49,7 +49,11 @@ struct SiteTree {
 TEST(AdjusterSite, GetAdjusterSearchesOwnThenChildren)
 {
     SiteTree tree;
-    struct Case { const char* name; unsigned int id; IAdjuster* want; };
+    struct Case {
+        const char* name;
+        unsigned int id;
+        IAdjuster* want;
+    };
     const Case kCases[] = {
         {"own before the child's", 1, &tree.own1},
         {"child's", 2, &tree.child2},
@@ -207,9 +211,10 @@ TEST(AdjusterSiteState, RestoresEveryValue)
     EXPECT_EQ(s.weight.Value(), 12.5);
     EXPECT_EQ(Units(s.choice.Str()), u"\u00c0 gauche");
     // The text is set silently; the others report with code 0, in ascending id order.
-    EXPECT_EQ(s.site.mReports, (std::vector<Report>{{20, Adjuster::kNotifyCodeFalse},
-                                                   {30, Adjuster::kNotifyCodeFalse},
-                                                   {40, Adjuster::kNotifyCodeFalse}}));
+    EXPECT_EQ(s.site.mReports,
+              (std::vector<Report>{{20, Adjuster::kNotifyCodeFalse},
+                                   {30, Adjuster::kNotifyCodeFalse},
+                                   {40, Adjuster::kNotifyCodeFalse}}));
 }
 
 TEST(AdjusterSiteState, StoresValuesByIdInTheirForms)
@@ -332,7 +337,10 @@ TEST(SimpleAdjusterSite, CountsItselfAndAnswersTheSite)
 
 TEST(AdjusterSite, DoubleToIntTruncates)
 {
-    struct Case { double x; int want; };
+    struct Case {
+        double x;
+        int want;
+    };
     const Case kCases[] = {{-2.7, -2}, {2.7, 2}, {1e12, INT_MAX}, {-1e12, INT_MIN}};
     for (const Case& c : kCases)
         EXPECT_EQ(DoubleToInt(c.x), c.want) << c.x;

@@ -4,8 +4,8 @@
 // site that records what its adjusters report, and a small index of named items.
 
 #include "Adjusters/AdjusterSite.h"
-#include "CAF/Client/Variant/CAFVariant.h"
 #include "CAF/Client/IEventMap.h"
+#include "CAF/Client/Variant/CAFVariant.h"
 #include "CAF/String/CAFString.h"
 #include "Support/FrameworkTestObjects.h"
 #include "util/COMArray.h"
@@ -60,7 +60,10 @@ CAF::Variant DoubleVariant(double value);
 CAF::Variant StringVariant(const CAF::String& value);
 CAF::Variant NoValue(DictionaryDataType type);
 // The variant form (GetValue() of a non-const adjuster is the interface's number).
-inline CAF::Variant VariantOf(const Adjuster& adj) { return adj.GetValue(); }
+inline CAF::Variant VariantOf(const Adjuster& adj)
+{
+    return adj.GetValue();
+}
 
 // The text of an interface string that the caller owns one reference of.
 CAF::String Take(ICAFString* text);

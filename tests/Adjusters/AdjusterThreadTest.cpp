@@ -44,9 +44,10 @@ bool BuildEditAndRestore(const ADJ::DiscreteData& sharedChoices, int seed)
     short changed = 0;
     action->Do(&changed);
     action->Undo(&changed);
-    return weight.Value() == 1000 + 100 * seed && ks::test::Units(name.Str()) == ks::test::Units(CAF::String(std::to_string(seed))) &&
-           choice.GetSelIndex() == static_cast<unsigned int>(seed) % sharedChoices.GetCount() &&
-           observer->mHeard.size() == 5u;
+    return weight.Value() == 1000 + 100 * seed
+        && ks::test::Units(name.Str()) == ks::test::Units(CAF::String(std::to_string(seed)))
+        && choice.GetSelIndex() == static_cast<unsigned int>(seed) % sharedChoices.GetCount()
+        && observer->mHeard.size() == 5u;
 }
 
 TEST(AdjusterThreads, SitesOnSeveralThreads)

@@ -48,7 +48,8 @@ void Perform(IAction* raw, bool undo = false)
 
 TEST(StringAdjuster, KeepsEveryCharacter)
 {
-    const std::u16string kTexts[] = {u"Caf\u00e9", u"\u65e5\u672c\u306e\u7167\u660e", u"Stra\u00dfe \U0001F4A1", u""};
+    const std::u16string kTexts[] = {
+        u"Caf\u00e9", u"\u65e5\u672c\u306e\u7167\u660e", u"Stra\u00dfe \U0001F4A1", u""};
     for (const std::u16string& want : kTexts) {
         const CAF::String text(want.c_str());
         ADJ::StringAdjuster bySet(kId);
@@ -99,7 +100,12 @@ TEST(StringAdjuster, ActionUndoesTheText)
     adj.Set(CAF::String(u"Sp\u00f6t"), true);
     COMPtr<IAction> action(adj.CreateSetStringAction(Face(CAF::String(u"Wash \u00e9")), 0));
     ASSERT_TRUE(action.IsValid());
-    EXPECT_EQ(Units(Take([&] { ICAFString* s; action->GetDescription(&s); return s; }())), u"Modify param Name");
+    EXPECT_EQ(Units(Take([&] {
+                  ICAFString* s;
+                  action->GetDescription(&s);
+                  return s;
+              }())),
+              u"Modify param Name");
     short changed = 0;
     action->Do(&changed);
     EXPECT_EQ(Units(adj.Str()), u"Wash \u00e9");
@@ -177,7 +183,8 @@ TEST(DiscreteAdjuster, WalkingTheEntries)
     std::vector<std::pair<unsigned int, std::u16string>> walked;
     for (HRESULT hr = c.adj.GetFirstVal(&value, &text); hr == S_OK; hr = c.adj.GetNextVal(&value, &text))
         walked.emplace_back(value, Units(Take(text)));
-    EXPECT_EQ(walked, (std::vector<std::pair<unsigned int, std::u16string>>{{0, u"Off"}, {1, u"On"}, {7, u"Auto"}}));
+    EXPECT_EQ(walked,
+              (std::vector<std::pair<unsigned int, std::u16string>>{{0, u"Off"}, {1, u"On"}, {7, u"Auto"}}));
     EXPECT_EQ(c.adj.GetNextVal(&value, &text), S_FALSE);
     EXPECT_EQ(c.adj.GetVal(&value), S_FALSE);
     EXPECT_EQ(c.adj.GetIndexVal(2, &value, &text), S_OK);
@@ -225,7 +232,13 @@ TEST(DiscreteAdjuster, SelectionBeyondAShrunkenListReadsAsNone)
 
 TEST(DiscreteAdjuster, StepActions)
 {
-    struct Case { const char* name; unsigned int from; bool inc; bool made; unsigned int to; };
+    struct Case {
+        const char* name;
+        unsigned int from;
+        bool inc;
+        bool made;
+        unsigned int to;
+    };
     const Case kCases[] = {
         {"inc in the middle", 1, true, true, 2},
         {"dec in the middle", 1, false, true, 0},
@@ -251,7 +264,10 @@ TEST(DiscreteAdjuster, StepActions)
 
 TEST(DiscreteAdjuster, PercentageActionStaysInTheList)
 {
-    struct Case { double fraction; unsigned int to; };
+    struct Case {
+        double fraction;
+        unsigned int to;
+    };
     const Case kCases[] = {{0, 0}, {0.1, 0}, {0.2, 1}, {0.5, 2}, {0.99, 2}, {1, 2}};
     for (const Case& k : kCases) {
         Choices c;
@@ -341,7 +357,12 @@ TEST(DiscreteData, Lookups)
 
 TEST(CompositeAdjuster, CommonTextOrNone)
 {
-    struct Case { const char* name; const char* a; const char* b; std::u16string want; };
+    struct Case {
+        const char* name;
+        const char* a;
+        const char* b;
+        std::u16string want;
+    };
     const Case kCases[] = {{"same", "A", "A", u"A"}, {"different", "A", "B", u""}, {"case", "A", "a", u""}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -71,19 +71,38 @@ TEST(DoubleAdjuster, SettersClampAndSnap)
     const auto none = [](ADJ::Double&) {};
     const auto halves = [](ADJ::Double& a) { a.SetRange(0, 10, 0.5); };
     const Case kCases[] = {
-        {"noise below a tenth of a step is zero", none, [](ADJ::Double& a) { a.SetValue(0.0004, true); }, 0.0},
+        {"noise below a tenth of a step is zero",
+         none,
+         [](ADJ::Double& a) { a.SetValue(0.0004, true); },
+         0.0},
         {"snaps to the grid", none, [](ADJ::Double& a) { a.SetValue(1.0004, true); }, 1.0},
         {"clamps to the maximum", none, [](ADJ::Double& a) { a.SetValue(200000, true); }, 100000},
         {"clamps to the minimum", halves, [](ADJ::Double& a) { a.SetValue(-3, true); }, 0},
-        {"odd top stays within the range", [](ADJ::Double& a) { a.SetRange(0, 1, 0.4); },
-         [](ADJ::Double& a) { a.SetValue(1.0, true); }, 0.8},
-        {"inc moves one step whatever the count", halves,
-         [](ADJ::Double& a) { a.SetValue(3, true); a.Inc(5, true); }, 3.5},
-        {"dec stops at the minimum", halves, [](ADJ::Double& a) { a.SetValue(0, true); a.Dec(1, true); }, 0},
+        {"odd top stays within the range",
+         [](ADJ::Double& a) { a.SetRange(0, 1, 0.4); },
+         [](ADJ::Double& a) { a.SetValue(1.0, true); },
+         0.8},
+        {"inc moves one step whatever the count",
+         halves,
+         [](ADJ::Double& a) {
+             a.SetValue(3, true);
+             a.Inc(5, true);
+         },
+         3.5},
+        {"dec stops at the minimum",
+         halves,
+         [](ADJ::Double& a) {
+             a.SetValue(0, true);
+             a.Dec(1, true);
+         },
+         0},
         {"percentage", halves, [](ADJ::Double& a) { a.SetAsPercentage(0.25, true); }, 2.5},
         {"text", halves, [](ADJ::Double& a) { a.Set("7,3", true); }, 7.5},
         {"text without a number", halves, [](ADJ::Double& a) { a.Set("abc", true); }, 0},
-        {"weight: a bare number is in kilograms", SetUpWeight, [](ADJ::Double& a) { a.Set("1.5", true); }, 1500},
+        {"weight: a bare number is in kilograms",
+         SetUpWeight,
+         [](ADJ::Double& a) { a.Set("1.5", true); },
+         1500},
         {"weight: own prefix", SetUpWeight, [](ADJ::Double& a) { a.Set("2.5K", true); }, 2500},
         {"weight: below the range", SetUpWeight, [](ADJ::Double& a) { a.SetValue(50, true); }, 100},
         {"private set keeps the value", halves, [](ADJ::Double& a) { a.PrivateSet(12.34, true); }, 12.34},
@@ -101,7 +120,11 @@ TEST(DoubleAdjuster, SettersClampAndSnap)
 
 TEST(DoubleAdjuster, TextWithPrefixAndUnits)
 {
-    struct Case { const char* name; double value; std::u16string want; };
+    struct Case {
+        const char* name;
+        double value;
+        std::u16string want;
+    };
     const Case kCases[] = {
         {"kilograms", 1500, u"1.5 Kg"},
         {"grams: blank, no letter", 100, u"100 g"},
@@ -165,8 +188,12 @@ TEST(DoubleAdjuster, PrefixRangeSendsNothing)
 
 TEST(DoubleAdjuster, CanIncAndDecLeaveATenthOfAStep)
 {
-    struct Case { double value; bool canInc, canDec; };
-    const Case kCases[] = {{5, true, true}, {9.96, false, true}, {9.9, true, true}, {0.04, true, false}, {0, true, false}};
+    struct Case {
+        double value;
+        bool canInc, canDec;
+    };
+    const Case kCases[] = {
+        {5, true, true}, {9.96, false, true}, {9.9, true, true}, {0.04, true, false}, {0, true, false}};
     for (const Case& c : kCases) {
         ADJ::Double adj(Adjuster::kLifeTimeNone, kId, kMsg);
         adj.SetRange(0, 10, 0.5);
@@ -178,7 +205,12 @@ TEST(DoubleAdjuster, CanIncAndDecLeaveATenthOfAStep)
 
 TEST(DoubleAdjuster, TicksAndFractionOnAnyLimits)
 {
-    struct Case { const char* name; double min, max, step, value; int ticks; double fraction; };
+    struct Case {
+        const char* name;
+        double min, max, step, value;
+        int ticks;
+        double fraction;
+    };
     const Case kCases[] = {
         {"many steps", 0, 1000, 0.1, 250, 10, 0.25},
         {"five steps", 0, 0.5, 0.1, 0.5, 5, 1.0},
@@ -223,7 +255,10 @@ TEST(DoubleAdjuster, ActionsUndoExactly)
         {"inc", [](ADJ::Double& a) { return a.CreateIncAction(0); }, 3.4},
         {"dec", [](ADJ::Double& a) { return a.CreateDecAction(0); }, 3.2},
         {"percentage", [](ADJ::Double& a) { return a.CreateSetPercentageAction(0.5, 0); }, 5.0},
-        {"text", [](ADJ::Double& a) { return a.CreateSetStringAction(CAF::String("9.91").GetADIStringINoAddRef(), 0); },
+        {"text",
+         [](ADJ::Double& a) {
+             return a.CreateSetStringAction(CAF::String("9.91").GetADIStringINoAddRef(), 0);
+         },
          9.9},
     };
     for (const Case& c : kCases) {
@@ -238,7 +273,11 @@ TEST(DoubleAdjuster, ActionsUndoExactly)
         COMPtr<IAction> action(c.make(adj));
         ASSERT_TRUE(action.IsValid());
         EXPECT_EQ(adj.Value(), before);
-        EXPECT_EQ(Units(ks::test::Take([&] { ICAFString* s; action->GetDescription(&s); return s; }())),
+        EXPECT_EQ(Units(ks::test::Take([&] {
+                      ICAFString* s;
+                      action->GetDescription(&s);
+                      return s;
+                  }())),
                   u"Modify param Angle");
         short changed = 0;
         EXPECT_EQ(action->Do(&changed), S_OK);
@@ -246,7 +285,9 @@ TEST(DoubleAdjuster, ActionsUndoExactly)
         EXPECT_NEAR(adj.Value(), c.want, 1e-9);
         action->Undo(&changed);
         EXPECT_EQ(adj.Value(), before);
-        EXPECT_EQ(site.mReports, (std::vector<Report>{{kId, Adjuster::kNotifyCodeFalse}, {kId, Adjuster::kNotifyCodeFalse}}));
+        EXPECT_EQ(
+            site.mReports,
+            (std::vector<Report>{{kId, Adjuster::kNotifyCodeFalse}, {kId, Adjuster::kNotifyCodeFalse}}));
     }
 }
 
@@ -332,7 +373,11 @@ TEST(IntAdjuster, WidestLimitsNeverOverflow)
 
 TEST(IntAdjuster, TicksAndFraction)
 {
-    struct Case { int min, max, value; int ticks; double fraction; };
+    struct Case {
+        int min, max, value;
+        int ticks;
+        double fraction;
+    };
     const Case kCases[] = {{1, 100, 1, 10, 0.0}, {0, 4, 1, 4, 0.25}, {3, 3, 3, 0, 0.0}, {10, 5, 7, 0, 0.6}};
     for (const Case& c : kCases) {
         ADJ::Int adj(Adjuster::kLifeTimeNone, kId, kMsg);
@@ -360,9 +405,12 @@ TEST(IntAdjuster, SetupStoresAsGivenAndSendsSetupOnly)
 
 TEST(IntAdjuster, InitParamsReadsTheLimits)
 {
-    struct Case { const char* text; int min, max; };
-    const Case kCases[] = {{"1, 10", 1, 10}, {"1, 10, 1", 1, 10}, {"-5,5", -5, 5}, {"x,3", 0, 3},
-                           {"1,99999999999", 1, INT_MAX}};
+    struct Case {
+        const char* text;
+        int min, max;
+    };
+    const Case kCases[] = {
+        {"1, 10", 1, 10}, {"1, 10, 1", 1, 10}, {"-5,5", -5, 5}, {"x,3", 0, 3}, {"1,99999999999", 1, INT_MAX}};
     for (const Case& c : kCases) {
         ADJ::Int adj(Adjuster::kLifeTimeNone, kId, kMsg);
         adj.Set(50, false);
@@ -377,8 +425,13 @@ TEST(IntAdjuster, InitParamsReadsTheLimits)
 
 TEST(IntAdjuster, Text)
 {
-    struct Case { int value; const char* units; std::u16string want; };
-    const Case kCases[] = {{-3, "dB", u"-3 dB"}, {-3, "", u"-3"}, {INT_MIN, "", u"-2147483648"}, {12, "%", u"12 %"}};
+    struct Case {
+        int value;
+        const char* units;
+        std::u16string want;
+    };
+    const Case kCases[] = {
+        {-3, "dB", u"-3 dB"}, {-3, "", u"-3"}, {INT_MIN, "", u"-2147483648"}, {12, "%", u"12 %"}};
     for (const Case& c : kCases) {
         ADJ::Int adj(Adjuster::kLifeTimeNone, kId, kMsg);
         adj.Setup(INT_MIN, INT_MAX, c.value, c.units);
@@ -392,7 +445,11 @@ TEST(IntAdjuster, ActionsReportCodeOne)
     ADJ::Int adj(Adjuster::kLifeTimeNone, kId, kMsg);
     adj.Set(50, false);
     site.AddAdjuster(&adj);
-    struct Case { const char* name; IAction* action; int want; };
+    struct Case {
+        const char* name;
+        IAction* action;
+        int want;
+    };
     const Case kCases[] = {
         {"inc", adj.CreateIncAction(0), 51},
         {"dec", adj.CreateDecAction(0), 49},
@@ -419,8 +476,12 @@ TEST(IntAdjuster, ActionsReportCodeOne)
 
 TEST(BoolAdjuster, TrueInAnyCaseIsOne)
 {
-    struct Case { const char* text; int want; };
-    const Case kCases[] = {{"true", 1}, {"TRUE", 1}, {"True", 1}, {"1", 0}, {"", 0}, {"yes", 0}, {"truex", 0}};
+    struct Case {
+        const char* text;
+        int want;
+    };
+    const Case kCases[] = {
+        {"true", 1}, {"TRUE", 1}, {"True", 1}, {"1", 0}, {"", 0}, {"yes", 0}, {"truex", 0}};
     for (const Case& c : kCases) {
         ADJ::Bool adj(kId, c.text[0] == '\0');
         adj.Set(c.text, true);

@@ -22,7 +22,11 @@ TEST(AssertTest, HoldingInvariantDoesNothing)
 
 TEST(ComBaseTest, FailureIsBit31)
 {
-    struct Case { const char* name; HRESULT hr; bool failed; };
+    struct Case {
+        const char* name;
+        HRESULT hr;
+        bool failed;
+    };
     const Case kCases[] = {
         {"ok", S_OK, false},
         {"false", S_FALSE, false},

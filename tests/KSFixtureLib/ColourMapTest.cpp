@@ -18,7 +18,10 @@ QByteArray Entry(char first, QByteArray const& text)
     QByteArray bytes = QByteArray::fromHex("0102030405060708090a0b0c0d0e0f10");
     bytes[0] = first;
     quint32 const length = quint32(text.size() * 2);
-    bytes.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+    bytes.append(char(length >> 24))
+        .append(char(length >> 16))
+        .append(char(length >> 8))
+        .append(char(length));
     for (char c : text)
         bytes.append('\0').append(c);
     return bytes;
@@ -48,7 +51,8 @@ TEST_F(ColourMapTest, CacheIsWrittenInHandCheckedBytesAndReadBack)
     QString const path = mDir.filePath(QStringLiteral("KSColourMap.bin"));
     ASSERT_TRUE(CefColourMap::WriteColourMap(path));
 
-    QByteArray const want = QByteArray::fromHex("00000002") + Entry('\x01', "#ff0000") + Entry('\xa1', "#00ff7f");
+    QByteArray const want =
+        QByteArray::fromHex("00000002") + Entry('\x01', "#ff0000") + Entry('\xa1', "#00ff7f");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toHex(), want.toHex());
@@ -65,14 +69,22 @@ TEST_F(ColourMapTest, CacheIsWrittenInHandCheckedBytesAndReadBack)
 
 TEST_F(ColourMapTest, DamagedCachesKeepWhatWasWholeAndSaySo)
 {
-    struct Case { char const* name; QByteArray bytes; bool ok; std::size_t entries; };
+    struct Case {
+        char const* name;
+        QByteArray bytes;
+        bool ok;
+        std::size_t entries;
+    };
     Case const cases[] = {
         {"empty count", QByteArray::fromHex("00000000"), true, 0},
         {"negative count", QByteArray::fromHex("ffffffff") + Entry('\x01', "#ff0000"), false, 0},
         {"count beyond entries", QByteArray::fromHex("00000002") + Entry('\x01', "#ff0000"), false, 1},
         {"entry cut short", QByteArray::fromHex("00000001") + Entry('\x01', "#ff0000").left(25), false, 0},
         {"no count", QByteArray::fromHex("0000"), false, 0},
-        {"twice the same guid", QByteArray::fromHex("00000002") + Entry('\x01', "#ff0000") + Entry('\x01', "#0000ff"), true, 1},
+        {"twice the same guid",
+         QByteArray::fromHex("00000002") + Entry('\x01', "#ff0000") + Entry('\x01', "#0000ff"),
+         true,
+         1},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,24 +117,35 @@ TEST_F(ColourMapTest, TextThatIsNoColourIsNotFound)
 
 TEST_F(ColourMapTest, FilterFolderBuildsTheMap)
 {
-    struct File { char const* name; char const* xml; };
+    struct File {
+        char const* name;
+        char const* xml;
+    };
     File const files[] = {
-        {"red.cef", R"(<Filters><!-- c --><Filter Identifier="{01020304-0506-0708-090a-0b0c0d0e0f10}" Brand="Lee" Code="106"><Color>ff0000</Color><Color>00ff00</Color></Filter></Filters>)"},
-        {"UPPER.CEF", R"(<Filters><Filter Identifier="{a1020304-0506-0708-090a-0b0c0d0e0f10}" Brand="Lee"><Name/><Color>0000ff</Color></Filter></Filters>)"},
+        {"red.cef",
+         R"(<Filters><!-- c --><Filter Identifier="{01020304-0506-0708-090a-0b0c0d0e0f10}" Brand="Lee" Code="106"><Color>ff0000</Color><Color>00ff00</Color></Filter></Filters>)"},
+        {"UPPER.CEF",
+         R"(<Filters><Filter Identifier="{a1020304-0506-0708-090a-0b0c0d0e0f10}" Brand="Lee"><Name/><Color>0000ff</Color></Filter></Filters>)"},
         {"empty.cef", R"(<Filters><!-- nothing --></Filters>)"},
-        {"other.cef", R"(<Filters><Gel Identifier="{b1020304-0506-0708-090a-0b0c0d0e0f10}" Brand="Lee"><Color>111111</Color></Gel></Filters>)"},
-        {"nobrand.cef", R"(<Filters><Filter Identifier="{c1020304-0506-0708-090a-0b0c0d0e0f10}"><Color>222222</Color></Filter></Filters>)"},
-        {"nocolour.cef", R"(<Filters><Filter Identifier="{d1020304-0506-0708-090a-0b0c0d0e0f10}" Brand="B"/></Filters>)"},
+        {"other.cef",
+         R"(<Filters><Gel Identifier="{b1020304-0506-0708-090a-0b0c0d0e0f10}" Brand="Lee"><Color>111111</Color></Gel></Filters>)"},
+        {"nobrand.cef",
+         R"(<Filters><Filter Identifier="{c1020304-0506-0708-090a-0b0c0d0e0f10}"><Color>222222</Color></Filter></Filters>)"},
+        {"nocolour.cef",
+         R"(<Filters><Filter Identifier="{d1020304-0506-0708-090a-0b0c0d0e0f10}" Brand="B"/></Filters>)"},
         {"broken.cef", R"(<Filters><Filter>)"},
-        {"entities.cef", R"(<!DOCTYPE f [<!ENTITY e "333333">]><Filters><Filter Identifier="{e1020304-0506-0708-090a-0b0c0d0e0f10}" Brand="B"><Color>&e;</Color></Filter></Filters>)"},
-        {"skipped.xml", R"(<Filters><Filter Identifier="{f1020304-0506-0708-090a-0b0c0d0e0f10}" Brand="B"><Color>444444</Color></Filter></Filters>)"},
+        {"entities.cef",
+         R"(<!DOCTYPE f [<!ENTITY e "333333">]><Filters><Filter Identifier="{e1020304-0506-0708-090a-0b0c0d0e0f10}" Brand="B"><Color>&e;</Color></Filter></Filters>)"},
+        {"skipped.xml",
+         R"(<Filters><Filter Identifier="{f1020304-0506-0708-090a-0b0c0d0e0f10}" Brand="B"><Color>444444</Color></Filter></Filters>)"},
     };
     for (File const& f : files)
         Write(QString::fromLatin1(f.name), QByteArray(f.xml));
     ASSERT_TRUE(QDir(mDir.path()).mkdir(QStringLiteral("folder.cef")));
 
     CefColourMap::ProcessDir(QDir(mDir.path()));
-    std::map<QUuid, QString> const want = {{kFirst, QStringLiteral("#ff0000")}, {kSecond, QStringLiteral("#0000ff")}};
+    std::map<QUuid, QString> const want = {{kFirst, QStringLiteral("#ff0000")},
+                                           {kSecond, QStringLiteral("#0000ff")}};
     EXPECT_EQ(CefColourMap::smColourMap, want);
 
     QFile missing(mDir.filePath(QStringLiteral("missing.cef")));

@@ -24,7 +24,10 @@ TEST(CommandLookupTest, EveryNumberHasOneNameThatLooksItselfUp)
 
 TEST(CommandLookupTest, NamesAreExact)
 {
-    struct Case { char const* name; lxe::ChannelFunctionCommandType want; };
+    struct Case {
+        char const* name;
+        lxe::ChannelFunctionCommandType want;
+    };
     Case const cases[] = {
         {"SetLightIntensityLevel", lxe::kSetLightIntensityLevel},
         {"SetWheelPosition", lxe::kSetWheelPosition},
@@ -64,18 +67,31 @@ TEST(CommandLookupTest, LaterEntriesReplaceEarlierOnesBothWays)
 
 TEST(CommandClassTest, ClassesFollowTheTypeRanges)
 {
-    struct Case { lxe::ChannelFunctionCommandType type; int want; };
+    struct Case {
+        lxe::ChannelFunctionCommandType type;
+        int want;
+    };
     Case const cases[] = {
-        {lxe::kSetLightIntensityLevel, -1}, {lxe::kSetIrisLevel, lxe::kIrisCommandClass},
-        {lxe::kCustomIrisCommand, lxe::kIrisCommandClass}, {lxe::kSetZoomStrobe, lxe::kZoomCommandClass},
-        {lxe::kSetFocusMode, lxe::kFocusCommandClass}, {lxe::kSetShutterOpen, lxe::kShutterCommandClass},
-        {lxe::kSetShutterStrobe, lxe::kShutterCommandClass}, {lxe::kSetFramingShutterDepth, -1},
-        {lxe::kSetWheelMode, lxe::kWheelCommandClass}, {lxe::kSetWheelShutterMode, lxe::kWheelCommandClass},
-        {lxe::kSetWheelDepthPosition, -1}, {lxe::kSetWheelDepthOrientation, -1},
-        {lxe::kSetWheelFrameMode, lxe::kWheelFrameCommandClass}, {lxe::kSetWheelFrameSpeed, lxe::kWheelFrameCommandClass},
-        {lxe::kSetMotionSpeed, lxe::kMotionSpeedCommandClass}, {lxe::kSetMotionTime, -1},
-        {lxe::kSetLampOn, lxe::kLampCommandClass}, {lxe::kCustomLampCommand, lxe::kLampCommandClass},
-        {lxe::kMacro, lxe::kMacroCommandClass}, {lxe::kNoCommand, -1},
+        {lxe::kSetLightIntensityLevel, -1},
+        {lxe::kSetIrisLevel, lxe::kIrisCommandClass},
+        {lxe::kCustomIrisCommand, lxe::kIrisCommandClass},
+        {lxe::kSetZoomStrobe, lxe::kZoomCommandClass},
+        {lxe::kSetFocusMode, lxe::kFocusCommandClass},
+        {lxe::kSetShutterOpen, lxe::kShutterCommandClass},
+        {lxe::kSetShutterStrobe, lxe::kShutterCommandClass},
+        {lxe::kSetFramingShutterDepth, -1},
+        {lxe::kSetWheelMode, lxe::kWheelCommandClass},
+        {lxe::kSetWheelShutterMode, lxe::kWheelCommandClass},
+        {lxe::kSetWheelDepthPosition, -1},
+        {lxe::kSetWheelDepthOrientation, -1},
+        {lxe::kSetWheelFrameMode, lxe::kWheelFrameCommandClass},
+        {lxe::kSetWheelFrameSpeed, lxe::kWheelFrameCommandClass},
+        {lxe::kSetMotionSpeed, lxe::kMotionSpeedCommandClass},
+        {lxe::kSetMotionTime, -1},
+        {lxe::kSetLampOn, lxe::kLampCommandClass},
+        {lxe::kCustomLampCommand, lxe::kLampCommandClass},
+        {lxe::kMacro, lxe::kMacroCommandClass},
+        {lxe::kNoCommand, -1},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(int(c.type));
@@ -87,7 +103,12 @@ TEST(CommandClassTest, ClassesFollowTheTypeRanges)
 
 TEST(CommandClassTest, StatisticsClassifyByShare)
 {
-    struct Case { char const* name; std::array<std::uint32_t, 10> counts; bool want; int wantClass; };
+    struct Case {
+        char const* name;
+        std::array<std::uint32_t, 10> counts;
+        bool want;
+        int wantClass;
+    };
     Case const cases[] = {
         {"wheel above half", {3, 0, 0, 0, 0, 2}, true, 0},
         {"wheel and frame 60 percent", {2, 2, 0, 0, 0, 0, 0, 1}, false, 0},

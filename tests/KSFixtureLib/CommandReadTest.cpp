@@ -42,49 +42,135 @@ protected:
 // Every reading fault of the vocabulary, and snippets next to them that read.
 TEST_F(CommandReadTest, SnippetsGiveTheirFaultText)
 {
-    struct Case { char const* name; Reader reader; char const* xml; char const* fault; };
+    struct Case {
+        char const* name;
+        Reader reader;
+        char const* xml;
+        char const* fault;
+    };
     Case const cases[] = {
         {"plain command", Reader::Command, R"(<Pan StartLevel="0" EndLevel="255"/>)", ""},
         {"unknown name still needs levels", Reader::Command, R"(<Spin EndLevel="255"/>)", "ASSERT failed"},
         {"unknown name with levels", Reader::Command, R"(<Spin StartLevel="0" EndLevel="1"/>)", ""},
         {"no end level", Reader::Command, R"(<Pan StartLevel="0"/>)", "ASSERT failed"},
-        {"level above 16 bits", Reader::Command, R"(<Pan StartLevel="70000" EndLevel="1"/>)", "ASSERT failed"},
+        {"level above 16 bits",
+         Reader::Command,
+         R"(<Pan StartLevel="70000" EndLevel="1"/>)",
+         "ASSERT failed"},
         {"negative level", Reader::Command, R"(<Pan StartLevel="-1" EndLevel="1"/>)", "ASSERT failed"},
-        {"level beyond 32 bits", Reader::Command, R"(<Pan StartLevel="99999999999" EndLevel="1"/>)", "ASSERT failed"},
+        {"level beyond 32 bits",
+         Reader::Command,
+         R"(<Pan StartLevel="99999999999" EndLevel="1"/>)",
+         "ASSERT failed"},
         {"level that is no number", Reader::Command, R"(<Pan StartLevel="x" EndLevel="1"/>)", ""},
-        {"negative cell", Reader::Command, R"(<Pan StartLevel="0" EndLevel="1" Cell="-2"/>)", "ASSERT failed"},
-        {"strobe without end rate", Reader::Command, R"(<SetShutterStrobe StartLevel="0" EndLevel="1" ToStartLevelRate="1"/>)", "ASSERT failed"},
-        {"strobe rate infinite", Reader::Command, R"(<SetShutterStrobe StartLevel="0" EndLevel="1" ToStartLevelRate="inf" ToEndLevelRate="1"/>)", "ASSERT failed"},
-        {"strobe rate not a number", Reader::Command, R"(<SetShutterStrobe StartLevel="0" EndLevel="1" ToStartLevelRate="nan" ToEndLevelRate="1"/>)", "ASSERT failed"},
-        {"strobe rate too large", Reader::Command, R"(<SetShutterStrobe StartLevel="0" EndLevel="1" ToStartLevelRate="1e30" ToEndLevelRate="1"/>)", "ASSERT failed"},
-        {"strobe rate negative", Reader::Command, R"(<SetShutterStrobe StartLevel="0" EndLevel="1" ToStartLevelRate="-3" ToEndLevelRate="1"/>)", "ASSERT failed"},
-        {"wheel mode lower case", Reader::Command, R"(<SetWheelShutterMode StartLevel="0" EndLevel="1" Mode="indexed"/>)", "ASSERT failed"},
-        {"wheel mode command without ToMode", Reader::Command, R"(<SetWheelMode StartLevel="0" EndLevel="1"/>)", "ASSERT failed"},
-        {"spin direction sideways", Reader::Command, R"(<SetWheelSpinDirection StartLevel="0" EndLevel="1" ToDirection="Sideways"/>)", "ASSERT failed"},
-        {"position without end", Reader::Command, R"(<SetWheelPosition StartLevel="0" EndLevel="1" ToStartLevelPosition="1"/>)", "ASSERT failed"},
-        {"position too large", Reader::Command, R"(<SetWheelPosition StartLevel="0" EndLevel="1" ToStartLevelPosition="1e30" ToEndLevelPosition="1"/>)", "ASSERT failed"},
-        {"speed without end", Reader::Command, R"(<SetWheelSpeed StartLevel="0" EndLevel="1" ToStartLevelSpeed="1"/>)", "ASSERT failed"},
-        {"channel reads", Reader::Channel, R"(<Channel Name="Dim" Type="8Bit"><SetLightIntensityLevel StartLevel="0" EndLevel="255"/></Channel>)", ""},
+        {"negative cell",
+         Reader::Command,
+         R"(<Pan StartLevel="0" EndLevel="1" Cell="-2"/>)",
+         "ASSERT failed"},
+        {"strobe without end rate",
+         Reader::Command,
+         R"(<SetShutterStrobe StartLevel="0" EndLevel="1" ToStartLevelRate="1"/>)",
+         "ASSERT failed"},
+        {"strobe rate infinite",
+         Reader::Command,
+         R"(<SetShutterStrobe StartLevel="0" EndLevel="1" ToStartLevelRate="inf" ToEndLevelRate="1"/>)",
+         "ASSERT failed"},
+        {"strobe rate not a number",
+         Reader::Command,
+         R"(<SetShutterStrobe StartLevel="0" EndLevel="1" ToStartLevelRate="nan" ToEndLevelRate="1"/>)",
+         "ASSERT failed"},
+        {"strobe rate too large",
+         Reader::Command,
+         R"(<SetShutterStrobe StartLevel="0" EndLevel="1" ToStartLevelRate="1e30" ToEndLevelRate="1"/>)",
+         "ASSERT failed"},
+        {"strobe rate negative",
+         Reader::Command,
+         R"(<SetShutterStrobe StartLevel="0" EndLevel="1" ToStartLevelRate="-3" ToEndLevelRate="1"/>)",
+         "ASSERT failed"},
+        {"wheel mode lower case",
+         Reader::Command,
+         R"(<SetWheelShutterMode StartLevel="0" EndLevel="1" Mode="indexed"/>)",
+         "ASSERT failed"},
+        {"wheel mode command without ToMode",
+         Reader::Command,
+         R"(<SetWheelMode StartLevel="0" EndLevel="1"/>)",
+         "ASSERT failed"},
+        {"spin direction sideways",
+         Reader::Command,
+         R"(<SetWheelSpinDirection StartLevel="0" EndLevel="1" ToDirection="Sideways"/>)",
+         "ASSERT failed"},
+        {"position without end",
+         Reader::Command,
+         R"(<SetWheelPosition StartLevel="0" EndLevel="1" ToStartLevelPosition="1"/>)",
+         "ASSERT failed"},
+        {"position too large",
+         Reader::Command,
+         R"(<SetWheelPosition StartLevel="0" EndLevel="1" ToStartLevelPosition="1e30" ToEndLevelPosition="1"/>)",
+         "ASSERT failed"},
+        {"speed without end",
+         Reader::Command,
+         R"(<SetWheelSpeed StartLevel="0" EndLevel="1" ToStartLevelSpeed="1"/>)",
+         "ASSERT failed"},
+        {"channel reads",
+         Reader::Channel,
+         R"(<Channel Name="Dim" Type="8Bit"><SetLightIntensityLevel StartLevel="0" EndLevel="255"/></Channel>)",
+         ""},
         {"channel without name", Reader::Channel, R"(<Channel Type="8Bit"/>)", "ASSERT failed"},
         {"channel without type", Reader::Channel, R"(<Channel Name="Dim"/>)", "ASSERT failed"},
         {"channel type lower case", Reader::Channel, R"(<Channel Name="Dim" Type="8bit"/>)", "ASSERT failed"},
-        {"comment in channel", Reader::Channel, R"(<Channel Name="Dim" Type="8Bit"><!-- x --></Channel>)", "ASSERT failed"},
-        {"partner is itself", Reader::Channel, R"(<Channel Name="Dim" Type="16BitMsb" OsbChannelIndex="1"/>)", "ASSERT failed"},
-        {"negative partner", Reader::Channel, R"(<Channel Name="Dim" Type="16BitMsb" OsbChannelIndex="-4"/>)", "ASSERT failed"},
+        {"comment in channel",
+         Reader::Channel,
+         R"(<Channel Name="Dim" Type="8Bit"><!-- x --></Channel>)",
+         "ASSERT failed"},
+        {"partner is itself",
+         Reader::Channel,
+         R"(<Channel Name="Dim" Type="16BitMsb" OsbChannelIndex="1"/>)",
+         "ASSERT failed"},
+        {"negative partner",
+         Reader::Channel,
+         R"(<Channel Name="Dim" Type="16BitMsb" OsbChannelIndex="-4"/>)",
+         "ASSERT failed"},
         {"mode without layout", Reader::Mode, R"(<DmxMode Name="M" DmxChannels="3"/>)", ""},
         {"mode without name", Reader::Mode, R"(<DmxMode DmxChannels="3"/>)", "ASSERT failed"},
         {"mode without channel count", Reader::Mode, R"(<DmxMode Name="M"/>)", "ASSERT failed"},
-        {"comment in layout", Reader::Mode, R"(<DmxMode Name="M" DmxChannels="1"><ChannelLayout><!-- x --></ChannelLayout></DmxMode>)", "ASSERT failed"},
-        {"other element in layout", Reader::Mode, R"(<DmxMode Name="M" DmxChannels="1"><ChannelLayout><Chanel Name="a" Type="8Bit"/></ChannelLayout></DmxMode>)", "ASSERT failed"},
-        {"wheel reads", Reader::Wheel, R"(<Wheel Index="1"><Slots><Open/><Filter Identifier="{11111111-2222-3333-4444-555555555555}" Brand="B"/><Gobo Identifier="{1}" Brand="B"/></Slots></Wheel>)", ""},
+        {"comment in layout",
+         Reader::Mode,
+         R"(<DmxMode Name="M" DmxChannels="1"><ChannelLayout><!-- x --></ChannelLayout></DmxMode>)",
+         "ASSERT failed"},
+        {"other element in layout",
+         Reader::Mode,
+         R"(<DmxMode Name="M" DmxChannels="1"><ChannelLayout><Chanel Name="a" Type="8Bit"/></ChannelLayout></DmxMode>)",
+         "ASSERT failed"},
+        {"wheel reads",
+         Reader::Wheel,
+         R"(<Wheel Index="1"><Slots><Open/><Filter Identifier="{11111111-2222-3333-4444-555555555555}" Brand="B"/><Gobo Identifier="{1}" Brand="B"/></Slots></Wheel>)",
+         ""},
         {"wheel without index", Reader::Wheel, R"(<Wheel><Slots/></Wheel>)", "ASSERT failed"},
         {"wheel without slots", Reader::Wheel, R"(<Wheel Index="1"/>)", "ASSERT failed"},
-        {"comment in slots", Reader::Wheel, R"(<Wheel Index="1"><Slots><!-- x --></Slots></Wheel>)", "ASSERT failed"},
-        {"unknown slot", Reader::Wheel, R"(<Wheel Index="1"><Slots><Prism/></Slots></Wheel>)", "ASSERT failed"},
-        {"gobo without brand", Reader::Wheel, R"(<Wheel Index="1"><Slots><Gobo Identifier="{1}"/></Slots></Wheel>)", "ASSERT failed"},
-        {"filter without identifier", Reader::Wheel, R"(<Wheel Index="1"><Slots><Filter Brand="B"/></Slots></Wheel>)", "ASSERT failed"},
-        {"filter the map lacks", Reader::Wheel, R"(<Wheel Index="1"><Slots><Filter Identifier="{21111111-2222-3333-4444-555555555555}" Brand="B"/></Slots></Wheel>)", "Colour not found"},
-        {"filter text no colour", Reader::Wheel, R"(<Wheel Index="1"><Slots><Filter Identifier="{99999999-2222-3333-4444-555555555555}" Brand="B"/></Slots></Wheel>)", "Colour not found"},
+        {"comment in slots",
+         Reader::Wheel,
+         R"(<Wheel Index="1"><Slots><!-- x --></Slots></Wheel>)",
+         "ASSERT failed"},
+        {"unknown slot",
+         Reader::Wheel,
+         R"(<Wheel Index="1"><Slots><Prism/></Slots></Wheel>)",
+         "ASSERT failed"},
+        {"gobo without brand",
+         Reader::Wheel,
+         R"(<Wheel Index="1"><Slots><Gobo Identifier="{1}"/></Slots></Wheel>)",
+         "ASSERT failed"},
+        {"filter without identifier",
+         Reader::Wheel,
+         R"(<Wheel Index="1"><Slots><Filter Brand="B"/></Slots></Wheel>)",
+         "ASSERT failed"},
+        {"filter the map lacks",
+         Reader::Wheel,
+         R"(<Wheel Index="1"><Slots><Filter Identifier="{21111111-2222-3333-4444-555555555555}" Brand="B"/></Slots></Wheel>)",
+         "Colour not found"},
+        {"filter text no colour",
+         Reader::Wheel,
+         R"(<Wheel Index="1"><Slots><Filter Identifier="{99999999-2222-3333-4444-555555555555}" Brand="B"/></Slots></Wheel>)",
+         "Colour not found"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +188,13 @@ std::unique_ptr<lxe::ChannelCommand> Command(char const* xml)
 
 TEST_F(CommandReadTest, LevelsAndCells)
 {
-    struct Case { char const* xml; lxe::ChannelFunctionCommandType type; int start; int end; int cell; };
+    struct Case {
+        char const* xml;
+        lxe::ChannelFunctionCommandType type;
+        int start;
+        int end;
+        int cell;
+    };
     Case const cases[] = {
         {R"(<Pan StartLevel="10" EndLevel="65535"/>)", lxe::kPan, 10, 65535, -1},
         {R"(<Pan StartLevel="+7" EndLevel=" 8 " Cell="0"/>)", lxe::kPan, 7, 8, -1},
@@ -121,7 +213,14 @@ TEST_F(CommandReadTest, LevelsAndCells)
 
 TEST_F(CommandReadTest, RatesTruncateAndPositionsRound)
 {
-    struct Case { char const* start; char const* end; int startRate; int endRate; int startPosition; int endPosition; };
+    struct Case {
+        char const* start;
+        char const* end;
+        int startRate;
+        int endRate;
+        int startPosition;
+        int endPosition;
+    };
     Case const cases[] = {
         {"1.5", "0.5", 150, 50, 150, 50},
         {"0.999", "2", 99, 200, 100, 200},
@@ -130,13 +229,19 @@ TEST_F(CommandReadTest, RatesTruncateAndPositionsRound)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.start);
-        QString const strobe = QStringLiteral(R"(<SetShutterStrobe StartLevel="0" EndLevel="1" ToStartLevelRate="%1" ToEndLevelRate="%2"/>)").arg(c.start, c.end);
+        QString const strobe =
+            QStringLiteral(
+                R"(<SetShutterStrobe StartLevel="0" EndLevel="1" ToStartLevelRate="%1" ToEndLevelRate="%2"/>)")
+                .arg(c.start, c.end);
         auto const s = Command(strobe.toUtf8().constData());
         auto const* rates = dynamic_cast<lxe::ChannelShutterStrobeCommand const*>(s.get());
         ASSERT_NE(rates, nullptr);
         EXPECT_EQ(rates->GetStartRate(), c.startRate);
         EXPECT_EQ(rates->GetEndRate(), c.endRate);
-        QString const position = QStringLiteral(R"(<SetWheelPosition StartLevel="0" EndLevel="1" ToStartLevelPosition="%1" ToEndLevelPosition="%2"/>)").arg(c.start, c.end);
+        QString const position =
+            QStringLiteral(
+                R"(<SetWheelPosition StartLevel="0" EndLevel="1" ToStartLevelPosition="%1" ToEndLevelPosition="%2"/>)")
+                .arg(c.start, c.end);
         auto const p = Command(position.toUtf8().constData());
         auto const* positions = dynamic_cast<lxe::SetWheelPosititionCommand const*>(p.get());
         ASSERT_NE(positions, nullptr);
@@ -147,20 +252,23 @@ TEST_F(CommandReadTest, RatesTruncateAndPositionsRound)
 
 TEST_F(CommandReadTest, WheelCommandsReadTheirOwnAttributes)
 {
-    auto const mode = Command(R"(<SetWheelMode StartLevel="0" EndLevel="1" WheelIndex="2" Mode="Indexed" ToMode="Mixed"/>)");
+    auto const mode = Command(
+        R"(<SetWheelMode StartLevel="0" EndLevel="1" WheelIndex="2" Mode="Indexed" ToMode="Mixed"/>)");
     auto const* wheelMode = dynamic_cast<lxe::ChannelWheelModeCommand const*>(mode.get());
     ASSERT_NE(wheelMode, nullptr);
     EXPECT_EQ(wheelMode->GetWheelIndex(), 1);
     EXPECT_EQ(wheelMode->GetWheelMode(), lxe::ChannelWheelCommand::kMixed);
 
-    auto const spin = Command(R"(<SetWheelSpinDirection StartLevel="0" EndLevel="1" ToDirection="Forward"/>)");
+    auto const spin =
+        Command(R"(<SetWheelSpinDirection StartLevel="0" EndLevel="1" ToDirection="Forward"/>)");
     auto const* direction = dynamic_cast<lxe::SetWheelSpinDirectionCommand const*>(spin.get());
     ASSERT_NE(direction, nullptr);
     EXPECT_TRUE(direction->IsForward());
     EXPECT_EQ(direction->GetWheelIndex(), lxe::ChannelWheelCommand::kNoWheel);
     EXPECT_EQ(direction->GetWheelMode(), lxe::ChannelWheelCommand::kNoMode);
 
-    auto const speed = Command(R"(<SetWheelSpeed StartLevel="0" EndLevel="1" ToStartLevelSpeed="-20" ToEndLevelSpeed="30" Mode="Spinning"/>)");
+    auto const speed = Command(
+        R"(<SetWheelSpeed StartLevel="0" EndLevel="1" ToStartLevelSpeed="-20" ToEndLevelSpeed="30" Mode="Spinning"/>)");
     auto const* speeds = dynamic_cast<lxe::SetWheelSpeedCommand const*>(speed.get());
     ASSERT_NE(speeds, nullptr);
     EXPECT_EQ(speeds->GetStartSpeed(), -20);
@@ -189,7 +297,8 @@ TEST_F(CommandReadTest, CommandQuestions)
     EXPECT_EQ(FaultOf([&] { outer->IsCommandOfClass(lxe::ChannelCommandClass(9)); }), "ASSERT failed");
     EXPECT_EQ(outer->GetCommandStr(), QStringLiteral("SetIrisLevel"));
     EXPECT_TRUE(Command(R"(<Nope StartLevel="1" EndLevel="2"/>)")->GetCommandStr().isEmpty());
-    EXPECT_EQ(FaultOf([] { lxe::ChannelCommand::ConvertWheelModeStr(QStringLiteral("Mixed ")); }), "ASSERT failed");
+    EXPECT_EQ(FaultOf([] { lxe::ChannelCommand::ConvertWheelModeStr(QStringLiteral("Mixed ")); }),
+              "ASSERT failed");
     EXPECT_EQ(lxe::ChannelCommand::ConvertWheelModeStr(QStringLiteral("Continuous")), 4);
 }
 

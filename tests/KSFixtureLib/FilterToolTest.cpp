@@ -20,7 +20,8 @@ TEST(FilterToolTest, WritesTheCacheFromAFolderOfFilterFiles)
     QTemporaryDir dir;
     QFile filter(dir.filePath(QStringLiteral("amber.cef")));
     ASSERT_TRUE(filter.open(QIODevice::WriteOnly));
-    filter.write(R"(<Filters><Filter Identifier="{01020304-0506-0708-090a-0b0c0d0e0f10}" Brand="Lee"><Color>ffbf00</Color></Filter></Filters>)");
+    filter.write(
+        R"(<Filters><Filter Identifier="{01020304-0506-0708-090a-0b0c0d0e0f10}" Brand="Lee"><Color>ffbf00</Color></Filter></Filters>)");
     filter.close();
     QString const cache = dir.filePath(QStringLiteral("KSColourMap.bin"));
 
@@ -28,7 +29,10 @@ TEST(FilterToolTest, WritesTheCacheFromAFolderOfFilterFiles)
     QFile written(cache);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll().toHex(),
-        QByteArray("00000001" "0102030405060708090a0b0c0d0e0f10" "0000000e" "0023006600660062006600300030"));
+              QByteArray("00000001"
+                         "0102030405060708090a0b0c0d0e0f10"
+                         "0000000e"
+                         "0023006600660062006600300030"));
 }
 
 TEST(FilterToolTest, ReportsWhatItCannotDo)

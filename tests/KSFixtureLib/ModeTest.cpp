@@ -78,15 +78,29 @@ char const kSample[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </Fixtures>
 )";
 
-enum Channel : unsigned { kDimmer, kFine, kRed, kGreen, kMixed, kShutter, kColour, kPan, kTilt, kFrame, kCell3 };
+enum Channel : unsigned {
+    kDimmer,
+    kFine,
+    kRed,
+    kGreen,
+    kMixed,
+    kShutter,
+    kColour,
+    kPan,
+    kTilt,
+    kFrame,
+    kCell3
+};
 
 class ModeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         lxe::CefColourMap::smColourMap.clear();
-        lxe::CefColourMap::smColourMap[QUuid(QStringLiteral("{11111111-2222-3333-4444-555555555555}"))] = QStringLiteral("#ff0000");
-        QDomElement const fixture = cef_test::Parse(mDocument, QString::fromUtf8(kSample)).firstChildElement(QStringLiteral("Fixture"));
+        lxe::CefColourMap::smColourMap[QUuid(QStringLiteral("{11111111-2222-3333-4444-555555555555}"))] =
+            QStringLiteral("#ff0000");
+        QDomElement const fixture = cef_test::Parse(mDocument, QString::fromUtf8(kSample))
+                                        .firstChildElement(QStringLiteral("Fixture"));
         mWheel = std::make_unique<lxe::FixtureWheel>(fixture.firstChildElement(QStringLiteral("Wheel")));
         for (QDomElement mode = fixture.firstChildElement(QStringLiteral("DmxMode")); !mode.isNull();
              mode = mode.nextSiblingElement(QStringLiteral("DmxMode")))
@@ -111,7 +125,13 @@ TEST_F(ModeTest, SampleReadsIntoModesChannelsAndCommands)
     EXPECT_EQ(mModes[1]->GetName(), QStringLiteral("Basic"));
     EXPECT_EQ(mModes[1]->GetChannelCount(), 0u);
 
-    struct Case { unsigned channel; char const* name; int partner; lxe::FixtureChannel::ByteType type; std::size_t commands; };
+    struct Case {
+        unsigned channel;
+        char const* name;
+        int partner;
+        lxe::FixtureChannel::ByteType type;
+        std::size_t commands;
+    };
     Case const cases[] = {
         {kDimmer, "Dimmer", 1, lxe::FixtureChannel::k16BitMsb, 1},
         {kFine, "Dimmer fine", 0, lxe::FixtureChannel::k16BitLsb, 1},
@@ -181,11 +201,13 @@ TEST_F(ModeTest, ModeQuestions)
     EXPECT_EQ(channel, kFrame);
     EXPECT_FALSE(Full().FindChannelByName(QStringLiteral("frame"), channel));
     EXPECT_EQ(Full().FindChannelsWithCommand(lxe::kSetRedLightLevel), (std::vector<unsigned>{kRed, kMixed}));
-    EXPECT_EQ(Full().GetChannelsWhichOnlyHaveCommandOfType(lxe::kSetRedLightLevel), (std::vector<unsigned>{kRed}));
+    EXPECT_EQ(Full().GetChannelsWhichOnlyHaveCommandOfType(lxe::kSetRedLightLevel),
+              (std::vector<unsigned>{kRed}));
     EXPECT_EQ(Full().FindSimpleChannelsWithCommand(lxe::kSetLightIntensityLevel).size(), 3u);
     EXPECT_FALSE(Full().FindChannel(lxe::kSetGreenLightLevel, 5, channel));
     EXPECT_EQ(channel, 0xFFFFFFFFu);
-    EXPECT_EQ(FaultOf([&] { Full().FindChannel(lxe::kSetLightIntensityLevel, 2, channel); }), "ASSERT failed");
+    EXPECT_EQ(FaultOf([&] { Full().FindChannel(lxe::kSetLightIntensityLevel, 2, channel); }),
+              "ASSERT failed");
     std::uint8_t value = 0;
     EXPECT_TRUE(Full().FindValue(kCell3, lxe::kSetLightIntensityLevel, value));
     EXPECT_EQ(value, 15);
@@ -198,7 +220,11 @@ TEST_F(ModeTest, ModeQuestions)
 
 TEST_F(ModeTest, ChannelClassesAndWheels)
 {
-    struct Case { unsigned channel; bool strict; int commandClass; };
+    struct Case {
+        unsigned channel;
+        bool strict;
+        int commandClass;
+    };
     Case const cases[] = {
         {kShutter, true, lxe::kShutterCommandClass},
         {kColour, true, lxe::kWheelCommandClass},
@@ -223,7 +249,12 @@ TEST_F(ModeTest, ChannelClassesAndWheels)
 TEST_F(ModeTest, ShutterListMarksDescendingStrobesInverted)
 {
     lxe::AttributeValuesList const list = At(kShutter).GenerateShutterValuesList();
-    struct Want { int lo; int hi; lxe::ChannelFunctionCommandType command; bool inverted; };
+    struct Want {
+        int lo;
+        int hi;
+        lxe::ChannelFunctionCommandType command;
+        bool inverted;
+    };
     Want const want[] = {
         {0, 9, lxe::kSetShutterClosed, false},
         {10, 19, lxe::kSetShutterOpen, false},

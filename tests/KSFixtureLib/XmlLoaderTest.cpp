@@ -41,7 +41,10 @@ QByteArray RepeatedExpansion()
 
 TEST(XmlLoaderTest, HostileDocumentsAreRefusedQuicklyWithBoundedMemory)
 {
-    struct Case { char const* name; QByteArray xml; };
+    struct Case {
+        char const* name;
+        QByteArray xml;
+    };
     Case const cases[] = {
         {"nested entities", NestedExpansion()},
         {"one entity repeated", RepeatedExpansion()},
@@ -78,7 +81,11 @@ TEST(XmlLoaderTest, OversizedDeviceIsRefusedUnread)
 
 TEST(XmlLoaderTest, OrdinaryDocumentsLoad)
 {
-    struct Case { char const* name; QByteArray xml; char const* root; };
+    struct Case {
+        char const* name;
+        QByteArray xml;
+        char const* root;
+    };
     Case const cases[] = {
         {"plain", "<Fixtures><Fixture/></Fixtures>", "Fixtures"},
         {"declaration and comment", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- c --><R>&amp;</R>", "R"},
@@ -93,7 +100,8 @@ TEST(XmlLoaderTest, OrdinaryDocumentsLoad)
         EXPECT_EQ(document.documentElement().tagName(), QString::fromLatin1(c.root));
     }
     QDomDocument document;
-    ASSERT_TRUE(CefXmlLoader::Load(QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R N=\"\xe9\"/>"), document));
+    ASSERT_TRUE(CefXmlLoader::Load(
+        QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R N=\"\xe9\"/>"), document));
     EXPECT_EQ(document.documentElement().attribute(QStringLiteral("N")), QString(QChar(0xe9)));
 }
 

@@ -26,8 +26,8 @@ struct IHost : IUnknown {
 class Widget : public ATL::CComObjectRootEx<ATL::CComSingleThreadModel>, public IFoo, public IBar {
 public:
     BEGIN_COM_MAP(Widget)
-        COM_INTERFACE_ENTRY(IFoo)
-        COM_INTERFACE_ENTRY_IID(IID_IBar, IBar)
+    COM_INTERFACE_ENTRY(IFoo)
+    COM_INTERFACE_ENTRY_IID(IID_IBar, IBar)
     END_COM_MAP()
 
     explicit Widget(int* destroyed = nullptr) : mDestroyed(destroyed) {}
@@ -37,7 +37,8 @@ public:
             mPartner->AddRef();
             mPartner->Release();
         }
-        if (mDestroyed) ++*mDestroyed;
+        if (mDestroyed)
+            ++*mDestroyed;
     }
     int Foo() override { return 1; }
     int Bar() override { return 2; }
@@ -103,8 +104,7 @@ TEST(CComObjectTest, UnknownIdOrNullOut)
 // An outer object that aggregates a Widget and exposes its IFoo and IBar.
 class Host : public IHost {
 public:
-    explicit Host(int* widgetsDestroyed)
-        : mWidget(new ATL::CComAggObject<Widget>(this, widgetsDestroyed))
+    explicit Host(int* widgetsDestroyed) : mWidget(new ATL::CComAggObject<Widget>(this, widgetsDestroyed))
     {
         mWidget->AddRef();
     }
@@ -117,7 +117,8 @@ public:
             AddRef();
             return S_OK;
         }
-        if (iid == IID_IFoo || iid == IID_IBar) return mWidget->QueryInterface(iid, out);
+        if (iid == IID_IFoo || iid == IID_IBar)
+            return mWidget->QueryInterface(iid, out);
         *out = nullptr;
         return E_NOINTERFACE;
     }
@@ -161,8 +162,8 @@ TEST(CComAggObjectTest, InnerInterfacesCountOnTheOuterObject)
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->Bar(), 2);
     EXPECT_EQ(host.mRefs, 4u);
-    for (IUnknown* p : {static_cast<IUnknown*>(foo), static_cast<IUnknown*>(back), identity,
-                        static_cast<IUnknown*>(bar)})
+    for (IUnknown* p :
+         {static_cast<IUnknown*>(foo), static_cast<IUnknown*>(back), identity, static_cast<IUnknown*>(bar)})
         p->Release();
     EXPECT_EQ(host.mRefs, 0u);
     EXPECT_EQ(destroyed, 0);

@@ -9,7 +9,12 @@ namespace {
 
 TEST(ItoaTest, WritesDecimalTextWhateverTheRadix)
 {
-    struct Case { const char* name; int value; int radix; const char* want; };
+    struct Case {
+        const char* name;
+        int value;
+        int radix;
+        const char* want;
+    };
     const Case kCases[] = {
         {"zero", 0, 10, "0"},
         {"positive", 255, 10, "255"},

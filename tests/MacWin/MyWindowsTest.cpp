@@ -11,7 +11,11 @@ namespace {
 
 TEST(TickCountTest, WholeMillisecondsWrappingAt32Bits)
 {
-    struct Case { const char* name; std::uint64_t nanoseconds; std::uint32_t want; };
+    struct Case {
+        const char* name;
+        std::uint64_t nanoseconds;
+        std::uint32_t want;
+    };
     const Case kCases[] = {
         {"start", 0, 0},
         {"under one millisecond", 999999, 0},
@@ -65,11 +69,13 @@ TEST(InterlockedThreadTest, ConcurrentCountsAreExact)
         threads.emplace_back([&value, t] {
             for (int i = 0; i < kSteps; ++i) {
                 InterlockedIncrement(&value);
-                if (t % 2 == 0) InterlockedDecrement(&value);
+                if (t % 2 == 0)
+                    InterlockedDecrement(&value);
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     EXPECT_EQ(value, static_cast<long long>(kThreads / 2) * kSteps);
 }
 
@@ -88,7 +94,8 @@ TEST(CriticalSectionThreadTest, EnterExcludesOtherThreads)
             }
         });
     }
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& thread : threads)
+        thread.join();
     EXPECT_EQ(counter, 40000);
     EXPECT_EQ(DeleteCriticalSection(&section), 0);
 }
@@ -105,7 +112,8 @@ TEST(CriticalSectionTest, IsNotRecursive)
 
 TEST(ComTest, InitializeDoesNothingAndSucceeds)
 {
-    for (int reserved : {0, 1, -1}) EXPECT_EQ(CoInitialize(reserved), S_OK);
+    for (int reserved : {0, 1, -1})
+        EXPECT_EQ(CoInitialize(reserved), S_OK);
     CoUninitialize();
 }
 

@@ -42,7 +42,8 @@ protected:
     IUnknown* Lookup(const _GUID& clsid)
     {
         void* out = nullptr;
-        if (FAILED(mRegistry.CoGetClassObject(clsid, 0, nullptr, IID_ITestService, &out))) return nullptr;
+        if (FAILED(mRegistry.CoGetClassObject(clsid, 0, nullptr, IID_ITestService, &out)))
+            return nullptr;
         static_cast<IUnknown*>(out)->Release();
         return static_cast<IUnknown*>(out);
     }
@@ -175,7 +176,8 @@ TEST_F(ProcessCoClassesTest, GrowsPastItsFirst32Slots)
 TEST_F(ProcessCoClassesTest, BadCookieStopsTheProgram)
 {
     Register(kClassA, mFirst);
-    EXPECT_DEATH(mRegistry.CoRevokeClassObject(1), "Assertion failed: dwRegister < mClassObjects.Count\\(\\)");
+    EXPECT_DEATH(mRegistry.CoRevokeClassObject(1),
+                 "Assertion failed: dwRegister < mClassObjects.Count\\(\\)");
     mRegistry.CoRevokeClassObject(0);
     EXPECT_DEATH(mRegistry.CoRevokeClassObject(0), "Assertion failed: mClassObjects\\[dwRegister\\]");
 }
@@ -205,7 +207,8 @@ TEST(ProcessCoClassesThreadTest, LookupsWhileTheMainThreadRegisters)
         registry.CoRevokeClassObject(transientCookie);
     }
     done = true;
-    for (std::thread& reader : readers) reader.join();
+    for (std::thread& reader : readers)
+        reader.join();
     EXPECT_EQ(service.Refs(), 1u);
 }
 

@@ -92,10 +92,10 @@ inline std::string LocaleParamName(const ::testing::TestParamInfo<const char*>& 
 } // namespace ks::test
 
 // For a test that switches part of the way through.
-#define KS_SKIP_UNLESS_ACTIVE(locale)                                                              \
-    if (!(locale).active())                                                                        \
+#define KS_SKIP_UNLESS_ACTIVE(locale)                                                                        \
+    if (!(locale).active())                                                                                  \
     GTEST_SKIP() << "locale " << ::ks::test::kCommaLocale << " is not installed"
 
-#define KS_COMMA_AND_C_LOCALES(Suite)                                                              \
-    INSTANTIATE_TEST_SUITE_P(Locales, Suite, ::testing::Values("C", ::ks::test::kCommaLocale),     \
-                             ::ks::test::LocaleParamName)
+#define KS_COMMA_AND_C_LOCALES(Suite)                                                                        \
+    INSTANTIATE_TEST_SUITE_P(                                                                                \
+        Locales, Suite, ::testing::Values("C", ::ks::test::kCommaLocale), ::ks::test::LocaleParamName)

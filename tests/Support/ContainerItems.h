@@ -12,10 +12,10 @@
 #include "CAF/CAFCore/Stream/IPersistObject.h"
 #include "CAF/Client/CafIds.h"
 #include "CAF/Client/Errors/CAFX.h"
-#include "CAF/Client/ObjectFactoryAccess.h"
 #include "CAF/Client/Index/CAFArray.h"
-#include "CAF/String/CAFString.h"
+#include "CAF/Client/ObjectFactoryAccess.h"
 #include "CAF/Client/QueryAnswer.h"
+#include "CAF/String/CAFString.h"
 #include "Support/FrameworkTestObjects.h"
 #include "util/COMPtr.h"
 
@@ -23,8 +23,10 @@
 
 namespace containertest {
 
-inline constexpr _GUID IID_ITestItem = {0x5D1E0A41, 0x7B52, 0x4C3E, {0x9A, 0x10, 0x2F, 0x6B, 0x8C, 0x31, 0xE4, 0x07}};
-inline constexpr _GUID GUID_TestItemClasses = {0x5D1E0A42, 0x7B52, 0x4C3E, {0x9A, 0x10, 0x2F, 0x6B, 0x8C, 0x31, 0xE4, 0x07}};
+inline constexpr _GUID IID_ITestItem = {
+    0x5D1E0A41, 0x7B52, 0x4C3E, {0x9A, 0x10, 0x2F, 0x6B, 0x8C, 0x31, 0xE4, 0x07}};
+inline constexpr _GUID GUID_TestItemClasses = {
+    0x5D1E0A42, 0x7B52, 0x4C3E, {0x9A, 0x10, 0x2F, 0x6B, 0x8C, 0x31, 0xE4, 0x07}};
 
 struct ITestItem : IUnknown {
     static const IID& GetIID() { return IID_ITestItem; }
@@ -107,7 +109,10 @@ public:
         mNamed = mName.Len() != 0;
     }
 
-    HRESULT QueryInterface(const _GUID& iid, void** out) override { return TestItem::QueryInterface(iid, out); }
+    HRESULT QueryInterface(const _GUID& iid, void** out) override
+    {
+        return TestItem::QueryInterface(iid, out);
+    }
     ULONG AddRef() override { return TestItem::AddRef(); }
     ULONG Release() override { return TestItem::Release(); }
 

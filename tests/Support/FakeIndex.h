@@ -5,8 +5,8 @@
 // Both live on the heap and go with their last reference.
 
 #include "CAF/Client/Index/CAFArray.h"
-#include "CAF/String/CAFString.h"
 #include "CAF/Client/QueryAnswer.h"
+#include "CAF/String/CAFString.h"
 #include "Support/FrameworkTestObjects.h"
 #include "util/COMArray.h"
 
@@ -67,7 +67,10 @@ public:
     HRESULT NotifyInvalid() override { return E_NOTIMPL; }
     HRESULT FindItem(IUnknown*, long*) override { return E_NOTIMPL; }
     HRESULT Find(IContainerTest*, unsigned int*, IUnknown**) override { return E_NOTIMPL; }
-    HRESULT FindAndQuery(IContainerTest*, _GUID const&, unsigned int*, IUnknown**) override { return E_NOTIMPL; }
+    HRESULT FindAndQuery(IContainerTest*, _GUID const&, unsigned int*, IUnknown**) override
+    {
+        return E_NOTIMPL;
+    }
     HRESULT FindNamedItem(ICAFString*, IUnknown**) override { return E_NOTIMPL; }
     HRESULT Cleanup() override { return E_NOTIMPL; }
     HRESULT CreateSortedIndex(IIndex**) override { return E_NOTIMPL; }

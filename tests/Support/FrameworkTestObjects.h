@@ -77,7 +77,8 @@ struct Delivery {
 class RecordingObserver : public IObserver, public CountedUnknown {
 public:
     // Every observer of one test writes to the same log, so order shows across observers.
-    RecordingObserver(std::string name, std::vector<Delivery>* log, std::vector<std::pair<std::uint32_t, std::uint32_t>> wanted)
+    RecordingObserver(std::string name, std::vector<Delivery>* log,
+                      std::vector<std::pair<std::uint32_t, std::uint32_t>> wanted)
         : mName(std::move(name)), mLog(log), mWanted(std::move(wanted))
     {
     }
@@ -143,7 +144,10 @@ public:
     ULONG AddRef() override { return Up(); }
     ULONG Release() override { return Down(); }
 
-    HRESULT NotifyObservers(std::uint32_t event, void* data) override { return mMap->Notify(this, event, data); }
+    HRESULT NotifyObservers(std::uint32_t event, void* data) override
+    {
+        return mMap->Notify(this, event, data);
+    }
     HRESULT AttachObserver(IObserver* observer) override { return mMap->RegisterObserver(this, observer); }
     HRESULT DetachObserver(IObserver* observer) override { return mMap->UnregisterObserver(this, observer); }
     HRESULT RegisterEvent(IObserver* observer, std::uint32_t event, std::uint32_t cookie) override

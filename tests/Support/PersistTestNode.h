@@ -23,8 +23,10 @@
 
 namespace persisttest {
 
-inline constexpr _GUID GUID_TestNodes = {0x2856836d, 0x8edb, 0x43f9, {0xb2, 0xc2, 0xe7, 0x4d, 0x1a, 0x16, 0x86, 0x5c}};
-inline constexpr _GUID IID_ITestNode = {0x0d0cfd47, 0x99fa, 0x4e2a, {0xa2, 0x86, 0x83, 0xb4, 0xc1, 0x0b, 0x28, 0x83}};
+inline constexpr _GUID GUID_TestNodes = {
+    0x2856836d, 0x8edb, 0x43f9, {0xb2, 0xc2, 0xe7, 0x4d, 0x1a, 0x16, 0x86, 0x5c}};
+inline constexpr _GUID IID_ITestNode = {
+    0x0d0cfd47, 0x99fa, 0x4e2a, {0xa2, 0x86, 0x83, 0xb4, 0xc1, 0x0b, 0x28, 0x83}};
 
 inline constexpr unsigned int kNodeVersion = 1;
 inline constexpr long kGeneralFileReadError = 0x8004820DL;
@@ -46,8 +48,8 @@ public:
 
     HRESULT QueryInterface(_GUID const& iid, void** out) override
     {
-        return CAF::AnswerQuery<IPersistObject2>(this, iid, out,
-                                                 {&IID_ITestNode, &IID_IPersistObject, &IID_IPersistObject2});
+        return CAF::AnswerQuery<IPersistObject2>(
+            this, iid, out, {&IID_ITestNode, &IID_IPersistObject, &IID_IPersistObject2});
     }
     ULONG AddRef() override { return ++mRefCount; }
     ULONG Release() override
@@ -120,14 +122,20 @@ private:
 // Class ids of the test classes: nodes under a dynamic id, a static id and a
 // run-time id; nodes registered under the extension "Lamps"; and a class whose
 // objects can be written but not recreated.
-inline std::uint32_t DynamicNodeClass() { return TypeIdClass<&GUID_TestNodes, 1>::GetId(); }
+inline std::uint32_t DynamicNodeClass()
+{
+    return TypeIdClass<&GUID_TestNodes, 1>::GetId();
+}
 inline constexpr std::uint32_t kStaticNodeClass = 0x80000101u;
 inline std::uint32_t& RunTimeNodeClassSlot()
 {
     static std::uint32_t id = 0;
     return id;
 }
-inline std::uint32_t RunTimeNodeClass() { return RunTimeNodeClassSlot(); }
+inline std::uint32_t RunTimeNodeClass()
+{
+    return RunTimeNodeClassSlot();
+}
 inline constexpr std::uint32_t kLampNodeClass = 0x80000103u;
 inline constexpr std::uint32_t kUnreadableClass = 0x80000102u;
 

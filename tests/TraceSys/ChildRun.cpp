@@ -69,8 +69,8 @@ std::vector<std::string> ChildEnvironment(const std::string& dataHome, std::vect
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string name = VariableName(*entry);
-        const bool replaced = std::any_of(settings.begin(), settings.end(),
-                                          [&](const std::string& s) { return VariableName(s) == name; });
+        const bool replaced = std::any_of(
+            settings.begin(), settings.end(), [&](const std::string& s) { return VariableName(s) == name; });
         if (!replaced)
             env.emplace_back(*entry);
     }
@@ -116,8 +116,7 @@ ChildResult RunChild(const std::string& program, const std::string& dataHome,
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
-                                    envp.data());
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     if (spawned != 0) {

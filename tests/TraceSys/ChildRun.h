@@ -36,8 +36,7 @@ struct ChildResult {
 // Each "NAME=value" of environment replaces or adds that variable. A child killed
 // by a signal gives 128 + the signal number.
 ChildResult RunChild(const std::string& program, const std::string& dataHome,
-                     const std::vector<std::string>& args,
-                     const std::vector<std::string>& environment = {});
+                     const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
 
 // Splits at CR LF; text after the last CR LF is returned as a last element.
 std::vector<std::string> SplitCrLf(const std::string& text);

@@ -6,10 +6,17 @@ using cj::tracesys::Path;
 
 TEST(PathTest, SplitsAtEveryDotKeepingEmptyElements)
 {
-    struct Case { const char* name; const char* text; std::size_t size; };
+    struct Case {
+        const char* name;
+        const char* text;
+        std::size_t size;
+    };
     const Case kCases[] = {
-        {"single", "module", 1}, {"three", "ks.fixlib.cloud", 3}, {"double dot", "a..b", 3},
-        {"empty", "", 1}, {"trailing dot", "a.", 2},
+        {"single", "module", 1},
+        {"three", "ks.fixlib.cloud", 3},
+        {"double dot", "a..b", 3},
+        {"empty", "", 1},
+        {"trailing dot", "a.", 2},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

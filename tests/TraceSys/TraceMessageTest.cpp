@@ -8,7 +8,11 @@ using cj::tracesys::TraceMessageRep;
 
 TEST(TraceMessageTest, StreamsTheLogLine)
 {
-    struct Case { const char* name; std::uint32_t severity; const char* want; };
+    struct Case {
+        const char* name;
+        std::uint32_t severity;
+        const char* want;
+    };
     const Case kCases[] = {
         {"error", 1, "2024-03-05 09:03:07.00, ERROR, module, text\r\n"},
         {"warning", 2, "2024-03-05 09:03:07.00, WARNING, module, text\r\n"},

@@ -37,7 +37,10 @@ void PrintCallback(unsigned int groupId, unsigned int severity, const char* text
 
 void Setup(const std::string& flags)
 {
-    const TraceSetup setup{nullptr, "Velmora", "TolmiraGroup", nullptr,
+    const TraceSetup setup{nullptr,
+                           "Velmora",
+                           "TolmiraGroup",
+                           nullptr,
                            flags.find('a') != std::string::npos,
                            flags.find('b') != std::string::npos};
     TraceSysSetup(&setup);
@@ -73,8 +76,7 @@ void Run(const std::string& command)
         Resolve(f[1], std::atoi(f[2].c_str()));
     } else if (verb == "trace" || verb == "traceid") {
         const auto f = SplitCommand(command, 4);
-        const unsigned int id = verb == "trace" ? Resolve(f[1])
-                                                : static_cast<unsigned int>(std::stoul(f[1]));
+        const unsigned int id = verb == "trace" ? Resolve(f[1]) : static_cast<unsigned int>(std::stoul(f[1]));
         TraceSysTrace(id, static_cast<unsigned int>(std::stoul(f[2])), f[3].c_str());
     } else if (verb == "enable") {
         const auto f = SplitCommand(command, 3);

@@ -24,21 +24,36 @@ protected:
 
 TEST_F(TraceSysFilesTest, RoutesMessagesToTheLogs)
 {
-    Run({"trace:early:3:before set-up", "setup:ab", "trace:module:3:hello",
-         "trace:bootlog:1:boot up", "group:quiet:0", "trace:quiet:2:hidden",
-         "trace:ks.fixlib.cloud:2:cloud", "traceid:4000:3:no such group", "trace:module:0:zero",
-         "trace:module:4:four", "trace:module:3:a: colon, and comma"});
+    Run({"trace:early:3:before set-up",
+         "setup:ab",
+         "trace:module:3:hello",
+         "trace:bootlog:1:boot up",
+         "group:quiet:0",
+         "trace:quiet:2:hidden",
+         "trace:ks.fixlib.cloud:2:cloud",
+         "traceid:4000:3:no such group",
+         "trace:module:0:zero",
+         "trace:module:4:four",
+         "trace:module:3:a: colon, and comma"});
 
     EXPECT_EQ(LogLines(kAppLog),
-              (Lines{"INFO, module, hello", "ERROR, bootlog, boot up",
-                     "WARNING, ks.fixlib.cloud, cloud", "UNKNOWN, module, zero",
-                     "UNKNOWN, module, four", "INFO, module, a: colon, and comma"}));
+              (Lines{"INFO, module, hello",
+                     "ERROR, bootlog, boot up",
+                     "WARNING, ks.fixlib.cloud, cloud",
+                     "UNKNOWN, module, zero",
+                     "UNKNOWN, module, four",
+                     "INFO, module, a: colon, and comma"}));
     EXPECT_EQ(LogLines(kBootLog), (Lines{"ERROR, bootlog, boot up"}));
 }
 
 TEST_F(TraceSysFilesTest, LogSwitchesDecideWhichFilesExist)
 {
-    struct Case { const char* name; const char* setup; bool appLog; bool bootLog; };
+    struct Case {
+        const char* name;
+        const char* setup;
+        bool appLog;
+        bool bootLog;
+    };
     const Case kCases[] = {
         {"both", "setup:ab", true, true},
         {"application log only", "setup:a", true, false},
@@ -48,8 +63,7 @@ TEST_F(TraceSysFilesTest, LogSwitchesDecideWhichFilesExist)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         TempDataHome home;
-        EXPECT_EQ(RunChild(TRACESYS_CHILD, home.Path(),
-                                      {c.setup, "trace:bootlog:1:boot", "trace:module:3:m"})
+        EXPECT_EQ(RunChild(TRACESYS_CHILD, home.Path(), {c.setup, "trace:bootlog:1:boot", "trace:module:3:m"})
                       .exitCode,
                   0);
         EXPECT_EQ(home.Exists(kAppLog), c.appLog);
@@ -60,8 +74,7 @@ TEST_F(TraceSysFilesTest, LogSwitchesDecideWhichFilesExist)
 TEST_F(TraceSysFilesTest, BootlogWithItsOwnBitOffReachesOnlyTheBootLog)
 {
     mHome.Write(kTraceIni, "[tracegroups]\nbootlog = false\nmodule = true\n");
-    Run({"group:bootlog:1", "setup:ab", "flag:bootlog", "trace:bootlog:2:boot only",
-         "trace:module:3:app"});
+    Run({"group:bootlog:1", "setup:ab", "flag:bootlog", "trace:bootlog:2:boot only", "trace:module:3:app"});
     EXPECT_EQ(LogLines(kBootLog), (Lines{"WARNING, bootlog, boot only"}));
     EXPECT_EQ(LogLines(kAppLog), (Lines{"INFO, module, app"}));
 }
@@ -92,11 +105,17 @@ TEST_F(TraceSysFilesTest, FirstRunWritesTraceIniWithImplicitAncestorsOff)
 
 TEST_F(TraceSysFilesTest, TraceIniSetsOwnBitsAndAddsUnknownGroups)
 {
-    mHome.Write(kTraceIni, "# switches\r\n[tracegroups]\r\nks = true\r\nks.fixlib = true\r\n"
-                           "module = True\r\napp = 1\r\nnew.group = true\r\n");
-    const std::string output =
-        Run({"group:ks.fixlib.cloud:1", "group:module:1", "group:app:1", "setup:a",
-             "flag:ks.fixlib.cloud", "flag:module", "flag:app", "flag:new.group"});
+    mHome.Write(kTraceIni,
+                "# switches\r\n[tracegroups]\r\nks = true\r\nks.fixlib = true\r\n"
+                "module = True\r\napp = 1\r\nnew.group = true\r\n");
+    const std::string output = Run({"group:ks.fixlib.cloud:1",
+                                    "group:module:1",
+                                    "group:app:1",
+                                    "setup:a",
+                                    "flag:ks.fixlib.cloud",
+                                    "flag:module",
+                                    "flag:app",
+                                    "flag:new.group"});
 
     EXPECT_EQ(output, "ks.fixlib.cloud=1\nmodule=0\napp=0\nnew.group=0\n");
     EXPECT_EQ(mHome.Read(kTraceIni),
@@ -118,7 +137,10 @@ TEST_F(TraceSysFilesTest, WithoutTraceIniAncestorsSwitchTheirGroupsOff)
 
 TEST_F(TraceSysFilesTest, UnreadableTraceIniIsTreatedAsMissing)
 {
-    struct Case { const char* name; const char* text; };
+    struct Case {
+        const char* name;
+        const char* text;
+    };
     const Case kCases[] = {
         {"header without bracket", "[tracegroups]\nmodule = false\n[broken\n"},
         {"line without equals", "[tracegroups]\nmodule = false\nmodule false\n"},
@@ -128,8 +150,8 @@ TEST_F(TraceSysFilesTest, UnreadableTraceIniIsTreatedAsMissing)
         SCOPED_TRACE(c.name);
         TempDataHome home;
         home.Write(kTraceIni, c.text);
-        const auto result = RunChild(TRACESYS_CHILD, home.Path(),
-                                                {"group:module:1", "setup:a", "flag:module"});
+        const auto result =
+            RunChild(TRACESYS_CHILD, home.Path(), {"group:module:1", "setup:a", "flag:module"});
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.output, "module=1\n");
         EXPECT_EQ(home.Read(kTraceIni), "[tracegroups]\r\nmodule = true\r\n\r\n");
@@ -139,8 +161,7 @@ TEST_F(TraceSysFilesTest, UnreadableTraceIniIsTreatedAsMissing)
 TEST_F(TraceSysFilesTest, KeyBeforeAnySectionIsIgnored)
 {
     mHome.Write(kTraceIni, "module = false\n[tracegroups]\nother = true\n");
-    EXPECT_EQ(Run({"group:module:1", "setup:a", "flag:module", "flag:other"}),
-              "module=1\nother=1\n");
+    EXPECT_EQ(Run({"group:module:1", "setup:a", "flag:module", "flag:other"}), "module=1\nother=1\n");
     EXPECT_EQ(mHome.Read(kTraceIni), "[tracegroups]\r\nmodule = true\r\nother = true\r\n\r\n");
 }
 
@@ -152,8 +173,12 @@ TEST_F(TraceSysFilesTest, OversizedTraceIniFillsTheGroupTableAndNoMore)
     text += std::string(20000, '.') + " = true\n";
     mHome.Write(kTraceIni, text);
 
-    const std::string output = Run({"group:module:1", "setup:a", "flag:module", "flag:late",
-                                    "trace:module:3:still tracing", "trace:late:3:refused"});
+    const std::string output = Run({"group:module:1",
+                                    "setup:a",
+                                    "flag:module",
+                                    "flag:late",
+                                    "trace:module:3:still tracing",
+                                    "trace:late:3:refused"});
 
     EXPECT_EQ(output, "module=1\nlate=0\n");
     EXPECT_EQ(LogLines(kAppLog), (Lines{"INFO, module, still tracing"}));
@@ -165,9 +190,13 @@ TEST_F(TraceSysFilesTest, OversizedTraceIniFillsTheGroupTableAndNoMore)
 
 TEST_F(TraceSysFilesTest, FiltersRouteToSinks)
 {
-    const std::string output = Run({"setup:a", "route:module:extra", "allpass:all",
-                                     "callback:module", "trace:module:3:hi", "trace:other:2:yo",
-                                     "traceid:4000:1:lost"});
+    const std::string output = Run({"setup:a",
+                                    "route:module:extra",
+                                    "allpass:all",
+                                    "callback:module",
+                                    "trace:module:3:hi",
+                                    "trace:other:2:yo",
+                                    "traceid:4000:1:lost"});
 
     EXPECT_EQ(output, "cb 0 3 hi\n");
     const std::string extra = mHome.Read("Logs/extra.txt");

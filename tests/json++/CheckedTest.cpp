@@ -18,7 +18,14 @@ constexpr Number kNaN = std::numeric_limits<Number>::quiet_NaN();
 // what no 64-bit integer can hold fails like a mistyped member.
 TEST(CheckedTest, NumbersBecomeIntegersOfTheFieldsWidth)
 {
-    struct Case { const char* name; Number value; bool ok; std::uint64_t u64; std::uint16_t u16; std::int32_t i32; };
+    struct Case {
+        const char* name;
+        Number value;
+        bool ok;
+        std::uint64_t u64;
+        std::uint16_t u16;
+        std::int32_t i32;
+    };
     const Case kCases[] = {
         {"zero", 0, true, 0, 0, 0},
         {"fraction truncates", 12.9L, true, 12, 12, 12},
@@ -51,7 +58,11 @@ TEST(CheckedTest, NumbersBecomeIntegersOfTheFieldsWidth)
 
 TEST(CheckedTest, RoundedFieldsAddAHalfFirst)
 {
-    struct Case { const char* name; Number value; std::uint16_t want; };
+    struct Case {
+        const char* name;
+        Number value;
+        std::uint16_t want;
+    };
     const Case kCases[] = {
         {"half rounds up", 10.5L, 11},
         {"just below half", 10.49L, 10},
@@ -71,7 +82,12 @@ TEST(CheckedTest, RoundedFieldsAddAHalfFirst)
 // Numbers as the reader delivers them from text.
 TEST(CheckedTest, NumbersFromText)
 {
-    struct Case { const char* name; const char* text; bool ok; std::uint32_t want; };
+    struct Case {
+        const char* name;
+        const char* text;
+        bool ok;
+        std::uint32_t want;
+    };
     const Case kCases[] = {
         {"exponent", R"({"n": 1.2e3})", true, 1200},
         {"negative exponent", R"({"n": 5e-1})", true, 0},

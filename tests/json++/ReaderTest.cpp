@@ -12,7 +12,12 @@ namespace {
 // what it holds afterwards (compact form).
 TEST(ReaderTest, QuirkTable)
 {
-    struct Case { const char* name; const char* text; bool ok; const char* holds; };
+    struct Case {
+        const char* name;
+        const char* text;
+        bool ok;
+        const char* holds;
+    };
     const Case kCases[] = {
         {"empty object", "{}", true, "{}"},
         {"blank object", "{ \n\t\r\v\f }", true, "{}"},
@@ -27,17 +32,17 @@ TEST(ReaderTest, QuirkTable)
         {"comma as member value", "{\"a\": , \"b\": 2}", true, "{\"a\": null, \"b\": 2}"},
         {"key without colon", "{\"a\" 1}", false, "{}"},
         {"text after the object", "{\"a\": 1} and more", true, "{\"a\": 1}"},
-        {"line comments", "// head\n{ // one\n\"a\": // two\r 1 // three\n}", true,
-         "{\"a\": 1}"},
+        {"line comments", "// head\n{ // one\n\"a\": // two\r 1 // three\n}", true, "{\"a\": 1}"},
         {"block comment is no comment", "{/* c */ \"a\": 1}", false, "{}"},
         {"repeated key keeps second", "{\"a\": 1, \"a\": 2}", true, "{\"a\": 2}"},
         {"unquoted key", "{a: 1}", false, "{}"},
         {"number as key", "{1: 2}", false, "{}"},
         {"unterminated string", "{\"a\": \"x", false, "{}"},
         {"missing closing brace", "{\"a\": 1", false, "{\"a\": 1}"},
-        {"failure keeps what came before", "{\"a\": 1, \"b\": 2 \"c\": 3}", false,
-         "{\"a\": 1, \"b\": 2}"},
-        {"literals", "{\"t\": true, \"f\": false, \"n\": null}", true,
+        {"failure keeps what came before", "{\"a\": 1, \"b\": 2 \"c\": 3}", false, "{\"a\": 1, \"b\": 2}"},
+        {"literals",
+         "{\"t\": true, \"f\": false, \"n\": null}",
+         true,
          "{\"f\": false, \"n\": null, \"t\": true}"},
         {"misspelt literal", "{\"t\": tru}", false, "{}"},
         {"hexadecimal number", "{\"a\": 0x10}", false, "{\"a\": 0}"},
@@ -71,7 +76,12 @@ TEST(ReaderTest, ParseReplacesEarlierMembers)
 
 TEST(ReaderTest, ValueParsesEveryKind)
 {
-    struct Case { const char* name; const char* text; bool ok; Value::Type type; };
+    struct Case {
+        const char* name;
+        const char* text;
+        bool ok;
+        Value::Type type;
+    };
     const Case kCases[] = {
         {"number", " -1.5e3", true, Value::NUMBER_},
         {"string", "'s'", true, Value::STRING_},
@@ -220,7 +230,12 @@ TEST(ReaderTest, StreamThatPutsBackOneByte)
 
 TEST(ReaderTest, IdentifierStopsBeforeColon)
 {
-    struct Case { const char* name; const char* text; bool ok; const char* identifier; };
+    struct Case {
+        const char* name;
+        const char* text;
+        bool ok;
+        const char* identifier;
+    };
     const Case kCases[] = {
         {"plain", "  name :1", true, "name"},
         {"dollar and digits", "$a_1:", true, "$a_1"},
@@ -241,7 +256,11 @@ TEST(ReaderTest, IdentifierStopsBeforeColon)
 
 TEST(ReaderTest, ValidateSkipsControlBytesAndNeedsAContainer)
 {
-    struct Case { const char* name; std::string text; bool ok; };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool ok;
+    };
     const Case kCases[] = {
         {"object", "{\"a\": 1}", true},
         {"array", "[1, 2]", true},

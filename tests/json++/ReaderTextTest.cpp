@@ -22,7 +22,11 @@ std::string StringOf(const std::string& text)
 
 TEST(ReaderStringTest, Escapes)
 {
-    struct Case { const char* name; std::string text; std::string want; };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string want;
+    };
     const Case kCases[] = {
         {"two-character escapes", R"("\/\\\b\f\n\r\t")", "/\\\b\f\n\r\t"},
         {"escaped double quote", R"("a\"b")", "a\"b"},
@@ -57,7 +61,11 @@ TEST(ReaderStringTest, EscapesAndQuotesAtEveryOffset)
 // \u escapes decode to UTF-8; a surrogate pair is one code point.
 TEST(ReaderStringTest, UnicodeEscapesGiveUtf8)
 {
-    struct Case { const char* name; const char* text; std::string want; };
+    struct Case {
+        const char* name;
+        const char* text;
+        std::string want;
+    };
     const Case kCases[] = {
         {"ascii", R"("\u0041")", "A"},
         {"latin-1", R"("\u00e9")", "\xC3\xA9"},
@@ -69,9 +77,11 @@ TEST(ReaderStringTest, UnicodeEscapesGiveUtf8)
         {"highest code point", R"("\udbff\udfff")", "\xF4\x8F\xBF\xBF"},
         {"lone high surrogate", R"("\ud83dx")", "\xEF\xBF\xBDx"},
         {"high then escape", R"("\ud83d\n")", "\xEF\xBF\xBD\n"},
-        {"high then high-low", R"("\ud83d\ud83d\ude00")",
-         "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
-        {"high then non-surrogate", R"("\ud83d\u0041")", "\xEF\xBF\xBD" "A"},
+        {"high then high-low", R"("\ud83d\ud83d\ude00")", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+        {"high then non-surrogate",
+         R"("\ud83d\u0041")",
+         "\xEF\xBF\xBD"
+         "A"},
         {"lone low surrogate", R"("\ude00")", "\xEF\xBF\xBD"},
         {"high then short low", R"("\ud83d\ude0")", "\xEF\xBF\xBD\xE0\xB7\xA0"},
     };
@@ -85,7 +95,11 @@ TEST(ReaderStringTest, UnicodeEscapesGiveUtf8)
 // and stays in the string, a closing quote too.
 TEST(ReaderStringTest, ShortUnicodeEscapesStopAtTheFirstOtherCharacter)
 {
-    struct Case { const char* name; const char* text; std::string want; };
+    struct Case {
+        const char* name;
+        const char* text;
+        std::string want;
+    };
     const Case kCases[] = {
         {"not hexadecimal", R"("a\uzzzzb")", "azzzzb"},
         {"one digit then letter", R"("\u4g00")", "\x04g00"},
@@ -107,7 +121,12 @@ TEST(ReaderStringTest, ShortUnicodeEscapesStopAtTheFirstOtherCharacter)
 
 TEST(ReaderNumberTest, Forms)
 {
-    struct Case { const char* name; const char* text; bool ok; Number want; };
+    struct Case {
+        const char* name;
+        const char* text;
+        bool ok;
+        Number want;
+    };
     const Case kCases[] = {
         {"integer", "255", true, 255},
         {"negative", "-17", true, -17},

@@ -18,7 +18,11 @@ TEST(ValueTest, NewValueIsInvalidAndEmpty)
 
 TEST(ValueTest, EmptyByKind)
 {
-    struct Case { const char* name; Value value; bool empty; };
+    struct Case {
+        const char* name;
+        Value value;
+        bool empty;
+    };
     const Case kCases[] = {
         {"zero", Value(0), false},
         {"false", Value(false), false},
@@ -78,7 +82,9 @@ TEST(ValueTest, ImportOfOwnPartIsSafe)
 TEST(ObjectTest, StreamingUsesPendingKey)
 {
     Object object;
-    object << "name" << "Spot" << "channels" << 16 << "sub" << Object("k", true);
+    object << "name"
+           << "Spot"
+           << "channels" << 16 << "sub" << Object("k", true);
     EXPECT_EQ(Compact(object), "{\"channels\": 16, \"name\": \"Spot\", \"sub\": {\"k\": true}}");
 }
 
@@ -121,7 +127,9 @@ TEST(ObjectTest, AssignmentReplacesAndSelfAssignmentKeeps)
 TEST(ObjectTest, HasChecksKind)
 {
     Object object;
-    object << "n" << 5 << "s" << "x" << "b" << false << "a" << Array() << "o" << Object();
+    object << "n" << 5 << "s"
+           << "x"
+           << "b" << false << "a" << Array() << "o" << Object();
     EXPECT_TRUE(object.has<Number>("n"));
     EXPECT_FALSE(object.has<String>("n"));
     EXPECT_TRUE(object.has<String>("s"));
@@ -169,7 +177,9 @@ TEST(ArrayTest, HasChecksIndexAndKind)
 TEST(CheckedObjectTest, GetThrowsForMissingOrOtherKind)
 {
     Object object;
-    object << "k" << 5 << "s" << "text" << "a" << Array(Value(1));
+    object << "k" << 5 << "s"
+           << "text"
+           << "a" << Array(Value(1));
     const jsonxx::cjj::Object checked(object);
     EXPECT_EQ(checked.get<long double>("k"), 5);
     EXPECT_THROW(checked.get<std::string>("k"), jsonxx::cjj::XJson);

@@ -41,15 +41,20 @@ TEST(WriterTest, ExampleByteForByte)
 
 TEST(WriterTest, Layouts)
 {
-    struct Case { const char* name; const char* text; const char* want; };
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* want;
+    };
     const Case kCases[] = {
         {"empty document", "{}", "{\n} \n"},
         {"one element ends with blank", "{\"a\": [5]}", "{\n\t\"a\": [\n\t\t5 \n\t] \n} \n"},
-        {"empty array inside", "{\"k\": [], \"z\": null}",
-         "{\n\t\"k\": [\n\t],\n\t\"z\": null \n} \n"},
-        {"keys in byte order", "{\"a\": 1, \"Z\": 2, \"_\": 3}",
+        {"empty array inside", "{\"k\": [], \"z\": null}", "{\n\t\"k\": [\n\t],\n\t\"z\": null \n} \n"},
+        {"keys in byte order",
+         "{\"a\": 1, \"Z\": 2, \"_\": 3}",
          "{\n\t\"Z\": 2,\n\t\"_\": 3,\n\t\"a\": 1 \n} \n"},
-        {"nested depth", "{\"o\": {\"p\": [[false]]}}",
+        {"nested depth",
+         "{\"o\": {\"p\": [[false]]}}",
          "{\n\t\"o\": {\n\t\t\"p\": [\n\t\t\t[\n\t\t\t\tfalse \n\t\t\t] \n\t\t] \n\t} \n} \n"},
         {"empty key is written", "{\"\": 1}", "{\n\t\"\": 1 \n} \n"},
     };
@@ -71,7 +76,11 @@ TEST(WriterTest, ArrayDocument)
 
 TEST(WriterTest, Escapes)
 {
-    struct Case { const char* name; std::string text; const char* want; };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* want;
+    };
     const Case kCases[] = {
         {"tab slash quote", "\t/\"", "\"\\t\\/\\\"\""},
         {"backslash", "a\\b", "\"a\\\\b\""},
@@ -79,8 +88,7 @@ TEST(WriterTest, Escapes)
         {"byte 1", "\x01", "\"\\u0001\""},
         {"byte 31", "\x1f", "\"\\u001f\""},
         {"nul", std::string(1, '\0'), "\"\\u0000\""},
-        {"delete and utf-8 copied", "\x7f\xC3\xA9\xF0\x9F\x98\x80",
-         "\"\x7f\xC3\xA9\xF0\x9F\x98\x80\""},
+        {"delete and utf-8 copied", "\x7f\xC3\xA9\xF0\x9F\x98\x80", "\"\x7f\xC3\xA9\xF0\x9F\x98\x80\""},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -92,7 +100,11 @@ TEST(WriterTest, Escapes)
 
 TEST(WriterTest, NumbersWithNineteenDigits)
 {
-    struct Case { const char* name; Number number; const char* want; };
+    struct Case {
+        const char* name;
+        Number number;
+        const char* want;
+    };
     const Case kCases[] = {
         {"integer", 255, "255"},
         {"negative integer", -42, "-42"},
@@ -139,12 +151,18 @@ TEST(WriterTest, NumbersMatchPrintf)
 {
     std::mt19937_64 random(2024);
     std::vector<Number> numbers = {
-        12345678901234567895.0L,  // a tie at the 19th digit: to even
+        12345678901234567895.0L, // a tie at the 19th digit: to even
         12345678901234567885.0L,
-        9999999999999999999.5L,   // rounds up to 10^19
+        9999999999999999999.5L, // rounds up to 10^19
         0.99999999999999999995L,
-        1e-9L, 1e-10L, 1e56L, 1e57L, 5e-324L, 1.18e-4932L,
-        std::numeric_limits<Number>::max(), std::numeric_limits<Number>::denorm_min(),
+        1e-9L,
+        1e-10L,
+        1e56L,
+        1e57L,
+        5e-324L,
+        1.18e-4932L,
+        std::numeric_limits<Number>::max(),
+        std::numeric_limits<Number>::denorm_min(),
     };
     for (int i = 0; i < 20000; ++i) {
         const Number mantissa = static_cast<Number>(random() >> 1) / static_cast<Number>(1ULL << 63);
@@ -163,19 +181,23 @@ Object FixtureLike()
     Array ranges;
     for (int i = 0; i < 4; ++i) {
         Object range;
-        range << "Low" << i * 64 << "High" << i * 64 + 63
-              << "Name" << "Step \"" + std::to_string(i) + "\"";
+        range << "Low" << i * 64 << "High" << i * 64 + 63 << "Name"
+              << "Step \"" + std::to_string(i) + "\"";
         ranges << range;
     }
     Object mode;
-    mode << "Name" << "Mode 1 / 16\tbit" << "Channels" << 16 << "Ranges" << ranges
-         << "Scale" << 0.123456789012345678L << "Tiny" << 1.25e-7L << "Big" << 6.02214076e23L
-         << "Negative" << -273.15L << "Hidden" << false << "Gone" << jsonxx::Null()
-         << "Unicode" << "Gr\xC3\xBCn \xE4\xB8\xAD" << "Control" << std::string("\x01\x1f", 2)
-         << "Empty" << Object() << "None" << Array();
+    mode << "Name"
+         << "Mode 1 / 16\tbit"
+         << "Channels" << 16 << "Ranges" << ranges << "Scale" << 0.123456789012345678L << "Tiny" << 1.25e-7L
+         << "Big" << 6.02214076e23L << "Negative" << -273.15L << "Hidden" << false << "Gone" << jsonxx::Null()
+         << "Unicode"
+         << "Gr\xC3\xBCn \xE4\xB8\xAD"
+         << "Control" << std::string("\x01\x1f", 2) << "Empty" << Object() << "None" << Array();
     mode.import("", "empty key");
     Object fixture;
-    fixture << "Mode" << mode << "Manufacturer" << "Acme" << "Version" << 3;
+    fixture << "Mode" << mode << "Manufacturer"
+            << "Acme"
+            << "Version" << 3;
     return fixture;
 }
 
@@ -205,7 +227,11 @@ TEST(WriterTest, CommaLocaleChangesNoByte)
 
 TEST(WriterTest, ReformatNeedsAContainer)
 {
-    struct Case { const char* name; std::string text; const char* want; };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* want;
+    };
     const Case kCases[] = {
         {"object", std::string("\x01 {'b':1,'a':2}"), "{\n\t\"a\": 2,\n\t\"b\": 1 \n} \n"},
         {"array", "[1,]", "[\n\t1 \n] \n"},
@@ -229,9 +255,12 @@ TEST(WriterTest, WriteJsonFormatIsJson)
 TEST(CompactWriterTest, OneLine)
 {
     Object object = ExampleObject();
-    object << "s" << "q\"\x01\xC3\xA9" << "n" << jsonxx::Null() << "h" << 0.5;
-    EXPECT_EQ(Compact(object), "{\"a\": [true, \"x\"], \"b\": 1, \"c\": {}, \"h\": 0.5, \"n\": null, "
-                          "\"s\": \"q\\\"\\u0001\xC3\xA9\"}");
+    object << "s"
+           << "q\"\x01\xC3\xA9"
+           << "n" << jsonxx::Null() << "h" << 0.5;
+    EXPECT_EQ(Compact(object),
+              "{\"a\": [true, \"x\"], \"b\": 1, \"c\": {}, \"h\": 0.5, \"n\": null, "
+              "\"s\": \"q\\\"\\u0001\xC3\xA9\"}");
 }
 
 TEST(CompactWriterTest, KeepsStreamFormatButNeverDecimalComma)

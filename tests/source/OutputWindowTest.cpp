@@ -65,7 +65,9 @@ TEST(OutputWindowTest, TheLogDocumentGoesWithTheWindow)
 TEST(OutputWindowTest, AppendSetAndClear)
 {
     using Step = std::function<void(OutputWindow&)>;
-    const auto append = [](std::string text) { return Step([text](OutputWindow& w) { w.AppendText(text); }); };
+    const auto append = [](std::string text) {
+        return Step([text](OutputWindow& w) { w.AppendText(text); });
+    };
     const auto appendQ = [](QString text) { return Step([text](OutputWindow& w) { w.AppendText(text); }); };
     const Step clear = [](OutputWindow& w) { w.Clear(); };
     const Step clickClear = [](OutputWindow& w) {
@@ -73,14 +75,24 @@ TEST(OutputWindowTest, AppendSetAndClear)
     };
     const Step setText = [](OutputWindow& w) { w.SetText("first\nsecond"); };
 
-    struct Case { const char* name; std::vector<Step> steps; QString shown; };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        QString shown;
+    };
     const Case kCases[] = {
         {"nothing yet", {}, ""},
         {"the first entry stands on the second line", {append("one")}, "\none"},
         {"each entry on a line of its own", {append("one"), appendQ("two"), append("")}, "\none\ntwo\n"},
         {"an entry with line breaks keeps them", {append("a\nb")}, "\na\nb"},
-        {"UTF-8 text", {append("Gr\xC3\xBC\xC3\x9F" "e \xE2\x98\x83")}, QString::fromUtf8("\nGrüße ☃")},
-        {"bytes that are not UTF-8", {append("a\xFF" "b")}, QString("\na") + QChar(0xFFFD) + "b"},
+        {"UTF-8 text",
+         {append("Gr\xC3\xBC\xC3\x9F"
+                 "e \xE2\x98\x83")},
+         QString::fromUtf8("\nGrüße ☃")},
+        {"bytes that are not UTF-8",
+         {append("a\xFF"
+                 "b")},
+         QString("\na") + QChar(0xFFFD) + "b"},
         {"clear empties, the next entry again after an empty line", {append("x"), clear, append("y")}, "\ny"},
         {"the Clear button", {append("x"), clickClear, append("y")}, "\ny"},
         {"set text replaces everything", {append("x"), setText}, "first\nsecond"},

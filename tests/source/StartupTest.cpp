@@ -30,8 +30,9 @@ TEST_F(StartupTest, ARefusedCrashClientIsWrittenToTheBootLog)
     // A file where the report folder belongs.
     mHome.Write(".sentry-native", "not a folder");
     Run({});
-    EXPECT_EQ(LogLines(kBootLog), (Lines{"ERROR, bootlog, Sentry initialization failed. Error message: "
-                                         "sentry-native library initialization failed"}));
+    EXPECT_EQ(LogLines(kBootLog),
+              (Lines{"ERROR, bootlog, Sentry initialization failed. Error message: "
+                     "sentry-native library initialization failed"}));
 }
 
 TEST_F(StartupTest, WithTheBootLogSwitchedOffARefusalLeavesNoTrace)

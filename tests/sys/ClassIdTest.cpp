@@ -20,7 +20,8 @@ const char kBraced[] = "{01020304-0506-0708-090A-0B0C0D0E0F10}";
 
 TEST(ClassIdTest, TextIsBracedUpperCaseInNetworkOrder)
 {
-    const sys::ClassId id(_GUID{0xA1B2C3D4, 0xE5F6, 0x0789, {0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89}});
+    const sys::ClassId id(
+        _GUID{0xA1B2C3D4, 0xE5F6, 0x0789, {0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89}});
     EXPECT_STREQ(id.c_str(), "{A1B2C3D4-E5F6-0789-ABCD-EF0123456789}");
     EXPECT_STREQ(sys::ClassId(kGuid).c_str(), kBraced);
     EXPECT_STREQ(sys::ClassId().c_str(), "{00000000-0000-0000-0000-000000000000}");
@@ -36,7 +37,10 @@ TEST(ClassIdTest, TextIsBuiltOnceAndKept)
 
 TEST(ClassIdTest, ParsesBothTextFormsInEitherCase)
 {
-    struct Case { const char* name; const char* text; };
+    struct Case {
+        const char* name;
+        const char* text;
+    };
     const Case kCases[] = {
         {"braced", kBraced},
         {"bare", "01020304-0506-0708-090A-0B0C0D0E0F10"},
@@ -52,9 +56,14 @@ TEST(ClassIdTest, ParsesBothTextFormsInEitherCase)
 TEST(ClassIdTest, TextThatIsNotGuidTextGivesTheNullGuid)
 {
     const char* const kTexts[] = {
-        nullptr, "", "{01020304-0506-0708-090A-0B0C0D0E0F10", "01020304-0506-0708-090A-0B0C0D0E0F1",
-        "{01020304-0506-0708-090A-0B0C0D0E0F10}x", "{0102030G-0506-0708-090A-0B0C0D0E0F10}",
-        "{010203040-506-0708-090A-0B0C0D0E0F10}", "{{1020304-0506-0708-090A-0B0C0D0E0F10}",
+        nullptr,
+        "",
+        "{01020304-0506-0708-090A-0B0C0D0E0F10",
+        "01020304-0506-0708-090A-0B0C0D0E0F1",
+        "{01020304-0506-0708-090A-0B0C0D0E0F10}x",
+        "{0102030G-0506-0708-090A-0B0C0D0E0F10}",
+        "{010203040-506-0708-090A-0B0C0D0E0F10}",
+        "{{1020304-0506-0708-090A-0B0C0D0E0F10}",
     };
     for (const char* text : kTexts) {
         SCOPED_TRACE(text ? text : "null");
@@ -81,7 +90,11 @@ TEST(ClassIdTest, ParsingAPrefixNeverReadsPastItsEnd)
 
 TEST(ClassIdTest, ValidGuidTextRules)
 {
-    struct Case { const char* name; const char* text; bool valid; };
+    struct Case {
+        const char* name;
+        const char* text;
+        bool valid;
+    };
     const Case kCases[] = {
         {"braced", kBraced, true},
         {"bare", "01020304-0506-0708-090A-0B0C0D0E0F10", true},
@@ -139,12 +152,18 @@ TEST(ClassIdTest, IdsInAVectorKeepTheirOwnText)
     }
     std::vector<sys::ClassId> copy = history;
     history.clear();
-    for (const sys::ClassId& id : copy) EXPECT_TRUE(sys::ClassId::IsValidGuidStr(id.c_str()));
+    for (const sys::ClassId& id : copy)
+        EXPECT_TRUE(sys::ClassId::IsValidGuidStr(id.c_str()));
 }
 
 TEST(ClassIdTest, CompareFollowsTheBytesInMemory)
 {
-    struct Case { const char* name; _GUID a; _GUID b; int want; };
+    struct Case {
+        const char* name;
+        _GUID a;
+        _GUID b;
+        int want;
+    };
     const Case kCases[] = {
         {"equal", kGuid, kGuid, 0},
         {"low byte of Data1 before Data2", {0x00000001, 0x0000, 0, {}}, {0x00000000, 0x0001, 0, {}}, 1},
@@ -175,8 +194,8 @@ TEST(ClassIdTest, OrderedMapKeysByGuid)
 
 TEST(ClassIdTest, FromRfc4122ReadsNetworkOrder)
 {
-    const sys::UuidRfc4122 uuid(0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E,
-                                0x0F, 0x10);
+    const sys::UuidRfc4122 uuid(
+        0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10);
     const sys::ClassId id = sys::ClassId::FromRfc4122(uuid);
     EXPECT_EQ(id.GetGuid().Data1, 0x01020304u);
     EXPECT_EQ(id.GetGuid().Data2, 0x0506u);
@@ -218,9 +237,12 @@ TEST(ClassIdThreadTest, TextAskedForOnSeveralThreadsIsOneText)
     const sys::ClassId id(kGuid);
     std::vector<const char*> seen(8);
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&, i] { seen[i] = id.c_str(); });
-    for (std::thread& t : threads) t.join();
-    for (const char* text : seen) EXPECT_EQ(text, seen[0]);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] { seen[i] = id.c_str(); });
+    for (std::thread& t : threads)
+        t.join();
+    for (const char* text : seen)
+        EXPECT_EQ(text, seen[0]);
     EXPECT_STREQ(seen[0], kBraced);
 }
 

@@ -17,7 +17,11 @@ namespace {
 
 TEST(DirSeparators, CollapseRunsOfSlashes)
 {
-    struct Case { const char* name; const char* text; const char* want; };
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* want;
+    };
     const Case kCases[] = {
         {"runs", "a//b///c/", "a/b/c/"},
         {"no separator", "abc", "abc"},
@@ -48,11 +52,17 @@ TEST(DirSeparators, OnlySlashIsASeparator)
 
 TEST(DirFolderUrl, StripsSchemeAndDecodesEscapes)
 {
-    struct Case { const char* name; const char* text; const char* want; };
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* want;
+    };
     const Case kCases[] = {
-        {"localhost", "file://localhost/Users/a/Library/Application%20Support/",
+        {"localhost",
+         "file://localhost/Users/a/Library/Application%20Support/",
          "/Users/a/Library/Application Support/"},
-        {"empty host", "file:///Users/a/Library/Application%20Support/",
+        {"empty host",
+         "file:///Users/a/Library/Application%20Support/",
          "/Users/a/Library/Application Support/"},
         {"utf-8 escapes", "file:///home/J%C3%BCrgen/", "/home/J\xC3\xBCrgen/"},
         {"lower-case hex", "file:///a%2fb/", "/a/b/"},

@@ -17,7 +17,13 @@ TEST(GuidTextTest, IsHexDigit)
 
 TEST(GuidTextTest, FromHexReadsAFixedNumberOfDigits)
 {
-    struct Case { const char* name; const char* text; bool ok; unsigned int value; std::ptrdiff_t advance; };
+    struct Case {
+        const char* name;
+        const char* text;
+        bool ok;
+        unsigned int value;
+        std::ptrdiff_t advance;
+    };
     const Case kCases[] = {
         {"eight digits", "89abCDEF", true, 0x89ABCDEFu, 8},
         {"stops after eight", "0000000123", true, 1u, 8},
@@ -60,7 +66,8 @@ TEST(GuidTextTest, ByteOrderConversions)
     const _GUID guid = {0x01020304, 0x0506, 0x0708, {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10}};
     CFUUIDBytes bytes;
     sys::ConvertFromGUID(bytes, guid);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(bytes.bytes[i], i + 1) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(bytes.bytes[i], i + 1) << i;
     _GUID back{};
     sys::ConvertToGUID(back, bytes);
     EXPECT_EQ(back, guid);

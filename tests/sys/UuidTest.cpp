@@ -35,9 +35,15 @@ TEST(UuidTest, BracesAndTrailingTextDoNotMatter)
 TEST(UuidTest, TextThatIsNotGuidTextGivesAllZero)
 {
     const char* const kTexts[] = {
-        nullptr, "", "{", "{00112233", "{00112233-4455-6677-8899-aabbccddeef",
-        "{00112233-4455-6677-8899-aabbccddeegf}", "{00112233-4455-6677-8899+aabbccddeeff}",
-        "{{0112233-4455-6677-8899-aabbccddeeff}", "00112233-4455-6677-88-99aabbccddeeff",
+        nullptr,
+        "",
+        "{",
+        "{00112233",
+        "{00112233-4455-6677-8899-aabbccddeef",
+        "{00112233-4455-6677-8899-aabbccddeegf}",
+        "{00112233-4455-6677-8899+aabbccddeeff}",
+        "{{0112233-4455-6677-8899-aabbccddeeff}",
+        "00112233-4455-6677-88-99aabbccddeeff",
     };
     for (const char* text : kTexts) {
         SCOPED_TRACE(text ? text : "null");
@@ -49,8 +55,8 @@ TEST(UuidTest, TextThatIsNotGuidTextGivesAllZero)
 
 TEST(UuidTest, BytesAndGuidConstructors)
 {
-    const unsigned char bytes[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                                     0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+    const unsigned char bytes[16] = {
+        0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
     EXPECT_EQ(sys::Uuid(bytes), sys::Uuid(kText));
     const _GUID guid = {0x00112233, 0x4455, 0x6677, {0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}};
     EXPECT_EQ(sys::Uuid(guid), sys::Uuid(kText));
@@ -59,7 +65,11 @@ TEST(UuidTest, BytesAndGuidConstructors)
 
 TEST(UuidTest, Variant)
 {
-    struct Case { const char* name; const char* text; int want; };
+    struct Case {
+        const char* name;
+        const char* text;
+        int want;
+    };
     const Case kCases[] = {
         {"null", kZeroText, -1},
         {"NCS", "{00000000-0000-0000-7f00-000000000000}", 0},
@@ -87,7 +97,8 @@ TEST(UuidTest, OrderIsVariantFirst)
     EXPECT_FALSE(rfc < rfc);
     EXPECT_FALSE(rfc > rfc);
     EXPECT_TRUE(sys::Uuid("{00000000-0000-0000-8000-000000000001}") > rfc);
-    EXPECT_TRUE(sys::Uuid("{00000002-0000-0000-8000-000000000000}") > sys::Uuid("{00000001-ffff-0000-8000-000000000000}"));
+    EXPECT_TRUE(sys::Uuid("{00000002-0000-0000-8000-000000000000}")
+                > sys::Uuid("{00000001-ffff-0000-8000-000000000000}"));
 }
 
 TEST(UuidTest, CreateGivesRfc4122Values)
@@ -102,7 +113,11 @@ TEST(UuidRfc4122Test, StreamDigits)
 {
     const sys::UuidRfc4122 uuid;
     const unsigned char bytes[] = {0x0A, 0xF0, 0x07};
-    struct Case { int count; const char* want; std::ptrdiff_t advance; };
+    struct Case {
+        int count;
+        const char* want;
+        std::ptrdiff_t advance;
+    };
     const Case kCases[] = {{3, "0af007", 3}, {1, "0a", 1}, {0, "", 0}, {-2, "", 0}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.count);
@@ -117,9 +132,11 @@ TEST(UuidRfc4122Test, StreamDigits)
 TEST(UuidRfc4122Test, ConstructorsAndText)
 {
     EXPECT_EQ(sys::UuidRfc4122().ToString(), kZeroText);
-    EXPECT_EQ(sys::UuidRfc4122(0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD,
-                               0xEE, 0xFF).ToString(),
-              kText);
+    EXPECT_EQ(
+        sys::UuidRfc4122(
+            0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF)
+            .ToString(),
+        kText);
     EXPECT_EQ(sys::UuidRfc4122(kText).ToString(), kText);
     EXPECT_EQ(sys::UuidRfc4122("not a guid").ToString(), kZeroText);
 }

@@ -34,13 +34,20 @@ std::uint8_t const* DataOf(BinaryBlob const& blob)
 
 TEST(BinaryBlob, FromHexDecodesEitherCaseAndAsHexWritesLowerCase)
 {
-    struct Case { const char* name; const char* text; Bytes bytes; const char* hex; };
+    struct Case {
+        const char* name;
+        const char* text;
+        Bytes bytes;
+        const char* hex;
+    };
     const Case kCases[] = {
         {"lower", "01ff", {0x01, 0xFF}, "01ff"},
         {"upper", "01FF", {0x01, 0xFF}, "01ff"},
         {"mixed", "aBcD", {0xAB, 0xCD}, "abcd"},
-        {"every digit", "0123456789abcdefABCDEF",
-         {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xAB, 0xCD, 0xEF}, "0123456789abcdefabcdef"},
+        {"every digit",
+         "0123456789abcdefABCDEF",
+         {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xAB, 0xCD, 0xEF},
+         "0123456789abcdefabcdef"},
         {"zero bytes", "000000", {0, 0, 0}, "000000"},
         {"empty", "", {}, ""},
     };
@@ -78,7 +85,11 @@ TEST(BinaryBlob, AsHexRoundTripsEveryByteValue)
 
 TEST(BinaryBlob, IsValidHex)
 {
-    struct Case { const char* name; const char* text; bool valid; };
+    struct Case {
+        const char* name;
+        const char* text;
+        bool valid;
+    };
     const Case kCases[] = {
         {"empty", "", true},
         {"every digit", "0123456789abcdefABCDEF", true},
@@ -186,7 +197,12 @@ TEST(BinaryBlob, MovingLeavesTheSourceEmpty)
 
 TEST(BinaryBlob, Remove)
 {
-    struct Case { const char* name; std::size_t start; std::size_t end; Bytes left; };
+    struct Case {
+        const char* name;
+        std::size_t start;
+        std::size_t end;
+        Bytes left;
+    };
     const Case kCases[] = {
         {"head", 0, 3, {4, 5, 6, 7, 8, 9, 10}},
         {"middle", 2, 5, {1, 2, 6, 7, 8, 9, 10}},

@@ -18,7 +18,11 @@ std::vector<std::uint32_t> Words(const utl::BitArray& b, std::size_t n)
 
 TEST(BitArrayTest, ConstructorRoundsToTheGranularity)
 {
-    struct Case { const char* name; unsigned bits, granularity; std::uint64_t wantWords; };
+    struct Case {
+        const char* name;
+        unsigned bits, granularity;
+        std::uint64_t wantWords;
+    };
     const Case kCases[] = {
         {"1 bit, granularity 32", 1, 32, 32},
         {"no bits", 0, 32, 0},
@@ -46,7 +50,11 @@ TEST(BitArrayTest, ConstructorRoundsToTheGranularity)
 
 TEST(BitArrayTest, WritingBeyondTheStorageGrows)
 {
-    struct Case { const char* name; unsigned granularity, bit; std::uint64_t wantWords; };
+    struct Case {
+        const char* name;
+        unsigned granularity, bit;
+        std::uint64_t wantWords;
+    };
     const Case kCases[] = {
         {"Set 5000 on 32 words", 32, 5000, 160},
         {"first bit of the next granule", 32, 1024, 64},
@@ -94,7 +102,13 @@ TEST(BitArrayTest, ReadBeyondTheStorageDoesNotGrow)
 TEST(BitArrayTest, RangesUseExactMasks)
 {
     enum Op { kSet, kClear, kToggle };
-    struct Case { const char* name; Op op; bool startSet; unsigned first, last; std::vector<std::uint32_t> want; };
+    struct Case {
+        const char* name;
+        Op op;
+        bool startSet;
+        unsigned first, last;
+        std::vector<std::uint32_t> want;
+    };
     const Case kCases[] = {
         {"set 0-31: all of word 0", kSet, false, 0, 31, {0xFFFFFFFFu, 0, 0}},
         {"clear 0-31: exactly word 0", kClear, true, 0, 31, {0, 0xFFFFFFFFu, 0xFFFFFFFFu}},
@@ -125,7 +139,12 @@ TEST(BitArrayTest, RangesUseExactMasks)
 
 TEST(BitArrayTest, RangesGrowTheStorage)
 {
-    struct Case { const char* name; int op; unsigned last; std::uint64_t wantWords; };
+    struct Case {
+        const char* name;
+        int op;
+        unsigned last;
+        std::uint64_t wantWords;
+    };
     const Case kCases[] = {
         {"set grows to the word of last", 0, 31, 1},
         {"clear grows to the word of last + 1", 1, 31, 2},

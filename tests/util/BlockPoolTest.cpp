@@ -24,7 +24,10 @@ TEST(FixedSizeBlockPoolTest, NothingIsAllocatedUntilTheFirstBlock)
 
 TEST(FixedSizeBlockPoolTest, HandsOutBlocksInAddressOrderChunkByChunk)
 {
-    struct Case { const char* name; unsigned blockSize, perChunk, allocations, wantChunks; };
+    struct Case {
+        const char* name;
+        unsigned blockSize, perChunk, allocations, wantChunks;
+    };
     const Case kCases[] = {
         {"16 x 4, one chunk", 16, 4, 4, 1},
         {"16 x 4, a second chunk", 16, 4, 5, 2},

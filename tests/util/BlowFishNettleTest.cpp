@@ -27,8 +27,7 @@ void NettleDecrypt(void const* ctx, std::size_t length, std::uint8_t* dst, std::
     blowfish_decrypt(static_cast<blowfish_ctx const*>(ctx), length, dst, src);
 }
 
-class BlowFishAgainstNettle : public ::testing::Test
-{
+class BlowFishAgainstNettle : public ::testing::Test {
 protected:
     Bytes RandomBytes(std::size_t n)
     {
@@ -44,10 +43,7 @@ protected:
     }
 
     // Nettle refuses weak keys (a repeated S-box entry); those are skipped.
-    bool SetNettleKey(Bytes const& key)
-    {
-        return blowfish_set_key(&mNettle, key.size(), key.data()) == 1;
-    }
+    bool SetNettleKey(Bytes const& key) { return blowfish_set_key(&mNettle, key.size(), key.data()) == 1; }
 
     static utl::SBlock ChainOf(Bytes const& iv)
     {

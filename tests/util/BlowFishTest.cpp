@@ -1,5 +1,5 @@
-#include "util/BinaryBlob.h"
 #include "util/BlowFish.h"
+#include "util/BinaryBlob.h"
 
 #include "Support/CommaLocale.h"
 
@@ -33,7 +33,11 @@ BlowFish CipherOf(Bytes const& key, utl::SBlock const& chain = utl::SBlock())
 }
 
 // Eric Young's single-block ECB vectors: key, clear text, cipher text.
-struct Vector { const char* key; const char* clear; const char* cipher; };
+struct Vector {
+    const char* key;
+    const char* clear;
+    const char* cipher;
+};
 const Vector kEcbVectors[] = {
     {"0000000000000000", "0000000000000000", "4EF997456198DD78"},
     {"FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF", "51866FD5B85ECB8A"},
@@ -74,11 +78,10 @@ const Vector kEcbVectors[] = {
 const char kSetKeyKey[] = "F0E1D2C3B4A5968778695A4B3C2D1E0F0011223344556677";
 const char kSetKeyClear[] = "FEDCBA9876543210";
 const char* const kSetKeyCiphers[] = {
-    "F9AD597C49DB005E", "E91D21C1D961A6D6", "E9C2B70A1BC65CF3", "BE1E639408640F05",
-    "B39E44481BDB1E6E", "9457AA83B1928C0D", "8BB77032F960629D", "E87A244E2CC85E82",
-    "15750E7A4F4EC577", "122BA70B3AB64AE0", "3A833C9AFFC537F6", "9409DA87A90F6BF2",
-    "884F80625060B8B4", "1F85031C19E11968", "79D9373A714CA34F", "93142887EE3BE15C",
-    "03429E838CE2D14B", "A4299E27469FF67B", "AFD5AED1C1BC96A8", "10851C0E3858DA9F",
+    "F9AD597C49DB005E", "E91D21C1D961A6D6", "E9C2B70A1BC65CF3", "BE1E639408640F05", "B39E44481BDB1E6E",
+    "9457AA83B1928C0D", "8BB77032F960629D", "E87A244E2CC85E82", "15750E7A4F4EC577", "122BA70B3AB64AE0",
+    "3A833C9AFFC537F6", "9409DA87A90F6BF2", "884F80625060B8B4", "1F85031C19E11968", "79D9373A714CA34F",
+    "93142887EE3BE15C", "03429E838CE2D14B", "A4299E27469FF67B", "AFD5AED1C1BC96A8", "10851C0E3858DA9F",
     "E6F51ED79B9DB21F", "64A6E14AFD36B46F", "80C7D7D45A5479AD", "05044B62FA52D080",
 };
 
@@ -147,8 +150,7 @@ TEST(BlowFish, BlockHalvesAreBigEndianWords)
 // Eric Young's chaining vectors: "7654321 Now is the time for " and its zero byte.
 const char kChainKey[] = "0123456789ABCDEFF0E1D2C3B4A59687";
 const utl::SBlock kChainIv{0xFEDCBA98u, 0x76543210u};
-const char kChainClear[] =
-    "37363534333231204E6F77206973207468652074696D6520666F722000000000";
+const char kChainClear[] = "37363534333231204E6F77206973207468652074696D6520666F722000000000";
 
 TEST(BlowFish, PublishedCbcVector)
 {

@@ -29,7 +29,12 @@ TEST_P(ColourText, WebTextBothWays)
 
 TEST_P(ColourText, ParseWebAcceptsOnlyHashAndSixHexDigits)
 {
-    struct Case { const char* name; const char* text; bool ok; std::uint32_t want; };
+    struct Case {
+        const char* name;
+        const char* text;
+        bool ok;
+        std::uint32_t want;
+    };
     const Case kCases[] = {
         {"upper case", "#FF8000", true, 0xFFFF8000u},
         {"lower case", "#0a0b0c", true, 0xFF0A0B0Cu},
@@ -73,7 +78,11 @@ TEST(Colour, ValueLayout)
 
 TEST_P(ColourText, ToHSVTable)
 {
-    struct Case { const char* name; std::uint32_t argb; float h, s, v; };
+    struct Case {
+        const char* name;
+        std::uint32_t argb;
+        float h, s, v;
+    };
     const Case kCases[] = {
         {"black", 0xFF000000u, -1, 0, 0},
         {"red", 0xFFFF0000u, 0, 1, 1},
@@ -99,7 +108,11 @@ TEST_P(ColourText, ToHSVTable)
 TEST_P(ColourText, ToColourTable)
 {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-    struct Case { const char* name; ColourHSV hsv; std::uint32_t want; };
+    struct Case {
+        const char* name;
+        ColourHSV hsv;
+        std::uint32_t want;
+    };
     const Case kCases[] = {
         {"360 counts as 0", {360, 1, 1}, 0xFFFF0000u},
         {"grey of the value", {0, 0, 0.5f}, 0xFF7F7F7Fu},

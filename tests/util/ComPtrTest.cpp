@@ -13,51 +13,82 @@ using utl_test::IFake;
 
 TEST(ComPtrTest, ReferenceCountsThroughTheLifetime)
 {
-    struct Case { const char* name; void (*use)(FakeUnknown&, FakeUnknown&); int wantA, wantB; };
+    struct Case {
+        const char* name;
+        void (*use)(FakeUnknown&, FakeUnknown&);
+        int wantA, wantB;
+    };
     const Case kCases[] = {
-        {"construct", [](FakeUnknown& a, FakeUnknown&) { COMPtr<IFake> p(&a); EXPECT_EQ(a.Refs(), 1); }, 0, 0},
-        {"copy", [](FakeUnknown& a, FakeUnknown&) {
+        {"construct",
+         [](FakeUnknown& a, FakeUnknown&) {
+             COMPtr<IFake> p(&a);
+             EXPECT_EQ(a.Refs(), 1);
+         },
+         0,
+         0},
+        {"copy",
+         [](FakeUnknown& a, FakeUnknown&) {
              COMPtr<IFake> p(&a);
              COMPtr<IFake> q(p);
              EXPECT_EQ(a.Refs(), 2);
-         }, 0, 0},
-        {"move", [](FakeUnknown& a, FakeUnknown&) {
+         },
+         0,
+         0},
+        {"move",
+         [](FakeUnknown& a, FakeUnknown&) {
              COMPtr<IFake> p(&a);
              COMPtr<IFake> q(std::move(p));
              EXPECT_EQ(a.Refs(), 1);
              EXPECT_FALSE(p.IsValid());
-         }, 0, 0},
-        {"assign releases the previous", [](FakeUnknown& a, FakeUnknown& b) {
+         },
+         0,
+         0},
+        {"assign releases the previous",
+         [](FakeUnknown& a, FakeUnknown& b) {
              COMPtr<IFake> p(&a);
              p = &b;
              EXPECT_EQ(a.Refs(), 0);
              EXPECT_EQ(b.Refs(), 1);
-         }, 0, 0},
-        {"self-assignment keeps the interface", [](FakeUnknown& a, FakeUnknown&) {
+         },
+         0,
+         0},
+        {"self-assignment keeps the interface",
+         [](FakeUnknown& a, FakeUnknown&) {
              COMPtr<IFake> p(&a);
              COMPtr<IFake>& same = p;
              p = same;
              EXPECT_EQ(a.Refs(), 1);
              EXPECT_EQ(a.Releases(), 1);
-         }, 0, 0},
-        {"detach hands the reference out", [](FakeUnknown& a, FakeUnknown&) {
+         },
+         0,
+         0},
+        {"detach hands the reference out",
+         [](FakeUnknown& a, FakeUnknown&) {
              COMPtr<IFake> p(&a);
              IFake* raw = p.Detach();
              EXPECT_EQ(raw, &a);
              EXPECT_FALSE(p.IsValid());
-         }, 1, 0},
-        {"attach takes a reference over", [](FakeUnknown& a, FakeUnknown&) {
+         },
+         1,
+         0},
+        {"attach takes a reference over",
+         [](FakeUnknown& a, FakeUnknown&) {
              a.AddRef();
              COMPtr<IFake> p;
              p.Attach(&a);
              EXPECT_EQ(a.Refs(), 1);
-         }, 0, 0},
-        {"receive releases before refilling", [](FakeUnknown& a, FakeUnknown& b) {
+         },
+         0,
+         0},
+        {"receive releases before refilling",
+         [](FakeUnknown& a, FakeUnknown& b) {
              COMPtr<IFake> p(&a);
              b.QueryInterface(IID_IUnknown, p.ReceiveVoid());
              EXPECT_EQ(a.Refs(), 0);
              EXPECT_EQ(p.Get(), &b);
-         }, 0, 0},
+         },
+         0,
+         0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -83,7 +114,13 @@ TEST(ComPtrTest, IsValidTellsNull)
 
 TEST(ComQPtrTest, AsksForTheInterface)
 {
-    struct Case { const char* name; bool null; const _GUID* iid; bool wantValid; int wantRefs; };
+    struct Case {
+        const char* name;
+        bool null;
+        const _GUID* iid;
+        bool wantValid;
+        int wantRefs;
+    };
     const Case kCases[] = {
         {"own interface by its id", false, nullptr, true, 1},
         {"explicit IUnknown id", false, &IID_IUnknown, true, 1},

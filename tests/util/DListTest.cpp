@@ -49,16 +49,34 @@ void ExpectOrder(const NodeList& list, const std::vector<int>& want)
 TEST(DListTest, Insertions)
 {
     using Build = void (*)(NodeList&, std::vector<Node>&);
-    struct Case { const char* name; Build build; std::vector<int> want; };
+    struct Case {
+        const char* name;
+        Build build;
+        std::vector<int> want;
+    };
     const Case kCases[] = {
-        {"append", [](NodeList& l, std::vector<Node>& n) { l.Append(&n[0]); l.Append(&n[1]); }, {0, 1}},
+        {"append",
+         [](NodeList& l, std::vector<Node>& n) {
+             l.Append(&n[0]);
+             l.Append(&n[1]);
+         },
+         {0, 1}},
         {"append null changes nothing", [](NodeList& l, std::vector<Node>&) { l.Append(nullptr); }, {}},
         {"add after null goes first",
-         [](NodeList& l, std::vector<Node>& n) { l.Append(&n[0]); l.AddAfter(&n[1], nullptr); }, {1, 0}},
-        {"add after null into an empty list", [](NodeList& l, std::vector<Node>& n) { l.AddAfter(&n[0], nullptr); },
+         [](NodeList& l, std::vector<Node>& n) {
+             l.Append(&n[0]);
+             l.AddAfter(&n[1], nullptr);
+         },
+         {1, 0}},
+        {"add after null into an empty list",
+         [](NodeList& l, std::vector<Node>& n) { l.AddAfter(&n[0], nullptr); },
          {0}},
         {"add after the last becomes last",
-         [](NodeList& l, std::vector<Node>& n) { l.Append(&n[0]); l.AddAfter(&n[1], &n[0]); }, {0, 1}},
+         [](NodeList& l, std::vector<Node>& n) {
+             l.Append(&n[0]);
+             l.AddAfter(&n[1], &n[0]);
+         },
+         {0, 1}},
         {"add after in the middle",
          [](NodeList& l, std::vector<Node>& n) {
              l.Append(&n[0]);
@@ -74,7 +92,11 @@ TEST(DListTest, Insertions)
          },
          {0, 1, 2}},
         {"add before the first becomes first",
-         [](NodeList& l, std::vector<Node>& n) { l.Append(&n[0]); l.AddBefore(&n[1], &n[0]); }, {1, 0}},
+         [](NodeList& l, std::vector<Node>& n) {
+             l.Append(&n[0]);
+             l.AddBefore(&n[1], &n[0]);
+         },
+         {1, 0}},
         {"add before in the middle",
          [](NodeList& l, std::vector<Node>& n) {
              l.Append(&n[0]);
@@ -103,30 +125,53 @@ TEST(DListTest, Insertions)
 TEST(DListTest, Removals)
 {
     using Change = void (*)(NodeList&, std::vector<Node*>&);
-    struct Case { const char* name; Change change; std::vector<int> want; };
+    struct Case {
+        const char* name;
+        Change change;
+        std::vector<int> want;
+    };
     const Case kCases[] = {
         {"remove first", [](NodeList& l, std::vector<Node*>& n) { l.Remove(n[0]); }, {1, 2}},
         {"remove middle", [](NodeList& l, std::vector<Node*>& n) { l.Remove(n[1]); }, {0, 2}},
         {"remove last", [](NodeList& l, std::vector<Node*>& n) { l.Remove(n[2]); }, {0, 1}},
         {"item removes itself", [](NodeList&, std::vector<Node*>& n) { n[1]->Remove(); }, {0, 2}},
-        {"item removed twice", [](NodeList&, std::vector<Node*>& n) { n[1]->Remove(); n[1]->Remove(); }, {0, 2}},
-        {"list then item remove", [](NodeList& l, std::vector<Node*>& n) { l.Remove(n[0]); n[0]->Remove(); },
+        {"item removed twice",
+         [](NodeList&, std::vector<Node*>& n) {
+             n[1]->Remove();
+             n[1]->Remove();
+         },
+         {0, 2}},
+        {"list then item remove",
+         [](NodeList& l, std::vector<Node*>& n) {
+             l.Remove(n[0]);
+             n[0]->Remove();
+         },
          {1, 2}},
-        {"item then list remove", [](NodeList& l, std::vector<Node*>& n) { n[2]->Remove(); l.Remove(n[2]); },
+        {"item then list remove",
+         [](NodeList& l, std::vector<Node*>& n) {
+             n[2]->Remove();
+             l.Remove(n[2]);
+         },
          {0, 1}},
-        {"Item::Remove then destructor", [](NodeList&, std::vector<Node*>& n) {
+        {"Item::Remove then destructor",
+         [](NodeList&, std::vector<Node*>& n) {
              n[0]->Remove();
              delete n[0];
              n[0] = nullptr;
-         }, {1, 2}},
-        {"detach with delete", [](NodeList& l, std::vector<Node*>& n) {
+         },
+         {1, 2}},
+        {"detach with delete",
+         [](NodeList& l, std::vector<Node*>& n) {
              l.Detach(n[1], true);
              n[1] = nullptr;
-         }, {0, 2}},
-        {"destroying a linked item", [](NodeList&, std::vector<Node*>& n) {
+         },
+         {0, 2}},
+        {"destroying a linked item",
+         [](NodeList&, std::vector<Node*>& n) {
              delete n[2];
              n[2] = nullptr;
-         }, {0, 1}},
+         },
+         {0, 1}},
         {"detach null", [](NodeList& l, std::vector<Node*>&) { l.Detach(nullptr, true); }, {0, 1, 2}},
     };
     for (const Case& c : kCases) {
@@ -171,10 +216,18 @@ TEST(DListTest, ItemRemoveLeavesNoPointerToTheList)
 TEST(DListTest, ForEachSurvivesRemovalsByTheCallback)
 {
     using Visit = int (*)(NodeList&, Node*);
-    struct Case { const char* name; Visit visit; int wantResult; std::vector<int> wantVisited, wantLeft; };
+    struct Case {
+        const char* name;
+        Visit visit;
+        int wantResult;
+        std::vector<int> wantVisited, wantLeft;
+    };
     const Case kCases[] = {
         {"plain walk", [](NodeList&, Node*) { return 0; }, 0, {0, 1, 2, 3}, {0, 1, 2, 3}},
-        {"stop with 1 on the second", [](NodeList&, Node* n) { return n->mId == 1 ? 1 : 0; }, 1, {0, 1},
+        {"stop with 1 on the second",
+         [](NodeList&, Node* n) { return n->mId == 1 ? 1 : 0; },
+         1,
+         {0, 1},
          {0, 1, 2, 3}},
         {"other results go on", [](NodeList&, Node*) { return 2; }, 0, {0, 1, 2, 3}, {0, 1, 2, 3}},
         {"remove the first through the list",
@@ -183,20 +236,50 @@ TEST(DListTest, ForEachSurvivesRemovalsByTheCallback)
                  l.Remove(n);
              return 0;
          },
-         0, {0, 1, 2, 3}, {1, 2, 3}},
-        {"remove every item through the list", [](NodeList& l, Node* n) { l.Remove(n); return 0; }, 0,
-         {0, 1, 2, 3}, {}},
-        {"delete every item through the list", [](NodeList& l, Node* n) { l.Detach(n, true); return 0; }, 0,
-         {0, 1, 2, 3}, {}},
-        {"item removes itself", [](NodeList&, Node* n) { n->Remove(); return 0; }, 0, {0, 1, 2, 3}, {}},
-        {"delete the item", [](NodeList&, Node* n) { delete n; return 0; }, 0, {0, 1, 2, 3}, {}},
+         0,
+         {0, 1, 2, 3},
+         {1, 2, 3}},
+        {"remove every item through the list",
+         [](NodeList& l, Node* n) {
+             l.Remove(n);
+             return 0;
+         },
+         0,
+         {0, 1, 2, 3},
+         {}},
+        {"delete every item through the list",
+         [](NodeList& l, Node* n) {
+             l.Detach(n, true);
+             return 0;
+         },
+         0,
+         {0, 1, 2, 3},
+         {}},
+        {"item removes itself",
+         [](NodeList&, Node* n) {
+             n->Remove();
+             return 0;
+         },
+         0,
+         {0, 1, 2, 3},
+         {}},
+        {"delete the item",
+         [](NodeList&, Node* n) {
+             delete n;
+             return 0;
+         },
+         0,
+         {0, 1, 2, 3},
+         {}},
         {"remove the next item",
          [](NodeList& l, Node* n) {
              if (n->mId == 1)
                  l.Remove(NodeList::GetNext(n));
              return 0;
          },
-         0, {0, 1, 3}, {0, 1, 3}},
+         0,
+         {0, 1, 3},
+         {0, 1, 3}},
         {"remove the current and the previous",
          [](NodeList& l, Node* n) {
              if (n->mId == 2) {
@@ -205,14 +288,18 @@ TEST(DListTest, ForEachSurvivesRemovalsByTheCallback)
              }
              return 0;
          },
-         0, {0, 1, 2, 3}, {0, 3}},
+         0,
+         {0, 1, 2, 3},
+         {0, 3}},
         {"remove an earlier item",
          [](NodeList& l, Node* n) {
              if (n->mId == 2)
                  l.Remove(l.GetFirst());
              return 0;
          },
-         0, {0, 1, 2, 3}, {1, 2, 3}},
+         0,
+         {0, 1, 2, 3},
+         {1, 2, 3}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -256,7 +343,11 @@ TEST(DListTest, UntypedForEachWithAFunction)
 
 TEST(DListTest, OwningListDeletesItsItems)
 {
-    struct Case { const char* name; bool flush; std::vector<int> want; };
+    struct Case {
+        const char* name;
+        bool flush;
+        std::vector<int> want;
+    };
     const Case kCases[] = {
         {"destructor, first to last", false, {0, 1, 2}},
         {"flush, first to last", true, {0, 1, 2}},

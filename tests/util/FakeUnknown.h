@@ -67,6 +67,9 @@ struct KeyOf {
 };
 
 // Small integers as pointer values for the untyped arrays.
-inline void* P(std::uintptr_t n) { return reinterpret_cast<void*>(n); }
+inline void* P(std::uintptr_t n)
+{
+    return reinterpret_cast<void*>(n);
+}
 
 } // namespace utl_test

@@ -18,10 +18,13 @@ TEST(Hex, IsHexDigitAcceptsExactlyTheTwentyTwoDigits)
 
 TEST(Hex, FromHexReadsBase36)
 {
-    struct Case { char c; int value; };
+    struct Case {
+        char c;
+        int value;
+    };
     const Case kCases[] = {
-        {'0', 0}, {'9', 9}, {'a', 10}, {'A', 10}, {'f', 15}, {'F', 15}, {'g', 16},
-        {'z', 35}, {'Z', 35}, {'-', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'[', -1},
+        {'0', 0},  {'9', 9},  {'a', 10}, {'A', 10},  {'f', 15},    {'F', 15}, {'g', 16},
+        {'z', 35}, {'Z', 35}, {'-', -1}, {'/', -1},  {':', -1},    {'@', -1}, {'[', -1},
         {'`', -1}, {'{', -1}, {' ', -1}, {'\0', -1}, {'\xE9', -1},
     };
     for (const Case& c : kCases) {

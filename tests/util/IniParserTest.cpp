@@ -44,9 +44,14 @@ std::string StreamText(const IniOptions& options)
 
 TEST(IniParserTest, ClassifiesLines)
 {
-    struct Case { const char* name; const char* text; const char* want; };
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* want;
+    };
     const Case kCases[] = {
-        {"blanks and CR dropped, tab kept", "[s]\r\nlevel = debug mode\r\nt\tab=1\r\n",
+        {"blanks and CR dropped, tab kept",
+         "[s]\r\nlevel = debug mode\r\nt\tab=1\r\n",
          "[s] level=debugmode t\tab=1;"},
         {"blanks inside header", "[ trace groups ]\nk=v\n", "[tracegroups] k=v;"},
         {"text after bracket ignored", "[a]b\nk=v", "[a] k=v;"},
@@ -70,7 +75,11 @@ TEST(IniParserTest, ClassifiesLines)
 
 TEST(IniParserTest, RefusesUnreadableLinesKeepingWhatCameBefore)
 {
-    struct Case { const char* name; const char* text; const char* kept; };
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* kept;
+    };
     const Case kCases[] = {
         {"header without bracket", "[s]\na=1\n[t\nb=2\n", "[s] a=1;"},
         {"line without equals", "[s]\na=1\nnoequals\nb=2\n", "[s] a=1;"},

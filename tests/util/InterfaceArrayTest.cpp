@@ -49,12 +49,25 @@ TEST(InterfaceArrayTest, AddTakesOneReferenceAndDestructionReleasesLastToFirst)
 TEST(InterfaceArrayTest, RemovalsReleaseExactlyTheRemovedElements)
 {
     using Remove = void (*)(FakeArray&, std::vector<FakeUnknown>&);
-    struct Case { const char* name; Remove remove; std::vector<int> wantRefs; unsigned wantCount; };
+    struct Case {
+        const char* name;
+        Remove remove;
+        std::vector<int> wantRefs;
+        unsigned wantCount;
+    };
     const Case kCases[] = {
-        {"Detach by position", [](FakeArray& a, std::vector<FakeUnknown>&) { a.Detach(1u); }, {1, 0, 1, 1}, 3},
-        {"Detach by pointer", [](FakeArray& a, std::vector<FakeUnknown>& f) { a.Detach(&f[2]); }, {1, 1, 0, 1}, 3},
-        {"DetachRange releasing", [](FakeArray& a, std::vector<FakeUnknown>&) { a.DetachRange(1, 3, true); },
-         {1, 0, 0, 1}, 2},
+        {"Detach by position",
+         [](FakeArray& a, std::vector<FakeUnknown>&) { a.Detach(1u); },
+         {1, 0, 1, 1},
+         3},
+        {"Detach by pointer",
+         [](FakeArray& a, std::vector<FakeUnknown>& f) { a.Detach(&f[2]); },
+         {1, 1, 0, 1},
+         3},
+        {"DetachRange releasing",
+         [](FakeArray& a, std::vector<FakeUnknown>&) { a.DetachRange(1, 3, true); },
+         {1, 0, 0, 1},
+         2},
         {"DetachRange keeping hands the references out",
          [](FakeArray& a, std::vector<FakeUnknown>& f) {
              a.DetachRange(1, 3, false);
@@ -62,14 +75,19 @@ TEST(InterfaceArrayTest, RemovalsReleaseExactlyTheRemovedElements)
              f[1].Release();
              f[2].Release();
          },
-         {1, 0, 0, 1}, 2},
+         {1, 0, 0, 1},
+         2},
         {"DeleteRange then count 0",
          [](FakeArray& a, std::vector<FakeUnknown>&) {
              a.DeleteRange(0, a.GetCount());
              a.SetCount(0);
          },
-         {0, 0, 0, 0}, 0},
-        {"SetCount shrinking", [](FakeArray& a, std::vector<FakeUnknown>&) { a.SetCount(1); }, {1, 0, 0, 0}, 1},
+         {0, 0, 0, 0},
+         0},
+        {"SetCount shrinking",
+         [](FakeArray& a, std::vector<FakeUnknown>&) { a.SetCount(1); },
+         {1, 0, 0, 0},
+         1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +144,10 @@ TEST(InterfaceArrayTest, AddArrayAndListTakeOneReferenceEach)
 
 TEST(InterfaceArrayTest, ListAddGrowsWhenTheCountReachesTheCapacity)
 {
-    struct Case { const char* name; unsigned count, n, wantCapacity; };
+    struct Case {
+        const char* name;
+        unsigned count, n, wantCapacity;
+    };
     const Case kCases[] = {
         {"fits", 2, 3, 8},
         {"reaches: n + capacity + step", 5, 3, 8 + 3 + 8},
@@ -166,7 +187,12 @@ TEST(InterfaceArrayTest, CopyTakesOneReferencePerElement)
 
 TEST(InterfaceArrayTest, MovingARangeKeepsCountsAndCopyingAddsOne)
 {
-    struct Case { const char* name; bool move; std::vector<int> wantRefs; bool wantSourceNull; };
+    struct Case {
+        const char* name;
+        bool move;
+        std::vector<int> wantRefs;
+        bool wantSourceNull;
+    };
     const Case kCases[] = {
         {"move", true, {1, 1, 1}, true},
         {"copy", false, {2, 1, 2}, false},
@@ -226,7 +252,12 @@ std::vector<std::uint32_t> KeysOf(const FakeArray& a)
 
 TEST(SortedInterfaceArrayTest, InsertsAtTheBinarySearchPosition)
 {
-    struct Case { const char* name; std::vector<std::uint32_t> keys; std::uint32_t newKey; unsigned wantIndex; };
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> keys;
+        std::uint32_t newKey;
+        unsigned wantIndex;
+    };
     const Case kCases[] = {
         {"into an empty array", {}, 7, 0},
         {"4 into 1 3 5", {1, 3, 5}, 4, 2},

@@ -12,7 +12,11 @@ using Pieces = std::vector<std::string>;
 
 TEST(ParseSplit, CommaSeparatedPieces)
 {
-    struct Case { const char* name; const char* text; Pieces want; };
+    struct Case {
+        const char* name;
+        const char* text;
+        Pieces want;
+    };
     const Case kCases[] = {
         {"empty pieces kept", "a,,b,", {"a", "", "b", ""}},
         {"empty text", "", {""}},
@@ -38,7 +42,11 @@ TEST(ParseSplit, AppendsToTheList)
 // atoi's reading of number text, with saturation where atoi is undefined.
 TEST(ParseAtoi, ReadsLikeAtoiAndSaturates)
 {
-    struct Case { const char* name; const char* text; int want; };
+    struct Case {
+        const char* name;
+        const char* text;
+        int want;
+    };
     const Case kCases[] = {
         {"plain", "500", 500},
         {"leading white space", " \t\n\v\f\r42", 42},
@@ -104,7 +112,14 @@ TEST(ParseSkip, SkipShitLeavesTabs)
 
 TEST(ParseMatch, Table)
 {
-    struct Case { const char* name; const char* input; const char* text; bool consume; bool want; int next; };
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* text;
+        bool consume;
+        bool want;
+        int next;
+    };
     const Case kCases[] = {
         {"match rewinds", "hello world", "hello", false, true, 'h'},
         {"match consumes", "hello world", "hello", true, true, ' '},

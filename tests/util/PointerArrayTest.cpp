@@ -42,7 +42,12 @@ void Fill(utl::VoidPtrArray& a, std::initializer_list<std::uintptr_t> values)
 
 TEST(VoidPtrArrayTest, ConstructorSetsCapacityStepAndNullSlots)
 {
-    struct Case { const char* name; unsigned size, count, delta; bool doubling; unsigned wantCapacity, wantDelta; };
+    struct Case {
+        const char* name;
+        unsigned size, count, delta;
+        bool doubling;
+        unsigned wantCapacity, wantDelta;
+    };
     const Case kCases[] = {
         {"step 0 with doubling becomes 8", 32, 0, 0, true, 32, 8},
         {"step 0 without doubling stays 0", 32, 0, 0, false, 32, 0},
@@ -66,7 +71,12 @@ TEST(VoidPtrArrayTest, ConstructorSetsCapacityStepAndNullSlots)
 
 TEST(VoidPtrArrayTest, AddGrowsByTheGrowthRule)
 {
-    struct Case { const char* name; unsigned size, delta; bool doubling; unsigned adds, wantCapacity; };
+    struct Case {
+        const char* name;
+        unsigned size, delta;
+        bool doubling;
+        unsigned adds, wantCapacity;
+    };
     const Case kCases[] = {
         {"full 32, step 0 doubling: twice", 32, 0, true, 33, 64},
         {"full 32, step 16 no doubling: plus step", 32, 16, false, 33, 48},
@@ -98,7 +108,12 @@ TEST(VoidPtrArrayTest, AddKeepsNullElements)
 
 TEST(VoidPtrArrayTest, InsertAtIndex)
 {
-    struct Case { const char* name; unsigned index; bool wantOk; std::vector<std::uintptr_t> want; };
+    struct Case {
+        const char* name;
+        unsigned index;
+        bool wantOk;
+        std::vector<std::uintptr_t> want;
+    };
     const Case kCases[] = {
         {"front", 0, true, {9, 1, 2, 3}},
         {"middle", 1, true, {1, 9, 2, 3}},
@@ -118,14 +133,24 @@ TEST(VoidPtrArrayTest, InsertAtIndex)
 TEST(VoidPtrArrayTest, InsertRangeOfAnotherArray)
 {
     struct Case {
-        const char* name; unsigned pos, start, end; bool move, owns, wantOk;
+        const char* name;
+        unsigned pos, start, end;
+        bool move, owns, wantOk;
         std::vector<std::uintptr_t> want, wantSource;
     };
     const Case kCases[] = {
         {"copy into the middle", 1, 0, 2, false, true, true, {1, 7, 8, 2, 3}, {7, 8, 9}},
         {"copy at the count appends", 3, 1, 3, false, true, true, {1, 2, 3, 8, 9}, {7, 8, 9}},
         {"move into an owning array nulls the source", 0, 1, 3, true, true, true, {8, 9, 1, 2, 3}, {7, 0, 0}},
-        {"move into a non-owning array keeps the source", 0, 1, 3, true, false, true, {8, 9, 1, 2, 3}, {7, 8, 9}},
+        {"move into a non-owning array keeps the source",
+         0,
+         1,
+         3,
+         true,
+         false,
+         true,
+         {8, 9, 1, 2, 3},
+         {7, 8, 9}},
         {"empty range fails", 0, 2, 2, false, true, false, {1, 2, 3}, {7, 8, 9}},
         {"reversed range fails", 0, 2, 1, false, true, false, {1, 2, 3}, {7, 8, 9}},
         {"position beyond the count fails", 4, 0, 1, false, true, false, {1, 2, 3}, {7, 8, 9}},
@@ -144,7 +169,12 @@ TEST(VoidPtrArrayTest, InsertRangeOfAnotherArray)
 
 TEST(VoidPtrArrayTest, InsertRangeGrowsToTheLargerOfStepAndNewCount)
 {
-    struct Case { const char* name; unsigned delta; bool doubling; unsigned wantCapacity; };
+    struct Case {
+        const char* name;
+        unsigned delta;
+        bool doubling;
+        unsigned wantCapacity;
+    };
     const Case kCases[] = {
         {"step wins, never doubled", 8, true, 12},
         {"new count wins", 1, false, 6},
@@ -163,7 +193,10 @@ TEST(VoidPtrArrayTest, InsertRangeGrowsToTheLargerOfStepAndNewCount)
 
 TEST(VoidPtrArrayTest, AddArrayGrowsWhenTheCountsReachTheCapacity)
 {
-    struct Case { const char* name; unsigned ownCount, otherCount, wantCapacity; };
+    struct Case {
+        const char* name;
+        unsigned ownCount, otherCount, wantCapacity;
+    };
     const Case kCases[] = {
         {"3 + 5 into 8 grows to 8 + 5 + step", 3, 5, 21},
         {"3 + 4 into 8 fits", 3, 4, 8},
@@ -201,7 +234,12 @@ TEST(VoidPtrArrayTest, InsertAtFirstNullPosition)
 
 TEST(VoidPtrArrayTest, SetOrAddGrowsAndFillsWithNull)
 {
-    struct Case { const char* name; unsigned delta; bool doubling; unsigned index, wantCount, wantCapacity; };
+    struct Case {
+        const char* name;
+        unsigned delta;
+        bool doubling;
+        unsigned index, wantCount, wantCapacity;
+    };
     const Case kCases[] = {
         {"within the count", 8, true, 1, 2, 8},
         {"within the capacity", 8, true, 5, 6, 8},
@@ -242,7 +280,8 @@ TEST(VoidPtrArrayTest, InitOnlyGrows)
 TEST(VoidPtrArrayTest, SetCountShrinksOnlyWhenThreeQuartersAreUnused)
 {
     struct Case {
-        const char* name; unsigned capacity, delta, count, newCount, wantCapacity;
+        const char* name;
+        unsigned capacity, delta, count, newCount, wantCapacity;
         bool wantDelete;
     };
     const Case kCases[] = {
@@ -280,8 +319,11 @@ TEST(VoidPtrArrayTest, SetCountShrinksOnlyWhenThreeQuartersAreUnused)
 TEST(VoidPtrArrayTest, DetachRange)
 {
     struct Case {
-        const char* name; unsigned long start, end; bool owns, del, wantOk;
-        std::vector<std::uintptr_t> want; bool wantDelete;
+        const char* name;
+        unsigned long start, end;
+        bool owns, del, wantOk;
+        std::vector<std::uintptr_t> want;
+        bool wantDelete;
     };
     const Case kCases[] = {
         {"owning with delete", 1, 3, true, true, true, {1, 4, 5}, true},
@@ -369,7 +411,11 @@ TEST(IndirectArrayTest, NonOwningArrayDeletesNothing)
 
 TEST(IndirectArrayTest, RemovalDeletesOwnedElementsOnce)
 {
-    struct Case { const char* name; void (*remove)(utl::IndirectArray<Tracked>&, Tracked*); std::vector<int> want; };
+    struct Case {
+        const char* name;
+        void (*remove)(utl::IndirectArray<Tracked>&, Tracked*);
+        std::vector<int> want;
+    };
     const Case kCases[] = {
         {"Detach by pointer", [](utl::IndirectArray<Tracked>& a, Tracked* p) { a.Detach(p); }, {2}},
         {"DeleteRange then SetCount(0)",
@@ -379,7 +425,8 @@ TEST(IndirectArrayTest, RemovalDeletesOwnedElementsOnce)
          },
          {3, 2, 1}},
         {"SetCount(1)", [](utl::IndirectArray<Tracked>& a, Tracked*) { a.SetCount(1); }, {3, 2}},
-        {"DetachRange with delete", [](utl::IndirectArray<Tracked>& a, Tracked*) { a.DetachRange(0, 2, true); },
+        {"DetachRange with delete",
+         [](utl::IndirectArray<Tracked>& a, Tracked*) { a.DetachRange(0, 2, true); },
          {2, 1}},
         {"SetAt replaces", [](utl::IndirectArray<Tracked>& a, Tracked*) { a.SetAt(1, nullptr); }, {2}},
     };
@@ -415,7 +462,10 @@ TEST(HandleLookupTest, HandsOutTheFirstFreeSlotFromOne)
 
 TEST(HandleLookupTest, FullTableGrowsAndAppends)
 {
-    struct Case { const char* name; unsigned size, count, delta, inserts, wantLast, wantCapacity; };
+    struct Case {
+        const char* name;
+        unsigned size, count, delta, inserts, wantLast, wantCapacity;
+    };
     const Case kCases[] = {
         {"four slots, three free", 4, 4, 4, 4, 4, 8},
         {"empty table never hands out 0", 0, 0, 4, 1, 1, 4},

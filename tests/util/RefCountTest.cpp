@@ -30,7 +30,7 @@ TEST(RefCountTest, BodyStartsAtZeroAndCopiesStartAtZero)
     EXPECT_EQ(copy.GetRefCount(), 0);
     EXPECT_EQ(body->Release(), 1);
     EXPECT_EQ(body->Release(), 0); // deleted here
-    EXPECT_EQ(Body::smLive, 1);     // only the stack copy
+    EXPECT_EQ(Body::smLive, 1); // only the stack copy
 }
 
 TEST(RefCountPtrTest, TakingCopyingAndDestroying)
@@ -57,7 +57,12 @@ TEST(RefCountPtrTest, TakingCopyingAndDestroying)
 
 TEST(RefCountPtrTest, CopyOnWrite)
 {
-    struct Case { const char* name; int holders; bool wantCopy; int wantOwnCount, wantOtherCount; };
+    struct Case {
+        const char* name;
+        int holders;
+        bool wantCopy;
+        int wantOwnCount, wantOtherCount;
+    };
     const Case kCases[] = {
         {"held once: changed in place", 1, false, 1, 0},
         {"held twice: private copy", 2, true, 1, 1},

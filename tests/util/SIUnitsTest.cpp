@@ -18,11 +18,27 @@ const std::string kMicro = "\xB5";
 
 TEST(SIUnitsPrefix, PowersOfEveryLetter)
 {
-    struct Case { char letter; int power; bool prefix; };
+    struct Case {
+        char letter;
+        int power;
+        bool prefix;
+    };
     const Case kCases[] = {
-        {'G', 9, true},  {'M', 6, true},   {'K', 3, true},    {'m', -3, true},  {'u', -6, true},
-        {'\xB5', -6, true}, {'n', -9, true}, {'p', -12, true}, {'f', -15, true}, {'a', -18, true},
-        {'\0', 0, true}, {'k', 0, false},  {'x', 0, false},   {'T', 0, false},  {'E', 0, false},
+        {'G', 9, true},
+        {'M', 6, true},
+        {'K', 3, true},
+        {'m', -3, true},
+        {'u', -6, true},
+        {'\xB5', -6, true},
+        {'n', -9, true},
+        {'p', -12, true},
+        {'f', -15, true},
+        {'a', -18, true},
+        {'\0', 0, true},
+        {'k', 0, false},
+        {'x', 0, false},
+        {'T', 0, false},
+        {'E', 0, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(1, c.letter));
@@ -47,7 +63,14 @@ TEST(SIUnitsPrefix, NumberOrPrefixCharacters)
 
 TEST(SIUnitsPrefix, ChoosePrefixTable)
 {
-    struct Case { const char* name; double x; int neg; int pos; char want; double scale; };
+    struct Case {
+        const char* name;
+        double x;
+        int neg;
+        int pos;
+        char want;
+        double scale;
+    };
     const Case kCases[] = {
         {"mega", 2500000, -18, 9, 'M', 1e6},
         {"giga caps the scale", 5e12, -18, 9, 'G', 1e9},
@@ -77,9 +100,12 @@ TEST(SIUnitsPrefix, ChoosePrefixTable)
 
 TEST(SIUnitsPrecision, ResolutionToPrecision)
 {
-    struct Case { double r; int want; };
-    const Case kCases[] = {{0.01, -2}, {10, 1}, {0.5, -1}, {1, 0}, {-0.01, -2}, {1e-18, -18},
-                           {0, 0}, {kInf, 0}, {kNaN, 0}};
+    struct Case {
+        double r;
+        int want;
+    };
+    const Case kCases[] = {
+        {0.01, -2}, {10, 1}, {0.5, -1}, {1, 0}, {-0.01, -2}, {1e-18, -18}, {0, 0}, {kInf, 0}, {kNaN, 0}};
     for (const Case& c : kCases)
         EXPECT_EQ(SIUnits::ResolutionToPrecision(c.r), c.want) << c.r;
 }
@@ -89,7 +115,12 @@ KS_COMMA_AND_C_LOCALES(SIUnitsText);
 
 TEST_P(SIUnitsText, FormatNumberTable)
 {
-    struct Case { const char* name; double x; double resolution; const char* want; };
+    struct Case {
+        const char* name;
+        double x;
+        double resolution;
+        const char* want;
+    };
     const Case kCases[] = {
         {"two decimals", 12.346, 0.01, "12.35"},
         {"tens round down", 12.346, 10, "10"},
@@ -125,7 +156,14 @@ TEST_P(SIUnitsText, FormatNumberReplacesTheStreamsNotation)
 
 TEST_P(SIUnitsText, FormatNumberWithPrefixTable)
 {
-    struct Case { const char* name; double x; double resolution; int neg; int pos; std::string want; };
+    struct Case {
+        const char* name;
+        double x;
+        double resolution;
+        int neg;
+        int pos;
+        std::string want;
+    };
     const Case kCases[] = {
         {"kilo with decimals", 1500, 1, -18, 9, "1.500 K"},
         {"no prefix ends with the blank", 12, 1, -18, 9, "12 "},
@@ -146,17 +184,21 @@ TEST_P(SIUnitsText, FormatNumberWithPrefixTable)
         SIUnits::FormatNumberWithPrefix(c.x, c.resolution, c.neg, c.pos, os);
         EXPECT_EQ(os.str(), c.want);
         std::ostringstream byPower;
-        SIUnits::FormatNumberWithPrefix(c.x, SIUnits::ResolutionToPrecision(c.resolution), c.neg, c.pos,
-                                        byPower);
+        SIUnits::FormatNumberWithPrefix(
+            c.x, SIUnits::ResolutionToPrecision(c.resolution), c.neg, c.pos, byPower);
         EXPECT_EQ(byPower.str(), c.want);
     }
 }
 
 TEST_P(SIUnitsText, FormatFixedNumberWithPrefix)
 {
-    struct Case { double x; int decimals; std::string want; };
-    const Case kCases[] = {{1500, 2, "1.50 K"}, {0.25, 1, "250.0 m"}, {12, 0, "12 "},
-                           {0.0000025, 3, "2.500 " + kMicro}};
+    struct Case {
+        double x;
+        int decimals;
+        std::string want;
+    };
+    const Case kCases[] = {
+        {1500, 2, "1.50 K"}, {0.25, 1, "250.0 m"}, {12, 0, "12 "}, {0.0000025, 3, "2.500 " + kMicro}};
     for (const Case& c : kCases) {
         std::ostringstream os;
         SIUnits::FormatFixedNumberWithPrefix(c.x, c.decimals, -18, 9, os);
@@ -166,7 +208,13 @@ TEST_P(SIUnitsText, FormatFixedNumberWithPrefix)
 
 TEST_P(SIUnitsText, ConvertToDoubleTable)
 {
-    struct Case { const char* name; const char* text; char def; bool prefixes; double want; };
+    struct Case {
+        const char* name;
+        const char* text;
+        char def;
+        bool prefixes;
+        double want;
+    };
     const Case kCases[] = {
         {"kilo", "1.5K", '\0', true, 1500},
         {"comma and blank", "1,5 K", '\0', true, 1500},
@@ -212,7 +260,12 @@ TEST_P(SIUnitsText, WrittenTextReadsBack)
 
 TEST(SIUnitsRange, LimitWithinRangeTable)
 {
-    struct Case { const char* name; double min, max, step, value; double want; int steps; };
+    struct Case {
+        const char* name;
+        double min, max, step, value;
+        double want;
+        int steps;
+    };
     const Case kCases[] = {
         {"snaps up", 0, 10, 0.5, 3.3, 3.5, 7},
         {"clamps above", 0, 10, 0.5, 12, 10, 20},
@@ -257,9 +310,19 @@ TEST(SIUnitsRange, LimitWithinRangeTable)
 
 TEST(SIUnitsRange, DoubleToInt1TruncatesAndSaturates)
 {
-    struct Case { double x; int want; };
-    const Case kCases[] = {{2.9, 2}, {-2.9, -2}, {0, 0}, {kNaN, 0}, {1e20, INT_MAX}, {-1e20, INT_MIN},
-                           {kInf, INT_MAX}, {-kInf, INT_MIN}, {2147483646.5, 2147483646}};
+    struct Case {
+        double x;
+        int want;
+    };
+    const Case kCases[] = {{2.9, 2},
+                           {-2.9, -2},
+                           {0, 0},
+                           {kNaN, 0},
+                           {1e20, INT_MAX},
+                           {-1e20, INT_MIN},
+                           {kInf, INT_MAX},
+                           {-kInf, INT_MIN},
+                           {2147483646.5, 2147483646}};
     for (const Case& c : kCases)
         EXPECT_EQ(SIUnits::DoubleToInt1(c.x), c.want) << c.x;
 }

@@ -23,7 +23,11 @@ TimeDate Sample(double offset = 0.0)
 
 TEST(TimeDateCalendar, JulianDayTable)
 {
-    struct Case { const char* name; unsigned m, d, y; std::uint64_t want; };
+    struct Case {
+        const char* name;
+        unsigned m, d, y;
+        std::uint64_t want;
+    };
     const Case kCases[] = {
         {"epoch", 1, 1, 1970, 2440588},
         {"leap day 2000", 2, 29, 2000, 2451604},
@@ -68,7 +72,8 @@ TEST(TimeDateCalendar, EveryDayFrom1970To2100RoundTrips)
     for (unsigned year = 1970; year <= 2100; ++year) {
         for (unsigned month = 1; month <= 12; ++month) {
             for (unsigned day = 1; TimeDate::DayWithinMonth(month, day, year); ++day) {
-                ASSERT_EQ(TimeDate::JulianDay(month, day, year), expectedDay) << year << "-" << month << "-" << day;
+                ASSERT_EQ(TimeDate::JulianDay(month, day, year), expectedDay)
+                    << year << "-" << month << "-" << day;
                 ++expectedDay;
                 const TimeDate t(month, day, year, 23, 59, 59.5);
                 unsigned m = 0, d = 0, y = 0;
@@ -141,7 +146,13 @@ KS_COMMA_AND_C_LOCALES(TimeDateText);
 
 TEST_P(TimeDateText, AsIsoString)
 {
-    struct Case { const char* name; TimeDate time; bool addOffset; int precision; const char* want; };
+    struct Case {
+        const char* name;
+        TimeDate time;
+        bool addOffset;
+        int precision;
+        const char* want;
+    };
     const Case kCases[] = {
         {"log line", Sample(), true, 2, "2024-03-05 09:03:07.00"},
         {"midnight", TimeDate(3, 5, 2024), true, 2, "2024-03-05 00:00:00.00"},
@@ -161,7 +172,13 @@ TEST_P(TimeDateText, AsIsoString)
 
 TEST_P(TimeDateText, GetTimeClockModes)
 {
-    struct Case { const char* name; TimeDate time; int precision; unsigned mode; const char* want; };
+    struct Case {
+        const char* name;
+        TimeDate time;
+        int precision;
+        unsigned mode;
+        const char* want;
+    };
     const Case kCases[] = {
         {"12-hour after midnight", TimeDate(3, 5, 2024, 0, 30, 5.0), 0, TimeDate::k12Hour, "123005 "},
         {"24-hour after midnight", TimeDate(3, 5, 2024, 0, 30, 5.0), 0, TimeDate::k24Hour, "03005 "},
@@ -198,7 +215,11 @@ TEST(TimeDateBuffer, GetTimeHonoursTheSize)
 TEST(TimeDateForms, FixedTexts)
 {
     const TimeDate t = Sample(7200.0);
-    struct Case { const char* name; std::string got; const char* want; };
+    struct Case {
+        const char* name;
+        std::string got;
+        const char* want;
+    };
     const Case kCases[] = {
         {"separators", t.AsYYYYMMDDHHMMSS('-', ' ', ':'), "2024-03-05 09:03:07"},
         {"YYYYMMDDHHMMSS", t.AsYYYYMMDDHHMMSS(), "20240305090307"},

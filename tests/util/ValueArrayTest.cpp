@@ -44,7 +44,10 @@ std::vector<std::string> Texts(const CountedArray& a)
 
 TEST(ArrayTest, AddGrowsToTheLargerOfTwiceAndTheStep)
 {
-    struct Case { const char* name; unsigned size, delta, adds, wantCapacity; };
+    struct Case {
+        const char* name;
+        unsigned size, delta, adds, wantCapacity;
+    };
     const Case kCases[] = {
         {"capacity 0, step 8", 0, 8, 1, 8},
         {"capacity 32, step 8", 32, 8, 33, 64},
@@ -102,7 +105,11 @@ TEST(ArrayTest, CopiedElementsAreCopyConstructedWhenGrowing)
 
 TEST(ArrayTest, DetachClosesTheGap)
 {
-    struct Case { const char* name; unsigned pos; std::vector<std::string> want; };
+    struct Case {
+        const char* name;
+        unsigned pos;
+        std::vector<std::string> want;
+    };
     const Case kCases[] = {
         {"first", 0, {"b", "c", "d"}},
         {"middle", 1, {"a", "c", "d"}},
@@ -143,7 +150,10 @@ TEST(ArrayTest, CopyIsDeep)
 
 TEST(ArrayInitTest, InitGrowsByTheInitialSizeRule)
 {
-    struct Case { const char* name; unsigned size, delta, count, n, wantCapacity, wantCount; };
+    struct Case {
+        const char* name;
+        unsigned size, delta, count, n, wantCapacity, wantCount;
+    };
     const Case kCases[] = {
         {"count already enough", 8, 8, 5, 3, 8, 5},
         {"fits the capacity", 8, 8, 0, 8, 8, 8},
@@ -166,7 +176,12 @@ TEST(ArrayInitTest, InitGrowsByTheInitialSizeRule)
 // from their input, so sizes near 2^32 must not wrap round to a small buffer.
 TEST(ArrayInitTest, GrowthSizeNeverWrapsBelowTheRequest)
 {
-    struct Case { const char* name; std::uint32_t capacity, n, step; bool doubling; std::uint32_t want; };
+    struct Case {
+        const char* name;
+        std::uint32_t capacity, n, step;
+        bool doubling;
+        std::uint32_t want;
+    };
     const Case kCases[] = {
         {"step multiple above n", 8, 20, 8, true, 24},
         {"twice the capacity", 32, 33, 8, true, 64},
@@ -202,7 +217,10 @@ TEST(ArrayInitTest, FailedAllocationLeavesTheArrayUnchanged)
 
 TEST(ArrayAddOnAccessTest, IndexingBeyondTheCountGrows)
 {
-    struct Case { const char* name; unsigned index, wantCount; };
+    struct Case {
+        const char* name;
+        unsigned index, wantCount;
+    };
     const Case kCases[] = {
         {"10 on an empty array", 10, 11},
         {"0 on an empty array", 0, 1},

@@ -20,24 +20,84 @@
 
 namespace {
 
-template <typename T> T Parse(const std::string& text);
-template <> bool Parse(const std::string& text) { return text == "true"; }
-template <> int Parse(const std::string& text) { return std::stoi(text); }
-template <> unsigned char Parse(const std::string& text) { return static_cast<unsigned char>(std::stoul(text)); }
-template <> unsigned short Parse(const std::string& text) { return static_cast<unsigned short>(std::stoul(text)); }
-template <> unsigned int Parse(const std::string& text) { return static_cast<unsigned int>(std::stoul(text)); }
-template <> unsigned long long Parse(const std::string& text) { return std::stoull(text); }
-template <> QString Parse(const std::string& text) { return QString::fromStdString(text); }
-template <> QByteArray Parse(const std::string& text) { return QByteArray::fromStdString(text); }
-template <> QUuid Parse(const std::string& text) { return QUuid(QString::fromStdString(text)); }
-template <> QStringList Parse(const std::string& text) { return QString::fromStdString(text).split(','); }
+template <typename T>
+T Parse(const std::string& text);
+template <>
+bool Parse(const std::string& text)
+{
+    return text == "true";
+}
+template <>
+int Parse(const std::string& text)
+{
+    return std::stoi(text);
+}
+template <>
+unsigned char Parse(const std::string& text)
+{
+    return static_cast<unsigned char>(std::stoul(text));
+}
+template <>
+unsigned short Parse(const std::string& text)
+{
+    return static_cast<unsigned short>(std::stoul(text));
+}
+template <>
+unsigned int Parse(const std::string& text)
+{
+    return static_cast<unsigned int>(std::stoul(text));
+}
+template <>
+unsigned long long Parse(const std::string& text)
+{
+    return std::stoull(text);
+}
+template <>
+QString Parse(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+template <>
+QByteArray Parse(const std::string& text)
+{
+    return QByteArray::fromStdString(text);
+}
+template <>
+QUuid Parse(const std::string& text)
+{
+    return QUuid(QString::fromStdString(text));
+}
+template <>
+QStringList Parse(const std::string& text)
+{
+    return QString::fromStdString(text).split(',');
+}
 
-std::string Print(bool value) { return value ? "true" : "false"; }
-template <typename N> std::string Print(N value) { return std::to_string(value); }
-std::string Print(const QString& value) { return '"' + value.toStdString() + '"'; }
-std::string Print(const QByteArray& value) { return "hex:" + value.toHex().toStdString(); }
-std::string Print(const QUuid& value) { return value.toString().toStdString(); }
-std::string Print(const QStringList& value) { return '[' + value.join(',').toStdString() + ']'; }
+std::string Print(bool value)
+{
+    return value ? "true" : "false";
+}
+template <typename N>
+std::string Print(N value)
+{
+    return std::to_string(value);
+}
+std::string Print(const QString& value)
+{
+    return '"' + value.toStdString() + '"';
+}
+std::string Print(const QByteArray& value)
+{
+    return "hex:" + value.toHex().toStdString();
+}
+std::string Print(const QUuid& value)
+{
+    return value.toString().toStdString();
+}
+std::string Print(const QStringList& value)
+{
+    return '[' + value.join(',').toStdString() + ']';
+}
 
 template <typename T>
 void RunTyped(const std::string& operation, const std::string& key, const std::string& argument)
@@ -55,11 +115,16 @@ void RunTyped(const std::string& operation, const std::string& key, const std::s
 using TypedRun = void (*)(const std::string&, const std::string&, const std::string&);
 
 const std::map<std::string, TypedRun> kTypes = {
-    {"bool", RunTyped<bool>},           {"int", RunTyped<int>},
-    {"uchar", RunTyped<unsigned char>}, {"ushort", RunTyped<unsigned short>},
-    {"uint", RunTyped<unsigned int>},   {"ull", RunTyped<unsigned long long>},
-    {"text", RunTyped<QString>},        {"bytes", RunTyped<QByteArray>},
-    {"uuid", RunTyped<QUuid>},          {"list", RunTyped<QStringList>},
+    {"bool", RunTyped<bool>},
+    {"int", RunTyped<int>},
+    {"uchar", RunTyped<unsigned char>},
+    {"ushort", RunTyped<unsigned short>},
+    {"uint", RunTyped<unsigned int>},
+    {"ull", RunTyped<unsigned long long>},
+    {"text", RunTyped<QString>},
+    {"bytes", RunTyped<QByteArray>},
+    {"uuid", RunTyped<QUuid>},
+    {"list", RunTyped<QStringList>},
 };
 
 // Owners are told apart by name; each name gets one stable address.
@@ -81,7 +146,9 @@ void Run(const std::string& command)
         const std::string owner = fields[2];
         if (operation == "sub")
             GlobalSettings::subscribeChange(
-                key, [key, owner] { std::cout << "called " << owner << ' ' << key << std::endl; }, Owner(owner));
+                key,
+                [key, owner] { std::cout << "called " << owner << ' ' << key << std::endl; },
+                Owner(owner));
         else
             GlobalSettings::unsubscribeChange(key, Owner(owner));
     } else {
@@ -96,7 +163,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication::setOrganizationName("TolmiraGroup");
     QCoreApplication::setApplicationName("Velmora");
-    settingstest::RecordingSink::InstallAsDefault([](const std::string& line) { std::cout << line << std::endl; });
+    settingstest::RecordingSink::InstallAsDefault(
+        [](const std::string& line) { std::cout << line << std::endl; });
     for (int i = 1; i < argc; ++i)
         Run(argv[i]);
     return 0;

@@ -19,8 +19,12 @@ TEST(SettingsKeyTableTest, TheFamilyTableHasItsRowsPerType)
     std::map<std::string, int> counts;
     for (const Private::SettingRow& row : Private::tableRows())
         ++counts[row.second.typeName];
-    const std::map<std::string, int> want = {{"b", 35}, {"i", 18}, {"7QString", 12},
-                                             {"5QUuid", 1}, {"11QStringList", 1}, {"Map<QString, int>", 1}};
+    const std::map<std::string, int> want = {{"b", 35},
+                                             {"i", 18},
+                                             {"7QString", 12},
+                                             {"5QUuid", 1},
+                                             {"11QStringList", 1},
+                                             {"Map<QString, int>", 1}};
     EXPECT_EQ(counts, want);
     EXPECT_EQ(Private::tableRows().size(), 68u);
 }
@@ -42,7 +46,11 @@ TEST(SettingsKeyTableTest, EveryKeyOccursOnceAndAnswersItsLookup)
 
 TEST(SettingsKeyTableTest, Lookups)
 {
-    struct Case { const char* key; const char* typeName; QVariant defaultValue; };
+    struct Case {
+        const char* key;
+        const char* typeName;
+        QVariant defaultValue;
+    };
     const Case kCases[] = {
         {"FixtureCloudServerIndex", "i", 1},
         {"ProductionFixturesEnabled", "b", true},
@@ -71,7 +79,11 @@ TEST(SettingsKeyTableTest, Lookups)
 // Settings the system adds for its own limits and secrets.
 TEST(SettingsKeyTableTest, SystemRows)
 {
-    struct Case { const char* key; const char* typeName; QVariant defaultValue; };
+    struct Case {
+        const char* key;
+        const char* typeName;
+        QVariant defaultValue;
+    };
     const Case kCases[] = {
         {"SyncRequestTimeoutMs", "i", 30000},
         {"UploadRequestTimeoutMs", "i", 60000},
@@ -119,9 +131,13 @@ TEST(SettingsKeyTableTest, ReadingEveryRowWithItsTypeWarnsNoOne)
 {
     using Read = void (*)(const std::string&);
     const std::map<std::string, Read> kReaders = {
-        {"b", ReadAs<bool>},        {"i", ReadAs<int>},         {"7QString", ReadAs<QString>},
-        {"5QUuid", ReadAs<QUuid>},  {"11QStringList", ReadAs<QStringList>},
-        {"10QByteArray", ReadAs<QByteArray>}, {"Map<QString, int>", ReadAs<int>},
+        {"b", ReadAs<bool>},
+        {"i", ReadAs<int>},
+        {"7QString", ReadAs<QString>},
+        {"5QUuid", ReadAs<QUuid>},
+        {"11QStringList", ReadAs<QStringList>},
+        {"10QByteArray", ReadAs<QByteArray>},
+        {"Map<QString, int>", ReadAs<int>},
     };
     settingstest::SettingsTestEnvironment::Warnings().Take();
     for (const Private::SettingRows* rows : {&Private::tableRows(), &Private::systemRows()})

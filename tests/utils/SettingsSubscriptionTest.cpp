@@ -61,7 +61,8 @@ TEST_F(SettingsSubscriptionTest, CallbacksReadTheNewValue)
 {
     const std::string key = "subscribe/value";
     int seen = -1;
-    GlobalSettings::subscribeChange(key, [&] { seen = GlobalSettings::getValue<int>(key); }, &mOwnerA);
+    GlobalSettings::subscribeChange(
+        key, [&] { seen = GlobalSettings::getValue<int>(key); }, &mOwnerA);
     EXPECT_EQ(seen, 0);
     GlobalSettings::setValue(key, 42);
     EXPECT_EQ(seen, 42);

@@ -37,7 +37,8 @@ TEST(SettingsThreadTest, ReadersNeverSeeAnOlderValueWhileSubscriptionsChange)
     std::thread subscriber([&] {
         const char owner = 'o';
         while (!done.load()) {
-            GlobalSettings::subscribeChange(key, [&] { ++called; }, &owner);
+            GlobalSettings::subscribeChange(
+                key, [&] { ++called; }, &owner);
             GlobalSettings::unsubscribeChange(key, &owner);
         }
     });

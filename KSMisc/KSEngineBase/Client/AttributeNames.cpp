@@ -156,7 +156,8 @@ constexpr NameRow kNameRows[] = {
     {278, "Attribute 27", 1},
     {279, "Attribute 28", 1},
     {280, "Attribute 29", 1},
-    {281, "Attribute 30", 1},};
+    {281, "Attribute 30", 1},
+};
 
 constexpr std::uint32_t kTable1Size = 112;
 constexpr std::uint32_t kTable2Size = 27;
@@ -175,7 +176,8 @@ struct NameTables {
     {
         for (NameRow const& row : kNameRows) {
             auto& table = row.type < AttributeNames::kFirstType2 ? lookup1 : lookup2;
-            const std::uint32_t first = row.type < AttributeNames::kFirstType2 ? 0 : AttributeNames::kFirstType2;
+            const std::uint32_t first =
+                row.type < AttributeNames::kFirstType2 ? 0 : AttributeNames::kFirstType2;
             KS_ASSERT(row.type == first + table.size());
             table.push_back({CAF::String(row.name), row.attrClass});
         }
@@ -228,8 +230,8 @@ AttributeType AttributeNames::GetTypeFromName(char const* name)
         if (tables.lookup2[i].mName == text)
             return kFirstType2 + i;
     }
-    if (name != nullptr && std::strlen(name) > kAttrPrefixLength &&
-        std::strncmp(name, kAttrPrefix, kAttrPrefixLength) == 0) {
+    if (name != nullptr && std::strlen(name) > kAttrPrefixLength
+        && std::strncmp(name, kAttrPrefix, kAttrPrefixLength) == 0) {
         const int number = utl::Parse::AtoiSaturated(name + kAttrPrefixLength);
         return number < kAttrNumberLimit ? static_cast<std::uint32_t>(number) : 0u;
     }

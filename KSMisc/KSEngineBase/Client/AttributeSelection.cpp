@@ -20,9 +20,12 @@ unsigned int ChannelAttributeKey(int channel, unsigned int type)
 
 } // namespace
 
-AttributeSelection::AttributeSelection(IChannelMap const* map) : mMap(const_cast<IChannelMap*>(map)) {}
+AttributeSelection::AttributeSelection(IChannelMap const* map) : mMap(const_cast<IChannelMap*>(map))
+{
+}
 
-AttributeSelection::AttributeSelection(IChannelMap const* map, AttributeSet const& set) : AttributeSelection(map)
+AttributeSelection::AttributeSelection(IChannelMap const* map, AttributeSet const& set)
+    : AttributeSelection(map)
 {
     for (unsigned int id = set.NextId(0); id < set.Size(); id = set.NextId(id + 1))
         Select(map->GetAttributeIndex(id), true);
@@ -60,8 +63,8 @@ void AttributeSelection::Read(CAF::InStream& in)
         mBits.set(i, bytes[i] != 0);
 }
 
-void AttributeSelection::SelectRange(IChannelMap* map, int firstChannel, int endChannel, AttributeType firstType,
-                                     AttributeType endType, bool select)
+void AttributeSelection::SelectRange(IChannelMap* map, int firstChannel, int endChannel,
+                                     AttributeType firstType, AttributeType endType, bool select)
 {
     if (firstChannel == endChannel)
         return;

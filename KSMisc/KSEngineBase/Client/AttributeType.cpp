@@ -9,9 +9,9 @@ namespace lxe {
 namespace {
 
 // Intensity first; the colour mixers followed by Amber, UV and White.
-constexpr std::uint32_t kOfferedTypes[] = {
-    1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15, 16, 105, 106, 87, 26, 29, 30, 31, 32, 33,
-    34, 41, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 60, 61, 64, 82,  83,  84, 85};
+constexpr std::uint32_t kOfferedTypes[] = {1,   2,   3,  4,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15, 16,
+                                           105, 106, 87, 26, 29, 30, 31, 32, 33, 34, 41, 47, 48, 49, 50,
+                                           51,  52,  53, 54, 55, 56, 57, 58, 60, 61, 64, 82, 83, 84, 85};
 constexpr std::uint32_t kFirstOfferedAttribute = 256;
 constexpr std::uint32_t kLastOfferedAttribute = 281;
 

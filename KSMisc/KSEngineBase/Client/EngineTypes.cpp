@@ -68,7 +68,8 @@ CAF::String GelSize::Str() const
         return CAF::String("NA");
     const std::uint32_t high = mValue >> 16;
     const std::uint32_t low = mValue & 0xFFFF;
-    return CAF::String((std::to_string(std::max(high, low)) + "_" + std::to_string(std::min(high, low))).c_str());
+    return CAF::String(
+        (std::to_string(std::max(high, low)) + "_" + std::to_string(std::min(high, low))).c_str());
 }
 
 // ---- time
@@ -114,8 +115,12 @@ char const* KSTime::Str() const
         return tText;
     }
     const std::int64_t ms = mMs;
-    std::snprintf(tText, sizeof tText, "%02lld:%02lld.%03lld", static_cast<long long>(ms / 60000),
-                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+    std::snprintf(tText,
+                  sizeof tText,
+                  "%02lld:%02lld.%03lld",
+                  static_cast<long long>(ms / 60000),
+                  static_cast<long long>(ms / 1000 % 60),
+                  static_cast<long long>(ms % 1000));
     return tText;
 }
 

@@ -21,7 +21,9 @@ constexpr char kInvertKey[] = "Invert";
 
 } // namespace
 
-AttrValueRange::AttrValueRange() : mDescription("Invalid") {}
+AttrValueRange::AttrValueRange() : mDescription("Invalid")
+{
+}
 
 AttrValueRange::AttrValueRange(unsigned short dmxLo, unsigned short dmxHi, ChannelFunctionCommandType command)
     : mDmxLo(dmxLo), mDmxHi(dmxHi), mCefCommand(command)
@@ -52,7 +54,8 @@ AttrValueRange::AttrValueRange(jsonxx::Object const& json)
     mDescription = CAF::String(checked.ref<jsonxx::String>(kDescriptionKey));
     // Colour text from outside is checked: a malformed colour counts as none.
     utl::Colour colour;
-    if (json.has<jsonxx::String>(kColourKey) && utl::Colour::ParseWeb(json.get<jsonxx::String>(kColourKey), colour))
+    if (json.has<jsonxx::String>(kColourKey)
+        && utl::Colour::ParseWeb(json.get<jsonxx::String>(kColourKey), colour))
         mColour = colour;
     if (json.has<jsonxx::Number>(kCefCommandKey))
         mCefCommand = ChannelFunctionCommandType(
@@ -104,8 +107,8 @@ void AttrValueRange::ToJson(jsonxx::Object& json) const
 
 bool AttrValueRange::operator==(AttrValueRange const& other) const
 {
-    return mDmxLo == other.mDmxLo && mDmxHi == other.mDmxHi && mDescription == other.mDescription &&
-           mInvert == other.mInvert && mColour == other.mColour;
+    return mDmxLo == other.mDmxLo && mDmxHi == other.mDmxHi && mDescription == other.mDescription
+        && mInvert == other.mInvert && mColour == other.mColour;
 }
 
 utl::Colour AttrValueRange::GetColour() const

@@ -24,7 +24,8 @@ public:
     AttrValueRange();
     AttrValueRange(unsigned short dmxLo, unsigned short dmxHi, ChannelFunctionCommandType command);
     AttrValueRange(unsigned short dmxLo, unsigned short dmxHi, CAF::String const& description);
-    AttrValueRange(unsigned short dmxLo, unsigned short dmxHi, CAF::String const& description, utl::Colour& colour);
+    AttrValueRange(unsigned short dmxLo, unsigned short dmxHi, CAF::String const& description,
+                   utl::Colour& colour);
     explicit AttrValueRange(CAF::InStream& in);
     // Throws jsonxx::cjj::XJson for a missing or mistyped required key.
     explicit AttrValueRange(jsonxx::Object const& json);

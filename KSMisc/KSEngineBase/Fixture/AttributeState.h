@@ -26,7 +26,10 @@ public:
 
     AttributeType GetType() const { return mType; }
     AttributeValue GetLevel() const { return mLevel; }
-    bool operator==(AttributeState const& other) const { return mType == other.mType && mLevel == other.mLevel; }
+    bool operator==(AttributeState const& other) const
+    {
+        return mType == other.mType && mLevel == other.mLevel;
+    }
 
     static AttributeValue LevelFromPercent(jsonxx::Number percent);
     static double PercentFromLevel(AttributeValue level);

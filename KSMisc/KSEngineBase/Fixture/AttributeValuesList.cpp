@@ -26,7 +26,9 @@ double SquaredDistance(utl::Colour a, utl::Colour b)
 
 } // namespace
 
-AttributeValuesRep::AttributeValuesRep() : mRanges(0, 0, kRangesGrowthStep, true, true) {}
+AttributeValuesRep::AttributeValuesRep() : mRanges(0, 0, kRangesGrowthStep, true, true)
+{
+}
 
 AttributeValuesRep::AttributeValuesRep(CAF::String const& name)
     : mName(name), mRanges(0, 0, kRangesGrowthStep, true, true)
@@ -119,9 +121,13 @@ bool AttributeValuesRep::operator==(AttributeValuesRep const& other) const
     return true;
 }
 
-AttributeValuesList::AttributeValuesList() : mRep(new AttributeValuesRep()) {}
+AttributeValuesList::AttributeValuesList() : mRep(new AttributeValuesRep())
+{
+}
 
-AttributeValuesList::AttributeValuesList(AttributeValuesRep* body) : mRep(body) {}
+AttributeValuesList::AttributeValuesList(AttributeValuesRep* body) : mRep(body)
+{
+}
 
 void AttributeValuesList::SetName(CAF::String const& name)
 {

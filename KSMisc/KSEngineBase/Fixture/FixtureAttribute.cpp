@@ -9,8 +9,8 @@
 
 bool AttributeDefnStruct::operator==(AttributeDefnStruct const& other) const
 {
-    return mNumChannels == other.mNumChannels && mFineOrSingleChannel == other.mFineOrSingleChannel &&
-           mCourseChannel == other.mCourseChannel && mDmxLo == other.mDmxLo && mDmxHi == other.mDmxHi;
+    return mNumChannels == other.mNumChannels && mFineOrSingleChannel == other.mFineOrSingleChannel
+        && mCourseChannel == other.mCourseChannel && mDmxLo == other.mDmxLo && mDmxHi == other.mDmxHi;
 }
 
 namespace lxe {
@@ -90,7 +90,8 @@ FixtureAttribute::FixtureAttribute(AttributeType type, unsigned int numChannels,
     : mType(type), mName(name), mValuesRef(valuesRef), mUsesValuesRef(valuesRef.Len() > 0)
 {
     const auto count = static_cast<std::uint8_t>(numChannels);
-    mDefn = count == 2 ? MakeDefn(count, fine, coarse, dmxLo, dmxHi) : MakeDefn(count, coarse, 0, dmxLo, dmxHi);
+    mDefn =
+        count == 2 ? MakeDefn(count, fine, coarse, dmxLo, dmxHi) : MakeDefn(count, coarse, 0, dmxLo, dmxHi);
 }
 
 FixtureAttribute::FixtureAttribute(FixtureAttributes* owner, AttributeType type)
@@ -158,8 +159,8 @@ FixtureAttribute::FixtureAttribute(FixtureAttributes* owner, jsonxx::Object cons
         mName = CAF::String(json.get<jsonxx::String>(kAttrNameKey));
 }
 
-FixtureAttribute::FixtureAttribute(FixtureAttributes* owner, AttributeType type, AttributeDefnStruct const& defn,
-                                   CAF::String const& name)
+FixtureAttribute::FixtureAttribute(FixtureAttributes* owner, AttributeType type,
+                                   AttributeDefnStruct const& defn, CAF::String const& name)
     : mOwner(owner), mType(type), mDefn(defn), mName(name)
 {
 }
@@ -208,7 +209,8 @@ void FixtureAttribute::Read(CAF::InStream& in)
         dmxLo = static_cast<std::uint16_t>(record::ReadU32(in));
         dmxHi = static_cast<std::uint16_t>(record::ReadU32(in));
     }
-    mDefn = count == 2 ? MakeDefn(count, second, first, dmxLo, dmxHi) : MakeDefn(count, first, 0, dmxLo, dmxHi);
+    mDefn =
+        count == 2 ? MakeDefn(count, second, first, dmxLo, dmxHi) : MakeDefn(count, first, 0, dmxLo, dmxHi);
 }
 
 void FixtureAttribute::Write(CAF::OutStream& out) const
@@ -271,8 +273,8 @@ AttributeValuesList const* FixtureAttribute::GetAttributeValues() const
 
 bool FixtureAttribute::operator==(FixtureAttribute const& other) const
 {
-    if (mType != other.mType || mName != other.mName || mExtraText != other.mExtraText || mDefn != other.mDefn ||
-        mValuesRef != other.mValuesRef)
+    if (mType != other.mType || mName != other.mName || mExtraText != other.mExtraText || mDefn != other.mDefn
+        || mValuesRef != other.mValuesRef)
         return false;
     if (mUsesValuesRef && other.mUsesValuesRef)
         return true;

@@ -55,12 +55,13 @@ public:
 
     // Attributes of a set; the owner must not be null.
     FixtureAttribute(FixtureAttributes* owner, AttributeType type);
-    FixtureAttribute(FixtureAttributes* owner, AttributeType type, unsigned short channel, CAF::String const& name);
+    FixtureAttribute(FixtureAttributes* owner, AttributeType type, unsigned short channel,
+                     CAF::String const& name);
     FixtureAttribute(FixtureAttributes* owner, AttributeType type, unsigned short coarse, unsigned short fine,
                      CAF::String const& name);
     // numChannels must be 1 (first is the channel) or 2 (first coarse, second fine).
-    FixtureAttribute(FixtureAttributes* owner, AttributeType type, unsigned int numChannels, unsigned short first,
-                     unsigned short second);
+    FixtureAttribute(FixtureAttributes* owner, AttributeType type, unsigned int numChannels,
+                     unsigned short first, unsigned short second);
     // Throws CAF::XCAF for an unreadable record.
     FixtureAttribute(FixtureAttributes* owner, CAF::InStream& in);
     // Throws jsonxx::cjj::XJson for a missing or mistyped required key.

@@ -26,7 +26,8 @@ std::string TypeName(AttributeType type)
 }
 
 // Writes the line for a channel beyond the mode's count; true when it is.
-bool ReportOffsetError(std::uint16_t channel, std::uint32_t numChannels, AttributeType type, std::ostream& report)
+bool ReportOffsetError(std::uint16_t channel, std::uint32_t numChannels, AttributeType type,
+                       std::ostream& report)
 {
     if (channel < numChannels)
         return false;
@@ -36,7 +37,9 @@ bool ReportOffsetError(std::uint16_t channel, std::uint32_t numChannels, Attribu
 
 } // namespace
 
-FixtureAttributes::FixtureAttributes() : mAttributeEntries(0, 0, kAttributesGrowthStep, true, true) {}
+FixtureAttributes::FixtureAttributes() : mAttributeEntries(0, 0, kAttributesGrowthStep, true, true)
+{
+}
 
 FixtureAttributes::FixtureAttributes(CAF::String const& name) : FixtureAttributes()
 {
@@ -79,15 +82,16 @@ void FixtureAttributes::DeleteAll()
 
 // ---- adding
 
-FixtureAttribute* FixtureAttributes::AddAttribute(AttributeType type, unsigned short channel, CAF::String const& name)
+FixtureAttribute* FixtureAttributes::AddAttribute(AttributeType type, unsigned short channel,
+                                                  CAF::String const& name)
 {
     if (HasAttributeOfType(type) || ChannelIsUsed(channel))
         return nullptr;
     return AddNewAttributeEntry(new FixtureAttribute(this, type, channel, name));
 }
 
-FixtureAttribute* FixtureAttributes::AddAttribute(AttributeType type, unsigned short coarse, unsigned short fine,
-                                                  CAF::String const& name)
+FixtureAttribute* FixtureAttributes::AddAttribute(AttributeType type, unsigned short coarse,
+                                                  unsigned short fine, CAF::String const& name)
 {
     if (HasAttributeOfType(type) || ChannelIsUsed(coarse) || ChannelIsUsed(fine))
         return nullptr;

@@ -35,8 +35,8 @@ using NamePairs = std::map<std::uint32_t, std::pair<CAF::String, CAF::String>>;
 
 std::uint32_t Word32At(Table const& table, unsigned int offset)
 {
-    return std::uint32_t(table[offset]) | std::uint32_t(table[offset + 1]) << 8 |
-           std::uint32_t(table[offset + 2]) << 16 | std::uint32_t(table[offset + 3]) << 24;
+    return std::uint32_t(table[offset]) | std::uint32_t(table[offset + 1]) << 8
+        | std::uint32_t(table[offset + 2]) << 16 | std::uint32_t(table[offset + 3]) << 24;
 }
 
 std::uint16_t Word16At(Table const& table, unsigned int offset)
@@ -96,7 +96,8 @@ void FixtureAttributes::ReadV2(CAF::InStream& in)
         if (kind == k8Bit)
             attribute = new FixtureAttribute(this, type, singleOrFine, name);
         else if (kind == k16BitA || kind == k16BitB)
-            attribute = new FixtureAttribute(this, type, Word16At(table, entry + kCoarseOffset), singleOrFine, name);
+            attribute =
+                new FixtureAttribute(this, type, Word16At(table, entry + kCoarseOffset), singleOrFine, name);
         else
             record::RefuseRecord();
         if (named)

@@ -124,7 +124,8 @@ private:
     AddressType FixtureAddressType() const;
 
     std::int32_t mRefCount = 0;
-    ADJ::StringAdjuster mChannelName{Adjuster::kLifeTimeNone, FixtureCellAdjusterId::kChannelName, 0x82000004u};
+    ADJ::StringAdjuster mChannelName{
+        Adjuster::kLifeTimeNone, FixtureCellAdjusterId::kChannelName, 0x82000004u};
     ADJ::StringAdjuster mGroup{Adjuster::kLifeTimeNone, FixtureCellAdjusterId::kGroup, 0x82000006u};
     ADJ::StringAdjuster mGel{Adjuster::kLifeTimeNone, FixtureCellAdjusterId::kGel, 0x82000005u};
     ADJ::StringAdjuster mGobo{Adjuster::kLifeTimeNone, FixtureCellAdjusterId::kGobo, 0x8200000Bu};

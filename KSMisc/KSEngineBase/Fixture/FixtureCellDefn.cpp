@@ -30,7 +30,9 @@ bool ContainsLower(CAF::String text, char const* lowerPart)
 
 } // namespace
 
-FixtureCellDefn::FixtureCellDefn() : mAttributes(std::make_unique<FixtureAttributes>()) {}
+FixtureCellDefn::FixtureCellDefn() : mAttributes(std::make_unique<FixtureAttributes>())
+{
+}
 
 FixtureCellDefn::FixtureCellDefn(FixtureDefn* owner, CAF::String const& name)
     : mOwner(owner), mAttributes(std::make_unique<FixtureAttributes>()), mName(name)
@@ -133,8 +135,8 @@ bool FixtureCellDefn::HasAttribute(CAF::String const& typeName) const
 
 bool FixtureCellDefn::CanWash() const
 {
-    return (HasAttribute("Red") && HasAttribute("Green") && HasAttribute("Blue")) || HasAttribute("Colour") ||
-           HasAttribute("White") || HasAttribute("UV");
+    return (HasAttribute("Red") && HasAttribute("Green") && HasAttribute("Blue")) || HasAttribute("Colour")
+        || HasAttribute("White") || HasAttribute("UV");
 }
 
 bool FixtureCellDefn::CanMove() const

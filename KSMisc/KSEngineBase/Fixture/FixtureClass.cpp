@@ -20,7 +20,8 @@ using namespace FixtureAdjusterId;
 // may outlive the statics of this unit.
 struct LiveClasses {
     std::mutex mLock;
-    utl::IndirectArray<FixtureClass, utl::OwnsLifetimeManager<FixtureClass>> mLightClasses{32, 0, 32, false, true};
+    utl::IndirectArray<FixtureClass, utl::OwnsLifetimeManager<FixtureClass>> mLightClasses{
+        32, 0, 32, false, true};
 };
 
 LiveClasses& GetLiveClasses()
@@ -109,14 +110,9 @@ FixtureClass::FixtureClass(FixtureFormat format, CAF::String const& text, unsign
     mModificationVersion = modificationVersion;
     Init();
     switch (format) {
-    case kFixtureFormatJson:
-        FromJson(ToUtf8(text));
-        break;
-    case kFixtureFormatEncipheredHex:
-        FromEncryptedHex(text);
-        break;
-    default:
-        throw 0;
+    case kFixtureFormatJson: FromJson(ToUtf8(text)); break;
+    case kFixtureFormatEncipheredHex: FromEncryptedHex(text); break;
+    default: throw 0;
     }
 }
 
@@ -288,7 +284,9 @@ void FixtureClass::SetImageFileName(ICAFString* name)
     mImage = CAF::String(name);
 }
 
-void FixtureClass::RefreshFixtureFromImageCache() {}
+void FixtureClass::RefreshFixtureFromImageCache()
+{
+}
 
 void FixtureClass::SetBeamType(FixtureBeamType type)
 {
@@ -352,7 +350,8 @@ unsigned int FixtureClass::GetNumAttributes(unsigned int mode, unsigned int coun
     return result;
 }
 
-unsigned int FixtureClass::GetNumAttributesOnCell(unsigned int mode, unsigned int cell, unsigned int* out) const
+unsigned int FixtureClass::GetNumAttributesOnCell(unsigned int mode, unsigned int cell,
+                                                  unsigned int* out) const
 {
     *out = CellInRange(mDefn, mode, cell).GetAttributeSet()->GetCount();
     return *out;
@@ -461,8 +460,7 @@ HRESULT FixtureClass::GetAdjuster(unsigned int id, IAdjuster** out)
         *out = text;
         return S_OK;
     }
-    default:
-        break;
+    default: break;
     }
     return AdjusterSite::GetAdjuster(id, out);
 }

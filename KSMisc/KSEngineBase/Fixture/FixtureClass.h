@@ -47,8 +47,9 @@ public:
     // or CAF::XCAF for unreadable input; the partial class is freed)
     explicit FixtureClass(sys::ClassId const& classId);
     // Builds no site and joins no list: the editor's and the import's classes.
-    FixtureClass(sys::ClassId const& classId, std::vector<sys::ClassId> const& history, FixtureFlags const& flags,
-                 std::string const& userName, CAF::String name, CAF::String manufacturer, FixtureDefn const& defn);
+    FixtureClass(sys::ClassId const& classId, std::vector<sys::ClassId> const& history,
+                 FixtureFlags const& flags, std::string const& userName, CAF::String name,
+                 CAF::String manufacturer, FixtureDefn const& defn);
     FixtureClass(LightType lightType, int compartments);
     // Reads the record; the number is not used.
     FixtureClass(unsigned int, IBinInStream* stream);
@@ -94,7 +95,8 @@ public:
                           AttributeDefnStruct* out) const override;
     unsigned int GetNumAttributes(unsigned int mode, unsigned int* out) const override;
     unsigned int GetNumAttributes(unsigned int mode, unsigned int count, unsigned int* out) const override;
-    unsigned int GetNumAttributesOnCell(unsigned int mode, unsigned int cell, unsigned int* out) const override;
+    unsigned int GetNumAttributesOnCell(unsigned int mode, unsigned int cell,
+                                        unsigned int* out) const override;
     unsigned int GetNumOfCells(unsigned int mode, unsigned int* out) const override;
     HRESULT GetJsonDefn(ICAFString** out) override;
     HRESULT AsDBRep(unsigned int* format, ICAFString** out) override;

@@ -37,14 +37,19 @@ FixtureClassData::FixtureClassData(sys::ClassId const& classId, std::vector<sys:
 
 FixtureClassData::FixtureClassData(FixtureClassData const& other)
     : mDefn(other.mDefn), mClassId(other.mClassId), mIdHistory(other.mIdHistory), mUserName(other.mUserName),
-      mName(other.mName), mManufacturer(other.mManufacturer), mCategory(other.mCategory), mWeight(other.mWeight),
-      mPower(other.mPower), mDrawing(other.mDrawing), mGelSize(other.mGelSize), mBeamType(other.mBeamType),
-      mAngles{other.mAngles[0], other.mAngles[1], other.mAngles[2],
-              other.mAngles[3], other.mAngles[4], other.mAngles[5]},
+      mName(other.mName), mManufacturer(other.mManufacturer), mCategory(other.mCategory),
+      mWeight(other.mWeight), mPower(other.mPower), mDrawing(other.mDrawing), mGelSize(other.mGelSize),
+      mBeamType(other.mBeamType), mAngles{other.mAngles[0],
+                                          other.mAngles[1],
+                                          other.mAngles[2],
+                                          other.mAngles[3],
+                                          other.mAngles[4],
+                                          other.mAngles[5]},
       mTiltPanAngles{other.mTiltPanAngles[0], other.mTiltPanAngles[1]}, mCompartments(other.mCompartments),
-      mLightType(other.mLightType), mImage(other.mImage), mSymbol(other.mSymbol), mAddressType(other.mAddressType),
-      mHomeTilt(other.mHomeTilt), mHomePan(other.mHomePan), mModificationVersion(other.mModificationVersion),
-      mSwitch1(other.mSwitch1), mSwitch2(other.mSwitch2), mSwitch3(other.mSwitch3), mFlags(other.mFlags)
+      mLightType(other.mLightType), mImage(other.mImage), mSymbol(other.mSymbol),
+      mAddressType(other.mAddressType), mHomeTilt(other.mHomeTilt), mHomePan(other.mHomePan),
+      mModificationVersion(other.mModificationVersion), mSwitch1(other.mSwitch1), mSwitch2(other.mSwitch2),
+      mSwitch3(other.mSwitch3), mFlags(other.mFlags)
 {
     // A copied adjuster still names the source's site, which may go first.
     for (Adjuster* adjuster : std::initializer_list<Adjuster*>{&mName, &mManufacturer, &mCategory, &mWeight})

@@ -49,14 +49,18 @@ public:
     std::vector<sys::ClassId> mIdHistory;
     // UTF-8: an e-mail address (editor) or the outside library's name (import).
     std::string mUserName;
-    ADJ::StringAdjuster mName{Adjuster::kLifeTimeNone, FixtureAdjusterId::kName,
+    ADJ::StringAdjuster mName{Adjuster::kLifeTimeNone,
+                              FixtureAdjusterId::kName,
                               FixtureAdjusterId::EventIdOf(FixtureAdjusterId::kName)};
-    ADJ::StringAdjuster mManufacturer{Adjuster::kLifeTimeNone, FixtureAdjusterId::kManufacturer,
+    ADJ::StringAdjuster mManufacturer{Adjuster::kLifeTimeNone,
+                                      FixtureAdjusterId::kManufacturer,
                                       FixtureAdjusterId::EventIdOf(FixtureAdjusterId::kManufacturer)};
-    ADJ::StringAdjuster mCategory{Adjuster::kLifeTimeNone, FixtureAdjusterId::kCategory,
+    ADJ::StringAdjuster mCategory{Adjuster::kLifeTimeNone,
+                                  FixtureAdjusterId::kCategory,
                                   FixtureAdjusterId::EventIdOf(FixtureAdjusterId::kCategory)};
     // Grams, shown with an SI prefix.
-    ADJ::Double mWeight{Adjuster::kLifeTimeNone, FixtureAdjusterId::kWeight,
+    ADJ::Double mWeight{Adjuster::kLifeTimeNone,
+                        FixtureAdjusterId::kWeight,
                         FixtureAdjusterId::EventIdOf(FixtureAdjusterId::kWeight)};
     std::uint32_t mPower = 0;
     COMPtr<IDrawing> mDrawing;

@@ -48,9 +48,10 @@ utl::BlowFish& Cipher()
 
 // The digit values of every 8-bit character, -1 for those that are none.
 constexpr std::array<std::int8_t, 256> kHexValues = [] {
-    std::array<std::int8_t, 256> values {};
+    std::array<std::int8_t, 256> values{};
     for (int c = 0; c < 256; ++c)
-        values[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(sys::HexDigitValue(static_cast<char>(c)));
+        values[static_cast<std::size_t>(c)] =
+            static_cast<std::int8_t>(sys::HexDigitValue(static_cast<char>(c)));
     return values;
 }();
 
@@ -145,7 +146,8 @@ void FixtureClass::FromJson(jsonxx::Object const& json)
     std::string const& id = checked.ref<std::string>(kId);
     if (!IsGuidText(id))
         throw jsonxx::cjj::XJson();
-    jsonxx::Array const* history = json.has<jsonxx::Array>(kIdHistory) ? &json.get<jsonxx::Array>(kIdHistory) : nullptr;
+    jsonxx::Array const* history =
+        json.has<jsonxx::Array>(kIdHistory) ? &json.get<jsonxx::Array>(kIdHistory) : nullptr;
     if (json.has<std::string>(kUserName))
         mUserName = json.get<std::string>(kUserName);
     if (json.has<jsonxx::Number>(kFlags))
@@ -167,7 +169,8 @@ void FixtureClass::FromJson(jsonxx::Object const& json)
     }
     mName.Set(CAF::String(name), false);
     mManufacturer.Set(CAF::String(manufacturer), false);
-    mCompartments = static_cast<std::uint32_t>(utl::Parse::AtoiSaturated(checked.ref<std::string>(kNumComp).c_str()));
+    mCompartments =
+        static_cast<std::uint32_t>(utl::Parse::AtoiSaturated(checked.ref<std::string>(kNumComp).c_str()));
     mDefn.FromJson(checked.ref<jsonxx::Object>(kAttributes));
 }
 

@@ -26,7 +26,7 @@ Creators& GetCreators()
 COMPtr<IFixtureClass> SimpleFixtureClassCreator::GetClass(_GUID const& id)
 {
     for (IFixtureClass* fixtureClass : mClasses) {
-        _GUID classId {};
+        _GUID classId{};
         fixtureClass->GetFixtureId(&classId);
         if (sys::ClassId::UuidCompare(classId, id) == 0)
             return fixtureClass;

@@ -24,7 +24,9 @@ constexpr char kModeNamePrefix[] = "Mode: ";
 
 } // namespace
 
-FixtureDefn::FixtureDefn() : mModes(0, 0, kModesGrowthStep, true, true) {}
+FixtureDefn::FixtureDefn() : mModes(0, 0, kModesGrowthStep, true, true)
+{
+}
 
 FixtureDefn::FixtureDefn(FixtureDefn const& other) : FixtureDefn()
 {
@@ -169,7 +171,8 @@ FixtureAttributes* FixtureDefn::GetAttributes(unsigned int mode, unsigned int ce
     return foundCell ? foundCell->GetAttributeSet() : nullptr;
 }
 
-AttributeValuesList FixtureDefn::GetAttributeValues(unsigned int mode, unsigned int cell, AttributeType type) const
+AttributeValuesList FixtureDefn::GetAttributeValues(unsigned int mode, unsigned int cell,
+                                                    AttributeType type) const
 {
     FixtureAttributes const* attributes = GetAttributes(mode, cell);
     return attributes ? attributes->GetValues(type) : AttributeValuesList();
@@ -250,7 +253,8 @@ bool FixtureDefn::IntegrityCheck(std::ostream& report) const
 
 bool FixtureDefn::operator==(FixtureDefn const& other) const
 {
-    if (mAttributeValueLists.size() != other.mAttributeValueLists.size() || GetModeCount() != other.GetModeCount())
+    if (mAttributeValueLists.size() != other.mAttributeValueLists.size()
+        || GetModeCount() != other.GetModeCount())
         return false;
     auto theirs = other.mAttributeValueLists.begin();
     for (auto const& ours : mAttributeValueLists) {

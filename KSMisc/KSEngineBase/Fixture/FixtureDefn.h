@@ -46,7 +46,8 @@ public:
     unsigned int GetNumDmxChannels(unsigned int mode) const;
     FixtureAttributes* GetAttributes(unsigned int mode, unsigned int cell) const;
     AttributeValuesList GetAttributeValues(unsigned int mode, unsigned int cell, AttributeType type) const;
-    bool GetAttributeDefn(unsigned int mode, unsigned int cell, AttributeType type, AttributeDefnStruct* defn) const;
+    bool GetAttributeDefn(unsigned int mode, unsigned int cell, AttributeType type,
+                          AttributeDefnStruct* defn) const;
     FixtureMacro const* GetMacro(unsigned int mode, CAF::String const& name) const;
     // Takes the mode and becomes its owner.
     void Add(FixtureModeDefn* mode);

@@ -34,7 +34,9 @@ constexpr std::uint32_t kBlue = 16;
 
 } // namespace
 
-FixtureModeDefn::FixtureModeDefn() : mCells(0, 0, kCellsGrowthStep, true, true) {}
+FixtureModeDefn::FixtureModeDefn() : mCells(0, 0, kCellsGrowthStep, true, true)
+{
+}
 
 FixtureModeDefn::FixtureModeDefn(char const* name) : FixtureModeDefn()
 {
@@ -47,7 +49,8 @@ FixtureModeDefn::FixtureModeDefn(CAF::String const& name, unsigned int numChanne
     mNumChannels = numChannels;
 }
 
-FixtureModeDefn::FixtureModeDefn(FixtureModeDefn const& other) : FixtureModeDefn(other.mName, other.mNumChannels)
+FixtureModeDefn::FixtureModeDefn(FixtureModeDefn const& other)
+    : FixtureModeDefn(other.mName, other.mNumChannels)
 {
     mMacros = other.mMacros;
     for (unsigned int i = 0; i < other.GetCellCount(); ++i)
@@ -116,8 +119,8 @@ void FixtureModeDefn::FromJson(jsonxx::Object const& json)
     mName = json.has<jsonxx::String>(kNameKey) ? CAF::String(json.get<jsonxx::String>(kNameKey))
                                                : CAF::String(kUnnamed);
     mNumChannels = json.has<jsonxx::Number>(kDmxChannelsKey)
-                       ? jsonxx::cjj::TruncatedTo<std::uint32_t>(json.get<jsonxx::Number>(kDmxChannelsKey))
-                       : 0;
+        ? jsonxx::cjj::TruncatedTo<std::uint32_t>(json.get<jsonxx::Number>(kDmxChannelsKey))
+        : 0;
     const jsonxx::Array& cells = jsonxx::cjj::Object(json).ref<jsonxx::Array>(kCompartmentsKey);
     for (size_t i = 0; i < cells.size(); ++i)
         mCells.Add(new FixtureCellDefn(mOwner, jsonxx::cjj::ObjectAt(cells, i)));
@@ -241,8 +244,9 @@ bool FixtureModeDefn::AnyCell(Test test) const
 bool FixtureModeDefn::AnyCellHasTypes(std::initializer_list<std::uint32_t> types) const
 {
     return AnyCell([&types](FixtureCellDefn const& cell) {
-        return std::all_of(types.begin(), types.end(),
-                           [&cell](std::uint32_t type) { return cell.GetAttributeSet()->HasAttributeOfType(type); });
+        return std::all_of(types.begin(), types.end(), [&cell](std::uint32_t type) {
+            return cell.GetAttributeSet()->HasAttributeOfType(type);
+        });
     });
 }
 

@@ -15,9 +15,11 @@ struct IFixtureClass;
 struct IScene;
 struct ISceneFixture;
 
-inline constexpr _GUID IID_IFixtureCell = {0x4b9e2f17, 0xc830, 0x4d5a, {0x9f, 0x61, 0x07, 0xa8, 0x3d, 0xe2, 0x5b, 0xc4}};
+inline constexpr _GUID IID_IFixtureCell = {
+    0x4b9e2f17, 0xc830, 0x4d5a, {0x9f, 0x61, 0x07, 0xa8, 0x3d, 0xe2, 0x5b, 0xc4}};
 // The event id of the cells' start-dimmer notifications is formed from it.
-inline constexpr _GUID GUID_Light = {0x91c7d05a, 0x3f28, 0x4e6b, {0xa4, 0x19, 0xd2, 0x6e, 0x80, 0x5f, 0x13, 0x7b}};
+inline constexpr _GUID GUID_Light = {
+    0x91c7d05a, 0x3f28, 0x4e6b, {0xa4, 0x19, 0xd2, 0x6e, 0x80, 0x5f, 0x13, 0x7b}};
 
 // The engine's channel; a cell only keeps the pointer.
 struct IChannel;
@@ -27,7 +29,10 @@ struct CalibrationData {
     struct Pair {
         std::int32_t mFirst = 0;
         std::int32_t mSecond = 0;
-        bool operator==(Pair const& other) const { return mFirst == other.mFirst && mSecond == other.mSecond; }
+        bool operator==(Pair const& other) const
+        {
+            return mFirst == other.mFirst && mSecond == other.mSecond;
+        }
     };
     static constexpr int kNumPairs = 4;
     Pair mPairs[kNumPairs];

@@ -16,10 +16,10 @@ struct IAdjuster;
 struct IFixture;
 struct IIndex;
 
-inline constexpr _GUID IID_IFixtureClass = {0x20bbbf96, 0x9fad, 0x42bc,
-                                            {0x94, 0x3d, 0xb8, 0x01, 0x26, 0xb3, 0x4f, 0x3c}};
-inline constexpr _GUID IID_IDrawing = {0x6d5acfc4, 0x976b, 0x4934,
-                                       {0xaa, 0x37, 0x74, 0x61, 0xfa, 0x07, 0xae, 0xe2}};
+inline constexpr _GUID IID_IFixtureClass = {
+    0x20bbbf96, 0x9fad, 0x42bc, {0x94, 0x3d, 0xb8, 0x01, 0x26, 0xb3, 0x4f, 0x3c}};
+inline constexpr _GUID IID_IDrawing = {
+    0x6d5acfc4, 0x976b, 0x4934, {0xaa, 0x37, 0x74, 0x61, 0xfa, 0x07, 0xae, 0xe2}};
 
 // A drawing of a fixture. Nothing in this program makes one.
 struct IDrawing : IUnknown {
@@ -110,7 +110,8 @@ struct IFixtureClass : IUnknown {
     // The mode (and cell) numbers must be in range; each count is written and returned.
     virtual unsigned int GetNumAttributes(unsigned int mode, unsigned int* out) const = 0;
     virtual unsigned int GetNumAttributes(unsigned int mode, unsigned int count, unsigned int* out) const = 0;
-    virtual unsigned int GetNumAttributesOnCell(unsigned int mode, unsigned int cell, unsigned int* out) const = 0;
+    virtual unsigned int GetNumAttributesOnCell(unsigned int mode, unsigned int cell,
+                                                unsigned int* out) const = 0;
     virtual unsigned int GetNumOfCells(unsigned int mode, unsigned int* out) const = 0;
     virtual HRESULT GetJsonDefn(ICAFString** out) = 0;
     // Format 1 and the enciphered text.

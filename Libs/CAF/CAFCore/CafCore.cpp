@@ -73,7 +73,10 @@ HRESULT CAFCore::QueryInterface(const _GUID& iid, void** out)
     return S_OK;
 }
 
-ULONG CAFCore::AddRef() { return static_cast<ULONG>(++mRefCount); }
+ULONG CAFCore::AddRef()
+{
+    return static_cast<ULONG>(++mRefCount);
+}
 
 ULONG CAFCore::Release()
 {
@@ -133,14 +136,29 @@ void CleanupCAFCore()
     CoRevokeClassObject(gRegId);
 }
 
-CAFCore* GetFramework() { return gCAFCore; }
+CAFCore* GetFramework()
+{
+    return gCAFCore;
+}
 
-void SetOrganizationName(const CAF::String& name) { OrganizationName() = name; }
+void SetOrganizationName(const CAF::String& name)
+{
+    OrganizationName() = name;
+}
 
-void SetApplicationName(const CAF::String& name) { ApplicationName() = name; }
+void SetApplicationName(const CAF::String& name)
+{
+    ApplicationName() = name;
+}
 
-CAF::String GetOrganizationName() { return OrganizationName(); }
+CAF::String GetOrganizationName()
+{
+    return OrganizationName();
+}
 
-CAF::String GetApplicationName() { return ApplicationName(); }
+CAF::String GetApplicationName()
+{
+    return ApplicationName();
+}
 
 } // namespace CAFCore

@@ -8,7 +8,8 @@
 #include "MacWin/atl/CComObjectRootEx.h"
 #include "MacWin/atl/ComMap.h"
 
-inline constexpr _GUID IID_ICAFCoreApplication = {0x2c1e744f, 0xb1f2, 0x4a74, {0xb4, 0xdc, 0x22, 0x47, 0xfb, 0x51, 0xf2, 0x58}};
+inline constexpr _GUID IID_ICAFCoreApplication = {
+    0x2c1e744f, 0xb1f2, 0x4a74, {0xb4, 0xdc, 0x22, 0x47, 0xfb, 0x51, 0xf2, 0x58}};
 
 struct ICAFCoreApplication : IUnknown {
     static const IID& GetIID() { return IID_ICAFCoreApplication; }
@@ -26,7 +27,7 @@ public:
     virtual ~Application() = default;
 
     BEGIN_COM_MAP(Application)
-        COM_INTERFACE_ENTRY(ICAFCoreApplication)
+    COM_INTERFACE_ENTRY(ICAFCoreApplication)
     END_COM_MAP()
 };
 

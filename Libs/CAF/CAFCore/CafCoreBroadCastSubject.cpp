@@ -29,6 +29,9 @@ HRESULT BroadCastSubject::DetachObserver(IObserver* observer)
     return S_OK;
 }
 
-HRESULT BroadCastSubject::RegisterEvent(IObserver*, std::uint32_t, std::uint32_t) { return S_OK; }
+HRESULT BroadCastSubject::RegisterEvent(IObserver*, std::uint32_t, std::uint32_t)
+{
+    return S_OK;
+}
 
 } // namespace CAFCore

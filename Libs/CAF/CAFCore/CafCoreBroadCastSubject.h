@@ -24,7 +24,7 @@ public:
     virtual ~BroadCastSubject() = default;
 
     BEGIN_COM_MAP(BroadCastSubject)
-        COM_INTERFACE_ENTRY(ISubject)
+    COM_INTERFACE_ENTRY(ISubject)
     END_COM_MAP()
 
     HRESULT NotifyObservers(std::uint32_t event, void* data) override;

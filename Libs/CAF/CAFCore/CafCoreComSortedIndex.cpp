@@ -8,7 +8,10 @@ COMSortedIndex::COMSortedIndex(IUnknown* storeOwner, ObjectStore& store)
     mSortedIndex.AddObserver(this);
 }
 
-COMSortedIndex::~COMSortedIndex() { mSortedIndex.DetachObserver(this); }
+COMSortedIndex::~COMSortedIndex()
+{
+    mSortedIndex.DetachObserver(this);
+}
 
 HRESULT COMSortedIndex::SetOrder(IIndexItemCompare* compare)
 {

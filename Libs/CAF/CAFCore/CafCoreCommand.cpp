@@ -17,7 +17,10 @@ CommandClass::CommandClass() : CAFClassObjectBase(kTypeId, CAF::String(typeid(Co
     CommandImpl::smClassObject = this;
 }
 
-CommandClass::~CommandClass() { CommandImpl::smClassObject = nullptr; }
+CommandClass::~CommandClass()
+{
+    CommandImpl::smClassObject = nullptr;
+}
 
 HRESULT CommandClass::QueryInterface(const _GUID& iid, void** out)
 {
@@ -28,7 +31,10 @@ HRESULT CommandClass::QueryInterface(const _GUID& iid, void** out)
 
 // ---- CommandGroupClass
 
-CommandGroupClass::CommandGroupClass() : CAFClassObjectBase(kTypeId, CAF::String(typeid(CommandGroupClass).name())) {}
+CommandGroupClass::CommandGroupClass()
+    : CAFClassObjectBase(kTypeId, CAF::String(typeid(CommandGroupClass).name()))
+{
+}
 
 HRESULT CommandGroupClass::QueryInterface(const _GUID& iid, void** out)
 {

@@ -11,7 +11,10 @@ COMMasterIndex::COMMasterIndex() : ContainerImpl(mObjectStore, mOrderedIndex), m
     mOrderedIndex.AddObserver(this);
 }
 
-COMMasterIndex::~COMMasterIndex() { mOrderedIndex.DetachObserver(this); }
+COMMasterIndex::~COMMasterIndex()
+{
+    mOrderedIndex.DetachObserver(this);
+}
 
 HRESULT COMMasterIndex::QueryInterface(const _GUID& iid, void** out)
 {
@@ -24,9 +27,15 @@ HRESULT COMMasterIndex::QueryInterface(const _GUID& iid, void** out)
     return S_OK;
 }
 
-ULONG COMMasterIndex::AddRef() { return ContainerImpl::AddRef(); }
+ULONG COMMasterIndex::AddRef()
+{
+    return ContainerImpl::AddRef();
+}
 
-ULONG COMMasterIndex::Release() { return ContainerImpl::Release(); }
+ULONG COMMasterIndex::Release()
+{
+    return ContainerImpl::Release();
+}
 
 HRESULT COMMasterIndex::NotifyItemChanged(unsigned int handle, unsigned int code)
 {
@@ -44,7 +53,10 @@ HRESULT COMMasterIndex::GetObjId(unsigned int* classId) const
     return S_OK;
 }
 
-IContainer* CreateContainer() { return new COMMasterIndex(); }
+IContainer* CreateContainer()
+{
+    return new COMMasterIndex();
+}
 
 namespace {
 
@@ -52,7 +64,9 @@ namespace {
 // is not handed out: the stream then reports the record as unreadable.
 class ContainerClass : public CAFClassObjectBase<IPersistClassObject> {
 public:
-    ContainerClass() : CAFClassObjectBase(COMMasterIndex::kTypeId, CAF::String(typeid(COMMasterIndex).name())) {}
+    ContainerClass() : CAFClassObjectBase(COMMasterIndex::kTypeId, CAF::String(typeid(COMMasterIndex).name()))
+    {
+    }
 
     HRESULT QueryInterface(const _GUID& iid, void** out) override
     {
@@ -85,6 +99,9 @@ public:
 
 } // namespace
 
-IPersistClassObject* CreateContainerClass() { return new ContainerClass(); }
+IPersistClassObject* CreateContainerClass()
+{
+    return new ContainerClass();
+}
 
 } // namespace CAFCore

@@ -8,7 +8,8 @@ namespace {
 bool HoldsAt(IContainer* container, std::int64_t pos, IUnknown* identity)
 {
     COMPtr<IUnknown> item;
-    if (pos < 0 || pos > 0xFFFFFFFEll || FAILED(container->GetItem(static_cast<unsigned int>(pos), item.Receive())))
+    if (pos < 0 || pos > 0xFFFFFFFEll
+        || FAILED(container->GetItem(static_cast<unsigned int>(pos), item.Receive())))
         return false;
     return item.Get() == identity;
 }
@@ -44,7 +45,8 @@ bool ContainerInsertItemAction::UnDo()
 
 // ---- remove
 
-ContainerRemoveItemAction::ContainerRemoveItemAction(CAF::String const& description, IContainer* container, int pos)
+ContainerRemoveItemAction::ContainerRemoveItemAction(CAF::String const& description, IContainer* container,
+                                                     int pos)
     : Action(description), mContainer(container), mPos(pos)
 {
 }
@@ -88,8 +90,8 @@ bool ContainerReplaceItemAction::Do()
 
 bool ContainerReplaceItemAction::UnDo()
 {
-    if (!mDone || !HoldsAt(mContainer, mPos, mNewItem) ||
-        FAILED(mContainer->SetItem(static_cast<unsigned int>(mPos), mOldItem)))
+    if (!mDone || !HoldsAt(mContainer, mPos, mNewItem)
+        || FAILED(mContainer->SetItem(static_cast<unsigned int>(mPos), mOldItem)))
         return false;
     mDone = false;
     return true;
@@ -99,8 +101,8 @@ bool ContainerReplaceItemAction::UnDo()
 
 OrganizeContainerAction::OrganizeContainerAction(CAF::String const& description, ContainerImpl* container,
                                                  unsigned int count, IUnknown** items)
-    : Action(description), mContainerRef(container), mContainer(container), mNewOrder(count + 1, 0, 0, true, true),
-      mOldOrder(32, 0, 0, true, true)
+    : Action(description), mContainerRef(container), mContainer(container),
+      mNewOrder(count + 1, 0, 0, true, true), mOldOrder(32, 0, 0, true, true)
 {
     for (unsigned int k = 0; k < count; ++k)
         mNewOrder.Add(ItemIdentity(items[k]).Get());

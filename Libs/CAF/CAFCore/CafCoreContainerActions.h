@@ -46,7 +46,8 @@ private:
 
 class ContainerReplaceItemAction : public CAF::Action {
 public:
-    ContainerReplaceItemAction(CAF::String const& description, IContainer* container, int pos, IUnknown* item);
+    ContainerReplaceItemAction(CAF::String const& description, IContainer* container, int pos,
+                               IUnknown* item);
 
     bool Do() override;
     // Puts the old item back, when the new one is still there.

@@ -23,7 +23,10 @@ public:
     }
     virtual ~ItemSnapshot() = default;
 
-    HRESULT QueryInterface(const _GUID& iid, void** out) override { return CAF::AnswerQuery(this, iid, out, {}); }
+    HRESULT QueryInterface(const _GUID& iid, void** out) override
+    {
+        return CAF::AnswerQuery(this, iid, out, {});
+    }
     ULONG AddRef() override { return CountedAddRef(this); }
     ULONG Release() override { return CountedRelease(this); }
 
@@ -43,7 +46,8 @@ HRESULT ContainerEnum::Create(Index const& index, IEnumUnknown** out)
     if (!snapshot)
         return E_OUTOFMEMORY;
     const COMPtr<IUnknown> owner(snapshot);
-    return ADICOM::InterfaceEnum<IEnumUnknown, IUnknown>::Create(snapshot->Begin(), snapshot->End(), out, owner);
+    return ADICOM::InterfaceEnum<IEnumUnknown, IUnknown>::Create(
+        snapshot->Begin(), snapshot->End(), out, owner);
 }
 
 } // namespace CAFCore

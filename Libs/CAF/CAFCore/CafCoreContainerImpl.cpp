@@ -21,7 +21,9 @@ COMPtr<IUnknown> ItemIdentity(IUnknown* item)
     return identity;
 }
 
-ContainerImpl::ContainerImpl(ObjectStore& store, Index& index) : mStore(store), mIndex(index) {}
+ContainerImpl::ContainerImpl(ObjectStore& store, Index& index) : mStore(store), mIndex(index)
+{
+}
 
 ContainerImpl::~ContainerImpl() = default;
 
@@ -32,8 +34,8 @@ HRESULT ContainerImpl::QueryInterface(const _GUID& iid, void** out)
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IIndex) || IsEqualGUID(iid, IID_IOrderedIndex) ||
-        IsEqualGUID(iid, IID_IContainer))
+    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IIndex) || IsEqualGUID(iid, IID_IOrderedIndex)
+        || IsEqualGUID(iid, IID_IContainer))
         *out = static_cast<IContainer*>(this);
     else if (IsEqualGUID(iid, IID_IPersistObject))
         *out = static_cast<IPersistObject*>(this);
@@ -43,11 +45,20 @@ HRESULT ContainerImpl::QueryInterface(const _GUID& iid, void** out)
     return S_OK;
 }
 
-ULONG ContainerImpl::AddRef() { return CountedAddRef(this); }
+ULONG ContainerImpl::AddRef()
+{
+    return CountedAddRef(this);
+}
 
-ULONG ContainerImpl::Release() { return CountedRelease(this); }
+ULONG ContainerImpl::Release()
+{
+    return CountedRelease(this);
+}
 
-IUnknown* ContainerImpl::StoreOwner() { return Identity(); }
+IUnknown* ContainerImpl::StoreOwner()
+{
+    return Identity();
+}
 
 ContainerImpl* ContainerImpl::FromItem(IUnknown* item)
 {
@@ -188,8 +199,8 @@ HRESULT ContainerImpl::DeleteItems(unsigned int count, unsigned int* positions)
         return E_POINTER;
     std::vector<unsigned int> doomed(positions, positions + count);
     std::sort(doomed.begin(), doomed.end());
-    if (std::adjacent_find(doomed.begin(), doomed.end()) != doomed.end() ||
-        (!doomed.empty() && !IsPosition(doomed.back())))
+    if (std::adjacent_find(doomed.begin(), doomed.end()) != doomed.end()
+        || (!doomed.empty() && !IsPosition(doomed.back())))
         return E_FAIL;
     Index::SuspendNotifies quiet(mIndex);
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
@@ -303,7 +314,10 @@ HRESULT ContainerImpl::CreateSortedIndex(IIndex** out)
     return S_OK;
 }
 
-HRESULT ContainerImpl::SetOrder(IIndexItemCompare*) { return E_FAIL; }
+HRESULT ContainerImpl::SetOrder(IIndexItemCompare*)
+{
+    return E_FAIL;
+}
 
 // ---- IOrderedIndex
 
@@ -373,13 +387,22 @@ OrderedIndex const& ContainerImpl::GetOrderedIndex() const
     return static_cast<OrderedIndex const&>(mIndex);
 }
 
-HRESULT ContainerImpl::SetInitializer(IContainerItemInitializer*) { return E_FAIL; }
+HRESULT ContainerImpl::SetInitializer(IContainerItemInitializer*)
+{
+    return E_FAIL;
+}
 
-HRESULT ContainerImpl::AddValidator(IContainerValidator*) { return E_FAIL; }
+HRESULT ContainerImpl::AddValidator(IContainerValidator*)
+{
+    return E_FAIL;
+}
 
 // ---- from the index: index observers first, then array observers
 
-void ContainerImpl::OnBeginRevert() { mArrayObservers.NotifyOnBeginRevert(AsArray()); }
+void ContainerImpl::OnBeginRevert()
+{
+    mArrayObservers.NotifyOnBeginRevert(AsArray());
+}
 
 void ContainerImpl::OnEndRevert()
 {

@@ -33,7 +33,10 @@ public:
     ReadingScope& operator=(const ReadingScope&) = delete;
 
     static bool TooDeep() { return tReading.size() > ContainerImpl::kMaxNesting; }
-    static bool BeingRead(IUnknown* item) { return std::find(tReading.begin(), tReading.end(), item) != tReading.end(); }
+    static bool BeingRead(IUnknown* item)
+    {
+        return std::find(tReading.begin(), tReading.end(), item) != tReading.end();
+    }
 };
 
 // A stream can recreate the item: it offers IPersistObject, has a class id and
@@ -46,7 +49,8 @@ bool CanPersist(IUnknown* item)
         return false;
     IObjectFactory* factory = ObjectFactoryAccessor::Get();
     COMPtr<IUnknown> classObject;
-    return factory && SUCCEEDED(factory->GetClassObject(classId, IID_IPersistClassObject, classObject.Receive()));
+    return factory
+        && SUCCEEDED(factory->GetClassObject(classId, IID_IPersistClassObject, classObject.Receive()));
 }
 
 // The nesting height of the containers below a container (1 for one that
@@ -81,7 +85,10 @@ unsigned int WritableHeight(ContainerImpl& container, unsigned int depth,
 
 } // namespace
 
-HRESULT ContainerImpl::GetObjId(unsigned int*) const { return E_NOTIMPL; }
+HRESULT ContainerImpl::GetObjId(unsigned int*) const
+{
+    return E_NOTIMPL;
+}
 
 HRESULT ContainerImpl::CheckWritable() const
 {

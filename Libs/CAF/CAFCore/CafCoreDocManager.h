@@ -11,7 +11,8 @@
 #include "MacWin/atl/CComObjectRootEx.h"
 #include "MacWin/atl/ComMap.h"
 
-inline constexpr _GUID IID_IDocManager = {0xe92da428, 0x69e8, 0x494b, {0x92, 0xa4, 0x6a, 0x61, 0xff, 0xfd, 0xc7, 0x48}};
+inline constexpr _GUID IID_IDocManager = {
+    0xe92da428, 0x69e8, 0x494b, {0x92, 0xa4, 0x6a, 0x61, 0xff, 0xfd, 0xc7, 0x48}};
 
 struct IDocManager : IUnknown {
     static const IID& GetIID() { return IID_IDocManager; }
@@ -29,7 +30,7 @@ public:
     virtual ~DocManager() = default;
 
     BEGIN_COM_MAP(DocManager)
-        COM_INTERFACE_ENTRY(IDocManager)
+    COM_INTERFACE_ENTRY(IDocManager)
     END_COM_MAP()
 };
 

@@ -31,7 +31,10 @@ DynamicIdFactoryImpl::DynamicIdFactoryImpl()
     KS_ASSERT(dynid == 0);
 }
 
-DynamicIdFactoryImpl::~DynamicIdFactoryImpl() { delete[] mBuckets; }
+DynamicIdFactoryImpl::~DynamicIdFactoryImpl()
+{
+    delete[] mBuckets;
+}
 
 HRESULT DynamicIdFactoryImpl::GetDynamicId(const _GUID& guid, std::uint16_t* dynId)
 {

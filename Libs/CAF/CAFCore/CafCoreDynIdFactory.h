@@ -16,7 +16,8 @@
 
 namespace CAFCore {
 
-class DynamicIdFactoryImpl : public ATL::CComObjectRootEx<ATL::CComSingleThreadModel>, public IDynamicIdFactory {
+class DynamicIdFactoryImpl : public ATL::CComObjectRootEx<ATL::CComSingleThreadModel>,
+                             public IDynamicIdFactory {
 public:
     static constexpr std::uint32_t kBucketCount = 127;
 
@@ -26,7 +27,7 @@ public:
     virtual ~DynamicIdFactoryImpl();
 
     BEGIN_COM_MAP(DynamicIdFactoryImpl)
-        COM_INTERFACE_ENTRY(IDynamicIdFactory)
+    COM_INTERFACE_ENTRY(IDynamicIdFactory)
     END_COM_MAP()
 
     // E_FAIL, with DynId 0, once all 65,536 numbers are given.
@@ -59,14 +60,15 @@ private:
     mutable std::mutex mMutex;
 };
 
-class UniqueIdAllocator : public ATL::CComObjectRootEx<ATL::CComSingleThreadModel>, public IUniqueIdAllocator {
+class UniqueIdAllocator : public ATL::CComObjectRootEx<ATL::CComSingleThreadModel>,
+                          public IUniqueIdAllocator {
 public:
     static constexpr std::uint32_t kSlotCount = 255;
 
     virtual ~UniqueIdAllocator() = default;
 
     BEGIN_COM_MAP(UniqueIdAllocator)
-        COM_INTERFACE_ENTRY(IUniqueIdAllocator)
+    COM_INTERFACE_ENTRY(IUniqueIdAllocator)
     END_COM_MAP()
 
     // E_FAIL, with id untouched, once every slot has given out all its numbers.

@@ -9,7 +9,10 @@ namespace CAFCore {
 
 namespace {
 
-bool AddressLess(const void* a, const void* b) { return std::less<const void*>()(a, b); }
+bool AddressLess(const void* a, const void* b)
+{
+    return std::less<const void*>()(a, b);
+}
 
 } // namespace
 
@@ -65,7 +68,10 @@ EventMap::~EventMap()
 
 // ---- per-thread state (callers hold the lock)
 
-EventMap::ThreadState& EventMap::State() { return mThreads[std::this_thread::get_id()]; }
+EventMap::ThreadState& EventMap::State()
+{
+    return mThreads[std::this_thread::get_id()];
+}
 
 const EventMap::ThreadState* EventMap::FindState() const
 {
@@ -121,11 +127,18 @@ HRESULT EventMap::Notify(ISubject* subject, std::uint32_t event, void* data)
     return S_OK;
 }
 
-HRESULT EventMap::AttachEventHook(IObserver*) { return E_NOTIMPL; }
+HRESULT EventMap::AttachEventHook(IObserver*)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT EventMap::DetachEventHook(IObserver*) { return E_NOTIMPL; }
+HRESULT EventMap::DetachEventHook(IObserver*)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT EventMap::RegisterEvent(ISubject* subject, IObserver* observer, std::uint32_t event, std::uint32_t cookie)
+HRESULT EventMap::RegisterEvent(ISubject* subject, IObserver* observer, std::uint32_t event,
+                                std::uint32_t cookie)
 {
     if (!observer)
         return E_POINTER;
@@ -288,7 +301,9 @@ void EventMap::UnRegister(ISubject* subject, IObserver* observer, Releases& rele
     const auto item = mSubjectMap.find({subject, observer});
     KS_ASSERT_TEXT(item != mSubjectMap.end(), "item != mSubjectMap->end()");
     mSubjectMap.erase(item);
-    for (auto it = mEvents.lower_bound(EventKey{subject, 0}); it != mEvents.end() && it->first.subject == subject; ++it)
+    for (auto it = mEvents.lower_bound(EventKey{subject, 0});
+         it != mEvents.end() && it->first.subject == subject;
+         ++it)
         RemoveListener(it->second, observer, releases);
 }
 
@@ -344,8 +359,10 @@ void EventMap::EndDelivery(EventEntry* entry)
 
 void EventMap::RemoveListener(EventEntry& entry, IObserver* observer, Releases& releases)
 {
-    const auto it = std::find_if(entry.observers.begin(), entry.observers.end(),
-                                 [observer](const EventEntry::Listener& l) { return l.observer == observer; });
+    const auto it =
+        std::find_if(entry.observers.begin(),
+                     entry.observers.end(),
+                     [observer](const EventEntry::Listener& l) { return l.observer == observer; });
     if (it == entry.observers.end())
         return;
     releases.Add(observer);
@@ -380,7 +397,8 @@ void EventMap::DropPending(ISubject* subject, IObserver* observer, Releases& rel
             if (matches(pending))
                 releases.Add(pending.observer);
         }
-        state.pending.erase(std::remove_if(state.pending.begin(), state.pending.end(), matches), state.pending.end());
+        state.pending.erase(std::remove_if(state.pending.begin(), state.pending.end(), matches),
+                            state.pending.end());
         // A pass holds its references until it ends; the entry is only skipped.
         for (PendingList* pass : state.passes) {
             for (PendingEntry& pending : *pass) {
@@ -393,7 +411,8 @@ void EventMap::DropPending(ISubject* subject, IObserver* observer, Releases& rel
 
 void EventMap::Compact(EventEntry& entry)
 {
-    entry.observers.erase(std::remove_if(entry.observers.begin(), entry.observers.end(),
+    entry.observers.erase(std::remove_if(entry.observers.begin(),
+                                         entry.observers.end(),
                                          [](const EventEntry::Listener& l) { return !l.observer; }),
                           entry.observers.end());
 }

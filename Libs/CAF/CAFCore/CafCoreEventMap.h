@@ -57,7 +57,7 @@ public:
     virtual ~EventMap();
 
     BEGIN_COM_MAP(EventMap)
-        COM_INTERFACE_ENTRY(ICAFEventMap)
+    COM_INTERFACE_ENTRY(ICAFEventMap)
     END_COM_MAP()
 
     HRESULT RegisterObserver(ISubject* subject, IObserver* observer) override;
@@ -79,7 +79,7 @@ public:
 private:
     struct PendingEntry {
         IObserver* observer; // one reference
-        ISubject* subject;   // null once the subject or observer left during a pass
+        ISubject* subject; // null once the subject or observer left during a pass
         bool remove;
     };
     using PendingList = std::vector<PendingEntry>;

@@ -18,7 +18,10 @@ Index::Index(ObjectStore& store) : mObservers(0, 0, kObserverStep, false, true),
     mStore.AttachObserver(this);
 }
 
-Index::~Index() { mStore.DetachObserver(this); }
+Index::~Index()
+{
+    mStore.DetachObserver(this);
+}
 
 // ---- what the store reports
 
@@ -180,9 +183,15 @@ void Index::CheckPosition(unsigned int pos) const
 
 // ---- observers
 
-void Index::AddObserver(IndexObserver* observer) { mObservers.Add(observer); }
+void Index::AddObserver(IndexObserver* observer)
+{
+    mObservers.Add(observer);
+}
 
-void Index::DetachObserver(IndexObserver* observer) { mObservers.Detach(observer); }
+void Index::DetachObserver(IndexObserver* observer)
+{
+    mObservers.Detach(observer);
+}
 
 bool Index::Resume()
 {
@@ -237,8 +246,8 @@ void Index::NotifyItemInvalid(unsigned int pos, ObjectHandle handle, IUnknown* i
     ForEachObserver([&](IndexObserver* o) { o->OnItemInvalid(pos, handle, item, code); });
 }
 
-void Index::NotifyReplaceItem(unsigned int pos, ObjectHandle oldHandle, IUnknown* oldItem, ObjectHandle newHandle,
-                              IUnknown* newItem)
+void Index::NotifyReplaceItem(unsigned int pos, ObjectHandle oldHandle, IUnknown* oldItem,
+                              ObjectHandle newHandle, IUnknown* newItem)
 {
     ForEachObserver([&](IndexObserver* o) { o->OnReplaceItem(pos, oldHandle, oldItem, newHandle, newItem); });
 }

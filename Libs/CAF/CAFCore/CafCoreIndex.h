@@ -25,8 +25,8 @@ public:
     virtual void OnBeginDelItem(unsigned int pos, ObjectHandle handle, IUnknown* item) = 0;
     virtual void OnEndDelItem(unsigned int pos, ObjectHandle handle, IUnknown* item) = 0;
     virtual void OnItemInvalid(unsigned int pos, ObjectHandle handle, IUnknown* item, unsigned int code) = 0;
-    virtual void OnReplaceItem(unsigned int pos, ObjectHandle oldHandle, IUnknown* oldItem, ObjectHandle newHandle,
-                               IUnknown* newItem) = 0;
+    virtual void OnReplaceItem(unsigned int pos, ObjectHandle oldHandle, IUnknown* oldItem,
+                               ObjectHandle newHandle, IUnknown* newItem) = 0;
 };
 
 class Index : public ObjectStoreObserver {
@@ -145,8 +145,8 @@ public:
     void NotifyBeginRevert();
     void NotifyEndRevert();
     void NotifyItemInvalid(unsigned int pos, ObjectHandle handle, IUnknown* item, unsigned int code);
-    void NotifyReplaceItem(unsigned int pos, ObjectHandle oldHandle, IUnknown* oldItem, ObjectHandle newHandle,
-                           IUnknown* newItem);
+    void NotifyReplaceItem(unsigned int pos, ObjectHandle oldHandle, IUnknown* oldItem,
+                           ObjectHandle newHandle, IUnknown* newItem);
 
 protected:
     // Sets the busy flag for a scope: the index's own store edits come back as

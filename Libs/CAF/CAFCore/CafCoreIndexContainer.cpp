@@ -20,7 +20,9 @@ void IndexContainer::HandleMap::DoInit(unsigned int n)
         mData[mCount] = ObjectHandle::InvalidHandle;
 }
 
-IndexContainer::IndexContainer() : mPositions(0, kPositionStep), mHandleMap(kInitialMapRoom, kMapStep) {}
+IndexContainer::IndexContainer() : mPositions(0, kPositionStep), mHandleMap(kInitialMapRoom, kMapStep)
+{
+}
 
 void IndexContainer::Place(unsigned int pos, ObjectHandle handle)
 {
@@ -112,6 +114,9 @@ void IndexContainer::CheckRange(unsigned int from) const
     }
 }
 
-void IndexContainer::CheckHandleMapIntegrity() const { CheckRange(0); }
+void IndexContainer::CheckHandleMapIntegrity() const
+{
+    CheckRange(0);
+}
 
 } // namespace CAFCore

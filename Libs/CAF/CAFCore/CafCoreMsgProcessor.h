@@ -18,7 +18,7 @@ public:
     virtual ~MsgProcessor() = default;
 
     BEGIN_COM_MAP(MsgProcessor)
-        COM_INTERFACE_ENTRY(IMessageProcessor)
+    COM_INTERFACE_ENTRY(IMessageProcessor)
     END_COM_MAP()
 
     // 1 when a hook kept the message; otherwise the handler (if any) gets it and the result is 0.

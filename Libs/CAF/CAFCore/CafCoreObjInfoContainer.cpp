@@ -10,7 +10,9 @@ namespace CAFCore {
 
 // ---- CObjInfoContainer
 
-CObjInfoContainer::CObjInfoContainer() : mObjects(32, 32) {}
+CObjInfoContainer::CObjInfoContainer() : mObjects(32, 32)
+{
+}
 
 CObjInfoContainer& CObjInfoContainer::GetObjectInfo()
 {
@@ -43,13 +45,16 @@ ULONG CObjInfoContainer::Release()
 
 HRESULT CObjInfoContainer::RegisterEvents(ISubject* subject)
 {
-    for (std::uint32_t event : {CAF::kObjectCreated, CAF::kReferenceCountChanged, CAF::kInterfaceQueried,
-                                CAF::kObjectDestroyed})
+    for (std::uint32_t event :
+         {CAF::kObjectCreated, CAF::kReferenceCountChanged, CAF::kInterfaceQueried, CAF::kObjectDestroyed})
         subject->RegisterEvent(this, event, 0);
     return S_OK;
 }
 
-HRESULT CObjInfoContainer::Notify(ISubject*, std::uint32_t, std::uint32_t, void*) { return S_OK; }
+HRESULT CObjInfoContainer::Notify(ISubject*, std::uint32_t, std::uint32_t, void*)
+{
+    return S_OK;
+}
 
 void CObjInfoContainer::AddObject(IObjInfo* object)
 {
@@ -118,7 +123,10 @@ CEnumObjectInfo::CEnumObjectInfo(CObjInfoContainer* container, std::uint32_t pos
     mContainer->AddRef();
 }
 
-CEnumObjectInfo::~CEnumObjectInfo() { mContainer->Release(); }
+CEnumObjectInfo::~CEnumObjectInfo()
+{
+    mContainer->Release();
+}
 
 HRESULT CEnumObjectInfo::QueryInterface(const _GUID& iid, void** out)
 {
@@ -157,7 +165,10 @@ HRESULT CEnumObjectInfo::Skip(ULONG count)
     return skipped == count ? S_OK : S_FALSE;
 }
 
-HRESULT CEnumObjectInfo::Reset() { return E_NOTIMPL; }
+HRESULT CEnumObjectInfo::Reset()
+{
+    return E_NOTIMPL;
+}
 
 HRESULT CEnumObjectInfo::Clone(IEnumObjects** out)
 {

@@ -38,11 +38,18 @@ ULONG CategoryClassObjects::Release()
 
 // ---- ObjectFactoryImpl
 
-ObjectFactoryImpl::ObjectFactoryImpl() : mExtensionNames(0, 8) { mExtensionNames.Add(CAF::String("Default")); }
+ObjectFactoryImpl::ObjectFactoryImpl() : mExtensionNames(0, 8)
+{
+    mExtensionNames.Add(CAF::String("Default"));
+}
 
-ObjectFactoryImpl::~ObjectFactoryImpl() { FlushFactory(); }
+ObjectFactoryImpl::~ObjectFactoryImpl()
+{
+    FlushFactory();
+}
 
-HRESULT ObjectFactoryImpl::CreateObject(IUnknown* outer, std::uint32_t classId, const _GUID& iid, IUnknown** out)
+HRESULT ObjectFactoryImpl::CreateObject(IUnknown* outer, std::uint32_t classId, const _GUID& iid,
+                                        IUnknown** out)
 {
     if (!out)
         return E_POINTER;
@@ -97,7 +104,10 @@ HRESULT ObjectFactoryImpl::RegisterClassObject(ICAFClassObject* classObject)
     return S_OK;
 }
 
-HRESULT ObjectFactoryImpl::UnRegisterClassObject(ICAFClassObject*) { return E_NOTIMPL; }
+HRESULT ObjectFactoryImpl::UnRegisterClassObject(ICAFClassObject*)
+{
+    return E_NOTIMPL;
+}
 
 HRESULT ObjectFactoryImpl::RegisterClassObjectEnum(IEnumClassObjects* classObjects)
 {
@@ -110,7 +120,10 @@ HRESULT ObjectFactoryImpl::RegisterClassObjectEnum(IEnumClassObjects* classObjec
     return S_OK;
 }
 
-HRESULT ObjectFactoryImpl::UnRegisterClassObjectEnum(IEnumClassObjects*) { return E_NOTIMPL; }
+HRESULT ObjectFactoryImpl::UnRegisterClassObjectEnum(IEnumClassObjects*)
+{
+    return E_NOTIMPL;
+}
 
 HRESULT ObjectFactoryImpl::EnumCategory(const _GUID* category, IEnumClassObjects** out)
 {
@@ -194,9 +207,13 @@ COMPtr<ICAFClassObject> ObjectFactoryImpl::Find(std::uint32_t classId) const
 {
     std::lock_guard<std::mutex> lock(mMutex);
     const auto it = mFactories.find(classId);
-    return it == mFactories.end() ? COMPtr<ICAFClassObject>() : COMPtr<ICAFClassObject>(it->second.classObject);
+    return it == mFactories.end() ? COMPtr<ICAFClassObject>()
+                                  : COMPtr<ICAFClassObject>(it->second.classObject);
 }
 
-IObjectFactory* ObjectFactoryClassObject::CreateObjectFactory() { return new ATL::CComObject<CObjectFactory>(); }
+IObjectFactory* ObjectFactoryClassObject::CreateObjectFactory()
+{
+    return new ATL::CComObject<CObjectFactory>();
+}
 
 } // namespace CAFCore

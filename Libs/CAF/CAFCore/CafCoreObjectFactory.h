@@ -51,7 +51,7 @@ public:
     virtual ~ObjectFactoryImpl();
 
     BEGIN_COM_MAP(ObjectFactoryImpl)
-        COM_INTERFACE_ENTRY(IObjectFactory)
+    COM_INTERFACE_ENTRY(IObjectFactory)
     END_COM_MAP()
 
     HRESULT CreateObject(IUnknown* outer, std::uint32_t classId, const _GUID& iid, IUnknown** out) override;
@@ -75,7 +75,7 @@ public:
 private:
     struct FactoryEntry {
         ICAFClassObject* classObject; // one reference
-        const _GUID* category;        // as the class object gave it, not a copy
+        const _GUID* category; // as the class object gave it, not a copy
         std::uint32_t extension;
     };
 
@@ -88,8 +88,7 @@ private:
 };
 
 // A factory of its own, apart from the framework's.
-class CObjectFactory : public ObjectFactoryImpl {
-};
+class CObjectFactory : public ObjectFactoryImpl {};
 
 struct ObjectFactoryClassObject {
     // A new standalone factory with reference count 0.

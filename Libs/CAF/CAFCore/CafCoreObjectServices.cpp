@@ -18,7 +18,10 @@ ObjectServices::~ObjectServices()
     mContainer->Release();
 }
 
-HRESULT ObjectServices::EnummerateObjects(IEnumObjects** out) { return mContainer->EnummerateObjects(out); }
+HRESULT ObjectServices::EnummerateObjects(IEnumObjects** out)
+{
+    return mContainer->EnummerateObjects(out);
+}
 
 HRESULT ObjectServices::GetDebugEventSubject(ISubject** out)
 {
@@ -29,7 +32,10 @@ HRESULT ObjectServices::GetDebugEventSubject(ISubject** out)
     return S_OK;
 }
 
-HRESULT ObjectServices::Close() { return mContainer->Close(); }
+HRESULT ObjectServices::Close()
+{
+    return mContainer->Close();
+}
 
 HRESULT ObjectServices::DumpObjectDetails()
 {
@@ -72,8 +78,14 @@ HRESULT ObjectServices::LookupObject(std::uint32_t id, ICAFObject** out)
     return S_OK;
 }
 
-HRESULT ObjectServices::PublishObject(ICAFObject*, const char*) { return E_NOTIMPL; }
+HRESULT ObjectServices::PublishObject(ICAFObject*, const char*)
+{
+    return E_NOTIMPL;
+}
 
-HRESULT ObjectServices::UnPublishObject(ICAFObject*) { return E_NOTIMPL; }
+HRESULT ObjectServices::UnPublishObject(ICAFObject*)
+{
+    return E_NOTIMPL;
+}
 
 } // namespace CAFCore

@@ -27,7 +27,7 @@ public:
     virtual ~ObjectServices();
 
     BEGIN_COM_MAP(ObjectServices)
-        COM_INTERFACE_ENTRY(IObjectServices)
+    COM_INTERFACE_ENTRY(IObjectServices)
     END_COM_MAP()
 
     HRESULT EnummerateObjects(IEnumObjects** out) override;

@@ -18,16 +18,25 @@ constexpr unsigned int kObserverStep = 8;
 
 // ---- placeholder
 
-DummyObject::DummyObject() { CAFObjectDiags::Init(); }
+DummyObject::DummyObject()
+{
+    CAFObjectDiags::Init();
+}
 
 HRESULT DummyObject::QueryInterface(const _GUID& iid, void** out)
 {
     return CAF::AnswerQuery(static_cast<IUnknown*>(this), iid, out, {});
 }
 
-ULONG DummyObject::AddRef() { return CountedAddRef(this); }
+ULONG DummyObject::AddRef()
+{
+    return CountedAddRef(this);
+}
 
-ULONG DummyObject::Release() { return CountedRelease(this); }
+ULONG DummyObject::Release()
+{
+    return CountedRelease(this);
+}
 
 // ---- store
 
@@ -39,7 +48,10 @@ ObjectStore::ObjectStore()
 }
 
 // The slot array releases the items and the placeholder's slot references.
-ObjectStore::~ObjectStore() { mPlaceholder->Release(); }
+ObjectStore::~ObjectStore()
+{
+    mPlaceholder->Release();
+}
 
 void ObjectStore::SetSlot(ObjectHandle handle, IUnknown* item)
 {
@@ -123,9 +135,15 @@ bool ObjectStore::Resume()
     return true;
 }
 
-void ObjectStore::AttachObserver(ObjectStoreObserver* observer) { mObservers.Add(observer); }
+void ObjectStore::AttachObserver(ObjectStoreObserver* observer)
+{
+    mObservers.Add(observer);
+}
 
-void ObjectStore::DetachObserver(ObjectStoreObserver* observer) { mObservers.Detach(observer); }
+void ObjectStore::DetachObserver(ObjectStoreObserver* observer)
+{
+    mObservers.Detach(observer);
+}
 
 template <class Call>
 void ObjectStore::ForEachObserver(Call call)

@@ -4,9 +4,14 @@ namespace CAFCore {
 
 const _GUID RunningComponentRegistry::RunningComponentEntry::smDummy = {};
 
-RunningComponentRegistry::RunningComponentRegistry() : mEntries(0, 8) {}
+RunningComponentRegistry::RunningComponentRegistry() : mEntries(0, 8)
+{
+}
 
-RunningComponentRegistry::~RunningComponentRegistry() { Flush(); }
+RunningComponentRegistry::~RunningComponentRegistry()
+{
+    Flush();
+}
 
 HRESULT RunningComponentRegistry::RegisterRunningComponent(const _GUID& guid, IUnknown* component)
 {
@@ -47,7 +52,8 @@ HRESULT RunningComponentRegistry::Flush()
     return S_OK;
 }
 
-const RunningComponentRegistry::RunningComponentEntry* RunningComponentRegistry::FindGuid(const _GUID& guid) const
+const RunningComponentRegistry::RunningComponentEntry* RunningComponentRegistry::FindGuid(
+    const _GUID& guid) const
 {
     for (const RunningComponentEntry& entry : mEntries) {
         if (IsEqualGUID(*entry.guid, guid))
@@ -56,8 +62,8 @@ const RunningComponentRegistry::RunningComponentEntry* RunningComponentRegistry:
     return nullptr;
 }
 
-const RunningComponentRegistry::RunningComponentEntry*
-RunningComponentRegistry::FindName(const CAF::String& name) const
+const RunningComponentRegistry::RunningComponentEntry* RunningComponentRegistry::FindName(
+    const CAF::String& name) const
 {
     for (const RunningComponentEntry& entry : mEntries) {
         if (entry.guid == &RunningComponentEntry::smDummy && entry.name == name)

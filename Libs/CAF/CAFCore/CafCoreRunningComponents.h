@@ -20,8 +20,8 @@ public:
         static const _GUID smDummy;
 
         IUnknown* component; // one reference
-        const _GUID* guid;   // the caller's; smDummy for a named entry
-        CAF::String name;    // empty for a GUID entry
+        const _GUID* guid; // the caller's; smDummy for a named entry
+        CAF::String name; // empty for a GUID entry
     };
 
     RunningComponentRegistry();
@@ -30,7 +30,7 @@ public:
     virtual ~RunningComponentRegistry();
 
     BEGIN_COM_MAP(RunningComponentRegistry)
-        COM_INTERFACE_ENTRY(IRunningComponentRegistry)
+    COM_INTERFACE_ENTRY(IRunningComponentRegistry)
     END_COM_MAP()
 
     HRESULT RegisterRunningComponent(const _GUID& guid, IUnknown* component) override;

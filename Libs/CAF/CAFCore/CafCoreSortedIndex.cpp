@@ -2,7 +2,10 @@
 
 namespace CAFCore {
 
-SortedIndex::SortedIndex(ObjectStore& store) : Index(store) { Revert(); }
+SortedIndex::SortedIndex(ObjectStore& store) : Index(store)
+{
+    Revert();
+}
 
 long SortedIndex::Compare(IUnknown* a, IUnknown* b) const
 {
@@ -30,7 +33,10 @@ void SortedIndex::InsertSorted(ObjectHandle handle, IUnknown* item)
     NotifyEndInsertItem(pos, handle, item);
 }
 
-void SortedIndex::OnOSRevert() { Revert(); }
+void SortedIndex::OnOSRevert()
+{
+    Revert();
+}
 
 bool SortedIndex::AddItem(IUnknown* item)
 {
@@ -85,7 +91,10 @@ unsigned int SortedIndex::FindInsertPos(IUnknown* item) const
     return Compare((*this)[lo], item) < 0 ? lo + 1 : lo;
 }
 
-unsigned int SortedIndex::FindPos(IUnknown* item) const { return mCompare.IsValid() ? Search(item) : 0; }
+unsigned int SortedIndex::FindPos(IUnknown* item) const
+{
+    return mCompare.IsValid() ? Search(item) : 0;
+}
 
 unsigned int SortedIndex::Find(IUnknown* item) const
 {

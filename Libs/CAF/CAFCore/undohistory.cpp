@@ -11,7 +11,9 @@
 
 namespace CAFCore {
 
-Executor::Executor() : mHistory(64, 0, 0, true, true) {}
+Executor::Executor() : mHistory(64, 0, 0, true, true)
+{
+}
 
 Executor::~Executor() = default;
 
@@ -68,9 +70,15 @@ HRESULT Executor::ReDo()
     return S_OK;
 }
 
-HRESULT Executor::CanUnDo() { return !mBusy && mPosition > 0 ? S_OK : kNo; }
+HRESULT Executor::CanUnDo()
+{
+    return !mBusy && mPosition > 0 ? S_OK : kNo;
+}
 
-HRESULT Executor::CanReDo() { return !mBusy && mPosition < mHistory.GetCount() ? S_OK : kNo; }
+HRESULT Executor::CanReDo()
+{
+    return !mBusy && mPosition < mHistory.GetCount() ? S_OK : kNo;
+}
 
 HRESULT Executor::ClearUndoHistory()
 {

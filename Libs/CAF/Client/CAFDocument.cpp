@@ -26,7 +26,10 @@ Document::~Document()
         mDocumentBase->Release();
 }
 
-void Document::SuspendRevert() { ++mRevertSuspendCount; }
+void Document::SuspendRevert()
+{
+    ++mRevertSuspendCount;
+}
 
 void Document::ResumeRevert()
 {

@@ -1,10 +1,19 @@
 #include "CAF/Client/CAFObjectDiags.h"
 
-CAFObjectDiags::~CAFObjectDiags() { Send(CAF::kObjectDestroyed, static_cast<IObjInfo*>(this)); }
+CAFObjectDiags::~CAFObjectDiags()
+{
+    Send(CAF::kObjectDestroyed, static_cast<IObjInfo*>(this));
+}
 
-HRESULT CAFObjectDiags::Init() { return Send(CAF::kObjectCreated, static_cast<IObjInfo*>(this)); }
+HRESULT CAFObjectDiags::Init()
+{
+    return Send(CAF::kObjectCreated, static_cast<IObjInfo*>(this));
+}
 
-void CAFObjectDiags::Init(const char* name) { mName = CAF::String(name); }
+void CAFObjectDiags::Init(const char* name)
+{
+    mName = CAF::String(name);
+}
 
 void CAFObjectDiags::NotifyReferenceCountChange(std::uint32_t count)
 {

@@ -19,12 +19,12 @@ namespace CAF {
 
 // The debug events; the data of each is named beside it.
 enum DebugEvent : std::uint32_t {
-    kObjectCreated = 0x80030000u,        // IObjInfo*
+    kObjectCreated = 0x80030000u, // IObjInfo*
     kReferenceCountChanged = 0x80030001u, // ReferenceCountRecord*
-    kInterfaceQueried = 0x80030002u,      // const _GUID*
-    kObjectDestroyed = 0x80030003u,       // IObjInfo*
-    kTraceText = 0x80030005u,             // TraceRecord*
-    kFailedResult = 0x80030007u,          // FailedResultRecord*
+    kInterfaceQueried = 0x80030002u, // const _GUID*
+    kObjectDestroyed = 0x80030003u, // IObjInfo*
+    kTraceText = 0x80030005u, // TraceRecord*
+    kFailedResult = 0x80030007u, // FailedResultRecord*
 };
 
 struct ReferenceCountRecord {

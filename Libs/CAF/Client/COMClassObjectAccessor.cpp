@@ -6,8 +6,14 @@ namespace {
 std::atomic<std::uint32_t> gGeneration{0};
 }
 
-std::uint32_t FrameworkGeneration() { return gGeneration.load(std::memory_order_acquire); }
+std::uint32_t FrameworkGeneration()
+{
+    return gGeneration.load(std::memory_order_acquire);
+}
 
-void BeginFrameworkGeneration() { gGeneration.fetch_add(1, std::memory_order_acq_rel); }
+void BeginFrameworkGeneration()
+{
+    gGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
 
 } // namespace CAF

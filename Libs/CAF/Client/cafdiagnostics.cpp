@@ -50,7 +50,10 @@ std::ostream& CAFDiags::GetStream()
     return smStream;
 }
 
-const char* CAFDiags::GetTrace() { return smBuffer; }
+const char* CAFDiags::GetTrace()
+{
+    return smBuffer;
+}
 
 HRESULT CAFDiags::BootLogTrace(const char* text)
 {
@@ -72,9 +75,15 @@ void CAFDiags::FailedHR(HRESULT result, const char* text)
     Send(CAF::kFailedResult, &record);
 }
 
-void CAFDiags::ResetTime() { mResetTickCount = GetTickCount(); }
+void CAFDiags::ResetTime()
+{
+    mResetTickCount = GetTickCount();
+}
 
-std::uint32_t CAFDiags::GetTime() { return GetTickCount() - mResetTickCount; }
+std::uint32_t CAFDiags::GetTime()
+{
+    return GetTickCount() - mResetTickCount;
+}
 
 void CAFDiags::Send(std::uint32_t event, void* data)
 {

@@ -35,9 +35,15 @@ CAF::String Key::Name() const
     return name;
 }
 
-std::uint32_t Key::Pack() const { return ((mCode & kHalf) << 16) | (mModifiers & kHalf); }
+std::uint32_t Key::Pack() const
+{
+    return ((mCode & kHalf) << 16) | (mModifiers & kHalf);
+}
 
-Key Key::Unpack(std::uint32_t packed) { return Key(packed & kHalf, packed >> 16); }
+Key Key::Unpack(std::uint32_t packed)
+{
+    return Key(packed & kHalf, packed >> 16);
+}
 
 void Key::Write(IBinOutStream* stream) const
 {

@@ -45,5 +45,8 @@ public:
 // A Ctrl combination with a character.
 class ControlKey : public Key {
 public:
-    explicit ControlKey(char c) : Key(kCtrl, static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c)))) {}
+    explicit ControlKey(char c)
+        : Key(kCtrl, static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c))))
+    {
+    }
 };

@@ -30,15 +30,30 @@ StringRep* NarrowWide(Wide const* text)
 
 } // namespace
 
-String::String() : A(nullptr) { InitDefault(); }
+String::String() : A(nullptr)
+{
+    InitDefault();
+}
 
-String::String(String const& other) : A(other.A) { Rep()->AddRef(); }
+String::String(String const& other) : A(other.A)
+{
+    Rep()->AddRef();
+}
 
-String::String(char const* text) : A(nullptr) { Init(text); }
+String::String(char const* text) : A(nullptr)
+{
+    Init(text);
+}
 
-String::String(std::string const& utf8) : A(nullptr) { InitUtf8(utf8); }
+String::String(std::string const& utf8) : A(nullptr)
+{
+    InitUtf8(utf8);
+}
 
-String::String(char16_t const* text) : A(nullptr) { Init(text); }
+String::String(char16_t const* text) : A(nullptr)
+{
+    Init(text);
+}
 
 String::String(unsigned short const* text) : A(nullptr)
 {
@@ -56,7 +71,10 @@ String::String(char16_t const* text, int nchars) : A(nullptr)
     IntegrityCheck();
 }
 
-String::String(wchar_t const* text) : A(nullptr) { Init(text); }
+String::String(wchar_t const* text) : A(nullptr)
+{
+    Init(text);
+}
 
 String::String(unsigned long n, char16_t unit) : A(nullptr)
 {
@@ -87,9 +105,15 @@ String::String(ICAFString* text) : A(nullptr)
     MakeValidStringRep(text);
 }
 
-String::String(IBinInStream* stream) : A(nullptr) { Read(stream); }
+String::String(IBinInStream* stream) : A(nullptr)
+{
+    Read(stream);
+}
 
-String::~String() { Rep()->Release(); }
+String::~String()
+{
+    Rep()->Release();
+}
 
 String& String::operator=(String const& other)
 {
@@ -177,9 +201,15 @@ void String::Init(char16_t const* text)
     IntegrityCheck();
 }
 
-void String::Init(wchar_t const* text) { AdoptOrDefault(NarrowWide(text)); }
+void String::Init(wchar_t const* text)
+{
+    AdoptOrDefault(NarrowWide(text));
+}
 
-void String::Init(unsigned int const* text) { AdoptOrDefault(NarrowWide(text)); }
+void String::Init(unsigned int const* text)
+{
+    AdoptOrDefault(NarrowWide(text));
+}
 
 void String::AdoptOrDefault(StringRep* rep)
 {
@@ -190,24 +220,34 @@ void String::AdoptOrDefault(StringRep* rep)
     IntegrityCheck();
 }
 
-void String::Init(unsigned short*) { InitDefault(); }
+void String::Init(unsigned short*)
+{
+    InitDefault();
+}
 
-void String::DoAddRef() { Rep()->AddRef(); }
+void String::DoAddRef()
+{
+    Rep()->AddRef();
+}
 
-void String::DoRelease() { Rep()->Release(); }
+void String::DoRelease()
+{
+    Rep()->Release();
+}
 
 void String::MakeValidStringRep(ICAFString* text)
 {
     long length = 0;
     long charSize = 0;
-    if (!text || FAILED(text->LengthAndCharSize(&length, &charSize)) || charSize != 2 || length < 0 ||
-        length >= 0xFFFFFFFFL) {
+    if (!text || FAILED(text->LengthAndCharSize(&length, &charSize)) || charSize != 2 || length < 0
+        || length >= 0xFFFFFFFFL) {
         InitDefault();
         return;
     }
     const auto count = static_cast<std::uint32_t>(length + 1);
     StringRep* rep = StringRep::Create(count);
-    if (FAILED(text->CopyBytesFromFirstChar(2 * long(count), reinterpret_cast<unsigned short*>(rep->Units())))) {
+    if (FAILED(
+            text->CopyBytesFromFirstChar(2 * long(count), reinterpret_cast<unsigned short*>(rep->Units())))) {
         rep->Release();
         InitDefault();
         return;
@@ -232,7 +272,10 @@ void String::GetADIStringI(ICAFString** out) const
     *out = Rep();
 }
 
-ICAFString* String::GetADIStringINoAddRef() const { return Rep(); }
+ICAFString* String::GetADIStringINoAddRef() const
+{
+    return Rep();
+}
 
 String AdoptString(ICAFString* handed)
 {
@@ -269,9 +312,15 @@ void String::PostCStrStterFixup()
     Init(stored);
 }
 
-void String::SetVariant(tagVARIANT* variant) { Rep()->SetVariant(variant); }
+void String::SetVariant(tagVARIANT* variant)
+{
+    Rep()->SetVariant(variant);
+}
 
-char const* String::c_str() const { return Rep()->Validate_cstr(); }
+char const* String::c_str() const
+{
+    return Rep()->Validate_cstr();
+}
 
 void String::IntegrityCheck() const
 {

@@ -17,8 +17,14 @@ std::uint32_t GrownCapacity(std::uint32_t count)
     return grown >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(grown);
 }
 
-char16_t UpperUnit(char16_t unit) { return static_cast<char16_t>(std::towupper(unit)); }
-char16_t LowerUnit(char16_t unit) { return static_cast<char16_t>(std::towlower(unit)); }
+char16_t UpperUnit(char16_t unit)
+{
+    return static_cast<char16_t>(std::towupper(unit));
+}
+char16_t LowerUnit(char16_t unit)
+{
+    return static_cast<char16_t>(std::towlower(unit));
+}
 
 } // namespace
 
@@ -122,7 +128,10 @@ void String::SetChar(unsigned int index, char16_t unit)
         Rep()->SetCount(index + 1);
 }
 
-void String::SetChar(unsigned int index, char byte) { SetChar(index, text::Widen(byte)); }
+void String::SetChar(unsigned int index, char byte)
+{
+    SetChar(index, text::Widen(byte));
+}
 
 void String::ChangeUnits(char16_t (*map)(char16_t))
 {
@@ -131,8 +140,14 @@ void String::ChangeUnits(char16_t (*map)(char16_t))
         *u = map(*u);
 }
 
-void String::to_upper() { ChangeUnits(UpperUnit); }
-void String::to_lower() { ChangeUnits(LowerUnit); }
+void String::to_upper()
+{
+    ChangeUnits(UpperUnit);
+}
+void String::to_lower()
+{
+    ChangeUnits(LowerUnit);
+}
 
 void String::Clear()
 {

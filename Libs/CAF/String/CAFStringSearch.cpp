@@ -8,8 +8,8 @@ namespace CAF {
 
 bool String::operator==(String const& other) const
 {
-    return A == other.A ||
-           (Count() == other.Count() && std::memcmp(A, other.A, Count() * sizeof(char16_t)) == 0);
+    return A == other.A
+        || (Count() == other.Count() && std::memcmp(A, other.A, Count() * sizeof(char16_t)) == 0);
 }
 
 bool String::operator<(String const& other) const
@@ -54,7 +54,10 @@ int String::CompareStr(char16_t const* a, char16_t const* b)
     }
 }
 
-bool String::StrEqual(char16_t const* a, char16_t const* b) { return CompareStr(a, b) == 0; }
+bool String::StrEqual(char16_t const* a, char16_t const* b)
+{
+    return CompareStr(a, b) == 0;
+}
 
 bool String::subcmp(char16_t const* text, char16_t const* prefix)
 {

@@ -60,8 +60,14 @@ void AppendUtf8(char32_t cp, std::string& out)
     }
 }
 
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool IsHighSurrogate(char16_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 } // namespace
 
@@ -132,7 +138,10 @@ void String::InitUtf8(std::string const& utf8)
     IntegrityCheck();
 }
 
-std::string String::utf8StdString() const { return text::EncodeUtf8(A); }
+std::string String::utf8StdString() const
+{
+    return text::EncodeUtf8(A);
+}
 
 std::uint32_t String::StrLenUTF16(char16_t const* text)
 {

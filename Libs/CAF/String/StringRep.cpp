@@ -172,8 +172,8 @@ HRESULT StringRep::IsEqual(ICAFString const* other, short* equal)
     auto* o = const_cast<ICAFString*>(other);
     KS_ASSERT_TEXT(o->IsStringRep() == kStringRepKind, "0");
     auto const* rep = static_cast<StringRep const*>(other);
-    const bool same = rep == this || (rep->mCount == mCount &&
-                                      std::memcmp(rep->Units(), Units(), mCount * sizeof(char16_t)) == 0);
+    const bool same = rep == this
+        || (rep->mCount == mCount && std::memcmp(rep->Units(), Units(), mCount * sizeof(char16_t)) == 0);
     *equal = same ? -1 : 0;
     return S_OK;
 }

@@ -25,7 +25,8 @@ public:
 
     HRESULT QueryInterface(const _GUID& iid, void** out) override
     {
-        if (!out) return E_POINTER;
+        if (!out)
+            return E_POINTER;
         if (IsEqualGUID(iid, IID_IUnknown)) {
             *out = static_cast<IUnknown*>(this);
             AddRef();
@@ -37,7 +38,8 @@ public:
     ULONG Release() override
     {
         const ULONG count = static_cast<ULONG>(this->InternalRelease());
-        if (count == 0) delete this;
+        if (count == 0)
+            delete this;
         return count;
     }
 

@@ -18,7 +18,10 @@ public:
         this->m_pOuterUnknown = outer;
     }
 
-    HRESULT QueryInterface(const _GUID& iid, void** out) override { return this->OuterQueryInterface(iid, out); }
+    HRESULT QueryInterface(const _GUID& iid, void** out) override
+    {
+        return this->OuterQueryInterface(iid, out);
+    }
     ULONG AddRef() override { return this->OuterAddRef(); }
     ULONG Release() override { return this->OuterRelease(); }
 };

@@ -22,17 +22,22 @@ public:
     // A new object with count 0; E_OUTOFMEMORY when it cannot be allocated.
     static HRESULT CreateInstance(CComObject** out)
     {
-        if (!out) return E_POINTER;
+        if (!out)
+            return E_POINTER;
         *out = new (std::nothrow) CComObject();
         return *out ? S_OK : E_OUTOFMEMORY;
     }
 
-    HRESULT QueryInterface(const _GUID& iid, void** out) override { return this->_InternalQueryInterface(iid, out); }
+    HRESULT QueryInterface(const _GUID& iid, void** out) override
+    {
+        return this->_InternalQueryInterface(iid, out);
+    }
     ULONG AddRef() override { return static_cast<ULONG>(this->InternalAddRef()); }
     ULONG Release() override
     {
         const ULONG count = static_cast<ULONG>(this->InternalRelease());
-        if (count == 0) delete this;
+        if (count == 0)
+            delete this;
         return count;
     }
 };

@@ -28,7 +28,10 @@ public:
 
     ULONG OuterAddRef() { return m_pOuterUnknown->AddRef(); }
     ULONG OuterRelease() { return m_pOuterUnknown->Release(); }
-    HRESULT OuterQueryInterface(const _GUID& iid, void** out) { return m_pOuterUnknown->QueryInterface(iid, out); }
+    HRESULT OuterQueryInterface(const _GUID& iid, void** out)
+    {
+        return m_pOuterUnknown->QueryInterface(iid, out);
+    }
 
     union {
         std::int32_t m_dwRef;

@@ -15,7 +15,7 @@
 namespace ATL {
 
 struct InterfaceMapEntry {
-    const _GUID* iid;  // null ends the map
+    const _GUID* iid; // null ends the map
     void* (*addRefAndCast)(void* object);
 };
 
@@ -26,27 +26,31 @@ HRESULT InternalQueryInterface(void* object, const InterfaceMapEntry* entries, c
 
 } // namespace ATL
 
-#define BEGIN_COM_MAP(Class)                                                                  \
-public:                                                                                       \
-    using _ComMapClass = Class;                                                               \
-    HRESULT _InternalQueryInterface(const _GUID& iid, void** out)                             \
-    {                                                                                         \
-        return ::ATL::InternalQueryInterface(static_cast<void*>(this), _GetEntries(), iid, out); \
-    }                                                                                         \
-    static const ::ATL::InterfaceMapEntry* _GetEntries()                                      \
-    {                                                                                         \
+#define BEGIN_COM_MAP(Class)                                                                                 \
+public:                                                                                                      \
+    using _ComMapClass = Class;                                                                              \
+    HRESULT _InternalQueryInterface(const _GUID& iid, void** out)                                            \
+    {                                                                                                        \
+        return ::ATL::InternalQueryInterface(static_cast<void*>(this), _GetEntries(), iid, out);             \
+    }                                                                                                        \
+    static const ::ATL::InterfaceMapEntry* _GetEntries()                                                     \
+    {                                                                                                        \
         static const ::ATL::InterfaceMapEntry kEntries[] = {
 
-#define COM_INTERFACE_ENTRY_IID(iid, Interface)                                  \
-    {&(iid), [](void* object) -> void* {                                         \
-         Interface* itf = static_cast<_ComMapClass*>(object);                    \
-         itf->AddRef();                                                          \
-         return itf;                                                             \
+#define COM_INTERFACE_ENTRY_IID(iid, Interface)                                                              \
+    {&(iid), [](void* object) -> void* {                                                                     \
+         Interface* itf = static_cast<_ComMapClass*>(object);                                                \
+         itf->AddRef();                                                                                      \
+         return itf;                                                                                         \
      }},
 
 #define COM_INTERFACE_ENTRY(Interface) COM_INTERFACE_ENTRY_IID(IID_##Interface, Interface)
 
-#define END_COM_MAP()    \
-    {nullptr, nullptr}}; \
-    return kEntries;     \
+#define END_COM_MAP()                                                                                        \
+    {                                                                                                        \
+        nullptr, nullptr                                                                                     \
+    }                                                                                                        \
+    }                                                                                                        \
+    ;                                                                                                        \
+    return kEntries;                                                                                         \
     }

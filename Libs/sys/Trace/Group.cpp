@@ -9,10 +9,11 @@ Group::Group()
     mGroupId = TraceSysResolveGroup("Unmaned-Group", true, &mEnabled);
 }
 
-Group::Group(const char* name, bool defaultEnabled) : Group(std::string(name), defaultEnabled) {}
+Group::Group(const char* name, bool defaultEnabled) : Group(std::string(name), defaultEnabled)
+{
+}
 
-Group::Group(const std::string& name, bool defaultEnabled)
-    : mName(name), mDefaultEnabled(defaultEnabled)
+Group::Group(const std::string& name, bool defaultEnabled) : mName(name), mDefaultEnabled(defaultEnabled)
 {
     ResolveGroup();
 }
@@ -49,8 +50,8 @@ std::uint32_t Group::GetGroupId() const
 std::uint32_t Group::ResolveGroup() const
 {
     if (mParent != nullptr)
-        mGroupId = TraceSysResolveRelativeGroup(mParent->GetGroupId(), mName.c_str(),
-                                                mDefaultEnabled, &mEnabled);
+        mGroupId =
+            TraceSysResolveRelativeGroup(mParent->GetGroupId(), mName.c_str(), mDefaultEnabled, &mEnabled);
     else
         mGroupId = TraceSysResolveGroup(mName.c_str(), mDefaultEnabled, &mEnabled);
     mResolved = true;

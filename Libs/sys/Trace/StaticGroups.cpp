@@ -39,8 +39,8 @@ detail::StaticGroupsInit::StaticGroupsInit()
     if (gBuilt)
         return;
     gBuilt = true;
-    const char* const kNames[kGroupCount] = {"Global", "syslib", "utillib", "caflib",
-                                             "netlib", "module", "app",     "bootlog"};
+    const char* const kNames[kGroupCount] = {
+        "Global", "syslib", "utillib", "caflib", "netlib", "module", "app", "bootlog"};
     for (std::size_t i = 0; i < kGroupCount; ++i)
         new (&gSlots[i].mGroup) Group(kNames[i], true);
 }

@@ -9,13 +9,13 @@
 
 namespace sys::trace::groups {
 
-extern Group& global;  // "Global"
-extern Group& sys;     // "syslib"
-extern Group& util;    // "utillib"
-extern Group& caf;     // "caflib"
-extern Group& netlib;  // "netlib"
-extern Group& module;  // "module"
-extern Group& app;     // "app"
+extern Group& global; // "Global"
+extern Group& sys; // "syslib"
+extern Group& util; // "utillib"
+extern Group& caf; // "caflib"
+extern Group& netlib; // "netlib"
+extern Group& module; // "module"
+extern Group& app; // "app"
 extern Group& bootlog; // "bootlog"
 
 } // namespace sys::trace::groups

@@ -13,8 +13,7 @@ void TraceSysImp::Trace(const Group& group, Severity severity, const char* text)
     TraceSysTrace(group.GetGroupId(), severity, text);
 }
 
-void TraceSysImp::Trace(const Group& group, Severity severity, const char* text,
-                        unsigned int instance)
+void TraceSysImp::Trace(const Group& group, Severity severity, const char* text, unsigned int instance)
 {
     const std::lock_guard<CriticalSection> lock(mLock);
     TraceSysTraceInstance(group.GetGroupId(), severity, text, instance);

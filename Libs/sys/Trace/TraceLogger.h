@@ -13,8 +13,7 @@ class Group;
 class TraceLogger {
 public:
     virtual void Trace(const Group& group, Severity severity, const char* text) = 0;
-    virtual void Trace(const Group& group, Severity severity, const char* text,
-                       unsigned int instance) = 0;
+    virtual void Trace(const Group& group, Severity severity, const char* text, unsigned int instance) = 0;
 
 protected:
     ~TraceLogger() = default;
@@ -23,8 +22,7 @@ protected:
 class TraceSysImp : public TraceLogger {
 public:
     void Trace(const Group& group, Severity severity, const char* text) override;
-    void Trace(const Group& group, Severity severity, const char* text,
-               unsigned int instance) override;
+    void Trace(const Group& group, Severity severity, const char* text, unsigned int instance) override;
 
 private:
     CriticalSection mLock;

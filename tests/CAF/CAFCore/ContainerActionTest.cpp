@@ -23,7 +23,10 @@ COMPtr<IContainer> Filled(Numbers const& values)
     return container;
 }
 
-CAF::Action& AsAction(IAction* action) { return *dynamic_cast<CAF::Action*>(action); }
+CAF::Action& AsAction(IAction* action)
+{
+    return *dynamic_cast<CAF::Action*>(action);
+}
 
 ICAFString* Text(char const* text)
 {
@@ -61,17 +64,27 @@ TEST_F(ContainerActionTest, DoAndUndo)
         Numbers afterDo;
     };
     const Case kCases[] = {
-        {"insert at the end", [](IContainer* c) { return c->CreateInsertAction(Text("Add"), -1, MakeItem(9)); },
+        {"insert at the end",
+         [](IContainer* c) { return c->CreateInsertAction(Text("Add"), -1, MakeItem(9)); },
          {1, 2, 3, 4, 9}},
-        {"insert in front", [](IContainer* c) { return c->CreateInsertAction(Text("Add"), 0, MakeItem(9)); },
+        {"insert in front",
+         [](IContainer* c) { return c->CreateInsertAction(Text("Add"), 0, MakeItem(9)); },
          {9, 1, 2, 3, 4}},
-        {"insert at the count", [](IContainer* c) { return c->CreateInsertAction(Text("Add"), 4, MakeItem(9)); },
+        {"insert at the count",
+         [](IContainer* c) { return c->CreateInsertAction(Text("Add"), 4, MakeItem(9)); },
          {1, 2, 3, 4, 9}},
         {"remove", [](IContainer* c) { return c->CreateRemoveAction(Text("Remove"), 1); }, {1, 3, 4}},
-        {"remove the last", [](IContainer* c) { return c->CreateRemoveAction(Text("Remove"), 3); }, {1, 2, 3}},
-        {"replace", [](IContainer* c) { return c->CreateReplaceAction(Text("Replace"), 2, MakeItem(9)); },
+        {"remove the last",
+         [](IContainer* c) { return c->CreateRemoveAction(Text("Remove"), 3); },
+         {1, 2, 3}},
+        {"replace",
+         [](IContainer* c) { return c->CreateReplaceAction(Text("Replace"), 2, MakeItem(9)); },
          {1, 2, 9, 4}},
-        {"organise", [](IContainer* c) { return MakeOrganize(c, {3, 1, 0, 2}); }, {4, 2, 1, 3}},
+        {"organise",
+         [](IContainer* c) {
+             return MakeOrganize(c, {3, 1, 0, 2});
+         },
+         {4, 2, 1, 3}},
     };
     for (Case const& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -139,31 +152,61 @@ TEST_F(ContainerActionTest, StepsThatNoLongerFitFail)
     const Case kCases[] = {
         {"undo insert after the item was removed",
          [](IContainer* c) { return c->CreateInsertAction(Text("Add"), -1, MakeItem(9)); },
-         [](IContainer* c) { c->DeleteItem(4); }, true, {1, 2, 3, 4}},
+         [](IContainer* c) { c->DeleteItem(4); },
+         true,
+         {1, 2, 3, 4}},
         {"undo insert after the container was emptied",
          [](IContainer* c) { return c->CreateInsertAction(Text("Add"), 2, MakeItem(9)); },
-         [](IContainer* c) { c->Flush(); }, true, {}},
+         [](IContainer* c) { c->Flush(); },
+         true,
+         {}},
         {"undo remove after the container shrank",
          [](IContainer* c) { return c->CreateRemoveAction(Text("Remove"), 3); },
-         [](IContainer* c) { c->DeleteItem(0); c->DeleteItem(0); }, true, {3}},
+         [](IContainer* c) {
+             c->DeleteItem(0);
+             c->DeleteItem(0);
+         },
+         true,
+         {3}},
         {"undo replace after the new item was replaced",
          [](IContainer* c) { return c->CreateReplaceAction(Text("Replace"), 1, MakeItem(9)); },
-         [](IContainer* c) { c->SetItem(1, MakeItem(8)); }, true, {1, 8, 3, 4}},
+         [](IContainer* c) { c->SetItem(1, MakeItem(8)); },
+         true,
+         {1, 8, 3, 4}},
         {"undo organise after an item was added",
-         [](IContainer* c) { return MakeOrganize(c, {1, 0, 2, 3}); },
-         [](IContainer* c) { c->AddItem(MakeItem(5)); }, true, {2, 1, 3, 4, 5}},
+         [](IContainer* c) {
+             return MakeOrganize(c, {1, 0, 2, 3});
+         },
+         [](IContainer* c) { c->AddItem(MakeItem(5)); },
+         true,
+         {2, 1, 3, 4, 5}},
         {"undo organise after an item was replaced",
-         [](IContainer* c) { return MakeOrganize(c, {1, 0, 2, 3}); },
-         [](IContainer* c) { c->SetItem(0, MakeItem(7)); }, true, {7, 1, 3, 4}},
+         [](IContainer* c) {
+             return MakeOrganize(c, {1, 0, 2, 3});
+         },
+         [](IContainer* c) { c->SetItem(0, MakeItem(7)); },
+         true,
+         {7, 1, 3, 4}},
         {"redo remove beyond the count",
          [](IContainer* c) { return c->CreateRemoveAction(Text("Remove"), 3); },
-         [](IContainer* c) { c->DeleteItem(0); c->DeleteItem(0); }, false, {3, 4}},
+         [](IContainer* c) {
+             c->DeleteItem(0);
+             c->DeleteItem(0);
+         },
+         false,
+         {3, 4}},
         {"redo replace beyond the count",
          [](IContainer* c) { return c->CreateReplaceAction(Text("Replace"), 3, MakeItem(9)); },
-         [](IContainer* c) { c->Flush(); }, false, {}},
+         [](IContainer* c) { c->Flush(); },
+         false,
+         {}},
         {"redo organise after an item was removed",
-         [](IContainer* c) { return MakeOrganize(c, {3, 2, 1, 0}); },
-         [](IContainer* c) { c->DeleteItem(0); }, false, {2, 3, 4}},
+         [](IContainer* c) {
+             return MakeOrganize(c, {3, 2, 1, 0});
+         },
+         [](IContainer* c) { c->DeleteItem(0); },
+         false,
+         {2, 3, 4}},
     };
     for (Case const& c : kCases) {
         SCOPED_TRACE(c.name);

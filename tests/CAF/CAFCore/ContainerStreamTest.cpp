@@ -74,7 +74,8 @@ COMPtr<IContainer> ReadObject(std::string const& bytes, HRESULT* result = nullpt
 // A persistable item's record: tag, class id (the first GUID of the stream), number, empty name, trailer.
 std::string ItemRecord(std::uint32_t entry, std::uint32_t value, std::uint32_t classIdAt)
 {
-    return U32((entry | 0x80000000u) + 1) + U32(1) + U32(value) + H("01 00 00 00 01 00 00 00 00 00") + U32(classIdAt);
+    return U32((entry | 0x80000000u) + 1) + U32(1) + U32(value) + H("01 00 00 00 01 00 00 00 00 00")
+        + U32(classIdAt);
 }
 
 TEST_F(ContainerStreamTest, RecordBytesForTwoItemsAroundANull)
@@ -83,16 +84,15 @@ TEST_F(ContainerStreamTest, RecordBytesForTwoItemsAroundANull)
     HRESULT hr = E_FAIL;
     const std::string bytes = WriteBody(container, &hr);
     EXPECT_EQ(hr, S_OK);
-    const std::string body = H("01 00 00 00 03 00 00 00 FD FF FF FF") + ItemRecord(0, 7, 32) + H("00 00 00 00") +
-                             ItemRecord(1, 9, 62);
+    const std::string body = H("01 00 00 00 03 00 00 00 FD FF FF FF") + ItemRecord(0, 7, 32)
+        + H("00 00 00 00") + ItemRecord(1, 9, 62);
     ASSERT_GE(bytes.size(), kHeaderSize + body.size());
     EXPECT_EQ(bytes.substr(kHeaderSize, body.size()), body);
 }
 
 TEST_F(ContainerStreamTest, BodyReadsBackWithOneRevertPairForTheEmptyingAndOneForTheRead)
 {
-    const std::string bytes =
-        WriteBody(Holding({MakePersistItem(7), nullptr, MakePersistItem(9)}));
+    const std::string bytes = WriteBody(Holding({MakePersistItem(7), nullptr, MakePersistItem(9)}));
     COMPtr<IContainer> container = Holding({MakeItem(1)});
     ContainerTrace trace;
     trace.Watch(container);
@@ -137,12 +137,20 @@ TEST_F(ContainerStreamTest, DamagedRecords)
         copy.replace(at, bytes.size(), bytes);
         return copy;
     };
-    struct Case { const char* name; std::string bytes; HRESULT result; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        HRESULT result;
+    };
     const Case kCases[] = {
         {"version 2", patched(kHeaderSize, U32(2)), static_cast<HRESULT>(0x80048204u)},
         {"version 0", patched(kHeaderSize, U32(0)), static_cast<HRESULT>(0x80048204u)},
-        {"check word off by one", patched(kHeaderSize + 8, U32(0xFFFFFFFEu)), static_cast<HRESULT>(0x80048203u)},
-        {"count and check both changed", patched(kHeaderSize + 4, U32(4) + U32(0)), static_cast<HRESULT>(0x80048203u)},
+        {"check word off by one",
+         patched(kHeaderSize + 8, U32(0xFFFFFFFEu)),
+         static_cast<HRESULT>(0x80048203u)},
+        {"count and check both changed",
+         patched(kHeaderSize + 4, U32(4) + U32(0)),
+         static_cast<HRESULT>(0x80048203u)},
         {"count above the items", patched(kHeaderSize + 4, U32(4) + U32(0xFFFFFFFCu)), E_FAIL},
         {"a reference to an entry not in the map", patched(kHeaderSize + 12, U32(0x80000005u)), E_FAIL},
         {"no body at all", StreamWithBody(""), E_FAIL},
@@ -239,7 +247,11 @@ unsigned int Depth(IContainer* container)
 
 TEST_F(ContainerStreamTest, NestingHasALimit)
 {
-    struct Case { const char* name; unsigned int depth; bool read; };
+    struct Case {
+        const char* name;
+        unsigned int depth;
+        bool read;
+    };
     const Case kCases[] = {
         {"one", 1, true},
         {"at the limit", CAFCore::ContainerImpl::kMaxNesting, true},
@@ -276,12 +288,21 @@ TEST_F(ContainerStreamTest, ReadingManyItemsIsLinear)
 
 TEST_F(ContainerStreamTest, WriteChecksEveryItemFirst)
 {
-    struct Case { const char* name; std::function<COMPtr<IContainer>()> make; };
+    struct Case {
+        const char* name;
+        std::function<COMPtr<IContainer>()> make;
+    };
     const Case kCases[] = {
-        {"an item without persistence", [] { return Holding({MakePersistItem(1), MakeItem(2)}); }},
+        {"an item without persistence",
+         [] {
+             return Holding({MakePersistItem(1), MakeItem(2)});
+         }},
         {"such an item in an inner container",
-         [] { return Holding({MakePersistItem(1), Holding({MakePersistItem(2), MakeItem(3)})}); }},
-        {"a sorted view as an item", [] {
+         [] {
+             return Holding({MakePersistItem(1), Holding({MakePersistItem(2), MakeItem(3)})});
+         }},
+        {"a sorted view as an item",
+         [] {
              COMPtr<IContainer> other = Holding({MakePersistItem(1)});
              COMPtr<IIndex> view;
              other->CreateSortedIndex(view.Receive());

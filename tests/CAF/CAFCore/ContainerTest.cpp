@@ -29,7 +29,11 @@ TEST_F(ContainerTest, Interfaces)
     unsigned int count = 99;
     EXPECT_EQ(container->GetCount(&count), S_OK);
     EXPECT_EQ(count, 0u);
-    struct Case { const char* name; _GUID const* iid; HRESULT result; };
+    struct Case {
+        const char* name;
+        _GUID const* iid;
+        HRESULT result;
+    };
     const Case kCases[] = {
         {"IUnknown", &IID_IUnknown, S_OK},
         {"IObjectDataBase", &IID_IObjectDataBase, S_OK},
@@ -59,26 +63,53 @@ TEST_F(ContainerTest, Interfaces)
 
 TEST_F(ContainerTest, Notifications)
 {
-    struct Case { const char* name; std::vector<int> start; std::function<void(IContainer*)> act; Lines trace; };
+    struct Case {
+        const char* name;
+        std::vector<int> start;
+        std::function<void(IContainer*)> act;
+        Lines trace;
+    };
     const Case kCases[] = {
-        {"add", {}, [](IContainer* c) { c->AddItem(MakeItem(5)); },
+        {"add",
+         {},
+         [](IContainer* c) { c->AddItem(MakeItem(5)); },
          {"array begin-insert 0 1", "index add 0 item 5", "array end-insert"}},
-        {"insert in front", {1, 2}, [](IContainer* c) { c->Insert(0, MakeItem(5)); },
+        {"insert in front",
+         {1, 2},
+         [](IContainer* c) { c->Insert(0, MakeItem(5)); },
          {"array begin-insert 0 1", "index add 0 item 5", "array end-insert"}},
-        {"delete", {1, 2}, [](IContainer* c) { c->DeleteItem(1); },
+        {"delete",
+         {1, 2},
+         [](IContainer* c) { c->DeleteItem(1); },
          {"array begin-remove 1 1", "index del 1 item 2", "array end-remove"}},
-        {"replace", {1, 2}, [](IContainer* c) { c->SetItem(0, MakeItem(7)); },
+        {"replace",
+         {1, 2},
+         [](IContainer* c) { c->SetItem(0, MakeItem(7)); },
          {"index invalid 0 2147483648", "array begin-revert", "array end-revert"}},
-        {"swap", {1, 2}, [](IContainer* c) { c->SwapItems(0, 1); },
-         {"index invalid 0 2147483648", "array begin-revert", "array end-revert", "index invalid 1 2147483648",
-          "array begin-revert", "array end-revert"}},
-        {"item invalid", {1, 2}, [](IContainer* c) { c->NotifyItemInvalid(1, 9); },
+        {"swap",
+         {1, 2},
+         [](IContainer* c) { c->SwapItems(0, 1); },
+         {"index invalid 0 2147483648",
+          "array begin-revert",
+          "array end-revert",
+          "index invalid 1 2147483648",
+          "array begin-revert",
+          "array end-revert"}},
+        {"item invalid",
+         {1, 2},
+         [](IContainer* c) { c->NotifyItemInvalid(1, 9); },
          {"index invalid 1 9", "array begin-revert", "array end-revert"}},
-        {"invalid", {1}, [](IContainer* c) { c->NotifyInvalid(); },
+        {"invalid",
+         {1},
+         [](IContainer* c) { c->NotifyInvalid(); },
          {"array begin-revert", "index revert", "array end-revert"}},
-        {"flush", {1, 2}, [](IContainer* c) { c->Flush(); },
+        {"flush",
+         {1, 2},
+         [](IContainer* c) { c->Flush(); },
          {"array begin-revert", "index revert", "array end-revert"}},
-        {"grow", {1}, [](IContainer* c) { c->SetCount(3); },
+        {"grow",
+         {1},
+         [](IContainer* c) { c->SetCount(3); },
          {"array begin-revert", "index revert", "array end-revert"}},
         {"suspended twice, three adds, resumed twice",
          {},
@@ -91,7 +122,8 @@ TEST_F(ContainerTest, Notifications)
              c->EnableNotifications(1);
          },
          {"array begin-revert", "index revert", "array end-revert"}},
-        {"delete several", {1, 2, 3, 4},
+        {"delete several",
+         {1, 2, 3, 4},
          [](IContainer* c) {
              unsigned int positions[] = {3, 0};
              c->DeleteItems(2, positions);
@@ -112,7 +144,12 @@ TEST_F(ContainerTest, Notifications)
 
 TEST_F(ContainerTest, Insert)
 {
-    struct Case { const char* name; unsigned int pos; HRESULT result; std::vector<int> values; };
+    struct Case {
+        const char* name;
+        unsigned int pos;
+        HRESULT result;
+        std::vector<int> values;
+    };
     const Case kCases[] = {
         {"0xFFFFFFFF appends", 0xFFFFFFFFu, S_OK, {1, 2, 9}},
         {"at the count appends", 2, S_OK, {1, 2, 9}},
@@ -131,15 +168,37 @@ TEST_F(ContainerTest, Insert)
 // leaves the container as it was.
 TEST_F(ContainerTest, PositionsOutOfRange)
 {
-    struct Case { const char* name; std::function<HRESULT(IContainer*)> call; };
+    struct Case {
+        const char* name;
+        std::function<HRESULT(IContainer*)> call;
+    };
     const Case kCases[] = {
-        {"GetItem", [](IContainer* c) { COMPtr<IUnknown> o; return c->GetItem(2, o.Receive()); }},
+        {"GetItem",
+         [](IContainer* c) {
+             COMPtr<IUnknown> o;
+             return c->GetItem(2, o.Receive());
+         }},
         {"GetItemAndQuery",
-         [](IContainer* c) { COMPtr<IUnknown> o; return c->GetItemAndQuery(2, IID_IUnknown, o.Receive()); }},
-        {"DetachItemAt", [](IContainer* c) { COMPtr<IUnknown> o; return c->DetachItemAt(2, o.Receive()); }},
+         [](IContainer* c) {
+             COMPtr<IUnknown> o;
+             return c->GetItemAndQuery(2, IID_IUnknown, o.Receive());
+         }},
+        {"DetachItemAt",
+         [](IContainer* c) {
+             COMPtr<IUnknown> o;
+             return c->DetachItemAt(2, o.Receive());
+         }},
         {"DeleteItem", [](IContainer* c) { return c->DeleteItem(2); }},
-        {"DeleteItems", [](IContainer* c) { unsigned int p[] = {0, 2}; return c->DeleteItems(2, p); }},
-        {"DeleteItems twice the same", [](IContainer* c) { unsigned int p[] = {1, 1}; return c->DeleteItems(2, p); }},
+        {"DeleteItems",
+         [](IContainer* c) {
+             unsigned int p[] = {0, 2};
+             return c->DeleteItems(2, p);
+         }},
+        {"DeleteItems twice the same",
+         [](IContainer* c) {
+             unsigned int p[] = {1, 1};
+             return c->DeleteItems(2, p);
+         }},
         {"SetItem", [](IContainer* c) { return c->SetItem(2, MakeItem(5)); }},
         {"SwapItems", [](IContainer* c) { return c->SwapItems(0, 2); }},
         {"NotifyItemInvalid", [](IContainer* c) { return c->NotifyItemInvalid(2, 1); }},
@@ -199,7 +258,11 @@ TEST_F(ContainerTest, Finding)
     container->AddItem(MakeItem(3, "Red"));
     container->AddItem(MakeItem(4, "red"));
 
-    struct NameCase { const char* name; const char* wanted; int value; };
+    struct NameCase {
+        const char* name;
+        const char* wanted;
+        int value;
+    };
     const NameCase kNames[] = {
         {"the earlier of two equal names", "Red", 1},
         {"case counts", "red", 4},
@@ -208,7 +271,8 @@ TEST_F(ContainerTest, Finding)
     for (NameCase const& c : kNames) {
         SCOPED_TRACE(c.name);
         COMPtr<IUnknown> found;
-        EXPECT_EQ(container->FindNamedItem(CAF::String(c.wanted).GetADIStringINoAddRef(), found.Receive()), S_OK);
+        EXPECT_EQ(container->FindNamedItem(CAF::String(c.wanted).GetADIStringINoAddRef(), found.Receive()),
+                  S_OK);
         EXPECT_EQ(containertest::ValueOf(found), c.value);
     }
 
@@ -239,7 +303,13 @@ private:
 TEST_F(ContainerTest, FindWithATest)
 {
     COMPtr<IContainer> container = Filled({4, 5, 6});
-    struct Case { const char* name; int wanted; unsigned int pos; int value; HRESULT queried; };
+    struct Case {
+        const char* name;
+        int wanted;
+        unsigned int pos;
+        int value;
+        HRESULT queried;
+    };
     const Case kCases[] = {
         {"found", 5, 1, 5, S_OK},
         {"nothing passes", 9, 0, -1, S_FALSE},
@@ -253,7 +323,8 @@ TEST_F(ContainerTest, FindWithATest)
         EXPECT_EQ(pos, c.pos);
         EXPECT_EQ(containertest::ValueOf(found), c.value);
         COMPtr<IUnknown> queried;
-        EXPECT_EQ(container->FindAndQuery(&test, containertest::IID_ITestItem, &pos, queried.Receive()), c.queried);
+        EXPECT_EQ(container->FindAndQuery(&test, containertest::IID_ITestItem, &pos, queried.Receive()),
+                  c.queried);
     }
 }
 
@@ -263,13 +334,18 @@ TEST_F(ContainerTest, NeverContainsItself)
     COMPtr<IContainer> inner = Filled({2});
     COMPtr<IIndex> view;
     outer->CreateSortedIndex(view.Receive());
-    struct Case { const char* name; std::function<HRESULT()> call; };
+    struct Case {
+        const char* name;
+        std::function<HRESULT()> call;
+    };
     const Case kCases[] = {
         {"add itself", [&] { return outer->AddItem(outer); }},
         {"insert itself", [&] { return outer->Insert(0, outer); }},
         {"replace with itself", [&] { return outer->SetItem(0, outer); }},
-        {"add itself through another face", [&] { return outer->AddItem(COMQPtr<IPersistObject>(outer.Get())); }},
-        {"add a container that holds it", [&] {
+        {"add itself through another face",
+         [&] { return outer->AddItem(COMQPtr<IPersistObject>(outer.Get())); }},
+        {"add a container that holds it",
+         [&] {
              inner->AddItem(outer);
              return outer->AddItem(inner);
          }},
@@ -396,7 +472,8 @@ TEST(ContainerDeathTest, ProgrammingErrorsStopTheProgram)
     COMPtr<IContainer> container = Filled({1});
     ContainerTrace trace;
     container->AttachObserver(&trace);
-    EXPECT_DEATH(container->AttachObserver(&trace), "mObservers.Find\\(observer\\) == \\(2147483647 \\*2U \\+1U\\)");
+    EXPECT_DEATH(container->AttachObserver(&trace),
+                 "mObservers.Find\\(observer\\) == \\(2147483647 \\*2U \\+1U\\)");
     long pos = 0;
     EXPECT_DEATH(container->FindItem(nullptr, &pos), "item");
     IUnknown* items[2] = {};

@@ -104,6 +104,9 @@ inline std::vector<int> Values(IContainer* container)
 }
 
 // A new master container with one reference.
-inline COMPtr<IContainer> NewContainer() { return COMPtr<IContainer>(CAFCore::CreateContainer()); }
+inline COMPtr<IContainer> NewContainer()
+{
+    return COMPtr<IContainer>(CAFCore::CreateContainer());
+}
 
 } // namespace containertest

@@ -27,7 +27,8 @@ constexpr std::uint32_t kE2 = 0x20;
 struct World {
     World() : map(new ATL::CComObject<EventMap>()) {}
 
-    RecordingObserver& Observer(const std::string& name, std::vector<std::pair<std::uint32_t, std::uint32_t>> wanted = {{kE1, 0}})
+    RecordingObserver& Observer(const std::string& name,
+                                std::vector<std::pair<std::uint32_t, std::uint32_t>> wanted = {{kE1, 0}})
     {
         return observers.emplace_back(name, &log, std::move(wanted));
     }

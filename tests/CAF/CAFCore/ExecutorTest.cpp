@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // Records what the history does with it; Do answers `result` and sets the changed flag to `changes`.
 class FakeAction : public ks::test::StackObject<IAction> {
 public:
@@ -226,7 +225,12 @@ TEST(ExecutorTest, TheFirstActionHookRunsOnceBeforeTheActionUntilAskedAgain)
         int firsts;
     };
     const Case kCases[] = {
-        {"two executions", [](History& h, FakeAction& a) { h.Execute(&a); h.Execute(&a); }, 1},
+        {"two executions",
+         [](History& h, FakeAction& a) {
+             h.Execute(&a);
+             h.Execute(&a);
+         },
+         1},
         {"also when the first action does nothing",
          [](History& h, FakeAction&) {
              std::vector<std::string> ignored;
@@ -235,10 +239,26 @@ TEST(ExecutorTest, TheFirstActionHookRunsOnceBeforeTheActionUntilAskedAgain)
              h.Execute(&nothing);
          },
          1},
-        {"asked again", [](History& h, FakeAction& a) { h.Execute(&a); h.SetIsFirstAction(1); h.Execute(&a); }, 2},
-        {"switched off before the first", [](History& h, FakeAction& a) { h.SetIsFirstAction(0); h.Execute(&a); }, 0},
+        {"asked again",
+         [](History& h, FakeAction& a) {
+             h.Execute(&a);
+             h.SetIsFirstAction(1);
+             h.Execute(&a);
+         },
+         2},
+        {"switched off before the first",
+         [](History& h, FakeAction& a) {
+             h.SetIsFirstAction(0);
+             h.Execute(&a);
+         },
+         0},
         {"kept by clearing the history",
-         [](History& h, FakeAction& a) { h.SetIsFirstAction(0); h.ClearUndoHistory(); h.Execute(&a); }, 0},
+         [](History& h, FakeAction& a) {
+             h.SetIsFirstAction(0);
+             h.ClearUndoHistory();
+             h.Execute(&a);
+         },
+         0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -14,7 +14,10 @@
 
 namespace {
 
-IObjectFactory* Factory() { return ObjectFactoryAccessor::Get(); }
+IObjectFactory* Factory()
+{
+    return ObjectFactoryAccessor::Get();
+}
 
 TEST(FrameworkTest, EveryServiceIsReachedThroughTheRegistryAndKnowsItsFramework)
 {

@@ -165,7 +165,11 @@ TEST_F(IndexTest, SwapThenAdd)
 
 TEST_F(IndexTest, InsertAtTheEnds)
 {
-    struct Case { const char* name; unsigned int pos; std::vector<int> values; };
+    struct Case {
+        const char* name;
+        unsigned int pos;
+        std::vector<int> values;
+    };
     const Case kCases[] = {
         {"front", 0, {9, 1, 2}},
         {"middle", 1, {1, 9, 2}},
@@ -188,7 +192,13 @@ TEST_F(IndexTest, InsertAtTheEnds)
 
 TEST_F(IndexTest, Suspension)
 {
-    struct Case { const char* name; int suspends; int resumes; Lines trace; bool lastResume; };
+    struct Case {
+        const char* name;
+        int suspends;
+        int resumes;
+        Lines trace;
+        bool lastResume;
+    };
     const Case kCases[] = {
         {"one revert pair instead of the inserts", 1, 1, {"begin-revert", "end-revert"}, true},
         {"nested: the pair comes with the last resume", 2, 2, {"begin-revert", "end-revert"}, true},
@@ -297,7 +307,11 @@ struct ReorderFixture {
 TEST_F(IndexTest, Reorder)
 {
     // Orders name items by number: 0 is null, k the k-th item.
-    struct Case { const char* name; std::vector<int> order; bool accepted; };
+    struct Case {
+        const char* name;
+        std::vector<int> order;
+        bool accepted;
+    };
     const Case kCases[] = {
         {"a permutation", {3, 0, 3, 2, 0, 1}, true},
         {"the same order", {1, 0, 2, 0, 3, 3}, true},
@@ -490,7 +504,8 @@ TEST(IndexDeathTest, BrokenInvariantsStopTheProgram)
     EXPECT_DEATH(index.DetachItem(1), "i < mCount");
     EXPECT_DEATH(index.InsertItem(2, nullptr), "i < mCount");
     EXPECT_DEATH(store.GetObject(4), "i < GetCount\\(\\)");
-    EXPECT_DEATH(store.GetObjectHandle(reinterpret_cast<IUnknown*>(&store)), "index != \\(2147483647 \\*2U \\+1U\\)");
+    EXPECT_DEATH(store.GetObjectHandle(reinterpret_cast<IUnknown*>(&store)),
+                 "index != \\(2147483647 \\*2U \\+1U\\)");
 }
 
 } // namespace

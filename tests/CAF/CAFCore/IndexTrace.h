@@ -26,8 +26,14 @@ public:
     {
         Log("end-insert", pos, item);
     }
-    void OnBeginDelItem(unsigned int pos, CAFCore::ObjectHandle, IUnknown* item) override { Log("begin-del", pos, item); }
-    void OnEndDelItem(unsigned int pos, CAFCore::ObjectHandle, IUnknown* item) override { Log("end-del", pos, item); }
+    void OnBeginDelItem(unsigned int pos, CAFCore::ObjectHandle, IUnknown* item) override
+    {
+        Log("begin-del", pos, item);
+    }
+    void OnEndDelItem(unsigned int pos, CAFCore::ObjectHandle, IUnknown* item) override
+    {
+        Log("end-del", pos, item);
+    }
     void OnItemInvalid(unsigned int pos, CAFCore::ObjectHandle, IUnknown* item, unsigned int code) override
     {
         Log("invalid", pos, item, " code " + std::to_string(code));

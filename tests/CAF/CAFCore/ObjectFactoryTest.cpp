@@ -16,7 +16,10 @@ using cafcoretest::TestClassObject;
 constexpr _GUID kFixtures = {0x898A2933, 0x1CBB, 0x4D08, {0xA1, 0x85, 0x28, 0x7C, 0xB5, 0x7A, 0xD8, 0x47}};
 constexpr _GUID kViews = {0x0BADCAFE, 0x0001, 0x0002, {1, 2, 3, 4, 5, 6, 7, 8}};
 
-COMPtr<IObjectFactory> NewFactory() { return COMPtr<IObjectFactory>(CAFCore::ObjectFactoryClassObject::CreateObjectFactory()); }
+COMPtr<IObjectFactory> NewFactory()
+{
+    return COMPtr<IObjectFactory>(CAFCore::ObjectFactoryClassObject::CreateObjectFactory());
+}
 
 std::vector<std::uint32_t> Enumerate(IObjectFactory* factory, const _GUID* category)
 {
@@ -65,7 +68,9 @@ TEST(ObjectFactoryTest, TheFirstRegistrationOfAClassIdWins)
     int destroyed = 0;
     for (const Step& step : kSteps) {
         SCOPED_TRACE(step.tag);
-        EXPECT_EQ(factory->RegisterClassObject(new TestClassObject(step.classId, step.tag, nullptr, &destroyed)), step.want);
+        EXPECT_EQ(
+            factory->RegisterClassObject(new TestClassObject(step.classId, step.tag, nullptr, &destroyed)),
+            step.want);
     }
     // A refused class object built with count 0 goes at once.
     EXPECT_EQ(destroyed, 2);
@@ -230,7 +235,8 @@ TEST(ObjectFactoryTest, CreatingGoesToTheRegisteredClassObject)
     factory->RegisterClassObject(classObject);
     COMPtr<IUnknown> created;
     EXPECT_EQ(factory->CreateObject(nullptr, 0x00010000u, IID_IUnknown, created.Receive()), S_OK);
-    EXPECT_EQ(static_cast<void*>(created.Get()), static_cast<void*>(static_cast<IPersistClassObject*>(classObject)));
+    EXPECT_EQ(static_cast<void*>(created.Get()),
+              static_cast<void*>(static_cast<IPersistClassObject*>(classObject)));
 
     auto* stream = reinterpret_cast<IBinInStream*>(0x1234);
     COMPtr<IUnknown> streamed;

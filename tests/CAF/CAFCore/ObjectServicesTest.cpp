@@ -27,7 +27,10 @@ struct Services {
     class Standalone : public CAFCore::ObjectServices {
     public:
         Standalone() : ObjectServices(this) {}
-        HRESULT QueryInterface(const _GUID& iid, void** out) override { return _InternalQueryInterface(iid, out); }
+        HRESULT QueryInterface(const _GUID& iid, void** out) override
+        {
+            return _InternalQueryInterface(iid, out);
+        }
         ULONG AddRef() override { return static_cast<ULONG>(InternalAddRef()); }
         ULONG Release() override
         {
@@ -175,7 +178,10 @@ TEST(RunningComponentRegistryTest, ComponentsByGuidAndByName)
 
 class Hook : public ks::test::StackObject<IMessageHandler> {
 public:
-    Hook(std::string name, HRESULT answer, std::vector<std::string>* log) : mName(std::move(name)), mAnswer(answer), mLog(log) {}
+    Hook(std::string name, HRESULT answer, std::vector<std::string>* log)
+        : mName(std::move(name)), mAnswer(answer), mLog(log)
+    {
+    }
 
     HRESULT DispatchADIMessage(const IMessage*) override
     {
@@ -216,7 +222,8 @@ TEST(MsgProcessorTest, HooksSeeMessagesFirstAndOneThatKeepsItEndsTheWalk)
         Hook h2("h2", c.secondHook, &log);
         Hook target("target", 1, &log);
         {
-            COMPtr<ATL::CComObject<CAFCore::MsgProcessor>> processor(new ATL::CComObject<CAFCore::MsgProcessor>());
+            COMPtr<ATL::CComObject<CAFCore::MsgProcessor>> processor(
+                new ATL::CComObject<CAFCore::MsgProcessor>());
             processor->InstallMsgHook(&h1);
             processor->InstallMsgHook(&h2);
             EXPECT_EQ(processor->ProcessAndDispatch(nullptr, c.target ? &target : nullptr), c.result);

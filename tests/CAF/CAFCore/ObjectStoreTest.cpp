@@ -30,7 +30,8 @@ public:
 private:
     static std::string Line(const char* what, ObjectHandle h, IUnknown* item)
     {
-        return std::string(what) + " " + std::to_string(std::uint32_t(h)) + " item " + std::to_string(ValueOf(item));
+        return std::string(what) + " " + std::to_string(std::uint32_t(h)) + " item "
+            + std::to_string(ValueOf(item));
     }
     ObjectStore& mStore;
 };
@@ -62,17 +63,38 @@ TEST_F(ObjectStoreTest, HandleReuse)
     using S = Step;
     const Case kCases[] = {
         {"new store numbers slots in order",
-         {{S::kAdd, 1}, {S::kAdd, 2}, {S::kAdd, 3}}, {0, 1, 2}, {0, 1, 2}, 3},
+         {{S::kAdd, 1}, {S::kAdd, 2}, {S::kAdd, 3}},
+         {0, 1, 2},
+         {0, 1, 2},
+         3},
         {"a freed slot is taken again",
-         {{S::kAdd, 1}, {S::kAdd, 2}, {S::kAdd, 3}, {S::kDetach, 1}, {S::kAdd, 4}}, {0, 1, 2, 1}, {0, 2, 1}, 3},
+         {{S::kAdd, 1}, {S::kAdd, 2}, {S::kAdd, 3}, {S::kDetach, 1}, {S::kAdd, 4}},
+         {0, 1, 2, 1},
+         {0, 2, 1},
+         3},
         {"the highest free slot goes first",
-         {{S::kAdd, 1}, {S::kAdd, 2}, {S::kAdd, 3}, {S::kAdd, 4}, {S::kDetach, 1}, {S::kDetach, 3}, {S::kAdd, 5}},
-         {0, 1, 2, 3, 3}, {0, 2, 3}, 4},
+         {{S::kAdd, 1},
+          {S::kAdd, 2},
+          {S::kAdd, 3},
+          {S::kAdd, 4},
+          {S::kDetach, 1},
+          {S::kDetach, 3},
+          {S::kAdd, 5}},
+         {0, 1, 2, 3, 3},
+         {0, 2, 3},
+         4},
         {"free slots are used before the store grows",
-         {{S::kAdd, 1}, {S::kAdd, 2}, {S::kDetach, 0}, {S::kDetach, 1}, {S::kAdd, 3}, {S::kAdd, 4}, {S::kAdd, 5}},
-         {0, 1, 1, 0, 2}, {1, 0, 2}, 3},
-        {"a null item occupies its slot",
-         {{S::kAddNull, 0}, {S::kAdd, 1}}, {0, 1}, {0, 1}, 2},
+         {{S::kAdd, 1},
+          {S::kAdd, 2},
+          {S::kDetach, 0},
+          {S::kDetach, 1},
+          {S::kAdd, 3},
+          {S::kAdd, 4},
+          {S::kAdd, 5}},
+         {0, 1, 1, 0, 2},
+         {1, 0, 2},
+         3},
+        {"a null item occupies its slot", {{S::kAddNull, 0}, {S::kAdd, 1}}, {0, 1}, {0, 1}, 2},
     };
     for (Case const& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -84,7 +106,8 @@ TEST_F(ObjectStoreTest, HandleReuse)
                 store.DetachObject(step.arg, out.Receive());
                 EXPECT_FALSE(store.IsLive(step.arg));
             } else {
-                const ObjectHandle h = store.AddObject(step.kind == Step::kAdd ? MakeItem(int(step.arg)) : nullptr);
+                const ObjectHandle h =
+                    store.AddObject(step.kind == Step::kAdd ? MakeItem(int(step.arg)) : nullptr);
                 given.push_back(h);
                 EXPECT_TRUE(store.IsLive(h));
             }

@@ -150,7 +150,8 @@ TEST(StartStopTest, TheFrameworkStartsAgainAfterACleanUp)
         EXPECT_EQ(NameOfClass(0x80000024u), "N7CAFCore10DocManagerE");
         EXPECT_EQ(NameOfClass(kTwiceStaticId), kBuiltSecond);
         std::uint16_t dynId = 0;
-        COMClassObjectAccessor<IDynamicIdFactory, &CLSID_CAFFrameWork>::Get()->GetDynamicId(IID_IAction, &dynId);
+        COMClassObjectAccessor<IDynamicIdFactory, &CLSID_CAFFrameWork>::Get()->GetDynamicId(IID_IAction,
+                                                                                            &dynId);
         EXPECT_EQ(dynId, 1);
         CAFCore::CleanupCAFCore();
     }

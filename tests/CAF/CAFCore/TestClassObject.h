@@ -12,7 +12,8 @@ namespace cafcoretest {
 
 class TestClassObject : public CAFClassObjectBase<IPersistClassObject> {
 public:
-    TestClassObject(std::uint32_t classId, std::string tag, const _GUID* category = nullptr, int* destroyed = nullptr)
+    TestClassObject(std::uint32_t classId, std::string tag, const _GUID* category = nullptr,
+                    int* destroyed = nullptr)
         : CAFClassObjectBase(classId, CAF::String(tag.c_str()), category), mTag(std::move(tag)),
           mDestroyed(destroyed)
     {
@@ -56,7 +57,8 @@ inline std::string TagOf(IObjectFactory* factory, std::uint32_t classId)
     IUnknown* found = nullptr;
     if (FAILED(factory->GetClassObject(classId, IID_IPersistClassObject, &found)))
         return "";
-    auto* classObject = static_cast<TestClassObject*>(static_cast<IPersistClassObject*>(static_cast<void*>(found)));
+    auto* classObject =
+        static_cast<TestClassObject*>(static_cast<IPersistClassObject*>(static_cast<void*>(found)));
     const std::string tag = classObject->Tag();
     found->Release();
     return tag;

@@ -1,7 +1,7 @@
 #include "CAF/Client/CAFClassObject.h"
 #include "CAF/Client/CAFClassObjectBase.h"
-#include "CAF/Client/ObjectFactoryAccess.h"
 #include "CAF/Client/CafIds.h"
+#include "CAF/Client/ObjectFactoryAccess.h"
 #include "CAF/Client/QueryAnswer.h"
 #include "Support/FrameworkTestObjects.h"
 #include "util/COMArray.h"
@@ -82,8 +82,10 @@ TEST(ClassObjectTest, AClassObjectAnswersItsClassInterfaces)
         const _GUID* iid;
         HRESULT want;
     };
-    for (const Case& c : {Case{&IID_IUnknown, S_OK}, Case{&IID_ICAFClassObject, S_OK},
-                          Case{&IID_IGenericClassObject, S_OK}, Case{&IID_IPersistClassObject, E_NOINTERFACE}}) {
+    for (const Case& c : {Case{&IID_IUnknown, S_OK},
+                          Case{&IID_ICAFClassObject, S_OK},
+                          Case{&IID_IGenericClassObject, S_OK},
+                          Case{&IID_IPersistClassObject, E_NOINTERFACE}}) {
         void* out = nullptr;
         EXPECT_EQ(classObject->QueryInterface(*c.iid, &out), c.want);
         EXPECT_EQ(out == classObject.Get(), c.want == S_OK);
@@ -99,10 +101,13 @@ TEST(ClassObjectTest, AClassObjectAnswersItsClassInterfaces)
 // A class object that goes must leave the static list, or the next start would register a dangling one.
 TEST(ClassObjectTest, ADestroyedClassObjectLeavesTheStaticList)
 {
-    { COMPtr<IGenericClassObject> gone(new CAFClass<Plain>(0x00770002u, CAF::String("gone"))); }
+    {
+        COMPtr<IGenericClassObject> gone(new CAFClass<Plain>(0x00770002u, CAF::String("gone")));
+    }
     CAFClassObject::RegisterAll();
     COMPtr<IUnknown> found;
-    EXPECT_EQ(ObjectFactoryAccessor::Get()->GetClassObject(0x00770002u, IID_IUnknown, found.Receive()), E_FAIL);
+    EXPECT_EQ(ObjectFactoryAccessor::Get()->GetClassObject(0x00770002u, IID_IUnknown, found.Receive()),
+              E_FAIL);
 }
 
 TEST(ClassObjectTest, TheFactoryAccessorAsksAgainUntilTheClassIsRegistered)

@@ -19,7 +19,10 @@ using ks::test::RecordingObserver;
 // Attaches a recorder to the framework's debug subject for the test's length.
 class DebugEvents {
 public:
-    DebugEvents() : recorder("debug", &log, {}) { DebugEventSourceAccessor::Get()->AttachObserver(&recorder); }
+    DebugEvents() : recorder("debug", &log, {})
+    {
+        DebugEventSourceAccessor::Get()->AttachObserver(&recorder);
+    }
     ~DebugEvents() { DebugEventSourceAccessor::Get()->DetachObserver(&recorder); }
 
     std::vector<Delivery> log;
@@ -40,8 +43,8 @@ TEST(ObjectDiagsTest, AnObjectAnnouncesItsLifeOnTheDebugSubject)
         object.NotifyQueryInterface(IID_ISubject);
     }
     ASSERT_EQ(events.log.size(), 4u);
-    const std::uint32_t kWant[] = {CAF::kObjectCreated, CAF::kReferenceCountChanged, CAF::kInterfaceQueried,
-                                   CAF::kObjectDestroyed};
+    const std::uint32_t kWant[] = {
+        CAF::kObjectCreated, CAF::kReferenceCountChanged, CAF::kInterfaceQueried, CAF::kObjectDestroyed};
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(events.log[i].event, kWant[i]);

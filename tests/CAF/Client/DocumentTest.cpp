@@ -58,7 +58,10 @@ TEST(ObjectDomainDeathTest, DetachingAnObjectWithoutAnIdStops)
     EXPECT_DEATH(domain.ObjectDetach(&stranger), "it != mReverseMap.end\\(\\)");
 }
 
-ICAFEventMap* EventMap() { return CAFEventMapAccessor::Get(); }
+ICAFEventMap* EventMap()
+{
+    return CAFEventMapAccessor::Get();
+}
 
 TEST(DocumentTest, RevertNotificationsWaitForTheLastResume)
 {
@@ -69,8 +72,21 @@ TEST(DocumentTest, RevertNotificationsWaitForTheLastResume)
         std::int32_t count;
     };
     const Case kCases[] = {
-        {"suspend, resume", [](CAF::Document& d) { d.SuspendRevert(); d.ResumeRevert(); }, 1, 0},
-        {"suspend twice, resume once", [](CAF::Document& d) { d.SuspendRevert(); d.SuspendRevert(); d.ResumeRevert(); }, 0, 1},
+        {"suspend, resume",
+         [](CAF::Document& d) {
+             d.SuspendRevert();
+             d.ResumeRevert();
+         },
+         1,
+         0},
+        {"suspend twice, resume once",
+         [](CAF::Document& d) {
+             d.SuspendRevert();
+             d.SuspendRevert();
+             d.ResumeRevert();
+         },
+         0,
+         1},
         {"nested pairs send one",
          [](CAF::Document& d) {
              d.SuspendRevert();
@@ -78,9 +94,16 @@ TEST(DocumentTest, RevertNotificationsWaitForTheLastResume)
              d.ResumeRevert();
              d.ResumeRevert();
          },
-         1, 0},
+         1,
+         0},
         {"an unmatched resume sends nothing", [](CAF::Document& d) { d.ResumeRevert(); }, 0, -1},
-        {"notify while suspended sends nothing", [](CAF::Document& d) { d.SuspendRevert(); d.NotifyRevert(); }, 0, 1},
+        {"notify while suspended sends nothing",
+         [](CAF::Document& d) {
+             d.SuspendRevert();
+             d.NotifyRevert();
+         },
+         0,
+         1},
         {"notify at rest sends", [](CAF::Document& d) { d.NotifyRevert(); }, 1, 0},
     };
     for (const Case& c : kCases) {

@@ -1,6 +1,6 @@
+#include "CAF/Client/key.h"
 #include "CAF/CAFCore/Persist/BinInStreamImpl.h"
 #include "CAF/CAFCore/Persist/MemStreamBuf.h"
-#include "CAF/Client/key.h"
 #include "Support/StreamBytes.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,11 @@ Key ReadFrom(std::string const& data, Key start)
 
 TEST(KeyTest, Names)
 {
-    struct Case { const char* name; Key key; const char* text; };
+    struct Case {
+        const char* name;
+        Key key;
+        const char* text;
+    };
     const Case kCases[] = {
         {"control key", ControlKey('Z'), "Ctrl+Z"},
         {"ctrl and shift", Key(0x3, 'Z'), "Ctrl+Shift+Z"},
@@ -75,11 +79,19 @@ TEST(KeyTest, Equality)
 
 TEST(KeyTest, PackedForm)
 {
-    struct Case { const char* name; Key key; std::uint32_t packed; Key unpacked; };
+    struct Case {
+        const char* name;
+        Key key;
+        std::uint32_t packed;
+        Key unpacked;
+    };
     const Case kCases[] = {
         {"ctrl C", Key(Key::kCtrl, 'C'), 0x00430001u, Key(Key::kCtrl, 'C')},
         {"function key", Key(0x9, 12), 0x000C0009u, Key(0x9, 12)},
-        {"modifiers beyond 16 bits stay out of the code", Key(0x10001, 'C'), 0x00430001u, Key(Key::kCtrl, 'C')},
+        {"modifiers beyond 16 bits stay out of the code",
+         Key(0x10001, 'C'),
+         0x00430001u,
+         Key(Key::kCtrl, 'C')},
         {"code beyond 16 bits is cut", Key(Key::kShift, 0x12345), 0x23450002u, Key(Key::kShift, 0x2345)},
     };
     for (Case const& c : kCases) {
@@ -99,7 +111,10 @@ TEST(KeyTest, StreamForm)
 
 TEST(KeyTest, FailedReadLeavesTheZeroKey)
 {
-    struct Case { const char* name; std::string bytes; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
     const Case kCases[] = {
         {"empty stream", ""},
         {"modifiers only", std::string("\x01\x00\x00\x00", 4)},

@@ -11,10 +11,15 @@ using stringtest::Units;
 
 TEST(StringBuildTest, EmptyTextGivesTheSharedEmptyString)
 {
-    const CAF::String kinds[] = {CAF::String(), CAF::String(static_cast<char const*>(nullptr)), CAF::String(""),
-                                 CAF::String(std::string()), CAF::String(u""),
-                                 CAF::String(static_cast<char16_t const*>(nullptr)), CAF::String(L""),
-                                 CAF::String(u"abc", 0), CAF::String(static_cast<ICAFString*>(nullptr))};
+    const CAF::String kinds[] = {CAF::String(),
+                                 CAF::String(static_cast<char const*>(nullptr)),
+                                 CAF::String(""),
+                                 CAF::String(std::string()),
+                                 CAF::String(u""),
+                                 CAF::String(static_cast<char16_t const*>(nullptr)),
+                                 CAF::String(L""),
+                                 CAF::String(u"abc", 0),
+                                 CAF::String(static_cast<ICAFString*>(nullptr))};
     for (const CAF::String& s : kinds) {
         EXPECT_EQ(s.Count(), 1u);
         EXPECT_EQ(s.Len(), 0u);
@@ -39,13 +44,20 @@ TEST(StringBuildTest, EightBitTextIsWidenedWithSignExtension)
 
 TEST(StringBuildTest, Utf8TextIsDecodedOrKeptByteForByte)
 {
-    struct Case { const char* name; std::string bytes; std::u16string units; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string units;
+    };
     const Case kCases[] = {
         {"ascii", "Pan", u"Pan"},
         {"two-byte", Bytes({0xC3, 0xA9}), u"\x00E9"},
         {"three-byte", Bytes({0xE2, 0x82, 0xAC}), u"\x20AC"},
         {"four-byte as a pair", Bytes({0xF0, 0x9F, 0x98, 0x80}), u"\xD83D\xDE00"},
-        {"byte-order mark", Bytes({0xEF, 0xBB, 0xBF, 'a'}), u"\xFEFF" u"a"},
+        {"byte-order mark",
+         Bytes({0xEF, 0xBB, 0xBF, 'a'}),
+         u"\xFEFF"
+         u"a"},
         {"highest code point", Bytes({0xF4, 0x8F, 0xBF, 0xBF}), u"\xDBFF\xDFFF"},
         {"truncated", Bytes({0xC3}), u"\xFFC3"},
         {"truncated after text", Bytes({'a', 0xE2, 0x82}), u"a\xFFE2\xFF82"},
@@ -53,7 +65,10 @@ TEST(StringBuildTest, Utf8TextIsDecodedOrKeptByteForByte)
         {"overlong three-byte", Bytes({0xE0, 0x80, 0xAF}), u"\xFFE0\xFF80\xFFAF"},
         {"surrogate code point", Bytes({0xED, 0xA0, 0x80}), u"\xFFED\xFFA0\xFF80"},
         {"above U+10FFFF", Bytes({0xF4, 0x90, 0x80, 0x80}), u"\xFFF4\xFF90\xFF80\xFF80"},
-        {"bad continuation", Bytes({0xC3, 'a'}), u"\xFFC3" u"a"},
+        {"bad continuation",
+         Bytes({0xC3, 'a'}),
+         u"\xFFC3"
+         u"a"},
         {"stray continuation", Bytes({0x80}), u"\xFF80"},
         {"stops at NUL", std::string("ab\0cd", 5), u"ab"},
     };
@@ -77,7 +92,10 @@ TEST(StringBuildTest, Utf8OutputAndItsRoundTrip)
 TEST(StringBuildTest, UnpairedSurrogateCannotBeWrittenAsUtf8)
 {
     EXPECT_THROW(CAF::String(u"a\xD800").utf8StdString(), std::range_error);
-    EXPECT_THROW(CAF::String(u"\xDC00" u"b").utf8StdString(), std::range_error);
+    EXPECT_THROW(CAF::String(u"\xDC00"
+                             u"b")
+                     .utf8StdString(),
+                 std::range_error);
     EXPECT_THROW(CAF::String(u"\xDBFF\xDBFF\xDC00").utf8StdString(), std::range_error);
 }
 
@@ -146,7 +164,9 @@ TEST(StringBuildTest, CopyAndAssignmentShareTheRepresentation)
     c = a;
     c = c;
     EXPECT_EQ(c.A, a.A);
-    { CAF::String d(c); }
+    {
+        CAF::String d(c);
+    }
     b = "Other";
     c = "x";
     EXPECT_FALSE(a.IsShared());

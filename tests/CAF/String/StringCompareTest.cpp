@@ -8,9 +8,16 @@ using stringtest::Units;
 
 TEST(StringCompareTest, EqualityIsExactUnits)
 {
-    struct Case { const char16_t* a; const char16_t* b; bool equal; };
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        bool equal;
+    };
     const Case kCases[] = {
-        {u"Pan", u"Pan", true}, {u"Pan", u"pan", false}, {u"Pan", u"Pa", false}, {u"", u"", true},
+        {u"Pan", u"Pan", true},
+        {u"Pan", u"pan", false},
+        {u"Pan", u"Pa", false},
+        {u"", u"", true},
         {u"\x00E9", u"\xFFE9", false},
     };
     for (const Case& c : kCases) {
@@ -24,7 +31,12 @@ TEST(StringCompareTest, EqualityIsExactUnits)
 
 TEST(StringCompareTest, OrderIsUnsignedUnitsThenLength)
 {
-    struct Case { const char16_t* a; const char16_t* b; bool less; int compare; };
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        bool less;
+        int compare;
+    };
     const Case kCases[] = {
         {u"abc", u"abd", true, -1},
         {u"abd", u"abc", false, 1},
@@ -64,7 +76,11 @@ TEST(StringCompareTest, Prefix)
 
 TEST(StringCompareTest, EightBitCompare)
 {
-    struct Case { const char* a; const char* b; int want; };
+    struct Case {
+        const char* a;
+        const char* b;
+        int want;
+    };
     const Case kCases[] = {
         {"abc", "abc", 0},
         {"", "", 0},
@@ -88,7 +104,12 @@ TEST(StringCompareTest, EightBitCompare)
 
 TEST(StringSearchTest, FindACharacter)
 {
-    struct Case { const char* text; char c; unsigned long start; long want; };
+    struct Case {
+        const char* text;
+        char c;
+        unsigned long start;
+        long want;
+    };
     const Case kCases[] = {
         {"abcabc", 'b', 0, 1},
         {"abcabc", 'b', 2, 4},
@@ -105,7 +126,12 @@ TEST(StringSearchTest, FindACharacter)
 
 TEST(StringSearchTest, FindAString)
 {
-    struct Case { const char* text; const char* what; unsigned long pos; long want; };
+    struct Case {
+        const char* text;
+        const char* what;
+        unsigned long pos;
+        long want;
+    };
     const Case kCases[] = {
         {"abc", "", 0, 0},
         {"abc", "", 3, -1},
@@ -129,9 +155,18 @@ TEST(StringSearchTest, FindFromTheBackNeverExaminesIndexZero)
     EXPECT_EQ(CAF::String("abca").find_last_of(u'a'), 3);
     EXPECT_EQ(CAF::String().find_last_of(u'a'), -1);
 
-    struct Case { const char* text; unsigned long start; long want; };
+    struct Case {
+        const char* text;
+        unsigned long start;
+        long want;
+    };
     const Case kCases[] = {
-        {"x  ", ~0ul, -1}, {"xy  ", ~0ul, 1}, {"xy z", ~0ul, 3}, {"xy z", 2, 1}, {"xyz", 0, -1}, {"", 5, -1},
+        {"x  ", ~0ul, -1},
+        {"xy  ", ~0ul, 1},
+        {"xy z", ~0ul, 3},
+        {"xy z", 2, 1},
+        {"xyz", 0, -1},
+        {"", 5, -1},
         {"ab ", 3, 1},
     };
     for (const Case& c : kCases) {

@@ -23,7 +23,10 @@ TEST(StringEditTest, AppendGrowsByHalfAgain)
 
 TEST(StringEditTest, AppendingToItselfDoublesTheText)
 {
-    struct Case { const char* name; CAF::String text; };
+    struct Case {
+        const char* name;
+        CAF::String text;
+    };
     const Case kCases[] = {{"in place", CAF::String("abc")}, {"grows", CAF::String(20ul, u'z')}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -57,7 +60,11 @@ TEST(StringEditTest, AppendLeavesOtherCopiesAlone)
 
 TEST(StringEditTest, RemoveTakesAnEndPosition)
 {
-    struct Case { const char* name; unsigned long first, last; std::u16string want; };
+    struct Case {
+        const char* name;
+        unsigned long first, last;
+        std::u16string want;
+    };
     const Case kCases[] = {
         {"middle", 2, 4, u"abef"},
         {"past the end cuts", 2, 100, u"ab"},

@@ -17,7 +17,11 @@ public:
     }
     int refs = 1;
 
-    HRESULT QueryInterface(_GUID const&, void** out) override { *out = nullptr; return E_NOINTERFACE; }
+    HRESULT QueryInterface(_GUID const&, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
     ULONG AddRef() override { return ++refs; }
     ULONG Release() override { return --refs; }
     HRESULT SetBStr(unsigned short*) override { return E_NOTIMPL; }
@@ -81,7 +85,10 @@ TEST(StringInterfaceTest, ForeignStringsAreCopied)
     t = &foreign;
     EXPECT_EQ(Units(t), std::u16string(u"Iris"));
 
-    struct Case { const char* name; ForeignString foreign; };
+    struct Case {
+        const char* name;
+        ForeignString foreign;
+    };
     Case kUnusable[] = {{"8-bit characters", ForeignString(u"ab", 1)},
                         {"copy fails", ForeignString(u"ab", 2, true)}};
     for (Case& c : kUnusable) {

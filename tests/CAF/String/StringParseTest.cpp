@@ -12,7 +12,11 @@ using stringtest::Units;
 
 TEST(StringParseTest, SplitCommaSepStringKeepsEmptyPieces)
 {
-    struct Case { const char* name; const char16_t* text; std::vector<std::u16string> pieces; };
+    struct Case {
+        const char* name;
+        const char16_t* text;
+        std::vector<std::u16string> pieces;
+    };
     const Case kCases[] = {
         {"four pieces", u"a,,b,", {u"a", u"", u"b", u""}},
         {"empty text", u"", {u""}},

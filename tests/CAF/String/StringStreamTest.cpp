@@ -22,7 +22,11 @@ class MemOStream : private BufHolder, public CAFCore::BinOStream {
 public:
     MemOStream() : BinOStream(&mBuf, false) {}
     std::string Bytes() const { return mBuf.str(); }
-    HRESULT QueryInterface(_GUID const&, void** out) override { *out = nullptr; return E_NOINTERFACE; }
+    HRESULT QueryInterface(_GUID const&, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
     ULONG AddRef() override { return 1; }
     ULONG Release() override { return 1; }
     HRESULT WriteObjectEx(IUnknown*) override { return E_NOTIMPL; }
@@ -37,11 +41,16 @@ struct MemIStream {
 
 TEST(StringStreamTest, WriteGivesVersionCountAndUnits)
 {
-    struct Case { const char* name; CAF::String text; std::string bytes; };
+    struct Case {
+        const char* name;
+        CAF::String text;
+        std::string bytes;
+    };
     const Case kCases[] = {
         {"AB", CAF::String("AB"), Bytes({1, 0, 0, 0, 3, 0, 0, 0, 0x41, 0, 0x42, 0, 0, 0})},
         {"empty", CAF::String(), Bytes({1, 0, 0, 0, 1, 0, 0, 0, 0, 0})},
-        {"beyond Latin-1", CAF::String(u"\x20AC\xD83D\xDE00"),
+        {"beyond Latin-1",
+         CAF::String(u"\x20AC\xD83D\xDE00"),
          Bytes({1, 0, 0, 0, 4, 0, 0, 0, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE, 0, 0})},
     };
     for (const Case& c : kCases) {
@@ -69,7 +78,10 @@ TEST(StringStreamTest, ReadStringHasCapacityOfItsCount)
 
 TEST(StringStreamTest, WrongVersionThrowsBadVersion)
 {
-    struct Case { const char* name; std::string bytes; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
     const Case kCases[] = {
         {"version 2", Bytes({2, 0, 0, 0, 1, 0, 0, 0, 0, 0})},
         {"version 0", Bytes({0, 0, 0, 0, 1, 0, 0, 0, 0, 0})},
@@ -91,11 +103,19 @@ TEST(StringStreamTest, WrongVersionThrowsBadVersion)
 // Every hostile record must give a whole string, never a crash or a huge allocation.
 TEST(StringStreamTest, HostileRecordsGiveSoundStrings)
 {
-    struct Case { const char* name; std::string bytes; std::u16string text; bool streamGood; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string text;
+        bool streamGood;
+    };
     const Case kCases[] = {
         {"zero count", Bytes({1, 0, 0, 0, 0, 0, 0, 0, 'z', 0}), u"", true},
         {"huge count", Bytes({1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 0, 'b', 0}), u"ab", false},
-        {"huge count, NUL stored", Bytes({1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0x7F, 'a', 0, 0, 0, 'b', 0}), u"a", false},
+        {"huge count, NUL stored",
+         Bytes({1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0x7F, 'a', 0, 0, 0, 'b', 0}),
+         u"a",
+         false},
         {"count past the end", Bytes({1, 0, 0, 0, 5, 0, 0, 0, 'a', 0, 'b', 0}), u"ab", false},
         {"half a unit at the end", Bytes({1, 0, 0, 0, 3, 0, 0, 0, 'a', 0, 'b'}), u"ab", false},
         {"truncated count", Bytes({1, 0, 0, 0, 3, 0}), u"", false},

@@ -24,7 +24,11 @@ std::uint32_t TypeOf(const char* name)
 
 TEST(AttributeNamesTest, TypesAndNames)
 {
-    struct Case { const char* name; std::uint32_t type; const char* text; };
+    struct Case {
+        const char* name;
+        std::uint32_t type;
+        const char* text;
+    };
     const Case kCases[] = {
         {"first", 0, "Undefined"},
         {"blank in name", 44, "Color Wheel 2"},
@@ -46,7 +50,11 @@ TEST(AttributeNamesTest, TypesAndNames)
 
 TEST(AttributeNamesTest, NamesToTypes)
 {
-    struct Case { const char* name; const char* text; std::uint32_t type; };
+    struct Case {
+        const char* name;
+        const char* text;
+        std::uint32_t type;
+    };
     const Case kCases[] = {
         {"second table", "EffectIntensity", 255},
         {"first table attribute", "Attribute 1", 82},
@@ -105,9 +113,26 @@ TEST(AttributeNamesTest, OfferedTypes)
 
 TEST(AttributeNamesTest, Classes)
 {
-    struct Case { std::uint32_t type; std::uint32_t attrClass; };
-    const Case kCases[] = {{0, 0}, {1, 0}, {2, 2}, {6, 3}, {10, 3}, {40, 3}, {52, 3}, {87, 2}, {105, 2},
-                           {106, 2}, {3, 1}, {111, 1}, {255, 1}, {300, 1}, {8191, 1}, {8192, 1}};
+    struct Case {
+        std::uint32_t type;
+        std::uint32_t attrClass;
+    };
+    const Case kCases[] = {{0, 0},
+                           {1, 0},
+                           {2, 2},
+                           {6, 3},
+                           {10, 3},
+                           {40, 3},
+                           {52, 3},
+                           {87, 2},
+                           {105, 2},
+                           {106, 2},
+                           {3, 1},
+                           {111, 1},
+                           {255, 1},
+                           {300, 1},
+                           {8191, 1},
+                           {8192, 1}};
     for (const Case& c : kCases)
         EXPECT_EQ(AttributeType::GetAttributeClass(c.type), c.attrClass) << c.type;
     EXPECT_EQ(AttributeNames::GetAttrLookup().size(), 8192u);

@@ -36,7 +36,10 @@ public:
         mFirst.push_back(index);
     }
 
-    static unsigned int Key(int channel, unsigned int type) { return static_cast<unsigned int>(channel) << 16 | type; }
+    static unsigned int Key(int channel, unsigned int type)
+    {
+        return static_cast<unsigned int>(channel) << 16 | type;
+    }
 
     HRESULT QueryInterface(_GUID const&, void** out) override
     {
@@ -106,8 +109,13 @@ void ReadInto(AttributeSelection& selection, Bytes const& record)
 
 Bytes Header(unsigned int version, unsigned int count)
 {
-    return {static_cast<unsigned char>(version), 0, 0, 0, static_cast<unsigned char>(count),
-            static_cast<unsigned char>(count >> 8), static_cast<unsigned char>(count >> 16),
+    return {static_cast<unsigned char>(version),
+            0,
+            0,
+            0,
+            static_cast<unsigned char>(count),
+            static_cast<unsigned char>(count >> 8),
+            static_cast<unsigned char>(count >> 16),
             static_cast<unsigned char>(count >> 24)};
 }
 

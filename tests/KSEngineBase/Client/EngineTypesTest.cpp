@@ -60,7 +60,12 @@ TEST(AttributeValueSetTest, RecordBytes)
 
 TEST(AttributeValueSetTest, DamagedRecords)
 {
-    struct Case { const char* name; Bytes record; std::size_t pairs; bool refused; };
+    struct Case {
+        const char* name;
+        Bytes record;
+        std::size_t pairs;
+        bool refused;
+    };
     const Case kCases[] = {
         {"newer version read as ours", {3, 0, 1, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}, 1, false},
         {"version 1", {1, 0, 0, 0, 0, 0}, 0, true},
@@ -86,7 +91,12 @@ TEST(AttributeValueSetTest, DamagedRecords)
 
 TEST(GelSizeTest, TextForms)
 {
-    struct Case { const char* name; const char* text; std::uint32_t value; const char* str; };
+    struct Case {
+        const char* name;
+        const char* text;
+        std::uint32_t value;
+        const char* str;
+    };
     const Case kCases[] = {
         {"larger first", "6_4", 0x00060004u, "6_4"},
         {"smaller first prints larger first", "4_6", 0x00040006u, "6_4"},
@@ -107,7 +117,11 @@ TEST(GelSizeTest, TextForms)
 TEST(KSTimeTest, Parsing)
 {
     const std::string longText = std::string(200, '0') + "2:" + std::string(100, '0') + "5";
-    struct Case { const char* name; std::string text; std::int32_t ms; };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::int32_t ms;
+    };
     const Case kCases[] = {
         {"empty", "", KSTime::kUndefined},
         {"seconds after colon", ":30", 30000},
@@ -135,7 +149,11 @@ TEST_F(KSTimeCommaTest, ParsingIgnoresTheDecimalComma)
 
 TEST(KSTimeTest, Formatting)
 {
-    struct Case { const char* name; std::int32_t ms; const char* text; };
+    struct Case {
+        const char* name;
+        std::int32_t ms;
+        const char* text;
+    };
     const Case kCases[] = {
         {"undefined", KSTime::kUndefined, ""},
         {"under a second", 999, "00:00.999"},
@@ -164,7 +182,10 @@ TEST(KSTimeThreadTest, EachThreadKeepsItsText)
 
 TEST(NumLookupTest, PercentTexts)
 {
-    struct Case { int level; const char* text; };
+    struct Case {
+        int level;
+        const char* text;
+    };
     const Case kCases[] = {{0, "0"}, {1, "0"}, {2, "1"}, {128, "50"}, {253, "99"}, {254, "FL"}, {255, "FL"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.level);
@@ -176,7 +197,10 @@ TEST(NumLookupTest, PercentTexts)
 
 TEST(NumLookupTest, PercentToDimmerValue)
 {
-    struct Case { int percent; int level; };
+    struct Case {
+        int percent;
+        int level;
+    };
     const Case kCases[] = {{0, 0}, {1, 3}, {50, 128}, {99, 252}, {100, 255}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.percent);
@@ -217,7 +241,12 @@ TEST(DMXBuffTest, OwnedBytes)
 TEST(FixtureSpecifierTest, TextForm)
 {
     const char kId[] = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}";
-    struct Case { const char* name; std::string text; bool hasId; unsigned int mode; };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool hasId;
+        unsigned int mode;
+    };
     const Case kCases[] = {
         {"class and mode", std::string(kId) + ",3", true, 3},
         {"no comma", kId, true, 0},

@@ -10,9 +10,9 @@
 namespace {
 
 using namespace fixture_test;
-using lxe::AttrValueRange;
 using lxe::AttributeState;
 using lxe::AttributeValuesList;
+using lxe::AttrValueRange;
 using lxe::FixtureAttribute;
 using lxe::FixtureAttributes;
 using lxe::FixtureMacro;
@@ -42,16 +42,48 @@ FixtureAttribute ReadAttribute(FixtureAttributes& set, Bytes const& bytes)
 TEST(AttributeRecordTest, Written)
 {
     const Bytes emptyList = Record().U32(1).Str(u"").U32(0);
-    struct Case { const char* name; FixtureAttribute attribute; Bytes bytes; };
+    struct Case {
+        const char* name;
+        FixtureAttribute attribute;
+        Bytes bytes;
+    };
     const Case kCases[] = {
-        {"8-bit in both channel words", FixtureAttribute(kPan, 7),
-         Record().U32(2).U32(kPan).Str(u"Pan").Str(u"").U32(1).U32(7).U32(7).Str(u"").Byte(0).Byte(1)
-             .Append(emptyList).U32(0).U32(255)},
-        {"16-bit coarse first", FixtureAttribute(kPan, 3, 4, CAF::String("P")),
-         Record().U32(2).U32(kPan).Str(u"P").Str(u"").U32(2).U32(3).U32(4).Str(u"").Byte(0).Byte(1)
-             .Append(emptyList).U32(0).U32(65535)},
-        {"reference in force", FixtureAttribute(kGobo, 1, 5, 0, CAF::String("G"), 2, 200, CAF::String("Gobos")),
-         Record().U32(2).U32(kGobo).Str(u"G").Str(u"").U32(1).U32(5).U32(5).Str(u"Gobos").Byte(1).U32(2).U32(200)},
+        {"8-bit in both channel words",
+         FixtureAttribute(kPan, 7),
+         Record()
+             .U32(2)
+             .U32(kPan)
+             .Str(u"Pan")
+             .Str(u"")
+             .U32(1)
+             .U32(7)
+             .U32(7)
+             .Str(u"")
+             .Byte(0)
+             .Byte(1)
+             .Append(emptyList)
+             .U32(0)
+             .U32(255)},
+        {"16-bit coarse first",
+         FixtureAttribute(kPan, 3, 4, CAF::String("P")),
+         Record()
+             .U32(2)
+             .U32(kPan)
+             .Str(u"P")
+             .Str(u"")
+             .U32(2)
+             .U32(3)
+             .U32(4)
+             .Str(u"")
+             .Byte(0)
+             .Byte(1)
+             .Append(emptyList)
+             .U32(0)
+             .U32(65535)},
+        {"reference in force",
+         FixtureAttribute(kGobo, 1, 5, 0, CAF::String("G"), 2, 200, CAF::String("Gobos")),
+         Record().U32(2).U32(kGobo).Str(u"G").Str(u"").U32(1).U32(5).U32(5).Str(u"Gobos").Byte(1).U32(2).U32(
+             200)},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -66,12 +98,30 @@ TEST(AttributeRecordTest, OwnListIsWrittenWithTheAttribute)
     list.SetName("Own");
     list.Add(AttrValueRange(0, 9, CAF::String("O")));
     attribute.SetValues(list);
-    EXPECT_EQ(Written(attribute), Bytes(Record()
-                                            .U32(2).U32(kGobo).Str(u"Gobo").Str(u"").U32(1).U32(2).U32(2).Str(u"")
-                                            .Byte(0).Byte(1)
-                                            .U32(1).Str(u"Own").U32(1)
-                                            .U32(4).U16(0).U16(9).Str(u"O").U32(0).U32(89).Byte(0)
-                                            .U32(0).U32(255)));
+    EXPECT_EQ(Written(attribute),
+              Bytes(Record()
+                        .U32(2)
+                        .U32(kGobo)
+                        .Str(u"Gobo")
+                        .Str(u"")
+                        .U32(1)
+                        .U32(2)
+                        .U32(2)
+                        .Str(u"")
+                        .Byte(0)
+                        .Byte(1)
+                        .U32(1)
+                        .Str(u"Own")
+                        .U32(1)
+                        .U32(4)
+                        .U16(0)
+                        .U16(9)
+                        .Str(u"O")
+                        .U32(0)
+                        .U32(89)
+                        .Byte(0)
+                        .U32(0)
+                        .U32(255)));
     FixtureAttributes set;
     const FixtureAttribute back = ReadAttribute(set, Written(attribute));
     EXPECT_EQ(back, attribute);
@@ -87,16 +137,54 @@ TEST(AttributeRecordTest, Read)
         bool usesRef;
     };
     const Case kCases[] = {
-        {"version 1 16-bit", AttributeHead(1, kPan, 2, 3, 4).Str(u"").Byte(0).Byte(0), 2, 4, 3, 0, 65535, false},
-        {"version 1 8-bit ignores the second word", AttributeHead(1, kPan, 1, 7, 9).Str(u"").Byte(0).Byte(0), 1, 7,
-         0, 0, 255, false},
-        {"version 1 no channels", AttributeHead(1, kPan, 0, 7, 9).Str(u"").Byte(0).Byte(0), 0, 7, 0, 0, 0, false},
-        {"version 2 range", AttributeHead(2, kPan, 1, 7, 7).Str(u"").Byte(0).Byte(0).U32(3).U32(30), 1, 7, 0, 3,
-         30, false},
-        {"low bits of wide words", AttributeHead(2, kPan, 0x102, 0x10003, 0x20004).Str(u"").Byte(0).Byte(0)
-                                       .U32(0x10001).U32(0x1FFFF), 2, 4, 3, 1, 65535, false},
-        {"reference flag skips the list byte", AttributeHead(2, kGobo, 1, 5, 5).Str(u"W").Byte(2).U32(0).U32(9), 1,
-         5, 0, 0, 9, true},
+        {"version 1 16-bit",
+         AttributeHead(1, kPan, 2, 3, 4).Str(u"").Byte(0).Byte(0),
+         2,
+         4,
+         3,
+         0,
+         65535,
+         false},
+        {"version 1 8-bit ignores the second word",
+         AttributeHead(1, kPan, 1, 7, 9).Str(u"").Byte(0).Byte(0),
+         1,
+         7,
+         0,
+         0,
+         255,
+         false},
+        {"version 1 no channels",
+         AttributeHead(1, kPan, 0, 7, 9).Str(u"").Byte(0).Byte(0),
+         0,
+         7,
+         0,
+         0,
+         0,
+         false},
+        {"version 2 range",
+         AttributeHead(2, kPan, 1, 7, 7).Str(u"").Byte(0).Byte(0).U32(3).U32(30),
+         1,
+         7,
+         0,
+         3,
+         30,
+         false},
+        {"low bits of wide words",
+         AttributeHead(2, kPan, 0x102, 0x10003, 0x20004).Str(u"").Byte(0).Byte(0).U32(0x10001).U32(0x1FFFF),
+         2,
+         4,
+         3,
+         1,
+         65535,
+         false},
+        {"reference flag skips the list byte",
+         AttributeHead(2, kGobo, 1, 5, 5).Str(u"W").Byte(2).U32(0).U32(9),
+         1,
+         5,
+         0,
+         0,
+         9,
+         true},
     };
     FixtureAttributes set;
     for (const Case& c : kCases) {
@@ -117,7 +205,8 @@ TEST(AttributeRecordTest, Read)
 TEST(AttributeRecordTest, ExtraTextIsNotCopied)
 {
     FixtureAttributes set;
-    const FixtureAttribute read = ReadAttribute(set, AttributeHead(2, kPan, 1, 7, 7).Str(u"").Byte(0).Byte(0).U32(0).U32(255));
+    const FixtureAttribute read =
+        ReadAttribute(set, AttributeHead(2, kPan, 1, 7, 7).Str(u"").Byte(0).Byte(0).U32(0).U32(255));
     const FixtureAttribute copy(read);
     EXPECT_EQ(Utf8(copy.GetExtraText()), "");
     EXPECT_NE(copy, read);
@@ -141,18 +230,25 @@ TEST(AttributeRecordTest, StatesAndMacros)
     macro.SetName("Open");
     macro.Add(AttributeState(kShutter, 5));
     macro.Add(AttributeState(kPan, 6));
-    EXPECT_EQ(Written(macro), Bytes(Record()
-                                        .U32(2).U32(2)
-                                        .U32(1).U32(kShutter).U32(5)
-                                        .U32(1).U32(kPan).U32(6)
-                                        .Str(u"Open")));
+    EXPECT_EQ(Written(macro),
+              Bytes(Record().U32(2).U32(2).U32(1).U32(kShutter).U32(5).U32(1).U32(kPan).U32(6).Str(u"Open")));
     EXPECT_EQ(Written(FixtureMacro()), Bytes(Record().U32(2).U32(0).Str(u"")));
 
     // Versions 0 and 1 have no name; the next record starts right after the states.
     for (std::uint32_t version : {0u, 1u}) {
         SCOPED_TRACE(version);
-        RecordStream stream(Record().U32(version).U32(2).U32(1).U32(kShutter).U32(5).U32(1).U32(kPan).U32(6)
-                                .U32(2).U32(0).Str(u"Next"));
+        RecordStream stream(Record()
+                                .U32(version)
+                                .U32(2)
+                                .U32(1)
+                                .U32(kShutter)
+                                .U32(5)
+                                .U32(1)
+                                .U32(kPan)
+                                .U32(6)
+                                .U32(2)
+                                .U32(0)
+                                .Str(u"Next"));
         FixtureMacro first;
         first.SetName("Kept");
         first.Read(stream.In());

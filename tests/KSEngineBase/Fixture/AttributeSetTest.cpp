@@ -10,10 +10,10 @@
 namespace {
 
 using namespace fixture_test;
+using jsonxx::cjj::XJson;
 using lxe::AttributeEntryArray;
 using lxe::FixtureAttribute;
 using lxe::FixtureAttributes;
-using jsonxx::cjj::XJson;
 
 constexpr std::uint32_t kIntensity = 1;
 constexpr std::uint32_t kPan = 3;
@@ -105,29 +105,45 @@ TEST(AttributeSetTest, IntegrityReports)
     };
     const Case kCases[] = {
         {"empty", [](FixtureAttributes&) {}, 0, "", true},
-        {"16-bit fine beyond", [](FixtureAttributes& s) { s.AddAttribute(kPan, 3, 4, CAF::String()); }, 4,
-         "DMX Offset Error: Pan\r\n", false},
-        {"16-bit both beyond", [](FixtureAttributes& s) { s.AddAttribute(kPan, 4, 5, CAF::String()); }, 4,
-         "DMX Offset Error: Pan\r\nDMX Offset Error: Pan\r\n", false},
-        {"8-bit at the limit", [](FixtureAttributes& s) { s.AddAttribute(kRed, 4, CAF::String()); }, 4,
-         "DMX Offset Error: Red\r\n", false},
+        {"16-bit fine beyond",
+         [](FixtureAttributes& s) { s.AddAttribute(kPan, 3, 4, CAF::String()); },
+         4,
+         "DMX Offset Error: Pan\r\n",
+         false},
+        {"16-bit both beyond",
+         [](FixtureAttributes& s) { s.AddAttribute(kPan, 4, 5, CAF::String()); },
+         4,
+         "DMX Offset Error: Pan\r\nDMX Offset Error: Pan\r\n",
+         false},
+        {"8-bit at the limit",
+         [](FixtureAttributes& s) { s.AddAttribute(kRed, 4, CAF::String()); },
+         4,
+         "DMX Offset Error: Red\r\n",
+         false},
         {"8-bit inside", [](FixtureAttributes& s) { s.AddAttribute(kRed, 3, CAF::String()); }, 4, "", true},
-        {"no channels", [](FixtureAttributes& s) { s.AddAttribute(new FixtureAttribute(kTilt)); }, 4,
-         "Number of channels error: Tilt\r\n", false},
+        {"no channels",
+         [](FixtureAttributes& s) { s.AddAttribute(new FixtureAttribute(kTilt)); },
+         4,
+         "Number of channels error: Tilt\r\n",
+         false},
         {"channel lines before repeat lines",
          [](FixtureAttributes& s) {
              s.AddAttribute(new FixtureAttribute(kPan, 9));
              s.AddAttribute(new FixtureAttribute(kPan, 1));
              s.AddAttribute(new FixtureAttribute(kPan, 8));
          },
-         4, "DMX Offset Error: Pan\r\nDMX Offset Error: Pan\r\nMultiple defined attributes error Pan\r\n"
-            "Multiple defined attributes error Pan\r\n",
+         4,
+         "DMX Offset Error: Pan\r\nDMX Offset Error: Pan\r\nMultiple defined attributes error Pan\r\n"
+         "Multiple defined attributes error Pan\r\n",
          false},
-        {"large type numbers", [](FixtureAttributes& s) {
+        {"large type numbers",
+         [](FixtureAttributes& s) {
              s.AddAttribute(new FixtureAttribute(4294967295u, 0));
              s.AddAttribute(new FixtureAttribute(4294967295u, 1));
          },
-         4, "Multiple defined attributes error Attr-1\r\n", false},
+         4,
+         "Multiple defined attributes error Attr-1\r\n",
+         false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

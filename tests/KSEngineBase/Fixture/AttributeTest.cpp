@@ -9,12 +9,12 @@
 namespace {
 
 using namespace fixture_test;
-using lxe::AttrValueRange;
+using jsonxx::cjj::XJson;
 using lxe::AttributeValuesList;
+using lxe::AttrValueRange;
 using lxe::FixtureAttribute;
 using lxe::FixtureAttributes;
 using lxe::FixtureDefn;
-using jsonxx::cjj::XJson;
 
 constexpr std::uint32_t kPan = 3;
 constexpr std::uint32_t kGobo = 8;
@@ -47,15 +47,24 @@ AttributeValuesList Wheel(const char* name)
 
 TEST(AttributeTest, FreeStandingConstructors)
 {
-    struct Case { const char* name; FixtureAttribute attribute; const char* text; Defn defn; };
+    struct Case {
+        const char* name;
+        FixtureAttribute attribute;
+        const char* text;
+        Defn defn;
+    };
     const Case kCases[] = {
         {"default", FixtureAttribute(), "", {0, 0, 0, 0, 0}},
         {"type only", FixtureAttribute(kPan), "Pan", {0, 0xFFFF, 0xFFFF, 0, 255}},
         {"8-bit", FixtureAttribute(kPan, 70000), "Pan", {1, 70000 & 0xFFFF, 0, 0, 255}},
         {"16-bit", FixtureAttribute(kPan, 3, 4, CAF::String("P")), "P", {2, 4, 3, 0, 65535}},
-        {"full 16-bit", FixtureAttribute(kPan, 2, 3, 4, CAF::String("P"), 5, 6, CAF::String()), "P",
+        {"full 16-bit",
+         FixtureAttribute(kPan, 2, 3, 4, CAF::String("P"), 5, 6, CAF::String()),
+         "P",
          {2, 4, 3, 5, 6}},
-        {"full 8-bit takes coarse", FixtureAttribute(kPan, 1, 3, 4, CAF::String("P"), 5, 6, CAF::String()), "P",
+        {"full 8-bit takes coarse",
+         FixtureAttribute(kPan, 1, 3, 4, CAF::String("P"), 5, 6, CAF::String()),
+         "P",
          {1, 3, 0, 5, 6}},
     };
     for (const Case& c : kCases) {
@@ -74,7 +83,11 @@ TEST(AttributeTest, FreeStandingConstructors)
 TEST(AttributeTest, OwnedConstructors)
 {
     FixtureAttributes set;
-    struct Case { const char* name; FixtureAttribute attribute; Defn defn; };
+    struct Case {
+        const char* name;
+        FixtureAttribute attribute;
+        Defn defn;
+    };
     const Case kCases[] = {
         {"type", FixtureAttribute(&set, kPan), {0, 0, 0, 0, 0}},
         {"8-bit", FixtureAttribute(&set, kPan, 7, CAF::String("p")), {1, 7, 0, 0, 255}},
@@ -112,7 +125,11 @@ TEST(AttributeTest, CopyDropsOwnerAndExtraTextAndSharesValues)
 TEST(AttributeTest, Equality)
 {
     const FixtureAttribute base(kGobo, 1, 3, 0, CAF::String("G"), 0, 255, CAF::String());
-    struct Case { const char* name; FixtureAttribute other; bool equal; };
+    struct Case {
+        const char* name;
+        FixtureAttribute other;
+        bool equal;
+    };
     FixtureAttribute ownList = base;
     ownList.SetValues(Wheel("W"));
     const Case kCases[] = {
@@ -121,7 +138,9 @@ TEST(AttributeTest, Equality)
         {"other name", FixtureAttribute(kGobo, 1, 3, 0, CAF::String("H"), 0, 255, CAF::String()), false},
         {"other range", FixtureAttribute(kGobo, 1, 3, 0, CAF::String("G"), 0, 254, CAF::String()), false},
         {"other channel", FixtureAttribute(kGobo, 1, 4, 0, CAF::String("G"), 0, 255, CAF::String()), false},
-        {"other reference", FixtureAttribute(kGobo, 1, 3, 0, CAF::String("G"), 0, 255, CAF::String("W")), false},
+        {"other reference",
+         FixtureAttribute(kGobo, 1, 3, 0, CAF::String("G"), 0, 255, CAF::String("W")),
+         false},
         {"other own list", ownList, false},
     };
     for (const Case& c : kCases) {
@@ -164,28 +183,28 @@ TEST(AttributeTest, ValuesReferenceResolvesThroughTheDefinition)
 TEST(AttributeTest, JsonOf8And16BitAttributes)
 {
     const FixtureAttribute narrow(kPan, 7);
-    EXPECT_EQ(JsonText(narrow), "{\n"
-                                "\t\"AttrName\": \"Pan\",\n"
-                                "\t\"Course\": 7,\n"
-                                "\t\"DmxHi\": 255,\n"
-                                "\t\"DmxLo\": 0,\n"
-                                "\t\"Fine\": 7,\n"
-                                "\t\"NumberChans\": 1,\n"
-                                "\t\"Type\": 3,\n"
-                                "\t\"TypeName\": \"Pan\",\n"
-                                "\t\"Values\": {\n"
-                                "\t\t\"Name\": \"\",\n"
-                                "\t\t\"Values\": [\n"
-                                "\t\t] \n"
-                                "\t} \n"
-                                "} \n");
+    EXPECT_EQ(JsonText(narrow),
+              "{\n"
+              "\t\"AttrName\": \"Pan\",\n"
+              "\t\"Course\": 7,\n"
+              "\t\"DmxHi\": 255,\n"
+              "\t\"DmxLo\": 0,\n"
+              "\t\"Fine\": 7,\n"
+              "\t\"NumberChans\": 1,\n"
+              "\t\"Type\": 3,\n"
+              "\t\"TypeName\": \"Pan\",\n"
+              "\t\"Values\": {\n"
+              "\t\t\"Name\": \"\",\n"
+              "\t\t\"Values\": [\n"
+              "\t\t] \n"
+              "\t} \n"
+              "} \n");
     const FixtureAttribute wide(kGobo, 2, 3, 4, CAF::String("G"), 0, 65535, CAF::String("Gobos"));
     const jsonxx::Object json = Parse(JsonText(wide));
     EXPECT_EQ(json.get<jsonxx::Number>("Course"), 3);
     EXPECT_EQ(json.get<jsonxx::Number>("Fine"), 4);
     EXPECT_EQ(Compact(json.get<jsonxx::Object>("Values")), R"({"AttrRef": "Gobos"})");
 }
-
 
 TEST(AttributeTest, JsonRoundTrips)
 {
@@ -208,22 +227,38 @@ TEST(AttributeTest, JsonRoundTrips)
 // How an attribute is read from outside JSON; the required members first.
 TEST(AttributeTest, JsonReadEdgeCases)
 {
-    struct Case { const char* name; const char* members; Defn defn; const char* attrName; };
+    struct Case {
+        const char* name;
+        const char* members;
+        Defn defn;
+        const char* attrName;
+    };
     const Case kCases[] = {
         {"16-bit without range", R"("NumberChans": 2, "Course": 3, "Fine": 4)", {2, 4, 3, 0, 65535}, ""},
         {"8-bit without range", R"("NumberChans": 1, "Course": 3, "Fine": 3)", {1, 3, 3, 0, 255}, ""},
         {"no channels", R"("NumberChans": 0, "Course": 0, "Fine": 0)", {0, 0, 0, 0, 0}, ""},
         {"channels rounded", R"("NumberChans": 1.5, "Course": 2.5, "Fine": 2.49)", {2, 2, 3, 0, 65535}, ""},
-        {"range truncated", R"("NumberChans": 1, "Course": 0, "Fine": 0, "DmxLo": 10.9, "DmxHi": 20.9)",
-         {1, 0, 0, 10, 20}, ""},
-        {"range as text ignored", R"("NumberChans": 1, "Course": 0, "Fine": 0, "DmxLo": "1", "DmxHi": 2)",
-         {1, 0, 0, 0, 255}, ""},
+        {"range truncated",
+         R"("NumberChans": 1, "Course": 0, "Fine": 0, "DmxLo": 10.9, "DmxHi": 20.9)",
+         {1, 0, 0, 10, 20},
+         ""},
+        {"range as text ignored",
+         R"("NumberChans": 1, "Course": 0, "Fine": 0, "DmxLo": "1", "DmxHi": 2)",
+         {1, 0, 0, 0, 255},
+         ""},
         {"count wraps to 8 bits", R"("NumberChans": 257, "Course": 0, "Fine": 0)", {1, 0, 0, 0, 255}, ""},
-        {"name", R"("NumberChans": 1, "Course": 0, "Fine": 0, "AttrName": "Spin")", {1, 0, 0, 0, 255}, "Spin"},
-        {"name as number ignored", R"("NumberChans": 1, "Course": 0, "Fine": 0, "AttrName": 1)",
-         {1, 0, 0, 0, 255}, ""},
-        {"values of another kind ignored", R"("NumberChans": 1, "Course": 0, "Fine": 0, "Values": [])",
-         {1, 0, 0, 0, 255}, ""},
+        {"name",
+         R"("NumberChans": 1, "Course": 0, "Fine": 0, "AttrName": "Spin")",
+         {1, 0, 0, 0, 255},
+         "Spin"},
+        {"name as number ignored",
+         R"("NumberChans": 1, "Course": 0, "Fine": 0, "AttrName": 1)",
+         {1, 0, 0, 0, 255},
+         ""},
+        {"values of another kind ignored",
+         R"("NumberChans": 1, "Course": 0, "Fine": 0, "Values": [])",
+         {1, 0, 0, 0, 255},
+         ""},
     };
     FixtureAttributes set;
     for (const Case& c : kCases) {
@@ -237,7 +272,10 @@ TEST(AttributeTest, JsonReadEdgeCases)
 
 TEST(AttributeTest, MalformedJsonThrows)
 {
-    struct Case { const char* name; const char* text; };
+    struct Case {
+        const char* name;
+        const char* text;
+    };
     const Case kCases[] = {
         {"no type", R"({"NumberChans": 1, "Course": 0, "Fine": 0})"},
         {"type as text", R"({"Type": "Pan", "NumberChans": 1, "Course": 0, "Fine": 0})"},
@@ -245,7 +283,8 @@ TEST(AttributeTest, MalformedJsonThrows)
         {"no coarse", R"({"Type": 3, "NumberChans": 1, "Fine": 0})"},
         {"no fine", R"({"Type": 3, "NumberChans": 1, "Course": 0})"},
         {"low without high", R"({"Type": 3, "NumberChans": 1, "Course": 0, "Fine": 0, "DmxLo": 1})"},
-        {"high as text", R"({"Type": 3, "NumberChans": 1, "Course": 0, "Fine": 0, "DmxLo": 1, "DmxHi": "2"})"},
+        {"high as text",
+         R"({"Type": 3, "NumberChans": 1, "Course": 0, "Fine": 0, "DmxLo": 1, "DmxHi": "2"})"},
         {"own list without name", R"({"Type": 3, "NumberChans": 1, "Course": 0, "Fine": 0, "Values": {}})"},
         {"type beyond 64 bits", R"({"Type": 1e400, "NumberChans": 1, "Course": 0, "Fine": 0})"},
         {"channel beyond 64 bits", R"({"Type": 3, "NumberChans": 1, "Course": -1e20, "Fine": 0})"},

@@ -9,9 +9,9 @@
 namespace {
 
 using namespace fixture_test;
+using jsonxx::cjj::XJson;
 using lxe::FixtureAttribute;
 using lxe::FixtureCellDefn;
-using jsonxx::cjj::XJson;
 
 // A cell holding one attribute of each given type on channels 0, 1, ...
 std::unique_ptr<FixtureCellDefn> Cell(const char* name, std::initializer_list<std::uint32_t> types)
@@ -24,7 +24,8 @@ std::unique_ptr<FixtureCellDefn> Cell(const char* name, std::initializer_list<st
 }
 
 constexpr std::uint32_t kIntensity = 1, kPan = 3, kTilt = 4, kRed = 14, kGreen = 15, kBlue = 16, kFx = 35,
-                        kFx3 = 37, kStrobe = 41, kX = 56, kY = 57, kZ = 58, kSmoke = 60, kWhite = 87, kUV = 106;
+                        kFx3 = 37, kStrobe = 41, kX = 56, kY = 57, kZ = 58, kSmoke = 60, kWhite = 87,
+                        kUV = 106;
 
 TEST(CellTest, Capabilities)
 {
@@ -83,7 +84,12 @@ TEST(CellTest, EqualityIgnoresNameAndHiddenFlag)
 
 TEST(CellTest, JsonHidesMasterCells)
 {
-    struct Case { const char* name; const char* members; const char* cellName; bool hidden; };
+    struct Case {
+        const char* name;
+        const char* members;
+        const char* cellName;
+        bool hidden;
+    };
     const Case kCases[] = {
         {"no name, no flag", "", "", false},
         {"hidden flag", R"(, "hidden": true)", "", true},
@@ -95,8 +101,9 @@ TEST(CellTest, JsonHidesMasterCells)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const FixtureCellDefn cell(nullptr, Parse(std::string(R"({"attributes": {"Name": "", "Attributes": []})") +
-                                                  c.members + "}"));
+        const FixtureCellDefn cell(
+            nullptr,
+            Parse(std::string(R"({"attributes": {"Name": "", "Attributes": []})") + c.members + "}"));
         EXPECT_EQ(Utf8(cell.GetName()), c.cellName);
         EXPECT_EQ(cell.IsHidden(), c.hidden);
     }

@@ -9,8 +9,8 @@
 namespace {
 
 using namespace fixture_test;
-using lxe::AttrValueRange;
 using lxe::AttributeValuesList;
+using lxe::AttrValueRange;
 using lxe::FixtureAttribute;
 using lxe::FixtureAttributes;
 using lxe::FixtureCellDefn;
@@ -26,8 +26,21 @@ const Bytes kNoAttributes = Record().U32(5).U32(0);
 
 Bytes PanSet(std::uint32_t channel)
 {
-    return Record().U32(5).U32(1).U32(2).U32(kPan).Str(u"").Str(u"").U32(1).U32(channel).U32(channel).Str(u"")
-        .Byte(0).Byte(0).U32(0).U32(255);
+    return Record()
+        .U32(5)
+        .U32(1)
+        .U32(2)
+        .U32(kPan)
+        .Str(u"")
+        .Str(u"")
+        .U32(1)
+        .U32(channel)
+        .U32(channel)
+        .Str(u"")
+        .Byte(0)
+        .Byte(0)
+        .U32(0)
+        .U32(255);
 }
 
 Bytes Macro(std::u16string const& name)
@@ -44,13 +57,23 @@ TEST(CellRecordTest, WrittenAsVersion3)
 
 TEST(CellRecordTest, Versions)
 {
-    struct Case { const char* name; Bytes bytes; const char* cellName; bool hidden; };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* cellName;
+        bool hidden;
+    };
     const Case kCases[] = {
         {"version 1 has no name", Record().U32(1).Append(PanSet(0)), "", false},
-        {"version 2 hides a master", Record().U32(2).Append(PanSet(0)).Str(u"Master dimmer"), "Master dimmer", true},
+        {"version 2 hides a master",
+         Record().U32(2).Append(PanSet(0)).Str(u"Master dimmer"),
+         "Master dimmer",
+         true},
         {"version 2 plain", Record().U32(2).Append(PanSet(0)).Str(u"Pixel"), "Pixel", false},
-        {"version 3 flag decides", Record().U32(3).Append(PanSet(0)).Str(u"Master dimmer").Byte(0),
-         "Master dimmer", false},
+        {"version 3 flag decides",
+         Record().U32(3).Append(PanSet(0)).Str(u"Master dimmer").Byte(0),
+         "Master dimmer",
+         false},
         {"version 3 hidden", Record().U32(3).Append(PanSet(0)).Str(u"Pixel").Byte(2), "Pixel", true},
     };
     FixtureDefn owner;
@@ -84,24 +107,57 @@ TEST(ModeRecordTest, WrittenAsVersion4WithMacrosInNameOrder)
     mode.AddMacro(a);
     const Bytes cell = Record().U32(3).Append(kNoAttributes).Str(u"").Byte(0);
     EXPECT_EQ(Written(mode),
-              Bytes(Record().U32(4).U32(1).Append(cell).U32(2).Append(Macro(u"a")).Append(Macro(u"b")).U32(12)
+              Bytes(Record()
+                        .U32(4)
+                        .U32(1)
+                        .Append(cell)
+                        .U32(2)
+                        .Append(Macro(u"a"))
+                        .Append(Macro(u"b"))
+                        .U32(12)
                         .Str(u"Basic")));
 }
 
 TEST(ModeRecordTest, Versions)
 {
     const Bytes cell = Record().U32(3).Append(PanSet(5)).Str(u"").Byte(0);
-    struct Case { const char* name; Bytes bytes; std::size_t macros; unsigned channels; const char* modeName; };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::size_t macros;
+        unsigned channels;
+        const char* modeName;
+    };
     const Case kCases[] = {
         {"version 0", Record().U32(0).U32(1).Append(cell), 0, 0, ""},
         {"version 1", Record().U32(1).U32(1).Append(cell), 0, 0, ""},
-        {"version 2 adds macros", Record().U32(2).U32(1).Append(cell).U32(1).Append(Macro(u"Open")), 1, 0, ""},
+        {"version 2 adds macros",
+         Record().U32(2).U32(1).Append(cell).U32(1).Append(Macro(u"Open")),
+         1,
+         0,
+         ""},
         {"version 3 adds the count", Record().U32(3).U32(1).Append(cell).U32(0).U32(24), 0, 24, ""},
-        {"version 4 adds the name", Record().U32(4).U32(1).Append(cell).U32(0).U32(24).Str(u"Basic"), 0, 24,
+        {"version 4 adds the name",
+         Record().U32(4).U32(1).Append(cell).U32(0).U32(24).Str(u"Basic"),
+         0,
+         24,
          "Basic"},
-        {"version 5 reads as 4", Record().U32(5).U32(1).Append(cell).U32(0).U32(24).Str(u"Basic"), 0, 24, "Basic"},
-        {"a later macro of one name replaces", Record().U32(2).U32(1).Append(cell).U32(2).Append(Macro(u"Open"))
-                                                   .Append(Record().U32(2).U32(0).Str(u"Open")), 1, 0, ""},
+        {"version 5 reads as 4",
+         Record().U32(5).U32(1).Append(cell).U32(0).U32(24).Str(u"Basic"),
+         0,
+         24,
+         "Basic"},
+        {"a later macro of one name replaces",
+         Record()
+             .U32(2)
+             .U32(1)
+             .Append(cell)
+             .U32(2)
+             .Append(Macro(u"Open"))
+             .Append(Record().U32(2).U32(0).Str(u"Open")),
+         1,
+         0,
+         ""},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -129,7 +185,12 @@ std::unique_ptr<FixtureDefn> ReadDefinition(Bytes const& bytes)
 
 Bytes Mode(std::u16string const& name, std::uint32_t channel)
 {
-    return Record().U32(4).U32(1).Append(Record().U32(3).Append(PanSet(channel)).Str(u"").Byte(0)).U32(0).U32(0)
+    return Record()
+        .U32(4)
+        .U32(1)
+        .Append(Record().U32(3).Append(PanSet(channel)).Str(u"").Byte(0))
+        .U32(0)
+        .U32(0)
         .Str(name);
 }
 
@@ -158,11 +219,13 @@ TEST(DefinitionRecordTest, WrittenAsVersion4)
 
 TEST(DefinitionRecordTest, ModesOfOldRecordsAreNumbered)
 {
-    const auto unnamed = ReadDefinition(Record().U32(4).U32(0).U32(2).Append(Mode(u"", 0)).Append(Mode(u"", 1)));
+    const auto unnamed =
+        ReadDefinition(Record().U32(4).U32(0).U32(2).Append(Mode(u"", 0)).Append(Mode(u"", 1)));
     EXPECT_EQ(Utf8(unnamed->GetMode(0)->GetName()), "Mode: 1");
     EXPECT_EQ(Utf8(unnamed->GetMode(1)->GetName()), "Mode: 2");
 
-    const auto oneNamed = ReadDefinition(Record().U32(1).U32(0).U32(2).Append(Mode(u"", 0)).Append(Mode(u"B", 1)));
+    const auto oneNamed =
+        ReadDefinition(Record().U32(1).U32(0).U32(2).Append(Mode(u"", 0)).Append(Mode(u"B", 1)));
     EXPECT_EQ(Utf8(oneNamed->GetMode(0)->GetName()), "");
     EXPECT_EQ(Utf8(oneNamed->GetMode(1)->GetName()), "B");
 
@@ -174,8 +237,12 @@ TEST(DefinitionRecordTest, Version3HoldsAttributeSets)
 {
     const auto defn = ReadDefinition(Record()
                                          .U32(3)
-                                         .U32(2).Append(List(u"W", u"first")).Append(List(u"W", u"second"))
-                                         .U32(2).Append(PanSet(4)).Append(PanSet(9)));
+                                         .U32(2)
+                                         .Append(List(u"W", u"first"))
+                                         .Append(List(u"W", u"second"))
+                                         .U32(2)
+                                         .Append(PanSet(4))
+                                         .Append(PanSet(9)));
     ASSERT_EQ(defn->GetModeCount(), 2u);
     EXPECT_EQ(Utf8(defn->GetMode(0)->GetName()), "");
     EXPECT_EQ(defn->GetMode(0)->GetNumChannels(), 5u);
@@ -202,7 +269,10 @@ TEST(DefinitionRecordTest, Version2HoldsTheLegacyTable)
 // Counts from a damaged file never outrun the bytes that are there.
 TEST(DefinitionRecordTest, HugeCountsEndWithTheData)
 {
-    struct Case { const char* name; Bytes bytes; };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
     const Case kCases[] = {
         {"lists", Record().U32(4).U32(0xFFFFFFFFu).Append(List(u"W", u"O"))},
         {"modes", Record().U32(4).U32(0).U32(0xFFFFFFFFu).Append(Mode(u"M", 0))},

@@ -9,13 +9,13 @@
 namespace {
 
 using namespace fixture_test;
-using lxe::AttrValueRange;
+using jsonxx::cjj::XJson;
 using lxe::AttributeValuesList;
+using lxe::AttrValueRange;
 using lxe::FixtureAttribute;
 using lxe::FixtureAttributes;
 using lxe::FixtureDefn;
 using lxe::FixtureModeDefn;
-using jsonxx::cjj::XJson;
 
 constexpr std::uint32_t kIntensity = 1, kPan = 3, kGobo = 8, kRed = 14;
 
@@ -33,8 +33,8 @@ FixtureModeDefn* GoboMode(const char* name, unsigned short goboChannel)
     auto* mode = new FixtureModeDefn(CAF::String(name), 0);
     auto* set = new FixtureAttributes();
     set->AddAttribute(kIntensity, 0, CAF::String("Dim"));
-    set->AddAttribute(new FixtureAttribute(kGobo, 1, goboChannel, 0, CAF::String("G"), 0, 255,
-                                           CAF::String("Gobos")));
+    set->AddAttribute(
+        new FixtureAttribute(kGobo, 1, goboChannel, 0, CAF::String("G"), 0, 255, CAF::String("Gobos")));
     mode->AddCell(set);
     return mode;
 }
@@ -66,7 +66,8 @@ TEST(DefinitionTest, AddingMakesTheDefinitionOwner)
     EXPECT_EQ(mode->GetCell(0)->GetAttributeSet()->GetOwner(), defn.get());
     EXPECT_EQ(defn->GetAttributes(1, 0)->GetAttr(kGobo)->GetAttributeValues(),
               defn->LookupAttributeValues(CAF::String("Gobos")));
-    EXPECT_TRUE(defn->GetAttributeValues(0, 0, kGobo).SharesBodyWith(*defn->LookupAttributeValues(CAF::String("Gobos"))));
+    EXPECT_TRUE(defn->GetAttributeValues(0, 0, kGobo)
+                    .SharesBodyWith(*defn->LookupAttributeValues(CAF::String("Gobos"))));
 }
 
 TEST(DefinitionTest, NumbersOutOfRangeGiveNothing)
@@ -98,7 +99,8 @@ TEST(DefinitionTest, ChannelCountsAndModes)
     ASSERT_EQ(defn->GetModeCount(), 1u);
     EXPECT_EQ(Utf8(defn->GetMode(0)->GetName()), "Extended");
 
-    const FixtureDefn fromEntries(lxe::AttributeEntryArray{FixtureAttribute(kPan, 7), FixtureAttribute(kRed, 2)});
+    const FixtureDefn fromEntries(
+        lxe::AttributeEntryArray{FixtureAttribute(kPan, 7), FixtureAttribute(kRed, 2)});
     ASSERT_EQ(fromEntries.GetModeCount(), 1u);
     EXPECT_EQ(fromEntries.GetMode(0)->GetNumChannels(), 8u);
     EXPECT_EQ(fromEntries.GetAttributes(0, 0)->GetCount(), 2u);
@@ -168,12 +170,13 @@ TEST(DefinitionTest, IntegrityReports)
 
     auto defn = Example();
     defn->GetMode(0)->SetNumChannels(1);
-    EXPECT_EQ(Report(*defn, &passed), "Integrity check: \r\n"
-                                      "Mode: 0\r\n"
-                                      "DMX Offset Error: Gobo\r\n"
-                                      "Cell: 1 failed integrity check\r\n"
-                                      "Mode: 1\r\n"
-                                      "Cell: 1 passed integrity check\r\n");
+    EXPECT_EQ(Report(*defn, &passed),
+              "Integrity check: \r\n"
+              "Mode: 0\r\n"
+              "DMX Offset Error: Gobo\r\n"
+              "Cell: 1 failed integrity check\r\n"
+              "Mode: 1\r\n"
+              "Cell: 1 passed integrity check\r\n");
     EXPECT_FALSE(passed);
 }
 

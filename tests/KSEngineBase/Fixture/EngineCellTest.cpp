@@ -33,7 +33,10 @@ TEST(EngineCellTest, NumbersAndTexts)
     long channel = 0;
     cell->GetChannelNumber(&channel);
     EXPECT_EQ(channel, -2);
-    struct Case { long set; long got; };
+    struct Case {
+        long set;
+        long got;
+    };
     for (Case c : {Case{0, 0}, Case{512, 512}, Case{20000, 9999}, Case{-50, -2}}) {
         cell->SetChannelNumber(c.set, nullptr);
         cell->GetChannelNumber(&channel);
@@ -83,8 +86,12 @@ TEST(EngineCellTest, InterfaceMap)
     const auto fixtureClass = EngineClass();
     const auto fixture = MakeFixture(*fixtureClass, 0);
     const auto cell = CellOf(*fixture, 0);
-    for (_GUID const* iid : {&IID_IUnknown, &IID_IFixtureCell, &IID_IPersistObject, &IID_ISubject,
-                              &IID_IAdjusterSite, &IID_IProperties}) {
+    for (_GUID const* iid : {&IID_IUnknown,
+                             &IID_IFixtureCell,
+                             &IID_IPersistObject,
+                             &IID_ISubject,
+                             &IID_IAdjusterSite,
+                             &IID_IProperties}) {
         COMPtr<IUnknown> face;
         EXPECT_EQ(cell->QueryInterface(*iid, face.ReceiveVoid()), S_OK);
         EXPECT_TRUE(face.IsValid());
@@ -99,7 +106,13 @@ TEST(EngineCellTest, InterfaceMap)
 // addressing sets the fixture's. Observers hear the cell's own value.
 TEST(EngineCellTest, StartDimmerRules)
 {
-    struct Case { char const* addressMode; long set; long cellReads; long fixtureReads; long notified; };
+    struct Case {
+        char const* addressMode;
+        long set;
+        long cellReads;
+        long fixtureReads;
+        long notified;
+    };
     const Case kCases[] = {
         {"Cell", 20000, 10239, 0, 10239},
         {"Cell", 17, 17, 0, 17},
@@ -247,9 +260,16 @@ TEST(EngineCellRecordTest, WrittenAsLaidOutAndReadBack)
 TEST(EngineCellRecordTest, OlderVersionsKeepLaterFields)
 {
     const auto cell = ReadCell(CellRecord(5));
-    struct Case { std::uint32_t version; bool flag1; bool flag2; bool flag3; bool hidden; };
+    struct Case {
+        std::uint32_t version;
+        bool flag1;
+        bool flag2;
+        bool flag3;
+        bool hidden;
+    };
     // Each later field keeps what the version 5 record gave it.
-    for (Case c : {Case{2, true, false, true, true}, Case{3, true, false, true, true},
+    for (Case c : {Case{2, true, false, true, true},
+                   Case{3, true, false, true, true},
                    Case{4, true, false, true, true}}) {
         SCOPED_TRACE(c.version);
         Record older;
@@ -278,7 +298,10 @@ TEST(EngineCellRecordTest, OlderVersionsKeepLaterFields)
 
 TEST(EngineCellRecordTest, NewerRecordsNeedAnUpdate)
 {
-    struct Case { char const* name; Bytes record; };
+    struct Case {
+        char const* name;
+        Bytes record;
+    };
     const Case kCases[] = {
         {"record version 6", CellRecord(6)},
         {"calibration version 2", CellRecord(5, 2)},

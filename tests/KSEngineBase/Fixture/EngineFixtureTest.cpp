@@ -77,8 +77,8 @@ TEST(EngineFixtureTest, InterfaceMap)
 {
     const auto fixtureClass = EngineClass();
     const auto fixture = MakeFixture(*fixtureClass, 0);
-    for (_GUID const* iid : {&IID_IUnknown, &IID_IFixture, &IID_IPersistObject, &IID_IObjectLifeTime,
-                              &IID_IAdjusterSite}) {
+    for (_GUID const* iid :
+         {&IID_IUnknown, &IID_IFixture, &IID_IPersistObject, &IID_IObjectLifeTime, &IID_IAdjusterSite}) {
         COMPtr<IUnknown> face;
         EXPECT_EQ(fixture->QueryInterface(*iid, face.ReceiveVoid()), S_OK);
         EXPECT_TRUE(face.IsValid());
@@ -97,7 +97,10 @@ TEST(EngineFixtureTest, UnitNumbersStayWithinTheAdjustersLimits)
 {
     const auto fixtureClass = EngineClass();
     const auto fixture = MakeFixture(*fixtureClass, 0);
-    struct Case { long set; long got; };
+    struct Case {
+        long set;
+        long got;
+    };
     for (Case c : {Case{5, 5}, Case{999, 999}, Case{2000, 999}, Case{-7, 0}, Case{0, 0}}) {
         fixture->SetUnit(c.set);
         EXPECT_EQ(fixture->GetUnit(), c.got) << c.set;
@@ -237,9 +240,8 @@ protected:
     // The fixture as a framework object in a whole stream.
     static std::string StreamOf(Fixture& fixture)
     {
-        return persisttest::WriteStream([&](CAFCore::BinOutStreamImpl& out) {
-            EXPECT_EQ(out.WriteObject(&fixture), S_OK);
-        });
+        return persisttest::WriteStream(
+            [&](CAFCore::BinOutStreamImpl& out) { EXPECT_EQ(out.WriteObject(&fixture), S_OK); });
     }
 
     static COMPtr<Fixture> ReadBack(std::string bytes)
@@ -295,8 +297,15 @@ TEST_F(EngineFixtureRecordTest, OlderVersionsRead)
 {
     const auto source = MakeFixture(*mClass, 1);
     // Mode 0 (one intensity cell) proposes type 8, mode 1 (three cells) 11.
-    struct Case { std::uint32_t version; bool show; unsigned int mode; long dimmer; unsigned int versionNumber;
-                  IFixture::UserType type; unsigned int group; };
+    struct Case {
+        std::uint32_t version;
+        bool show;
+        unsigned int mode;
+        long dimmer;
+        unsigned int versionNumber;
+        IFixture::UserType type;
+        unsigned int group;
+    };
     const Case kCases[] = {
         {1, true, 0, 0, 0, 8, 0},
         {2, false, 0, 0, 0, 8, 0},
@@ -347,7 +356,12 @@ TEST_F(EngineFixtureRecordTest, OlderVersionsRead)
 TEST_F(EngineFixtureRecordTest, UnreadableRecordsMakeNoFixture)
 {
     const auto source = MakeFixture(*mClass, 1);
-    struct Case { char const* name; bool cells; std::uint32_t mode; bool known; };
+    struct Case {
+        char const* name;
+        bool cells;
+        std::uint32_t mode;
+        bool known;
+    };
     const Case kCases[] = {
         {"no cells", false, 0, true},
         {"a mode the class lacks", true, 2, true},

@@ -28,8 +28,9 @@ inline std::string EngineClassJson(char const* addressMode)
         text.replace(text.find("%C"), 2, std::to_string(channel));
         return text;
     };
-    return std::string(R"({"Id": ")") + kEngineClassId + R"(", "Manu": "Acme", "Name": "Spot 1", "NumComp": "3", "AddressMode": ")"
-        + addressMode + R"(", "Attributes": {"Attributes": [], "Modes1": [)"
+    return std::string(R"({"Id": ")") + kEngineClassId
+        + R"(", "Manu": "Acme", "Name": "Spot 1", "NumComp": "3", "AddressMode": ")" + addressMode
+        + R"(", "Attributes": {"Attributes": [], "Modes1": [)"
         + R"({"name": "One", "dmxchannels": 0, "compartments": [)" + cellJson(0, false) + "]},"
         + R"({"name": "Three", "dmxchannels": 0, "compartments": [)" + cellJson(0, false) + ","
         + cellJson(1, true) + "," + cellJson(2, false) + "]}]}}";
@@ -78,7 +79,8 @@ public:
     {
         if (IsEqualGUID(iid, IID_IAdjusterSite))
             return CAF::HandOut(static_cast<IAdjusterSite*>(this), true, out);
-        return CAF::HandOut(static_cast<IPosition*>(this), CAF::IsAnyOf(iid, {&IID_IUnknown, &IID_IPosition}), out);
+        return CAF::HandOut(
+            static_cast<IPosition*>(this), CAF::IsAnyOf(iid, {&IID_IUnknown, &IID_IPosition}), out);
     }
     ULONG AddRef() override { return ++mRefs; }
     ULONG Release() override { return --mRefs; }

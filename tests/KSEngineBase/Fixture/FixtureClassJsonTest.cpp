@@ -19,8 +19,8 @@
 namespace {
 
 using namespace fixture_test;
-using lxe::FixtureClass;
 using jsonxx::cjj::XJson;
+using lxe::FixtureClass;
 
 namespace fs = std::filesystem;
 
@@ -62,8 +62,9 @@ std::string With(std::string const& key, std::string const& value)
 std::string Without(std::string const& key)
 {
     Members members = ClassMembers();
-    members.erase(std::remove_if(members.begin(), members.end(), [&](auto const& m) { return m.first == key; }),
-                  members.end());
+    members.erase(
+        std::remove_if(members.begin(), members.end(), [&](auto const& m) { return m.first == key; }),
+        members.end());
     return Compose(members);
 }
 
@@ -93,7 +94,8 @@ std::string ReadEnciphered(CAF::String const& text)
 }
 
 // Bytes under the program's default key, by an independent Blowfish.
-std::string Cipher(std::string bytes, bool encipher, lxe::FixtureCipherKey const& key = lxe::kDefaultFixtureCipherKey)
+std::string Cipher(std::string bytes, bool encipher,
+                   lxe::FixtureCipherKey const& key = lxe::kDefaultFixtureCipherKey)
 {
     blowfish_ctx ctx;
     blowfish_set_key(&ctx, key.size(), key.data());
@@ -135,25 +137,12 @@ TEST(FixtureClassJsonTest, ExactTextAndKeyOrder)
     fixtureClass->mAddressType = lxe::kAddressPerCell;
     fixtureClass->mCompartments = 2;
     fixtureClass->UploadState().mImportText = "<cef/>";
-    const std::string expected = std::string("{\n")
-        + "\t\"AddressMode\": \"Cell\",\n"
-        + "\t\"Attributes\": {\n"
-        + "\t\t\"Attributes\": [\n"
-        + "\t\t],\n"
-        + "\t\t\"Modes1\": [\n"
-        + "\t\t] \n"
-        + "\t},\n"
-        + "\t\"Flags\": 9,\n"
-        + "\t\"Id\": \"" + kClassId + "\",\n"
-        + "\t\"IdHistory\": [\n"
-        + "\t\t\"" + kOldClassId + "\" \n"
-        + "\t],\n"
-        + "\t\"Manu\": \"Acme\",\n"
-        + "\t\"Name\": \"Spot 1\",\n"
-        + "\t\"NumComp\": \"2\",\n"
-        + "\t\"OriginalData\": \"<cef\\/>\",\n"
-        + "\t\"UserName\": \"ann@example.com\" \n"
-        + "} \n";
+    const std::string expected = std::string("{\n") + "\t\"AddressMode\": \"Cell\",\n"
+        + "\t\"Attributes\": {\n" + "\t\t\"Attributes\": [\n" + "\t\t],\n" + "\t\t\"Modes1\": [\n"
+        + "\t\t] \n" + "\t},\n" + "\t\"Flags\": 9,\n" + "\t\"Id\": \"" + kClassId + "\",\n"
+        + "\t\"IdHistory\": [\n" + "\t\t\"" + kOldClassId + "\" \n" + "\t],\n" + "\t\"Manu\": \"Acme\",\n"
+        + "\t\"Name\": \"Spot 1\",\n" + "\t\"NumComp\": \"2\",\n" + "\t\"OriginalData\": \"<cef\\/>\",\n"
+        + "\t\"UserName\": \"ann@example.com\" \n" + "} \n";
     EXPECT_EQ(fixtureClass->JsonText(), expected);
     EXPECT_EQ(fixtureClass->AsJson(), CAF::String(expected));
     std::ostringstream stream;
@@ -202,28 +191,76 @@ TEST(FixtureClassJsonTest, TextsSurviveInUtf8)
 
 TEST(FixtureClassJsonTest, OptionalMembers)
 {
-    struct Case { const char* name; std::string json; lxe::AddressType address; lxe::FixtureFlags flags;
-                  std::uint32_t compartments; const char* user; std::size_t history; };
+    struct Case {
+        const char* name;
+        std::string json;
+        lxe::AddressType address;
+        lxe::FixtureFlags flags;
+        std::uint32_t compartments;
+        const char* user;
+        std::size_t history;
+    };
     const Case kCases[] = {
         {"address absent", Without("AddressMode"), lxe::kAddressPerFixture, 9, 2, "ann@example.com", 1},
-        {"address Fixture", With("AddressMode", "\"Fixture\""), lxe::kAddressPerFixture, 9, 2, "ann@example.com", 1},
-        {"address unknown", With("AddressMode", "\"Pixel\""), lxe::kAddressPerFixture, 9, 2, "ann@example.com", 1},
+        {"address Fixture",
+         With("AddressMode", "\"Fixture\""),
+         lxe::kAddressPerFixture,
+         9,
+         2,
+         "ann@example.com",
+         1},
+        {"address unknown",
+         With("AddressMode", "\"Pixel\""),
+         lxe::kAddressPerFixture,
+         9,
+         2,
+         "ann@example.com",
+         1},
         {"address not text", With("AddressMode", "1"), lxe::kAddressPerFixture, 9, 2, "ann@example.com", 1},
-        {"flags rounded then masked", With("Flags", "31.6"), lxe::kAddressPerCell, 0, 2, "ann@example.com", 1},
+        {"flags rounded then masked",
+         With("Flags", "31.6"),
+         lxe::kAddressPerCell,
+         0,
+         2,
+         "ann@example.com",
+         1},
         {"flags 3", With("Flags", "3"), lxe::kAddressPerCell, 3, 2, "ann@example.com", 1},
         {"flags 255", With("Flags", "255"), lxe::kAddressPerCell, 31, 2, "ann@example.com", 1},
         {"flags as text", With("Flags", "\"3\""), lxe::kAddressPerCell, 0, 2, "ann@example.com", 1},
         {"flags absent", Without("Flags"), lxe::kAddressPerCell, 0, 2, "ann@example.com", 1},
-        {"compartments with text after", With("NumComp", "\"12abc\""), lxe::kAddressPerCell, 9, 12, "ann@example.com", 1},
+        {"compartments with text after",
+         With("NumComp", "\"12abc\""),
+         lxe::kAddressPerCell,
+         9,
+         12,
+         "ann@example.com",
+         1},
         {"compartments empty", With("NumComp", "\"\""), lxe::kAddressPerCell, 9, 0, "ann@example.com", 1},
-        {"compartments negative", With("NumComp", "\"-1\""), lxe::kAddressPerCell, 9, 0xFFFFFFFFu, "ann@example.com", 1},
+        {"compartments negative",
+         With("NumComp", "\"-1\""),
+         lxe::kAddressPerCell,
+         9,
+         0xFFFFFFFFu,
+         "ann@example.com",
+         1},
         {"user not text", With("UserName", "7"), lxe::kAddressPerCell, 9, 2, "", 1},
         {"history absent", Without("IdHistory"), lxe::kAddressPerCell, 9, 2, "ann@example.com", 0},
-        {"history not an array", With("IdHistory", "\"x\""), lxe::kAddressPerCell, 9, 2, "ann@example.com", 0},
+        {"history not an array",
+         With("IdHistory", "\"x\""),
+         lxe::kAddressPerCell,
+         9,
+         2,
+         "ann@example.com",
+         0},
         {"history entries that are no GUID text",
-         With("IdHistory", std::string("[\"") + kOldClassId + "\", 5, \"{nonsense}\", \"" + kClassId + "\\u0000x\", \""
-                               + kClassId + "\"]"),
-         lxe::kAddressPerCell, 9, 2, "ann@example.com", 2},
+         With("IdHistory",
+              std::string("[\"") + kOldClassId + "\", 5, \"{nonsense}\", \"" + kClassId + "\\u0000x\", \""
+                  + kClassId + "\"]"),
+         lxe::kAddressPerCell,
+         9,
+         2,
+         "ann@example.com",
+         2},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -238,8 +275,12 @@ TEST(FixtureClassJsonTest, OptionalMembers)
 
 TEST(FixtureClassJsonTest, WrittenAddressAndCompartments)
 {
-    struct Case { std::uint32_t address; const char* text; };
-    const Case kCases[] = {{1, "\"AddressMode\": \"Cell\""}, {2, "\"AddressMode\": \"Fixture\""},
+    struct Case {
+        std::uint32_t address;
+        const char* text;
+    };
+    const Case kCases[] = {{1, "\"AddressMode\": \"Cell\""},
+                           {2, "\"AddressMode\": \"Fixture\""},
                            {3, "\"AddressMode\": \"Cell\""}};
     const auto fixtureClass = FromJsonText(With("NumComp", "\"-1\""));
     EXPECT_NE(fixtureClass->JsonText().find("\"NumComp\": \"-1\""), std::string::npos);
@@ -252,7 +293,11 @@ TEST(FixtureClassJsonTest, WrittenAddressAndCompartments)
 
 TEST(FixtureClassJsonTest, UnreadableJson)
 {
-    struct Case { const char* name; std::string json; const char* result; };
+    struct Case {
+        const char* name;
+        std::string json;
+        const char* result;
+    };
     const Case kCases[] = {
         {"whole class", ClassJson(), "ok"},
         {"not JSON", "Spot 1", "0"},
@@ -315,7 +360,8 @@ TEST(FixtureClassEncipheredTest, ReadsBack)
     const auto source = FromJsonText(ClassJson());
     const CAF::String hex = source->AsEncryptedHex();
     std::string upper = hex.utf8StdString();
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::transform(
+        upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
     for (CAF::String const& text : {hex, CAF::String(upper)}) {
         const auto back = Adopt(new FixtureClass(lxe::kFixtureFormatEncipheredHex, text, 5));
         EXPECT_EQ(back->JsonText(), source->JsonText());
@@ -333,7 +379,11 @@ TEST(FixtureClassEncipheredTest, UnreadableTexts)
     lxe::FixtureCipherKey otherKey = lxe::kDefaultFixtureCipherKey;
     otherKey[0] ^= 1;
     const std::string json = ClassJson() + std::string(8 - ClassJson().size() % 8, ' ');
-    struct Case { const char* name; std::string text; const char* result; };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* result;
+    };
     const Case kCases[] = {
         {"the class", Hex(Cipher(json, true)), "ok"},
         {"empty", "", "0"},
@@ -378,7 +428,8 @@ TEST(FixtureClassJsonTest, WriteJsonReplacesTheFile)
     std::ofstream(path) << std::string(100000, 'x');
     EXPECT_TRUE(fixtureClass->WriteJSON(CAF::String(path.string())));
     std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), fixtureClass->JsonText());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              fixtureClass->JsonText());
     EXPECT_FALSE(fixtureClass->WriteJSON(CAF::String((folder / "no" / "Spot.json").string())));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     fs::remove_all(folder);
@@ -391,24 +442,12 @@ TEST(FixtureClassReportTest, ClassReport)
     fixtureClass->mGelSize = 0x00040006;
     fixtureClass->mPower = 575;
     fixtureClass->mImage = CAF::String("s.png");
-    const std::string expected = std::string("Name: Spot 1\r\n")
-        + "Manufacturer: Acme\r\n"
-        + "Category: Moving\r\n"
-        + "Uuid: " + kClassId + "\r\n"
-        + "UuidHistory: " + kOldClassId + "\r\n"
-        + "UserName: ann@example.com\r\n"
-        + "Weight:1.0 Kg\r\n"
-        + "Power:575\r\n"
-        + "Image:s.png\r\n"
-        + "Symbol:\r\n"
-        + "GelSize: 6_4\r\n"
-        + "NumModes: 1\r\n"
-        + "---- Mode: 0\r\n"
-        + "---- Name: Basic\r\n"
-        + "Cell Count: 1\r\n"
-        + "\t---Cell: 0\r\n"
-        + "\tAttributes: " + fixtureClass->mDefn.GetAttributes(0, 0)->GetDefinedAttrsStr() + "\r\n"
-        + "\t---\r\n";
+    const std::string expected = std::string("Name: Spot 1\r\n") + "Manufacturer: Acme\r\n"
+        + "Category: Moving\r\n" + "Uuid: " + kClassId + "\r\n" + "UuidHistory: " + kOldClassId + "\r\n"
+        + "UserName: ann@example.com\r\n" + "Weight:1.0 Kg\r\n" + "Power:575\r\n" + "Image:s.png\r\n"
+        + "Symbol:\r\n" + "GelSize: 6_4\r\n" + "NumModes: 1\r\n" + "---- Mode: 0\r\n" + "---- Name: Basic\r\n"
+        + "Cell Count: 1\r\n" + "\t---Cell: 0\r\n" + "\tAttributes: "
+        + fixtureClass->mDefn.GetAttributes(0, 0)->GetDefinedAttrsStr() + "\r\n" + "\t---\r\n";
     std::ostringstream report;
     fixtureClass->StreamAsText1(report);
     EXPECT_EQ(report.str(), expected);
@@ -420,7 +459,8 @@ TEST(FixtureClassReportTest, ClassWithoutModesEndsWithTheirCount)
     const auto fixtureClass = Adopt(new FixtureClass(sys::ClassId(kClassId)));
     fixtureClass->mIdHistory = {sys::ClassId(kOldClassId), sys::ClassId(kClassId)};
     const std::string report = fixtureClass->AsText().utf8StdString();
-    EXPECT_NE(report.find(std::string("UuidHistory: ") + kOldClassId + ", " + kClassId + "\r\n"), std::string::npos);
+    EXPECT_NE(report.find(std::string("UuidHistory: ") + kOldClassId + ", " + kClassId + "\r\n"),
+              std::string::npos);
     const std::string tail = "NumModes: 0\r\n";
     ASSERT_GE(report.size(), tail.size());
     EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
@@ -432,10 +472,11 @@ TEST(FixtureClassReportTest, ShortReport)
     fixtureClass->mWeight.SetValue(2500, true);
     std::ostringstream report;
     fixtureClass->StreamAsText(report);
-    EXPECT_EQ(report.str(), std::string("[\r\nName = Spot 1\r\nManu = Acme\r\nCat = \r\nWeight = 2500\r\n")
-                                + "Compartments = 2\r\nId = " + kClassId + "\r\nIdHistory = " + kOldClassId
-                                + "\r\nUserName = ann@example.com\r\nGelSize = NA\r\nPower = 0\r\nImage = \r\n"
-                                + "Symbol = \r\n]\r\n");
+    EXPECT_EQ(report.str(),
+              std::string("[\r\nName = Spot 1\r\nManu = Acme\r\nCat = \r\nWeight = 2500\r\n")
+                  + "Compartments = 2\r\nId = " + kClassId + "\r\nIdHistory = " + kOldClassId
+                  + "\r\nUserName = ann@example.com\r\nGelSize = NA\r\nPower = 0\r\nImage = \r\n"
+                  + "Symbol = \r\n]\r\n");
     std::ostringstream tabs;
     lxe::StreamTabs(lxe::StreamTabs(lxe::StreamTabs(tabs, 3), 0), -2);
     EXPECT_EQ(tabs.str(), "\t\t\t");

@@ -21,10 +21,10 @@ namespace fs = std::filesystem;
 
 const Bytes kHeader = {0xAA, 0xAA, 0x09, 0x55, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 // {0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9} and {11111111-2222-3333-4444-555555555555} as they lie in memory.
-const Bytes kClassGuid = {0x3D, 0x2C, 0x1B, 0x0A, 0x5F, 0x4E, 0x71, 0x60,
-                          0x82, 0x93, 0xA4, 0xB5, 0xC6, 0xD7, 0xE8, 0xF9};
-const Bytes kOldGuid = {0x11, 0x11, 0x11, 0x11, 0x22, 0x22, 0x33, 0x33,
-                        0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55};
+const Bytes kClassGuid = {
+    0x3D, 0x2C, 0x1B, 0x0A, 0x5F, 0x4E, 0x71, 0x60, 0x82, 0x93, 0xA4, 0xB5, 0xC6, 0xD7, 0xE8, 0xF9};
+const Bytes kOldGuid = {
+    0x11, 0x11, 0x11, 0x11, 0x22, 0x22, 0x33, 0x33, 0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55};
 // Doubles as IEEE-754 bit patterns, little-endian.
 const Bytes k50 = {0, 0, 0, 0, 0, 0, 0x49, 0x40};
 const Bytes k95 = {0, 0, 0, 0, 0, 0xC0, 0x57, 0x40};
@@ -42,11 +42,30 @@ const Bytes kEmptyDefinition = Record().U32(4).U32(0).U32(0);
 Bytes CommonFields(Bytes const& weight, Bytes const& firstAngle)
 {
     return Record()
-        .Str(u"Spot").Str(u"Acme").U32(575).Append(kClassGuid)
-        .Byte(1).Byte(0).Byte(1).U32(0x00060004).Str(u"Moving").U32(2).U32(1)
-        .Append(kEmptyDefinition).Append(weight).Str(u"s.png").U16(2)
-        .Append(firstAngle).Append(k20).Append(k30).Append(k40).Append(k50).Append(k60)
-        .Append(k540).Append(k270).Str(u"s.sym");
+        .Str(u"Spot")
+        .Str(u"Acme")
+        .U32(575)
+        .Append(kClassGuid)
+        .Byte(1)
+        .Byte(0)
+        .Byte(1)
+        .U32(0x00060004)
+        .Str(u"Moving")
+        .U32(2)
+        .U32(1)
+        .Append(kEmptyDefinition)
+        .Append(weight)
+        .Str(u"s.png")
+        .U16(2)
+        .Append(firstAngle)
+        .Append(k20)
+        .Append(k30)
+        .Append(k40)
+        .Append(k50)
+        .Append(k60)
+        .Append(k540)
+        .Append(k270)
+        .Str(u"s.sym");
 }
 
 // A record of the version, with the fields that version carries.
@@ -157,8 +176,14 @@ TEST(FixtureClassRecordTest, GoldenFile)
 
 TEST(FixtureClassRecordTest, ReadsEveryVersion)
 {
-    struct Case { std::uint32_t version; lxe::AddressType address; std::uint32_t modification; const char* user;
-                  std::size_t history; lxe::FixtureFlags flags; };
+    struct Case {
+        std::uint32_t version;
+        lxe::AddressType address;
+        std::uint32_t modification;
+        const char* user;
+        std::size_t history;
+        lxe::FixtureFlags flags;
+    };
     const Case kCases[] = {
         {12, lxe::kAddressPerFixture, 0, "", 0, 0},
         {13, lxe::kAddressPerCell, 0, "", 0, 0},
@@ -199,15 +224,25 @@ TEST(FixtureClassRecordTest, ValuesBroughtIntoRange)
 
 TEST(FixtureClassRecordTest, UnreadableFilesGiveNull)
 {
-    struct Case { const char* name; Bytes bytes; };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
     const Case kCases[] = {
         {"empty", {}},
         {"header only", kHeader},
         {"not a stream", Record().U32(16).Append(RecordOfVersion(16))},
         {"version 11", File(RecordOfVersion(11))},
         {"version 0", File(Record().U32(0).Append(CommonFields(k2500, k10)))},
-        {"history beyond the bytes", File(Record().U32(15).Append(CommonFields(k2500, k10)).U32(1).U32(7)
-                                          .Str(u"ann").U32(0x10000000).Append(kOldGuid))},
+        {"history beyond the bytes",
+         File(Record()
+                  .U32(15)
+                  .Append(CommonFields(k2500, k10))
+                  .U32(1)
+                  .U32(7)
+                  .Str(u"ann")
+                  .U32(0x10000000)
+                  .Append(kOldGuid))},
     };
     const unsigned int live = FixtureClass::GetLiveClassCount();
     for (const Case& c : kCases) {

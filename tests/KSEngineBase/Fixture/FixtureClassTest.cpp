@@ -55,7 +55,10 @@ TEST(FixtureClassTest, WeightShowsWithPrefixAndStaysInRange)
 {
     const auto fixtureClass = Adopt(new FixtureClass(sys::ClassId(kClassId)));
     EXPECT_EQ(fixtureClass->mWeight.Str().utf8StdString(), "1.0 Kg");
-    struct Case { double set; double value; };
+    struct Case {
+        double set;
+        double value;
+    };
     const Case kCases[] = {{50, 100}, {250, 300}, {1e9, 100000}, {-5, 100}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.set);
@@ -66,14 +69,24 @@ TEST(FixtureClassTest, WeightShowsWithPrefixAndStaysInRange)
 
 TEST(FixtureClassTest, AnglesOfferedByBeamType)
 {
-    struct Case { lxe::FixtureBeamType beam; std::uint32_t id; bool offered; };
+    struct Case {
+        lxe::FixtureBeamType beam;
+        std::uint32_t id;
+        bool offered;
+    };
     const Case kCases[] = {
-        {lxe::kBeamType1, Id::kAngle2, true}, {lxe::kBeamType1, Id::kAngle4, true},
-        {lxe::kBeamType1, Id::kAngle5, false}, {lxe::kBeamType1, Id::kAngle6, false},
-        {lxe::kBeamType2, Id::kAngle2, false}, {lxe::kBeamType2, Id::kAngle4, false},
-        {lxe::kBeamType2, Id::kAngle5, true}, {lxe::kBeamType2, Id::kAngle6, true},
-        {lxe::FixtureBeamType(3), Id::kAngle2, false}, {lxe::FixtureBeamType(3), Id::kAngle5, false},
-        {lxe::FixtureBeamType(3), Id::kAngle1, true}, {lxe::FixtureBeamType(3), Id::kAngle1 + 2, true},
+        {lxe::kBeamType1, Id::kAngle2, true},
+        {lxe::kBeamType1, Id::kAngle4, true},
+        {lxe::kBeamType1, Id::kAngle5, false},
+        {lxe::kBeamType1, Id::kAngle6, false},
+        {lxe::kBeamType2, Id::kAngle2, false},
+        {lxe::kBeamType2, Id::kAngle4, false},
+        {lxe::kBeamType2, Id::kAngle5, true},
+        {lxe::kBeamType2, Id::kAngle6, true},
+        {lxe::FixtureBeamType(3), Id::kAngle2, false},
+        {lxe::FixtureBeamType(3), Id::kAngle5, false},
+        {lxe::FixtureBeamType(3), Id::kAngle1, true},
+        {lxe::FixtureBeamType(3), Id::kAngle1 + 2, true},
     };
     const auto fixtureClass = Adopt(new FixtureClass(sys::ClassId(kClassId)));
     for (const Case& c : kCases) {
@@ -82,14 +95,18 @@ TEST(FixtureClassTest, AnglesOfferedByBeamType)
         HRESULT hr = E_FAIL;
         IAdjuster* adjuster = Found(*fixtureClass, c.id, &hr);
         EXPECT_EQ(hr, c.offered ? S_OK : S_FALSE);
-        EXPECT_EQ(adjuster, c.offered ? static_cast<IAdjuster*>(&fixtureClass->mAngles[c.id - Id::kAngle1]) : nullptr);
+        EXPECT_EQ(adjuster,
+                  c.offered ? static_cast<IAdjuster*>(&fixtureClass->mAngles[c.id - Id::kAngle1]) : nullptr);
     }
 }
 
 TEST(FixtureClassTest, TheSiteHoldsWhatInitAdopted)
 {
     const auto fixtureClass = Adopt(new FixtureClass(sys::ClassId(kClassId)));
-    struct Case { std::uint32_t id; IAdjuster* expected; };
+    struct Case {
+        std::uint32_t id;
+        IAdjuster* expected;
+    };
     const Case kCases[] = {
         {Id::kWeight, &fixtureClass->mWeight},
         {Id::kCategory, &fixtureClass->mCategory},
@@ -109,9 +126,13 @@ TEST(FixtureClassTest, TheSiteHoldsWhatInitAdopted)
 TEST(FixtureClassTest, FullDataClassHasAnEmptySiteUntilCloned)
 {
     const unsigned int before = FixtureClass::GetLiveClassCount();
-    const auto fixtureClass = Adopt(new FixtureClass(sys::ClassId(kClassId), {sys::ClassId(kOldClassId)},
-                                                     lxe::kFixtureFlagLocal, "ann@example.com", CAF::String("Spot"),
-                                                     CAF::String("Acme"), lxe::FixtureDefn()));
+    const auto fixtureClass = Adopt(new FixtureClass(sys::ClassId(kClassId),
+                                                     {sys::ClassId(kOldClassId)},
+                                                     lxe::kFixtureFlagLocal,
+                                                     "ann@example.com",
+                                                     CAF::String("Spot"),
+                                                     CAF::String("Acme"),
+                                                     lxe::FixtureDefn()));
     EXPECT_EQ(FixtureClass::GetLiveClassCount(), before);
     EXPECT_EQ(Found(*fixtureClass, Id::kWeight), nullptr);
     EXPECT_EQ(Utf8(fixtureClass->mName), "Spot");
@@ -166,7 +187,10 @@ TEST(FixtureClassTest, ImageAndSymbolAdjustersAreSnapshots)
     const auto fixtureClass = Adopt(new FixtureClass(sys::ClassId(kClassId)));
     fixtureClass->mImage = CAF::String("spot.png");
     fixtureClass->SetFixtureFile(CAF::String("spot.ksfix"));
-    struct Case { std::uint32_t id; const char* text; };
+    struct Case {
+        std::uint32_t id;
+        const char* text;
+    };
     const Case kCases[] = {{Id::kImage, "spot.png"}, {Id::kSymbol, "spot.ksfix"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -174,7 +198,13 @@ TEST(FixtureClassTest, ImageAndSymbolAdjustersAreSnapshots)
         EXPECT_EQ(fixtureClass->GetAdjuster(c.id, adjuster.Receive()), S_OK);
         ASSERT_TRUE(adjuster.IsValid());
         EXPECT_EQ(adjuster->GetId(), c.id);
-        EXPECT_EQ(Text([&] { ICAFString* s = nullptr; adjuster->GetString(&s); return s; }()).utf8StdString(), c.text);
+        EXPECT_EQ(Text([&] {
+                      ICAFString* s = nullptr;
+                      adjuster->GetString(&s);
+                      return s;
+                  }())
+                      .utf8StdString(),
+                  c.text);
         adjuster->SetString(CAF::String("changed").GetADIStringINoAddRef(), 0);
         // The holder's Release frees it; LeakSanitizer would see it otherwise.
     }
@@ -186,7 +216,11 @@ TEST(FixtureClassTest, InterfacesAnswered)
 {
     const auto fixtureClass = Adopt(new FixtureClass(sys::ClassId(kClassId)));
     IFixtureClass* face = fixtureClass.Get();
-    struct Case { const char* name; _GUID iid; void* expected; };
+    struct Case {
+        const char* name;
+        _GUID iid;
+        void* expected;
+    };
     const Case kCases[] = {
         {"IUnknown", IID_IUnknown, static_cast<IFixtureClass*>(fixtureClass.Get())},
         {"IFixtureClass", IID_IFixtureClass, static_cast<IFixtureClass*>(fixtureClass.Get())},
@@ -217,14 +251,29 @@ TEST(FixtureClassTest, InterfaceQueries)
     fixtureClass->mTiltPanAngles[0].SetValue(540, true);
     IFixtureClass* face = fixtureClass.Get();
 
-    EXPECT_EQ(Text([&] { ICAFString* s = nullptr; face->GetLightName(&s); return s; }()), CAF::String("Spot 1"));
-    EXPECT_EQ(Text([&] { ICAFString* s = nullptr; face->GetManufacturer(&s); return s; }()), CAF::String("Acme"));
+    EXPECT_EQ(Text([&] {
+                  ICAFString* s = nullptr;
+                  face->GetLightName(&s);
+                  return s;
+              }()),
+              CAF::String("Spot 1"));
+    EXPECT_EQ(Text([&] {
+                  ICAFString* s = nullptr;
+                  face->GetManufacturer(&s);
+                  return s;
+              }()),
+              CAF::String("Acme"));
     face->SetCategory(CAF::String("Moving").GetADIStringINoAddRef());
-    EXPECT_EQ(Text([&] { ICAFString* s = nullptr; face->GetCategory(&s); return s; }()), CAF::String("Moving"));
+    EXPECT_EQ(Text([&] {
+                  ICAFString* s = nullptr;
+                  face->GetCategory(&s);
+                  return s;
+              }()),
+              CAF::String("Moving"));
     _GUID const* inside = nullptr;
     face->GetLightClassId(&inside);
     EXPECT_EQ(inside, &fixtureClass->mClassId.GetGuid());
-    _GUID id {};
+    _GUID id{};
     face->GetFixtureId(&id);
     EXPECT_EQ(sys::ClassId(id), sys::ClassId(kClassId));
     unsigned int gel = 0;
@@ -253,7 +302,12 @@ TEST(FixtureClassTest, InterfaceQueries)
     EXPECT_EQ(face->GetBeamType(&beam), lxe::kBeamType1);
 
     face->SetImageFileName(CAF::String("a.png").GetADIStringINoAddRef());
-    EXPECT_EQ(Text([&] { ICAFString* s = nullptr; face->GetFixtureImageName(&s); return s; }()), CAF::String("a.png"));
+    EXPECT_EQ(Text([&] {
+                  ICAFString* s = nullptr;
+                  face->GetFixtureImageName(&s);
+                  return s;
+              }()),
+              CAF::String("a.png"));
     IDrawing* drawing = reinterpret_cast<IDrawing*>(1);
     EXPECT_EQ(face->GetDrawing(&drawing), S_OK);
     EXPECT_EQ(drawing, nullptr);
@@ -292,10 +346,15 @@ TEST(FixtureClassDeathTest, ModeNumbersOutOfRangeStopTheProgram)
 
 TEST(FixtureClassTest, ClassFromAttributeEntries)
 {
-    struct Case { const char* name; lxe::AttributeEntryArray entries; lxe::LightType light; };
+    struct Case {
+        const char* name;
+        lxe::AttributeEntryArray entries;
+        lxe::LightType light;
+    };
     const Case kCases[] = {
         {"one entry", {lxe::FixtureAttribute(kIntensity, 0)}, lxe::kLightTypeDefault},
-        {"two entries", {lxe::FixtureAttribute(kIntensity, 0), lxe::FixtureAttribute(kPan, 1)},
+        {"two entries",
+         {lxe::FixtureAttribute(kIntensity, 0), lxe::FixtureAttribute(kPan, 1)},
          lxe::kLightTypeMultiAttribute},
     };
     for (const Case& c : kCases) {
@@ -351,9 +410,8 @@ TEST(FixtureClassObjectTest, StreamedClassesReadBack)
     unsigned int classId = 0;
     fixtureClass->GetObjId(&classId);
     EXPECT_EQ(classId, FixtureClass::TypeId::GetId());
-    std::string bytes = persisttest::WriteStream([&](CAFCore::BinOutStreamImpl& out) {
-        EXPECT_EQ(out.WriteObject(fixtureClass.Get()), S_OK);
-    });
+    std::string bytes = persisttest::WriteStream(
+        [&](CAFCore::BinOutStreamImpl& out) { EXPECT_EQ(out.WriteObject(fixtureClass.Get()), S_OK); });
     CAF::InStream in(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
     COMPtr<IFixtureClass> back;
     EXPECT_EQ(in->ReadObjectAndQuery(IID_IFixtureClass, back.ReceiveVoid()), S_OK);

@@ -7,10 +7,10 @@
 namespace {
 
 using namespace fixture_test;
+using jsonxx::cjj::XJson;
 using lxe::AttributeState;
 using lxe::FixtureMacro;
 using lxe::FixtureMacros;
-using jsonxx::cjj::XJson;
 
 constexpr std::uint32_t kShutter = 64;
 constexpr std::uint32_t kFull = 0xFFFFFFFFu;
@@ -18,7 +18,11 @@ constexpr std::uint32_t kFull = 0xFFFFFFFFu;
 // JSON levels are percentages, clamped to 0-100.
 TEST(MacroTest, PercentToLevel)
 {
-    struct Case { const char* name; const char* value; std::uint32_t level; };
+    struct Case {
+        const char* name;
+        const char* value;
+        std::uint32_t level;
+    };
     const Case kCases[] = {
         {"full", "100", kFull},
         {"half", "50", 0x7FFFFFFFu},
@@ -30,7 +34,8 @@ TEST(MacroTest, PercentToLevel)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const AttributeState state(Parse(std::string(R"({"TypeName": "Shutter", "Value": )") + c.value + "}"));
+        const AttributeState state(
+            Parse(std::string(R"({"TypeName": "Shutter", "Value": )") + c.value + "}"));
         EXPECT_EQ(state.GetType(), kShutter);
         EXPECT_EQ(state.GetLevel(), c.level);
     }
@@ -38,10 +43,11 @@ TEST(MacroTest, PercentToLevel)
 
 TEST(MacroTest, StateJson)
 {
-    EXPECT_EQ(JsonText(AttributeState(kShutter, kFull)), "{\n"
-                                                         "\t\"TypeName\": \"Shutter\",\n"
-                                                         "\t\"Value\": 100 \n"
-                                                         "} \n");
+    EXPECT_EQ(JsonText(AttributeState(kShutter, kFull)),
+              "{\n"
+              "\t\"TypeName\": \"Shutter\",\n"
+              "\t\"Value\": 100 \n"
+              "} \n");
     for (std::uint32_t level : {0u, 1u, 0x7FFFFFFFu, 0x80000000u, kFull - 1, kFull}) {
         SCOPED_TRACE(level);
         const AttributeState back(Parse(JsonText(AttributeState(kShutter, level))));
@@ -70,11 +76,12 @@ TEST(MacroTest, MacroJson)
 {
     FixtureMacro macro;
     macro.SetName("Open");
-    EXPECT_EQ(JsonText(macro), "{\n"
-                               "\t\"AttrStates\": [\n"
-                               "\t],\n"
-                               "\t\"Name\": \"Open\" \n"
-                               "} \n");
+    EXPECT_EQ(JsonText(macro),
+              "{\n"
+              "\t\"AttrStates\": [\n"
+              "\t],\n"
+              "\t\"Name\": \"Open\" \n"
+              "} \n");
     macro.Add(AttributeState(kShutter, kFull));
     macro.Add(AttributeState(kShutter, 0));
     const FixtureMacro back(Parse(JsonText(macro)));

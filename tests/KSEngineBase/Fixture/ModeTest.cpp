@@ -20,8 +20,8 @@ using lxe::FixtureModeDefn;
 namespace UserType = lxe::FixtureUserType;
 using jsonxx::cjj::XJson;
 
-constexpr std::uint32_t kIntensity = 1, kPan = 3, kCyan = 11, kMagenta = 12, kYellow = 13, kRed = 14, kGreen = 15,
-                        kBlue = 16, kFx = 35, kX = 56, kY = 57, kZ = 58, kSmoke = 60;
+constexpr std::uint32_t kIntensity = 1, kPan = 3, kCyan = 11, kMagenta = 12, kYellow = 13, kRed = 14,
+                        kGreen = 15, kBlue = 16, kFx = 35, kX = 56, kY = 57, kZ = 58, kSmoke = 60;
 
 // Each cell given as the types of its 8-bit attributes, channels counted on
 // through the whole mode.
@@ -80,15 +80,43 @@ TEST(ModeTest, ChannelFootprint)
 
 TEST(ModeTest, DefaultType)
 {
-    struct Case { const char* name; std::function<std::unique_ptr<FixtureModeDefn>()> build; std::uint16_t type; };
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<FixtureModeDefn>()> build;
+        std::uint16_t type;
+    };
     const Case kCases[] = {
         {"no cells", [] { return Mode({}); }, UserType::kDefault},
-        {"smoke first", [] { return Mode({{kSmoke, kX, kY, kZ, kPan}}); }, UserType::kSmoke},
-        {"laser", [] { return Mode({{kX, kY, kZ, kFx}}); }, UserType::kLaser},
-        {"effect", [] { return Mode({{kFx, kPan}}); }, UserType::kEffect},
-        {"moving", [] { return Mode({{kPan, kRed, kGreen, kBlue}}); }, UserType::kMoving},
-        {"wash", [] { return Mode({{kRed, kGreen, kBlue}, {kIntensity}}); }, UserType::kWash},
-        {"several cells", [] { return Mode({{kIntensity}, {kIntensity}}); }, UserType::kMultiCell},
+        {"smoke first",
+         [] {
+             return Mode({{kSmoke, kX, kY, kZ, kPan}});
+         },
+         UserType::kSmoke},
+        {"laser",
+         [] {
+             return Mode({{kX, kY, kZ, kFx}});
+         },
+         UserType::kLaser},
+        {"effect",
+         [] {
+             return Mode({{kFx, kPan}});
+         },
+         UserType::kEffect},
+        {"moving",
+         [] {
+             return Mode({{kPan, kRed, kGreen, kBlue}});
+         },
+         UserType::kMoving},
+        {"wash",
+         [] {
+             return Mode({{kRed, kGreen, kBlue}, {kIntensity}});
+         },
+         UserType::kWash},
+        {"several cells",
+         [] {
+             return Mode({{kIntensity}, {kIntensity}});
+         },
+         UserType::kMultiCell},
         {"spot", [] { return Mode({{kIntensity}}); }, UserType::kSpot},
         {"nothing known", [] { return Mode({{kCyan}}); }, UserType::kDefault},
         {"one empty cell", [] { return Mode({{}}); }, UserType::kDefault},
@@ -166,7 +194,8 @@ TEST(ModeTest, ReportNumbersIgnoreTheLocale)
     for (int i = 1; i < 1000; ++i)
         mode.AddCell(new FixtureAttributes());
     bool passed = false;
-    EXPECT_EQ(Report(mode, &passed), "Number of channels error: Attr4000\r\nCell: 1000 failed integrity check\r\n");
+    EXPECT_EQ(Report(mode, &passed),
+              "Number of channels error: Attr4000\r\nCell: 1000 failed integrity check\r\n");
     EXPECT_EQ(set->GetDefinedAttrsStr(), "Pan(1000, 1001) Attr4000(65535) ");
 }
 
@@ -200,7 +229,12 @@ TEST(ModeTest, Json)
     mode->AddMacro(macro);
     EXPECT_EQ(JsonRoundTrip(*mode, static_cast<lxe::FixtureDefn*>(nullptr)), JsonText(*mode));
 
-    struct Case { const char* name; const char* members; const char* modeName; unsigned channels; };
+    struct Case {
+        const char* name;
+        const char* members;
+        const char* modeName;
+        unsigned channels;
+    };
     const Case kCases[] = {
         {"no name", "", "Un-named", 0},
         {"name as number", R"(, "name": 5)", "Un-named", 0},

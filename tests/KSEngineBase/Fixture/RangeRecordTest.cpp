@@ -9,8 +9,8 @@
 namespace {
 
 using namespace fixture_test;
-using lxe::AttrValueRange;
 using lxe::AttributeValuesRep;
+using lxe::AttrValueRange;
 
 constexpr std::uint32_t kBadVersion = 0x80048204u;
 
@@ -48,11 +48,17 @@ TEST(RangeRecordTest, OlderVersions)
     const Case kCases[] = {
         {"version 1", Record().U32(1).U16(1).U16(2).Str(u"a"), false, 89, false},
         {"version 2 without colour", Record().U32(2).U16(1).U16(2).Str(u"a").U32(0), false, 89, false},
-        {"version 2 with colour", Record().U32(2).U16(1).U16(2).Str(u"a").U32(7).U32(0xFF0000FFu), true, 89,
+        {"version 2 with colour",
+         Record().U32(2).U16(1).U16(2).Str(u"a").U32(7).U32(0xFF0000FFu),
+         true,
+         89,
          false},
         {"version 3", Record().U32(3).U16(1).U16(2).Str(u"a").U32(0).U32(54), false, 54, false},
-        {"version 4 any byte is true", Record().U32(4).U16(1).U16(2).Str(u"a").U32(0).U32(-1).Byte(0x80), false,
-         -1, true},
+        {"version 4 any byte is true",
+         Record().U32(4).U16(1).U16(2).Str(u"a").U32(0).U32(-1).Byte(0x80),
+         false,
+         -1,
+         true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -130,7 +136,8 @@ TEST(RangeRecordTest, ListBody)
 // what the bytes held.
 TEST(RangeRecordTest, CountBeyondTheData)
 {
-    RecordStream stream(Record().U32(1).Str(u"W").U32(0xFFFFFFFFu).U32(4).U16(0).U16(9).Str(u"O").U32(0).U32(89).Byte(0));
+    RecordStream stream(
+        Record().U32(1).Str(u"W").U32(0xFFFFFFFFu).U32(4).U16(0).U16(9).Str(u"O").U32(0).U32(89).Byte(0));
     AttributeValuesRep rep;
     try {
         rep.Read(stream.In());

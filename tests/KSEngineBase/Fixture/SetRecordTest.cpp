@@ -20,8 +20,19 @@ constexpr std::uint32_t kShutter = 64;
 // An 8-bit attribute of version 2 on the channel, without own list.
 Bytes Attribute8(std::uint32_t type, std::uint32_t channel)
 {
-    return Record().U32(2).U32(type).Str(u"").Str(u"").U32(1).U32(channel).U32(channel).Str(u"").Byte(0).Byte(0)
-        .U32(0).U32(255);
+    return Record()
+        .U32(2)
+        .U32(type)
+        .Str(u"")
+        .Str(u"")
+        .U32(1)
+        .U32(channel)
+        .U32(channel)
+        .Str(u"")
+        .Byte(0)
+        .Byte(0)
+        .U32(0)
+        .U32(255);
 }
 
 TEST(SetRecordTest, WrittenAsVersion5WithoutName)
@@ -29,7 +40,8 @@ TEST(SetRecordTest, WrittenAsVersion5WithoutName)
     FixtureAttributes set(CAF::String("Named"));
     set.AddAttribute(kIntensity, 0, CAF::String());
     set.AddAttribute(kPan, 1, CAF::String());
-    EXPECT_EQ(Written(set), Bytes(Record().U32(5).U32(2).Append(Written(*set.GetAt(0))).Append(Written(*set.GetAt(1)))));
+    EXPECT_EQ(Written(set),
+              Bytes(Record().U32(5).U32(2).Append(Written(*set.GetAt(0))).Append(Written(*set.GetAt(1)))));
 
     // A set that reads it keeps its own name.
     RecordStream stream(Written(set));
@@ -46,11 +58,14 @@ TEST(SetRecordTest, WrittenAsVersion5WithoutName)
 TEST(SetRecordTest, Versions)
 {
     const Bytes macro = Record().U32(2).U32(1).U32(1).U32(kShutter).U32(7).Str(u"Open");
-    struct Case { const char* name; Bytes bytes; };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
     const Case kCases[] = {
         {"version 3", Record().U32(3).U32(1).Append(Attribute8(kPan, 4))},
-        {"version 4 drops its macros", Record().U32(4).U32(1).Append(Attribute8(kPan, 4)).U32(2).Append(macro)
-                                           .Append(macro)},
+        {"version 4 drops its macros",
+         Record().U32(4).U32(1).Append(Attribute8(kPan, 4)).U32(2).Append(macro).Append(macro)},
         {"version 5", Record().U32(5).U32(1).Append(Attribute8(kPan, 4))},
         {"later versions read as 5", Record().U32(77).U32(1).Append(Attribute8(kPan, 4))},
     };
@@ -76,7 +91,8 @@ TEST(SetRecordTest, Versions)
 // and discrete lists, each list ended by an index of 0.
 class LegacyTable {
 public:
-    LegacyTable& Entry(std::uint32_t type, std::uint32_t kind, std::uint16_t singleOrFine, std::uint16_t coarse)
+    LegacyTable& Entry(std::uint32_t type, std::uint32_t kind, std::uint16_t singleOrFine,
+                       std::uint16_t coarse)
     {
         Put(type * 24 + 4, kind, 4);
         Put(type * 24 + 8, singleOrFine, 2);
@@ -103,11 +119,22 @@ TEST(SetRecordTest, LegacyTable)
     table.Entry(kIntensity, 3, 5, 0xEEEE).Entry(kColorWheel, 2, 7, 6).Entry(kPan, 4, 9, 8);
     const Bytes bytes = Record()
                             .Append(table.Table())
-                            .U32(kColorWheel).Str(u"first A").Str(u"first B")
-                            .U32(kColorWheel).Str(u"wheel A").Str(u"Wheel")
-                            .U32(499).Str(u"unused").Str(u"unused")
+                            .U32(kColorWheel)
+                            .Str(u"first A")
+                            .Str(u"first B")
+                            .U32(kColorWheel)
+                            .Str(u"wheel A")
+                            .Str(u"Wheel")
+                            .U32(499)
+                            .Str(u"unused")
+                            .Str(u"unused")
                             .U32(0)
-                            .U32(kPan).U32(2).U32(0).Str(u"off").U32(255).Str(u"on")
+                            .U32(kPan)
+                            .U32(2)
+                            .U32(0)
+                            .Str(u"off")
+                            .U32(255)
+                            .Str(u"on")
                             .U32(0)
                             .U32(0xCAFE);
     RecordStream stream(bytes);
@@ -138,7 +165,12 @@ TEST(SetRecordTest, LegacyTable)
 
 TEST(SetRecordTest, LegacyTableRefusesUnknownKindsAndIndexes)
 {
-    struct Case { const char* name; std::uint32_t kind; std::uint32_t pairIndex; std::uint32_t listIndex; };
+    struct Case {
+        const char* name;
+        std::uint32_t kind;
+        std::uint32_t pairIndex;
+        std::uint32_t listIndex;
+    };
     const Case kCases[] = {
         {"kind 1", 1, 0, 0},
         {"kind 5", 5, 0, 0},
@@ -174,7 +206,10 @@ TEST(SetRecordTest, LegacyTableRefusesUnknownKindsAndIndexes)
 
 TEST(SetRecordTest, HugeCountsEndWithTheData)
 {
-    struct Case { const char* name; Bytes bytes; };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
     const Case kCases[] = {
         {"attributes", Record().U32(5).U32(0xFFFFFFFFu).Append(Attribute8(kPan, 1))},
         {"macros", Record().U32(4).U32(0).U32(0xFFFFFFFFu).U32(1).U32(0)},

@@ -7,10 +7,10 @@
 namespace {
 
 using namespace fixture_test;
-using lxe::AttrValueRange;
+using jsonxx::cjj::XJson;
 using lxe::AttributeValuesList;
 using lxe::AttributeValuesRep;
-using jsonxx::cjj::XJson;
+using lxe::AttrValueRange;
 
 constexpr utl::Colour kRed(0xFFFF0000u);
 
@@ -64,7 +64,11 @@ TEST(ValueRangeTest, ColourAndInvert)
 TEST(ValueRangeTest, Equality)
 {
     AttrValueRange base = Range(0, 9, "Open");
-    struct Case { const char* name; AttrValueRange other; bool equal; };
+    struct Case {
+        const char* name;
+        AttrValueRange other;
+        bool equal;
+    };
     AttrValueRange inverted = base;
     inverted.SetInvert(true);
     AttrValueRange coloured = base;
@@ -89,23 +93,25 @@ TEST(ValueRangeTest, Equality)
 TEST(ValueRangeTest, JsonWritesEveryKeyAndColourOnlyWhenSet)
 {
     AttrValueRange range = Range(10, 20, "Slot");
-    EXPECT_EQ(JsonText(range), "{\n"
-                               "\t\"CefCommand\": 89,\n"
-                               "\t\"Description\": \"Slot\",\n"
-                               "\t\"DmxHi\": 20,\n"
-                               "\t\"DmxLo\": 10,\n"
-                               "\t\"Invert\": false \n"
-                               "} \n");
+    EXPECT_EQ(JsonText(range),
+              "{\n"
+              "\t\"CefCommand\": 89,\n"
+              "\t\"Description\": \"Slot\",\n"
+              "\t\"DmxHi\": 20,\n"
+              "\t\"DmxLo\": 10,\n"
+              "\t\"Invert\": false \n"
+              "} \n");
     range.SetColour(utl::Colour(0xFF0A0B0Cu));
     range.SetInvert(true);
-    EXPECT_EQ(JsonText(range), "{\n"
-                               "\t\"CefCommand\": 89,\n"
-                               "\t\"Colour\": \"#0a0b0c\",\n"
-                               "\t\"Description\": \"Slot\",\n"
-                               "\t\"DmxHi\": 20,\n"
-                               "\t\"DmxLo\": 10,\n"
-                               "\t\"Invert\": true \n"
-                               "} \n");
+    EXPECT_EQ(JsonText(range),
+              "{\n"
+              "\t\"CefCommand\": 89,\n"
+              "\t\"Colour\": \"#0a0b0c\",\n"
+              "\t\"Description\": \"Slot\",\n"
+              "\t\"DmxHi\": 20,\n"
+              "\t\"DmxLo\": 10,\n"
+              "\t\"Invert\": true \n"
+              "} \n");
     EXPECT_EQ(JsonRoundTrip(range), JsonText(range));
 }
 
@@ -141,8 +147,8 @@ TEST(ValueRangeTest, JsonReadEdgeCases)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const AttrValueRange range(Parse(std::string(R"({"DmxHi": 7, "Description": "d", "DmxLo": )") + c.lo +
-                                         c.extra + "}"));
+        const AttrValueRange range(
+            Parse(std::string(R"({"DmxHi": 7, "Description": "d", "DmxLo": )") + c.lo + c.extra + "}"));
         EXPECT_EQ(range.GetDmxLo(), c.wantLo);
         EXPECT_EQ(range.GetDmxHi(), 7);
         EXPECT_EQ(range.HasColour(), c.hasColour);
@@ -154,7 +160,10 @@ TEST(ValueRangeTest, JsonReadEdgeCases)
 
 TEST(ValueRangeTest, MalformedJsonThrows)
 {
-    struct Case { const char* name; const char* text; };
+    struct Case {
+        const char* name;
+        const char* text;
+    };
     const Case kCases[] = {
         {"missing low", R"({"DmxHi": 0, "Description": ""})"},
         {"low as text", R"({"DmxLo": "1", "DmxHi": 0, "Description": ""})"},
@@ -259,18 +268,22 @@ TEST(ValueListTest, FindByCommand)
 TEST(ValueListTest, Json)
 {
     AttributeValuesRep rep(CAF::String("Gobos"));
-    EXPECT_EQ(JsonText(rep), "{\n"
-                             "\t\"Name\": \"Gobos\",\n"
-                             "\t\"Values\": [\n"
-                             "\t] \n"
-                             "} \n");
+    EXPECT_EQ(JsonText(rep),
+              "{\n"
+              "\t\"Name\": \"Gobos\",\n"
+              "\t\"Values\": [\n"
+              "\t] \n"
+              "} \n");
     rep.Add(Range(0, 9, "Open"));
     rep.Add(ColourRange(10, 19, kRed));
     const AttributeValuesRep back(Parse(JsonText(rep)));
     EXPECT_EQ(back, rep);
     EXPECT_EQ(back.GetAt(1).GetColour(), kRed);
 
-    struct Case { const char* name; const char* text; };
+    struct Case {
+        const char* name;
+        const char* text;
+    };
     const Case kBad[] = {
         {"no name", R"({"Values": []})"},
         {"no values", R"({"Name": "x"})"},

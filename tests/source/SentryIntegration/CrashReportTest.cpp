@@ -17,7 +17,8 @@ using Lines = std::vector<std::string>;
 
 // The sanitizers' own handlers stand aside, so the program's handler runs.
 const std::vector<std::string> kChildEnvironment = {
-    "ASAN_OPTIONS=handle_segv=0:handle_abort=0:handle_sigfpe=0:handle_sigbus=0:handle_sigill=0:detect_leaks=0",
+    "ASAN_OPTIONS=handle_segv=0:handle_abort=0:handle_sigfpe=0:handle_sigbus=0:handle_sigill=0:detect_leaks="
+    "0",
 };
 
 class CrashReportTest : public ::testing::Test {
@@ -49,7 +50,11 @@ protected:
 
 TEST_F(CrashReportTest, EachFatalSignalLeavesOneReportAndKillsTheChild)
 {
-    struct Case { const char* how; int signal; const char* line; };
+    struct Case {
+        const char* how;
+        int signal;
+        const char* line;
+    };
     const Case kCases[] = {
         {"null-write", SIGSEGV, "signal: 11 SIGSEGV"},
         {"abort", SIGABRT, "signal: 6 SIGABRT"},

@@ -20,7 +20,8 @@ namespace {
 using crash::LocalClient;
 using crashtest::ReportNames;
 
-std::unique_ptr<crash::Options> OptionsFor(const std::string& database, std::vector<std::string> attachments = {})
+std::unique_ptr<crash::Options> OptionsFor(const std::string& database,
+                                           std::vector<std::string> attachments = {})
 {
     auto options = std::make_unique<crash::Options>();
     options->release = "0.1.0.428";
@@ -88,7 +89,10 @@ TEST_F(LocalCrashClientTest, RefusesFoldersItCannotMakePrivate)
     ::mkdir(Path("real").c_str(), 0700);
     ::symlink(Path("real").c_str(), Path("link").c_str());
     const std::vector<void*> before{Handler(SIGSEGV)};
-    struct Case { const char* name; std::string database; };
+    struct Case {
+        const char* name;
+        std::string database;
+    };
     const Case kCases[] = {
         {"no path", ""},
         {"a file", Path("file")},
@@ -108,7 +112,9 @@ TEST_F(LocalCrashClientTest, ACapturedEventIsAReportOfItsOwn)
     const std::string database = Path("db");
     LocalClient& client = LocalClient::Instance();
     client.SetTag("before", "start");
-    ASSERT_EQ(client.Init(OptionsFor(database, {Path("AppLog.txt"), Path("missing.txt"), Path("sub/AppLog.txt")})), 0);
+    ASSERT_EQ(
+        client.Init(OptionsFor(database, {Path("AppLog.txt"), Path("missing.txt"), Path("sub/AppLog.txt")})),
+        0);
     client.SetTag("product", "Velmora");
     client.SetTag("before", "replaced in place");
     crash::Value user = crash::Value::NewObject();
@@ -116,7 +122,8 @@ TEST_F(LocalCrashClientTest, ACapturedEventIsAReportOfItsOwn)
     client.SetUser(user);
     for (int i = 0; i < 103; ++i)
         client.AddBreadcrumb(crash::Value::NewBreadcrumb("debug", ("crumb " + std::to_string(i)).c_str()));
-    client.CaptureEvent(crash::Value::NewMessageEvent(crash::Level::Info, "logger", "line 1\nline \"2\"\t\x01\\"));
+    client.CaptureEvent(
+        crash::Value::NewMessageEvent(crash::Level::Info, "logger", "line 1\nline \"2\"\t\x01\\"));
 
     const std::vector<std::string> names = ReportNames(database + "/reports");
     ASSERT_EQ(names.size(), 1u);
@@ -134,8 +141,10 @@ TEST_F(LocalCrashClientTest, ACapturedEventIsAReportOfItsOwn)
     };
     for (int i = 3; i < 103; ++i)
         want.push_back(R"(breadcrumb: {"type": "debug", "message": "crumb )" + std::to_string(i) + R"("})");
-    want.insert(want.end(), {"attachment: AppLog.txt copied", "attachment: missing.txt missing",
-                             "attachment: 2-AppLog.txt missing"});
+    want.insert(want.end(),
+                {"attachment: AppLog.txt copied",
+                 "attachment: missing.txt missing",
+                 "attachment: 2-AppLog.txt missing"});
     EXPECT_EQ(crashtest::SplitLines(crashtest::ReadFile(report + "/report.txt")), want);
     EXPECT_EQ(crashtest::ReadFile(report + "/AppLog.txt"), "app log line\r\n");
     EXPECT_EQ(crashtest::Mode(report), 0700u);

@@ -28,12 +28,36 @@ public:
         mLog.push_back(std::string("client OptionsSetDebug ") + (debug ? "true" : "false"));
         Client::OptionsSetDebug(o, debug);
     }
-    void OptionsSetDsn(crash::Options& o, const char* text) override { Record("OptionsSetDsn", text); Client::OptionsSetDsn(o, text); }
-    void OptionsSetRelease(crash::Options& o, const char* text) override { Record("OptionsSetRelease", text); Client::OptionsSetRelease(o, text); }
-    void OptionsSetDatabasePath(crash::Options& o, const char* text) override { Record("OptionsSetDatabasePath", text); Client::OptionsSetDatabasePath(o, text); }
-    void OptionsSetHandlerPath(crash::Options& o, const char* text) override { Record("OptionsSetHandlerPath", text); Client::OptionsSetHandlerPath(o, text); }
-    void OptionsSetEnvironment(crash::Options& o, const char* text) override { Record("OptionsSetEnvironment", text); Client::OptionsSetEnvironment(o, text); }
-    void OptionsAddAttachment(crash::Options& o, const char* text) override { Record("OptionsAddAttachment", text); Client::OptionsAddAttachment(o, text); }
+    void OptionsSetDsn(crash::Options& o, const char* text) override
+    {
+        Record("OptionsSetDsn", text);
+        Client::OptionsSetDsn(o, text);
+    }
+    void OptionsSetRelease(crash::Options& o, const char* text) override
+    {
+        Record("OptionsSetRelease", text);
+        Client::OptionsSetRelease(o, text);
+    }
+    void OptionsSetDatabasePath(crash::Options& o, const char* text) override
+    {
+        Record("OptionsSetDatabasePath", text);
+        Client::OptionsSetDatabasePath(o, text);
+    }
+    void OptionsSetHandlerPath(crash::Options& o, const char* text) override
+    {
+        Record("OptionsSetHandlerPath", text);
+        Client::OptionsSetHandlerPath(o, text);
+    }
+    void OptionsSetEnvironment(crash::Options& o, const char* text) override
+    {
+        Record("OptionsSetEnvironment", text);
+        Client::OptionsSetEnvironment(o, text);
+    }
+    void OptionsAddAttachment(crash::Options& o, const char* text) override
+    {
+        Record("OptionsAddAttachment", text);
+        Client::OptionsAddAttachment(o, text);
+    }
 
     int Init(std::unique_ptr<crash::Options> options) override
     {
@@ -46,8 +70,14 @@ public:
         mLog.push_back(std::string("client SetTag ") + key + "=" + value);
     }
     void SetUser(crash::Value user) override { mLog.push_back("client SetUser " + user.ToJson()); }
-    void CaptureEvent(crash::Value event) override { mLog.push_back("client CaptureEvent " + event.ToJson()); }
-    void AddBreadcrumb(crash::Value crumb) override { mLog.push_back("client AddBreadcrumb " + crumb.ToJson()); }
+    void CaptureEvent(crash::Value event) override
+    {
+        mLog.push_back("client CaptureEvent " + event.ToJson());
+    }
+    void AddBreadcrumb(crash::Value crumb) override
+    {
+        mLog.push_back("client AddBreadcrumb " + crumb.ToJson());
+    }
     int Close() override
     {
         mLog.push_back("client Close");
@@ -58,7 +88,10 @@ public:
     crash::Options mOptions;
 
 private:
-    void Record(const char* operation, const char* text) { mLog.push_back(std::string("client ") + operation + " " + text); }
+    void Record(const char* operation, const char* text)
+    {
+        mLog.push_back(std::string("client ") + operation + " " + text);
+    }
 
     CallLog& mLog;
     int mInitResult;
@@ -68,13 +101,41 @@ class RecordingProvider : public sentry::SentryConfigurationProvider {
 public:
     explicit RecordingProvider(CallLog& log) : mLog(log) {}
 
-    bool IsDebug() const override { Asked("IsDebug"); return false; }
-    sentry::SentryUser GetUser() const override { Asked("GetUser"); return mUser; }
-    std::string GetDsn() const override { Asked("GetDsn"); return "dsn"; }
-    std::string GetEnvironment() const override { Asked("GetEnvironment"); return "env"; }
-    std::string GetDatabasePath() const override { Asked("GetDatabasePath"); return "/db"; }
-    std::string GetReleaseVersion() const override { Asked("GetReleaseVersion"); return "1.2"; }
-    std::string GetCrashpadHandlerPath() const override { Asked("GetCrashpadHandlerPath"); return "/handler"; }
+    bool IsDebug() const override
+    {
+        Asked("IsDebug");
+        return false;
+    }
+    sentry::SentryUser GetUser() const override
+    {
+        Asked("GetUser");
+        return mUser;
+    }
+    std::string GetDsn() const override
+    {
+        Asked("GetDsn");
+        return "dsn";
+    }
+    std::string GetEnvironment() const override
+    {
+        Asked("GetEnvironment");
+        return "env";
+    }
+    std::string GetDatabasePath() const override
+    {
+        Asked("GetDatabasePath");
+        return "/db";
+    }
+    std::string GetReleaseVersion() const override
+    {
+        Asked("GetReleaseVersion");
+        return "1.2";
+    }
+    std::string GetCrashpadHandlerPath() const override
+    {
+        Asked("GetCrashpadHandlerPath");
+        return "/handler";
+    }
     Tags GetTags() const override
     {
         Asked("GetTags");

@@ -32,8 +32,9 @@ TEST(SentryConfigProviderTest, Answers)
     EXPECT_EQ(provider.GetReleaseVersion(), "0.1.0.428");
     EXPECT_EQ(provider.GetDatabasePath(), DataRoot() + "TolmiraGroup/Velmora/.sentry-native");
     EXPECT_EQ(provider.GetCrashpadHandlerPath(), ExecutableDir() + "/crashpad_handler");
-    EXPECT_EQ(provider.GetTags(), (sentry::SentryConfigurationProvider::Tags{
-                                      {"build.type", "release"}, {"product", "Velmora"}, {"build.number", "428"}}));
+    EXPECT_EQ(provider.GetTags(),
+              (sentry::SentryConfigurationProvider::Tags{
+                  {"build.type", "release"}, {"product", "Velmora"}, {"build.number", "428"}}));
     EXPECT_EQ(provider.GetAttachments(),
               (std::vector<std::string>{DataRoot() + "TolmiraGroup/Velmora/Logs/AppLog.txt",
                                         DataRoot() + "TolmiraGroup/Velmora/Logs/BootLog.txt",
@@ -43,9 +44,13 @@ TEST(SentryConfigProviderTest, Answers)
 TEST(SentryConfigProviderTest, TheUserIsTheMachineIdSetting)
 {
     const sentry::SentryConfigProvider provider;
-    GlobalSettings::setValue("MachineId", QString::fromUtf8("m\xC3\xA4" "chine-7"));
+    GlobalSettings::setValue("MachineId",
+                             QString::fromUtf8("m\xC3\xA4"
+                                               "chine-7"));
     const sentry::SentryUser user = provider.GetUser();
-    EXPECT_EQ(user.id, "m\xC3\xA4" "chine-7");
+    EXPECT_EQ(user.id,
+              "m\xC3\xA4"
+              "chine-7");
     EXPECT_EQ(user.ipAddress, "");
     EXPECT_EQ(user.email, "");
     EXPECT_EQ(user.userName, "");

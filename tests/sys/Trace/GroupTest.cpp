@@ -109,7 +109,11 @@ TEST(TraceStreamTest, StreamStopsAtTheEndOfItsBuffer)
 
 TEST(ProcessRttiNameTest, DropsALeadingClassPrefix)
 {
-    struct Case { const char* name; const char* text; const char* want; };
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* want;
+    };
     const Case kCases[] = {
         {"class prefix", "class lxe::FixtureClass", "lxe::FixtureClass"},
         {"struct kept", "struct tagRECT", "struct tagRECT"},

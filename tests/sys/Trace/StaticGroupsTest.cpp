@@ -43,10 +43,10 @@ TEST(StaticGroupsTest, UsableFromStaticInitialisers)
 TEST(StaticGroupsTest, NamesAndIdsInOrder)
 {
     namespace g = sys::trace::groups;
-    const sys::trace::Group* const kGroups[] = {&g::global, &g::sys,    &g::util, &g::caf,
-                                                &g::netlib, &g::module, &g::app,  &g::bootlog};
-    const char* const kNames[] = {"Global", "syslib", "utillib", "caflib",
-                                  "netlib", "module", "app",     "bootlog"};
+    const sys::trace::Group* const kGroups[] = {
+        &g::global, &g::sys, &g::util, &g::caf, &g::netlib, &g::module, &g::app, &g::bootlog};
+    const char* const kNames[] = {
+        "Global", "syslib", "utillib", "caflib", "netlib", "module", "app", "bootlog"};
     for (std::size_t i = 0; i < std::size(kGroups); ++i) {
         SCOPED_TRACE(kNames[i]);
         EXPECT_EQ(NameOf(*kGroups[i]), kNames[i]);

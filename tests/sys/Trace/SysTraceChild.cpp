@@ -37,10 +37,14 @@ using sys::trace::Group;
 std::map<std::string, Group*>& Groups()
 {
     namespace g = sys::trace::groups;
-    static auto* const groups = new std::map<std::string, Group*>{
-        {"Global", &g::global}, {"syslib", &g::sys},   {"utillib", &g::util},
-        {"caflib", &g::caf},    {"netlib", &g::netlib}, {"module", &g::module},
-        {"app", &g::app},       {"bootlog", &g::bootlog}};
+    static auto* const groups = new std::map<std::string, Group*>{{"Global", &g::global},
+                                                                  {"syslib", &g::sys},
+                                                                  {"utillib", &g::util},
+                                                                  {"caflib", &g::caf},
+                                                                  {"netlib", &g::netlib},
+                                                                  {"module", &g::module},
+                                                                  {"app", &g::app},
+                                                                  {"bootlog", &g::bootlog}};
     return *groups;
 }
 

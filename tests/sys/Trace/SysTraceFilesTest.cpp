@@ -23,17 +23,29 @@ protected:
 
 TEST_F(SysTraceFilesTest, StartUpNamesTheFoldersAndRoutesTheLogs)
 {
-    Run({"msg:module:3:before start", "start", "msg:module:3:hello", "msg:bootlog:1:boot failed",
-         "instance:module:instance messages go nowhere", "msg:ks.fixlib.cloud:2:cloud"});
+    Run({"msg:module:3:before start",
+         "start",
+         "msg:module:3:hello",
+         "msg:bootlog:1:boot failed",
+         "instance:module:instance messages go nowhere",
+         "msg:ks.fixlib.cloud:2:cloud"});
 
-    EXPECT_EQ(LogLines(kAppLog), (Lines{"INFO, module, hello", "ERROR, bootlog, boot failed",
-                                        "WARNING, ks.fixlib.cloud, cloud", "INFO, module, traced at exit"}));
+    EXPECT_EQ(LogLines(kAppLog),
+              (Lines{"INFO, module, hello",
+                     "ERROR, bootlog, boot failed",
+                     "WARNING, ks.fixlib.cloud, cloud",
+                     "INFO, module, traced at exit"}));
     EXPECT_EQ(LogLines(kBootLog), (Lines{"ERROR, bootlog, boot failed"}));
 }
 
 TEST_F(SysTraceFilesTest, LogSwitchesDecideWhichLogsAppear)
 {
-    struct Case { const char* name; const char* start; bool appLog; bool bootLog; };
+    struct Case {
+        const char* name;
+        const char* start;
+        bool appLog;
+        bool bootLog;
+    };
     const Case kCases[] = {
         {"both", "start:ab", true, true},
         {"application log only", "start:a", true, false},
@@ -76,9 +88,14 @@ TEST_F(SysTraceFilesTest, FirstRunWritesEveryStaticGroupToTraceIni)
 TEST_F(SysTraceFilesTest, TraceIniSwitchesGroupsOff)
 {
     mHome.Write(kTraceIni, "[tracegroups]\nmodule = false\nGlobal = false\nks = false\n");
-    const std::string output =
-        Run({"child:ks:fixlib", "enabled:ks.fixlib", "start", "enabled:module", "enabled:ks.fixlib",
-             "msg:module:3:silent", "printf:silent too", "msg:app:3:heard"});
+    const std::string output = Run({"child:ks:fixlib",
+                                    "enabled:ks.fixlib",
+                                    "start",
+                                    "enabled:module",
+                                    "enabled:ks.fixlib",
+                                    "msg:module:3:silent",
+                                    "printf:silent too",
+                                    "msg:app:3:heard"});
     EXPECT_EQ(output, "ks.fixlib=1\nmodule=0\nks.fixlib=0\n");
     EXPECT_EQ(LogLines(kAppLog), (Lines{"INFO, app, heard"}));
 }
@@ -86,8 +103,7 @@ TEST_F(SysTraceFilesTest, TraceIniSwitchesGroupsOff)
 TEST_F(SysTraceFilesTest, AncestorsSwitchedOnInTraceIniEnableTheirGroups)
 {
     mHome.Write(kTraceIni, "[tracegroups]\nks = true\nks.fixlib = true\n");
-    EXPECT_EQ(Run({"msg:ks.fixlib.cloud:3:x", "start", "enabled:ks.fixlib.cloud"}),
-              "ks.fixlib.cloud=1\n");
+    EXPECT_EQ(Run({"msg:ks.fixlib.cloud:3:x", "start", "enabled:ks.fixlib.cloud"}), "ks.fixlib.cloud=1\n");
 }
 
 TEST_F(SysTraceFilesTest, EnableSetsTheOwnSwitchForTheNextRun)
@@ -100,14 +116,17 @@ TEST_F(SysTraceFilesTest, EnableSetsTheOwnSwitchForTheNextRun)
 
 TEST_F(SysTraceFilesTest, LongTextsAreCutTo4095Characters)
 {
-    struct Case { const char* name; int length; std::size_t kept; };
-    const Case kCases[] = {{"fits", 4095, 4095}, {"one too many", 4096, 4095}, {"long", 5000, 4095},
-                           {"short", 10, 10}};
+    struct Case {
+        const char* name;
+        int length;
+        std::size_t kept;
+    };
+    const Case kCases[] = {
+        {"fits", 4095, 4095}, {"one too many", 4096, 4095}, {"long", 5000, 4095}, {"short", 10, 10}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         TempDataHome home;
-        RunChild(SYSTRACE_CHILD, home.Path(),
-                            {"start", "long:module:" + std::to_string(c.length)});
+        RunChild(SYSTRACE_CHILD, home.Path(), {"start", "long:module:" + std::to_string(c.length)});
         const Lines lines = SplitCrLf(home.Read(kAppLog));
         ASSERT_GE(lines.size(), 1u);
         EXPECT_EQ(WithoutTime(lines[0]), "INFO, module, " + std::string(c.kept, 'x'));
@@ -122,22 +141,25 @@ TEST_F(SysTraceFilesTest, PrintfTracesToGlobal)
 
 TEST_F(SysTraceFilesTest, NumbersIgnoreTheApplicationsLocale)
 {
-    const auto result = RunChild(SYSTRACE_CHILD, mHome.Path(),
-                                            {"locale:de_DE.UTF-8", "start", "numbers:fresh"});
+    const auto result =
+        RunChild(SYSTRACE_CHILD, mHome.Path(), {"locale:de_DE.UTF-8", "start", "numbers:fresh"});
     if (result.exitCode == 3)
         GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
-    EXPECT_EQ(LogLines(kAppLog), (Lines{"INFO, fresh, 1234567 1234.5", "INFO, Global, 1234.5",
-                                        "INFO, module, traced at exit"}));
+    EXPECT_EQ(LogLines(kAppLog),
+              (Lines{"INFO, fresh, 1234567 1234.5", "INFO, Global, 1234.5", "INFO, module, traced at exit"}));
 }
 
 TEST_F(SysTraceFilesTest, FourThreadsWriteWholeLines)
 {
-    struct Case { const char* name; const char* mode; };
+    struct Case {
+        const char* name;
+        const char* mode;
+    };
     for (const Case& c : {Case{"own groups", "own"}, Case{"one shared group", "shared"}}) {
         SCOPED_TRACE(c.name);
         TempDataHome home;
-        const auto result = RunChild(SYSTRACE_CHILD, home.Path(),
-                                                {"start", std::string("threads:4:10000:") + c.mode});
+        const auto result =
+            RunChild(SYSTRACE_CHILD, home.Path(), {"start", std::string("threads:4:10000:") + c.mode});
         ASSERT_EQ(result.exitCode, 0);
         Lines lines = SplitCrLf(home.Read(kAppLog));
         ASSERT_EQ(lines.size(), 40001u);

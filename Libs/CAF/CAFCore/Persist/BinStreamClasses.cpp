@@ -48,7 +48,10 @@ HRESULT NotProvided(StreamInterface** out)
 
 // ---- output streams
 
-BinOutStreamClass::BinOutStreamClass() : CAFClassObjectBase(kBinOutStreamClassId, CAF::String("BinOutStreamClass")) {}
+BinOutStreamClass::BinOutStreamClass()
+    : CAFClassObjectBase(kBinOutStreamClassId, CAF::String("BinOutStreamClass"))
+{
+}
 
 HRESULT BinOutStreamClass::QueryInterface(_GUID const& iid, void** out)
 {
@@ -60,7 +63,10 @@ HRESULT BinOutStreamClass::ValidateStream(BinOutStreamImpl* stream, IBinOutStrea
     return HandOut(stream, out);
 }
 
-HRESULT BinOutStreamClass::CreateFromIStream(IStream*, IBinOutStream** out) { return NotProvided(out); }
+HRESULT BinOutStreamClass::CreateFromIStream(IStream*, IBinOutStream** out)
+{
+    return NotProvided(out);
+}
 
 HRESULT BinOutStreamClass::CreateStreamInStorage(IStorage*, unsigned short const*, IBinOutStream** out)
 {
@@ -77,7 +83,10 @@ HRESULT BinOutStreamClass::CreateFixedMemStream(void* buffer, unsigned int size,
     return ValidateStream(new CAFBinOutMemStream(buffer, size), out);
 }
 
-HRESULT BinOutStreamClass::CreateStreamCounter(IBinOutStream**) { return S_OK; }
+HRESULT BinOutStreamClass::CreateStreamCounter(IBinOutStream**)
+{
+    return S_OK;
+}
 
 HRESULT BinOutStreamClass::CreateFile(unsigned short const* path, IBinOutStream** out)
 {
@@ -86,7 +95,10 @@ HRESULT BinOutStreamClass::CreateFile(unsigned short const* path, IBinOutStream*
 
 // ---- input streams
 
-BinInStreamClass::BinInStreamClass() : CAFClassObjectBase(kBinInStreamClassId, CAF::String("BinInStreamClass")) {}
+BinInStreamClass::BinInStreamClass()
+    : CAFClassObjectBase(kBinInStreamClassId, CAF::String("BinInStreamClass"))
+{
+}
 
 HRESULT BinInStreamClass::QueryInterface(_GUID const& iid, void** out)
 {
@@ -98,7 +110,10 @@ HRESULT BinInStreamClass::ValidateStream(BinInStreamImpl* stream, IBinInStream**
     return HandOut(stream, out);
 }
 
-HRESULT BinInStreamClass::CreateFromIStream(IStream*, IBinInStream** out) { return NotProvided(out); }
+HRESULT BinInStreamClass::CreateFromIStream(IStream*, IBinInStream** out)
+{
+    return NotProvided(out);
+}
 
 HRESULT BinInStreamClass::CreateFromStreamInStorage(IObjectMap*, IStorage*, unsigned short const*,
                                                     IBinInStream** out)

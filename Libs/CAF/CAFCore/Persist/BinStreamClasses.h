@@ -17,7 +17,8 @@ public:
     HRESULT QueryInterface(_GUID const& iid, void** out) override;
 
     HRESULT CreateFromIStream(IStream* stream, IBinOutStream** out) override;
-    HRESULT CreateStreamInStorage(IStorage* storage, unsigned short const* name, IBinOutStream** out) override;
+    HRESULT CreateStreamInStorage(IStorage* storage, unsigned short const* name,
+                                  IBinOutStream** out) override;
     HRESULT CreateGrowableMemStream(unsigned int initialSize, IBinOutStream** out) override;
     HRESULT CreateFixedMemStream(void* buffer, unsigned int size, IBinOutStream** out) override;
     // Creates nothing and leaves out as it is.

@@ -27,7 +27,9 @@ void InStream::CreateObjectMap()
 {
     IObjectFactory* factory = ObjectFactoryAccessor::Get();
     if (factory)
-        factory->CreateObject(nullptr, CAFCore::kStreamObjectMapClassId, IID_IObjectMap,
+        factory->CreateObject(nullptr,
+                              CAFCore::kStreamObjectMapClassId,
+                              IID_IObjectMap,
                               reinterpret_cast<IUnknown**>(mObjectMap.Receive()));
 }
 
@@ -47,7 +49,8 @@ InStream::InStream(char const* path)
     CreateObjectMap();
     const String widened(path);
     if (IBinInStreamClass* streams = InStreamClassAccessor::Get())
-        streams->CreateFromFile(nullptr, reinterpret_cast<unsigned short const*>(widened.A), mStream.Receive());
+        streams->CreateFromFile(
+            nullptr, reinterpret_cast<unsigned short const*>(widened.A), mStream.Receive());
     if (mStream.IsValid())
         mObjectMap = mStream->GetObjectMap();
 }

@@ -38,7 +38,9 @@ _GUID ReadGuid(BinIStream& in)
 
 } // namespace
 
-GUIDMap::GUIDMap() : mGuids(kInitialGuids, kGuidStep), mDynIds(kInitialGuids, kGuidStep), mKeys(kKeyBuckets) {}
+GUIDMap::GUIDMap() : mGuids(kInitialGuids, kGuidStep), mDynIds(kInitialGuids, kGuidStep), mKeys(kKeyBuckets)
+{
+}
 
 unsigned int GUIDMap::StreamKey(unsigned short dynId)
 {

@@ -9,10 +9,10 @@ struct IObjectMap;
 struct IStream;
 struct IStorage;
 
-inline constexpr _GUID IID_IBinOutStreamClass = {0x6e26e6d4, 0x13a3, 0x4dcc,
-                                                 {0x84, 0xf5, 0xea, 0x8c, 0x55, 0x38, 0x91, 0x26}};
-inline constexpr _GUID IID_IBinInStreamClass = {0x19ae1e28, 0xd05b, 0x4c14,
-                                                {0xbf, 0x8b, 0xa9, 0x55, 0xf9, 0xa0, 0x0c, 0x40}};
+inline constexpr _GUID IID_IBinOutStreamClass = {
+    0x6e26e6d4, 0x13a3, 0x4dcc, {0x84, 0xf5, 0xea, 0x8c, 0x55, 0x38, 0x91, 0x26}};
+inline constexpr _GUID IID_IBinInStreamClass = {
+    0x19ae1e28, 0xd05b, 0x4c14, {0xbf, 0x8b, 0xa9, 0x55, 0xf9, 0xa0, 0x0c, 0x40}};
 
 namespace CAFCore {
 constexpr std::uint32_t kBinInStreamClassId = 0x80000008u;
@@ -27,7 +27,8 @@ struct IBinOutStreamClass : ICAFClassObject {
     static const IID& GetIID() { return IID_IBinOutStreamClass; }
 
     virtual HRESULT CreateFromIStream(IStream* stream, IBinOutStream** out) = 0;
-    virtual HRESULT CreateStreamInStorage(IStorage* storage, unsigned short const* name, IBinOutStream** out) = 0;
+    virtual HRESULT CreateStreamInStorage(IStorage* storage, unsigned short const* name,
+                                          IBinOutStream** out) = 0;
     virtual HRESULT CreateGrowableMemStream(unsigned int initialSize, IBinOutStream** out) = 0;
     virtual HRESULT CreateFixedMemStream(void* buffer, unsigned int size, IBinOutStream** out) = 0;
     virtual HRESULT CreateStreamCounter(IBinOutStream** out) = 0;

@@ -95,7 +95,8 @@ std::streamsize MemOutBuf::xsputn(char const* s, std::streamsize n)
     return static_cast<std::streamsize>(count);
 }
 
-MemOutBuf::pos_type MemOutBuf::seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which)
+MemOutBuf::pos_type MemOutBuf::seekoff(off_type off, std::ios_base::seekdir dir,
+                                       std::ios_base::openmode which)
 {
     if (!(which & std::ios_base::out) || (which & std::ios_base::in))
         return pos_type(off_type(-1));
@@ -121,8 +122,8 @@ MemInBuf::pos_type MemInBuf::seekoff(off_type off, std::ios_base::seekdir dir, s
 {
     if (!(which & std::ios_base::in) || (which & std::ios_base::out))
         return pos_type(off_type(-1));
-    const std::streamoff target = SeekTarget(off, dir, static_cast<std::streamoff>(Position()),
-                                             static_cast<std::streamoff>(egptr() - eback()));
+    const std::streamoff target = SeekTarget(
+        off, dir, static_cast<std::streamoff>(Position()), static_cast<std::streamoff>(egptr() - eback()));
     if (target >= 0)
         setg(eback(), eback() + target, egptr());
     return pos_type(target);

@@ -34,9 +34,15 @@ HRESULT CAFBinOutMemStream::QueryInterface(_GUID const& iid, void** out)
     return QueryMemStream<IBinOutStream>(this, iid, out);
 }
 
-ULONG CAFBinOutMemStream::AddRef() { return CountedAddRef(this); }
+ULONG CAFBinOutMemStream::AddRef()
+{
+    return CountedAddRef(this);
+}
 
-ULONG CAFBinOutMemStream::Release() { return CountedRelease(this); }
+ULONG CAFBinOutMemStream::Release()
+{
+    return CountedRelease(this);
+}
 
 HRESULT CAFBinOutMemStream::GetBuffer(void** data, unsigned int* size)
 {
@@ -57,9 +63,15 @@ HRESULT CAFBinInMemStream::QueryInterface(_GUID const& iid, void** out)
     return QueryMemStream<IBinInStream>(this, iid, out);
 }
 
-ULONG CAFBinInMemStream::AddRef() { return CountedAddRef(this); }
+ULONG CAFBinInMemStream::AddRef()
+{
+    return CountedAddRef(this);
+}
 
-ULONG CAFBinInMemStream::Release() { return CountedRelease(this); }
+ULONG CAFBinInMemStream::Release()
+{
+    return CountedRelease(this);
+}
 
 HRESULT CAFBinInMemStream::GetBuffer(void** data, unsigned int* size)
 {

@@ -25,7 +25,9 @@ std::uint64_t SharedHash(IPersistObject* object)
 
 } // namespace
 
-ObjectMap::ExtensionLookupMap::ExtensionLookupMap() : mPositions(kInitialHandles, kUnknown) {}
+ObjectMap::ExtensionLookupMap::ExtensionLookupMap() : mPositions(kInitialHandles, kUnknown)
+{
+}
 
 std::uint32_t ObjectMap::ExtensionLookupMap::Find(unsigned int handle) const
 {
@@ -39,7 +41,9 @@ void ObjectMap::ExtensionLookupMap::Set(unsigned int handle, std::uint32_t posit
     mPositions[handle] = position;
 }
 
-ObjectMap::ObjectMap() : mObjects(0, kArrayStep), mShared(kSharedBuckets), mExtensions(0, kArrayStep) {}
+ObjectMap::ObjectMap() : mObjects(0, kArrayStep), mShared(kSharedBuckets), mExtensions(0, kArrayStep)
+{
+}
 
 unsigned int ObjectMap::AddEntry(std::uint32_t position, IPersistObject* object, std::uint32_t extension)
 {

@@ -6,8 +6,8 @@ struct IBinInStream;
 
 // The GUID behind the class ids of persisted document objects: fixture classes
 // are TypeIdClass<&GUID_DocumentObjects, 0u>.
-inline constexpr _GUID GUID_DocumentObjects = {0x898A2933, 0x1CBB, 0x4D08,
-                                               {0xA1, 0x85, 0x28, 0x7C, 0xB5, 0x7A, 0xD8, 0x47}};
+inline constexpr _GUID GUID_DocumentObjects = {
+    0x898A2933, 0x1CBB, 0x4D08, {0xA1, 0x85, 0x28, 0x7C, 0xB5, 0x7A, 0xD8, 0x47}};
 
 // The class object of a persistable class T, through which a stream recreates
 // T's objects from their class id: T is built by T(classId, stream), which

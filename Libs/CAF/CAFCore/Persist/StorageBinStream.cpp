@@ -50,9 +50,15 @@ HRESULT CAFIStreamBinOutStream::QueryInterface(_GUID const& iid, void** out)
     return CAF::AnswerQuery<IBinOutStream>(this, iid, out, {&IID_IBinOutStream});
 }
 
-ULONG CAFIStreamBinOutStream::AddRef() { return CountedAddRef(this); }
+ULONG CAFIStreamBinOutStream::AddRef()
+{
+    return CountedAddRef(this);
+}
 
-ULONG CAFIStreamBinOutStream::Release() { return CountedRelease(this); }
+ULONG CAFIStreamBinOutStream::Release()
+{
+    return CountedRelease(this);
+}
 
 CAFIStreamBinInStream::CAFIStreamBinInStream(char const* path, int mode) : StorageBinInStream(path, mode)
 {
@@ -64,8 +70,14 @@ HRESULT CAFIStreamBinInStream::QueryInterface(_GUID const& iid, void** out)
     return CAF::AnswerQuery<IBinInStream>(this, iid, out, {&IID_IBinInStream});
 }
 
-ULONG CAFIStreamBinInStream::AddRef() { return CountedAddRef(this); }
+ULONG CAFIStreamBinInStream::AddRef()
+{
+    return CountedAddRef(this);
+}
 
-ULONG CAFIStreamBinInStream::Release() { return CountedRelease(this); }
+ULONG CAFIStreamBinInStream::Release()
+{
+    return CountedRelease(this);
+}
 
 } // namespace CAFCore

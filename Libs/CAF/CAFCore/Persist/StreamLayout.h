@@ -39,8 +39,14 @@ constexpr HRESULT kMapInStreamBad = static_cast<HRESULT>(0x80048200u);
 constexpr HRESULT kArrayInputError = static_cast<HRESULT>(0x80048203u);
 constexpr HRESULT kUnableToCreateStreamedObject = static_cast<HRESULT>(0x80048209u);
 
-inline unsigned int StoredObjectTag(unsigned int index) { return (index | kStoredObjectBit) + 1; }
-inline unsigned int Low32(std::streamoff position) { return static_cast<unsigned int>(position); }
+inline unsigned int StoredObjectTag(unsigned int index)
+{
+    return (index | kStoredObjectBit) + 1;
+}
+inline unsigned int Low32(std::streamoff position)
+{
+    return static_cast<unsigned int>(position);
+}
 
 // A table's count followed by its check word (0 - count). Throws CAF::XCAF
 // 0x80048203 when the two do not cancel, and 0x80048200 when count elements

@@ -15,9 +15,15 @@ HRESULT StreamObjectMap::QueryInterface(_GUID const& iid, void** out)
     return CAF::AnswerQuery<IObjectMap>(this, iid, out, {&IID_IObjectMap});
 }
 
-ULONG StreamObjectMap::AddRef() { return CountedAddRef(this); }
+ULONG StreamObjectMap::AddRef()
+{
+    return CountedAddRef(this);
+}
 
-ULONG StreamObjectMap::Release() { return CountedRelease(this); }
+ULONG StreamObjectMap::Release()
+{
+    return CountedRelease(this);
+}
 
 HRESULT StreamObjectMap::MapObject(unsigned int id, IPersistObject2* object)
 {

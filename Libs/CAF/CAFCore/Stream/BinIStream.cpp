@@ -12,7 +12,9 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 } // namespace
 
-BinIStream::BinIStream(std::streambuf* buffer, bool ownsBuffer) : BinStream(buffer, ownsBuffer) {}
+BinIStream::BinIStream(std::streambuf* buffer, bool ownsBuffer) : BinStream(buffer, ownsBuffer)
+{
+}
 
 void BinIStream::readVersion()
 {
@@ -54,9 +56,18 @@ unsigned long long BinIStream::readLittleEndian(unsigned width)
     return value;
 }
 
-unsigned short BinIStream::readWord16() { return static_cast<unsigned short>(readLittleEndian(2)); }
-unsigned int BinIStream::readWord32() { return static_cast<unsigned int>(readLittleEndian(4)); }
-unsigned long long BinIStream::readWord64() { return readLittleEndian(8); }
+unsigned short BinIStream::readWord16()
+{
+    return static_cast<unsigned short>(readLittleEndian(2));
+}
+unsigned int BinIStream::readWord32()
+{
+    return static_cast<unsigned int>(readLittleEndian(4));
+}
+unsigned long long BinIStream::readWord64()
+{
+    return readLittleEndian(8);
+}
 
 // A failed stream neither reads nor touches the destination, and keeps its
 // state: a badbit stream must not gain failbit, which would change how its
@@ -81,8 +92,8 @@ std::string BinIStream::readAtMost(unsigned int count)
         const std::size_t old = bytes.size();
         const std::size_t want = std::min<std::size_t>(kReadChunk, count - old);
         bytes.resize(old + want);
-        const std::streamsize got = std::max<std::streamsize>(
-            0, rdbuf()->sgetn(&bytes[old], static_cast<std::streamsize>(want)));
+        const std::streamsize got =
+            std::max<std::streamsize>(0, rdbuf()->sgetn(&bytes[old], static_cast<std::streamsize>(want)));
         bytes.resize(old + static_cast<std::size_t>(got));
         if (static_cast<std::size_t>(got) < want)
             setstate(failbit);
@@ -112,14 +123,20 @@ char* BinIStream::readString(char* buffer, unsigned int size)
     return buffer;
 }
 
-void BinIStream::seekg(std::streampos pos) { SeekTo(pos, std::ios_base::in); }
+void BinIStream::seekg(std::streampos pos)
+{
+    SeekTo(pos, std::ios_base::in);
+}
 
 void BinIStream::seekg(std::streamoff offset, std::ios_base::seekdir dir)
 {
     SeekBy(offset, dir, std::ios_base::in);
 }
 
-std::streampos BinIStream::tellg() { return Tell(std::ios_base::in); }
+std::streampos BinIStream::tellg()
+{
+    return Tell(std::ios_base::in);
+}
 
 HRESULT BinIStream::QueryInterface(_GUID const&, void** out)
 {
@@ -128,10 +145,19 @@ HRESULT BinIStream::QueryInterface(_GUID const&, void** out)
 }
 
 // Not counted: a primitive reader lives on the stack or inside a full reader.
-ULONG BinIStream::AddRef() { return 1; }
-ULONG BinIStream::Release() { return 1; }
+ULONG BinIStream::AddRef()
+{
+    return 1;
+}
+ULONG BinIStream::Release()
+{
+    return 1;
+}
 
-HRESULT BinIStream::StreamState() { return StateResult(); }
+HRESULT BinIStream::StreamState()
+{
+    return StateResult();
+}
 
 HRESULT BinIStream::TellPos(unsigned int* pos) const
 {
@@ -196,16 +222,49 @@ HRESULT BinIStream::GetVersion(unsigned long* version) const
     return S_OK;
 }
 
-HRESULT BinIStream::Reset() { return E_NOTIMPL; }
-HRESULT BinIStream::ReadDynId(unsigned short*) { return E_NOTIMPL; }
-HRESULT BinIStream::ReadCAFId(unsigned int*) { return E_NOTIMPL; }
-HRESULT BinIStream::ReadObject(IUnknown**) { return E_NOTIMPL; }
-HRESULT BinIStream::ReadObjectAndQuery(_GUID const&, void**) { return E_NOTIMPL; }
-HRESULT BinIStream::ReadSharedObject(IUnknown**) { return E_NOTIMPL; }
-HRESULT BinIStream::ReadSharedObjectAndQuery(_GUID const&, void**) { return E_NOTIMPL; }
-HRESULT BinIStream::ReadADIString(ICAFString**) { return E_NOTIMPL; }
-HRESULT BinIStream::ReadObjectEx(_GUID const&, void**) { return E_NOTIMPL; }
-HRESULT BinIStream::ReadObjectRef(_GUID const&, void**) { return E_NOTIMPL; }
-IObjectMap* BinIStream::GetObjectMap() { return nullptr; }
+HRESULT BinIStream::Reset()
+{
+    return E_NOTIMPL;
+}
+HRESULT BinIStream::ReadDynId(unsigned short*)
+{
+    return E_NOTIMPL;
+}
+HRESULT BinIStream::ReadCAFId(unsigned int*)
+{
+    return E_NOTIMPL;
+}
+HRESULT BinIStream::ReadObject(IUnknown**)
+{
+    return E_NOTIMPL;
+}
+HRESULT BinIStream::ReadObjectAndQuery(_GUID const&, void**)
+{
+    return E_NOTIMPL;
+}
+HRESULT BinIStream::ReadSharedObject(IUnknown**)
+{
+    return E_NOTIMPL;
+}
+HRESULT BinIStream::ReadSharedObjectAndQuery(_GUID const&, void**)
+{
+    return E_NOTIMPL;
+}
+HRESULT BinIStream::ReadADIString(ICAFString**)
+{
+    return E_NOTIMPL;
+}
+HRESULT BinIStream::ReadObjectEx(_GUID const&, void**)
+{
+    return E_NOTIMPL;
+}
+HRESULT BinIStream::ReadObjectRef(_GUID const&, void**)
+{
+    return E_NOTIMPL;
+}
+IObjectMap* BinIStream::GetObjectMap()
+{
+    return nullptr;
+}
 
 } // namespace CAFCore

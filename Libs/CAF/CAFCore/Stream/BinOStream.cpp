@@ -4,7 +4,9 @@
 
 namespace CAFCore {
 
-BinOStream::BinOStream(std::streambuf* buffer, bool ownsBuffer) : BinStream(buffer, ownsBuffer) {}
+BinOStream::BinOStream(std::streambuf* buffer, bool ownsBuffer) : BinStream(buffer, ownsBuffer)
+{
+}
 
 BinOStream::~BinOStream()
 {
@@ -41,9 +43,18 @@ void BinOStream::writeLittleEndian(unsigned long long value, unsigned width)
     writeBytes(bytes, width);
 }
 
-void BinOStream::writeWord16(unsigned short value) { writeLittleEndian(value, 2); }
-void BinOStream::writeWord32(unsigned int value) { writeLittleEndian(value, 4); }
-void BinOStream::writeWord64(unsigned long long value) { writeLittleEndian(value, 8); }
+void BinOStream::writeWord16(unsigned short value)
+{
+    writeLittleEndian(value, 2);
+}
+void BinOStream::writeWord32(unsigned int value)
+{
+    writeLittleEndian(value, 4);
+}
+void BinOStream::writeWord64(unsigned long long value)
+{
+    writeLittleEndian(value, 8);
+}
 
 void BinOStream::writeBytes(void const* data, unsigned long count)
 {
@@ -65,16 +76,25 @@ void BinOStream::writeString(char const* text)
     writeBytes(text, length);
 }
 
-void BinOStream::seekp(std::streampos pos) { SeekTo(pos, std::ios_base::out); }
+void BinOStream::seekp(std::streampos pos)
+{
+    SeekTo(pos, std::ios_base::out);
+}
 
 void BinOStream::seekp(std::streamoff offset, std::ios_base::seekdir dir)
 {
     SeekBy(offset, dir, std::ios_base::out);
 }
 
-std::streampos BinOStream::tellp() { return Tell(std::ios_base::out); }
+std::streampos BinOStream::tellp()
+{
+    return Tell(std::ios_base::out);
+}
 
-HRESULT BinOStream::StreamState() { return StateResult(); }
+HRESULT BinOStream::StreamState()
+{
+    return StateResult();
+}
 
 HRESULT BinOStream::TellPos(unsigned int* pos)
 {
@@ -135,14 +155,41 @@ HRESULT BinOStream::WriteBytes(void const* data, unsigned int count)
     return StreamState();
 }
 
-HRESULT BinOStream::Reset() { return E_NOTIMPL; }
-HRESULT BinOStream::WriteDynId(unsigned short) { return E_NOTIMPL; }
-HRESULT BinOStream::WriteCAFId(unsigned int) { return E_NOTIMPL; }
-HRESULT BinOStream::WriteObject(IPersistObject*) { return E_NOTIMPL; }
-HRESULT BinOStream::WriteSharedObject(IPersistObject*) { return E_NOTIMPL; }
-HRESULT BinOStream::QueryWriteObject(IUnknown*) { return E_NOTIMPL; }
-HRESULT BinOStream::QueryWriteSharedObject(IUnknown*) { return E_NOTIMPL; }
-HRESULT BinOStream::WriteADIString(ICAFString*) { return E_NOTIMPL; }
-HRESULT BinOStream::WriteObjectRef(IUnknown*) { return E_NOTIMPL; }
+HRESULT BinOStream::Reset()
+{
+    return E_NOTIMPL;
+}
+HRESULT BinOStream::WriteDynId(unsigned short)
+{
+    return E_NOTIMPL;
+}
+HRESULT BinOStream::WriteCAFId(unsigned int)
+{
+    return E_NOTIMPL;
+}
+HRESULT BinOStream::WriteObject(IPersistObject*)
+{
+    return E_NOTIMPL;
+}
+HRESULT BinOStream::WriteSharedObject(IPersistObject*)
+{
+    return E_NOTIMPL;
+}
+HRESULT BinOStream::QueryWriteObject(IUnknown*)
+{
+    return E_NOTIMPL;
+}
+HRESULT BinOStream::QueryWriteSharedObject(IUnknown*)
+{
+    return E_NOTIMPL;
+}
+HRESULT BinOStream::WriteADIString(ICAFString*)
+{
+    return E_NOTIMPL;
+}
+HRESULT BinOStream::WriteObjectRef(IUnknown*)
+{
+    return E_NOTIMPL;
+}
 
 } // namespace CAFCore

@@ -19,8 +19,7 @@ void BinStream::SeekTo(std::streampos pos, std::ios_base::openmode which)
         setstate(failbit);
 }
 
-void BinStream::SeekBy(std::streamoff offset, std::ios_base::seekdir dir,
-                       std::ios_base::openmode which)
+void BinStream::SeekBy(std::streamoff offset, std::ios_base::seekdir dir, std::ios_base::openmode which)
 {
     if (good() && mBuffer->pubseekoff(offset, dir, which) == std::streampos(-1))
         setstate(failbit);

@@ -3,8 +3,8 @@
 #include "Base/ComBase.h"
 #include "CAF/CAFCore/Stream/StreamForward.h"
 
-inline constexpr _GUID IID_IBinInStream = {0x4016c799, 0xa8fc, 0x450e,
-                                           {0xae, 0xc9, 0x20, 0xdf, 0x3f, 0x55, 0x44, 0x7d}};
+inline constexpr _GUID IID_IBinInStream = {
+    0x4016c799, 0xa8fc, 0x450e, {0xae, 0xc9, 0x20, 0xdf, 0x3f, 0x55, 0x44, 0x7d}};
 
 // The framework's little-endian binary input stream. After the first short read
 // the stream stays failed: every operation returns E_FAIL and values read as 0.

@@ -3,8 +3,8 @@
 #include "Base/ComBase.h"
 #include "CAF/CAFCore/Stream/StreamForward.h"
 
-inline constexpr _GUID IID_IBinOutStream = {0x9f9e7642, 0x3a5a, 0x4b26,
-                                            {0x9c, 0xf1, 0x10, 0x8c, 0x1c, 0x79, 0x0f, 0x9a}};
+inline constexpr _GUID IID_IBinOutStream = {
+    0x9f9e7642, 0x3a5a, 0x4b26, {0x9c, 0xf1, 0x10, 0x8c, 0x1c, 0x79, 0x0f, 0x9a}};
 
 // The framework's little-endian binary output stream. Every operation returns
 // E_FAIL once the stream has failed; values written after that are lost.

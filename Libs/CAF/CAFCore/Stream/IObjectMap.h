@@ -4,8 +4,8 @@
 
 struct IPersistObject2;
 
-inline constexpr _GUID IID_IObjectMap = {0x07625d54, 0xd8dd, 0x4fe2,
-                                         {0xa2, 0x6b, 0xa8, 0x4b, 0x83, 0x5c, 0x5c, 0xdf}};
+inline constexpr _GUID IID_IObjectMap = {
+    0x07625d54, 0xd8dd, 0x4fe2, {0xa2, 0x6b, 0xa8, 0x4b, 0x83, 0x5c, 0x5c, 0xdf}};
 
 // The persistent ids of an input stream: id -> object read under it.
 struct IObjectMap : IUnknown {

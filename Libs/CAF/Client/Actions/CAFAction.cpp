@@ -6,7 +6,9 @@ namespace {
 constexpr short kChanged = -1;
 }
 
-Action::Action(String const& description) : mDescription(description) {}
+Action::Action(String const& description) : mDescription(description)
+{
+}
 
 Action::~Action() = default;
 

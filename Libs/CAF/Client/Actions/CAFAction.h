@@ -9,7 +9,6 @@
 #include "CAF/Client/IAction.h"
 #include "CAF/String/CAFString.h"
 
-
 namespace CAF {
 
 class Action : public CountedObject<IAction> {

@@ -36,11 +36,17 @@ bool is_cafhr(long code)
 
 } // namespace
 
-XCAF::XCAF() : mResult(E_FAIL), mMessage(kGeneralMsg) {}
+XCAF::XCAF() : mResult(E_FAIL), mMessage(kGeneralMsg)
+{
+}
 
-XCAF::XCAF(long code) : mResult(static_cast<HRESULT>(code)), mMessage(MakeMsg(code)) {}
+XCAF::XCAF(long code) : mResult(static_cast<HRESULT>(code)), mMessage(MakeMsg(code))
+{
+}
 
-XCAF::XCAF(char const* text) : mResult(E_FAIL), mMessage(text ? text : "") {}
+XCAF::XCAF(char const* text) : mResult(E_FAIL), mMessage(text ? text : "")
+{
+}
 
 std::string XCAF::MakeMsg(long code)
 {

@@ -79,7 +79,9 @@ unsigned int NoCleanupDataType::Copy(void* dest, void const* src)
     return size;
 }
 
-void NoCleanupDataType::Destroy(void*) {}
+void NoCleanupDataType::Destroy(void*)
+{
+}
 
 void NoCleanupDataType::Init(void* data)
 {
@@ -116,7 +118,10 @@ template class SimpleType<unsigned int, kDT_Uint32>;
 template class SimpleType<int, kDT_Int32>;
 template class SimpleType<double, kDT_Double>;
 
-unsigned int CAFIdType::Size(void const*) { return sizeof(std::uint32_t); }
+unsigned int CAFIdType::Size(void const*)
+{
+    return sizeof(std::uint32_t);
+}
 
 HRESULT CAFIdType::Write(void const* data, IBinOutStream* stream)
 {
@@ -136,7 +141,10 @@ void CAFIdType::StreamAsText(std::ostream& os, void const* data)
     os << "CAFId ( " << Load<std::uint32_t>(data) << ")";
 }
 
-unsigned int DynamicId::Size(void const*) { return sizeof(std::uint16_t); }
+unsigned int DynamicId::Size(void const*)
+{
+    return sizeof(std::uint16_t);
+}
 
 HRESULT DynamicId::Write(void const* data, IBinOutStream* stream)
 {
@@ -202,7 +210,10 @@ unsigned int InterfacePtr::Copy(void* dest, void const* src)
     return sizeof object;
 }
 
-unsigned int InterfacePtr::Size(void const*) { return sizeof(IUnknown*); }
+unsigned int InterfacePtr::Size(void const*)
+{
+    return sizeof(IUnknown*);
+}
 
 void InterfacePtr::Destroy(void* data)
 {
@@ -210,9 +221,15 @@ void InterfacePtr::Destroy(void* data)
         object->Release();
 }
 
-HRESULT InterfacePtr::Write(void const*, IBinOutStream*) { return S_OK; }
+HRESULT InterfacePtr::Write(void const*, IBinOutStream*)
+{
+    return S_OK;
+}
 
-HRESULT InterfacePtr::Read(IBinInStream*, void*, unsigned int) { return S_OK; }
+HRESULT InterfacePtr::Read(IBinInStream*, void*, unsigned int)
+{
+    return S_OK;
+}
 
 void InterfacePtr::StreamAsText(std::ostream& os, void const* data)
 {

@@ -131,16 +131,11 @@ bool Variant::operator==(Variant const& other) const
     switch (GetType()) {
     case kDT_Uint32:
     case kDT_Int32:
-    case kDT_CAFId:
-        return ValueOr<std::uint32_t>(0) == other.ValueOr<std::uint32_t>(0);
-    case kDT_Double:
-        return ValueOr<double>(0.0) == other.ValueOr<double>(0.0);
-    case kDT_DynamicId:
-        return ValueOr<std::uint16_t>(0) == other.ValueOr<std::uint16_t>(0);
-    case kDT_IAutoADIStringPtr:
-        return AsString() == other.AsString();
-    default:
-        return false;
+    case kDT_CAFId: return ValueOr<std::uint32_t>(0) == other.ValueOr<std::uint32_t>(0);
+    case kDT_Double: return ValueOr<double>(0.0) == other.ValueOr<double>(0.0);
+    case kDT_DynamicId: return ValueOr<std::uint16_t>(0) == other.ValueOr<std::uint16_t>(0);
+    case kDT_IAutoADIStringPtr: return AsString() == other.AsString();
+    default: return false;
     }
 }
 

@@ -23,7 +23,11 @@ std::string Header(std::uint32_t guidMap, std::uint32_t objectMap)
 
 TEST(StreamLayoutTest, ValuesAndStringsFollowTheHeaderWithoutMaps)
 {
-    struct Case { const char* name; void (*write)(BinOutStreamImpl&); std::string data; };
+    struct Case {
+        const char* name;
+        void (*write)(BinOutStreamImpl&);
+        std::string data;
+    };
     const Case kCases[] = {
         {"nothing", [](BinOutStreamImpl&) {}, ""},
         {"a word and a string",
@@ -32,7 +36,8 @@ TEST(StreamLayoutTest, ValuesAndStringsFollowTheHeaderWithoutMaps)
              out.WriteADIString(CAF::String("AB").GetADIStringINoAddRef());
          },
          H("05 00 00 00 01 00 00 00 03 00 00 00 41 00 42 00 00 00")},
-        {"null string", [](BinOutStreamImpl& out) { out.WriteADIString(nullptr); },
+        {"null string",
+         [](BinOutStreamImpl& out) { out.WriteADIString(nullptr); },
          H("01 00 00 00 01 00 00 00 00 00")},
         {"null objects",
          [](BinOutStreamImpl& out) {
@@ -48,7 +53,9 @@ TEST(StreamLayoutTest, ValuesAndStringsFollowTheHeaderWithoutMaps)
              out.WriteDynId(0x8005);
          },
          H("14 00 00 80 05 80 00 80")},
-        {"no persistent reference", [](BinOutStreamImpl& out) { out.WriteObjectRef(nullptr); }, H("FF FF FF FF")},
+        {"no persistent reference",
+         [](BinOutStreamImpl& out) { out.WriteObjectRef(nullptr); },
+         H("FF FF FF FF")},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -58,10 +65,11 @@ TEST(StreamLayoutTest, ValuesAndStringsFollowTheHeaderWithoutMaps)
 
 TEST(StreamLayoutTest, ObjectRecordAndObjectMap)
 {
-    const std::string bytes = WriteStream([](BinOutStreamImpl& out) {
-        EXPECT_EQ(out.WriteObject(Node(kStaticNodeClass, 7, "A")), S_OK);
-    });
-    EXPECT_EQ(bytes, Header(0, 0x34) + H("01 00 00 80 01 01 00 80") + kNode7A + H("14 00 00 00") + kObjectMapOneEntry);
+    const std::string bytes = WriteStream(
+        [](BinOutStreamImpl& out) { EXPECT_EQ(out.WriteObject(Node(kStaticNodeClass, 7, "A")), S_OK); });
+    EXPECT_EQ(bytes,
+              Header(0, 0x34) + H("01 00 00 80 01 01 00 80") + kNode7A + H("14 00 00 00")
+                  + kObjectMapOneEntry);
 }
 
 TEST(StreamLayoutTest, SharedObjectIsStoredOnceThenReferred)
@@ -71,18 +79,19 @@ TEST(StreamLayoutTest, SharedObjectIsStoredOnceThenReferred)
         EXPECT_EQ(out.WriteSharedObject(node), S_OK);
         EXPECT_EQ(out.QueryWriteSharedObject(node), S_OK);
     });
-    EXPECT_EQ(bytes, Header(0, 0x38) + H("01 00 00 80 01 01 00 80") + kNode7A + H("14 00 00 00 01 00 00 00")
-                         + kObjectMapOneEntry);
+    EXPECT_EQ(bytes,
+              Header(0, 0x38) + H("01 00 00 80 01 01 00 80") + kNode7A + H("14 00 00 00 01 00 00 00")
+                  + kObjectMapOneEntry);
 }
 
 TEST(StreamLayoutTest, DynamicClassIdGoesThroughTheGuidMap)
 {
-    const std::string bytes = WriteStream([](BinOutStreamImpl& out) {
-        out.WriteObject(Node(DynamicNodeClass(), 7, "A"));
-    });
+    const std::string bytes =
+        WriteStream([](BinOutStreamImpl& out) { out.WriteObject(Node(DynamicNodeClass(), 7, "A")); });
     const std::string guidMap = H("01 00 01 00 00 00 FF FF FF FF") + kGuidTestNodes + H("00 00 00 00");
-    EXPECT_EQ(bytes, Header(0x34, 0x52) + H("01 00 00 80 01 00 00 00") + kNode7A + H("14 00 00 00") + guidMap
-                         + kObjectMapOneEntry);
+    EXPECT_EQ(bytes,
+              Header(0x34, 0x52) + H("01 00 00 80 01 00 00 00") + kNode7A + H("14 00 00 00") + guidMap
+                  + kObjectMapOneEntry);
 }
 
 TEST(StreamLayoutTest, RunTimeIdsAreListedInAGuidMapWithoutGuids)
@@ -92,7 +101,8 @@ TEST(StreamLayoutTest, RunTimeIdsAreListedInAGuidMapWithoutGuids)
         out.WriteCAFId(id);
         out.WriteCAFId(id);
     });
-    EXPECT_EQ(bytes, Header(0x18, 0) + U32(id) + U32(id) + H("01 00 00 00 00 00 00 00 00 00 01 00 00 00") + U32(id));
+    EXPECT_EQ(bytes,
+              Header(0x18, 0) + U32(id) + U32(id) + H("01 00 00 00 00 00 00 00 00 00 01 00 00 00") + U32(id));
 }
 
 TEST(StreamLayoutTest, DynIdsGetStreamKeysInOrderOfFirstUse)
@@ -109,8 +119,9 @@ TEST(StreamLayoutTest, DynIdsGetStreamKeysInOrderOfFirstUse)
         out.WriteCAFId((static_cast<unsigned int>(second) << 16) | 7);
         out.WriteDynId(first);
     });
-    const std::string guids = H("01 00 02 00 00 00 FE FF FF FF 01 00 00 00 02 00 03 00 04 05 06 07 08 09 0A 0B"
-                                " 11 00 00 00 02 00 03 00 04 05 06 07 08 09 0A 0B 00 00 00 00");
+    const std::string guids =
+        H("01 00 02 00 00 00 FE FF FF FF 01 00 00 00 02 00 03 00 04 05 06 07 08 09 0A 0B"
+          " 11 00 00 00 02 00 03 00 04 05 06 07 08 09 0A 0B 00 00 00 00");
     EXPECT_EQ(bytes, Header(0x1C, 0) + H("00 00 00 00 07 00 01 00 00 00 00 00") + guids);
 }
 
@@ -121,12 +132,13 @@ TEST(StreamLayoutTest, ExtensionNamesAreListedAsMet)
         out.WriteObject(Node(kStaticNodeClass, 7, "A"));
         out.WriteObject(Node(kLampNodeClass, 7, "A"));
     });
-    const std::string names = H("02 00 00 00 FE FF FF FF 05 00 00 00 4C 61 6D 70 73 07 00 00 00 44 65 66 61 75 6C 74");
+    const std::string names =
+        H("02 00 00 00 FE FF FF FF 05 00 00 00 4C 61 6D 70 73 07 00 00 00 44 65 66 61 75 6C 74");
     const std::string map = bytes.substr(bytes.size() - 12 - 3 * 16 - names.size());
-    EXPECT_EQ(map, H("01 00 00 00 03 00 00 00 FD FF FF FF")
-                       + H("01 00 00 00 10 00 00 00 20 00 00 00 00 00 00 00")
-                       + H("01 00 00 00 34 00 00 00 20 00 00 00 01 00 00 00")
-                       + H("01 00 00 00 58 00 00 00 20 00 00 00 00 00 00 00") + names);
+    EXPECT_EQ(map,
+              H("01 00 00 00 03 00 00 00 FD FF FF FF") + H("01 00 00 00 10 00 00 00 20 00 00 00 00 00 00 00")
+                  + H("01 00 00 00 34 00 00 00 20 00 00 00 01 00 00 00")
+                  + H("01 00 00 00 58 00 00 00 20 00 00 00 00 00 00 00") + names);
 }
 
 TEST(StreamLayoutTest, PersistentIdComesBeforeTheRecord)

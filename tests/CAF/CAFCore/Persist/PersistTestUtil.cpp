@@ -11,7 +11,9 @@ const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new Persist
 
 } // namespace
 
-MapFirstStream::MapFirstStream(unsigned int entries) : mEntries(entries, {0, 0}) {}
+MapFirstStream::MapFirstStream(unsigned int entries) : mEntries(entries, {0, 0})
+{
+}
 
 std::uint32_t MapFirstStream::RecordsStart() const
 {

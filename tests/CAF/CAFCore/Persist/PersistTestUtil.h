@@ -16,7 +16,10 @@ namespace persisttest {
 
 // A reader over bytes in memory.
 struct Reader {
-    explicit Reader(std::string bytes) : mBytes(std::move(bytes)), mBuffer(mBytes.data(), mBytes.size()), mIn(&mBuffer, false) {}
+    explicit Reader(std::string bytes)
+        : mBytes(std::move(bytes)), mBuffer(mBytes.data(), mBytes.size()), mIn(&mBuffer, false)
+    {
+    }
     CAFCore::BinInStreamImpl* operator->() { return &mIn; }
     CAFCore::BinInStreamImpl& operator*() { return mIn; }
 

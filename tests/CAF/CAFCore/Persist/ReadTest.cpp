@@ -6,8 +6,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <fstream>
+#include <unistd.h>
 
 namespace persisttest {
 namespace {
@@ -197,17 +197,23 @@ TEST(StreamReadTest, OldVersionsRead)
     const std::string node8 = U32(1) + U32(7) + EightBit("Gobo\xE9") + U32(0);
     const std::string record = U32(0x80000001u) + U32(0x00000001u) + node8 + U32(20);
     const std::uint32_t guidMapAt = 16 + static_cast<std::uint32_t>(record.size());
-    const std::string guidMap = U32(1) + U32(0xFFFFFFFFu) + H("6D 83 56 28 DB 8E F9 43 B2 C2 E7 4D 1A 16 86 5C");
+    const std::string guidMap =
+        U32(1) + U32(0xFFFFFFFFu) + H("6D 83 56 28 DB 8E F9 43 B2 C2 E7 4D 1A 16 86 5C");
     const std::uint32_t objectMapAt = guidMapAt + static_cast<std::uint32_t>(guidMap.size());
     const std::string objectMap = U32(1) + U32(1) + U32(0xFFFFFFFFu) + U32(1) + U32(16)
-                                  + U32(static_cast<std::uint32_t>(record.size()) - 4) + U32(0) + U32(1)
-                                  + U32(0xFFFFFFFFu) + EightBit("Default");
+        + U32(static_cast<std::uint32_t>(record.size()) - 4) + U32(0) + U32(1) + U32(0xFFFFFFFFu)
+        + EightBit("Default");
 
-    struct Case { const char* name; std::string bytes; unsigned long version; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        unsigned long version;
+    };
     const Case kCases[] = {
         {"version 1: no version word", U32(3) + EightBit("Gobo\xE9"), 1},
         {"version 5: no header", H("AA AA 05 55") + U32(3) + EightBit("Gobo\xE9"), 5},
-        {"version 8: header without maps", H("AA AA 08 55 03 00 00 00") + U32(0) + U32(0) + U32(3) + EightBit("Gobo\xE9"),
+        {"version 8: header without maps",
+         H("AA AA 08 55 03 00 00 00") + U32(0) + U32(0) + U32(3) + EightBit("Gobo\xE9"),
          8},
     };
     for (const Case& c : kCases) {
@@ -240,7 +246,8 @@ TEST(StreamReadTest, OldVersionsRead)
 
 TEST(StreamReadTest, ResetReadsFromTheStartWithAnEmptyObjectTable)
 {
-    const std::string bytes = WriteStream([](BinOutStreamImpl& out) { out.WriteObject(Node(kStaticNodeClass, 1)); });
+    const std::string bytes =
+        WriteStream([](BinOutStreamImpl& out) { out.WriteObject(Node(kStaticNodeClass, 1)); });
     Reader r(bytes);
     r->setstate(BinStream::failbit);
     EXPECT_EQ(r->Reset(), S_OK);
@@ -258,9 +265,14 @@ TEST(StreamReadTest, ResetReadsFromTheStartWithAnEmptyObjectTable)
 // state, and object reads tell state 1 (fail) from state 4 (null).
 TEST(StreamReadTest, ObjectReadsOnAFailedStream)
 {
-    struct Case { const char* name; int state; HRESULT result; };
+    struct Case {
+        const char* name;
+        int state;
+        HRESULT result;
+    };
     const Case kCases[] = {{"bad", BinStream::badbit, E_FAIL}, {"short read", BinStream::failbit, S_OK}};
-    const std::string bytes = WriteStream([](BinOutStreamImpl& out) { out.WriteObject(Node(kStaticNodeClass, 1)); });
+    const std::string bytes =
+        WriteStream([](BinOutStreamImpl& out) { out.WriteObject(Node(kStaticNodeClass, 1)); });
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Reader r(bytes);

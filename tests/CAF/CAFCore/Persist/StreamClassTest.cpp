@@ -60,13 +60,13 @@ TEST(StreamClassTest, FrameworkRegistersTheStreamClasses)
     InStreams::Get()->GetTypeId(&id);
     EXPECT_EQ(id, 0x80000008u);
     COMPtr<IObjectMap> map;
-    EXPECT_EQ(ObjectFactoryAccessor::Get()->CreateObject(nullptr, 0x8000001Cu, IID_IObjectMap,
-                                                         reinterpret_cast<IUnknown**>(map.Receive())),
+    EXPECT_EQ(ObjectFactoryAccessor::Get()->CreateObject(
+                  nullptr, 0x8000001Cu, IID_IObjectMap, reinterpret_cast<IUnknown**>(map.Receive())),
               S_OK);
     EXPECT_TRUE(map.IsValid());
     COMPtr<ICAFClassObject> mapClass;
-    ObjectFactoryAccessor::Get()->GetClassObject(0x8000001Cu, IID_ICAFClassObject,
-                                                 reinterpret_cast<IUnknown**>(mapClass.Receive()));
+    ObjectFactoryAccessor::Get()->GetClassObject(
+        0x8000001Cu, IID_ICAFClassObject, reinterpret_cast<IUnknown**>(mapClass.Receive()));
     ASSERT_TRUE(mapClass.IsValid());
     ICAFString* name = nullptr;
     mapClass->GetObjectName(&name);
@@ -85,7 +85,12 @@ TEST(StreamClassTest, InterfacesEachObjectAnswers)
     COMPtr<IBinOutStream> fileOut;
     ASSERT_EQ(OutStreams::Get()->CreateFile(Path(path), fileOut.Receive()), S_OK);
 
-    struct Case { const char* name; IUnknown* object; _GUID const* iid; bool answers; };
+    struct Case {
+        const char* name;
+        IUnknown* object;
+        _GUID const* iid;
+        bool answers;
+    };
     const Case kCases[] = {
         {"memory out: unknown", memOut, &IID_IUnknown, true},
         {"memory out: stream", memOut, &IID_IBinOutStream, true},
@@ -120,7 +125,8 @@ TEST(StreamClassTest, MemoryStreamWrittenThenRead)
     unsigned int size = 0;
     auto* data = static_cast<unsigned char*>(wrapper.GetBuffer(&size));
     ASSERT_EQ(size, 56u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 16), H("AA AA 09 55 03 00 00 00 00 00 00 00 00 00 00 00"));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 16),
+              H("AA AA 09 55 03 00 00 00 00 00 00 00 00 00 00 00"));
 
     CAF::InStream in(data, size);
     ASSERT_TRUE(in.IsValid());
@@ -177,9 +183,8 @@ TEST(StreamClassTest, FixedMemoryStreamFailsPastItsEnd)
 
 TEST(StreamClassTest, BadMapsThrowOutOfTheCreatingOperations)
 {
-    const std::string bytes = WriteStream([](CAFCore::BinOutStreamImpl& out) {
-        out.WriteObject(Node(kStaticNodeClass, 1));
-    });
+    const std::string bytes =
+        WriteStream([](CAFCore::BinOutStreamImpl& out) { out.WriteObject(Node(kStaticNodeClass, 1)); });
     std::string broken = bytes;
     broken[60] = 0;
     IBinInStream* in = nullptr;
@@ -234,8 +239,8 @@ TEST(StreamClassTest, PersistentIdsThroughTheObjectMap)
         out->WriteObjectRef(node);
     }
     COMPtr<IObjectMap> map;
-    ObjectFactoryAccessor::Get()->CreateObject(nullptr, 0x8000001Cu, IID_IObjectMap,
-                                               reinterpret_cast<IUnknown**>(map.Receive()));
+    ObjectFactoryAccessor::Get()->CreateObject(
+        nullptr, 0x8000001Cu, IID_IObjectMap, reinterpret_cast<IUnknown**>(map.Receive()));
     COMPtr<IBinInStream> in;
     ASSERT_EQ(InStreams::Get()->CreateFromFile(map, Path(path), in.Receive()), S_OK);
     CAF::InStream wrapper(in);
@@ -275,8 +280,8 @@ TEST(StreamClassTest, PersistentIdsWithoutAnObjectMapFail)
 TEST(StreamClassTest, StreamObjectMap)
 {
     COMPtr<IObjectMap> map;
-    ObjectFactoryAccessor::Get()->CreateObject(nullptr, 0x8000001Cu, IID_IObjectMap,
-                                               reinterpret_cast<IUnknown**>(map.Receive()));
+    ObjectFactoryAccessor::Get()->CreateObject(
+        nullptr, 0x8000001Cu, IID_IObjectMap, reinterpret_cast<IUnknown**>(map.Receive()));
     ASSERT_TRUE(map.IsValid());
     COMPtr<TestNode> first = Node(kStaticNodeClass, 1);
     COMPtr<TestNode> second = Node(kStaticNodeClass, 2);
@@ -318,7 +323,8 @@ TEST(StreamClassTest, SharedObjectArrays)
     EXPECT_EQ(read[2], read[0]);
     EXPECT_EQ(reader.ReadString(), CAF::String("end"));
 
-    std::string unbalanced = H("AA AA 09 55 03 00 00 00 00 00 00 00 00 00 00 00 03 00 00 00 FC FF FF FF 07 00 00 00");
+    std::string unbalanced =
+        H("AA AA 09 55 03 00 00 00 00 00 00 00 00 00 00 00 03 00 00 00 FC FF FF FF 07 00 00 00");
     CAF::InStream other(reinterpret_cast<unsigned char*>(&unbalanced[0]), unbalanced.size());
     EXPECT_FALSE(other.ReadSharedObjects(read));
     EXPECT_EQ(read.Count(), 0u);
@@ -339,12 +345,17 @@ TEST(StreamClassTest, AFailedObjectWriteIsReported)
     broken->mFailWrite = true;
     COMPtr<TestNode> parent = Node(kStaticNodeClass, 2);
     parent->mChildren = {broken};
-    struct Case { const char* name; HRESULT (*write)(IBinOutStream*, TestNode*); };
+    struct Case {
+        const char* name;
+        HRESULT (*write)(IBinOutStream*, TestNode*);
+    };
     const Case kCases[] = {
         {"object", [](IBinOutStream* out, TestNode* node) { return out->WriteObject(node); }},
         {"shared object", [](IBinOutStream* out, TestNode* node) { return out->WriteSharedObject(node); }},
         {"queried shared object",
-         [](IBinOutStream* out, TestNode* node) { return out->QueryWriteSharedObject(static_cast<IPersistObject2*>(node)); }},
+         [](IBinOutStream* out, TestNode* node) {
+             return out->QueryWriteSharedObject(static_cast<IPersistObject2*>(node));
+         }},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -374,7 +385,8 @@ TEST(StreamClassTest, AppendingToAStream)
         out->WriteSharedObject(first);
     }
     {
-        auto* out = new CAFCore::CAFIStreamBinOutStream(file.c_str(), std::ios_base::out | std::ios_base::ate);
+        auto* out =
+            new CAFCore::CAFIStreamBinOutStream(file.c_str(), std::ios_base::out | std::ios_base::ate);
         out->AddRef();
         EXPECT_EQ(out->rdstate(), 0);
         out->WriteWord32(42);
@@ -405,7 +417,10 @@ TEST(StreamClassTest, OpenModesOfFileStreams)
     using CAFCore::StorageBinOutStream;
     constexpr int in = std::ios_base::in, out = std::ios_base::out, ate = std::ios_base::ate,
                   app = std::ios_base::app, binary = std::ios_base::binary, trunc = std::ios_base::trunc;
-    struct Case { int mode; int flags; };
+    struct Case {
+        int mode;
+        int flags;
+    };
     const Case kCases[] = {
         {out, out | binary},
         {out | trunc, out | trunc | binary},
@@ -421,8 +436,8 @@ TEST(StreamClassTest, OpenModesOfFileStreams)
 TEST(StreamClassTest, PersistClassTemplate)
 {
     COMPtr<IPersistClassObject> nodes;
-    ObjectFactoryAccessor::Get()->GetClassObject(kStaticNodeClass, IID_IPersistClassObject,
-                                                 reinterpret_cast<IUnknown**>(nodes.Receive()));
+    ObjectFactoryAccessor::Get()->GetClassObject(
+        kStaticNodeClass, IID_IPersistClassObject, reinterpret_cast<IUnknown**>(nodes.Receive()));
     ASSERT_TRUE(nodes.IsValid());
     ICAFString* name = nullptr;
     nodes->GetObjectName(&name);
@@ -430,7 +445,8 @@ TEST(StreamClassTest, PersistClassTemplate)
     IUnknown* object = reinterpret_cast<IUnknown*>(&name);
     EXPECT_EQ(nodes->CreateObject(nullptr, IID_IUnknown, &object), E_FAIL);
     EXPECT_EQ(object, nullptr);
-    for (_GUID const* iid : {&IID_IUnknown, &IID_ICAFClassObject, &IID_IGenericClassObject, &IID_IPersistClassObject}) {
+    for (_GUID const* iid :
+         {&IID_IUnknown, &IID_ICAFClassObject, &IID_IGenericClassObject, &IID_IPersistClassObject}) {
         void* out = nullptr;
         EXPECT_EQ(nodes->QueryInterface(*iid, &out), S_OK);
         static_cast<IUnknown*>(out)->Release();

@@ -20,7 +20,13 @@ struct Reader {
 
 TEST(BinIStreamTest, VersionWord)
 {
-    struct Case { const char* name; std::string bytes; unsigned version; int state; unsigned long firstWord; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        unsigned version;
+        int state;
+        unsigned long firstWord;
+    };
     const Case kCases[] = {
         {"version 9", Bytes({0xAA, 0xAA, 0x09, 0x55, 7, 0, 0, 0}), 9, 0, 7},
         {"version 5", Bytes({0xAA, 0xAA, 0x05, 0x55, 7, 0, 0, 0}), 5, 0, 7},
@@ -54,8 +60,8 @@ TEST(BinIStreamTest, VersionOfAFailedStreamIsZero)
 
 TEST(BinIStreamTest, ValuesReadBackLittleEndian)
 {
-    Reader r(Bytes({0xFE, 0x34, 0x12, 0x04, 0x82, 0x04, 0x80, 8, 7, 6, 5, 4, 3, 2, 1, 0x00, 0x00, 0x20, 0xC0,
-                    0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 'x', 'y'}));
+    Reader r(Bytes({0xFE, 0x34, 0x12, 0x04, 0x82, 0x04, 0x80, 8, 7, 6, 5,    4,    3,   2,  1,
+                    0x00, 0x00, 0x20, 0xC0, 0,    0,    0,    0, 0, 0, 0xF0, 0x3F, 'x', 'y'}));
     unsigned char b = 0;
     unsigned short w16 = 0;
     unsigned int w32 = 0;
@@ -141,7 +147,10 @@ TEST(BinIStreamTest, AFailedStreamKeepsItsStateAndTouchesNothing)
 
 TEST(BinIStreamTest, ShortValueReadsGiveZero)
 {
-    struct Case { const char* name; std::string bytes; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
     const Case kCases[] = {{"one of four", Bytes({0x11})}, {"three of eight", Bytes({1, 2, 3})}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -165,7 +174,12 @@ TEST(BinIStreamTest, ShortValueReadsGiveZero)
 
 TEST(BinIStreamTest, EightBitStrings)
 {
-    struct Case { const char* name; std::string bytes; const char* text; int state; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* text;
+        int state;
+    };
     const Case kCases[] = {
         {"text", Bytes({3, 0, 0, 0, 'a', 'b', 'c'}), "abc", 0},
         {"empty", Bytes({0, 0, 0, 0}), "", 0},
@@ -190,7 +204,13 @@ TEST(BinIStreamTest, EightBitStrings)
 
 TEST(BinIStreamTest, EightBitStringIntoABuffer)
 {
-    struct Case { const char* name; std::string bytes; unsigned size; const char* text; unsigned int next; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        unsigned size;
+        const char* text;
+        unsigned int next;
+    };
     const Case kCases[] = {
         {"fits", Bytes({3, 0, 0, 0, 'a', 'b', 'c', 9, 0, 0, 0}), 4, "abc", 9},
         {"one too long: bytes left unread", Bytes({4, 0, 0, 0, 'a', 'b', 'c', 'd'}), 4, nullptr, 0x64636261u},

@@ -17,24 +17,54 @@ struct WriterFixture : ::testing::Test {
 
 TEST_F(WriterFixture, ValuesAreWrittenLittleEndian)
 {
-    struct Case { const char* name; std::function<HRESULT(CAFCore::BinOStream&)> write; std::string bytes; };
+    struct Case {
+        const char* name;
+        std::function<HRESULT(CAFCore::BinOStream&)> write;
+        std::string bytes;
+    };
     const Case kCases[] = {
-        {"version 9", [](auto& o) { o.writeVersion(9); return o.StreamState(); }, Bytes({0xAA, 0xAA, 0x09, 0x55})},
-        {"version 0", [](auto& o) { o.writeVersion(0); return o.StreamState(); }, Bytes({0xAA, 0xAA, 0x00, 0x55})},
+        {"version 9",
+         [](auto& o) {
+             o.writeVersion(9);
+             return o.StreamState();
+         },
+         Bytes({0xAA, 0xAA, 0x09, 0x55})},
+        {"version 0",
+         [](auto& o) {
+             o.writeVersion(0);
+             return o.StreamState();
+         },
+         Bytes({0xAA, 0xAA, 0x00, 0x55})},
         {"byte", [](auto& o) { return o.WriteByte(0xFE); }, Bytes({0xFE})},
         {"word16", [](auto& o) { return o.WriteWord16(0x1234); }, Bytes({0x34, 0x12})},
         {"word32", [](auto& o) { return o.WriteWord32(0x80048204u); }, Bytes({0x04, 0x82, 0x04, 0x80})},
-        {"word64", [](auto& o) { return o.WriteWord64(0x0102030405060708ull); },
+        {"word64",
+         [](auto& o) { return o.WriteWord64(0x0102030405060708ull); },
          Bytes({0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01})},
         {"float 1", [](auto& o) { return o.WriteFloat(1.0f); }, Bytes({0x00, 0x00, 0x80, 0x3F})},
         {"float -2.5", [](auto& o) { return o.WriteFloat(-2.5f); }, Bytes({0x00, 0x00, 0x20, 0xC0})},
-        {"double 1", [](auto& o) { return o.WriteDouble(1.0); },
+        {"double 1",
+         [](auto& o) { return o.WriteDouble(1.0); },
          Bytes({0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F})},
         {"bytes", [](auto& o) { return o.WriteBytes("\x01\x00\x02", 3); }, Bytes({0x01, 0x00, 0x02})},
         {"no bytes", [](auto& o) { return o.WriteBytes(nullptr, 0); }, ""},
-        {"null string", [](auto& o) { o.writeString(nullptr); return o.StreamState(); }, Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
-        {"empty string", [](auto& o) { o.writeString(""); return o.StreamState(); }, Bytes({0, 0, 0, 0})},
-        {"string", [](auto& o) { o.writeString("Pan\xE9"); return o.StreamState(); },
+        {"null string",
+         [](auto& o) {
+             o.writeString(nullptr);
+             return o.StreamState();
+         },
+         Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+        {"empty string",
+         [](auto& o) {
+             o.writeString("");
+             return o.StreamState();
+         },
+         Bytes({0, 0, 0, 0})},
+        {"string",
+         [](auto& o) {
+             o.writeString("Pan\xE9");
+             return o.StreamState();
+         },
          Bytes({4, 0, 0, 0, 'P', 'a', 'n', 0xE9})},
     };
     for (const Case& c : kCases) {
@@ -118,11 +148,17 @@ TEST(BinOStreamTest, OwnedBufferIsSyncedAndDeleted)
         bool* deleted;
         CountingBuf(int* s, bool* d) : syncs(s), deleted(d) {}
         ~CountingBuf() override { *deleted = true; }
-        int sync() override { ++*syncs; return 0; }
+        int sync() override
+        {
+            ++*syncs;
+            return 0;
+        }
     };
     int syncs = 0;
     bool deleted = false;
-    { TestOStream out(new CountingBuf(&syncs, &deleted), true); }
+    {
+        TestOStream out(new CountingBuf(&syncs, &deleted), true);
+    }
     EXPECT_EQ(syncs, 1);
     EXPECT_TRUE(deleted);
 }

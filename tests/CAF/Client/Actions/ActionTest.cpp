@@ -13,7 +13,8 @@ namespace {
 // Appends its name to a log when done ("+name") and undone ("-name").
 class LoggedAction : public CAF::Action {
 public:
-    LoggedAction(std::vector<std::string>* log, std::string name, bool succeeds = true, bool* destroyed = nullptr)
+    LoggedAction(std::vector<std::string>* log, std::string name, bool succeeds = true,
+                 bool* destroyed = nullptr)
         : CAF::Action(CAF::String(name)), mLog(log), mName(std::move(name)), mSucceeds(succeeds),
           mDestroyed(destroyed)
     {
@@ -63,7 +64,11 @@ TEST(Action, CountStartsAtZeroAndLastReleaseDeletes)
 
 TEST(Action, ResultsAndChangedFlag)
 {
-    struct Case { const char* name; bool succeeds; HRESULT doResult; };
+    struct Case {
+        const char* name;
+        bool succeeds;
+        HRESULT doResult;
+    };
     const Case kCases[] = {{"performed", true, S_OK}, {"not performed", false, S_FALSE}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -82,10 +87,14 @@ TEST(Action, ResultsAndChangedFlag)
 TEST(Action, DescriptionsAndMemory)
 {
     std::vector<std::string> log;
-    COMPtr<IAction> action(new LoggedAction(&log, "Modify param Gr\xC3\xB6\xC3\x9F" "e"));
+    COMPtr<IAction> action(new LoggedAction(&log,
+                                            "Modify param Gr\xC3\xB6\xC3\x9F"
+                                            "e"));
     ICAFString* text = nullptr;
     EXPECT_EQ(action->GetDescription(&text), S_OK);
-    EXPECT_EQ(Text(text), "Modify param Gr\xC3\xB6\xC3\x9F" "e");
+    EXPECT_EQ(Text(text),
+              "Modify param Gr\xC3\xB6\xC3\x9F"
+              "e");
     EXPECT_EQ(action->GetDebugDescription(&text), S_OK);
     EXPECT_EQ(Text(text), "");
     unsigned int bytes = 7;
@@ -239,7 +248,9 @@ TEST(CompositeAction, HoldsBackTheDocumentsRevert)
         composite->Undo(&changed);
     }
     const std::string revert = "event " + std::to_string(0x80050005u);
-    EXPECT_EQ(log, (std::vector<std::string>{"suspended 1", "suspended 1", revert, "suspended 1", "suspended 1", revert}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{
+                  "suspended 1", "suspended 1", revert, "suspended 1", "suspended 1", revert}));
     EXPECT_EQ(document.GetRevertSuspendCount(), 0);
 }
 

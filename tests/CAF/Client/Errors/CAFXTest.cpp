@@ -6,7 +6,10 @@ namespace {
 
 TEST(XCAFTest, FrameworkCodesCarryTheirTableText)
 {
-    struct Case { long code; const char* text; };
+    struct Case {
+        long code;
+        const char* text;
+    };
     const Case kCases[] = {
         {0x80048200L, "Map in stream bad"},
         {0x80048201L, "Uint over max size"},
@@ -34,7 +37,10 @@ TEST(XCAFTest, FrameworkCodesCarryTheirTableText)
 
 TEST(XCAFTest, OtherCodesCarryTheGeneralText)
 {
-    struct Case { const char* name; long code; };
+    struct Case {
+        const char* name;
+        long code;
+    };
     const Case kCases[] = {
         {"E_FAIL", E_FAIL},
         {"E_FAIL as unsigned", 0x80004005L},

@@ -27,7 +27,8 @@ TEST(IndexBase, PassesEachChangeToItsCallback)
         view.SetOnAddItem([&](unsigned int pos, IUnknown* item) {
             heard.push_back("add " + std::to_string(pos) + (item != nullptr ? "" : " null"));
         });
-        view.SetOnDelItem([&](unsigned int pos, IUnknown*) { heard.push_back("del " + std::to_string(pos)); });
+        view.SetOnDelItem(
+            [&](unsigned int pos, IUnknown*) { heard.push_back("del " + std::to_string(pos)); });
         view.SetOnRevert([&] { heard.push_back("revert"); });
         view.SetOnItemInvalid([&](unsigned int pos, unsigned int hint) {
             heard.push_back("invalid " + std::to_string(pos) + "/" + std::to_string(hint));

@@ -83,15 +83,20 @@ public:
 TEST(VariantTest, StreamForm)
 {
     const tagSIZE size{1, -2};
-    struct Case { const char* name; Variant value; std::string bytes; };
+    struct Case {
+        const char* name;
+        Variant value;
+        std::string bytes;
+    };
     const Case kCases[] = {
         {"double", Of(kDT_Double, 1.0), H("01 00 03 00 00 00 00 00 00 00 00 00 F0 3F")},
         {"unsigned", Of(kDT_Uint32, 5u), H("01 00 01 00 00 00 05 00 00 00")},
         {"signed", Of(kDT_Int32, -2), H("01 00 02 00 00 00 FE FF FF FF")},
         {"static class id", Of(kDT_CAFId, 0x80000009u), H("01 00 04 00 00 00 09 00 00 80")},
-        {"string", StringVariant(CAF::String("A")), H("01 00 07 00 00 00 01 00 00 00 02 00 00 00 41 00 00 00")},
-        {"size", Of(kDT_Size, size),
-         H("01 00 09 00 00 00 01 00 00 00 00 00 00 00 FE FF FF FF FF FF FF FF")},
+        {"string",
+         StringVariant(CAF::String("A")),
+         H("01 00 07 00 00 00 01 00 00 00 02 00 00 00 41 00 00 00")},
+        {"size", Of(kDT_Size, size), H("01 00 09 00 00 00 01 00 00 00 00 00 00 00 FE FF FF FF FF FF FF FF")},
         {"interface: not persisted", Of<IUnknown*>(kDT_IUnknown, nullptr), H("01 00 0B 00 00 00")},
         {"no value", NoValue(kDT_Uint32), H("01 00 01 00 00 80")},
         {"nothing", Variant(), H("01 00 00 00 00 00")},
@@ -149,7 +154,11 @@ TEST(VariantTest, ReadReleasesThePreviousValue)
 TEST(VariantTest, ReadRefusesWhatDoesNotFit)
 {
     const std::string next = H("2A 00 00 00");
-    struct Case { const char* name; std::string bytes; bool inStep; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool inStep;
+    };
     const Case kCases[] = {
         {"blob longer than a variant", H("01 00 0A 00 00 00 64 00 00 00") + std::string(100, 'x'), true},
         {"rectangle", H("01 00 08 00 00 00") + std::string(32, 'r'), true},
@@ -179,7 +188,12 @@ TEST(VariantTest, Equality)
     Counted object;
     IUnknown* pointer = &object;
     const tagSIZE size{3, 4};
-    struct Case { const char* name; Variant a; Variant b; bool equal; };
+    struct Case {
+        const char* name;
+        Variant a;
+        Variant b;
+        bool equal;
+    };
     const Case kCases[] = {
         {"unsigned without value is 0", NoValue(kDT_Uint32), Of(kDT_Uint32, 0u), true},
         {"unsigned and signed", Of(kDT_Uint32, 1u), Of(kDT_Int32, 1), false},
@@ -207,7 +221,11 @@ TEST(VariantTest, Text)
     std::ostringstream address;
     address << static_cast<void const*>(pointer);
     const char16_t lone[] = {u'x', 0xD800, 0};
-    struct Case { const char* name; Variant value; std::string text; };
+    struct Case {
+        const char* name;
+        Variant value;
+        std::string text;
+    };
     const Case kCases[] = {
         {"unsigned", Of(kDT_Uint32, 4000000000u), "4000000000"},
         {"signed", Of(kDT_Int32, -3), "-3"},
@@ -272,7 +290,7 @@ TEST(VariantTest, Accessors)
     auto* other = new CAF::SimpleType<unsigned int, kDT_Uint32>;
     dictionary.AddType(other);
     const bool placed = dictionary.Count() == 13 && dictionary[static_cast<DictionaryDataType>(12)] == twelve
-                        && dictionary[kDT_Uint32] == other;
+        && dictionary[kDT_Uint32] == other;
     std::exit(placed ? 0 : 1);
 }
 

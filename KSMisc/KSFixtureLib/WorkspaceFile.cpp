@@ -45,6 +45,19 @@ private:
     std::size_t mPos = 0;
 };
 
+// The enciphered text is ASCII, whose units are its UTF-8 bytes; anything
+// else takes the general conversion.
+std::string RecordBytes(CAF::String const& text)
+{
+    std::string bytes(text.Len(), '\0');
+    for (std::uint32_t i = 0; i < text.Len(); ++i) {
+        if (text.A[i] >= 0x80)
+            return ToUtf8(text);
+        bytes[i] = static_cast<char>(text.A[i]);
+    }
+    return bytes;
+}
+
 // Null for a record the fixture model refuses.
 COMPtr<FixtureClass> DecodeRecord(std::string const& bytes)
 {
@@ -105,13 +118,20 @@ std::string WorkspaceReadReport::Describe(std::string const& path) const
 
 std::string WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes)
 {
-    std::string bytes;
-    PutUint32(bytes, kVersion);
-    PutUint32(bytes, classes.GetCount());
+    std::vector<std::string> texts;
+    std::size_t size = 8;
     for (IFixtureClass* face : classes) {
         auto const* fixtureClass = dynamic_cast<FixtureClass const*>(face);
         KS_ASSERT(fixtureClass != nullptr);
-        const std::string text = ToUtf8(fixtureClass->AsEncryptedHex());
+        texts.push_back(RecordBytes(fixtureClass->AsEncryptedHex()));
+        size += 4 + texts.back().size();
+    }
+    // Sized once: a workspace runs to megabytes.
+    std::string bytes;
+    bytes.reserve(size);
+    PutUint32(bytes, kVersion);
+    PutUint32(bytes, static_cast<std::uint32_t>(texts.size()));
+    for (std::string const& text : texts) {
         PutUint32(bytes, static_cast<std::uint32_t>(text.size()));
         bytes += text;
     }

@@ -218,8 +218,10 @@ TEST_F(CompositeFixtureStoreTest, ChildFixtureIdsBeyondTheSlotBitsAreLeftOut)
     FakeStore cloud;
     const auto fits = MakeClass("Fits", "Acme", {1});
     const auto huge = MakeClass("Huge", "Acme", {1});
+    const auto negative = MakeClass("Negative", "Acme", {1});
     cloud.Put((1ull << 48) - 1, fits.Get(), 0);
     cloud.Put(1ull << 48, huge.Get(), 0);
+    cloud.Put(std::uint64_t(std::int64_t(-1)), negative.Get(), 0);
     mComposite.SetChildStore(lxe::kCloudStore, &cloud);
     EXPECT_EQ(Seens(mComposite.GetIndex()),
               (std::vector<Seen>{{"Fits (Chn = 1)", kSlot1 | ((1ull << 48) - 1), 0}}));

@@ -466,8 +466,6 @@ bool CloudSyncLogic::AddRemoveOrUpdateFixture(const CloudFixtureRecord& record)
     bool written = false;
     try {
         written = exists ? mDB->UpdateFixture(params) : mDB->AddFixture(params);
-        if (!written)
-            mDB->RemoveFixture(id); // half-written rows would carry the record's position
     } catch (...) {
         written = false;
     }

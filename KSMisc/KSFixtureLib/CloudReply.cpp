@@ -26,7 +26,8 @@ CloudReplyWatch::CloudReplyWatch(QNetworkReply* reply, qint64 maxBytes)
 void CloudReplyWatch::CheckSize()
 {
     const QVariant announced = mReply->header(QNetworkRequest::ContentLengthHeader);
-    if (mReply->bytesAvailable() <= mMaxBytes && (!announced.isValid() || announced.toLongLong() <= mMaxBytes))
+    if (mReply->bytesAvailable() <= mMaxBytes
+        && (!announced.isValid() || announced.toLongLong() <= mMaxBytes))
         return;
     mTooLarge = true;
     mReply->abort();

@@ -47,7 +47,7 @@ enum class CloudReplyStatus { NetworkFailure, TooLarge, Answered };
 struct CloudReply {
     CloudReplyStatus status = CloudReplyStatus::NetworkFailure;
     std::string text; // UTF-8, when answered
-    QString failure;  // why it failed, without the URL
+    QString failure; // why it failed, without the URL
 };
 
 // Reads a finished reply (null counts as a network failure).

@@ -104,7 +104,9 @@ void CloudSyncLogic::Send(State state, const char* path, const CloudForm& query)
     const quint64 serial = ++mRequestSerial;
     // A reply released before its queued signal arrives must not be taken for the next one.
     connect(
-        mReply, &QNetworkReply::finished, this,
+        mReply,
+        &QNetworkReply::finished,
+        this,
         [this, serial] {
             if (serial == mRequestSerial)
                 finished();
@@ -190,7 +192,8 @@ std::string CloudSyncLogic::ReadBody(const char* step)
 
 void CloudSyncLogic::Refuse(const std::string& text, const char* what)
 {
-    TraceCloud(HasErrorMarker(text) ? std::string("Server refused the request") : std::string("Unexpected ") + what);
+    TraceCloud(HasErrorMarker(text) ? std::string("Server refused the request")
+                                    : std::string("Unexpected ") + what);
     throw XCloudDB();
 }
 
@@ -236,7 +239,8 @@ void CloudSyncLogic::IssueGetManufactures()
         IssueGetFixtureClassesVersion();
         return;
     }
-    Send(kManufacturers, cloudpath::kManufacturerGet,
+    Send(kManufacturers,
+         cloudpath::kManufacturerGet,
          CloudForm().Add(QStringLiteral("startid"), quint64(local) + 1).Add(QStringLiteral("count"), count));
 }
 
@@ -246,7 +250,8 @@ void CloudSyncLogic::HandleManufacturesReply()
 {
     const int stored = ProcessManufacturers(ReadBody("HandleManufacturesReply"));
     unsigned int local = 0;
-    if (stored > 0 && mDB->GetManufacturesVersion(local) && local < static_cast<quint32>(mManufacturersVersion))
+    if (stored > 0 && mDB->GetManufacturesVersion(local)
+        && local < static_cast<quint32>(mManufacturersVersion))
         IssueGetManufactures();
     else
         IssueGetFixtureClassesVersion();
@@ -290,9 +295,11 @@ int ProcessEntities(const std::string& text, const EntityBatch& batch)
 int CloudSyncLogic::ProcessManufacturers(const std::string& text)
 {
     return ProcessEntities(
-        text, {"ProcessManufacturers", " manufacturers",
-               [this](unsigned int& local) { return mDB->GetManufacturesVersion(local); },
-               [this](int id, const CAF::String& name) { return mDB->AppendManufacturer(id, name); }});
+        text,
+        {"ProcessManufacturers",
+         " manufacturers",
+         [this](unsigned int& local) { return mDB->GetManufacturesVersion(local); },
+         [this](int id, const CAF::String& name) { return mDB->AppendManufacturer(id, name); }});
 }
 
 // ---- fixture classes
@@ -323,7 +330,8 @@ void CloudSyncLogic::IssueGetFixtureClasses()
         IssueGetFixtureVersion();
         return;
     }
-    Send(kFixtureClasses, cloudpath::kFixtureClassGet,
+    Send(kFixtureClasses,
+         cloudpath::kFixtureClassGet,
          CloudForm().Add(QStringLiteral("startid"), quint64(local) + 1).Add(QStringLiteral("count"), count));
 }
 
@@ -331,7 +339,8 @@ void CloudSyncLogic::HandleFixtureClassesReply()
 {
     const int stored = ProcessFixtureClasses(ReadBody("HandleFixtureClassesReply"));
     unsigned int local = 0;
-    if (stored > 0 && mDB->GetFixtureClassVersion(local) && local < static_cast<quint32>(mFixtureClassesVersion))
+    if (stored > 0 && mDB->GetFixtureClassVersion(local)
+        && local < static_cast<quint32>(mFixtureClassesVersion))
         IssueGetFixtureClasses();
     else
         IssueGetFixtureVersion();
@@ -340,9 +349,11 @@ void CloudSyncLogic::HandleFixtureClassesReply()
 int CloudSyncLogic::ProcessFixtureClasses(const std::string& text)
 {
     return ProcessEntities(
-        text, {"ProcessFixtureClasses", " fixture classes",
-               [this](unsigned int& local) { return mDB->GetFixtureClassVersion(local); },
-               [this](int id, const CAF::String& name) { return mDB->AppendFixtureClass(id, name); }});
+        text,
+        {"ProcessFixtureClasses",
+         " fixture classes",
+         [this](unsigned int& local) { return mDB->GetFixtureClassVersion(local); },
+         [this](int id, const CAF::String& name) { return mDB->AppendFixtureClass(id, name); }});
 }
 
 // ---- fixtures
@@ -365,7 +376,8 @@ void CloudSyncLogic::IssueGetFixtures()
     unsigned int stored = 0;
     mDB->GetMaximumModVersion(stored);
     const quint32 position = std::max<quint32>(mRemovedModVersion, stored);
-    Send(kFixtures, cloudpath::kFixtureGet,
+    Send(kFixtures,
+         cloudpath::kFixtureGet,
          CloudForm()
              .Add(QStringLiteral("startid"), 0)
              .Add(QStringLiteral("count"), kBatchSize)
@@ -458,10 +470,15 @@ bool CloudSyncLogic::AddRemoveOrUpdateFixture(const CloudFixtureRecord& record)
         TraceCloudError(FailureLine(record, "lookup"));
         return false;
     }
-    const FixtureRecParams params(id, CAF::String(record.guid), CAF::String(record.name),
-                                  static_cast<int>(record.flags), static_cast<int>(record.manufacturerId),
-                                  static_cast<int>(record.classId), static_cast<FixtureFormat>(record.format),
-                                  static_cast<int>(record.version), static_cast<int>(record.modVersion),
+    const FixtureRecParams params(id,
+                                  CAF::String(record.guid),
+                                  CAF::String(record.name),
+                                  static_cast<int>(record.flags),
+                                  static_cast<int>(record.manufacturerId),
+                                  static_cast<int>(record.classId),
+                                  static_cast<FixtureFormat>(record.format),
+                                  static_cast<int>(record.version),
+                                  static_cast<int>(record.modVersion),
                                   CAF::String(record.definition));
     bool written = false;
     try {

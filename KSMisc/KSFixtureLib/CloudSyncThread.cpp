@@ -23,9 +23,14 @@ void CloudSyncThread::run()
     {
         auto timer = std::make_unique<QTimer>();
         try {
-            connect(timer.get(), &QTimer::timeout, logic.get(), &CloudSyncLogic::DoSync, Qt::QueuedConnection);
-            connect(logic.get(), &CloudSyncLogic::InSync, this, &CloudSyncThread::InSync, Qt::QueuedConnection);
-            connect(logic.get(), &CloudSyncLogic::ConnectionWatch, this, &CloudSyncThread::ConnectionWatch,
+            connect(
+                timer.get(), &QTimer::timeout, logic.get(), &CloudSyncLogic::DoSync, Qt::QueuedConnection);
+            connect(
+                logic.get(), &CloudSyncLogic::InSync, this, &CloudSyncThread::InSync, Qt::QueuedConnection);
+            connect(logic.get(),
+                    &CloudSyncLogic::ConnectionWatch,
+                    this,
+                    &CloudSyncThread::ConnectionWatch,
                     Qt::QueuedConnection);
             timer->start(mOptions.intervalMs);
             logic->Sync();

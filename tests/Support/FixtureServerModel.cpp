@@ -124,7 +124,9 @@ HttpResponse FixtureServerModel::Handle(const HttpRequest& request)
 {
     const std::lock_guard<std::mutex> lock(mMutex);
     const QByteArray& path = request.path;
-    const auto latest = [](const std::vector<Entity>& entities) { return entities.empty() ? 0 : entities.back().id; };
+    const auto latest = [](const std::vector<Entity>& entities) {
+        return entities.empty() ? 0 : entities.back().id;
+    };
     if (path == "/index.php/manufacturer/version")
         return Json(VersionReply(latest(mManufacturers)));
     if (path == "/index.php/manufacturer/get")
@@ -160,7 +162,9 @@ HttpResponse FixtureServerModel::Fixtures(const HttpRequest& request) const
     for (const Fixture& fixture : mFixtures)
         if (fixture.modVersion > version)
             newer.push_back(&fixture);
-    std::sort(newer.begin(), newer.end(), [](const Fixture* a, const Fixture* b) { return a->modVersion < b->modVersion; });
+    std::sort(newer.begin(), newer.end(), [](const Fixture* a, const Fixture* b) {
+        return a->modVersion < b->modVersion;
+    });
     QJsonArray data;
     for (const Fixture* fixture : newer) {
         if (data.size() >= count)
@@ -205,9 +209,11 @@ HttpResponse FixtureServerModel::Upload(const HttpRequest& request)
         return AddEntity(entities, name);
     };
     if (path == "/index.php/manufacturer/add")
-        return Json({{"success", true}, {"ID", QString::number(findOrAdd(mManufacturers, request.Param("manu")))}});
+        return Json(
+            {{"success", true}, {"ID", QString::number(findOrAdd(mManufacturers, request.Param("manu")))}});
     if (path == "/index.php/fixtureclass/add")
-        return Json({{"success", true}, {"ID", QString::number(findOrAdd(mClasses, request.Param("class")))}});
+        return Json(
+            {{"success", true}, {"ID", QString::number(findOrAdd(mClasses, request.Param("class")))}});
     const QString guid = request.Param(QStringLiteral("guid"));
     Fixture* existing = FindByGuid(guid);
     if (path == "/index.php/fixture/add" || path == "/index.php/fixture/update") {

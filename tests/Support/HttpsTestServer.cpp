@@ -106,7 +106,8 @@ QByteArray Reason(int status)
 
 QByteArray HeadOf(const HttpResponse& response, qint64 length)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + Reason(response.status) + "\r\n";
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + Reason(response.status) + "\r\n";
     head += "Content-Type: application/json; charset=utf-8\r\n";
     head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     head += "Connection: keep-alive\r\n";
@@ -118,7 +119,7 @@ QByteArray HeadOf(const HttpResponse& response, qint64 length)
 } // namespace
 
 // One client connection: reads requests off the socket and answers them in turn.
-class Connection : public QObject {
+class HttpsTestServer::Connection : public QObject {
 public:
     Connection(QSslSocket* socket, std::shared_ptr<HttpsTestServer::State> state, int number)
         : QObject(socket), mSocket(socket), mState(std::move(state)), mNumber(number)
@@ -156,7 +157,8 @@ private:
             mBuffer.remove(0, headEnd + 4 + static_cast<int>(length));
             const int question = request.target.indexOf('?');
             request.path = question < 0 ? request.target : request.target.left(question);
-            request.params = DecodeForm(request.method == "POST" ? request.body : request.target.mid(question + 1));
+            request.params =
+                DecodeForm(request.method == "POST" ? request.body : request.target.mid(question + 1));
             if (question < 0 && request.method != "POST")
                 request.params.clear();
             Dispatch(std::move(request));
@@ -185,7 +187,8 @@ private:
             return;
         case Fault::kNoAnswer: return;
         case Fault::kCloseMidBody:
-            mSocket->write(HeadOf(response, response.body.size()) + response.body.left(response.body.size() / 2));
+            mSocket->write(HeadOf(response, response.body.size())
+                           + response.body.left(response.body.size() / 2));
             mSocket->flush();
             mSocket->disconnectFromHost();
             return;
@@ -267,7 +270,8 @@ HttpsTestServer::HttpsTestServer(Handler handler) : mState(std::make_shared<Stat
 HttpsTestServer::~HttpsTestServer()
 {
     Listener* listener = mListener.release();
-    QMetaObject::invokeMethod(listener, [listener] { delete listener; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        listener, [listener] { delete listener; }, Qt::BlockingQueuedConnection);
     mState->thread.quit();
     mState->thread.wait();
 }

@@ -19,16 +19,16 @@ namespace ks::test {
 struct HttpRequest {
     QByteArray method;
     QByteArray target; // as sent, query included
-    QByteArray path;   // the target without its query
-    QByteArray body;   // as sent
+    QByteArray path; // the target without its query
+    QByteArray body; // as sent
     // The form of the query (GET) or body (POST), decoded as a server does:
     // '+' is a blank, then percent escapes; a bare key has a null value.
     std::vector<std::pair<QString, QString>> params;
     QByteArray authorization; // the header's value, empty when absent
-    int number = 0;           // numbered from 1 in order of arrival
-    int connection = 0;       // numbered from 1 in order of arrival
-    qint64 receivedMs = 0;    // since the server started
-    qint64 answeredMs = -1;   // -1 while (or when never) answered
+    int number = 0; // numbered from 1 in order of arrival
+    int connection = 0; // numbered from 1 in order of arrival
+    qint64 receivedMs = 0; // since the server started
+    qint64 answeredMs = -1; // -1 while (or when never) answered
 
     bool HasParam(const QString& key) const;
     QString Param(const QString& key) const;
@@ -82,6 +82,7 @@ public:
     int ConnectionCount() const;
 
 private:
+    class Connection;
     class Listener;
     struct State;
 

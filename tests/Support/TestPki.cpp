@@ -16,7 +16,8 @@ bool RunOpenssl(const QString& folder, const QStringList& arguments)
     openssl.setWorkingDirectory(folder);
     openssl.setProcessChannelMode(QProcess::MergedChannels);
     openssl.start(QStringLiteral("openssl"), arguments);
-    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit
+        || openssl.exitCode() != 0) {
         ADD_FAILURE() << "openssl " << arguments.join(' ').toStdString() << ": "
                       << openssl.readAll().toStdString();
         return false;
@@ -36,25 +37,51 @@ TestPki MakePki()
     const QString folder = dir.path();
     QFile extensions(folder + QStringLiteral("/leaf.ext"));
     if (!extensions.open(QIODevice::WriteOnly))
-        return {};
+        return TestPki();
     extensions.write("basicConstraints=CA:FALSE\n"
                      "subjectAltName=DNS:localhost,IP:127.0.0.1\n"
                      "extendedKeyUsage=serverAuth\n");
     extensions.close();
-    const QStringList ecKey = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                               QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
-    const bool made =
-        RunOpenssl(folder, QStringList{"req", "-x509"} + ecKey
-                               + QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
-                                             "/CN=Velmora Test CA", "-addext",
-                                             "basicConstraints=critical,CA:TRUE", "-addext",
-                                             "keyUsage=critical,keyCertSign"})
-        && RunOpenssl(folder, QStringList{"req"} + ecKey
-                                  + QStringList{"-keyout", "leaf.key", "-out", "leaf.csr", "-subj", "/CN=localhost"})
-        && RunOpenssl(folder, {"x509", "-req", "-in", "leaf.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                               "-CAcreateserial", "-out", "leaf.pem", "-days", "2", "-extfile", "leaf.ext"});
+    const QStringList ecKey = {QStringLiteral("-newkey"),
+                               QStringLiteral("ec"),
+                               QStringLiteral("-pkeyopt"),
+                               QStringLiteral("ec_paramgen_curve:prime256v1"),
+                               QStringLiteral("-nodes")};
+    const bool made = RunOpenssl(folder,
+                                 QStringList{"req", "-x509"} + ecKey
+                                     + QStringList{"-keyout",
+                                                   "ca.key",
+                                                   "-out",
+                                                   "ca.pem",
+                                                   "-days",
+                                                   "2",
+                                                   "-subj",
+                                                   "/CN=Velmora Test CA",
+                                                   "-addext",
+                                                   "basicConstraints=critical,CA:TRUE",
+                                                   "-addext",
+                                                   "keyUsage=critical,keyCertSign"})
+        && RunOpenssl(folder,
+                      QStringList{"req"} + ecKey
+                          + QStringList{"-keyout", "leaf.key", "-out", "leaf.csr", "-subj", "/CN=localhost"})
+        && RunOpenssl(folder,
+                      {"x509",
+                       "-req",
+                       "-in",
+                       "leaf.csr",
+                       "-CA",
+                       "ca.pem",
+                       "-CAkey",
+                       "ca.key",
+                       "-CAcreateserial",
+                       "-out",
+                       "leaf.pem",
+                       "-days",
+                       "2",
+                       "-extfile",
+                       "leaf.ext"});
     if (!made)
-        return {};
+        return TestPki();
     TestPki pki;
     pki.ca = QSslCertificate(ReadFile(folder + QStringLiteral("/ca.pem")));
     pki.leaf = QSslCertificate(ReadFile(folder + QStringLiteral("/leaf.pem")));

@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDir>
 #include <QNetworkAccessManager>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -115,11 +117,22 @@ TEST_F(CloudSyncLogicTest, EmptyCacheReachesTheServersRecords)
     EXPECT_EQ(mLoopback.server.ConnectionCount(), 1) << "one kept-alive connection";
 }
 
+// The cache lies in memory-backed storage where there is one: 5,000 commits
+// would otherwise wait on the disk most of the time.
 TEST_F(CloudSyncLogicTest, LargeLibraryArrivesWhole)
 {
+    const QString shm = QStringLiteral("/dev/shm");
+    QTemporaryDir memory((QDir(shm).exists() ? shm : QDir::tempPath()) + QStringLiteral("/ks-cloud-XXXXXX"));
+    const QString path = memory.filePath(QStringLiteral("kscloud.db"));
     Populate(mLoopback.model, 600, 50, 5000);
-    Start();
-    EXPECT_TRUE(Converges(240000));
+    lxe::LocalFixtureDB db(path);
+    lxe::CloudSyncLogic logic(mManager, mLoopback.server.BaseUrl(), &db, mOptions);
+    int inSync = 0;
+    QObject::connect(&logic, &lxe::CloudSyncLogic::InSync, [&inSync] { ++inSync; });
+    logic.Sync();
+    ASSERT_TRUE(WaitFor([&inSync] { return inSync > 0; }, 240000));
+    EXPECT_EQ(CacheContent(path), ServerContent(mLoopback.model));
+    EXPECT_TRUE(OneAtATime(mLoopback.server.Log()));
 }
 
 TEST_F(CloudSyncLogicTest, BatchRequestsFollowTheCachesHighestId)

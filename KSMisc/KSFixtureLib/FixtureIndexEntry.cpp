@@ -1,6 +1,8 @@
 #include "KSFixtureLib/FixtureIndexEntry.h"
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/ClassFacts.h"
+#include "KSFixtureLib/QtText.h"
 
 #include <algorithm>
 #include <limits>
@@ -25,7 +27,7 @@ FixtureIndexEntryRep::FixtureIndexEntryRep(sys::ClassId const& classId, CAF::Str
 
 QString FixtureIndexEntryRep::GetName() const
 {
-    QString text = QString::fromUtf16(mName.A, static_cast<int>(mName.Len()));
+    QString text = ToQString(mName);
     if (mModeCount >= 2)
         text += QStringLiteral(" (Mode %1)").arg(unsigned(mMode) + 1);
     text += QStringLiteral(" (Chn = %1)").arg(unsigned(mChannels));
@@ -42,15 +44,9 @@ void gAddFixtureIndexEntries(IFixtureClass* fixtureClass, std::vector<FixtureInd
 {
     auto* const data = dynamic_cast<FixtureClass*>(fixtureClass);
     KS_ASSERT(data != nullptr);
-    ICAFString* handed = nullptr;
-    fixtureClass->GetLightName(&handed);
-    const CAF::String name = CAF::AdoptString(handed);
-    handed = nullptr;
-    fixtureClass->GetManufacturer(&handed);
-    const CAF::String manufacturer = CAF::AdoptString(handed);
-    _GUID guid{};
-    fixtureClass->GetFixtureId(&guid);
-    const sys::ClassId classId(guid);
+    const CAF::String name = LightNameOf(fixtureClass);
+    const CAF::String manufacturer = ManufacturerOf(fixtureClass);
+    const sys::ClassId classId = ClassIdOf(fixtureClass);
 
     const unsigned int modeCount = std::min(data->mDefn.GetModeCount(), kMaxIndexedModes);
     for (unsigned int mode = 0; mode < modeCount; ++mode) {

@@ -24,8 +24,13 @@ inline COMPtr<lxe::FixtureClass> MakeClass(char const* name, char const* manufac
     for (unsigned int channels : modeChannels)
         defn.Add(
             new lxe::FixtureModeDefn(CAF::String(("Mode" + std::to_string(++number)).c_str()), channels));
-    return COMPtr<lxe::FixtureClass>(new lxe::FixtureClass(
-        classId, {}, flags, "ann@example.com", CAF::String(name), CAF::String(manufacturer), defn));
+    return COMPtr<lxe::FixtureClass>(new lxe::FixtureClass(classId,
+                                                           {},
+                                                           flags,
+                                                           "ann@example.com",
+                                                           CAF::String(std::string(name)),
+                                                           CAF::String(std::string(manufacturer)),
+                                                           defn));
 }
 
 inline std::vector<std::string> Names(std::vector<lxe::FixtureIndexEntry> const& entries)

@@ -93,6 +93,8 @@ private:
     QSqlDatabase Connection();
     bool HasTables(std::initializer_list<char const*> names);
     bool ReadVersion(char const* table, unsigned int& version);
+    bool InsertNamedRow(char const* table, int id, CAF::String const& name);
+    bool StoreFixture(QString const& statement, FixtureRecParams const& row, bool replaceModes);
     void WriteFixtureRow(QString const& statement, FixtureRecParams const& row, int modeCount);
     bool AddModes(int fixtureId, FixtureClass const& fixtureClass);
     bool AddModeRows(ModeInserts& inserts, int fixtureId, unsigned int mode, FixtureDefn const& defn,

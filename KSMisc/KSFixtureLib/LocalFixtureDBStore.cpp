@@ -81,17 +81,7 @@ bool LocalFixtureDBImpl::AppendManufacturer(int id, CAF::String const& name)
     unsigned int highest = 0;
     if (!GetManufacturesVersion(highest) || static_cast<int>(highest) >= id)
         return false;
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
-    try {
-        QSqlQuery query(Connection());
-        query.prepare(QStringLiteral("insert into manufacturer values (:id, :name)"));
-        query.bindValue(QStringLiteral(":id"), id);
-        query.bindValue(QStringLiteral(":name"), ToQString(name));
-        Exec(query);
-        return true;
-    } catch (XLocalDB const&) {
-        return false;
-    }
+    return InsertNamedRow("manufacturer", id, name);
 }
 
 bool LocalFixtureDBImpl::AppendFixtureClass(int id, CAF::String const& name)
@@ -99,10 +89,15 @@ bool LocalFixtureDBImpl::AppendFixtureClass(int id, CAF::String const& name)
     unsigned int highest = 0;
     if (!GetFixtureClassVersion(highest) || highest >= static_cast<unsigned int>(id))
         return false;
+    return InsertNamedRow("fixtureclass", id, name);
+}
+
+bool LocalFixtureDBImpl::InsertNamedRow(char const* table, int id, CAF::String const& name)
+{
     const std::lock_guard<std::recursive_mutex> lock(mMutex);
     try {
         QSqlQuery query(Connection());
-        query.prepare(QStringLiteral("insert into fixtureclass values (:id, :name)"));
+        query.prepare(QStringLiteral("insert into %1 values (:id, :name)").arg(QString::fromLatin1(table)));
         query.bindValue(QStringLiteral(":id"), id);
         query.bindValue(QStringLiteral(":name"), ToQString(name));
         Exec(query);
@@ -116,23 +111,23 @@ bool LocalFixtureDBImpl::AppendFixtureClass(int id, CAF::String const& name)
 
 bool LocalFixtureDBImpl::AddFixture(FixtureRecParams const& row)
 {
-    const std::unique_ptr<FixtureClass> decoded = DecodeFixtureClass(row.mFormat, row.mData, 0);
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
-    Transaction transaction(Connection());
-    WriteFixtureRow(kInsertFixture, row, static_cast<int>(decoded->mDefn.GetModeCount()));
-    if (!AddModes(row.mId, *decoded))
-        return false;
-    transaction.Commit();
-    return true;
+    return StoreFixture(kInsertFixture, row, false);
 }
 
 bool LocalFixtureDBImpl::UpdateFixture(FixtureRecParams const& row)
 {
+    return StoreFixture(kUpdateFixture, row, true);
+}
+
+// Decodes before taking the lock, so readers do not wait for it.
+bool LocalFixtureDBImpl::StoreFixture(QString const& statement, FixtureRecParams const& row,
+                                      bool replaceModes)
+{
     const std::unique_ptr<FixtureClass> decoded = DecodeFixtureClass(row.mFormat, row.mData, 0);
     const std::lock_guard<std::recursive_mutex> lock(mMutex);
     Transaction transaction(Connection());
-    WriteFixtureRow(kUpdateFixture, row, static_cast<int>(decoded->mDefn.GetModeCount()));
-    if (!DeleteFixtureModes(row.mId) || !AddModes(row.mId, *decoded))
+    WriteFixtureRow(statement, row, static_cast<int>(decoded->mDefn.GetModeCount()));
+    if ((replaceModes && !DeleteFixtureModes(row.mId)) || !AddModes(row.mId, *decoded))
         return false;
     transaction.Commit();
     return true;

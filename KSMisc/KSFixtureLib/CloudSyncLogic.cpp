@@ -167,6 +167,7 @@ void CloudSyncLogic::HandleCurrentReply()
 // A failed cycle also ends a full update, so that the timer's cycles resume.
 void CloudSyncLogic::EndCycle()
 {
+    mStoredModVersionKnown = false;
     mState = kIdle;
     mFullUpdate = false;
     mPauseTimer->stop();
@@ -284,7 +285,7 @@ int ProcessEntities(const std::string& text, const EntityBatch& batch)
             TraceCloud("Warning unxpected record in result returned from server");
             continue;
         }
-        if (batch.append(static_cast<int>(id), CAF::String(entity.get<jsonxx::String>("Name"))))
+        if (batch.append(static_cast<int>(id), CloudText(entity.get<jsonxx::String>("Name"))))
             ++stored;
     }
     return stored;
@@ -373,9 +374,13 @@ void CloudSyncLogic::IssueGetFixtures()
 {
     mState = kFixtures;
     ReleaseReply();
-    unsigned int stored = 0;
-    mDB->GetMaximumModVersion(stored);
-    const quint32 position = std::max<quint32>(mRemovedModVersion, stored);
+    if (!mStoredModVersionKnown) {
+        unsigned int stored = 0;
+        mDB->GetMaximumModVersion(stored);
+        mStoredModVersion = stored;
+        mStoredModVersionKnown = true;
+    }
+    const quint32 position = std::max(mRemovedModVersion, mStoredModVersion);
     Send(kFixtures,
          cloudpath::kFixtureGet,
          CloudForm()
@@ -471,24 +476,27 @@ bool CloudSyncLogic::AddRemoveOrUpdateFixture(const CloudFixtureRecord& record)
         return false;
     }
     const FixtureRecParams params(id,
-                                  CAF::String(record.guid),
-                                  CAF::String(record.name),
+                                  CloudText(record.guid),
+                                  CloudText(record.name),
                                   static_cast<int>(record.flags),
                                   static_cast<int>(record.manufacturerId),
                                   static_cast<int>(record.classId),
                                   static_cast<FixtureFormat>(record.format),
                                   static_cast<int>(record.version),
                                   static_cast<int>(record.modVersion),
-                                  CAF::String(record.definition));
+                                  CloudText(record.definition));
     bool written = false;
     try {
         written = exists ? mDB->UpdateFixture(params) : mDB->AddFixture(params);
     } catch (...) {
         written = false;
     }
-    if (!written)
+    if (!written) {
         TraceCloudError(FailureLine(record, exists ? "update" : "add"));
-    return written;
+        return false;
+    }
+    mStoredModVersion = std::max(mStoredModVersion, record.modVersion);
+    return true;
 }
 
 } // namespace lxe

@@ -102,6 +102,11 @@ private:
     int mFixtureClassesVersion = 0;
     bool mFullUpdate = false;
     quint32 mRemovedModVersion = 0;
+    // The highest modification version stored, kept as records are written:
+    // reading it from the cache scans every fixture row. Read again after a
+    // failed cycle.
+    quint32 mStoredModVersion = 0;
+    bool mStoredModVersionKnown = false;
     CloudSyncOptions mOptions;
     QTimer* mPauseTimer;
     quint64 mRequestSerial = 0;

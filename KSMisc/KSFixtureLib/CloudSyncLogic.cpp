@@ -1,0 +1,500 @@
+#include "KSFixtureLib/CloudSyncLogic.h"
+
+#include "KSFixtureLib/CloudExceptions.h"
+#include "KSFixtureLib/CloudReply.h"
+#include "KSFixtureLib/CloudRequest.h"
+#include "KSFixtureLib/CloudTrace.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
+
+#include "CAF/String/CAFString.h"
+#include "json++/jsonxx.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+
+namespace lxe {
+
+// One fixture record of a batch, its numbers read strictly.
+struct CloudFixtureRecord {
+    quint32 id = 0;
+    std::string name;
+    std::string guid;
+    std::string manufacturerText;
+    quint32 manufacturerId = 0;
+    quint32 classId = 0;
+    std::string definition;
+    quint32 format = 0;
+    quint32 version = 0;
+    quint32 modVersion = 0;
+    quint32 flags = 0;
+};
+
+namespace {
+
+constexpr quint32 kBatchSize = 20;
+constexpr quint32 kMaxId = INT_MAX;
+constexpr quint32 kFlagRemoved = 0x10;
+
+quint32 BatchCount(int serverVersion, quint32 local)
+{
+    return std::min(static_cast<quint32>(serverVersion) - local, kBatchSize);
+}
+
+std::string FailureLine(const CloudFixtureRecord& record, const char* what)
+{
+    return "Fixture \"" + record.manufacturerText + ", " + record.name + "\" " + what + " failed";
+}
+
+} // namespace
+
+CloudSyncLogic::CloudSyncLogic(QNetworkAccessManager& manager, const QString& url, LocalFixtureDB* db,
+                               const CloudSyncOptions& options)
+    : mUrl(url), mManager(&manager), mDB(db), mOptions(options), mPauseTimer(new QTimer(this))
+{
+    mPauseTimer->setSingleShot(true);
+    connect(mPauseTimer, &QTimer::timeout, this, [this] { Guarded(&CloudSyncLogic::ContinueAfterPause); });
+}
+
+CloudSyncLogic::~CloudSyncLogic()
+{
+    ReleaseReply();
+}
+
+void CloudSyncLogic::Sync()
+{
+    TraceCloud("Start");
+    if (mState == kIdle && !mFullUpdate)
+        IssueGetManufacturesVersion();
+}
+
+void CloudSyncLogic::DoSync()
+{
+    Sync();
+}
+
+void CloudSyncLogic::PerformFullUpdate()
+{
+    mFullUpdate = true;
+    mPauseTimer->stop();
+    IssueGetManufacturesVersion();
+}
+
+// ---- requests and replies
+
+void CloudSyncLogic::Send(State state, const char* path, const CloudForm& query)
+{
+    mState = state;
+    ReleaseReply();
+    QNetworkRequest request = MakeCloudRequest(CloudRequestUrl(mUrl, path, query), mOptions.request);
+    mReply = mManager->get(request);
+    CloudReplyWatch::Attach(mReply, mOptions.request);
+    const quint64 serial = ++mRequestSerial;
+    // A reply released before its queued signal arrives must not be taken for the next one.
+    connect(
+        mReply,
+        &QNetworkReply::finished,
+        this,
+        [this, serial] {
+            if (serial == mRequestSerial)
+                finished();
+        },
+        Qt::QueuedConnection);
+}
+
+void CloudSyncLogic::ReleaseReply()
+{
+    if (mReply == nullptr)
+        return;
+    QNetworkReply* reply = mReply;
+    mReply = nullptr;
+    ++mRequestSerial;
+    reply->disconnect(this);
+    if (!reply->isFinished())
+        reply->abort();
+    reply->deleteLater();
+}
+
+void CloudSyncLogic::finished()
+{
+    Guarded(&CloudSyncLogic::HandleCurrentReply);
+}
+
+// Nothing thrown while a reply is handled may reach the event loop.
+void CloudSyncLogic::Guarded(void (CloudSyncLogic::*step)())
+{
+    try {
+        (this->*step)();
+    } catch (const XCloudNetwork&) {
+        EndCycle();
+        emit ConnectionWatch(false);
+    } catch (const XCloudDB&) {
+        EndCycle();
+    } catch (const XLocalDB&) {
+        TraceCloud("Cache database failure, sync cycle ended");
+        EndCycle();
+    } catch (...) {
+        TraceCloudError("Unexpected failure, sync cycle ended");
+        EndCycle();
+    }
+}
+
+void CloudSyncLogic::HandleCurrentReply()
+{
+    switch (mState) {
+    case kManufacturerVersion: HandleManufactureVersionReply(); break;
+    case kManufacturers: HandleManufacturesReply(); break;
+    case kFixtureClassVersion: HandleFixtureClassesVersionReply(); break;
+    case kFixtureClasses: HandleFixtureClassesReply(); break;
+    case kFixtureVersion: HandleFixtureVersionReply(); break;
+    case kFixtures: HandleGetFixturesReply(); break;
+    default: break;
+    }
+}
+
+// A failed cycle also ends a full update, so that the timer's cycles resume.
+void CloudSyncLogic::EndCycle()
+{
+    mStoredModVersionKnown = false;
+    mState = kIdle;
+    mFullUpdate = false;
+    mPauseTimer->stop();
+    ReleaseReply();
+}
+
+std::string CloudSyncLogic::ReadBody(const char* step)
+{
+    TraceCloud(step);
+    const CloudReply reply = ReadCloudReply(mReply);
+    if (reply.status == CloudReplyStatus::NetworkFailure) {
+        TraceCloud(std::string("Network failure: ") + reply.failure.toStdString());
+        throw XCloudNetwork();
+    }
+    if (mState == kManufacturerVersion)
+        emit ConnectionWatch(true);
+    if (reply.status == CloudReplyStatus::TooLarge) {
+        TraceCloud("Reply larger than allowed, sync cycle ended");
+        throw XCloudDB();
+    }
+    return reply.text;
+}
+
+void CloudSyncLogic::Refuse(const std::string& text, const char* what)
+{
+    TraceCloud(HasErrorMarker(text) ? std::string("Server refused the request")
+                                    : std::string("Unexpected ") + what);
+    throw XCloudDB();
+}
+
+int CloudSyncLogic::ReadVersion(const std::string& text)
+{
+    jsonxx::Object object;
+    quint32 version = 0;
+    if (!object.parse(text) || !object.has<jsonxx::Boolean>("success")
+        || !ReadCloudNumber(object, "version", kMaxId, version))
+        Refuse(text, "version reply");
+    if (!object.get<jsonxx::Boolean>("success")) {
+        TraceCloud("Server refused the version request");
+        throw XCloudDB();
+    }
+    return static_cast<int>(version);
+}
+
+// ---- manufacturers and fixture classes, which take the same steps
+
+struct CloudSyncLogic::Entity {
+    const char* handleVersion;
+    const char* handleBatch;
+    const char* process;
+    const char* received;
+    const char* upToDate;
+    State batchState;
+    const char* batchPath;
+    int CloudSyncLogic::*serverVersion;
+    bool (LocalFixtureDB::*highestId)(unsigned int&);
+    bool (LocalFixtureDB::*append)(int, CAF::String const&);
+    void (CloudSyncLogic::*next)();
+};
+
+const CloudSyncLogic::Entity CloudSyncLogic::kManufacturerSteps = {
+    "HandleManufactureVersionReply",
+    "HandleManufacturesReply",
+    "ProcessManufacturers",
+    "ProcessManufacturers: recieved %1 manufacturers",
+    "Manufacturers are upto date",
+    kManufacturers,
+    cloudpath::kManufacturerGet,
+    &CloudSyncLogic::mManufacturersVersion,
+    &LocalFixtureDB::GetManufacturesVersion,
+    &LocalFixtureDB::AppendManufacturer,
+    &CloudSyncLogic::IssueGetFixtureClassesVersion,
+};
+
+const CloudSyncLogic::Entity CloudSyncLogic::kFixtureClassSteps = {
+    "HandleFixtureClassesVersionReply",
+    "HandleFixtureClassesReply",
+    "ProcessFixtureClasses",
+    "ProcessFixtures: recieved %1 fixture classes",
+    "Fixture classes are upto date",
+    kFixtureClasses,
+    cloudpath::kFixtureClassGet,
+    &CloudSyncLogic::mFixtureClassesVersion,
+    &LocalFixtureDB::GetFixtureClassVersion,
+    &LocalFixtureDB::AppendFixtureClass,
+    &CloudSyncLogic::IssueGetFixtureVersion,
+};
+
+void CloudSyncLogic::HandleVersion(const Entity& entity)
+{
+    this->*entity.serverVersion = ReadVersion(ReadBody(entity.handleVersion));
+    IssueBatch(entity);
+}
+
+void CloudSyncLogic::IssueBatch(const Entity& entity)
+{
+    mState = entity.batchState;
+    ReleaseReply();
+    unsigned int local = 0;
+    if (!(mDB->*entity.highestId)(local)) {
+        EndCycle();
+        return;
+    }
+    const quint32 count = BatchCount(this->*entity.serverVersion, local);
+    if (count == 0) {
+        TraceCloud(entity.upToDate);
+        (this->*entity.next)();
+        return;
+    }
+    Send(entity.batchState,
+         entity.batchPath,
+         CloudForm().Add(QStringLiteral("startid"), quint64(local) + 1).Add(QStringLiteral("count"), count));
+}
+
+// Batches follow each other until the cache holds every entity, so that no
+// fixture arrives before its manufacturer.
+void CloudSyncLogic::HandleBatch(const Entity& entity)
+{
+    const int stored = ProcessEntities(ReadBody(entity.handleBatch), entity);
+    unsigned int local = 0;
+    if (stored > 0 && (mDB->*entity.highestId)(local)
+        && local < static_cast<quint32>(this->*entity.serverVersion))
+        IssueBatch(entity);
+    else
+        (this->*entity.next)();
+}
+
+int CloudSyncLogic::ProcessEntities(const std::string& text, const Entity& entity)
+{
+    TraceCloud(entity.process);
+    jsonxx::Object object;
+    if (!object.parse(text) || !object.has<jsonxx::Array>("data"))
+        Refuse(text, "batch reply");
+    const jsonxx::Array& data = object.get<jsonxx::Array>("data");
+    TraceCloud(QString::fromLatin1(entity.received).arg(data.size()).toStdString());
+    unsigned int local = 0;
+    if (data.empty() || !(mDB->*entity.highestId)(local))
+        return 0;
+    int stored = 0;
+    for (size_t i = 0; i < data.size(); ++i) {
+        quint32 id = 0;
+        if (!data.has<jsonxx::Object>(i))
+            throw XCloudDB();
+        const jsonxx::Object& element = data.get<jsonxx::Object>(i);
+        if (!ReadCloudNumber(element, "ID", kMaxId, id) || !element.has<jsonxx::String>("Name"))
+            throw XCloudDB();
+        if (id < local) {
+            TraceCloud("Warning unxpected record in result returned from server");
+            continue;
+        }
+        if ((mDB->*entity.append)(static_cast<int>(id), CloudText(element.get<jsonxx::String>("Name"))))
+            ++stored;
+    }
+    return stored;
+}
+
+void CloudSyncLogic::IssueGetManufacturesVersion()
+{
+    Send(kManufacturerVersion, cloudpath::kManufacturerVersion, CloudForm());
+}
+
+void CloudSyncLogic::HandleManufactureVersionReply()
+{
+    HandleVersion(kManufacturerSteps);
+}
+
+void CloudSyncLogic::IssueGetManufactures()
+{
+    IssueBatch(kManufacturerSteps);
+}
+
+void CloudSyncLogic::HandleManufacturesReply()
+{
+    HandleBatch(kManufacturerSteps);
+}
+
+void CloudSyncLogic::IssueGetFixtureClassesVersion()
+{
+    Send(kFixtureClassVersion, cloudpath::kFixtureClassVersion, CloudForm());
+}
+
+void CloudSyncLogic::HandleFixtureClassesVersionReply()
+{
+    HandleVersion(kFixtureClassSteps);
+}
+
+void CloudSyncLogic::IssueGetFixtureClasses()
+{
+    IssueBatch(kFixtureClassSteps);
+}
+
+void CloudSyncLogic::HandleFixtureClassesReply()
+{
+    HandleBatch(kFixtureClassSteps);
+}
+
+// ---- fixtures
+
+void CloudSyncLogic::IssueGetFixtureVersion()
+{
+    Send(kFixtureVersion, cloudpath::kFixtureVersion, CloudForm());
+}
+
+void CloudSyncLogic::HandleFixtureVersionReply()
+{
+    ReadVersion(ReadBody("HandleFixtureVersionReply"));
+    IssueGetFixtures();
+}
+
+void CloudSyncLogic::IssueGetFixtures()
+{
+    mState = kFixtures;
+    ReleaseReply();
+    if (!mStoredModVersionKnown) {
+        unsigned int stored = 0;
+        mDB->GetMaximumModVersion(stored);
+        mStoredModVersion = stored;
+        mStoredModVersionKnown = true;
+    }
+    const quint32 position = std::max(mRemovedModVersion, mStoredModVersion);
+    Send(kFixtures,
+         cloudpath::kFixtureGet,
+         CloudForm()
+             .Add(QStringLiteral("startid"), 0)
+             .Add(QStringLiteral("count"), kBatchSize)
+             .Add(QStringLiteral("version"), position)
+             .Add(QStringLiteral("includeDfn"), 1));
+}
+
+void CloudSyncLogic::HandleGetFixturesReply()
+{
+    ProcessFixtures(ReadBody("HandleGetFixturesReply"));
+}
+
+void CloudSyncLogic::ProcessFixtures(const std::string& text)
+{
+    TraceCloud("ProcessFixtures");
+    jsonxx::Object object;
+    if (!object.parse(text) || !object.has<jsonxx::Array>("data"))
+        Refuse(text, "fixture batch");
+    const jsonxx::Array& data = object.get<jsonxx::Array>("data");
+    TraceCloud("ProcessFixtures: recieved " + std::to_string(data.size()) + " fixtures");
+    mState = kIdle;
+    ReleaseReply();
+    if (data.empty()) {
+        TraceCloud("Fixtures are upto date");
+        mFullUpdate = false;
+        emit InSync();
+        return;
+    }
+    for (size_t i = 0; i < data.size(); ++i) {
+        CloudFixtureRecord record;
+        if (!data.has<jsonxx::Object>(i) || !CheckFixtureFields(data.get<jsonxx::Object>(i), record)) {
+            TraceCloud("Unexpected fixture record, sync cycle ended");
+            throw XCloudDB();
+        }
+        if (!AddRemoveOrUpdateFixture(record)) {
+            EndCycle();
+            return;
+        }
+    }
+    mPauseTimer->start(mOptions.batchPauseMs);
+}
+
+void CloudSyncLogic::ContinueAfterPause()
+{
+    if (mFullUpdate)
+        IssueGetFixtures();
+    else
+        Sync();
+}
+
+bool CloudSyncLogic::CheckFixtureFields(const jsonxx::Object& object, CloudFixtureRecord& record)
+{
+    for (const char* key : {"Name", "GUID", "Manufacturer", "Definition"})
+        if (!object.has<jsonxx::String>(key))
+            return false;
+    quint32 modes = 0;
+    const bool numbers = ReadCloudNumber(object, "ID", kMaxId, record.id)
+        && ReadCloudNumber(object, "Manufacturer", kMaxId, record.manufacturerId)
+        && ReadCloudNumber(object, "Class", kMaxId, record.classId)
+        && ReadCloudNumber(object, "Format", 1, record.format)
+        && ReadCloudNumber(object, "Version", kMaxId, record.version)
+        && ReadCloudNumber(object, "VersionMod", kMaxId, record.modVersion)
+        && ReadCloudNumber(object, "NumModes", kMaxId, modes);
+    if (!numbers)
+        return false;
+    if (object.has<jsonxx::String>("Flags") && !ReadCloudNumber(object, "Flags", UINT_MAX, record.flags))
+        return false;
+    record.name = object.get<jsonxx::String>("Name");
+    record.guid = object.get<jsonxx::String>("GUID");
+    record.manufacturerText = object.get<jsonxx::String>("Manufacturer");
+    record.definition = object.get<jsonxx::String>("Definition");
+    return true;
+}
+
+// False when the record could not be applied: the batch stops there, and as
+// nothing at or past it was stored, the next cycle asks for it again.
+bool CloudSyncLogic::AddRemoveOrUpdateFixture(const CloudFixtureRecord& record)
+{
+    const int id = static_cast<int>(record.id);
+    if (record.flags & kFlagRemoved) {
+        if (!mDB->RemoveFixture(id)) {
+            TraceCloudError(FailureLine(record, "remove"));
+            return false;
+        }
+        mRemovedModVersion = std::max(mRemovedModVersion, record.modVersion);
+        return true;
+    }
+    bool exists = false;
+    if (!mDB->Exists(id, exists)) {
+        TraceCloudError(FailureLine(record, "lookup"));
+        return false;
+    }
+    const FixtureRecParams params(id,
+                                  CloudText(record.guid),
+                                  CloudText(record.name),
+                                  static_cast<int>(record.flags),
+                                  static_cast<int>(record.manufacturerId),
+                                  static_cast<int>(record.classId),
+                                  static_cast<FixtureFormat>(record.format),
+                                  static_cast<int>(record.version),
+                                  static_cast<int>(record.modVersion),
+                                  CloudText(record.definition));
+    bool written = false;
+    try {
+        written = exists ? mDB->UpdateFixture(params) : mDB->AddFixture(params);
+    } catch (...) {
+        written = false;
+    }
+    if (!written) {
+        TraceCloudError(FailureLine(record, exists ? "update" : "add"));
+        return false;
+    }
+    mStoredModVersion = std::max(mStoredModVersion, record.modVersion);
+    return true;
+}
+
+} // namespace lxe

@@ -1,0 +1,190 @@
+#include "KSFixtureLib/CompositeFixtureStore.h"
+
+namespace lxe {
+
+namespace {
+
+constexpr std::uint64_t kChildIdMask = (std::uint64_t(1) << CompositeFixtureStore::kSlotShift) - 1;
+
+// Child ids that would run into the slot bits cannot be given a composite id.
+bool FitsBelowSlot(FixtureId id)
+{
+    return id.GetIndex() <= kChildIdMask;
+}
+
+FixtureFlags FlagOfSlot(unsigned int slot)
+{
+    switch (slot) {
+    case kLocalStore: return kFixtureFlagLocal;
+    case kProductionStore: return kFixtureFlagProduction;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void CompositeFixtureStore::SetChildStore(StoreIndex slot, FixtureStore* store)
+{
+    KS_ASSERT(slot < kStoreCount);
+    mChildren[slot] = store;
+}
+
+FixtureStore* CompositeFixtureStore::GetChildStore(StoreIndex slot) const
+{
+    KS_ASSERT(slot < kStoreCount);
+    return mChildren[slot];
+}
+
+FixtureId CompositeFixtureStore::GetCompositeFixtureId(unsigned short slot, FixtureId id)
+{
+    return FixtureId(std::uint64_t(slot) << kSlotShift | id.GetIndex());
+}
+
+unsigned int CompositeFixtureStore::GetChildIndex(FixtureId id)
+{
+    return static_cast<unsigned int>(id.GetIndex() >> kSlotShift);
+}
+
+FixtureId CompositeFixtureStore::GetStoreFixtureId(FixtureId id)
+{
+    return FixtureId(id.GetIndex() & kChildIdMask);
+}
+
+std::vector<sys::ClassId> CompositeFixtureStore::GetFixturesClassIds()
+{
+    std::vector<sys::ClassId> ids;
+    for (FixtureStore* child : mChildren) {
+        if (child == nullptr)
+            continue;
+        const std::vector<sys::ClassId> childIds = child->GetFixturesClassIds();
+        ids.insert(ids.end(), childIds.begin(), childIds.end());
+    }
+    return ids;
+}
+
+std::vector<FixtureIndexEntry> CompositeFixtureStore::GetIndex()
+{
+    std::vector<FixtureIndexEntry> entries;
+    GuidSlots guidSlots;
+    for (unsigned int slot = 0; slot < kStoreCount; ++slot) {
+        if (mChildren[slot] != nullptr)
+            AddChildEntries(slot, mChildren[slot]->GetIndex(), guidSlots, entries);
+    }
+    return entries;
+}
+
+std::vector<FixtureIndexEntry> CompositeFixtureStore::GetIndex(ManufacturerId manufacturer)
+{
+    std::vector<FixtureIndexEntry> entries;
+    if (manufacturer.GetIndex() >= mManufacturers.size())
+        return entries;
+    GuidSlots guidSlots;
+    for (auto const& [slot, childId] : mManufacturers[manufacturer.GetIndex()].second) {
+        if (mChildren[slot] != nullptr)
+            AddChildEntries(slot, mChildren[slot]->GetIndex(childId), guidSlots, entries);
+    }
+    return entries;
+}
+
+// A fixture is taken from the first slot that lists its GUID, with all its
+// modes; two classes of one GUID inside that slot both stay.
+void CompositeFixtureStore::AddChildEntries(unsigned int slot,
+                                            std::vector<FixtureIndexEntry> const& childEntries,
+                                            GuidSlots& guidSlots,
+                                            std::vector<FixtureIndexEntry>& entries) const
+{
+    for (FixtureIndexEntry const& entry : childEntries) {
+        if (!FitsBelowSlot(entry.GetFixtureId()))
+            continue;
+        FixtureIndexEntryRep* rep = entry.GetRep();
+        const auto [found, added] = guidSlots.emplace(rep->GetClassId(), slot);
+        if (!added && found->second != slot)
+            continue;
+        rep->AddFlags(FlagOfSlot(slot));
+        entries.emplace_back(rep,
+                             GetCompositeFixtureId(static_cast<unsigned short>(slot), entry.GetFixtureId()));
+    }
+}
+
+std::vector<ManufacturerIndexEntry> CompositeFixtureStore::GetManufacturerIndex()
+{
+    RebuildManufacturesIndex();
+    std::vector<ManufacturerIndexEntry> entries;
+    for (std::size_t position = 0; position < mManufacturers.size(); ++position) {
+        const ManufacturerId id(position);
+        entries.push_back({mManufacturers[position].first, id});
+        for (auto const& [slot, childId] : mManufacturers[position].second)
+            mLookup[slot][childId] = id;
+    }
+    return entries;
+}
+
+void CompositeFixtureStore::RebuildManufacturesIndex()
+{
+    mManufacturers.clear();
+    std::map<CAF::String, ManufacturerEntry> byName;
+    for (unsigned int slot = 0; slot < kStoreCount; ++slot) {
+        if (mChildren[slot] == nullptr)
+            continue;
+        const std::vector<ManufacturerIndexEntry> childEntries = mChildren[slot]->GetManufacturerIndex();
+        if (childEntries.empty())
+            continue;
+        // As a table sized by the largest id would: ids past it are dropped.
+        auto& lookup = mLookup[slot];
+        lookup.erase(lookup.upper_bound(childEntries.back().mId), lookup.end());
+        for (ManufacturerIndexEntry const& entry : childEntries)
+            byName[entry.mName][slot] = entry.mId;
+    }
+    mManufacturers.assign(byName.begin(), byName.end());
+}
+
+ManufacturerId CompositeFixtureStore::CompositeManufacturerId(unsigned int slot, ManufacturerId childId) const
+{
+    const auto found = mLookup[slot].find(childId);
+    return found == mLookup[slot].end() ? ManufacturerId::None() : found->second;
+}
+
+MatchingModeIndex CompositeFixtureStore::GetMatchingModeIndex(FixtureDefn const& defn)
+{
+    MatchingModeIndex result;
+    for (unsigned int slot = 0; slot < kStoreCount; ++slot) {
+        if (mChildren[slot] == nullptr)
+            continue;
+        for (auto const& [childManufacturer, childModes] : mChildren[slot]->GetMatchingModeIndex(defn)) {
+            std::set<ModeId>& modes = result[CompositeManufacturerId(slot, childManufacturer)];
+            for (ModeId mode : childModes) {
+                if (FitsBelowSlot(mode.GetFixtureId()))
+                    modes.insert(
+                        ModeId(GetCompositeFixtureId(static_cast<unsigned short>(slot), mode.GetFixtureId()),
+                               mode.GetMode()));
+            }
+        }
+    }
+    return result;
+}
+
+COMPtr<IFixtureClass> CompositeFixtureStore::GetClass(FixtureId id)
+{
+    const unsigned int slot = GetChildIndex(id);
+    if (slot >= kStoreCount || mChildren[slot] == nullptr)
+        return {};
+    return mChildren[slot]->GetClass(GetStoreFixtureId(id));
+}
+
+COMPtr<IFixtureClass> CompositeFixtureStore::GetClass(sys::ClassId const& classId)
+{
+    for (FixtureStore* child : mChildren) {
+        if (child == nullptr)
+            continue;
+        if (COMPtr<IFixtureClass> found = child->GetClass(classId))
+            return found;
+    }
+    return {};
+}
+
+void CompositeFixtureStore::Add(IFixtureClass*)
+{
+    KS_ASSERT_TEXT(false, "CompositeFixtureStore::Add is not supported");
+}
+
+} // namespace lxe

@@ -1,0 +1,65 @@
+#pragma once
+
+// lxe::CompositeFixtureStore: the library's one view of up to three stores in
+// fixed slots (local workspace, selected server's cache, production server's
+// cache). A fixture id carries its slot in the top 16 bits; a fixture that
+// several children hold is listed once, from the lowest slot; manufacturers
+// are merged by name; entries of slot 0 and 2 are marked in their flags. The
+// composite does not own its children: the owner empties a slot before its
+// child dies.
+
+#include "KSFixtureLib/FixtureStore.h"
+
+#include <array>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace lxe {
+
+class CompositeFixtureStore : public FixtureStore {
+public:
+    // Per slot, the child's manufacturer id of one merged name.
+    using ManufacturerEntry = std::map<unsigned int, ManufacturerId>;
+
+    static constexpr unsigned int kSlotShift = 48;
+
+    CompositeFixtureStore() = default;
+    CompositeFixtureStore(CompositeFixtureStore const&) = delete;
+    CompositeFixtureStore& operator=(CompositeFixtureStore const&) = delete;
+
+    // A store or null into one of the three slots.
+    void SetChildStore(StoreIndex slot, FixtureStore* store);
+    FixtureStore* GetChildStore(StoreIndex slot) const;
+
+    static FixtureId GetCompositeFixtureId(unsigned short slot, FixtureId id);
+    static unsigned int GetChildIndex(FixtureId id);
+    static FixtureId GetStoreFixtureId(FixtureId id);
+
+    std::vector<sys::ClassId> GetFixturesClassIds() override;
+    std::vector<FixtureIndexEntry> GetIndex() override;
+    std::vector<FixtureIndexEntry> GetIndex(ManufacturerId manufacturer) override;
+    std::vector<ManufacturerIndexEntry> GetManufacturerIndex() override;
+    MatchingModeIndex GetMatchingModeIndex(FixtureDefn const& defn) override;
+    COMPtr<IFixtureClass> GetClass(FixtureId id) override;
+    COMPtr<IFixtureClass> GetClass(sys::ClassId const& classId) override;
+    // Not supported: classes are added to a child.
+    void Add(IFixtureClass* fixtureClass) override;
+
+private:
+    // The slot that first supplied each GUID during one index call.
+    using GuidSlots = std::map<sys::ClassId, unsigned int>;
+
+    void RebuildManufacturesIndex();
+    void AddChildEntries(unsigned int slot, std::vector<FixtureIndexEntry> const& childEntries,
+                         GuidSlots& guidSlots, std::vector<FixtureIndexEntry>& entries) const;
+    ManufacturerId CompositeManufacturerId(unsigned int slot, ManufacturerId childId) const;
+
+    std::array<FixtureStore*, kStoreCount> mChildren{};
+    std::vector<std::pair<CAF::String, ManufacturerEntry>> mManufacturers;
+    // Per slot, the composite id of each child manufacturer id; a map, so a
+    // child's sparse or huge ids cost nothing, and an absent id has none.
+    std::array<std::map<ManufacturerId, ManufacturerId>, kStoreCount> mLookup;
+};
+
+} // namespace lxe

@@ -1,0 +1,65 @@
+#include "KSFixtureLib/FixtureIndexEntry.h"
+
+#include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/ClassFacts.h"
+#include "KSFixtureLib/QtText.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace lxe {
+
+namespace {
+
+constexpr unsigned int kMaxIndexedModes = std::numeric_limits<unsigned char>::max();
+constexpr unsigned int kMaxChannels = std::numeric_limits<unsigned short>::max();
+
+} // namespace
+
+FixtureIndexEntryRep::FixtureIndexEntryRep(sys::ClassId const& classId, CAF::String const& name,
+                                           CAF::String const& manufacturer, FixtureFlags const& flags,
+                                           unsigned char mode, unsigned char modeCount,
+                                           unsigned short channels)
+    : mName(name), mManufacturer(manufacturer), mClassId(classId), mFlags(flags), mMode(mode),
+      mModeCount(modeCount), mChannels(channels)
+{
+}
+
+QString FixtureIndexEntryRep::GetName() const
+{
+    QString text = ToQString(mName);
+    if (mModeCount >= 2)
+        text += QStringLiteral(" (Mode %1)").arg(unsigned(mMode) + 1);
+    text += QStringLiteral(" (Chn = %1)").arg(unsigned(mChannels));
+    return text;
+}
+
+FixtureIndexEntry::FixtureIndexEntry(FixtureIndexEntryRep* rep, FixtureId fixtureId)
+    : mRep(rep), mFixtureId(fixtureId)
+{
+}
+
+void gAddFixtureIndexEntries(IFixtureClass* fixtureClass, std::vector<FixtureIndexEntry>& entries,
+                             std::uint32_t fixtureId)
+{
+    auto* const data = dynamic_cast<FixtureClass*>(fixtureClass);
+    KS_ASSERT(data != nullptr);
+    const CAF::String name = LightNameOf(fixtureClass);
+    const CAF::String manufacturer = ManufacturerOf(fixtureClass);
+    const sys::ClassId classId = ClassIdOf(fixtureClass);
+
+    const unsigned int modeCount = std::min(data->mDefn.GetModeCount(), kMaxIndexedModes);
+    for (unsigned int mode = 0; mode < modeCount; ++mode) {
+        const unsigned int channels = std::min(data->mDefn.GetNumDmxChannels(mode), kMaxChannels);
+        auto* rep = new FixtureIndexEntryRep(classId,
+                                             name,
+                                             manufacturer,
+                                             data->mFlags,
+                                             static_cast<unsigned char>(mode),
+                                             static_cast<unsigned char>(modeCount),
+                                             static_cast<unsigned short>(channels));
+        entries.emplace_back(rep, FixtureId(fixtureId));
+    }
+}
+
+} // namespace lxe

@@ -1,0 +1,48 @@
+#pragma once
+
+// lxe::FixtureStore: a store of fixture classes as the library reads it: the
+// class GUIDs, the index of fixture modes, the manufacturers, the modes that
+// match a definition, lookups by id or GUID, and adding a class. The in-memory
+// workspace store, the cache database of a server and the composite of those
+// implement it. GetManufacturerIndex (re)builds a store's manufacturer ids:
+// callers call it before they use one. Ids a store does not hold give empty
+// results, never errors; lookups hand out a new reference.
+
+#include "KSFixtureLib/FixtureIndexEntry.h"
+#include "KSFixtureLib/FixtureStoreIds.h"
+#include "sys/ClassId.h"
+#include "util/COMPtr.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+struct IFixtureClass;
+
+namespace lxe {
+
+class FixtureDefn;
+
+// Per manufacturer, the modes that match; both ordered by value.
+using MatchingModeIndex = std::map<ManufacturerId, std::set<ModeId>>;
+
+class FixtureStore {
+public:
+    virtual ~FixtureStore() = default;
+
+    // Every class's GUID in store order, repeats kept.
+    virtual std::vector<sys::ClassId> GetFixturesClassIds() = 0;
+    // One entry per mode of every class.
+    virtual std::vector<FixtureIndexEntry> GetIndex() = 0;
+    // The entries of one manufacturer of the latest manufacturer index.
+    virtual std::vector<FixtureIndexEntry> GetIndex(ManufacturerId manufacturer) = 0;
+    // Every manufacturer in ascending id order.
+    virtual std::vector<ManufacturerIndexEntry> GetManufacturerIndex() = 0;
+    // The store's modes that match a mode of the definition; none here.
+    virtual MatchingModeIndex GetMatchingModeIndex(FixtureDefn const& defn);
+    virtual COMPtr<IFixtureClass> GetClass(FixtureId id) = 0;
+    virtual COMPtr<IFixtureClass> GetClass(sys::ClassId const& classId) = 0;
+    virtual void Add(IFixtureClass* fixtureClass) = 0;
+};
+
+} // namespace lxe

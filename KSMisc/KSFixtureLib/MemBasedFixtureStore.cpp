@@ -1,0 +1,188 @@
+#include "KSFixtureLib/MemBasedFixtureStore.h"
+
+#include "KSFixtureLib/ClassFacts.h"
+#include "KSFixtureLib/QtText.h"
+#include "sys/ReplaceFile.h"
+#include "sys/Trace/Group.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <algorithm>
+
+namespace lxe {
+
+namespace {
+
+sys::trace::Group& WorkspaceTrace()
+{
+    static sys::trace::Group group("ks.fixlib.workspace");
+    return group;
+}
+
+void TraceError(std::string const& text)
+{
+    sys::trace::Group& group = WorkspaceTrace();
+    if (!group.IsEnabled())
+        return;
+    std::lock_guard<sys::trace::Group> lock(group);
+    group.GetStream() << text << '\0';
+    group.TraceMsg(sys::trace::Error);
+}
+
+std::string Utf8Path(QString const& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+std::vector<sys::ClassId> MemBasedFixtureStore::GetFixturesClassIds()
+{
+    std::vector<sys::ClassId> ids;
+    for (IFixtureClass* fixtureClass : mClasses)
+        ids.push_back(ClassIdOf(fixtureClass));
+    return ids;
+}
+
+std::vector<FixtureIndexEntry> MemBasedFixtureStore::GetIndex()
+{
+    std::vector<FixtureIndexEntry> entries;
+    for (unsigned int i = 0; i < mClasses.GetCount(); ++i)
+        gAddFixtureIndexEntries(mClasses[i], entries, i);
+    return entries;
+}
+
+std::vector<FixtureIndexEntry> MemBasedFixtureStore::GetIndex(ManufacturerId manufacturer)
+{
+    std::vector<FixtureIndexEntry> entries;
+    if (manufacturer.GetIndex() >= mManufacturerNames.size())
+        return entries;
+    CAF::String const& name = mManufacturerNames[manufacturer.GetIndex()];
+    for (unsigned int i = 0; i < mClasses.GetCount(); ++i) {
+        if (ManufacturerOf(mClasses[i]) == name)
+            gAddFixtureIndexEntries(mClasses[i], entries, i);
+    }
+    return entries;
+}
+
+std::vector<ManufacturerIndexEntry> MemBasedFixtureStore::GetManufacturerIndex()
+{
+    RebuildManufacturersIndex();
+    std::vector<ManufacturerIndexEntry> entries;
+    for (std::size_t i = 0; i < mManufacturerNames.size(); ++i)
+        entries.push_back({mManufacturerNames[i], ManufacturerId(i)});
+    return entries;
+}
+
+COMPtr<IFixtureClass> MemBasedFixtureStore::GetClass(FixtureId id)
+{
+    if (id.GetIndex() >= mClasses.GetCount())
+        return {};
+    return COMPtr<IFixtureClass>(mClasses[static_cast<unsigned int>(id.GetIndex())]);
+}
+
+COMPtr<IFixtureClass> MemBasedFixtureStore::GetClass(sys::ClassId const& classId)
+{
+    for (IFixtureClass* fixtureClass : mClasses) {
+        if (ClassIdOf(fixtureClass) == classId)
+            return COMPtr<IFixtureClass>(fixtureClass);
+    }
+    return {};
+}
+
+COMPtr<IFixtureClass> MemBasedFixtureStore::GetClass(CAF::String const& name)
+{
+    for (IFixtureClass* fixtureClass : mClasses) {
+        if (LightNameOf(fixtureClass) == name)
+            return COMPtr<IFixtureClass>(fixtureClass);
+    }
+    return {};
+}
+
+void MemBasedFixtureStore::Add(IFixtureClass* fixtureClass)
+{
+    if (fixtureClass != nullptr)
+        mClasses.Add(fixtureClass);
+}
+
+void MemBasedFixtureStore::RebuildManufacturersIndex()
+{
+    mManufacturerNames.clear();
+    for (IFixtureClass* fixtureClass : mClasses) {
+        const CAF::String name = ManufacturerOf(fixtureClass);
+        if (std::find(mManufacturerNames.begin(), mManufacturerNames.end(), name) == mManufacturerNames.end())
+            mManufacturerNames.push_back(name);
+    }
+}
+
+// ---- the workspace file
+
+bool MemBasedFixtureStore::Read(CAF::String const& path)
+{
+    const QString file = ToQString(path);
+    mReadReport = WorkspaceReadReport();
+    QFile in(file);
+    if (!in.exists())
+        return false;
+    WorkspaceFileContent content;
+    if (in.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = in.readAll();
+        if (in.error() == QFileDevice::NoError)
+            content = WorkspaceFile::Decode(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        else
+            content.mReport.mUnreadable = true;
+    } else {
+        content.mReport.mUnreadable = true;
+    }
+    mReadReport = content.mReport;
+    if (mReadReport.IsLossy()) {
+        if (!BackUp(file))
+            mPendingBackup = file;
+        TraceError(mReadReport.Describe(Utf8Path(file)));
+    }
+    if (!content.mVersionAccepted)
+        return false;
+    Replace(content.mClasses);
+    return true;
+}
+
+bool MemBasedFixtureStore::Write(CAF::String const& path)
+{
+    const QString file = ToQString(path);
+    if (!mPendingBackup.isEmpty() && mPendingBackup == file) {
+        if (!BackUp(file)) {
+            TraceError("Workspace not saved: the damaged file " + Utf8Path(file)
+                       + " could not be copied first");
+            return false;
+        }
+        mPendingBackup.clear();
+    }
+    if (sys::ReplaceFile(Utf8Path(file), WorkspaceFile::Encode(mClasses)))
+        return true;
+    TraceError("Workspace not saved: " + Utf8Path(file) + " could not be written");
+    return false;
+}
+
+void MemBasedFixtureStore::Replace(std::vector<COMPtr<FixtureClass>> const& classes)
+{
+    mClasses.DeleteRange(0, mClasses.Count());
+    mClasses.SetCount(0);
+    for (COMPtr<FixtureClass> const& fixtureClass : classes)
+        mClasses.Add(fixtureClass.Get());
+}
+
+// A dated copy beside the file, never over an earlier one.
+bool MemBasedFixtureStore::BackUp(QString const& path)
+{
+    const QString stem = path + "." + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    QString backup = stem + ".bak";
+    for (int n = 2; QFile::exists(backup); ++n)
+        backup = stem + "-" + QString::number(n) + ".bak";
+    if (!QFile::copy(path, backup))
+        return false;
+    mReadReport.mBackupPath = Utf8Path(backup);
+    return true;
+}
+
+} // namespace lxe

@@ -1,0 +1,63 @@
+#pragma once
+
+// lxe::MemBasedFixtureStore: fixture classes held in memory, in insertion (or
+// file) order, one reference each: the local workspace store. A class's
+// fixture id is its position, a manufacturer's id its position in first-seen
+// order. Every lookup is a linear walk. Read and Write load and save the
+// workspace file; a read that loses anything copies the file to a dated backup
+// beside it first and reports the loss once.
+
+#include "CAF/String/CAFString.h"
+#include "KSFixtureLib/FixtureStore.h"
+#include "KSFixtureLib/WorkspaceFile.h"
+#include "util/COMArray.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace lxe {
+
+class MemBasedFixtureStore : public FixtureStore {
+public:
+    MemBasedFixtureStore() = default;
+    MemBasedFixtureStore(MemBasedFixtureStore const&) = delete;
+    MemBasedFixtureStore& operator=(MemBasedFixtureStore const&) = delete;
+    ~MemBasedFixtureStore() override = default;
+
+    std::vector<sys::ClassId> GetFixturesClassIds() override;
+    std::vector<FixtureIndexEntry> GetIndex() override;
+    std::vector<FixtureIndexEntry> GetIndex(ManufacturerId manufacturer) override;
+    std::vector<ManufacturerIndexEntry> GetManufacturerIndex() override;
+    COMPtr<IFixtureClass> GetClass(FixtureId id) override;
+    COMPtr<IFixtureClass> GetClass(sys::ClassId const& classId) override;
+    // Appends a non-null class with a reference.
+    void Add(IFixtureClass* fixtureClass) override;
+    // The first class of that name.
+    virtual COMPtr<IFixtureClass> GetClass(CAF::String const& name);
+
+    // False, with the store unchanged, when the file is missing or holds no
+    // version 1 header; else the store holds the records that could be read.
+    bool Read(CAF::String const& path);
+    // What the latest Read could not take.
+    WorkspaceReadReport const& GetReadReport() const { return mReadReport; }
+    // Replaces the file in one step; false, with the old file whole, on failure.
+    bool Write(CAF::String const& path);
+
+    // The workspace tree reads the classes, and empties and refills them before a save.
+    utl::InterfaceArray<IFixtureClass>& GetClasses() { return mClasses; }
+
+private:
+    void RebuildManufacturersIndex();
+    void Replace(std::vector<COMPtr<FixtureClass>> const& classes);
+    bool BackUp(QString const& path);
+
+    utl::InterfaceArray<IFixtureClass> mClasses;
+    std::vector<CAF::String> mManufacturerNames;
+    WorkspaceReadReport mReadReport;
+    // A lossy file whose backup failed: it is not overwritten until one is made.
+    QString mPendingBackup;
+};
+
+} // namespace lxe

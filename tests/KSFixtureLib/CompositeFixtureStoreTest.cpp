@@ -1,0 +1,266 @@
+#include "KSFixtureLib/CompositeFixtureStore.h"
+
+#include "FakeStore.h"
+#include "KSFixtureLib/MemBasedFixtureStore.h"
+#include "StoreTestUtil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace store_test;
+using lxe::CompositeFixtureStore;
+
+constexpr std::uint64_t kSlot1 = 1ull << 48, kSlot2 = 2ull << 48;
+
+struct Seen {
+    std::string mName;
+    std::uint64_t mId;
+    lxe::FixtureFlags mFlags;
+    bool operator==(Seen const& other) const
+    {
+        return mName == other.mName && mId == other.mId && mFlags == other.mFlags;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, Seen const& seen)
+{
+    return os << seen.mName << " @" << std::hex << seen.mId << " flags " << seen.mFlags << std::dec;
+}
+
+std::vector<Seen> Seens(std::vector<lxe::FixtureIndexEntry> const& entries)
+{
+    std::vector<Seen> seen;
+    for (lxe::FixtureIndexEntry const& entry : entries)
+        seen.push_back({entry.GetRep()->GetName().toStdString(),
+                        entry.GetFixtureId().GetIndex(),
+                        entry.GetRep()->GetFlags()});
+    return seen;
+}
+
+// Local G (2 modes); the selected cache G (2 modes) and H (1); the production cache G and K.
+class CompositeFixtureStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mLocal.Add(mLocalG.Get());
+        mCloud.Put(10, mCloudG.Get(), 0);
+        mCloud.Put(11, mH.Get(), 0);
+        mProduction.Put(20, mProductionG.Get(), 0);
+        mProduction.Put(21, mK.Get(), 0);
+    }
+
+    void FillAll()
+    {
+        mComposite.SetChildStore(lxe::kLocalStore, &mLocal);
+        mComposite.SetChildStore(lxe::kCloudStore, &mCloud);
+        mComposite.SetChildStore(lxe::kProductionStore, &mProduction);
+    }
+
+    sys::ClassId mG{sys::ClassId::Generate};
+    COMPtr<lxe::FixtureClass> mLocalG = MakeClass("G", "Acme", {4, 8}, mG);
+    COMPtr<lxe::FixtureClass> mCloudG = MakeClass("G", "Acme", {4, 8}, mG);
+    COMPtr<lxe::FixtureClass> mProductionG = MakeClass("G", "Acme", {4, 8}, mG);
+    COMPtr<lxe::FixtureClass> mH = MakeClass("H", "Acme", {3});
+    COMPtr<lxe::FixtureClass> mK =
+        MakeClass("K", "Acme", {5}, sys::ClassId(sys::ClassId::Generate), lxe::kFixtureFlagLocked);
+    lxe::MemBasedFixtureStore mLocal;
+    FakeStore mCloud;
+    FakeStore mProduction;
+    CompositeFixtureStore mComposite;
+};
+
+TEST_F(CompositeFixtureStoreTest, LowestSlotWinsAndEntriesAreMarked)
+{
+    mComposite.SetChildStore(lxe::kLocalStore, &mLocal);
+    mComposite.SetChildStore(lxe::kCloudStore, &mCloud);
+    EXPECT_EQ(Seens(mComposite.GetIndex()),
+              (std::vector<Seen>{{"G (Mode 1) (Chn = 4)", 0, 0x08},
+                                 {"G (Mode 2) (Chn = 8)", 0, 0x08},
+                                 {"H (Chn = 3)", kSlot1 | 11, 0}}));
+
+    mComposite.SetChildStore(lxe::kProductionStore, &mProduction);
+    EXPECT_EQ(Seens(mComposite.GetIndex()),
+              (std::vector<Seen>{{"G (Mode 1) (Chn = 4)", 0, 0x08},
+                                 {"G (Mode 2) (Chn = 8)", 0, 0x08},
+                                 {"H (Chn = 3)", kSlot1 | 11, 0},
+                                 {"K (Chn = 5)", kSlot2 | 21, 0x05}}));
+}
+
+TEST_F(CompositeFixtureStoreTest, SwitchingTheLocalSlotOffListsTheCacheCopy)
+{
+    FillAll();
+    mComposite.GetIndex();
+    mComposite.SetChildStore(lxe::kLocalStore, nullptr);
+    EXPECT_EQ(Seens(mComposite.GetIndex()),
+              (std::vector<Seen>{{"G (Mode 1) (Chn = 4)", kSlot1 | 10, 0},
+                                 {"G (Mode 2) (Chn = 8)", kSlot1 | 10, 0},
+                                 {"H (Chn = 3)", kSlot1 | 11, 0},
+                                 {"K (Chn = 5)", kSlot2 | 21, 0x05}}));
+}
+
+TEST_F(CompositeFixtureStoreTest, TwoClassesOfOneGuidInOneChildBothStay)
+{
+    const auto again = MakeClass("G2", "Acme", {1}, mG);
+    mLocal.Add(again.Get());
+    FillAll();
+    EXPECT_EQ(Seens(mComposite.GetIndex()),
+              (std::vector<Seen>{{"G (Mode 1) (Chn = 4)", 0, 0x08},
+                                 {"G (Mode 2) (Chn = 8)", 0, 0x08},
+                                 {"G2 (Chn = 1)", 1, 0x08},
+                                 {"H (Chn = 3)", kSlot1 | 11, 0},
+                                 {"K (Chn = 5)", kSlot2 | 21, 0x05}}));
+    EXPECT_EQ(mComposite.GetFixturesClassIds().size(), 6u);
+}
+
+TEST_F(CompositeFixtureStoreTest, EmptySlotsGiveEmptyResults)
+{
+    EXPECT_TRUE(mComposite.GetIndex().empty());
+    EXPECT_TRUE(mComposite.GetManufacturerIndex().empty());
+    EXPECT_TRUE(mComposite.GetIndex(lxe::ManufacturerId(0)).empty());
+    EXPECT_TRUE(mComposite.GetFixturesClassIds().empty());
+    EXPECT_TRUE(mComposite.GetMatchingModeIndex(lxe::FixtureDefn()).empty());
+    EXPECT_FALSE(mComposite.GetClass(lxe::FixtureId(0)).IsValid());
+    EXPECT_FALSE(mComposite.GetClass(mG).IsValid());
+}
+
+TEST_F(CompositeFixtureStoreTest, ClassesBySlotAndChildId)
+{
+    EXPECT_EQ(CompositeFixtureStore::GetCompositeFixtureId(2, lxe::FixtureId(5)), lxe::FixtureId(kSlot2 | 5));
+    EXPECT_EQ(CompositeFixtureStore::GetChildIndex(lxe::FixtureId(kSlot2 | 5)), 2u);
+    EXPECT_EQ(CompositeFixtureStore::GetStoreFixtureId(lxe::FixtureId(kSlot2 | 5)), lxe::FixtureId(5));
+
+    mComposite.SetChildStore(lxe::kCloudStore, &mCloud);
+    EXPECT_FALSE(mComposite.GetClass(lxe::FixtureId(kSlot2 | 21)).IsValid());
+    mComposite.SetChildStore(lxe::kProductionStore, &mProduction);
+    EXPECT_EQ(mComposite.GetClass(lxe::FixtureId(kSlot2 | 21)).Get(), mK.Get());
+    EXPECT_EQ(mProduction.mAskedIds, std::vector<std::uint64_t>{21});
+    EXPECT_FALSE(mComposite.GetClass(lxe::FixtureId(3ull << 48 | 21)).IsValid());
+    EXPECT_EQ(mComposite.GetClass(mG).Get(), mCloudG.Get());
+    mComposite.SetChildStore(lxe::kLocalStore, &mLocal);
+    EXPECT_EQ(mComposite.GetClass(mG).Get(), mLocalG.Get());
+    EXPECT_EQ(mComposite.GetClass(lxe::FixtureId(0)).Get(), mLocalG.Get());
+}
+
+// Beta (local, id 0), Alpha (cache, id 7) and Beta (cache, id 3).
+TEST_F(CompositeFixtureStoreTest, ManufacturersMergedByName)
+{
+    lxe::MemBasedFixtureStore local;
+    FakeStore cloud;
+    const sys::ClassId shared(sys::ClassId::Generate);
+    const auto localBeta = MakeClass("Local Beta", "Beta", {1}, shared);
+    const auto cloudBeta = MakeClass("Cloud Beta", "Beta", {1}, shared);
+    const auto cloudBeta2 = MakeClass("Other Beta", "Beta", {1});
+    const auto alpha = MakeClass("Alpha One", "Alpha", {1});
+    const auto lowerAlpha = MakeClass("alpha one", "alpha", {1});
+    local.Add(localBeta.Get());
+    cloud.Put(1, cloudBeta.Get(), 3);
+    cloud.Put(2, cloudBeta2.Get(), 3);
+    cloud.Put(3, alpha.Get(), 7);
+    cloud.Put(4, lowerAlpha.Get(), 9);
+    mComposite.SetChildStore(lxe::kLocalStore, &local);
+    mComposite.SetChildStore(lxe::kCloudStore, &cloud);
+
+    const auto manufacturers = mComposite.GetManufacturerIndex();
+    ASSERT_EQ(manufacturers.size(), 3u);
+    EXPECT_EQ(manufacturers[0].mName, CAF::String("Alpha"));
+    EXPECT_EQ(manufacturers[1].mName, CAF::String("Beta"));
+    EXPECT_EQ(manufacturers[2].mName, CAF::String("alpha"));
+    EXPECT_EQ(manufacturers[2].mId, lxe::ManufacturerId(2));
+
+    EXPECT_EQ(
+        Seens(mComposite.GetIndex(lxe::ManufacturerId(1))),
+        (std::vector<Seen>{{"Local Beta (Chn = 1)", 0, 0x08}, {"Other Beta (Chn = 1)", kSlot1 | 2, 0}}));
+    EXPECT_TRUE(mComposite.GetIndex(lxe::ManufacturerId(3)).empty());
+
+    cloud.mMatching = {{lxe::ManufacturerId(7), {lxe::ModeId(lxe::FixtureId(3), 0)}},
+                       {lxe::ManufacturerId(3), {lxe::ModeId(lxe::FixtureId(2), 0)}},
+                       {lxe::ManufacturerId(5), {lxe::ModeId(lxe::FixtureId(9), 1)}}};
+    const lxe::MatchingModeIndex matching = mComposite.GetMatchingModeIndex(lxe::FixtureDefn());
+    const lxe::MatchingModeIndex want = {
+        {lxe::ManufacturerId(0), {lxe::ModeId(lxe::FixtureId(kSlot1 | 3), 0)}},
+        {lxe::ManufacturerId(1), {lxe::ModeId(lxe::FixtureId(kSlot1 | 2), 0)}},
+        {lxe::ManufacturerId::None(), {lxe::ModeId(lxe::FixtureId(kSlot1 | 9), 1)}}};
+    EXPECT_EQ(matching, want);
+}
+
+// A child's ids come from a server: sparse, huge or negative (widened) ids
+// cost nothing and map as any other; an id that is not listed maps to none.
+TEST_F(CompositeFixtureStoreTest, SparseAndNegativeChildManufacturerIds)
+{
+    FakeStore cloud;
+    const auto far = MakeClass("Far", "Far", {1});
+    const auto negative = MakeClass("Negative", "Negative", {1});
+    cloud.Put(1, far.Get(), 2000000000);
+    cloud.Put(2, negative.Get(), std::uint64_t(std::int64_t(-1)));
+    mComposite.SetChildStore(lxe::kCloudStore, &cloud);
+
+    const auto manufacturers = mComposite.GetManufacturerIndex();
+    ASSERT_EQ(manufacturers.size(), 2u);
+    EXPECT_EQ(Seens(mComposite.GetIndex(lxe::ManufacturerId(1))),
+              (std::vector<Seen>{{"Negative (Chn = 1)", kSlot1 | 2, 0}}));
+
+    cloud.mMatching = {
+        {lxe::ManufacturerId(2000000000), {lxe::ModeId(lxe::FixtureId(1), 0)}},
+        {lxe::ManufacturerId(std::uint64_t(std::int64_t(-1))), {lxe::ModeId(lxe::FixtureId(2), 0)}},
+        {lxe::ManufacturerId(1999999999), {lxe::ModeId(lxe::FixtureId(3), 0)}}};
+    const lxe::MatchingModeIndex want = {
+        {lxe::ManufacturerId(0), {lxe::ModeId(lxe::FixtureId(kSlot1 | 1), 0)}},
+        {lxe::ManufacturerId(1), {lxe::ModeId(lxe::FixtureId(kSlot1 | 2), 0)}},
+        {lxe::ManufacturerId::None(), {lxe::ModeId(lxe::FixtureId(kSlot1 | 3), 0)}}};
+    EXPECT_EQ(mComposite.GetMatchingModeIndex(lxe::FixtureDefn()), want);
+}
+
+// A child id that would run into the slot bits cannot be told apart from
+// another slot's fixture: it is left out rather than listed under a wrong id.
+TEST_F(CompositeFixtureStoreTest, ChildFixtureIdsBeyondTheSlotBitsAreLeftOut)
+{
+    FakeStore cloud;
+    const auto fits = MakeClass("Fits", "Acme", {1});
+    const auto huge = MakeClass("Huge", "Acme", {1});
+    const auto negative = MakeClass("Negative", "Acme", {1});
+    cloud.Put((1ull << 48) - 1, fits.Get(), 0);
+    cloud.Put(1ull << 48, huge.Get(), 0);
+    cloud.Put(std::uint64_t(std::int64_t(-1)), negative.Get(), 0);
+    mComposite.SetChildStore(lxe::kCloudStore, &cloud);
+    EXPECT_EQ(Seens(mComposite.GetIndex()),
+              (std::vector<Seen>{{"Fits (Chn = 1)", kSlot1 | ((1ull << 48) - 1), 0}}));
+
+    mComposite.GetManufacturerIndex();
+    cloud.mMatching = {{lxe::ManufacturerId(0), {lxe::ModeId(lxe::FixtureId(1ull << 48), 0)}}};
+    const lxe::MatchingModeIndex matching = mComposite.GetMatchingModeIndex(lxe::FixtureDefn());
+    ASSERT_EQ(matching.size(), 1u);
+    EXPECT_TRUE(matching.begin()->second.empty());
+}
+
+// A child that keeps its index, as the cache database does, sees the marks
+// the composite sets on its records, and keeps them.
+TEST_F(CompositeFixtureStoreTest, MarksReachAChildThatKeepsItsRecords)
+{
+    struct KeepingStore : FakeStore {
+        std::vector<lxe::FixtureIndexEntry> GetIndex() override
+        {
+            if (mKept.empty())
+                mKept = FakeStore::GetIndex();
+            return mKept;
+        }
+        std::vector<lxe::FixtureIndexEntry> mKept;
+    } production;
+    production.Put(21, mK.Get(), 0);
+    mComposite.SetChildStore(lxe::kProductionStore, &production);
+    mComposite.GetIndex();
+    ASSERT_EQ(production.mKept.size(), 1u);
+    EXPECT_EQ(production.mKept[0].GetRep()->GetFlags(),
+              lxe::kFixtureFlagLocked | lxe::kFixtureFlagProduction);
+    mComposite.SetChildStore(lxe::kProductionStore, nullptr);
+    EXPECT_EQ(production.GetIndex()[0].GetRep()->GetFlags(),
+              lxe::kFixtureFlagLocked | lxe::kFixtureFlagProduction);
+}
+
+TEST(CompositeFixtureStoreDeathTest, AddIsNotSupported)
+{
+    CompositeFixtureStore composite;
+    EXPECT_DEATH(composite.Add(nullptr), "CompositeFixtureStore::Add is not supported");
+}
+
+} // namespace

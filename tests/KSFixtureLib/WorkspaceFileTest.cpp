@@ -1,0 +1,276 @@
+#include "KSFixtureLib/MemBasedFixtureStore.h"
+
+#include "KSFixtureLib/ClassFacts.h"
+#include "StoreTestUtil.h"
+#include "WorkspaceTestUtil.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace {
+
+using namespace store_test;
+using namespace workspace_test;
+
+constexpr char kGuidA[] = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}";
+constexpr char kGuidB[] = "{11111111-2222-3333-4444-555555555555}";
+constexpr char kGuidC[] = "{22222222-3333-4444-5555-666666666666}";
+
+CAF::String Caf(QString const& path)
+{
+    return CAF::String(path.toStdString());
+}
+
+std::vector<std::string> NamesOf(lxe::MemBasedFixtureStore& store)
+{
+    std::vector<std::string> names;
+    for (IFixtureClass* fixtureClass : store.GetClasses())
+        names.push_back(lxe::LightNameOf(fixtureClass).utf8StdString());
+    return names;
+}
+
+// The backups beside the workspace file.
+QStringList Backups(QTemporaryDir const& dir)
+{
+    return QDir(dir.path()).entryList({"Workspace.db.*.bak"}, QDir::Files);
+}
+
+// Limits the size of files this process writes, so a save fails even for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &mOld);
+        rlimit limit = mOld;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &mOld); }
+
+private:
+    rlimit mOld{};
+};
+
+class WorkspaceFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir mDir;
+    QString mPath = mDir.filePath("Workspace.db");
+    std::string mTextA = Encipher(ClassJson(kGuidA, "Spot", "Acme"));
+    std::string mTextB = Encipher(ClassJson(kGuidB, "Wash", "Brite"));
+};
+
+TEST_F(WorkspaceFileTest, ReadsAFileMadeByHand)
+{
+    ASSERT_TRUE(WriteBytes(mPath, File(1, {mTextA, mTextB})));
+    lxe::MemBasedFixtureStore store;
+    EXPECT_TRUE(store.Read(Caf(mPath)));
+    EXPECT_EQ(NamesOf(store), (std::vector<std::string>{"Spot", "Wash"}));
+    EXPECT_EQ(store.GetFixturesClassIds(),
+              (std::vector<sys::ClassId>{sys::ClassId(kGuidA), sys::ClassId(kGuidB)}));
+    EXPECT_EQ(lxe::ManufacturerOf(store.GetClasses()[1]), CAF::String("Brite"));
+    EXPECT_FALSE(store.GetReadReport().IsLossy());
+    EXPECT_TRUE(Backups(mDir).isEmpty());
+}
+
+TEST_F(WorkspaceFileTest, WritesTheLayoutByteForByte)
+{
+    lxe::MemBasedFixtureStore store;
+    const auto first = MakeClass("One", "Acme", {4}, sys::ClassId(kGuidA));
+    const auto second = MakeClass("Two", "Acme", {8, 16}, sys::ClassId(kGuidB));
+    const auto third = MakeClass("Three", "Brite", {1}, sys::ClassId(kGuidC));
+    for (auto const& fixtureClass : {first, second, third})
+        store.Add(fixtureClass.Get());
+    ASSERT_TRUE(store.Write(Caf(mPath)));
+
+    const std::vector<std::string> texts = {first->AsEncryptedHex().utf8StdString(),
+                                            second->AsEncryptedHex().utf8StdString(),
+                                            third->AsEncryptedHex().utf8StdString()};
+    const std::string bytes = ReadBytes(mPath);
+    EXPECT_EQ(bytes, File(1, texts));
+    EXPECT_EQ(bytes.size(), 8 + 12 + texts[0].size() + texts[1].size() + texts[2].size());
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x01\0\0\0\x03\0\0\0", 8));
+
+    lxe::MemBasedFixtureStore back;
+    ASSERT_TRUE(back.Read(Caf(mPath)));
+    EXPECT_EQ(NamesOf(back), (std::vector<std::string>{"One", "Two", "Three"}));
+    EXPECT_EQ(Ids(back.GetIndex()), (std::vector<std::uint64_t>{0, 1, 1, 2}));
+    EXPECT_EQ(back.GetFixturesClassIds(), store.GetFixturesClassIds());
+}
+
+TEST_F(WorkspaceFileTest, EmptyWorkspaceAndMissingFile)
+{
+    lxe::MemBasedFixtureStore store;
+    const auto kept = MakeClass("Kept", "Acme", {1});
+    store.Add(kept.Get());
+    EXPECT_FALSE(store.Read(Caf(mPath)));
+    EXPECT_EQ(NamesOf(store), (std::vector<std::string>{"Kept"}));
+
+    ASSERT_TRUE(WriteBytes(mPath, File(1, {})));
+    EXPECT_TRUE(store.Read(Caf(mPath)));
+    EXPECT_TRUE(store.GetClasses().GetCount() == 0);
+    EXPECT_FALSE(store.GetReadReport().IsLossy());
+    EXPECT_TRUE(Backups(mDir).isEmpty());
+}
+
+// Each damaged file is read without a crash, keeps what is good, is copied
+// to a backup before anything can overwrite it, and its loss is reported.
+TEST_F(WorkspaceFileTest, DamagedFilesKeepTheGoodRecordsAndAreBackedUp)
+{
+    const std::string good = File(1, {mTextA, mTextB});
+    const std::string head = Le32(1) + Le32(2) + Record(mTextA);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool read;
+        std::vector<std::string> kept;
+        std::uint32_t refused;
+        bool truncated;
+    };
+    const Case kCases[] = {
+        {"truncated in the version", good.substr(0, 3), false, {"Before"}, 0, true},
+        {"truncated in the count", good.substr(0, 6), true, {}, 0, true},
+        {"truncated in a length", head + Le32(40).substr(0, 2), true, {"Spot"}, 0, true},
+        {"truncated in a record", good.substr(0, good.size() - 5), true, {"Spot"}, 0, true},
+        {"length 0xFFFFFFFF", head + Le32(0xFFFFFFFF) + mTextB, true, {"Spot"}, 0, true},
+        {"count beyond the records",
+         Le32(1) + Le32(0xFFFFFFFF) + Record(mTextA) + Record(mTextB),
+         true,
+         {"Spot", "Wash"},
+         0,
+         true},
+        {"non-hex record", File(1, {"zz" + mTextA, mTextB}), true, {"Wash"}, 1, false},
+        {"odd hex digits", File(1, {mTextA.substr(1), mTextB}), true, {"Wash"}, 1, false},
+        {"hex that deciphers to non-JSON",
+         File(1, {"00112233445566778899aabbccddeeff", mTextB}),
+         true,
+         {"Wash"},
+         1,
+         false},
+        {"JSON without a class", File(1, {mTextA, Encipher(R"({"Name": "x"})")}), true, {"Spot"}, 1, false},
+        {"empty record", File(1, {"", mTextB}), true, {"Wash"}, 1, false},
+        {"version 2", File(2, {mTextA, mTextB}), false, {"Before"}, 0, false},
+        {"version 0", File(0, {}), false, {"Before"}, 0, false},
+        {"bytes after the last record", good + "junk", true, {"Spot", "Wash"}, 0, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Workspace.db");
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
+        lxe::MemBasedFixtureStore store;
+        const auto before = MakeClass("Before", "Acme", {1});
+        store.Add(before.Get());
+
+        EXPECT_EQ(store.Read(Caf(path)), c.read);
+        EXPECT_EQ(NamesOf(store), c.kept);
+        lxe::WorkspaceReadReport const& report = store.GetReadReport();
+        EXPECT_TRUE(report.IsLossy());
+        EXPECT_EQ(report.mRefusedRecords, c.refused);
+        EXPECT_EQ(report.mTruncated, c.truncated);
+        const QStringList backups = Backups(dir);
+        ASSERT_EQ(backups.size(), 1);
+        EXPECT_EQ(ReadBytes(dir.filePath(backups[0])), c.bytes);
+        EXPECT_EQ(report.mBackupPath, dir.filePath(backups[0]).toStdString());
+        EXPECT_NE(report.Describe("W").find(report.mBackupPath), std::string::npos);
+    }
+}
+
+TEST_F(WorkspaceFileTest, TextEndsAtAZeroByte)
+{
+    ASSERT_TRUE(WriteBytes(mPath, File(1, {mTextA + std::string("\0zz", 3)})));
+    lxe::MemBasedFixtureStore store;
+    EXPECT_TRUE(store.Read(Caf(mPath)));
+    EXPECT_EQ(NamesOf(store), (std::vector<std::string>{"Spot"}));
+}
+
+TEST_F(WorkspaceFileTest, SavingAfterALossyReadKeepsTheBackup)
+{
+    const std::string damaged = File(1, {"zz", mTextB});
+    ASSERT_TRUE(WriteBytes(mPath, damaged));
+    lxe::MemBasedFixtureStore store;
+    ASSERT_TRUE(store.Read(Caf(mPath)));
+    ASSERT_TRUE(store.Write(Caf(mPath)));
+    lxe::MemBasedFixtureStore back;
+    ASSERT_TRUE(back.Read(Caf(mPath)));
+    EXPECT_EQ(NamesOf(back), (std::vector<std::string>{"Wash"}));
+    EXPECT_FALSE(back.GetReadReport().IsLossy());
+    const QStringList backups = Backups(mDir);
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_EQ(ReadBytes(mDir.filePath(backups[0])), damaged);
+}
+
+TEST_F(WorkspaceFileTest, ASecondLossyReadMakesAnotherBackup)
+{
+    ASSERT_TRUE(WriteBytes(mPath, File(2, {})));
+    lxe::MemBasedFixtureStore store;
+    EXPECT_FALSE(store.Read(Caf(mPath)));
+    EXPECT_FALSE(store.Read(Caf(mPath)));
+    EXPECT_EQ(Backups(mDir).size(), 2);
+}
+
+TEST_F(WorkspaceFileTest, FailedSaveKeepsTheOldFile)
+{
+    const std::string old = File(1, {mTextA});
+    lxe::MemBasedFixtureStore store;
+    const auto big = MakeClass("Big", "Acme", {1, 2, 3, 4, 5, 6, 7, 8});
+    store.Add(big.Get());
+    {
+        ASSERT_TRUE(WriteBytes(mPath, old));
+        FileSizeLimit limit(old.size());
+        EXPECT_FALSE(store.Write(Caf(mPath)));
+    }
+    EXPECT_EQ(ReadBytes(mPath), old);
+    EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files), QStringList{"Workspace.db"});
+}
+
+TEST_F(WorkspaceFileTest, SaveIntoAReadOnlyFolderKeepsTheOldFile)
+{
+    const std::string old = File(1, {mTextA});
+    ASSERT_TRUE(WriteBytes(mPath, old));
+    QFile::setPermissions(mDir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFile probe(mDir.filePath("probe")); probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        QFile::setPermissions(mDir.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP() << "permissions do not bind this user";
+    }
+    lxe::MemBasedFixtureStore store;
+    const auto other = MakeClass("Other", "Acme", {1});
+    store.Add(other.Get());
+    EXPECT_FALSE(store.Write(Caf(mPath)));
+    QFile::setPermissions(mDir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(ReadBytes(mPath), old);
+}
+
+// A damaged file that could not be copied is not overwritten until it is.
+TEST_F(WorkspaceFileTest, DamagedFileIsNotOverwrittenWithoutABackup)
+{
+    const std::string damaged = File(1, {mTextA, "zz"});
+    ASSERT_TRUE(WriteBytes(mPath, damaged));
+    lxe::MemBasedFixtureStore store;
+    {
+        FileSizeLimit limit(16);
+        ASSERT_TRUE(store.Read(Caf(mPath)));
+        EXPECT_TRUE(store.GetReadReport().mBackupPath.empty());
+        EXPECT_FALSE(store.Write(Caf(mPath)));
+    }
+    EXPECT_EQ(ReadBytes(mPath), damaged);
+    EXPECT_TRUE(Backups(mDir).isEmpty());
+
+    ASSERT_TRUE(store.Write(Caf(mPath)));
+    const QStringList backups = Backups(mDir);
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_EQ(ReadBytes(mDir.filePath(backups[0])), damaged);
+    auto const* kept = dynamic_cast<lxe::FixtureClass*>(store.GetClasses()[0]);
+    EXPECT_EQ(ReadBytes(mPath), File(1, {kept->AsEncryptedHex().utf8StdString()}));
+}
+
+} // namespace

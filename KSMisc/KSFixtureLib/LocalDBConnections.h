@@ -1,0 +1,37 @@
+#pragma once
+
+// The named Qt SQL connections of one cache file, one per thread: a connection
+// may only be used on the thread that made it. The first thread's connection
+// is named "ks_connection_<n>" (n counts the files opened in this process);
+// later threads get "ks_connection_<n>_<k>". A thread's connections are
+// removed when the thread ends, or when the owner goes on that thread.
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <atomic>
+
+namespace lxe {
+
+class LocalDBConnections {
+public:
+    explicit LocalDBConnections(QString const& path);
+    LocalDBConnections(LocalDBConnections const&) = delete;
+    LocalDBConnections& operator=(LocalDBConnections const&) = delete;
+    ~LocalDBConnections();
+
+    QString const& Name() const { return mName; }
+
+    // The calling thread's connection, added and opened on first use; created
+    // tells whether this call made it. A connection that fails to open is
+    // returned closed.
+    QSqlDatabase ForThisThread(bool* created = nullptr);
+
+private:
+    QString mPath;
+    int mSerial;
+    QString mName;
+    std::atomic<int> mNextThreadNumber{0};
+};
+
+} // namespace lxe

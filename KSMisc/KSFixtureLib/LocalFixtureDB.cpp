@@ -1,0 +1,123 @@
+#include "KSFixtureLib/LocalFixtureDB.h"
+
+#include "KSFixtureLib/LocalDBSchema.h"
+
+namespace lxe {
+
+LocalFixtureDB::LocalFixtureDB(QString const& path) : mImpl(std::make_unique<LocalFixtureDBImpl>(path))
+{
+}
+
+LocalFixtureDB::~LocalFixtureDB() = default;
+
+int LocalFixtureDB::GetAppSchemaVersion()
+{
+    return localdb::kSchemaVersion;
+}
+
+std::vector<sys::ClassId> LocalFixtureDB::GetFixturesClassIds()
+{
+    return mImpl->GetFixturesClassIds();
+}
+
+std::vector<FixtureIndexEntry> LocalFixtureDB::GetIndex()
+{
+    return mImpl->GetIndex();
+}
+
+std::vector<FixtureIndexEntry> LocalFixtureDB::GetIndex(ManufacturerId manufacturer)
+{
+    return mImpl->GetIndex(manufacturer);
+}
+
+std::vector<ManufacturerIndexEntry> LocalFixtureDB::GetManufacturerIndex()
+{
+    return mImpl->GetManufacturerIndex();
+}
+
+MatchingModeIndex LocalFixtureDB::GetMatchingModeIndex(FixtureDefn const& defn)
+{
+    return mImpl->GetMatchingModeIndex(defn);
+}
+
+COMPtr<IFixtureClass> LocalFixtureDB::GetClass(FixtureId id)
+{
+    return mImpl->GetClass(id);
+}
+
+COMPtr<IFixtureClass> LocalFixtureDB::GetClass(sys::ClassId const& classId)
+{
+    return mImpl->GetClass(classId);
+}
+
+void LocalFixtureDB::Add(IFixtureClass*)
+{
+}
+
+bool LocalFixtureDB::GetManufacturesVersion(unsigned int& version)
+{
+    return mImpl->GetManufacturesVersion(version);
+}
+
+bool LocalFixtureDB::AppendManufacturer(int id, CAF::String const& name)
+{
+    return mImpl->AppendManufacturer(id, name);
+}
+
+bool LocalFixtureDB::GetFixtureClassVersion(unsigned int& version)
+{
+    return mImpl->GetFixtureClassVersion(version);
+}
+
+bool LocalFixtureDB::AppendFixtureClass(int id, CAF::String const& name)
+{
+    return mImpl->AppendFixtureClass(id, name);
+}
+
+bool LocalFixtureDB::GetFixturesVersion(unsigned int& version)
+{
+    return mImpl->GetFixturesVersion(version);
+}
+
+bool LocalFixtureDB::AddFixture(FixtureRecParams const& row)
+{
+    return mImpl->AddFixture(row);
+}
+
+bool LocalFixtureDB::UpdateFixture(FixtureRecParams const& row)
+{
+    return mImpl->UpdateFixture(row);
+}
+
+bool LocalFixtureDB::RemoveFixture(int id)
+{
+    return mImpl->RemoveFixture(id);
+}
+
+bool LocalFixtureDB::Exists(int id, bool& exists)
+{
+    return mImpl->Exists(id, exists);
+}
+
+bool LocalFixtureDB::GetMaximumModVersion(unsigned int& version)
+{
+    mImpl->GetMaximumModVersion(version);
+    return true;
+}
+
+bool LocalFixtureDB::Exists(sys::ClassId const& classId)
+{
+    return mImpl->Exists(QString::fromLatin1(classId.c_str()));
+}
+
+QSqlDatabase* LocalFixtureDB::GetLocalDB()
+{
+    return mImpl->GetLocalDB();
+}
+
+void LocalFixtureDB::GenerateGUIDFile(std::string const& path)
+{
+    mImpl->GenerateGUIDFile(path);
+}
+
+} // namespace lxe

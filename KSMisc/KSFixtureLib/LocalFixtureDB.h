@@ -1,0 +1,56 @@
+#pragma once
+
+// lxe::LocalFixtureDB: one fixture server's cache as the library and the sync
+// logic hold it: a fixture store for the library (GUI thread) and the writing
+// interface of the sync thread. It owns the database object and forwards to
+// it; locking and failures are the database's.
+
+#include "KSFixtureLib/FixtureStore.h"
+#include "KSFixtureLib/LocalFixtureDBImpl.h"
+
+#include <memory>
+#include <string>
+
+namespace lxe {
+
+class LocalFixtureDB : public FixtureStore {
+public:
+    // Opens or creates the file; the database's failure passes to the caller.
+    explicit LocalFixtureDB(QString const& path);
+    ~LocalFixtureDB() override;
+
+    static int GetAppSchemaVersion();
+
+    // ---- FixtureStore
+    std::vector<sys::ClassId> GetFixturesClassIds() override;
+    std::vector<FixtureIndexEntry> GetIndex() override;
+    std::vector<FixtureIndexEntry> GetIndex(ManufacturerId manufacturer) override;
+    std::vector<ManufacturerIndexEntry> GetManufacturerIndex() override;
+    MatchingModeIndex GetMatchingModeIndex(FixtureDefn const& defn) override;
+    COMPtr<IFixtureClass> GetClass(FixtureId id) override;
+    COMPtr<IFixtureClass> GetClass(sys::ClassId const& classId) override;
+    // The cache is written only by the sync logic: nothing happens.
+    void Add(IFixtureClass* fixtureClass) override;
+
+    // ---- writing, for the sync logic
+    bool GetManufacturesVersion(unsigned int& version);
+    bool AppendManufacturer(int id, CAF::String const& name);
+    bool GetFixtureClassVersion(unsigned int& version);
+    bool AppendFixtureClass(int id, CAF::String const& name);
+    bool GetFixturesVersion(unsigned int& version);
+    bool AddFixture(FixtureRecParams const& row);
+    bool UpdateFixture(FixtureRecParams const& row);
+    bool RemoveFixture(int id);
+    bool Exists(int id, bool& exists);
+    // Throws XLocalDB when the version cannot be read.
+    bool GetMaximumModVersion(unsigned int& version);
+
+    bool Exists(sys::ClassId const& classId);
+    QSqlDatabase* GetLocalDB();
+    void GenerateGUIDFile(std::string const& path);
+
+private:
+    std::unique_ptr<LocalFixtureDBImpl> mImpl;
+};
+
+} // namespace lxe

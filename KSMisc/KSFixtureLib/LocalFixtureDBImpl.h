@@ -1,0 +1,119 @@
+#pragma once
+
+// lxe::LocalFixtureDBImpl: one fixture server's SQLite cache file: manufacturers,
+// fixture classes (categories) and fixtures, each fixture spread over its
+// modes, attributes and wheel ranges for the index and the matching search.
+// The sync thread writes it while the GUI thread reads it: every statement
+// runs under the recursive mutex, each thread on its own connection, and a
+// fixture is written or removed whole in one transaction.
+
+#include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/FixtureRecParams.h"
+#include "KSFixtureLib/FixtureStore.h"
+#include "KSFixtureLib/LocalDBConnections.h"
+#include "KSFixtureLib/XLocalDB.h"
+#include "sys/ClassId.h"
+#include "util/COMPtr.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QSqlQuery;
+
+namespace lxe {
+
+class AttrValueRange;
+class FixtureAttribute;
+
+class LocalFixtureDBImpl {
+public:
+    // Opens or creates the file; throws a std::string "LocalDB - ..." text
+    // (or XLocalDB) when it cannot be used.
+    explicit LocalFixtureDBImpl(QString const& path);
+    LocalFixtureDBImpl(LocalFixtureDBImpl const&) = delete;
+    LocalFixtureDBImpl& operator=(LocalFixtureDBImpl const&) = delete;
+    ~LocalFixtureDBImpl();
+
+    // ---- file and schema (LocalFixtureDBImpl.cpp)
+    bool Init();
+    bool CheckSchemaVersion();
+    bool UpdateSchema();
+    // Runs a prepared, bound statement; a failure is traced and thrown as XLocalDB.
+    void Exec(QSqlQuery& query);
+    // The highest id of the table, 0 when it is empty; throws XLocalDB.
+    int LastIDForTable(QString const& table);
+    QSqlDatabase* GetLocalDB() { return &mDatabase; }
+
+    // ---- storing fixtures (LocalFixtureDBStore.cpp), from the sync thread
+    bool GetManufacturesVersion(unsigned int& version);
+    bool GetFixtureClassVersion(unsigned int& version);
+    bool GetFixturesVersion(unsigned int& version);
+    // Throws XLocalDB when the statement fails.
+    bool GetMaximumModVersion(unsigned int& version);
+    // Only ids above the highest stored one are taken.
+    bool AppendManufacturer(int id, CAF::String const& name);
+    bool AppendFixtureClass(int id, CAF::String const& name);
+    // Each writes the fixture whole or not at all. Undecodable data throws its
+    // decoding failure, a failed fixture statement XLocalDB; a failed mode,
+    // attribute or wheel row gives false.
+    bool AddFixture(FixtureRecParams const& row);
+    bool UpdateFixture(FixtureRecParams const& row);
+    bool RemoveFixture(int id);
+    bool Exists(int id, bool& exists);
+
+    // ---- index and lookups (LocalFixtureDBIndex.cpp), from the GUI thread;
+    // failed statements give empty results
+    void ReadFixtureClassesAndManufacturersIndexs();
+    std::vector<FixtureIndexEntry> GetIndex();
+    std::vector<FixtureIndexEntry> GetIndex(ManufacturerId id);
+    std::vector<ManufacturerIndexEntry> GetManufacturerIndex();
+    COMPtr<IFixtureClass> GetClass(FixtureId id);
+    COMPtr<IFixtureClass> GetClass(sys::ClassId const& id);
+    // By the GUID's text, compared exactly.
+    bool Exists(QString const& guid);
+    std::vector<sys::ClassId> GetFixturesClassIds();
+    // Every stored GUID text, one per line ended by CR LF.
+    void GenerateGUIDFile(std::string const& path);
+
+    // ---- matching-mode search (LocalFixtureDBMatch.cpp), from the GUI thread
+    MatchingModeIndex GetMatchingModeIndex(FixtureDefn const& defn);
+
+private:
+    // Begins on construction, rolls back on destruction unless committed.
+    class Transaction;
+    struct ModeInserts;
+
+    // The calling thread's connection; throws XLocalDB when it cannot be opened.
+    QSqlDatabase Connection();
+    bool HasTables(std::initializer_list<char const*> names);
+    bool ReadVersion(char const* table, unsigned int& version);
+    bool InsertNamedRow(char const* table, int id, CAF::String const& name);
+    bool StoreFixture(QString const& statement, FixtureRecParams const& row, bool replaceModes);
+    void WriteFixtureRow(QString const& statement, FixtureRecParams const& row, int modeCount);
+    bool AddModes(int fixtureId, FixtureClass const& fixtureClass);
+    bool AddModeRows(ModeInserts& inserts, int fixtureId, unsigned int mode, FixtureDefn const& defn,
+                     bool withAttributes);
+    bool AddMode(QSqlQuery& insert, int& modeRowId, int fixtureId, unsigned int mode, CAF::String const& name,
+                 unsigned int channels);
+    bool AddAttribute(QSqlQuery& insert, int& attributeRowId, int modeRowId,
+                      FixtureAttribute const& attribute);
+    bool AddWheelValue(QSqlQuery& insert, int attributeRowId, AttrValueRange const& range);
+    bool DeleteFixtureModes(int fixtureId);
+    void AddIndexRecord(QSqlQuery const& row, std::vector<FixtureIndexEntry>& entries);
+    COMPtr<IFixtureClass> ReadClass(QSqlQuery& query);
+
+    std::vector<FixtureIndexEntry> mIndex;
+    std::map<std::int32_t, CAF::String> mManufacturerNames;
+    std::recursive_mutex mMutex;
+    LocalDBConnections mConnections;
+    // The connection of the thread that opened the file.
+    QSqlDatabase mDatabase;
+};
+
+} // namespace lxe

@@ -1,0 +1,414 @@
+// The cache database against the same work done with the SQLite C API:
+// storing 1,000 generated fixtures of about 300 rows each (one transaction per
+// fixture, both sides decoding the class first), the full index over 8,000
+// stored modes, and a 4-mode matching search over them against the search as
+// one SQL statement. Last, the longest wait of a reader while a writer thread
+// stores fixtures.
+#include "RatioReporter.h"
+
+#include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/LocalDBMatchOracle.h"
+#include "KSFixtureLib/LocalFixtureDBImpl.h"
+#include "KSFixtureLib/QtText.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kStoredFixtures = 1000;
+constexpr int kIndexedFixtures = 2000; // of 4 modes: 8,000 modes
+constexpr int kModes = 4;
+constexpr int kAttributes = 24;
+constexpr int kRanges = 16;
+
+// 4 modes of 24 attributes; three attributes of each mode reference a list of
+// 16 ranges: 1 + 4 + 96 + 192 = 293 rows.
+lxe::FixtureDefn MakeDefn(std::mt19937& random, int attributes)
+{
+    lxe::FixtureDefn defn;
+    for (int w = 0; w < 3; ++w) {
+        lxe::AttributeValuesList list;
+        list.SetName(CAF::String(("Wheel" + std::to_string(w)).c_str()));
+        for (int r = 0; r < kRanges; ++r) {
+            lxe::AttrValueRange range(static_cast<unsigned short>(r * 16),
+                                      static_cast<unsigned short>(r * 16 + 15),
+                                      CAF::String(("Slot " + std::to_string(random() % 50)).c_str()));
+            list.Add(range);
+        }
+        defn.Add(list);
+    }
+    const unsigned int base = 40 + random() % 60;
+    for (int m = 0; m < kModes; ++m) {
+        auto* mode = new lxe::FixtureModeDefn(CAF::String("Mode"), base + m);
+        auto* set = new lxe::FixtureAttributes;
+        for (int a = 0; a < attributes; ++a) {
+            const CAF::String ref =
+                a < 3 ? CAF::String(("Wheel" + std::to_string(a)).c_str()) : CAF::String("");
+            set->AddAttribute(new lxe::FixtureAttribute(256 + a,
+                                                        1,
+                                                        static_cast<unsigned short>(a),
+                                                        static_cast<unsigned short>(a),
+                                                        CAF::String("Attr"),
+                                                        0,
+                                                        static_cast<unsigned short>(200 + random() % 4),
+                                                        ref));
+        }
+        mode->AddCell(set);
+        defn.Add(mode);
+    }
+    return defn;
+}
+
+std::vector<lxe::FixtureRecParams> MakeRows(int count, int firstId)
+{
+    std::mt19937 random(7);
+    std::vector<lxe::FixtureRecParams> rows;
+    for (int i = 0; i < count; ++i) {
+        const COMPtr<lxe::FixtureClass> fixtureClass(
+            new lxe::FixtureClass(sys::ClassId(sys::ClassId::Generate),
+                                  {},
+                                  0,
+                                  "ann@example.com",
+                                  CAF::String(("Fixture " + std::to_string(random() % 5000)).c_str()),
+                                  CAF::String("Maker"),
+                                  MakeDefn(random, kAttributes)));
+        rows.emplace_back(firstId + i,
+                          CAF::String(fixtureClass->mClassId.c_str()),
+                          fixtureClass->mName.Str(),
+                          0,
+                          1,
+                          1,
+                          lxe::kFixtureFormatEncipheredHex,
+                          1,
+                          1,
+                          fixtureClass->AsEncryptedHex());
+    }
+    return rows;
+}
+
+std::vector<lxe::FixtureRecParams> const& StoredRows()
+{
+    static const std::vector<lxe::FixtureRecParams> rows = MakeRows(kStoredFixtures, 1);
+    return rows;
+}
+
+QString NewCache(QTemporaryDir const& dir)
+{
+    const QString path = dir.filePath("kscloud.db");
+    lxe::LocalFixtureDBImpl db(path);
+    db.AppendManufacturer(1, "Maker");
+    return path;
+}
+
+// ---- the C API reference
+
+struct RawStatements {
+    explicit RawStatements(sqlite3* db)
+    {
+        sqlite3_prepare_v2(
+            db,
+            "insert into fixture (id, name, guid, flags, manufacturer_id, format, nmodes, version, "
+            "modver, data) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            -1,
+            &fixture,
+            nullptr);
+        sqlite3_prepare_v2(
+            db, "insert into modes (fixture_id, name, mode, ndmx) values (?, ?, ?, ?)", -1, &mode, nullptr);
+        sqlite3_prepare_v2(db,
+                           "insert into attr (mode_id, type, name, num_channels, coarse_chan, fine_chan, "
+                           "value_range_min, value_range_max) values (?, ?, ?, ?, ?, ?, ?, ?)",
+                           -1,
+                           &attr,
+                           nullptr);
+        sqlite3_prepare_v2(
+            db,
+            "insert into wheels (attr_id, name, range_start, range_end, color, cef_command) values "
+            "(?, ?, ?, ?, ?, ?)",
+            -1,
+            &wheel,
+            nullptr);
+    }
+    ~RawStatements()
+    {
+        for (sqlite3_stmt* statement : {fixture, mode, attr, wheel})
+            sqlite3_finalize(statement);
+    }
+    sqlite3_stmt* fixture = nullptr;
+    sqlite3_stmt* mode = nullptr;
+    sqlite3_stmt* attr = nullptr;
+    sqlite3_stmt* wheel = nullptr;
+};
+
+void Step(sqlite3_stmt* statement)
+{
+    sqlite3_step(statement);
+    sqlite3_reset(statement);
+}
+
+void BindText(sqlite3_stmt* statement, int index, CAF::String const& text)
+{
+    const std::string utf8 = text.utf8StdString();
+    sqlite3_bind_text(statement, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void RawStore(sqlite3* db, RawStatements& s, lxe::FixtureRecParams const& row)
+{
+    const lxe::FixtureClass decoded(row.mFormat, row.mData, 0);
+    lxe::FixtureDefn const& defn = decoded.mDefn;
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    sqlite3_bind_int(s.fixture, 1, row.mId);
+    BindText(s.fixture, 2, row.mName);
+    BindText(s.fixture, 3, row.mGuid);
+    sqlite3_bind_int(s.fixture, 4, row.mFlags);
+    sqlite3_bind_int(s.fixture, 5, row.mManufacturerId);
+    sqlite3_bind_int(s.fixture, 6, row.mFormat);
+    sqlite3_bind_int(s.fixture, 7, static_cast<int>(defn.GetModeCount()));
+    sqlite3_bind_int(s.fixture, 8, row.mVersion);
+    sqlite3_bind_int(s.fixture, 9, row.mModVersion);
+    const std::string data = row.mData.utf8StdString();
+    sqlite3_bind_blob(s.fixture, 10, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
+    Step(s.fixture);
+    for (unsigned int m = 0; m < defn.GetModeCount(); ++m) {
+        lxe::FixtureModeDefn const& mode = *defn.GetMode(m);
+        sqlite3_bind_int(s.mode, 1, row.mId);
+        BindText(s.mode, 2, mode.GetName());
+        sqlite3_bind_int(s.mode, 3, static_cast<int>(m));
+        sqlite3_bind_int(s.mode, 4, static_cast<int>(mode.GetEffectiveNumChannels()));
+        Step(s.mode);
+        const sqlite3_int64 modeId = sqlite3_last_insert_rowid(db);
+        for (lxe::FixtureAttribute const* attribute : mode.GetAllAttributes()) {
+            sqlite3_bind_int64(s.attr, 1, modeId);
+            sqlite3_bind_int64(s.attr, 2, attribute->GetType());
+            BindText(s.attr, 3, attribute->GetName());
+            sqlite3_bind_int(s.attr, 4, static_cast<int>(attribute->GetNumChannels()));
+            sqlite3_bind_int(s.attr, 5, attribute->GetCourseChan());
+            sqlite3_bind_int(s.attr, 6, attribute->GetFineChan());
+            sqlite3_bind_int(s.attr, 7, attribute->GetDmxLo());
+            sqlite3_bind_int(s.attr, 8, attribute->GetDmxHi());
+            Step(s.attr);
+            const sqlite3_int64 attrId = sqlite3_last_insert_rowid(db);
+            lxe::AttributeValuesList const* list = attribute->GetValuesRef().Len()
+                ? defn.LookupAttributeValues(attribute->GetValuesRef())
+                : nullptr;
+            for (unsigned int k = 0; list != nullptr && k < list->GetCount(); ++k) {
+                lxe::AttrValueRange const& range = list->GetAt(k);
+                sqlite3_bind_int64(s.wheel, 1, attrId);
+                BindText(s.wheel, 2, range.GetDescription());
+                sqlite3_bind_int(s.wheel, 3, range.GetDmxLo());
+                sqlite3_bind_int(s.wheel, 4, range.GetDmxHi());
+                sqlite3_bind_int64(s.wheel, 5, range.GetColour().Value());
+                sqlite3_bind_int(s.wheel, 6, range.GetCefCommand());
+                Step(s.wheel);
+            }
+        }
+    }
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+}
+
+sqlite3* OpenRaw(QString const& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    return db;
+}
+
+// ---- storing
+
+void BM_StoreOurs(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        auto db = std::make_unique<lxe::LocalFixtureDBImpl>(NewCache(dir));
+        state.ResumeTiming();
+        for (lxe::FixtureRecParams const& row : StoredRows())
+            db->AddFixture(row);
+    }
+}
+
+void BM_StoreRaw(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        sqlite3* db = OpenRaw(NewCache(dir));
+        state.ResumeTiming();
+        {
+            RawStatements statements(db);
+            for (lxe::FixtureRecParams const& row : StoredRows())
+                RawStore(db, statements, row);
+        }
+        sqlite3_close(db);
+    }
+}
+
+// ---- reading: 8,000 stored modes
+
+struct IndexedCache {
+    IndexedCache()
+    {
+        path = NewCache(dir);
+        lxe::LocalFixtureDBImpl db(path);
+        for (lxe::FixtureRecParams const& row : MakeRows(kIndexedFixtures, 1))
+            db.AddFixture(row);
+    }
+    QTemporaryDir dir;
+    QString path;
+};
+
+IndexedCache& Indexed()
+{
+    static IndexedCache cache;
+    return cache;
+}
+
+void BM_IndexOurs(benchmark::State& state)
+{
+    lxe::LocalFixtureDBImpl db(Indexed().path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.GetIndex());
+}
+
+void BM_IndexRaw(benchmark::State& state)
+{
+    sqlite3* db = OpenRaw(Indexed().path);
+    for (auto _ : state) {
+        std::vector<lxe::FixtureIndexEntry> entries;
+        entries.reserve(8000);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(
+            db,
+            "select fixture.id, fixture.name, fixture.flags, manufacturer_id, nmodes, format, guid, "
+            "mode, ndmx from fixture, modes where fixture.id = modes.fixture_id",
+            -1,
+            &statement,
+            nullptr);
+        const CAF::String manufacturer("Maker");
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            auto const* guid = reinterpret_cast<char const*>(sqlite3_column_text(statement, 6));
+            if (!sys::ClassId::IsValidGuidStr(guid))
+                continue;
+            auto const* name = reinterpret_cast<char const*>(sqlite3_column_text(statement, 1));
+            entries.emplace_back(
+                new lxe::FixtureIndexEntryRep(sys::ClassId(guid),
+                                              CAF::String(std::string(name)),
+                                              manufacturer,
+                                              sqlite3_column_int(statement, 2) & 0x1f,
+                                              static_cast<unsigned char>(sqlite3_column_int(statement, 7)),
+                                              static_cast<unsigned char>(sqlite3_column_int(statement, 4)),
+                                              static_cast<unsigned short>(sqlite3_column_int(statement, 8))),
+                lxe::FixtureId(static_cast<std::uint64_t>(sqlite3_column_int(statement, 0))));
+        }
+        sqlite3_finalize(statement);
+        benchmark::DoNotOptimize(entries);
+    }
+    sqlite3_close(db);
+}
+
+// A stored fixture's four modes, each cut to its first eight attributes (three
+// with ranges): 57 tables per sub-select, within SQLite's limit.
+lxe::FixtureDefn const& SearchDefn()
+{
+    static const lxe::FixtureDefn defn = [] {
+        std::mt19937 random(7);
+        return MakeDefn(random, 8);
+    }();
+    return defn;
+}
+
+void BM_MatchOurs(benchmark::State& state)
+{
+    lxe::LocalFixtureDBImpl db(Indexed().path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.GetMatchingModeIndex(SearchDefn()));
+}
+
+void BM_MatchSingleStatement(benchmark::State& state)
+{
+    lxe::LocalFixtureDBImpl db(Indexed().path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(localdb_test::OracleMatchingModeIndex(*db.GetLocalDB(), SearchDefn()));
+}
+
+// ---- a reader while the writer stores
+
+void BM_ReaderWaitWhileWriting(benchmark::State& state)
+{
+    const std::vector<lxe::FixtureRecParams> rows = MakeRows(300, 100000);
+    double longest = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        lxe::LocalFixtureDBImpl db(NewCache(dir));
+        std::atomic<bool> writing{true};
+        std::thread writer([&] {
+            for (lxe::FixtureRecParams const& row : rows)
+                db.AddFixture(row);
+            writing = false;
+        });
+        while (writing) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(db.GetIndex(lxe::ManufacturerId(1)));
+            const std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - start;
+            longest = std::max(longest, waited.count());
+        }
+        writer.join();
+    }
+    state.counters["longest_wait_ms"] = longest;
+}
+
+} // namespace
+
+BENCHMARK(BM_StoreOurs)
+    ->Name("BM_Store1000/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_StoreRaw)
+    ->Name("BM_Store1000/sqlite")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_IndexOurs)->Name("BM_Index8000/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_IndexRaw)->Name("BM_Index8000/sqlite")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_MatchOurs)->Name("BM_Match4Modes/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_MatchSingleStatement)
+    ->Name("BM_Match4Modes/statement")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(BM_ReaderWaitWhileWriting)
+    ->Name("BM_ReaderWait")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_Store1000/sqlite/iterations:1/repeats:5",
+                        "BM_Store1000/ours/iterations:1/repeats:5");
+    reporter.PrintRatio("BM_Index8000/sqlite/repeats:5", "BM_Index8000/ours/repeats:5");
+    reporter.PrintRatio("BM_Match4Modes/statement/repeats:5", "BM_Match4Modes/ours/repeats:5");
+    benchmark::Shutdown();
+    return 0;
+}

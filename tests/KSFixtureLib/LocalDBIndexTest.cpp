@@ -1,0 +1,200 @@
+#include "KSFixtureLib/LocalFixtureDB.h"
+
+#include "LocalDBTestUtil.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using namespace localdb_test;
+using lxe::FixtureId;
+using lxe::ManufacturerId;
+
+lxe::FixtureDefn ModesOf(std::vector<unsigned int> const& channels)
+{
+    std::vector<ModeSpec> modes;
+    for (unsigned int count : channels)
+        modes.push_back({"M", count, {}});
+    return MakeDefn(modes);
+}
+
+std::vector<std::string> Describe(std::vector<lxe::FixtureIndexEntry> const& entries)
+{
+    std::vector<std::string> texts;
+    for (lxe::FixtureIndexEntry const& entry : entries) {
+        lxe::FixtureIndexEntryRep const& rep = *entry.GetRep();
+        texts.push_back(std::to_string(entry.GetFixtureId().GetIndex()) + " " + rep.GetName().toStdString()
+                        + " [" + rep.GetManufacturer().utf8StdString() + "] flags "
+                        + std::to_string(rep.GetFlags()));
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+class LocalDBIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mDb = std::make_unique<lxe::LocalFixtureDB>(mFolder.Path());
+        ASSERT_TRUE(mDb->AppendManufacturer(3, "Beta"));
+        ASSERT_TRUE(mDb->AppendManufacturer(7, "Alpha"));
+        mWash = MakeClass("Wash", ModesOf({12, 16, 20}));
+        mSpot = MakeClass("Spot", ModesOf({8}));
+        lxe::FixtureRecParams wash = RowOf(*mWash, 5, 7, 4);
+        wash.mFlags = 0xff;
+        ASSERT_TRUE(mDb->AddFixture(wash));
+        ASSERT_TRUE(mDb->AddFixture(RowOf(*mSpot, 9, 7)));
+        mProbe = std::make_unique<Probe>(mFolder.Path());
+    }
+
+    CacheFolder mFolder;
+    std::unique_ptr<lxe::LocalFixtureDB> mDb;
+    std::unique_ptr<Probe> mProbe;
+    COMPtr<lxe::FixtureClass> mWash;
+    COMPtr<lxe::FixtureClass> mSpot;
+};
+
+TEST_F(LocalDBIndexTest, IndexHoldsEveryStoredMode)
+{
+    const std::vector<std::string> expected = {"5 Wash (Mode 1) (Chn = 12) [Alpha] flags 31",
+                                               "5 Wash (Mode 2) (Chn = 16) [Alpha] flags 31",
+                                               "5 Wash (Mode 3) (Chn = 20) [Alpha] flags 31",
+                                               "9 Spot (Chn = 8) [Alpha] flags 0"};
+    const auto entries = mDb->GetIndex();
+    EXPECT_EQ(Describe(entries), expected);
+    EXPECT_EQ(Describe(mDb->GetIndex()), expected);
+    for (lxe::FixtureIndexEntry const& entry : entries) {
+        if (entry.GetFixtureId() == FixtureId(5))
+            EXPECT_EQ(entry.GetRep()->GetModeCount(), 3);
+    }
+}
+
+TEST_F(LocalDBIndexTest, RowsThatCannotBeIndexedAreLeftOut)
+{
+    ASSERT_TRUE(
+        mProbe->Exec("insert into fixture (id, name, guid, manufacturer_id, nmodes) values (-2, 'Neg', "
+                     "'{00000000-0000-0000-0000-000000000001}', 7, 1)"));
+    ASSERT_TRUE(mProbe->Exec("insert into modes (fixture_id, mode, ndmx) values (-2, 0, 4)"));
+    ASSERT_TRUE(
+        mProbe->Exec("insert into fixture (id, name, guid, manufacturer_id, nmodes) values (20, 'Bad', "
+                     "'no guid', 7, 1)"));
+    ASSERT_TRUE(mProbe->Exec("insert into modes (fixture_id, mode, ndmx) values (20, 0, 4)"));
+    ASSERT_TRUE(
+        mProbe->Exec("insert into fixture (id, name, guid, manufacturer_id, nmodes) values (21, 'Wide', "
+                     "'{00000000-0000-0000-0000-000000000002}', 7, 1)"));
+    ASSERT_TRUE(mProbe->Exec("insert into modes (fixture_id, mode, ndmx) values (21, 300, 4)"));
+    ASSERT_TRUE(
+        mProbe->Exec("insert into fixture (id, name, guid, manufacturer_id, nmodes) values (22, 'NoModes', "
+                     "'{00000000-0000-0000-0000-000000000003}', 7, 0)"));
+    EXPECT_EQ(mDb->GetIndex().size(), 4u);
+    EXPECT_EQ(mDb->GetFixturesClassIds().size(), 5u);
+}
+
+TEST_F(LocalDBIndexTest, ManufacturersAndTheirModes)
+{
+    const auto manufacturers = mDb->GetManufacturerIndex();
+    ASSERT_EQ(manufacturers.size(), 2u);
+    EXPECT_EQ(manufacturers[0].mId, ManufacturerId(3));
+    EXPECT_EQ(manufacturers[0].mName.utf8StdString(), "Beta");
+    EXPECT_EQ(manufacturers[1].mId, ManufacturerId(7));
+
+    const auto alpha = mDb->GetIndex(ManufacturerId(7));
+    ASSERT_EQ(alpha.size(), 4u);
+    EXPECT_EQ(alpha.front().GetRep()->GetShortName().utf8StdString(), "Spot");
+    EXPECT_TRUE(mDb->GetIndex(ManufacturerId(3)).empty());
+    EXPECT_TRUE(mDb->GetIndex(ManufacturerId(1ull << 40)).empty());
+
+    // A manufacturer appended later shows at once in the list, by name after a refresh.
+    ASSERT_TRUE(mDb->AppendManufacturer(8, "Gamma"));
+    ASSERT_TRUE(mDb->AddFixture(RowOf(*MakeClass("Par", ModesOf({3})), 30, 8)));
+    EXPECT_EQ(mDb->GetIndex(ManufacturerId(8)).front().GetRep()->GetManufacturer().utf8StdString(), "");
+    EXPECT_EQ(mDb->GetManufacturerIndex().size(), 3u);
+    EXPECT_EQ(mDb->GetIndex(ManufacturerId(8)).front().GetRep()->GetManufacturer().utf8StdString(), "Gamma");
+}
+
+TEST_F(LocalDBIndexTest, ClassesByIdAndGuid)
+{
+    const COMPtr<IFixtureClass> byId = mDb->GetClass(FixtureId(5));
+    ASSERT_TRUE(byId.IsValid());
+    auto* wash = static_cast<lxe::FixtureClass*>(byId.operator->());
+    EXPECT_EQ(wash->JsonText(), mWash->JsonText());
+    EXPECT_EQ(wash->mModificationVersion, 4u);
+
+    const COMPtr<IFixtureClass> byGuid = mDb->GetClass(mSpot->mClassId);
+    ASSERT_TRUE(byGuid.IsValid());
+    EXPECT_EQ(static_cast<lxe::FixtureClass*>(byGuid.operator->())->JsonText(), mSpot->JsonText());
+
+    EXPECT_FALSE(mDb->GetClass(FixtureId(6)).IsValid());
+    EXPECT_FALSE(mDb->GetClass(FixtureId((1ull << 32) | 5)).IsValid());
+    EXPECT_FALSE(mDb->GetClass(sys::ClassId(sys::ClassId::Generate)).IsValid());
+}
+
+TEST_F(LocalDBIndexTest, DamagedStoredClassesGiveNull)
+{
+    struct Case {
+        char const* name;
+        char const* statement;
+    };
+    const Case kCases[] = {
+        {"unknown format", "update fixture set format = 7 where id = 5"},
+        {"not hexadecimal", "update fixture set data = 'zz' where id = 5"},
+        {"no JSON inside", "update fixture set format = 0, data = '[1, 2' where id = 5"},
+        {"no data", "update fixture set data = null where id = 5"},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(mProbe->Exec(c.statement));
+        EXPECT_FALSE(mDb->GetClass(FixtureId(5)).IsValid());
+    }
+}
+
+TEST_F(LocalDBIndexTest, ExistsComparesGuidTextExactly)
+{
+    EXPECT_TRUE(mDb->Exists(mWash->mClassId));
+    EXPECT_FALSE(mDb->Exists(sys::ClassId(sys::ClassId::Generate)));
+    ASSERT_TRUE(mProbe->Exec("update fixture set guid = lower(guid)"));
+    EXPECT_FALSE(mDb->Exists(mWash->mClassId));
+}
+
+TEST_F(LocalDBIndexTest, AddLeavesTheCacheAlone)
+{
+    mDb->Add(MakeClass("Other", ModesOf({4})));
+    EXPECT_EQ(mDb->GetIndex().size(), 4u);
+    std::vector<sys::ClassId> ids = mDb->GetFixturesClassIds();
+    std::sort(ids.begin(), ids.end());
+    std::vector<sys::ClassId> expected = {mWash->mClassId, mSpot->mClassId};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ids, expected);
+}
+
+TEST_F(LocalDBIndexTest, GuidFile)
+{
+    const QString path = mFolder.Path("guids.txt");
+    mDb->GenerateGUIDFile(path.toStdString());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string text = file.readAll().toStdString();
+    const std::string wash = std::string(mWash->mClassId.c_str()) + "\r\n";
+    const std::string spot = std::string(mSpot->mClassId.c_str()) + "\r\n";
+    EXPECT_TRUE(text == wash + spot || text == spot + wash) << text;
+}
+
+TEST(LocalDBIndexEmptyTest, EmptyCache)
+{
+    CacheFolder folder;
+    lxe::LocalFixtureDB db(folder.Path());
+    EXPECT_TRUE(db.GetIndex().empty());
+    EXPECT_TRUE(db.GetManufacturerIndex().empty());
+    EXPECT_TRUE(db.GetFixturesClassIds().empty());
+    const QString path = folder.Path("guids.txt");
+    db.GenerateGUIDFile(path.toStdString());
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QFile(path).size(), 0);
+}
+
+} // namespace

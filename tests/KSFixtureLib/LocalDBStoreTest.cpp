@@ -1,0 +1,233 @@
+#include "KSFixtureLib/LocalFixtureDBImpl.h"
+
+#include "LocalDBTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace localdb_test;
+using lxe::LocalFixtureDBImpl;
+
+// Two modes of three attributes; the colour wheel references a list of four
+// ranges, one of them without colour.
+lxe::FixtureDefn TwoModeDefn()
+{
+    const std::vector<AttrSpec> dim = {{1, 1, 0, 0, "Dim"}};
+    const std::vector<AttrSpec> wheel = {{2, 1, 1, 1, "Wheel", 0, 255, "Colours"}};
+    const std::vector<AttrSpec> pan = {{3, 2, 3, 4, "Pan", 10, 200}};
+    const std::vector<AttrSpec> dimOn7 = {{1, 1, 7, 7, "Dim"}};
+    return MakeDefn({{"Std", 0, {dim, wheel, pan}}, {"Ext", 16, {dimOn7, wheel, pan}}},
+                    {{"Colours",
+                      {{0, 10, "Open", std::nullopt},
+                       {11, 20, "Red", 0xFFFF0000u},
+                       {21, 30, "Blue", 0xFF0000FFu},
+                       {31, 40, "Green", 0xFF00FF00u}}}});
+}
+
+class LocalDBStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mDb = std::make_unique<LocalFixtureDBImpl>(mFolder.Path());
+        ASSERT_TRUE(mDb->AppendManufacturer(1, "Maker"));
+        mProbe = std::make_unique<Probe>(mFolder.Path());
+    }
+
+    long long Count(char const* table)
+    {
+        return mProbe->Number(QStringLiteral("select count(*) from %1").arg(table));
+    }
+
+    // Every row of the fixture tables, so a failed write can be shown to leave nothing behind.
+    std::vector<long long> AllCounts()
+    {
+        return {Count("fixture"), Count("modes"), Count("attr"), Count("wheels")};
+    }
+
+    CacheFolder mFolder;
+    std::unique_ptr<LocalFixtureDBImpl> mDb;
+    std::unique_ptr<Probe> mProbe;
+};
+
+TEST_F(LocalDBStoreTest, AppendsTakeOnlyHigherIds)
+{
+    struct Case {
+        char const* name;
+        int id;
+        bool stored;
+    };
+    const Case kCases[] = {{"above", 5, true}, {"equal", 5, false}, {"below", 3, false}, {"next", 6, true}};
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mDb->AppendManufacturer(c.id, "M"), c.stored);
+        EXPECT_EQ(mDb->AppendFixtureClass(c.id, "C"), c.stored);
+    }
+    EXPECT_EQ(Count("manufacturer"), 3);
+    EXPECT_EQ(Count("fixtureclass"), 2);
+    unsigned int version = 0;
+    ASSERT_TRUE(mDb->GetManufacturesVersion(version));
+    EXPECT_EQ(version, 6u);
+    ASSERT_TRUE(mDb->GetFixtureClassVersion(version));
+    EXPECT_EQ(version, 6u);
+    ASSERT_TRUE(mDb->GetFixturesVersion(version));
+    EXPECT_EQ(version, 0u);
+}
+
+TEST_F(LocalDBStoreTest, FixtureIsSpreadOverModesAttributesAndWheels)
+{
+    const auto fixtureClass = MakeClass("Spot", TwoModeDefn());
+    ASSERT_TRUE(mDb->AddFixture(RowOf(*fixtureClass, 10, 1, 7)));
+    EXPECT_EQ(AllCounts(), (std::vector<long long>{1, 2, 6, 8}));
+    EXPECT_EQ(mProbe->Texts("select mode || ':' || name || ':' || ndmx from modes order by mode"),
+              (std::vector<std::string>{"0:Std:5", "1:Ext:16"}));
+    EXPECT_EQ(mProbe->Texts("select coarse_chan || '/' || fine_chan from attr where type = 1 order by id"),
+              (std::vector<std::string>{"0/0", "7/7"}));
+    EXPECT_EQ(mProbe->Texts("select num_channels || ':' || coarse_chan || '/' || fine_chan || ':' || "
+                            "value_range_min || '-' || value_range_max from attr where type = 3 limit 1"),
+              (std::vector<std::string>{"2:3/4:10-200"}));
+    EXPECT_EQ(
+        mProbe->Texts("select name || ':' || color || ':' || cef_command from wheels where range_start in "
+                      "(0, 11) order by rowid limit 2"),
+        (std::vector<std::string>{"Open:4278190080:89", "Red:4294901760:89"}));
+    EXPECT_EQ(mProbe->Number("select nmodes from fixture"), 2);
+    EXPECT_EQ(mProbe->Texts("select guid from fixture"),
+              (std::vector<std::string>{fixtureClass->mClassId.c_str()}));
+}
+
+TEST_F(LocalDBStoreTest, UpdateReplacesTheModes)
+{
+    const sys::ClassId guid(sys::ClassId::Generate);
+    const auto three =
+        MakeClass("Spot", MakeDefn({{"A", 4, {{{1, 1, 0, 0, "Dim"}}}}, {"B", 8, {}}, {"C", 9, {}}}), guid);
+    const auto one = MakeClass("Spot 2", MakeDefn({{"A", 4, {{{2, 1, 0, 0, "Wheel"}}}}}), guid);
+    ASSERT_TRUE(mDb->AddFixture(RowOf(*three, 10, 1, 1)));
+    ASSERT_TRUE(mDb->UpdateFixture(RowOf(*one, 10, 1, 2)));
+    EXPECT_EQ(AllCounts(), (std::vector<long long>{1, 1, 1, 0}));
+    EXPECT_EQ(mProbe->Texts("select name || ':' || modver || ':' || nmodes from fixture"),
+              (std::vector<std::string>{"Spot 2:2:1"}));
+    EXPECT_EQ(mProbe->Number("select type from attr"), 2);
+    // An id without a row: the modes cannot be stored, and nothing is.
+    EXPECT_FALSE(mDb->UpdateFixture(RowOf(*one, 11, 1, 2)));
+    EXPECT_EQ(AllCounts(), (std::vector<long long>{1, 1, 1, 0}));
+}
+
+TEST_F(LocalDBStoreTest, FailedFixtureStatementThrowsAndWritesNothing)
+{
+    const auto fixtureClass = MakeClass("Spot", TwoModeDefn());
+    EXPECT_THROW(mDb->AddFixture(RowOf(*fixtureClass, 10, 99)), lxe::XLocalDB);
+    EXPECT_EQ(AllCounts(), (std::vector<long long>{0, 0, 0, 0}));
+    ASSERT_TRUE(mDb->AddFixture(RowOf(*fixtureClass, 10, 1)));
+    EXPECT_THROW(mDb->AddFixture(RowOf(*fixtureClass, 10, 1)), lxe::XLocalDB);
+    EXPECT_EQ(AllCounts(), (std::vector<long long>{1, 2, 6, 8}));
+}
+
+// Failures injected by triggers: whichever row fails, the fixture is stored
+// whole or not at all, and the failure is reported.
+TEST_F(LocalDBStoreTest, InjectedFailuresLeaveNoPartialFixture)
+{
+    struct Case {
+        char const* name;
+        char const* trigger;
+    };
+    const Case kCases[] = {
+        {"last wheel", "before insert on wheels when new.range_start = 31"},
+        {"first mode", "before insert on modes when new.mode = 0"},
+        {"an attribute of the first mode",
+         "before insert on attr when new.type = 3 and new.fine_chan = 4 and "
+         "(select count(*) from attr) < 3"},
+    };
+    const auto fixtureClass = MakeClass("Spot", TwoModeDefn());
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(mProbe->Exec(QStringLiteral("create trigger fail %1 begin select raise(ABORT, 'x'); end")
+                                     .arg(QString::fromLatin1(c.trigger))));
+        EXPECT_FALSE(mDb->AddFixture(RowOf(*fixtureClass, 10, 1)));
+        EXPECT_EQ(AllCounts(), (std::vector<long long>{0, 0, 0, 0}));
+        ASSERT_TRUE(mProbe->Exec("drop trigger fail"));
+    }
+}
+
+TEST_F(LocalDBStoreTest, FailedUpdateKeepsTheOldFixture)
+{
+    const auto before = MakeClass("Spot", TwoModeDefn());
+    ASSERT_TRUE(mDb->AddFixture(RowOf(*before, 10, 1, 1)));
+    ASSERT_TRUE(
+        mProbe->Exec("create trigger fail before insert on wheels when new.range_start = 21 begin select "
+                     "raise(ABORT, 'x'); end"));
+    const auto after = MakeClass("Spot new", TwoModeDefn());
+    EXPECT_FALSE(mDb->UpdateFixture(RowOf(*after, 10, 1, 2)));
+    EXPECT_EQ(AllCounts(), (std::vector<long long>{1, 2, 6, 8}));
+    EXPECT_EQ(mProbe->Texts("select name || ':' || modver from fixture"),
+              (std::vector<std::string>{"Spot:1"}));
+}
+
+TEST_F(LocalDBStoreTest, RemoveDeletesEverythingOrNothing)
+{
+    const auto fixtureClass = MakeClass("Spot", TwoModeDefn());
+    ASSERT_TRUE(mDb->AddFixture(RowOf(*fixtureClass, 10, 1)));
+    EXPECT_TRUE(mDb->RemoveFixture(77));
+    ASSERT_TRUE(
+        mProbe->Exec("create trigger fail before delete on fixture begin select raise(ABORT, 'x'); end"));
+    EXPECT_FALSE(mDb->RemoveFixture(10));
+    EXPECT_EQ(AllCounts(), (std::vector<long long>{1, 2, 6, 8}));
+    ASSERT_TRUE(mProbe->Exec("drop trigger fail"));
+    EXPECT_TRUE(mDb->RemoveFixture(10));
+    EXPECT_EQ(AllCounts(), (std::vector<long long>{0, 0, 0, 0}));
+}
+
+TEST_F(LocalDBStoreTest, ExistsById)
+{
+    const auto fixtureClass = MakeClass("Spot", TwoModeDefn());
+    ASSERT_TRUE(mDb->AddFixture(RowOf(*fixtureClass, 10, 1)));
+    bool exists = false;
+    ASSERT_TRUE(mDb->Exists(10, exists));
+    EXPECT_TRUE(exists);
+    ASSERT_TRUE(mDb->Exists(11, exists));
+    EXPECT_FALSE(exists);
+}
+
+TEST_F(LocalDBStoreTest, MaximumModificationVersion)
+{
+    unsigned int version = 99;
+    ASSERT_TRUE(mDb->GetMaximumModVersion(version));
+    EXPECT_EQ(version, 0u);
+    const auto fixtureClass = MakeClass("Spot", TwoModeDefn());
+    ASSERT_TRUE(mDb->AddFixture(RowOf(*fixtureClass, 10, 1, 9)));
+    ASSERT_TRUE(mDb->AddFixture(RowOf(*fixtureClass, 11, 1, 5)));
+    ASSERT_TRUE(mDb->GetMaximumModVersion(version));
+    EXPECT_EQ(version, 9u);
+    ASSERT_TRUE(mProbe->Exec("update fixture set modver = -4"));
+    ASSERT_TRUE(mDb->GetMaximumModVersion(version));
+    EXPECT_EQ(version, 0u);
+    ASSERT_TRUE(mProbe->Exec("delete from modes"));
+    ASSERT_TRUE(mProbe->Exec("drop table fixture"));
+    EXPECT_THROW(mDb->GetMaximumModVersion(version), lxe::XLocalDB);
+}
+
+TEST_F(LocalDBStoreTest, UndecodableRowsWriteNothing)
+{
+    const auto fixtureClass = MakeClass("Spot", TwoModeDefn());
+    lxe::FixtureRecParams badFormat = RowOf(*fixtureClass, 10, 1);
+    badFormat.mFormat = static_cast<lxe::FixtureFormat>(7);
+    EXPECT_THROW(mDb->AddFixture(badFormat), lxe::XLocalDB);
+    lxe::FixtureRecParams notHex = RowOf(*fixtureClass, 10, 1);
+    notHex.mData = CAF::String("not hexadecimal");
+    EXPECT_ANY_THROW(mDb->AddFixture(notHex));
+    EXPECT_ANY_THROW(mDb->UpdateFixture(notHex));
+    EXPECT_EQ(AllCounts(), (std::vector<long long>{0, 0, 0, 0}));
+}
+
+TEST_F(LocalDBStoreTest, JsonDataKeepsEveryCharacter)
+{
+    const auto fixtureClass = MakeClass(CAF::String(std::string("Lumi\xC3\xA8re \xCE\xA9")), TwoModeDefn());
+    ASSERT_TRUE(mDb->AddFixture(RowOf(*fixtureClass, 10, 1, 1, lxe::kFixtureFormatJson)));
+    const COMPtr<IFixtureClass> read = mDb->GetClass(lxe::FixtureId(10));
+    ASSERT_TRUE(read.IsValid());
+    EXPECT_EQ(static_cast<lxe::FixtureClass*>(read.operator->())->mName.Str().utf8StdString(),
+              "Lumi\xC3\xA8re \xCE\xA9");
+}
+
+} // namespace

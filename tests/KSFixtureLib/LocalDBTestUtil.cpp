@@ -1,0 +1,131 @@
+#include "LocalDBTestUtil.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <atomic>
+#include <memory>
+
+namespace localdb_test {
+
+void EnsureCoreApplication()
+{
+    static int argc = 1;
+    static char name[] = "KSFixtureLib_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* const app =
+        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+lxe::FixtureDefn MakeDefn(std::vector<ModeSpec> const& modes, std::vector<ListSpec> const& lists)
+{
+    lxe::FixtureDefn defn;
+    for (ListSpec const& listSpec : lists) {
+        lxe::AttributeValuesList list;
+        list.SetName(CAF::String(listSpec.name));
+        for (RangeSpec const& rangeSpec : listSpec.ranges) {
+            lxe::AttrValueRange range(rangeSpec.lo, rangeSpec.hi, CAF::String(rangeSpec.name));
+            if (rangeSpec.colour)
+                range.SetColour(utl::Colour(*rangeSpec.colour));
+            list.Add(range);
+        }
+        defn.Add(list);
+    }
+    for (ModeSpec const& modeSpec : modes) {
+        auto* mode = new lxe::FixtureModeDefn(CAF::String(modeSpec.name), modeSpec.declaredChannels);
+        for (std::vector<AttrSpec> const& cell : modeSpec.cells) {
+            auto* attributes = new lxe::FixtureAttributes;
+            for (AttrSpec const& spec : cell)
+                attributes->AddAttribute(new lxe::FixtureAttribute(spec.type,
+                                                                   spec.channels,
+                                                                   spec.coarse,
+                                                                   spec.fine,
+                                                                   CAF::String(spec.name),
+                                                                   spec.lo,
+                                                                   spec.hi,
+                                                                   CAF::String(spec.ref)));
+            mode->AddCell(attributes);
+        }
+        defn.Add(mode);
+    }
+    return defn;
+}
+
+COMPtr<lxe::FixtureClass> MakeClass(CAF::String const& name, lxe::FixtureDefn const& defn,
+                                    sys::ClassId const& classId, lxe::FixtureFlags flags)
+{
+    return COMPtr<lxe::FixtureClass>(
+        new lxe::FixtureClass(classId, {}, flags, "ann@example.com", name, CAF::String("Maker"), defn));
+}
+
+lxe::FixtureRecParams RowOf(lxe::FixtureClass const& fixtureClass, int id, int manufacturerId, int modVersion,
+                            lxe::FixtureFormat format)
+{
+    const CAF::String data =
+        format == lxe::kFixtureFormatJson ? fixtureClass.AsJson() : fixtureClass.AsEncryptedHex();
+    return lxe::FixtureRecParams(id,
+                                 CAF::String(fixtureClass.mClassId.c_str()),
+                                 fixtureClass.mName.Str(),
+                                 0,
+                                 manufacturerId,
+                                 3,
+                                 format,
+                                 1,
+                                 modVersion,
+                                 data);
+}
+
+CacheFolder::CacheFolder()
+{
+    EnsureCoreApplication();
+}
+
+QString CacheFolder::Path(char const* name) const
+{
+    return mDir.filePath(QString::fromUtf8(name));
+}
+
+Probe::Probe(QString const& path)
+{
+    static std::atomic<int> sNext{0};
+    EnsureCoreApplication();
+    mName = QStringLiteral("probe_%1").arg(sNext++);
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), mName);
+    database.setDatabaseName(path);
+    database.open();
+    QSqlQuery(database).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
+Probe::~Probe()
+{
+    QSqlDatabase::database(mName, false).close();
+    QSqlDatabase::removeDatabase(mName);
+}
+
+long long Probe::Number(QString const& statement)
+{
+    QSqlQuery query(QSqlDatabase::database(mName, false));
+    if (!query.exec(statement) || !query.next())
+        return -1;
+    return query.value(0).toLongLong();
+}
+
+bool Probe::Exec(QString const& statement)
+{
+    QSqlQuery query(QSqlDatabase::database(mName, false));
+    return query.exec(statement);
+}
+
+std::vector<std::string> Probe::Texts(QString const& statement)
+{
+    std::vector<std::string> texts;
+    QSqlQuery query(QSqlDatabase::database(mName, false));
+    query.exec(statement);
+    while (query.next())
+        texts.push_back(query.value(0).toString().toStdString());
+    return texts;
+}
+
+} // namespace localdb_test

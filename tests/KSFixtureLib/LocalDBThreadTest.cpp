@@ -1,0 +1,104 @@
+#include "KSFixtureLib/LocalFixtureDBImpl.h"
+
+#include "LocalDBTestUtil.h"
+
+#include <QSqlDatabase>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace localdb_test;
+
+constexpr int kFixtures = 6;
+
+// Two shapes of one fixture: the reader must only ever see one of them whole.
+lxe::FixtureDefn Shape(bool big)
+{
+    const std::vector<ListSpec> lists = {
+        {"Colours", {{0, 9, "Red", 0xFFFF0000u}, {10, 19, "Blue", std::nullopt}}}};
+    std::vector<ModeSpec> modes;
+    for (unsigned int m = 0; m < (big ? 4u : 2u); ++m)
+        modes.push_back(
+            {"M", (big ? 20 : 10) + m, {{{1, 1, 0, 0, "Dim"}, {2, 1, 1, 1, "Wheel", 0, 255, "Colours"}}}});
+    return MakeDefn(modes, lists);
+}
+
+// The sync thread writes while the GUI thread reads the same file: every read
+// sees each fixture with all of its modes or not at all, and the writer's
+// connection goes with its thread.
+TEST(LocalDBThreadTest, WriterThreadAndReaderSeeWholeFixtures)
+{
+    CacheFolder folder;
+    lxe::LocalFixtureDBImpl db(folder.Path());
+    ASSERT_TRUE(db.AppendManufacturer(1, "Maker"));
+    const auto small = MakeClass("Small", Shape(false));
+    const auto big = MakeClass("Big", Shape(true));
+    const lxe::FixtureDefn query = Shape(true);
+
+    const QString writerConnection = db.GetLocalDB()->connectionName() + "_1";
+    std::atomic<bool> writing{true};
+    std::atomic<bool> ownConnection{false};
+    std::atomic<int> failures{0};
+    std::thread writer([&] {
+        bool exists = false;
+        db.Exists(1, exists);
+        ownConnection = QSqlDatabase::connectionNames().contains(writerConnection);
+        for (int round = 0; round < 12; ++round) {
+            for (int id = 1; id <= kFixtures; ++id) {
+                lxe::FixtureClass const& shape = (round + id) % 2 ? *big : *small;
+                bool exists = false;
+                if (!db.Exists(id, exists))
+                    ++failures;
+                else if (round % 5 == 4 && exists)
+                    failures += db.RemoveFixture(id) ? 0 : 1;
+                else if (exists)
+                    failures += db.UpdateFixture(RowOf(shape, id, 1, round)) ? 0 : 1;
+                else
+                    failures += db.AddFixture(RowOf(shape, id, 1, round)) ? 0 : 1;
+            }
+        }
+        writing = false;
+    });
+
+    int reads = 0;
+    while (writing || reads < 5) {
+        ++reads;
+        const std::vector<lxe::FixtureIndexEntry> index = db.GetIndex();
+        std::map<std::uint64_t, unsigned int> modesSeen;
+        for (lxe::FixtureIndexEntry const& entry : index)
+            ++modesSeen[entry.GetFixtureId().GetIndex()];
+        for (lxe::FixtureIndexEntry const& entry : index)
+            EXPECT_EQ(modesSeen[entry.GetFixtureId().GetIndex()], entry.GetRep()->GetModeCount());
+        for (auto const& [manufacturer, modes] : db.GetMatchingModeIndex(query)) {
+            std::map<std::uint64_t, int> perFixture;
+            for (lxe::ModeId mode : modes)
+                ++perFixture[mode.GetFixtureId().GetIndex()];
+            for (auto const& entry : perFixture)
+                EXPECT_EQ(entry.second, 4);
+        }
+        EXPECT_FALSE(db.GetManufacturerIndex().empty());
+        const COMPtr<IFixtureClass> read = db.GetClass(lxe::FixtureId(1 + reads % kFixtures));
+        if (read.IsValid())
+            EXPECT_GE(static_cast<lxe::FixtureClass*>(read.operator->())->mDefn.GetModeCount(), 2u);
+    }
+    writer.join();
+    EXPECT_EQ(failures.load(), 0);
+
+    Probe probe(folder.Path());
+    EXPECT_EQ(probe.Number("select count(*) from modes where fixture_id not in (select id from fixture)"), 0);
+    EXPECT_EQ(probe.Number("select count(*) from attr where mode_id not in (select id from modes)"), 0);
+    EXPECT_EQ(probe.Number("select count(*) from wheels where attr_id not in (select id from attr)"), 0);
+    EXPECT_EQ(probe.Number("select count(*) from fixture where nmodes != (select count(*) from modes where "
+                           "modes.fixture_id = fixture.id)"),
+              0);
+    EXPECT_TRUE(ownConnection.load());
+    EXPECT_FALSE(QSqlDatabase::connectionNames().contains(writerConnection));
+}
+
+} // namespace

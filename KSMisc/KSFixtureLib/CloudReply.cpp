@@ -1,0 +1,106 @@
+#include "KSFixtureLib/CloudReply.h"
+
+#include <QNetworkReply>
+#include <QString>
+#include <QTimer>
+
+namespace lxe {
+
+CloudReplyWatch* CloudReplyWatch::Attach(QNetworkReply* reply, const CloudRequestOptions& options)
+{
+    auto* watch = new CloudReplyWatch(reply, options.maxReplyBytes);
+    watch->mTimer->start(options.timeoutMs);
+    return watch;
+}
+
+CloudReplyWatch::CloudReplyWatch(QNetworkReply* reply, qint64 maxBytes)
+    : QObject(reply), mReply(reply), mTimer(new QTimer(this)), mMaxBytes(maxBytes)
+{
+    mTimer->setSingleShot(true);
+    connect(mTimer, &QTimer::timeout, this, &CloudReplyWatch::Expire);
+    connect(reply, &QNetworkReply::metaDataChanged, this, &CloudReplyWatch::CheckSize);
+    connect(reply, &QNetworkReply::readyRead, this, &CloudReplyWatch::CheckSize);
+    connect(reply, &QNetworkReply::finished, mTimer, &QTimer::stop);
+}
+
+void CloudReplyWatch::CheckSize()
+{
+    const QVariant announced = mReply->header(QNetworkRequest::ContentLengthHeader);
+    if (mReply->bytesAvailable() <= mMaxBytes
+        && (!announced.isValid() || announced.toLongLong() <= mMaxBytes))
+        return;
+    mTooLarge = true;
+    mReply->abort();
+}
+
+void CloudReplyWatch::Expire()
+{
+    mTimedOut = true;
+    mReply->abort();
+}
+
+namespace {
+
+CloudReply Failed(const QString& why)
+{
+    CloudReply result;
+    result.failure = why;
+    return result;
+}
+
+} // namespace
+
+CloudReply ReadCloudReply(QNetworkReply* reply)
+{
+    if (reply == nullptr)
+        return Failed(QStringLiteral("no reply"));
+    const CloudReplyWatch* watch = reply->findChild<CloudReplyWatch*>(QString(), Qt::FindDirectChildrenOnly);
+    if (watch != nullptr && watch->TooLarge()) {
+        CloudReply result = Failed(QStringLiteral("reply too large"));
+        result.status = CloudReplyStatus::TooLarge;
+        return result;
+    }
+    if (watch != nullptr && watch->TimedOut())
+        return Failed(QStringLiteral("timed out"));
+    if (reply->error() != QNetworkReply::NoError)
+        return Failed(QStringLiteral("network error %1").arg(static_cast<int>(reply->error())));
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status > 299)
+        return Failed(QStringLiteral("HTTP status %1").arg(status));
+    QByteArray body = reply->readAll();
+    const int zero = body.indexOf('\0');
+    if (zero >= 0)
+        body.truncate(zero);
+    CloudReply result;
+    result.status = CloudReplyStatus::Answered;
+    result.text = QString::fromUtf8(body).toStdString();
+    return result;
+}
+
+bool HasErrorMarker(const std::string& text)
+{
+    return text.find("ERROR") != std::string::npos;
+}
+
+bool ParseCloudNumber(const std::string& text, quint32 max, quint32& value)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    quint64 number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + static_cast<quint64>(c - '0');
+    }
+    if (number > max)
+        return false;
+    value = static_cast<quint32>(number);
+    return true;
+}
+
+bool ReadCloudNumber(const jsonxx::Object& object, const char* key, quint32 max, quint32& value)
+{
+    return object.has<jsonxx::String>(key) && ParseCloudNumber(object.get<jsonxx::String>(key), max, value);
+}
+
+} // namespace lxe

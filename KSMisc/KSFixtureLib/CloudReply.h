@@ -1,0 +1,65 @@
+#pragma once
+
+// Reading what a fixture server answered. A reply is watched while it runs:
+// it is aborted when its time limit passes or its body outgrows the cap. A
+// finished reply is a network failure when it reports an error, was aborted,
+// or has a status other than 2xx (redirects are not followed); otherwise its
+// body is the text up to the first zero byte, made valid UTF-8. Numbers in the
+// JSON replies are decimal strings, read strictly.
+
+#include "KSFixtureLib/CloudRequestOptions.h"
+
+#include "json++/jsonxx.h"
+
+#include <QObject>
+#include <QtGlobal>
+
+#include <string>
+
+class QNetworkReply;
+class QTimer;
+
+namespace lxe {
+
+class CloudReplyWatch : public QObject {
+    Q_OBJECT
+public:
+    // Becomes a child of the reply and starts its time limit.
+    static CloudReplyWatch* Attach(QNetworkReply* reply, const CloudRequestOptions& options);
+
+    bool TimedOut() const { return mTimedOut; }
+    bool TooLarge() const { return mTooLarge; }
+
+private:
+    CloudReplyWatch(QNetworkReply* reply, qint64 maxBytes);
+    void CheckSize();
+    void Expire();
+
+    QNetworkReply* mReply;
+    QTimer* mTimer;
+    qint64 mMaxBytes;
+    bool mTimedOut = false;
+    bool mTooLarge = false;
+};
+
+enum class CloudReplyStatus { NetworkFailure, TooLarge, Answered };
+
+struct CloudReply {
+    CloudReplyStatus status = CloudReplyStatus::NetworkFailure;
+    std::string text; // UTF-8, when answered
+    QString failure; // why it failed, without the URL
+};
+
+// Reads a finished reply (null counts as a network failure).
+CloudReply ReadCloudReply(QNetworkReply* reply);
+
+// The refusal marker of the protocol: "ERROR" anywhere, case-sensitive.
+bool HasErrorMarker(const std::string& text);
+
+// A decimal number of digits only, at most max; no sign, blank or other text.
+bool ParseCloudNumber(const std::string& text, quint32 max, quint32& value);
+
+// The member key as a string holding such a number.
+bool ReadCloudNumber(const jsonxx::Object& object, const char* key, quint32 max, quint32& value);
+
+} // namespace lxe

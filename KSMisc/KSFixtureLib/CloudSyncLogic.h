@@ -1,0 +1,110 @@
+#pragma once
+
+// lxe::CloudSyncLogic keeps one server's cache database in step with the
+// server, on that server's sync thread. A cycle asks for the manufacturer,
+// fixture-class and fixture versions and fetches batches of at most 20: new
+// manufacturers and classes until the cache has them all, then one batch of
+// fixture records. An empty fixture batch means the cache is up to date
+// (InSync); after a non-empty one the next cycle follows a short pause.
+// A record that cannot be applied stops its batch without moving the cache's
+// position, so the next cycle asks for it again. One request is outstanding
+// at a time; the cache is not owned, the replies belong to the manager.
+
+#include "KSFixtureLib/CloudSyncOptions.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <string>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+namespace jsonxx {
+class Object;
+}
+
+namespace lxe {
+
+class CloudForm;
+class LocalFixtureDB;
+struct CloudFixtureRecord;
+
+class CloudSyncLogic : public QObject {
+    Q_OBJECT
+public:
+    CloudSyncLogic(QNetworkAccessManager& manager, const QString& url, LocalFixtureDB* db,
+                   const CloudSyncOptions& options = CloudSyncOptions());
+    ~CloudSyncLogic() override;
+
+    // Starts a cycle when none runs and no full update is under way.
+    void Sync();
+    // Fetches fixture batches back to back until the cache is up to date.
+    void PerformFullUpdate();
+
+public slots:
+    void DoSync();
+
+signals:
+    void InSync();
+    void ConnectionWatch(bool connected);
+
+private:
+    enum State {
+        kManufacturerVersion = 0,
+        kManufacturers = 1,
+        kFixtureClassVersion = 2,
+        kFixtureClasses = 3,
+        kFixtureVersion = 4,
+        kFixtures = 5,
+        kIdle = 6,
+    };
+
+    // ---- requests and replies
+    void Send(State state, const char* path, const CloudForm& query);
+    void ReleaseReply();
+    void finished();
+    void Guarded(void (CloudSyncLogic::*step)());
+    void HandleCurrentReply();
+    void EndCycle();
+    std::string ReadBody(const char* step);
+    [[noreturn]] void Refuse(const std::string& text, const char* what);
+    int ReadVersion(const std::string& text);
+
+    // ---- the steps of a cycle
+    void IssueGetManufacturesVersion();
+    void HandleManufactureVersionReply();
+    void IssueGetManufactures();
+    void HandleManufacturesReply();
+    int ProcessManufacturers(const std::string& text);
+    void IssueGetFixtureClassesVersion();
+    void HandleFixtureClassesVersionReply();
+    void IssueGetFixtureClasses();
+    void HandleFixtureClassesReply();
+    int ProcessFixtureClasses(const std::string& text);
+    void IssueGetFixtureVersion();
+    void HandleFixtureVersionReply();
+    void IssueGetFixtures();
+    void HandleGetFixturesReply();
+    void ProcessFixtures(const std::string& text);
+    void ContinueAfterPause();
+    static bool CheckFixtureFields(const jsonxx::Object& object, CloudFixtureRecord& record);
+    bool AddRemoveOrUpdateFixture(const CloudFixtureRecord& record);
+
+    QUrl mUrl;
+    QNetworkReply* mReply = nullptr;
+    QNetworkAccessManager* mManager;
+    int mState = kIdle;
+    LocalFixtureDB* mDB;
+    int mManufacturersVersion = 0;
+    int mFixtureClassesVersion = 0;
+    bool mFullUpdate = false;
+    quint32 mRemovedModVersion = 0;
+    CloudSyncOptions mOptions;
+    QTimer* mPauseTimer;
+    quint64 mRequestSerial = 0;
+};
+
+} // namespace lxe

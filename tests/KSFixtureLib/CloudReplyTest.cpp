@@ -1,0 +1,138 @@
+// Reading replies: strict numbers, and how each kind of answer of a real
+// server is classified.
+
+#include "KSFixtureLib/CloudReply.h"
+#include "KSFixtureLib/CloudRequest.h"
+
+#include "CloudTestUtil.h"
+#include "LocalDBTestUtil.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+
+namespace {
+
+using namespace cloud_test;
+using ks::test::Fault;
+using lxe::CloudReplyStatus;
+
+TEST(CloudReplyTest, NumbersAreReadStrictly)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        quint32 max;
+        bool ok;
+        quint32 value;
+    };
+    const Case kCases[] = {
+        {"plain", "12", INT_MAX, true, 12},
+        {"zero", "0", INT_MAX, true, 0},
+        {"leading zeros", "007", INT_MAX, true, 7},
+        {"largest int", "2147483647", INT_MAX, true, 2147483647u},
+        {"above int", "2147483648", INT_MAX, false, 0},
+        {"unsigned range", "4294967295", UINT_MAX, true, 4294967295u},
+        {"beyond 32 bits", "4294967296", UINT_MAX, false, 0},
+        {"negative", "-5", INT_MAX, false, 0},
+        {"plus sign", "+5", INT_MAX, false, 0},
+        {"trailing text", "12abc", INT_MAX, false, 0},
+        {"blank", " 12", INT_MAX, false, 0},
+        {"empty", "", INT_MAX, false, 0},
+        {"format above one", "2", 1, false, 0},
+        {"many digits", "00000000001", INT_MAX, false, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        quint32 value = 0;
+        EXPECT_EQ(lxe::ParseCloudNumber(c.text, c.max, value), c.ok);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST(CloudReplyTest, NumberMembersMustBeStrings)
+{
+    jsonxx::Object object;
+    ASSERT_TRUE(object.parse(R"({"a": "12", "b": 12, "c": true})"));
+    quint32 value = 0;
+    EXPECT_TRUE(lxe::ReadCloudNumber(object, "a", INT_MAX, value));
+    EXPECT_EQ(value, 12u);
+    EXPECT_FALSE(lxe::ReadCloudNumber(object, "b", INT_MAX, value));
+    EXPECT_FALSE(lxe::ReadCloudNumber(object, "c", INT_MAX, value));
+    EXPECT_FALSE(lxe::ReadCloudNumber(object, "missing", INT_MAX, value));
+}
+
+class CloudReplyServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        localdb_test::EnsureCoreApplication();
+        mOptions.request.timeoutMs = 300;
+        mOptions.request.maxReplyBytes = 4096;
+    }
+
+    lxe::CloudReply Fetch()
+    {
+        const QUrl url =
+            lxe::CloudRequestUrl(QUrl(mLoopback.server.BaseUrl()), lxe::cloudpath::kManufacturerVersion);
+        QNetworkReply* reply = mManager.get(lxe::MakeCloudRequest(url, mOptions.request));
+        lxe::CloudReplyWatch::Attach(reply, mOptions.request);
+        WaitFor([reply] { return reply->isFinished(); }, 10000);
+        std::unique_ptr<QNetworkReply> owned(reply);
+        return lxe::ReadCloudReply(reply);
+    }
+
+    LoopbackServer mLoopback;
+    lxe::CloudSyncOptions mOptions = FastOptions();
+    QNetworkAccessManager mManager;
+};
+
+TEST_F(CloudReplyServerTest, EachKindOfAnswer)
+{
+    mLoopback.model.AddManufacturer(QStringLiteral("Acme"));
+    struct Case {
+        const char* name;
+        Fault fault;
+        CloudReplyStatus status;
+        std::string text;
+    };
+    const std::string version = R"({"success":true,"version":"1"})";
+    const Case kCases[] = {
+        {"plain", Fault::Delay(0), CloudReplyStatus::Answered, version},
+        {"slow but in time", Fault::Delay(100), CloudReplyStatus::Answered, version},
+        {"text ends at a zero byte",
+         Fault::Body(QByteArray("{\"a\":1}\0tail", 12)),
+         CloudReplyStatus::Answered,
+         "{\"a\":1}"},
+        {"invalid UTF-8 is replaced",
+         Fault::Body("\"\xff\""),
+         CloudReplyStatus::Answered,
+         "\"\xef\xbf\xbd\""},
+        {"server error", Fault::Status(500), CloudReplyStatus::NetworkFailure, ""},
+        {"authentication refused", Fault::Status(401), CloudReplyStatus::NetworkFailure, ""},
+        {"redirect is not followed", Fault::Status(302), CloudReplyStatus::NetworkFailure, ""},
+        {"no answer times out", Fault::NoAnswer(), CloudReplyStatus::NetworkFailure, ""},
+        {"closed mid-body", Fault::CloseMidBody(), CloudReplyStatus::NetworkFailure, ""},
+        {"huge body", Fault::Body(QByteArray(100000, ' ')), CloudReplyStatus::TooLarge, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        mLoopback.server.AddFault(QByteArray(), c.fault);
+        const lxe::CloudReply reply = Fetch();
+        EXPECT_EQ(reply.status, c.status) << reply.failure.toStdString();
+        EXPECT_EQ(reply.text, c.text);
+    }
+    // Only the redirect's own request: nothing went to its target.
+    EXPECT_EQ(mLoopback.server.Log().size(), std::size(kCases));
+}
+
+TEST(CloudReplyTest, NullReplyIsANetworkFailure)
+{
+    EXPECT_EQ(lxe::ReadCloudReply(nullptr).status, CloudReplyStatus::NetworkFailure);
+}
+
+} // namespace

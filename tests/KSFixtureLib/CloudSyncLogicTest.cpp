@@ -1,0 +1,370 @@
+// The sync logic against the loopback fixture server, on the test's thread: a
+// timer stands in for the sync thread's, so failed cycles are retried.
+
+#include "KSFixtureLib/CloudSyncLogic.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
+
+#include "CloudTestUtil.h"
+#include "LocalDBTestUtil.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace cloud_test;
+using ks::test::Fault;
+using ks::test::HttpRequest;
+
+constexpr char kFixtureGet[] = "/index.php/fixture/get";
+constexpr char kManufacturerGet[] = "/index.php/manufacturer/get";
+constexpr char kManufacturerVersion[] = "/index.php/manufacturer/version";
+
+class CloudSyncLogicTest : public ::testing::Test {
+protected:
+    void SetUp() override { localdb_test::EnsureCoreApplication(); }
+
+    void Start()
+    {
+        mDB = std::make_unique<lxe::LocalFixtureDB>(mFolder.Path());
+        mLogic =
+            std::make_unique<lxe::CloudSyncLogic>(mManager, mLoopback.server.BaseUrl(), mDB.get(), mOptions);
+        QObject::connect(mLogic.get(), &lxe::CloudSyncLogic::InSync, [this] {
+            if (mFirstInSync.empty())
+                mFirstInSync = CacheContent(mFolder.Path());
+            ++mInSync;
+        });
+        QObject::connect(mLogic.get(), &lxe::CloudSyncLogic::ConnectionWatch, [this](bool connected) {
+            mWatch.push_back(connected);
+        });
+        QObject::connect(&mTicker, &QTimer::timeout, mLogic.get(), &lxe::CloudSyncLogic::DoSync);
+        mTicker.start(mOptions.intervalMs);
+        mLogic->Sync();
+    }
+
+    // Waits for an InSync after which the cache equals the server.
+    bool Converges(int timeoutMs = 60000)
+    {
+        int checked = mInSync;
+        return WaitFor(
+            [this, &checked] {
+                if (mInSync == checked)
+                    return false;
+                checked = mInSync;
+                return CacheContent(mFolder.Path()) == ServerContent(mLoopback.model);
+            },
+            timeoutMs);
+    }
+
+    std::vector<HttpRequest> Requests(const QByteArray& path) const
+    {
+        std::vector<HttpRequest> found;
+        for (const HttpRequest& request : mLoopback.server.Log())
+            if (request.path == path)
+                found.push_back(request);
+        return found;
+    }
+
+    LoopbackServer mLoopback;
+    localdb_test::CacheFolder mFolder;
+    lxe::CloudSyncOptions mOptions = FastOptions();
+    QNetworkAccessManager mManager;
+    std::unique_ptr<lxe::LocalFixtureDB> mDB;
+    std::unique_ptr<lxe::CloudSyncLogic> mLogic;
+    QTimer mTicker;
+    int mInSync = 0;
+    std::string mFirstInSync;
+    std::vector<bool> mWatch;
+};
+
+TEST_F(CloudSyncLogicTest, EmptyCacheReachesTheServersRecords)
+{
+    Populate(mLoopback.model, 45, 30, 100);
+    Start();
+    ASSERT_TRUE(Converges());
+    EXPECT_EQ(mFirstInSync, ServerContent(mLoopback.model)) << "in sync only once complete";
+    const auto log = mLoopback.server.Log();
+    ASSERT_GE(log.size(), 8u);
+    // Manufacturers and classes are complete before the first fixture batch.
+    const char* kFirstCycle[] = {
+        "/index.php/manufacturer/version",
+        "/index.php/manufacturer/get?startid=1&count=20",
+        "/index.php/manufacturer/get?startid=21&count=20",
+        "/index.php/manufacturer/get?startid=41&count=5",
+        "/index.php/fixtureclass/version",
+        "/index.php/fixtureclass/get?startid=1&count=20",
+        "/index.php/fixtureclass/get?startid=21&count=10",
+        "/index.php/fixture/version",
+        "/index.php/fixture/get?startid=0&count=20&version=0&includeDfn=1",
+    };
+    for (size_t i = 0; i < std::size(kFirstCycle); ++i)
+        EXPECT_EQ(log[i].target, QByteArray(kFirstCycle[i]));
+    for (const HttpRequest& request : log) {
+        EXPECT_TRUE(request.authorization.isEmpty()) << request.target.toStdString();
+        EXPECT_EQ(request.method, "GET");
+    }
+    EXPECT_TRUE(OneAtATime(log));
+    EXPECT_EQ(mWatch.front(), true);
+    EXPECT_EQ(mLoopback.server.ConnectionCount(), 1) << "one kept-alive connection";
+}
+
+// The cache lies in memory-backed storage where there is one: 5,000 commits
+// would otherwise wait on the disk most of the time.
+TEST_F(CloudSyncLogicTest, LargeLibraryArrivesWhole)
+{
+    const QString shm = QStringLiteral("/dev/shm");
+    QTemporaryDir memory((QDir(shm).exists() ? shm : QDir::tempPath()) + QStringLiteral("/ks-cloud-XXXXXX"));
+    const QString path = memory.filePath(QStringLiteral("kscloud.db"));
+    Populate(mLoopback.model, 600, 50, 5000);
+    lxe::LocalFixtureDB db(path);
+    lxe::CloudSyncLogic logic(mManager, mLoopback.server.BaseUrl(), &db, mOptions);
+    int inSync = 0;
+    QObject::connect(&logic, &lxe::CloudSyncLogic::InSync, [&inSync] { ++inSync; });
+    logic.Sync();
+    ASSERT_TRUE(WaitFor([&inSync] { return inSync > 0; }, 240000));
+    EXPECT_EQ(CacheContent(path), ServerContent(mLoopback.model));
+    EXPECT_TRUE(OneAtATime(mLoopback.server.Log()));
+}
+
+TEST_F(CloudSyncLogicTest, BatchRequestsFollowTheCachesHighestId)
+{
+    struct Case {
+        const char* name;
+        int cached;
+        int server;
+        std::vector<QByteArray> batches;
+    };
+    const Case kCases[] = {
+        {"behind by five", 100, 105, {"/index.php/manufacturer/get?startid=101&count=5"}},
+        {"equal sends no batch", 100, 100, {}},
+        {"server below the cache", 100, 90, {"/index.php/manufacturer/get?startid=101&count=20"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer loopback;
+        localdb_test::CacheFolder folder;
+        lxe::LocalFixtureDB db(folder.Path());
+        for (int id = 1; id <= c.cached; ++id)
+            db.AppendManufacturer(id, CAF::String("Old"));
+        for (int id = 1; id <= c.server; ++id)
+            loopback.model.AddManufacturer(QStringLiteral("Maker"));
+        QNetworkAccessManager manager;
+        lxe::CloudSyncLogic logic(manager, loopback.server.BaseUrl(), &db, mOptions);
+        int inSync = 0;
+        QObject::connect(&logic, &lxe::CloudSyncLogic::InSync, [&inSync] { ++inSync; });
+        logic.Sync();
+        ASSERT_TRUE(WaitFor([&inSync] { return inSync > 0; }, 20000));
+        std::vector<QByteArray> batches;
+        for (const HttpRequest& request : loopback.server.Log())
+            if (request.path == kManufacturerGet)
+                batches.push_back(request.target);
+        EXPECT_EQ(batches, c.batches);
+    }
+}
+
+// A fixture that refers to a manufacturer the cache has not got yet is not
+// skipped: the batch stops before it and the same position is asked again.
+TEST_F(CloudSyncLogicTest, FixtureOfAnUncachedManufacturerIsFetchedAgain)
+{
+    Populate(mLoopback.model, 3, 2, 10);
+    mLoopback.server.AddFault(kManufacturerVersion, Fault::Body(R"({"success":true,"version":"1"})"), 0, 3);
+    Start();
+    ASSERT_TRUE(Converges());
+    const auto batches = Requests(kFixtureGet);
+    ASSERT_GE(batches.size(), 3u);
+    EXPECT_EQ(batches[0].Param("version"), QStringLiteral("0"));
+    EXPECT_EQ(batches[1].Param("version"), batches[0].Param("version")) << "position did not move";
+}
+
+TEST_F(CloudSyncLogicTest, NamesThatHoldTheErrorMarkerSync)
+{
+    mLoopback.model.AddManufacturer(QStringLiteral("ERROR Lights"));
+    mLoopback.model.AddFixtureClass(QStringLiteral("Spot"));
+    Populate(mLoopback.model, 1, 1, 0);
+    ks::test::FixtureServerModel::Fixture fixture;
+    fixture.guid = QStringLiteral("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
+    fixture.name = QStringLiteral("TERROR FX");
+    fixture.manufacturerId = 1;
+    fixture.classId = 1;
+    fixture.numModes = 1;
+    fixture.definition = StoredDefinition(1);
+    mLoopback.model.AddFixture(fixture);
+    Start();
+    EXPECT_TRUE(Converges());
+}
+
+QByteArray ChangeRecords(const QByteArray& body, const std::function<void(QJsonObject&, int)>& change)
+{
+    QJsonObject reply = QJsonDocument::fromJson(body).object();
+    QJsonArray data = reply.value(QStringLiteral("data")).toArray();
+    for (int i = 0; i < data.size(); ++i) {
+        QJsonObject record = data[i].toObject();
+        change(record, i);
+        data[i] = record;
+    }
+    reply.insert(QStringLiteral("data"), data);
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}
+
+Fault ChangeFixtures(std::function<void(QJsonObject&, int)> change)
+{
+    return Fault::Transform([change](const QByteArray& body) { return ChangeRecords(body, change); });
+}
+
+// Every fault of the script, three times over: once it stops, the cache
+// converges on the server's records with nothing lost.
+TEST_F(CloudSyncLogicTest, EveryFaultConvergesOnceCleared)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        Fault fault;
+    };
+    const Case kCases[] = {
+        {"delay", kFixtureGet, Fault::Delay(150)},
+        {"no answer", kManufacturerVersion, Fault::NoAnswer()},
+        {"closed mid-body", kFixtureGet, Fault::CloseMidBody()},
+        {"status 500", "/index.php/fixtureclass/get", Fault::Status(500)},
+        {"status 401", "/index.php/fixture/version", Fault::Status(401)},
+        {"status 302", kManufacturerVersion, Fault::Status(302)},
+        {"malformed JSON", kFixtureGet, Fault::Body("{\"data\": [{\"ID\": \"1\"")},
+        {"error text", kManufacturerGet, Fault::Body("ERROR: database unavailable")},
+        {"success false",
+         "/index.php/fixtureclass/version",
+         Fault::Body(R"({"success":false,"version":"3"})")},
+        {"version as a number", kManufacturerVersion, Fault::Body(R"({"success":true,"version":3})")},
+        {"huge body", kFixtureGet, Fault::Body(QByteArray(3 * 1024 * 1024, ' '))},
+        {"missing VersionMod", kFixtureGet, ChangeFixtures([](QJsonObject& record, int i) {
+             if (i == 2)
+                 record.remove(QStringLiteral("VersionMod"));
+         })},
+        {"duplicate VersionMod", kFixtureGet, Fault::Transform([](const QByteArray& body) {
+             QJsonObject reply = QJsonDocument::fromJson(body).object();
+             QJsonArray data = reply.value(QStringLiteral("data")).toArray();
+             if (!data.isEmpty())
+                 data.insert(1, data.first());
+             reply.insert(QStringLiteral("data"), data);
+             return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+         })},
+        {"negative VersionMod", kFixtureGet, ChangeFixtures([](QJsonObject& record, int i) {
+             if (i == 1)
+                 record.insert(QStringLiteral("VersionMod"), QStringLiteral("-5"));
+         })},
+        {"negative id", kFixtureGet, ChangeFixtures([](QJsonObject& record, int) {
+             record.insert(QStringLiteral("ID"), QStringLiteral("-1"));
+         })},
+        {"unknown format", kFixtureGet, ChangeFixtures([](QJsonObject& record, int) {
+             record.insert(QStringLiteral("Format"), QStringLiteral("7"));
+         })},
+        {"undecodable definition", kFixtureGet, ChangeFixtures([](QJsonObject& record, int i) {
+             if (i == 4)
+                 record.insert(QStringLiteral("Definition"), QStringLiteral("zz"));
+         })},
+        {"manufacturer id not a number",
+         kManufacturerGet,
+         Fault::Body(R"({"data":[{"ID":"1","Name":"Maker 1"},{"ID":"x","Name":"Bad"}]})")},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer loopback;
+        localdb_test::CacheFolder folder;
+        lxe::LocalFixtureDB db(folder.Path());
+        Populate(loopback.model, 5, 3, 30);
+        loopback.server.AddFault(c.path, c.fault, 0, 3);
+        lxe::CloudSyncOptions options = mOptions;
+        options.request.timeoutMs = 300;
+        options.request.maxReplyBytes = 1024 * 1024;
+        QNetworkAccessManager manager;
+        lxe::CloudSyncLogic logic(manager, loopback.server.BaseUrl(), &db, options);
+        int inSync = 0;
+        QObject::connect(&logic, &lxe::CloudSyncLogic::InSync, [&inSync] { ++inSync; });
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, &logic, &lxe::CloudSyncLogic::DoSync);
+        ticker.start(options.intervalMs);
+        logic.Sync();
+        int checked = 0;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                if (inSync == checked)
+                    return false;
+                checked = inSync;
+                return CacheContent(folder.Path()) == ServerContent(loopback.model);
+            },
+            60000));
+        int hits = 0;
+        for (const HttpRequest& request : loopback.server.Log())
+            hits += request.path == c.path ? 1 : 0;
+        EXPECT_GE(hits, 3) << "the fault was met";
+        EXPECT_TRUE(OneAtATime(loopback.server.Log()));
+    }
+}
+
+TEST_F(CloudSyncLogicTest, RandomServerChangesConverge)
+{
+    std::mt19937 random(19);
+    Populate(mLoopback.model, 4, 3, 25);
+    Start();
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        for (int change = 0; change < 15; ++change)
+            RandomChange(mLoopback.model, random);
+        ASSERT_TRUE(Converges());
+    }
+}
+
+TEST_F(CloudSyncLogicTest, RemovalsMoveThePositionPastThem)
+{
+    Populate(mLoopback.model, 2, 2, 5);
+    Start();
+    ASSERT_TRUE(Converges());
+    mLoopback.model.RemoveFixture(2);
+    mLoopback.model.RemoveFixture(5);
+    ASSERT_TRUE(Converges());
+    mLoopback.server.ClearLog();
+    ASSERT_TRUE(Converges());
+    // The cache's highest is 4; the removals (6, 7) are remembered.
+    const auto batches = Requests(kFixtureGet);
+    ASSERT_FALSE(batches.empty());
+    EXPECT_EQ(batches.back().Param("version"), QStringLiteral("7"));
+}
+
+TEST_F(CloudSyncLogicTest, StalledServerReportsTheConnectionDownAndRecovers)
+{
+    Populate(mLoopback.model, 2, 2, 5);
+    mOptions.request.timeoutMs = 300;
+    mLoopback.server.AddFault(kManufacturerVersion, Fault::NoAnswer(), 0, -1);
+    Start();
+    ASSERT_TRUE(WaitFor([this] { return !mWatch.empty(); }, 10000));
+    EXPECT_EQ(mWatch.front(), false);
+    EXPECT_EQ(mInSync, 0);
+    mLoopback.server.ClearFaults();
+    ASSERT_TRUE(Converges());
+    EXPECT_EQ(mWatch.back(), true);
+}
+
+TEST_F(CloudSyncLogicTest, FullUpdateFetchesFixtureBatchesBackToBack)
+{
+    Populate(mLoopback.model, 2, 2, 50);
+    mOptions.intervalMs = 60000;
+    Start();
+    mLogic->PerformFullUpdate();
+    ASSERT_TRUE(Converges());
+    const auto log = mLoopback.server.Log();
+    std::vector<QByteArray> paths;
+    for (const HttpRequest& request : log)
+        paths.push_back(request.path);
+    const std::vector<QByteArray> tail(paths.end() - 4, paths.end());
+    EXPECT_EQ(tail, std::vector<QByteArray>(4, kFixtureGet));
+    EXPECT_TRUE(OneAtATime(log));
+}
+
+} // namespace

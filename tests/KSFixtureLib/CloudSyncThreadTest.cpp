@@ -1,0 +1,142 @@
+// The sync thread: it starts at once, keeps the GUI thread free, reports the
+// connection on the GUI thread and stops promptly whatever the server does.
+
+#include "KSFixtureLib/CloudSyncThread.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
+
+#include "CloudTestUtil.h"
+#include "LocalDBTestUtil.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace cloud_test;
+using ks::test::Fault;
+
+// One connection as its owner holds it: the cache, the thread and what reached the GUI thread.
+struct Connection {
+    Connection(const QString& url, const lxe::CloudSyncOptions& options)
+        : db(std::make_shared<lxe::LocalFixtureDB>(folder.Path())),
+          thread(std::make_unique<lxe::CloudSyncThread>(nullptr, url, db, options))
+    {
+        QObject::connect(thread.get(), &lxe::CloudSyncThread::InSync, [this] {
+            offGuiThread += QThread::currentThread() != QCoreApplication::instance()->thread();
+            ++inSync;
+        });
+        QObject::connect(thread.get(), &lxe::CloudSyncThread::ConnectionWatch, [this](bool connected) {
+            offGuiThread += QThread::currentThread() != QCoreApplication::instance()->thread();
+            watch.push_back(connected);
+        });
+    }
+    ~Connection() { Stop(); }
+
+    void Stop()
+    {
+        if (!thread)
+            return;
+        thread->quit();
+        thread->wait();
+        thread.reset();
+    }
+
+    localdb_test::CacheFolder folder;
+    std::shared_ptr<lxe::LocalFixtureDB> db;
+    std::unique_ptr<lxe::CloudSyncThread> thread;
+    int inSync = 0;
+    int offGuiThread = 0;
+    std::vector<bool> watch;
+};
+
+class CloudSyncThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override { localdb_test::EnsureCoreApplication(); }
+};
+
+TEST_F(CloudSyncThreadTest, FirstCycleStartsAtOnceAndSignalsArriveOnTheGuiThread)
+{
+    LoopbackServer loopback;
+    Populate(loopback.model, 3, 2, 30);
+    lxe::CloudSyncOptions options = FastOptions();
+    options.intervalMs = 5000;
+    Connection connection(loopback.server.BaseUrl(), options);
+    QElapsedTimer clock;
+    clock.start();
+    connection.thread->start();
+    ASSERT_TRUE(WaitFor([&connection] { return connection.inSync > 0; }, 4000)) << "before the first tick";
+    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_EQ(loopback.server.Log().front().path, "/index.php/manufacturer/version");
+    EXPECT_EQ(connection.offGuiThread, 0);
+    EXPECT_EQ(connection.watch.front(), true);
+    connection.Stop();
+    EXPECT_EQ(CacheContent(connection.folder.Path()), ServerContent(loopback.model));
+}
+
+TEST_F(CloudSyncThreadTest, StoppingUnderAStallIsPromptAndDeliversNothingAfter)
+{
+    LoopbackServer loopback;
+    loopback.server.AddFault("/index.php/manufacturer/version", Fault::NoAnswer(), 0, -1);
+    lxe::CloudSyncOptions options = FastOptions();
+    options.request.timeoutMs = 30000;
+    Connection connection(loopback.server.BaseUrl(), options);
+    connection.thread->start();
+    ASSERT_TRUE(WaitFor([&loopback] { return !loopback.server.Log().empty(); }, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    connection.Stop();
+    EXPECT_LT(clock.elapsed(), 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(connection.inSync, 0);
+    EXPECT_TRUE(connection.watch.empty());
+}
+
+TEST_F(CloudSyncThreadTest, UnreachableServerIsReportedDownAtEveryTick)
+{
+    QString url;
+    {
+        LoopbackServer gone;
+        url = gone.server.BaseUrl();
+    }
+    lxe::CloudSyncOptions options = FastOptions();
+    options.intervalMs = 50;
+    Connection connection(url, options);
+    connection.thread->start();
+    EXPECT_TRUE(WaitFor([&connection] { return connection.watch.size() >= 3; }, 10000));
+    connection.Stop();
+    EXPECT_EQ(std::count(connection.watch.begin(), connection.watch.end(), true), 0);
+    EXPECT_EQ(connection.offGuiThread, 0);
+}
+
+// Two servers, two threads, two caches; the GUI thread reads both caches meanwhile.
+TEST_F(CloudSyncThreadTest, TwoConnectionsRunIndependently)
+{
+    LoopbackServer selected;
+    LoopbackServer production;
+    Populate(selected.model, 4, 3, 60);
+    Populate(production.model, 7, 2, 90);
+    Connection first(selected.server.BaseUrl(), FastOptions());
+    Connection second(production.server.BaseUrl(), FastOptions());
+    first.thread->start();
+    second.thread->start();
+    size_t seen = 0;
+    const bool converged = WaitFor(
+        [&] {
+            seen = std::max(seen, first.db->GetIndex().size() + second.db->GetManufacturerIndex().size());
+            return first.inSync > 0 && second.inSync > 0;
+        },
+        60000);
+    EXPECT_TRUE(converged);
+    EXPECT_GT(seen, 0u);
+    first.Stop();
+    second.Stop();
+    EXPECT_EQ(CacheContent(first.folder.Path()), ServerContent(selected.model));
+    EXPECT_EQ(CacheContent(second.folder.Path()), ServerContent(production.model));
+    EXPECT_EQ(first.offGuiThread + second.offGuiThread, 0);
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+// What the fixture server client tests share: a loopback fixture server, the
+// options that trust its certificate, stored fixture texts, and the contents
+// of a server and of a cache in one comparable text.
+
+#include "KSFixtureLib/CloudSyncOptions.h"
+#include "LocalDBTestUtil.h"
+#include "Support/FixtureServerModel.h"
+#include "Support/HttpsTestServer.h"
+
+#include <QNetworkRequest>
+#include <QString>
+
+#include <functional>
+#include <random>
+#include <string>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace cloud_test {
+
+struct LoopbackServer {
+    // The server thread's event loop needs the application object first.
+    bool application = (localdb_test::EnsureCoreApplication(), true);
+    ks::test::FixtureServerModel model;
+    ks::test::HttpsTestServer server{model.Handler()};
+};
+
+// Trusts the test CA; short limits and pauses so failures show quickly.
+lxe::CloudSyncOptions FastOptions();
+
+// The enciphered text of a small class with the given number of modes.
+QString StoredDefinition(int modes);
+
+// Fills the server with manufacturers, classes and fixtures spread over them.
+void Populate(ks::test::FixtureServerModel& model, int manufacturers, int classes, int fixtures);
+
+// One random change: a new manufacturer, class or fixture, an update or a removal.
+void RandomChange(ks::test::FixtureServerModel& model, std::mt19937& random);
+
+// The server's live content and the cache's content as lines of one form.
+std::string ServerContent(const ks::test::FixtureServerModel& model);
+std::string CacheContent(const QString& path);
+
+// Runs the event loop until the condition holds or the time is up.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
+
+// Sends the request and waits for it to finish; the reply is the caller's.
+QNetworkReply* Finished(QNetworkAccessManager& manager, const QNetworkRequest& request,
+                        const QByteArray* postBody = nullptr);
+
+// Every request was sent only after the one before it had been answered.
+bool OneAtATime(const std::vector<ks::test::HttpRequest>& log);
+
+} // namespace cloud_test

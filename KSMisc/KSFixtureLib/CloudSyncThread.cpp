@@ -3,6 +3,8 @@
 #include "KSFixtureLib/CloudExceptions.h"
 #include "KSFixtureLib/CloudSyncLogic.h"
 
+#include "Base/TsanHandOver.h"
+
 #include <QNetworkAccessManager>
 #include <QTimer>
 
@@ -16,6 +18,13 @@ CloudSyncThread::CloudSyncThread(QNetworkAccessManager* manager, const QString& 
 
 CloudSyncThread::~CloudSyncThread() = default;
 
+void CloudSyncThread::Stop()
+{
+    quit();
+    wait();
+    KS_TSAN_ACQUIRE(this);
+}
+
 void CloudSyncThread::run()
 {
     auto manager = std::make_unique<QNetworkAccessManager>();
@@ -25,13 +34,14 @@ void CloudSyncThread::run()
         try {
             connect(
                 timer.get(), &QTimer::timeout, logic.get(), &CloudSyncLogic::DoSync, Qt::QueuedConnection);
+            // Forwarded here; Qt queues them on to receivers on the GUI thread.
             connect(
-                logic.get(), &CloudSyncLogic::InSync, this, &CloudSyncThread::InSync, Qt::QueuedConnection);
+                logic.get(), &CloudSyncLogic::InSync, this, &CloudSyncThread::InSync, Qt::DirectConnection);
             connect(logic.get(),
                     &CloudSyncLogic::ConnectionWatch,
                     this,
                     &CloudSyncThread::ConnectionWatch,
-                    Qt::QueuedConnection);
+                    Qt::DirectConnection);
             timer->start(mOptions.intervalMs);
             logic->Sync();
             exec();
@@ -39,6 +49,8 @@ void CloudSyncThread::run()
         }
     }
     logic.reset();
+    manager.reset();
+    KS_TSAN_RELEASE(this);
 }
 
 } // namespace lxe

@@ -2,10 +2,12 @@
 
 // lxe::CloudSyncThread runs one server's sync logic away from the GUI thread.
 // While it runs it owns its own network access manager, the logic and the
-// repeating timer that starts a cycle whenever the logic is idle; the logic's
-// signals reach the thread object, which lives on the creating (GUI) thread,
-// as queued events. The owner stops it with quit() and wait(). The shared
-// reference keeps the cache database alive as long as the thread object.
+// repeating timer that starts a cycle whenever the logic is idle. The thread
+// object lives on the creating (GUI) thread and forwards the logic's signals
+// from the sync thread, so receivers there must connect with automatic or
+// queued connections, which Qt delivers on the GUI thread. The owner stops it
+// with Stop() before deleting it. The shared reference keeps the cache
+// database alive as long as the thread object.
 
 #include "KSFixtureLib/CloudSyncOptions.h"
 
@@ -27,6 +29,10 @@ public:
     CloudSyncThread(QNetworkAccessManager* manager, const QString& url, std::shared_ptr<LocalFixtureDB> db,
                     const CloudSyncOptions& options = CloudSyncOptions());
     ~CloudSyncThread() override;
+
+    // Ends the event loop once the running event is done and waits, without a
+    // time limit, until the thread has finished; returns at once when it never ran.
+    void Stop();
 
 signals:
     void InSync();

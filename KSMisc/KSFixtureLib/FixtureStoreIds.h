@@ -14,29 +14,37 @@ namespace lxe {
 enum StoreIndex : unsigned int { kLocalStore = 0, kCloudStore = 1, kProductionStore = 2 };
 constexpr unsigned int kStoreCount = 3;
 
-// One fixture class of a store.
-class FixtureId {
+// The value and the unsigned order that every id has.
+template <class Id>
+class StoreIdValue {
 public:
-    constexpr FixtureId() = default;
-    constexpr explicit FixtureId(std::uint64_t index) : mIndex(index) {}
-
     constexpr std::uint64_t GetIndex() const { return mIndex; }
 
-    friend constexpr bool operator==(FixtureId a, FixtureId b) { return a.mIndex == b.mIndex; }
-    friend constexpr bool operator!=(FixtureId a, FixtureId b) { return a.mIndex != b.mIndex; }
-    friend constexpr bool operator<(FixtureId a, FixtureId b) { return a.mIndex < b.mIndex; }
+    friend constexpr bool operator==(Id a, Id b) { return a.GetIndex() == b.GetIndex(); }
+    friend constexpr bool operator!=(Id a, Id b) { return a.GetIndex() != b.GetIndex(); }
+    friend constexpr bool operator<(Id a, Id b) { return a.GetIndex() < b.GetIndex(); }
 
-private:
+protected:
+    constexpr StoreIdValue() = default;
+    constexpr explicit StoreIdValue(std::uint64_t index) : mIndex(index) {}
+
     std::uint64_t mIndex = 0;
 };
 
+// One fixture class of a store.
+class FixtureId : public StoreIdValue<FixtureId> {
+public:
+    constexpr FixtureId() = default;
+    constexpr explicit FixtureId(std::uint64_t index) : StoreIdValue(index) {}
+};
+
 // One mode of one fixture: the fixture id shifted left by 8 and the mode number.
-class ModeId {
+class ModeId : public StoreIdValue<ModeId> {
 public:
     static constexpr unsigned int kModeBits = 8;
 
     constexpr ModeId() = default;
-    constexpr explicit ModeId(std::uint64_t index) : mIndex(index) {}
+    constexpr explicit ModeId(std::uint64_t index) : StoreIdValue(index) {}
     // The fixture id must leave room for the mode number.
     ModeId(FixtureId fixtureId, unsigned char mode)
     {
@@ -45,35 +53,19 @@ public:
         mIndex = fixtureId.GetIndex() << kModeBits | mode;
     }
 
-    constexpr std::uint64_t GetIndex() const { return mIndex; }
     constexpr FixtureId GetFixtureId() const { return FixtureId(mIndex >> kModeBits); }
     constexpr unsigned char GetMode() const { return static_cast<unsigned char>(mIndex & 0xFF); }
-
-    friend constexpr bool operator==(ModeId a, ModeId b) { return a.mIndex == b.mIndex; }
-    friend constexpr bool operator!=(ModeId a, ModeId b) { return a.mIndex != b.mIndex; }
-    friend constexpr bool operator<(ModeId a, ModeId b) { return a.mIndex < b.mIndex; }
-
-private:
-    std::uint64_t mIndex = 0;
 };
 
 // One manufacturer of a store, valid for the store's latest manufacturer index.
-class ManufacturerId {
+class ManufacturerId : public StoreIdValue<ManufacturerId> {
 public:
     constexpr ManufacturerId() = default;
-    constexpr explicit ManufacturerId(std::uint64_t index) : mIndex(index) {}
+    constexpr explicit ManufacturerId(std::uint64_t index) : StoreIdValue(index) {}
 
     // All bits set: no manufacturer (the composite's lookup tables).
     static constexpr ManufacturerId None() { return ManufacturerId(~std::uint64_t(0)); }
     constexpr bool IsNone() const { return mIndex == ~std::uint64_t(0); }
-    constexpr std::uint64_t GetIndex() const { return mIndex; }
-
-    friend constexpr bool operator==(ManufacturerId a, ManufacturerId b) { return a.mIndex == b.mIndex; }
-    friend constexpr bool operator!=(ManufacturerId a, ManufacturerId b) { return a.mIndex != b.mIndex; }
-    friend constexpr bool operator<(ManufacturerId a, ManufacturerId b) { return a.mIndex < b.mIndex; }
-
-private:
-    std::uint64_t mIndex = 0;
 };
 
 } // namespace lxe

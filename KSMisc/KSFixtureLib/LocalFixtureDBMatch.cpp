@@ -72,12 +72,11 @@ void ReadModes(QSqlDatabase const& database, unsigned int channels, CandidateMod
 void ReadAttributes(QSqlDatabase const& database, unsigned int channels, CandidateModes& candidates)
 {
     QSqlQuery query(database);
-    RunSelect(
-        query,
-        QStringLiteral("select attr.id, attr.mode_id, type, attr.name, num_channels, coarse_chan, fine_chan, "
-                       "value_range_min, value_range_max from attr join modes on modes.id = attr.mode_id "
-                       "where modes.ndmx = :ndmx"),
-        channels);
+    RunSelect(query,
+              QStringLiteral(
+                  "select id, mode_id, type, name, num_channels, coarse_chan, fine_chan, value_range_min, "
+                  "value_range_max from attr where mode_id in (select id from modes where ndmx = :ndmx)"),
+              channels);
     while (query.next()) {
         const auto mode = candidates.byRowId.find(query.value(1).toLongLong());
         if (mode == candidates.byRowId.end())
@@ -101,9 +100,9 @@ void ReadWheels(QSqlDatabase const& database, unsigned int channels, CandidateMo
     QSqlQuery query(database);
     RunSelect(
         query,
-        QStringLiteral("select wheels.attr_id, wheels.name, range_start, range_end, color from wheels join "
-                       "attr on attr.id = wheels.attr_id join modes on modes.id = attr.mode_id where "
-                       "modes.ndmx = :ndmx"),
+        QStringLiteral(
+            "select attr_id, name, range_start, range_end, color from wheels where attr_id in (select id "
+            "from attr where mode_id in (select id from modes where ndmx = :ndmx))"),
         channels);
     while (query.next()) {
         const auto owner = candidates.attributeRows.find(query.value(0).toLongLong());

@@ -7,10 +7,10 @@
 #include "CloudTestUtil.h"
 #include "LocalDBTestUtil.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QDir>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTimer>

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -25,14 +26,15 @@ struct Connection {
         : db(std::make_shared<lxe::LocalFixtureDB>(folder.Path())),
           thread(std::make_unique<lxe::CloudSyncThread>(nullptr, url, db, options))
     {
-        QObject::connect(thread.get(), &lxe::CloudSyncThread::InSync, [this] {
+        QObject::connect(thread.get(), &lxe::CloudSyncThread::InSync, &receiver, [this] {
             offGuiThread += QThread::currentThread() != QCoreApplication::instance()->thread();
             ++inSync;
         });
-        QObject::connect(thread.get(), &lxe::CloudSyncThread::ConnectionWatch, [this](bool connected) {
-            offGuiThread += QThread::currentThread() != QCoreApplication::instance()->thread();
-            watch.push_back(connected);
-        });
+        QObject::connect(
+            thread.get(), &lxe::CloudSyncThread::ConnectionWatch, &receiver, [this](bool connected) {
+                offGuiThread += QThread::currentThread() != QCoreApplication::instance()->thread();
+                watch.push_back(connected);
+            });
     }
     ~Connection() { Stop(); }
 
@@ -40,11 +42,12 @@ struct Connection {
     {
         if (!thread)
             return;
-        thread->quit();
-        thread->wait();
+        thread->Stop();
         thread.reset();
     }
 
+    // A receiver on the GUI thread, as the connection's owner is.
+    QObject receiver;
     localdb_test::CacheFolder folder;
     std::shared_ptr<lxe::LocalFixtureDB> db;
     std::unique_ptr<lxe::CloudSyncThread> thread;
@@ -137,6 +140,42 @@ TEST_F(CloudSyncThreadTest, TwoConnectionsRunIndependently)
     EXPECT_EQ(CacheContent(first.folder.Path()), ServerContent(selected.model));
     EXPECT_EQ(CacheContent(second.folder.Path()), ServerContent(production.model));
     EXPECT_EQ(first.offGuiThread + second.offGuiThread, 0);
+}
+
+} // namespace
+
+namespace {
+
+// With the Qt libraries' own accesses silenced, a race in our code beside the
+// sync thread must still be reported: a counter written on the sync thread and
+// read on the GUI thread without a lock.
+[[noreturn]] void ShareACounterWithTheSyncThread()
+{
+    LoopbackServer loopback;
+    Populate(loopback.model, 1, 1, 1);
+    lxe::CloudSyncOptions options = FastOptions();
+    options.intervalMs = 1;
+    Connection connection(loopback.server.BaseUrl(), options);
+    int unguarded = 0;
+    QObject::connect(
+        connection.thread.get(),
+        &lxe::CloudSyncThread::InSync,
+        connection.thread.get(),
+        [&unguarded] { ++unguarded; },
+        Qt::DirectConnection);
+    connection.thread->start();
+    WaitFor([&unguarded] { return unguarded > 20; }, 20000);
+    std::exit(0);
+}
+
+TEST(CloudSyncThreadDeathTest, RaceBesideTheSyncThreadIsReported)
+{
+#ifndef __SANITIZE_THREAD__
+    GTEST_SKIP() << "only the ThreadSanitizer build can tell";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        ShareACounterWithTheSyncThread(), ::testing::ExitedWithCode(66), "ThreadSanitizer: data race");
 }
 
 } // namespace

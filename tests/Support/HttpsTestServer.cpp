@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 
 namespace ks::test {
@@ -65,9 +66,10 @@ struct HttpsTestServer::State {
     std::vector<HttpRequest> log;
     int connections = 0;
     int requests = 0;
+    std::condition_variable listening;
+    bool started = false;
     quint16 port = 0;
     QElapsedTimer clock;
-    QThread thread;
 
     // The fault for this request, if any, counted off the script.
     bool TakeFault(const QByteArray& path, Fault& out)
@@ -248,32 +250,49 @@ private:
     std::shared_ptr<State> mState;
 };
 
+// Everything of the server is made, used and destroyed on this thread; the
+// test's thread reaches it only through the state's lock.
+class HttpsTestServer::ServerThread : public QThread {
+public:
+    explicit ServerThread(std::shared_ptr<State> state) : mState(std::move(state)) {}
+
+protected:
+    void run() override
+    {
+        {
+            Listener listener(mState);
+            const bool listening = listener.listen(QHostAddress::LocalHost);
+            {
+                const std::lock_guard<std::mutex> lock(mState->mutex);
+                mState->port = listening ? listener.serverPort() : 0;
+                mState->started = true;
+            }
+            mState->listening.notify_all();
+            if (listening)
+                exec();
+        }
+    }
+
+private:
+    std::shared_ptr<State> mState;
+};
+
 HttpsTestServer::HttpsTestServer(Handler handler) : mState(std::make_shared<State>())
 {
     TestPki::Get();
     mState->handler = std::move(handler);
     mState->clock.start();
-    mListener = std::make_unique<Listener>(mState);
-    mListener->moveToThread(&mState->thread);
-    mState->thread.start();
-    bool listening = false;
-    QMetaObject::invokeMethod(
-        mListener.get(),
-        [this, &listening] {
-            listening = mListener->listen(QHostAddress::LocalHost);
-            mState->port = mListener->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
-    EXPECT_TRUE(listening);
+    mThread = std::make_unique<ServerThread>(mState);
+    mThread->start();
+    std::unique_lock<std::mutex> lock(mState->mutex);
+    mState->listening.wait(lock, [this] { return mState->started; });
+    EXPECT_NE(mState->port, 0);
 }
 
 HttpsTestServer::~HttpsTestServer()
 {
-    Listener* listener = mListener.release();
-    QMetaObject::invokeMethod(
-        listener, [listener] { delete listener; }, Qt::BlockingQueuedConnection);
-    mState->thread.quit();
-    mState->thread.wait();
+    mThread->quit();
+    mThread->wait();
 }
 
 quint16 HttpsTestServer::Port() const

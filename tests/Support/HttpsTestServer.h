@@ -84,10 +84,11 @@ public:
 private:
     class Connection;
     class Listener;
+    class ServerThread;
     struct State;
 
     std::shared_ptr<State> mState;
-    std::unique_ptr<Listener> mListener;
+    std::unique_ptr<ServerThread> mThread;
 };
 
 // Form text to pairs, as a server decodes it.

@@ -211,9 +211,6 @@ void CloudDB::OnTransferReply(QNetworkReply* reply)
     } catch (XCloudDB const&) {
         EndTransfer(true);
         LogMessage("Cloud Error", true, false);
-    } catch (XCloudNetwork const&) {
-        EndTransfer(true);
-        LogMessage("Cloud Error", true, false);
     } catch (XLocalDB const&) {
         EndTransfer(true);
         LogMessage("Database Error", true, false);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -55,6 +56,8 @@ SharedLocalDBOpening OpenSharedLocalDB(QString const& path)
         TraceLocalDB(failure + ": the file was moved to " + opening.movedAside.toStdString());
         opening.cache = std::make_shared<LocalFixtureDB>(key);
     }
+    for (auto entry = gCaches.begin(); entry != gCaches.end();)
+        entry = entry->second.expired() ? gCaches.erase(entry) : std::next(entry);
     gCaches[key] = opening.cache;
     return opening;
 }

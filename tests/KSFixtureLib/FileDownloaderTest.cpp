@@ -50,20 +50,25 @@ QByteArray CacheBytes(const char* statement = nullptr)
 
 class FileDownloaderTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { localdb_test::EnsureCoreApplication(); }
+
+    // Made once: every body is a cache file built on the spot.
+    static const std::map<QByteArray, QByteArray>& Bodies()
     {
-        localdb_test::EnsureCoreApplication();
-        const QByteArray valid = CacheBytes();
-        mBodies = {
-            {"/Schema2/kscloud.db", valid},
-            {"/empty", QByteArray()},
-            {"/html", "<html><body>Service unavailable</body></html>"},
-            {"/trigger",
-             CacheBytes("create trigger t after insert on manufacturer begin delete from fixture; end")},
-            {"/view", CacheBytes("create view v as select * from fixture")},
-            {"/extra", CacheBytes("create table extra (x int)")},
-            {"/schema3", CacheBytes("update globals set schema_version = 3")},
-            {"/truncated", valid.left(valid.size() / 2)}};
+        static const std::map<QByteArray, QByteArray> bodies = [] {
+            const QByteArray valid = CacheBytes();
+            return std::map<QByteArray, QByteArray>{
+                {"/Schema2/kscloud.db", valid},
+                {"/empty", QByteArray()},
+                {"/html", "<html><body>Service unavailable</body></html>"},
+                {"/trigger",
+                 CacheBytes("create trigger t after insert on manufacturer begin delete from fixture; end")},
+                {"/view", CacheBytes("create view v as select * from fixture")},
+                {"/extra", CacheBytes("create table extra (x int)")},
+                {"/schema3", CacheBytes("update globals set schema_version = 3")},
+                {"/truncated", valid.left(valid.size() / 2)}};
+        }();
+        return bodies;
     }
 
     HttpResponse Handle(const HttpRequest& request) const
@@ -74,8 +79,8 @@ protected:
             response.headers.emplace_back("Location", "/Schema2/kscloud.db");
             return response;
         }
-        const auto body = mBodies.find(request.path);
-        if (body == mBodies.end())
+        const auto body = Bodies().find(request.path);
+        if (body == Bodies().end())
             response.status = 404;
         else
             response.body = body->second;
@@ -99,7 +104,6 @@ protected:
     QString Target() const { return mFolder.Path(); }
     bool TargetIsValidCache() const { return QFile::exists(Target()) && lxe::IsValidPrebuiltCache(Target()); }
 
-    std::map<QByteArray, QByteArray> mBodies;
     localdb_test::CacheFolder mFolder;
 };
 
@@ -171,7 +175,7 @@ TEST_F(FileDownloaderTest, AnOversizeBodyIsRefused)
     ks::test::HttpsTestServer server([this](const HttpRequest& request) { return Handle(request); });
     lxe::FileDownloader downloader;
     downloader.SetSslConfiguration(ks::test::TestPki::Get().ClientConfiguration());
-    downloader.SetMaxBytes(mBodies["/Schema2/kscloud.db"].size() - 1);
+    downloader.SetMaxBytes(Bodies().at("/Schema2/kscloud.db").size() - 1);
     EXPECT_FALSE(Download(server.BaseUrl() + "Schema2/kscloud.db", &downloader));
     EXPECT_FALSE(QFile::exists(Target()));
 }

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 namespace lxe {
 
 FileDownloader::FileDownloader(QObject* parent) : QObject(parent)
@@ -16,9 +18,11 @@ FileDownloader::FileDownloader(QObject* parent) : QObject(parent)
 
 FileDownloader::~FileDownloader()
 {
-    if (mReply != nullptr) {
-        mReply->disconnect(this);
-        mReply->abort();
+    // Cleared first, so the abort's finished signal finds no download of ours.
+    QNetworkReply* reply = std::exchange(mReply, nullptr);
+    if (reply != nullptr) {
+        reply->disconnect(this);
+        reply->abort();
         mPartial.remove();
     }
 }

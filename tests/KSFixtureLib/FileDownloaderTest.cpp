@@ -199,6 +199,24 @@ TEST_F(FileDownloaderTest, CancellingRemovesThePartialFile)
     EXPECT_FALSE(QFile::exists(Target() + ".part"));
 }
 
+TEST_F(FileDownloaderTest, DestroyingARunningDownloadLeavesNoFile)
+{
+    ks::test::HttpsTestServer server([this](const HttpRequest& request) { return Handle(request); });
+    server.AddFault("/Schema2/kscloud.db", Fault::NoAnswer());
+    int ends = 0;
+    {
+        lxe::FileDownloader downloader;
+        downloader.SetSslConfiguration(ks::test::TestPki::Get().ClientConfiguration());
+        QObject::connect(&downloader, &lxe::FileDownloader::downloaded, [&ends] { ++ends; });
+        downloader.download(server.BaseUrl() + "Schema2/kscloud.db", Target());
+        ASSERT_TRUE(WaitFor([&server] { return !server.Log().empty(); }, 5000));
+    }
+    WaitFor([] { return false; }, 50);
+    EXPECT_EQ(ends, 0);
+    EXPECT_FALSE(QFile::exists(Target()));
+    EXPECT_FALSE(QFile::exists(Target() + ".part"));
+}
+
 TEST_F(FileDownloaderTest, AFileAlreadyThereIsKept)
 {
     ks::test::HttpsTestServer server([this](const HttpRequest& request) { return Handle(request); });

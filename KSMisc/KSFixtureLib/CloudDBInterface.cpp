@@ -20,15 +20,6 @@ namespace lxe {
 
 namespace {
 
-// Ids of replies 7 and 8: a positive decimal number.
-quint32 ReadId(jsonxx::Object const& object)
-{
-    quint32 id = 0;
-    if (!ReadCloudNumber(object, "ID", std::numeric_limits<qint32>::max(), id) || id == 0)
-        throw XCloudDB();
-    return id;
-}
-
 // The answered text of a reply; a network or HTTP failure throws.
 std::string AnsweredText(QNetworkReply* reply)
 {
@@ -36,6 +27,19 @@ std::string AnsweredText(QNetworkReply* reply)
     if (answer.status != CloudReplyStatus::Answered)
         throw XCloudDB();
     return std::move(answer.text);
+}
+
+// The id of an added manufacturer or class: a JSON object without the refusal
+// marker, with a boolean "success" and a positive decimal "ID".
+quint32 ReadId(QNetworkReply* reply)
+{
+    const std::string text = AnsweredText(reply);
+    jsonxx::Object object;
+    quint32 id = 0;
+    if (HasErrorMarker(text) || !object.parse(text) || !object.has<jsonxx::Boolean>("success")
+        || !ReadCloudNumber(object, "ID", std::numeric_limits<qint32>::max(), id) || id == 0)
+        throw XCloudDB();
+    return id;
 }
 
 // Whether the text is a JSON object with a boolean "success", and its value.
@@ -259,11 +263,7 @@ void CloudDB::OnRemoveReply(QNetworkReply* reply)
 
 void CloudDB::RespQueryAddManufacturer(QNetworkReply* reply)
 {
-    const std::string text = AnsweredText(reply);
-    jsonxx::Object object;
-    if (HasErrorMarker(text) || !object.parse(text) || !object.has<jsonxx::Boolean>("success"))
-        throw XCloudDB();
-    mManufacturerId = ReadId(object);
+    mManufacturerId = ReadId(reply);
     CloudForm form;
     form.Add(QStringLiteral("class"), ToQString(CategoryOf(mThisFixture)));
     form.Add(QStringLiteral("desc"), QString());
@@ -272,11 +272,7 @@ void CloudDB::RespQueryAddManufacturer(QNetworkReply* reply)
 
 void CloudDB::RespQueryAddFixtureClass(QNetworkReply* reply)
 {
-    const std::string text = AnsweredText(reply);
-    jsonxx::Object object;
-    if (HasErrorMarker(text) || !object.parse(text) || !object.has<jsonxx::Boolean>("success"))
-        throw XCloudDB();
-    mFixtureClassId = ReadId(object);
+    mFixtureClassId = ReadId(reply);
     if (mThisFixture->UploadState().mUpdateExisting)
         SendTransferRequest(kUpdateFixture, cloudpath::kFixtureUpdate, FixtureForm(false), true);
     else
@@ -320,31 +316,28 @@ void CloudDB::RespAddFixture(QNetworkReply* reply)
     AddNextFixture();
 }
 
-void CloudDB::RespUpdateFixture(QNetworkReply* reply)
+void CloudDB::ReportValueReply(QNetworkReply* reply, std::string const& request, char const* doneText)
 {
     const std::string text = AnsweredText(reply);
     bool success = false;
     if (!ParseSuccess(text, success)) {
-        LogMessage("UpdateFixture Response, unable to parse reply message", true, false);
-    } else {
-        LogMessage("UpdateFixture Response value: " + std::to_string(success ? 1 : 0), !success, false);
-        if (success)
-            LogMessage("Fixture Update: Done", false, true);
+        LogMessage(request + " Response, unable to parse reply message", true, false);
+        return;
     }
+    LogMessage(request + " Response value: " + std::to_string(success ? 1 : 0), !success, false);
+    if (success)
+        LogMessage(doneText, false, true);
+}
+
+void CloudDB::RespUpdateFixture(QNetworkReply* reply)
+{
+    ReportValueReply(reply, "UpdateFixture", "Fixture Update: Done");
     AddNextFixture();
 }
 
 void CloudDB::RespRemoveFixture(QNetworkReply* reply)
 {
-    const std::string text = AnsweredText(reply);
-    bool success = false;
-    if (!ParseSuccess(text, success)) {
-        LogMessage("RemoveFixture Response, unable to parse reply message", true, false);
-        return;
-    }
-    LogMessage("RemoveFixture Response value: " + std::to_string(success ? 1 : 0), !success, false);
-    if (success)
-        LogMessage("Fixture Remove: Done", false, true);
+    ReportValueReply(reply, "RemoveFixture", "Fixture Remove: Done");
 }
 
 } // namespace lxe

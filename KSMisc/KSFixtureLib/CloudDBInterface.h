@@ -102,6 +102,8 @@ private:
     void RespAddFixture(QNetworkReply* reply);
     void RespUpdateFixture(QNetworkReply* reply);
     void RespRemoveFixture(QNetworkReply* reply);
+    // The success reply of an update or a removal, reported under the request's name.
+    void ReportValueReply(QNetworkReply* reply, std::string const& request, char const* doneText);
     CloudForm FixtureForm(bool withFlags);
     void AbortReply(QNetworkReply*& reply);
 

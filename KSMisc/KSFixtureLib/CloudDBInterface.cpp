@@ -82,8 +82,7 @@ CloudDB::~CloudDB()
 {
     AbortReply(mReply);
     AbortReply(mRemoveReply);
-    mThread->quit();
-    mThread->wait();
+    mThread->Stop();
     delete mThread;
     mThisFixture.Release();
     mFixtures.DeleteRange(0, mFixtures.Count());

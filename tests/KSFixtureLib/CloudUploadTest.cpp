@@ -159,6 +159,8 @@ TEST_F(CloudUploadSyncThreadTest, RemovalFollowedBySyncDeletesTheRow)
     EXPECT_EQ(client.log.messages, expected);
     EXPECT_TRUE(WaitFor([&] { return !client.db->Exists(guid); }, 10000));
     EXPECT_EQ(client.finished, 1) << "a removal is no transfer";
+    for (ks::test::HttpRequest const& request : loopback.server.Log())
+        EXPECT_TRUE(request.authorization.isEmpty()) << "no user name, no credentials";
 }
 
 class CloudUploadTest : public ::testing::Test {

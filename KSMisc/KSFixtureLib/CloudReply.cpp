@@ -1,5 +1,7 @@
 #include "KSFixtureLib/CloudReply.h"
 
+#include "KSFixtureLib/QtText.h"
+
 #include <QNetworkReply>
 #include <QString>
 #include <QTimer>
@@ -73,8 +75,13 @@ CloudReply ReadCloudReply(QNetworkReply* reply)
         body.truncate(zero);
     CloudReply result;
     result.status = CloudReplyStatus::Answered;
-    result.text = QString::fromUtf8(body).toStdString();
+    result.text = body.toStdString();
     return result;
+}
+
+CAF::String CloudText(const std::string& utf8)
+{
+    return FromQString(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
 }
 
 bool HasErrorMarker(const std::string& text)

@@ -4,11 +4,12 @@
 // it is aborted when its time limit passes or its body outgrows the cap. A
 // finished reply is a network failure when it reports an error, was aborted,
 // or has a status other than 2xx (redirects are not followed); otherwise its
-// body is the text up to the first zero byte, made valid UTF-8. Numbers in the
-// JSON replies are decimal strings, read strictly.
+// body is the text up to the first zero byte. Numbers in the JSON replies are
+// decimal strings, read strictly; texts are UTF-8, taken with replacement.
 
 #include "KSFixtureLib/CloudRequestOptions.h"
 
+#include "CAF/String/CAFString.h"
 #include "json++/jsonxx.h"
 
 #include <QObject>
@@ -46,7 +47,7 @@ enum class CloudReplyStatus { NetworkFailure, TooLarge, Answered };
 
 struct CloudReply {
     CloudReplyStatus status = CloudReplyStatus::NetworkFailure;
-    std::string text; // UTF-8, when answered
+    std::string text; // when answered
     QString failure; // why it failed, without the URL
 };
 
@@ -55,6 +56,9 @@ CloudReply ReadCloudReply(QNetworkReply* reply);
 
 // The refusal marker of the protocol: "ERROR" anywhere, case-sensitive.
 bool HasErrorMarker(const std::string& text);
+
+// UTF-8 from a server; what does not decode becomes U+FFFD.
+CAF::String CloudText(const std::string& utf8);
 
 // A decimal number of digits only, at most max; no sign, blank or other text.
 bool ParseCloudNumber(const std::string& text, quint32 max, quint32& value);

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <functional>
 
 namespace lxe {
 
@@ -39,14 +38,6 @@ namespace {
 constexpr quint32 kBatchSize = 20;
 constexpr quint32 kMaxId = INT_MAX;
 constexpr quint32 kFlagRemoved = 0x10;
-
-// What differs between the manufacturer and the fixture-class batches.
-struct EntityBatch {
-    const char* process;
-    const char* received;
-    std::function<bool(unsigned int&)> highestId;
-    std::function<bool(int, const CAF::String&)> append;
-};
 
 quint32 BatchCount(int serverVersion, quint32 local)
 {
@@ -167,6 +158,7 @@ void CloudSyncLogic::HandleCurrentReply()
 // A failed cycle also ends a full update, so that the timer's cycles resume.
 void CloudSyncLogic::EndCycle()
 {
+    mStoredModVersionKnown = false;
     mState = kIdle;
     mFullUpdate = false;
     mPauseTimer->stop();
@@ -211,7 +203,117 @@ int CloudSyncLogic::ReadVersion(const std::string& text)
     return static_cast<int>(version);
 }
 
-// ---- manufacturers
+// ---- manufacturers and fixture classes, which take the same steps
+
+struct CloudSyncLogic::Entity {
+    const char* handleVersion;
+    const char* handleBatch;
+    const char* process;
+    const char* received;
+    const char* upToDate;
+    State batchState;
+    const char* batchPath;
+    int CloudSyncLogic::*serverVersion;
+    bool (LocalFixtureDB::*highestId)(unsigned int&);
+    bool (LocalFixtureDB::*append)(int, CAF::String const&);
+    void (CloudSyncLogic::*next)();
+};
+
+const CloudSyncLogic::Entity CloudSyncLogic::kManufacturerSteps = {
+    "HandleManufactureVersionReply",
+    "HandleManufacturesReply",
+    "ProcessManufacturers",
+    "ProcessManufacturers: recieved %1 manufacturers",
+    "Manufacturers are upto date",
+    kManufacturers,
+    cloudpath::kManufacturerGet,
+    &CloudSyncLogic::mManufacturersVersion,
+    &LocalFixtureDB::GetManufacturesVersion,
+    &LocalFixtureDB::AppendManufacturer,
+    &CloudSyncLogic::IssueGetFixtureClassesVersion,
+};
+
+const CloudSyncLogic::Entity CloudSyncLogic::kFixtureClassSteps = {
+    "HandleFixtureClassesVersionReply",
+    "HandleFixtureClassesReply",
+    "ProcessFixtureClasses",
+    "ProcessFixtures: recieved %1 fixture classes",
+    "Fixture classes are upto date",
+    kFixtureClasses,
+    cloudpath::kFixtureClassGet,
+    &CloudSyncLogic::mFixtureClassesVersion,
+    &LocalFixtureDB::GetFixtureClassVersion,
+    &LocalFixtureDB::AppendFixtureClass,
+    &CloudSyncLogic::IssueGetFixtureVersion,
+};
+
+void CloudSyncLogic::HandleVersion(const Entity& entity)
+{
+    this->*entity.serverVersion = ReadVersion(ReadBody(entity.handleVersion));
+    IssueBatch(entity);
+}
+
+void CloudSyncLogic::IssueBatch(const Entity& entity)
+{
+    mState = entity.batchState;
+    ReleaseReply();
+    unsigned int local = 0;
+    if (!(mDB->*entity.highestId)(local)) {
+        EndCycle();
+        return;
+    }
+    const quint32 count = BatchCount(this->*entity.serverVersion, local);
+    if (count == 0) {
+        TraceCloud(entity.upToDate);
+        (this->*entity.next)();
+        return;
+    }
+    Send(entity.batchState,
+         entity.batchPath,
+         CloudForm().Add(QStringLiteral("startid"), quint64(local) + 1).Add(QStringLiteral("count"), count));
+}
+
+// Batches follow each other until the cache holds every entity, so that no
+// fixture arrives before its manufacturer.
+void CloudSyncLogic::HandleBatch(const Entity& entity)
+{
+    const int stored = ProcessEntities(ReadBody(entity.handleBatch), entity);
+    unsigned int local = 0;
+    if (stored > 0 && (mDB->*entity.highestId)(local)
+        && local < static_cast<quint32>(this->*entity.serverVersion))
+        IssueBatch(entity);
+    else
+        (this->*entity.next)();
+}
+
+int CloudSyncLogic::ProcessEntities(const std::string& text, const Entity& entity)
+{
+    TraceCloud(entity.process);
+    jsonxx::Object object;
+    if (!object.parse(text) || !object.has<jsonxx::Array>("data"))
+        Refuse(text, "batch reply");
+    const jsonxx::Array& data = object.get<jsonxx::Array>("data");
+    TraceCloud(QString::fromLatin1(entity.received).arg(data.size()).toStdString());
+    unsigned int local = 0;
+    if (data.empty() || !(mDB->*entity.highestId)(local))
+        return 0;
+    int stored = 0;
+    for (size_t i = 0; i < data.size(); ++i) {
+        quint32 id = 0;
+        if (!data.has<jsonxx::Object>(i))
+            throw XCloudDB();
+        const jsonxx::Object& element = data.get<jsonxx::Object>(i);
+        if (!ReadCloudNumber(element, "ID", kMaxId, id) || !element.has<jsonxx::String>("Name"))
+            throw XCloudDB();
+        if (id < local) {
+            TraceCloud("Warning unxpected record in result returned from server");
+            continue;
+        }
+        if ((mDB->*entity.append)(static_cast<int>(id), CloudText(element.get<jsonxx::String>("Name"))))
+            ++stored;
+    }
+    return stored;
+}
 
 void CloudSyncLogic::IssueGetManufacturesVersion()
 {
@@ -220,89 +322,18 @@ void CloudSyncLogic::IssueGetManufacturesVersion()
 
 void CloudSyncLogic::HandleManufactureVersionReply()
 {
-    mManufacturersVersion = ReadVersion(ReadBody("HandleManufactureVersionReply"));
-    IssueGetManufactures();
+    HandleVersion(kManufacturerSteps);
 }
 
 void CloudSyncLogic::IssueGetManufactures()
 {
-    mState = kManufacturers;
-    ReleaseReply();
-    unsigned int local = 0;
-    if (!mDB->GetManufacturesVersion(local)) {
-        EndCycle();
-        return;
-    }
-    const quint32 count = BatchCount(mManufacturersVersion, local);
-    if (count == 0) {
-        TraceCloud("Manufacturers are upto date");
-        IssueGetFixtureClassesVersion();
-        return;
-    }
-    Send(kManufacturers,
-         cloudpath::kManufacturerGet,
-         CloudForm().Add(QStringLiteral("startid"), quint64(local) + 1).Add(QStringLiteral("count"), count));
+    IssueBatch(kManufacturerSteps);
 }
 
-// Batches follow each other until the cache holds every manufacturer, so that
-// no fixture arrives before its manufacturer.
 void CloudSyncLogic::HandleManufacturesReply()
 {
-    const int stored = ProcessManufacturers(ReadBody("HandleManufacturesReply"));
-    unsigned int local = 0;
-    if (stored > 0 && mDB->GetManufacturesVersion(local)
-        && local < static_cast<quint32>(mManufacturersVersion))
-        IssueGetManufactures();
-    else
-        IssueGetFixtureClassesVersion();
+    HandleBatch(kManufacturerSteps);
 }
-
-namespace {
-
-int ProcessEntities(const std::string& text, const EntityBatch& batch)
-{
-    TraceCloud(batch.process);
-    jsonxx::Object object;
-    if (!object.parse(text) || !object.has<jsonxx::Array>("data")) {
-        TraceCloud(HasErrorMarker(text) ? "Server refused the request" : "Unexpected batch reply");
-        throw XCloudDB();
-    }
-    const jsonxx::Array& data = object.get<jsonxx::Array>("data");
-    TraceCloud(std::string(batch.process) + ": recieved " + std::to_string(data.size()) + batch.received);
-    unsigned int local = 0;
-    if (data.empty() || !batch.highestId(local))
-        return 0;
-    int stored = 0;
-    for (size_t i = 0; i < data.size(); ++i) {
-        quint32 id = 0;
-        if (!data.has<jsonxx::Object>(i))
-            throw XCloudDB();
-        const jsonxx::Object& entity = data.get<jsonxx::Object>(i);
-        if (!ReadCloudNumber(entity, "ID", kMaxId, id) || !entity.has<jsonxx::String>("Name"))
-            throw XCloudDB();
-        if (id < local) {
-            TraceCloud("Warning unxpected record in result returned from server");
-            continue;
-        }
-        if (batch.append(static_cast<int>(id), CAF::String(entity.get<jsonxx::String>("Name"))))
-            ++stored;
-    }
-    return stored;
-}
-
-} // namespace
-
-int CloudSyncLogic::ProcessManufacturers(const std::string& text)
-{
-    return ProcessEntities(
-        text,
-        {"ProcessManufacturers",
-         " manufacturers",
-         [this](unsigned int& local) { return mDB->GetManufacturesVersion(local); },
-         [this](int id, const CAF::String& name) { return mDB->AppendManufacturer(id, name); }});
-}
-
-// ---- fixture classes
 
 void CloudSyncLogic::IssueGetFixtureClassesVersion()
 {
@@ -311,49 +342,17 @@ void CloudSyncLogic::IssueGetFixtureClassesVersion()
 
 void CloudSyncLogic::HandleFixtureClassesVersionReply()
 {
-    mFixtureClassesVersion = ReadVersion(ReadBody("HandleFixtureClassesVersionReply"));
-    IssueGetFixtureClasses();
+    HandleVersion(kFixtureClassSteps);
 }
 
 void CloudSyncLogic::IssueGetFixtureClasses()
 {
-    mState = kFixtureClasses;
-    ReleaseReply();
-    unsigned int local = 0;
-    if (!mDB->GetFixtureClassVersion(local)) {
-        EndCycle();
-        return;
-    }
-    const quint32 count = BatchCount(mFixtureClassesVersion, local);
-    if (count == 0) {
-        TraceCloud("Fixture classes are upto date");
-        IssueGetFixtureVersion();
-        return;
-    }
-    Send(kFixtureClasses,
-         cloudpath::kFixtureClassGet,
-         CloudForm().Add(QStringLiteral("startid"), quint64(local) + 1).Add(QStringLiteral("count"), count));
+    IssueBatch(kFixtureClassSteps);
 }
 
 void CloudSyncLogic::HandleFixtureClassesReply()
 {
-    const int stored = ProcessFixtureClasses(ReadBody("HandleFixtureClassesReply"));
-    unsigned int local = 0;
-    if (stored > 0 && mDB->GetFixtureClassVersion(local)
-        && local < static_cast<quint32>(mFixtureClassesVersion))
-        IssueGetFixtureClasses();
-    else
-        IssueGetFixtureVersion();
-}
-
-int CloudSyncLogic::ProcessFixtureClasses(const std::string& text)
-{
-    return ProcessEntities(
-        text,
-        {"ProcessFixtureClasses",
-         " fixture classes",
-         [this](unsigned int& local) { return mDB->GetFixtureClassVersion(local); },
-         [this](int id, const CAF::String& name) { return mDB->AppendFixtureClass(id, name); }});
+    HandleBatch(kFixtureClassSteps);
 }
 
 // ---- fixtures
@@ -373,9 +372,13 @@ void CloudSyncLogic::IssueGetFixtures()
 {
     mState = kFixtures;
     ReleaseReply();
-    unsigned int stored = 0;
-    mDB->GetMaximumModVersion(stored);
-    const quint32 position = std::max<quint32>(mRemovedModVersion, stored);
+    if (!mStoredModVersionKnown) {
+        unsigned int stored = 0;
+        mDB->GetMaximumModVersion(stored);
+        mStoredModVersion = stored;
+        mStoredModVersionKnown = true;
+    }
+    const quint32 position = std::max(mRemovedModVersion, mStoredModVersion);
     Send(kFixtures,
          cloudpath::kFixtureGet,
          CloudForm()
@@ -471,24 +474,27 @@ bool CloudSyncLogic::AddRemoveOrUpdateFixture(const CloudFixtureRecord& record)
         return false;
     }
     const FixtureRecParams params(id,
-                                  CAF::String(record.guid),
-                                  CAF::String(record.name),
+                                  CloudText(record.guid),
+                                  CloudText(record.name),
                                   static_cast<int>(record.flags),
                                   static_cast<int>(record.manufacturerId),
                                   static_cast<int>(record.classId),
                                   static_cast<FixtureFormat>(record.format),
                                   static_cast<int>(record.version),
                                   static_cast<int>(record.modVersion),
-                                  CAF::String(record.definition));
+                                  CloudText(record.definition));
     bool written = false;
     try {
         written = exists ? mDB->UpdateFixture(params) : mDB->AddFixture(params);
     } catch (...) {
         written = false;
     }
-    if (!written)
+    if (!written) {
         TraceCloudError(FailureLine(record, exists ? "update" : "add"));
-    return written;
+        return false;
+    }
+    mStoredModVersion = std::max(mStoredModVersion, record.modVersion);
+    return true;
 }
 
 } // namespace lxe

@@ -74,16 +74,21 @@ private:
     int ReadVersion(const std::string& text);
 
     // ---- the steps of a cycle
+    struct Entity;
+    static const Entity kManufacturerSteps;
+    static const Entity kFixtureClassSteps;
+    void HandleVersion(const Entity& entity);
+    void IssueBatch(const Entity& entity);
+    void HandleBatch(const Entity& entity);
+    int ProcessEntities(const std::string& text, const Entity& entity);
     void IssueGetManufacturesVersion();
     void HandleManufactureVersionReply();
     void IssueGetManufactures();
     void HandleManufacturesReply();
-    int ProcessManufacturers(const std::string& text);
     void IssueGetFixtureClassesVersion();
     void HandleFixtureClassesVersionReply();
     void IssueGetFixtureClasses();
     void HandleFixtureClassesReply();
-    int ProcessFixtureClasses(const std::string& text);
     void IssueGetFixtureVersion();
     void HandleFixtureVersionReply();
     void IssueGetFixtures();
@@ -102,6 +107,11 @@ private:
     int mFixtureClassesVersion = 0;
     bool mFullUpdate = false;
     quint32 mRemovedModVersion = 0;
+    // The highest modification version stored, kept as records are written:
+    // reading it from the cache scans every fixture row. Read again after a
+    // failed cycle.
+    quint32 mStoredModVersion = 0;
+    bool mStoredModVersionKnown = false;
     CloudSyncOptions mOptions;
     QTimer* mPauseTimer;
     quint64 mRequestSerial = 0;

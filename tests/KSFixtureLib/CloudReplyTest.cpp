@@ -3,6 +3,7 @@
 
 #include "KSFixtureLib/CloudReply.h"
 #include "KSFixtureLib/CloudRequest.h"
+#include "KSFixtureLib/QtText.h"
 
 #include "CloudTestUtil.h"
 #include "LocalDBTestUtil.h"
@@ -108,10 +109,7 @@ TEST_F(CloudReplyServerTest, EachKindOfAnswer)
          Fault::Body(QByteArray("{\"a\":1}\0tail", 12)),
          CloudReplyStatus::Answered,
          "{\"a\":1}"},
-        {"invalid UTF-8 is replaced",
-         Fault::Body("\"\xff\""),
-         CloudReplyStatus::Answered,
-         "\"\xef\xbf\xbd\""},
+        {"bytes as sent", Fault::Body("\"\xff\""), CloudReplyStatus::Answered, "\"\xff\""},
         {"server error", Fault::Status(500), CloudReplyStatus::NetworkFailure, ""},
         {"authentication refused", Fault::Status(401), CloudReplyStatus::NetworkFailure, ""},
         {"redirect is not followed", Fault::Status(302), CloudReplyStatus::NetworkFailure, ""},
@@ -128,6 +126,14 @@ TEST_F(CloudReplyServerTest, EachKindOfAnswer)
     }
     // Only the redirect's own request: nothing went to its target.
     EXPECT_EQ(mLoopback.server.Log().size(), std::size(kCases));
+}
+
+TEST(CloudReplyTest, TextsDecodeWithReplacement)
+{
+    EXPECT_EQ(lxe::ToQString(lxe::CloudText("Lumi\xc3\xa8re")), QStringLiteral("Lumière"));
+    EXPECT_EQ(lxe::ToQString(lxe::CloudText("A\xff"
+                                            "B")),
+              QStringLiteral("A\uFFFDB"));
 }
 
 TEST(CloudReplyTest, NullReplyIsANetworkFailure)

@@ -32,13 +32,13 @@ lxe::CloudSyncOptions FastOptions()
 QString StoredDefinition(int modes)
 {
     using namespace localdb_test;
-    std::vector<ModeSpec> specs;
+    std::vector<ModeSpec> modeList;
     for (int m = 0; m < modes; ++m)
-        specs.push_back({m == 0 ? "Basic" : "Extended",
-                         0,
-                         {{{1, 1, 0, 0, "Dim"}, {8, 1, 1, 1, "Gobo", 0, 255, "Gobos"}}}});
+        modeList.push_back({m == 0 ? "Basic" : "Extended",
+                            0,
+                            {{{1, 1, 0, 0, "Dim"}, {8, 1, 1, 1, "Gobo", 0, 255, "Gobos"}}}});
     const lxe::FixtureDefn defn =
-        MakeDefn(specs, {{"Gobos", {{0, 9, "Open", {}}, {10, 19, "Star", 0xff00ff00u}}}});
+        MakeDefn(modeList, {{"Gobos", {{0, 9, "Open", {}}, {10, 19, "Star", 0xff00ff00u}}}});
     const COMPtr<lxe::FixtureClass> fixtureClass = MakeClass(CAF::String("Spot"), defn);
     const CAF::String text = fixtureClass->AsEncryptedHex();
     return QString::fromUtf16(text.A, static_cast<int>(text.Len()));

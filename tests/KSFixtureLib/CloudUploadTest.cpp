@@ -78,6 +78,18 @@ const Message kFailed{"Operation Failed", true, true};
 const Message kCloudError{"Cloud Error", true, false};
 const Message kFinished{"<Finished>", false, false};
 
+// The replies of one added class.
+std::vector<Message> const kAdded = {kManufacturerReply, kClassReply, kAddReply, kUploadDone};
+std::vector<Message> const kDone = {kNext, kEnd, kFinished};
+
+std::vector<Message> Sequence(std::initializer_list<std::vector<Message>> parts)
+{
+    std::vector<Message> joined;
+    for (std::vector<Message> const& part : parts)
+        joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
 std::vector<Message> const kFailedAtManufacturer = {
     kNext, kManufacturerReply, kEnd, kFailed, kFinished, kCloudError};
 
@@ -105,25 +117,17 @@ TEST_F(CloudUploadSyncThreadTest, UploadedNamesAndGuidsArriveInTheCacheExactly)
     Client client(loopback, QStringLiteral("service"), QStringLiteral("p:ss wörd"));
     ASSERT_TRUE(client.Transfer({plus, percent, umlaut}));
 
-    const std::vector<Message> expected = {kNext,
-                                           kManufacturerReply,
-                                           kClassReply,
-                                           kAddReply,
-                                           kUploadDone,
-                                           kNext,
-                                           kManufacturerReply,
-                                           kClassReply,
-                                           {"UpdateFixture Response Received", false, false},
-                                           {"UpdateFixture Response value: 1", false, false},
-                                           {"Fixture Update: Done", false, true},
-                                           kNext,
-                                           kManufacturerReply,
-                                           kClassReply,
-                                           kAddReply,
-                                           kUploadDone,
-                                           kNext,
-                                           kEnd,
-                                           kFinished};
+    const std::vector<Message> expected = Sequence({{kNext},
+                                                    kAdded,
+                                                    {kNext,
+                                                     kManufacturerReply,
+                                                     kClassReply,
+                                                     {"UpdateFixture Response Received", false, false},
+                                                     {"UpdateFixture Response value: 1", false, false},
+                                                     {"Fixture Update: Done", false, true},
+                                                     kNext},
+                                                    kAdded,
+                                                    kDone});
     EXPECT_EQ(client.log.messages, expected);
     EXPECT_FALSE(client.cloud->IsBusy());
 
@@ -213,17 +217,12 @@ TEST_F(CloudUploadTest, ARemovalDuringATransferLeavesTheTransferRunning)
     EXPECT_FALSE(client.cloud->AddFixtures(list)) << "one transfer at a time";
     ASSERT_TRUE(WaitFor([&] { return client.finished == 2; }, 10000));
 
-    const std::vector<Message> expected = {kNext,
-                                           {"RemoveFixture Response Received", false, false},
-                                           {"RemoveFixture Response value: 1", false, false},
-                                           {"Fixture Remove: Done", false, true},
-                                           kManufacturerReply,
-                                           kClassReply,
-                                           kAddReply,
-                                           kUploadDone,
-                                           kNext,
-                                           kEnd,
-                                           kFinished};
+    const std::vector<Message> expected = Sequence({{kNext,
+                                                     {"RemoveFixture Response Received", false, false},
+                                                     {"RemoveFixture Response value: 1", false, false},
+                                                     {"Fixture Remove: Done", false, true}},
+                                                    kAdded,
+                                                    kDone});
     EXPECT_EQ(client.log.messages, expected);
     const auto live = loopback.model.LiveFixtures();
     ASSERT_EQ(live.size(), 1u);

@@ -1,0 +1,342 @@
+#include "KSFixtureLib/CloudDBInterface.h"
+
+#include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/ClassFacts.h"
+#include "KSFixtureLib/CloudExceptions.h"
+#include "KSFixtureLib/CloudReply.h"
+#include "KSFixtureLib/CloudSyncThread.h"
+#include "KSFixtureLib/QtText.h"
+#include "KSFixtureLib/XLocalDB.h"
+
+#include "json++/jsonxx.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <limits>
+#include <ostream>
+
+namespace lxe {
+
+namespace {
+
+// The answered text of a reply; a network or HTTP failure throws.
+std::string AnsweredText(QNetworkReply* reply)
+{
+    CloudReply answer = ReadCloudReply(reply);
+    if (answer.status != CloudReplyStatus::Answered)
+        throw XCloudDB();
+    return std::move(answer.text);
+}
+
+// The id of an added manufacturer or class: a JSON object without the refusal
+// marker, with a boolean "success" and a positive decimal "ID".
+quint32 ReadId(QNetworkReply* reply)
+{
+    const std::string text = AnsweredText(reply);
+    jsonxx::Object object;
+    quint32 id = 0;
+    if (HasErrorMarker(text) || !object.parse(text) || !object.has<jsonxx::Boolean>("success")
+        || !ReadCloudNumber(object, "ID", std::numeric_limits<qint32>::max(), id) || id == 0)
+        throw XCloudDB();
+    return id;
+}
+
+// Whether the text is a JSON object with a boolean "success", and its value.
+bool ParseSuccess(std::string const& text, bool& success)
+{
+    jsonxx::Object object;
+    if (!object.parse(text) || !object.has<jsonxx::Boolean>("success"))
+        return false;
+    success = object.get<jsonxx::Boolean>("success");
+    return true;
+}
+
+QString GuidText(_GUID const& guid)
+{
+    return QString::fromLatin1(sys::ClassId(guid).c_str());
+}
+
+CAF::String CategoryOf(IFixtureClass* fixtureClass)
+{
+    ICAFString* handed = nullptr;
+    fixtureClass->GetCategory(&handed);
+    return CAF::AdoptString(handed);
+}
+
+} // namespace
+
+CloudDB::CloudDB(QNetworkAccessManager& manager, CAF::String const& host, CAF::String const& user,
+                 CAF::String const& password, std::shared_ptr<LocalFixtureDB> cache, std::ostream* log,
+                 CloudConnectionOptions const& options)
+    : mUrl(QStringLiteral("https://") + ToQString(host) + QLatin1Char('/'), QUrl::StrictMode),
+      mManager(&manager), mUser(ToQString(user)), mPassword(ToQString(password)), mLog(log),
+      mUploadOptions(options.upload)
+{
+    mThread = new CloudSyncThread(&manager, mUrl.toString(), std::move(cache), options.sync);
+    connect(mThread, &CloudSyncThread::InSync, this, &CloudDB::InSync);
+    connect(mThread, &CloudSyncThread::ConnectionWatch, this, &CloudDB::ConnectionWatch);
+}
+
+CloudDB::~CloudDB()
+{
+    AbortReply(mReply);
+    AbortReply(mRemoveReply);
+    mThread->Stop();
+    delete mThread;
+    mThisFixture.Release();
+    mFixtures.DeleteRange(0, mFixtures.Count());
+    mFixtures.SetCount(0);
+}
+
+void CloudDB::AbortReply(QNetworkReply*& reply)
+{
+    if (reply == nullptr)
+        return;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    reply = nullptr;
+}
+
+void CloudDB::StartCloudUpdates()
+{
+    mThread->start(QThread::InheritPriority);
+}
+
+bool CloudDB::AddFixtures(utl::InterfaceArray<IFixtureClass>& fixtures)
+{
+    if (fixtures.GetCount() == 0 || mBusy)
+        return false;
+    mFixtures.DeleteRange(0, mFixtures.Count());
+    mFixtures.SetCount(0);
+    for (IFixtureClass* fixtureClass : fixtures)
+        mFixtures.Add(fixtureClass);
+    mNextFixture = 0;
+    mBusy = true;
+    AddNextFixture();
+    return true;
+}
+
+bool CloudDB::UpdateFixture(IFixtureClass* fixture)
+{
+    if (mBusy)
+        return false;
+    fixture->UploadState().mUpdateExisting = true;
+    mFixtures.DeleteRange(0, mFixtures.Count());
+    mFixtures.SetCount(0);
+    mFixtures.Add(fixture);
+    LogMessage("Starting UpdateFixture", false, false);
+    mNextFixture = 0;
+    mBusy = true;
+    AddNextFixture();
+    return true;
+}
+
+bool CloudDB::RemoveFixture(_GUID const& guid)
+{
+    mRemovals.push_back(GuidText(guid));
+    if (mRemoveReply == nullptr)
+        SendNextRemoval();
+    return true;
+}
+
+void CloudDB::LogMessage(std::string const& text, bool isError, bool toStatusBar)
+{
+    if (mLog != nullptr)
+        *mLog << text << std::endl;
+    if (mMessageLog != nullptr)
+        mMessageLog->AddString(text, isError, toStatusBar);
+}
+
+void CloudDB::AddNextFixture()
+{
+    LogMessage("Adding next fixture...", false, false);
+    if (mNextFixture >= mFixtures.GetCount()) {
+        EndTransfer(false);
+        return;
+    }
+    mThisFixture = mFixtures[mNextFixture++];
+    CloudForm form;
+    form.Add(QStringLiteral("manu"), ToQString(ManufacturerOf(mThisFixture)));
+    form.Add(QStringLiteral("desc"), QString());
+    SendTransferRequest(kAddManufacturer, cloudpath::kManufacturerAdd, form, false);
+}
+
+void CloudDB::EndTransfer(bool failed)
+{
+    LogMessage("End of Transfer", false, false);
+    if (failed)
+        LogMessage("Operation Failed", true, true);
+    mThisFixture.Release();
+    mBusy = false;
+    emit Finished();
+}
+
+QNetworkReply* CloudDB::Send(char const* path, CloudForm const& form, bool post)
+{
+    QNetworkRequest request =
+        MakeCloudRequest(CloudRequestUrl(mUrl, path, post ? CloudForm() : form), mUploadOptions);
+    SetCloudCredentials(request, mUser, mPassword);
+    QNetworkReply* reply = post ? mManager->post(request, form.Encoded()) : mManager->get(request);
+    CloudReplyWatch::Attach(reply, mUploadOptions);
+    return reply;
+}
+
+void CloudDB::SendTransferRequest(Operation operation, char const* path, CloudForm const& form, bool post)
+{
+    mOperation = operation;
+    QNetworkReply* reply = Send(path, form, post);
+    mReply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { OnTransferReply(reply); });
+}
+
+void CloudDB::SendNextRemoval()
+{
+    if (mRemovals.empty())
+        return;
+    CloudForm form;
+    form.Add(QStringLiteral("guid"), mRemovals.front());
+    mRemovals.pop_front();
+    QNetworkReply* reply = Send(cloudpath::kFixtureRemove, form, false);
+    mRemoveReply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { OnRemoveReply(reply); });
+}
+
+void CloudDB::OnTransferReply(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (reply != mReply)
+        return;
+    mReply = nullptr;
+    try {
+        HandleTransferReply(reply);
+    } catch (XCloudDB const&) {
+        EndTransfer(true);
+        LogMessage("Cloud Error", true, false);
+    } catch (XLocalDB const&) {
+        EndTransfer(true);
+        LogMessage("Database Error", true, false);
+    }
+}
+
+void CloudDB::HandleTransferReply(QNetworkReply* reply)
+{
+    switch (mOperation) {
+    case kAddManufacturer:
+        LogMessage("QueryAddManufacturer Response Received", false, false);
+        RespQueryAddManufacturer(reply);
+        break;
+    case kAddFixtureClass:
+        LogMessage("QueryAddFixtureClass Response Received", false, false);
+        RespQueryAddFixtureClass(reply);
+        break;
+    case kAddFixture:
+        LogMessage("AddFixture Response Received", false, false);
+        RespAddFixture(reply);
+        break;
+    case kUpdateFixture:
+        LogMessage("UpdateFixture Response Received", false, false);
+        RespUpdateFixture(reply);
+        break;
+    case kRemoveFixture: break;
+    }
+}
+
+void CloudDB::OnRemoveReply(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (reply != mRemoveReply)
+        return;
+    mRemoveReply = nullptr;
+    LogMessage("RemoveFixture Response Received", false, false);
+    try {
+        RespRemoveFixture(reply);
+    } catch (XCloudDB const&) {
+        // A removal is no transfer: a running transfer goes on untouched.
+        LogMessage("Operation Failed", true, true);
+        LogMessage("Cloud Error", true, false);
+    }
+    SendNextRemoval();
+}
+
+void CloudDB::RespQueryAddManufacturer(QNetworkReply* reply)
+{
+    mManufacturerId = ReadId(reply);
+    CloudForm form;
+    form.Add(QStringLiteral("class"), ToQString(CategoryOf(mThisFixture)));
+    form.Add(QStringLiteral("desc"), QString());
+    SendTransferRequest(kAddFixtureClass, cloudpath::kFixtureClassAdd, form, false);
+}
+
+void CloudDB::RespQueryAddFixtureClass(QNetworkReply* reply)
+{
+    mFixtureClassId = ReadId(reply);
+    if (mThisFixture->UploadState().mUpdateExisting)
+        SendTransferRequest(kUpdateFixture, cloudpath::kFixtureUpdate, FixtureForm(false), true);
+    else
+        SendTransferRequest(kAddFixture, cloudpath::kFixtureAdd, FixtureForm(true), true);
+}
+
+CloudForm CloudDB::FixtureForm(bool withFlags)
+{
+    unsigned int format = 0;
+    ICAFString* stored = nullptr;
+    mThisFixture->AsDBRep(&format, &stored);
+    const CAF::String definition = CAF::AdoptString(stored);
+    auto* fixtureClass = static_cast<FixtureClass*>(mThisFixture.Get());
+    _GUID const* guid = nullptr;
+    mThisFixture->GetLightClassId(&guid);
+    CloudForm form;
+    form.Add(QStringLiteral("guid"), GuidText(*guid));
+    form.Add(QStringLiteral("name"), ToQString(LightNameOf(mThisFixture)));
+    form.Add(QStringLiteral("manufacturer"), quint64(mManufacturerId));
+    form.Add(QStringLiteral("type"), quint64(mFixtureClassId));
+    form.Add(QStringLiteral("format"), quint64(format));
+    form.Add(QStringLiteral("nummodes"), QString::number(fixtureClass->mDefn.GetModeCount()));
+    form.Add(QStringLiteral("signed"), QStringLiteral("false"));
+    form.Add(QStringLiteral("definition"), ToQString(definition));
+    if (withFlags)
+        form.Add(QStringLiteral("flags"), quint64(fixtureClass->mFlags));
+    return form;
+}
+
+void CloudDB::RespAddFixture(QNetworkReply* reply)
+{
+    const std::string text = AnsweredText(reply);
+    bool success = false;
+    if (!ParseSuccess(text, success))
+        LogMessage("AddFixture Response, unable to parse reply message", true, false);
+    else if (success)
+        LogMessage("Fixture Upload: Done", false, true);
+    else
+        LogMessage(
+            "Adding fixture " + LightNameOf(mThisFixture).utf8StdString() + " to cloud failed", true, false);
+    AddNextFixture();
+}
+
+void CloudDB::ReportValueReply(QNetworkReply* reply, std::string const& request, char const* doneText)
+{
+    const std::string text = AnsweredText(reply);
+    bool success = false;
+    if (!ParseSuccess(text, success)) {
+        LogMessage(request + " Response, unable to parse reply message", true, false);
+        return;
+    }
+    LogMessage(request + " Response value: " + std::to_string(success ? 1 : 0), !success, false);
+    if (success)
+        LogMessage(doneText, false, true);
+}
+
+void CloudDB::RespUpdateFixture(QNetworkReply* reply)
+{
+    ReportValueReply(reply, "UpdateFixture", "Fixture Update: Done");
+    AddNextFixture();
+}
+
+void CloudDB::RespRemoveFixture(QNetworkReply* reply)
+{
+    ReportValueReply(reply, "RemoveFixture", "Fixture Remove: Done");
+}
+
+} // namespace lxe

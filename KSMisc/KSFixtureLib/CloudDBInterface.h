@@ -1,0 +1,130 @@
+#pragma once
+
+// lxe::CloudDB: the client of one fixture server on the GUI thread. It uploads
+// fixture classes one after another (manufacturer, class, then add or update),
+// removes fixtures, reports every step through a MessageLog, owns the server's
+// sync thread and relays its signals. Every request is handled through its own
+// reply object: removals wait in a queue of their own, so they never replace
+// or end a running transfer, and a reply that outlives its client is aborted.
+
+#include "CAF/String/CAFString.h"
+#include "KSEngineBase/Fixture/IFixtureClass.h"
+#include "KSFixtureLib/CloudRequest.h"
+#include "KSFixtureLib/CloudSyncOptions.h"
+#include "util/COMArray.h"
+#include "util/COMPtr.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <deque>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace lxe {
+
+class CloudSyncThread;
+class LocalFixtureDB;
+
+// Shows a message to the user; the main window implements it.
+class MessageLog {
+public:
+    virtual void AddString(std::string const& text, bool isError, bool toStatusBar) = 0;
+
+protected:
+    ~MessageLog() = default;
+};
+
+// What a connection's requests need; the shell fills it from its settings.
+struct CloudConnectionOptions {
+    CloudSyncOptions sync;
+    CloudRequestOptions upload = [] {
+        CloudRequestOptions options;
+        options.timeoutMs = 60000;
+        return options;
+    }();
+};
+
+class CloudDB : public QObject {
+    Q_OBJECT
+public:
+    enum Operation {
+        kAddManufacturer = 0,
+        kAddFixtureClass = 1,
+        kAddFixture = 2,
+        kUpdateFixture = 3,
+        kRemoveFixture = 4
+    };
+
+    // Credentials travel on uploads and removals only and are never traced.
+    CloudDB(QNetworkAccessManager& manager, CAF::String const& host, CAF::String const& user,
+            CAF::String const& password, std::shared_ptr<LocalFixtureDB> cache, std::ostream* log,
+            CloudConnectionOptions const& options = CloudConnectionOptions());
+    CloudDB(CloudDB const&) = delete;
+    CloudDB& operator=(CloudDB const&) = delete;
+    // Aborts outstanding replies, then stops and joins the sync thread.
+    ~CloudDB() override;
+
+    void StartCloudUpdates();
+    void SetMessageLog(MessageLog* log) { mMessageLog = log; }
+
+    // False, doing nothing, when the list is empty or a transfer runs.
+    bool AddFixtures(utl::InterfaceArray<IFixtureClass>& fixtures);
+    // Sends the class as an update of the server's fixture; false while a transfer runs.
+    bool UpdateFixture(IFixtureClass* fixture);
+    // Queues a removal; it is sent when the removals before it have been answered.
+    bool RemoveFixture(_GUID const& guid);
+
+    bool IsBusy() const { return mBusy; }
+    void LogMessage(std::string const& text, bool isError, bool toStatusBar);
+
+signals:
+    void Finished();
+    void InSync();
+    void ConnectionWatch(bool connected);
+
+private:
+    void AddNextFixture();
+    void EndTransfer(bool failed);
+    QNetworkReply* Send(char const* path, CloudForm const& form, bool post);
+    void SendTransferRequest(Operation operation, char const* path, CloudForm const& form, bool post);
+    void SendNextRemoval();
+    void OnTransferReply(QNetworkReply* reply);
+    void OnRemoveReply(QNetworkReply* reply);
+    void HandleTransferReply(QNetworkReply* reply);
+    void RespQueryAddManufacturer(QNetworkReply* reply);
+    void RespQueryAddFixtureClass(QNetworkReply* reply);
+    void RespAddFixture(QNetworkReply* reply);
+    void RespUpdateFixture(QNetworkReply* reply);
+    void RespRemoveFixture(QNetworkReply* reply);
+    // The success reply of an update or a removal, reported under the request's name.
+    void ReportValueReply(QNetworkReply* reply, std::string const& request, char const* doneText);
+    CloudForm FixtureForm(bool withFlags);
+    void AbortReply(QNetworkReply*& reply);
+
+    COMPtr<IFixtureClass> mThisFixture;
+    quint32 mManufacturerId = 0;
+    quint32 mFixtureClassId = 0;
+    Operation mOperation = kAddManufacturer;
+    utl::InterfaceArray<IFixtureClass> mFixtures;
+    unsigned int mNextFixture = 0;
+    QUrl mUrl;
+    CloudSyncThread* mThread = nullptr;
+    QNetworkReply* mReply = nullptr;
+    QNetworkReply* mRemoveReply = nullptr;
+    std::deque<QString> mRemovals;
+    QNetworkAccessManager* mManager;
+    QString mUser;
+    QString mPassword;
+    MessageLog* mMessageLog = nullptr;
+    bool mBusy = false;
+    std::ostream* mLog;
+    CloudRequestOptions mUploadOptions;
+};
+
+} // namespace lxe

@@ -1,0 +1,63 @@
+#pragma once
+
+// FileDownloader fetches a server's prebuilt cache database before the library
+// connects a server whose cache file is missing. The body streams into a
+// partial file beside the target under a size cap; only a complete answer of
+// status 200 that passes the cache check is renamed into place, and only while
+// the target is still missing. downloaded() ends every download exactly once,
+// with or without a file. One object serves one download.
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QString>
+
+class QNetworkReply;
+
+namespace lxe {
+
+class FileDownloader : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kDefaultMaxBytes = qint64(1) << 30;
+
+    explicit FileDownloader(QObject* parent = nullptr);
+    ~FileDownloader() override;
+
+    void SetSslConfiguration(QSslConfiguration const& configuration) { mSsl = configuration; }
+    void SetMaxBytes(qint64 maxBytes) { mMaxBytes = maxBytes; }
+
+    void download(QString const& url, QString const& targetPath);
+    // Whether the download put a file at the target path.
+    bool Succeeded() const { return mSucceeded; }
+
+public slots:
+    // Aborts the transfer and removes the partial file.
+    void cancel();
+
+signals:
+    void downloaded();
+
+private slots:
+    void fileDownloaded(QNetworkReply* reply);
+
+private:
+    void WriteAvailable();
+    bool StatusIsOk() const;
+    bool Install();
+    void End();
+
+    QNetworkAccessManager mManager;
+    QString mTargetPath;
+    QFile mPartial;
+    QSslConfiguration mSsl = QSslConfiguration::defaultConfiguration();
+    QNetworkReply* mReply = nullptr;
+    qint64 mMaxBytes = kDefaultMaxBytes;
+    qint64 mWritten = 0;
+    bool mRefused = false;
+    bool mSucceeded = false;
+    bool mStarted = false;
+};
+
+} // namespace lxe

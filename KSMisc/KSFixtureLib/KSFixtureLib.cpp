@@ -1,0 +1,238 @@
+#include "KSFixtureLib/KSFixtureLib.h"
+
+#include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/ClassFacts.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
+#include "KSFixtureLib/QtText.h"
+#include "KSFixtureLib/SharedLocalFixtureDB.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace lxe {
+
+namespace {
+
+QString SchemaFolder()
+{
+    return QStringLiteral("/Schema") + QString::number(LocalFixtureDB::GetAppSchemaVersion());
+}
+
+} // namespace
+
+KSFixtureLib::KSFixtureLib(QNetworkAccessManager& manager, CloudConnectionOptions const& options)
+    : FixtureLibrary(&mComposite, false), mManager(manager), mOptions(options)
+{
+}
+
+KSFixtureLib::~KSFixtureLib() = default;
+
+KSFixtureLib::Opened KSFixtureLib::Open(QString const& host, CAF::String const& user,
+                                        CAF::String const& password)
+{
+    const QString path = BuildLocalDBFileName(host);
+    if (path.isEmpty())
+        throw std::string(IsValidHost(host) ? "LocalDB - No data folder for the fixture library"
+                                            : "LocalDB - Invalid server address");
+    mRecoveryNotice.clear();
+    SharedLocalDBOpening opening = OpenSharedLocalDB(path);
+    if (!opening.movedAside.isEmpty())
+        mRecoveryNotice =
+            QStringLiteral("The fixture cache of %1 could not be read; it was moved to %2 and is "
+                           "filled again from the server.")
+                .arg(host, opening.movedAside);
+    Opened opened;
+    opened.cache = opening.cache;
+    opened.cloud = std::make_unique<CloudDB>(
+        mManager, FromQString(host), user, password, opening.cache, nullptr, mOptions);
+    return opened;
+}
+
+void KSFixtureLib::Connect(QString const& host, CAF::String const& user, CAF::String const& password)
+{
+    Disconnect();
+    Opened opened = Open(host, user, password);
+    mCloudCache = std::move(opened.cache);
+    mCloud = std::move(opened.cloud);
+    mComposite.SetChildStore(kCloudStore, mCloudCache.get());
+    mComposite.SetChildStore(kLocalStore, &mLocalStore);
+}
+
+void KSFixtureLib::ConnectProduction(QString const& host, CAF::String const& user,
+                                     CAF::String const& password)
+{
+    Opened opened = Open(host, user, password);
+    mComposite.SetChildStore(kProductionStore, opened.cache.get());
+    mProductionCache = std::move(opened.cache);
+    std::swap(mProductionCloud, opened.cloud);
+}
+
+void KSFixtureLib::DisconnectProduction()
+{
+    mComposite.SetChildStore(kProductionStore, nullptr);
+    mProductionCache.reset();
+    mProductionCloud.reset();
+}
+
+void KSFixtureLib::Disconnect()
+{
+    // The names belong to the server that goes.
+    mCloudManufacturers.clear();
+    mComposite.SetChildStore(kCloudStore, nullptr);
+    mCloudCache.reset();
+    mCloud.reset();
+}
+
+void KSFixtureLib::StartUpdates()
+{
+    if (mCloud)
+        mCloud->StartCloudUpdates();
+    if (mProductionCloud)
+        mProductionCloud->StartCloudUpdates();
+}
+
+void KSFixtureLib::SwitchStore(StoreIndex slot, bool on)
+{
+    FixtureStore* store = nullptr;
+    if (on) {
+        switch (slot) {
+        case kLocalStore: store = &mLocalStore; break;
+        case kCloudStore: store = mCloudCache.get(); break;
+        case kProductionStore: store = mProductionCache.get(); break;
+        }
+    }
+    mComposite.SetChildStore(slot, store);
+}
+
+bool KSFixtureLib::Read()
+{
+    const CAF::String path = getSharedStoragePath();
+    return path.Len() != 0 && mLocalStore.Read(path);
+}
+
+bool KSFixtureLib::Write()
+{
+    const CAF::String path = getSharedStoragePath();
+    return path.Len() != 0 && mLocalStore.Write(path);
+}
+
+void KSFixtureLib::AddLocalFixture(IFixtureClass* fixtureClass)
+{
+    mLocalStore.Add(fixtureClass);
+}
+
+void KSFixtureLib::UploadLocalToCloud()
+{
+    utl::InterfaceArray<IFixtureClass>& classes = mLocalStore.GetClasses();
+    if (mCloud)
+        mCloud->AddFixtures(classes);
+    classes.DeleteRange(0, classes.Count());
+    classes.SetCount(0);
+}
+
+bool KSFixtureLib::IsCloudFixture(sys::ClassId const& classId, bool production, CAF::String const* name,
+                                  CAF::String const* manufacturer)
+{
+    LocalFixtureDB* cache = production ? mProductionCache.get() : mCloudCache.get();
+    if (cache == nullptr)
+        return false;
+    const COMPtr<IFixtureClass> fixtureClass = cache->GetClass(classId);
+    if (!fixtureClass.IsValid())
+        return false;
+    if (manufacturer != nullptr && !(ManufacturerOf(fixtureClass) == *manufacturer))
+        return false;
+    return name == nullptr || LightNameOf(fixtureClass) == *name;
+}
+
+std::set<QString> const& KSFixtureLib::GetCachedCloudManufacturers()
+{
+    if (!mCloudCache)
+        return mCloudManufacturers;
+    unsigned int version = 0;
+    if (!mCloudCache->GetManufacturesVersion(version))
+        version = 0;
+    if (mCloudManufacturers.size() != version)
+        for (ManufacturerIndexEntry const& entry : mCloudCache->GetManufacturerIndex())
+            mCloudManufacturers.insert(ToQString(entry.mName));
+    return mCloudManufacturers;
+}
+
+bool KSFixtureLib::ManufacturerExistsCloud(CAF::String const& name)
+{
+    return ManufacturerExistsCloud(ToQString(name));
+}
+
+bool KSFixtureLib::ManufacturerExistsCloud(QString const& name)
+{
+    return GetCachedCloudManufacturers().count(name) != 0;
+}
+
+bool KSFixtureLib::AddManufacturerNameToCache(QString const& name)
+{
+    GetCachedCloudManufacturers();
+    return mCloudManufacturers.insert(name).second;
+}
+
+QSqlDatabase* KSFixtureLib::GetLocalDB()
+{
+    return mCloudCache ? mCloudCache->GetLocalDB() : nullptr;
+}
+
+void KSFixtureLib::GenerateGUIDFile(std::string const& path)
+{
+    if (mCloudCache)
+        mCloudCache->GenerateGUIDFile(path);
+}
+
+void KSFixtureLib::ForEach(std::function<void(IFixtureClass*)> const& onClass,
+                           std::function<void(sys::ClassId const&)> const& onFailure)
+{
+    for (sys::ClassId const& classId : mComposite.GetFixturesClassIds()) {
+        try {
+            const COMPtr<IFixtureClass> fixtureClass = GetClass(classId);
+            onClass(fixtureClass.Get());
+        } catch (...) {
+            onFailure(classId);
+        }
+    }
+}
+
+bool KSFixtureLib::IsValidHost(QString const& host)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
+    // Dots alone would name a folder above the library's own.
+    return pattern.match(host).hasMatch() && !host.startsWith(QLatin1Char('.'))
+        && !host.contains(QLatin1String(".."));
+}
+
+QString KSFixtureLib::BuildLocalDBFileName(QString const& host)
+{
+    if (!IsValidHost(host))
+        return QString();
+    return MakeLocalDir(host + SchemaFolder() + QLatin1Char('/'), QStringLiteral("kscloud.db"));
+}
+
+QString KSFixtureLib::BuildLocalDBDownloadURL(QString const& host)
+{
+    if (!IsValidHost(host))
+        return QString();
+    return QStringLiteral("https://") + host + SchemaFolder() + QStringLiteral("/kscloud.db");
+}
+
+CAF::String KSFixtureLib::getSharedStoragePath()
+{
+    return FromQString(MakeLocalDir(QString(), QStringLiteral("Workspace.db")));
+}
+
+QString KSFixtureLib::MakeLocalDir(QString const& subPath, QString const& fileName)
+{
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataFolder.isEmpty())
+        return QString();
+    const QString folder = dataFolder + QStringLiteral("/TolmiraGroup/FixtureLibrary/") + subPath;
+    QDir().mkpath(folder);
+    return folder + fileName;
+}
+
+} // namespace lxe

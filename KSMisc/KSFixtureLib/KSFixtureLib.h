@@ -1,0 +1,98 @@
+#pragma once
+
+// lxe::KSFixtureLib: the application's fixture library. It joins the workspace
+// store and the caches of the selected and the production fixture server in
+// one composite store, is the library facade over it, owns each server's
+// connection (upload client and sync thread), builds the paths of the
+// workspace file and the cache files, and keeps the selected server's
+// manufacturer names for the editor. Everything runs on the GUI thread.
+
+#include "CAF/String/CAFString.h"
+#include "KSFixtureLib/CloudDBInterface.h"
+#include "KSFixtureLib/CompositeFixtureStore.h"
+#include "KSFixtureLib/FixtureLibrary.h"
+#include "KSFixtureLib/MemBasedFixtureStore.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+class QNetworkAccessManager;
+class QSqlDatabase;
+
+namespace lxe {
+
+class LocalFixtureDB;
+
+class KSFixtureLib : public FixtureLibrary {
+public:
+    explicit KSFixtureLib(QNetworkAccessManager& manager,
+                          CloudConnectionOptions const& options = CloudConnectionOptions());
+    ~KSFixtureLib() override;
+
+    // Host, user and password. A host that is no server address, or a cache
+    // that cannot be opened even anew, throws a text and leaves the server
+    // unconnected (Connect) or the previous connection in place (ConnectProduction).
+    void Connect(QString const& host, CAF::String const& user, CAF::String const& password);
+    void ConnectProduction(QString const& host, CAF::String const& user, CAF::String const& password);
+    void DisconnectProduction();
+    void Disconnect();
+    void StartUpdates();
+    CloudDB* GetCloud() const { return mCloud.get(); }
+    void SwitchStore(StoreIndex slot, bool on);
+    // What the latest connection did with a broken cache file; empty when nothing.
+    QString const& GetCacheRecoveryNotice() const { return mRecoveryNotice; }
+
+    // ---- workspace
+    bool Read();
+    bool Write();
+    void AddLocalFixture(IFixtureClass* fixtureClass);
+    utl::InterfaceArray<IFixtureClass>& GetLocalFixtures() { return mLocalStore.GetClasses(); }
+    // Hands the workspace classes to the selected server's transfer, then empties them.
+    void UploadLocalToCloud();
+
+    // ---- cloud queries
+    LocalFixtureDB* GetCloudDB() const { return mCloudCache.get(); }
+    CompositeFixtureStore& GetCompositeStore() { return mComposite; }
+    bool IsCloudFixture(sys::ClassId const& classId, bool production, CAF::String const* name,
+                        CAF::String const* manufacturer);
+    std::set<QString> const& GetCachedCloudManufacturers();
+    bool ManufacturerExistsCloud(CAF::String const& name);
+    bool ManufacturerExistsCloud(QString const& name);
+    bool AddManufacturerNameToCache(QString const& name);
+    QSqlDatabase* GetLocalDB();
+    void GenerateGUIDFile(std::string const& path);
+    void ForEach(std::function<void(IFixtureClass*)> const& onClass,
+                 std::function<void(sys::ClassId const&)> const& onFailure);
+
+    // ---- paths; empty when the host is no server address or there is no data folder
+    static bool IsValidHost(QString const& host);
+    static QString BuildLocalDBFileName(QString const& host);
+    static QString BuildLocalDBDownloadURL(QString const& host);
+    static CAF::String getSharedStoragePath();
+    // The folder (created) under the library's data folder, followed by the file name.
+    static QString MakeLocalDir(QString const& subPath, QString const& fileName);
+
+private:
+    struct Opened {
+        std::shared_ptr<LocalFixtureDB> cache;
+        std::unique_ptr<CloudDB> cloud;
+    };
+    Opened Open(QString const& host, CAF::String const& user, CAF::String const& password);
+
+    std::unique_ptr<CloudDB> mCloud;
+    std::unique_ptr<CloudDB> mProductionCloud;
+    std::shared_ptr<LocalFixtureDB> mCloudCache;
+    std::shared_ptr<LocalFixtureDB> mProductionCache;
+    MemBasedFixtureStore mLocalStore;
+    CompositeFixtureStore mComposite;
+    QNetworkAccessManager& mManager;
+    CloudConnectionOptions mOptions;
+    QString mRecoveryNotice;
+    std::set<QString> mCloudManufacturers;
+};
+
+} // namespace lxe

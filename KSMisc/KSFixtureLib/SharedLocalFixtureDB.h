@@ -1,0 +1,25 @@
+#pragma once
+
+// Opening a server's cache database for the library: one cache object per file
+// in the process, so a second connection to the same server never opens a
+// second writer on the file. A file that cannot be opened is moved aside under
+// a dated name, with its journal files, and a new cache is created in its place.
+
+#include <QString>
+
+#include <memory>
+
+namespace lxe {
+
+class LocalFixtureDB;
+
+struct SharedLocalDBOpening {
+    std::shared_ptr<LocalFixtureDB> cache;
+    // The name the broken file was moved to; empty when none was.
+    QString movedAside;
+};
+
+// Throws the cache's failure text when even a new file cannot be made.
+SharedLocalDBOpening OpenSharedLocalDB(QString const& path);
+
+} // namespace lxe

@@ -1,0 +1,302 @@
+// Uploads and removals against the loopback fixture server: the exact message
+// sequences, what the server receives, and that nothing wedges the client.
+
+#include "KSFixtureLib/CloudDBInterface.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
+#include "KSFixtureLib/QtText.h"
+
+#include "CloudTestUtil.h"
+#include "UploadTestUtil.h"
+
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace cloud_test;
+using namespace upload_test;
+using ks::test::Fault;
+
+struct Client {
+    explicit Client(LoopbackServer& loopback, QString const& user = QString(),
+                    QString const& password = QString(), int uploadTimeoutMs = 2000)
+        : db(std::make_shared<lxe::LocalFixtureDB>(folder.Path()))
+    {
+        lxe::CloudConnectionOptions options;
+        options.sync = FastOptions();
+        options.upload = FastOptions().request;
+        options.upload.timeoutMs = uploadTimeoutMs;
+        cloud = std::make_unique<lxe::CloudDB>(manager,
+                                               lxe::FromQString(HostOf(loopback.server)),
+                                               lxe::FromQString(user),
+                                               lxe::FromQString(password),
+                                               db,
+                                               nullptr,
+                                               options);
+        cloud->SetMessageLog(&log);
+        QObject::connect(cloud.get(), &lxe::CloudDB::Finished, [this] {
+            ++finished;
+            log.messages.push_back({"<Finished>", false, false});
+        });
+        QObject::connect(cloud.get(), &lxe::CloudDB::InSync, [this] { ++inSync; });
+    }
+
+    bool Transfer(std::vector<COMPtr<lxe::FixtureClass>> const& classes)
+    {
+        utl::InterfaceArray<IFixtureClass> list;
+        for (auto const& fixtureClass : classes)
+            list.Add(fixtureClass.Get());
+        const int before = finished;
+        return cloud->AddFixtures(list) && WaitFor([this, before] { return finished > before; }, 10000);
+    }
+
+    bool SyncedAfter(int cycles)
+    {
+        const int before = inSync;
+        return WaitFor([this, before, cycles] { return inSync >= before + cycles; }, 10000);
+    }
+
+    localdb_test::CacheFolder folder;
+    std::shared_ptr<lxe::LocalFixtureDB> db;
+    QNetworkAccessManager manager;
+    std::unique_ptr<lxe::CloudDB> cloud;
+    RecordingLog log;
+    int finished = 0;
+    int inSync = 0;
+};
+
+const Message kNext{"Adding next fixture...", false, false};
+const Message kManufacturerReply{"QueryAddManufacturer Response Received", false, false};
+const Message kClassReply{"QueryAddFixtureClass Response Received", false, false};
+const Message kAddReply{"AddFixture Response Received", false, false};
+const Message kUploadDone{"Fixture Upload: Done", false, true};
+const Message kEnd{"End of Transfer", false, false};
+const Message kFailed{"Operation Failed", true, true};
+const Message kCloudError{"Cloud Error", true, false};
+const Message kFinished{"<Finished>", false, false};
+
+// The replies of one added class.
+std::vector<Message> const kAdded = {kManufacturerReply, kClassReply, kAddReply, kUploadDone};
+std::vector<Message> const kDone = {kNext, kEnd, kFinished};
+
+std::vector<Message> Sequence(std::initializer_list<std::vector<Message>> parts)
+{
+    std::vector<Message> joined;
+    for (std::vector<Message> const& part : parts)
+        joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+std::vector<Message> const kFailedAtManufacturer = {
+    kNext, kManufacturerReply, kEnd, kFailed, kFinished, kCloudError};
+
+class CloudUploadSyncThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override { localdb_test::EnsureCoreApplication(); }
+};
+
+TEST_F(CloudUploadSyncThreadTest, UploadedNamesAndGuidsArriveInTheCacheExactly)
+{
+    LoopbackServer loopback;
+    loopback.model.RequireCredentials(QStringLiteral("service"), QStringLiteral("p:ss wörd"));
+    const auto plus = MakeUploadClass(QStringLiteral("A+B Lighting"), QStringLiteral("A+B Lighting"));
+    const auto percent = MakeUploadClass(QStringLiteral("50% Dimmer"), QStringLiteral("Dim & Co"));
+    const auto umlaut = MakeUploadClass(QStringLiteral("Ämber Wash"), QStringLiteral("Lüx"));
+    ks::test::FixtureServerModel::Fixture existing;
+    existing.guid = QString::fromLatin1(lxe::ClassIdOf(percent).c_str());
+    existing.name = QStringLiteral("Old Dimmer");
+    existing.manufacturerId = loopback.model.AddManufacturer(QStringLiteral("Dim & Co"));
+    existing.classId = loopback.model.AddFixtureClass(QStringLiteral("Old"));
+    existing.definition = StoredDefinition(1);
+    loopback.model.AddFixture(existing);
+    percent->UploadState().mUpdateExisting = true;
+
+    Client client(loopback, QStringLiteral("service"), QStringLiteral("p:ss wörd"));
+    ASSERT_TRUE(client.Transfer({plus, percent, umlaut}));
+
+    const std::vector<Message> expected = Sequence({{kNext},
+                                                    kAdded,
+                                                    {kNext,
+                                                     kManufacturerReply,
+                                                     kClassReply,
+                                                     {"UpdateFixture Response Received", false, false},
+                                                     {"UpdateFixture Response value: 1", false, false},
+                                                     {"Fixture Update: Done", false, true},
+                                                     kNext},
+                                                    kAdded,
+                                                    kDone});
+    EXPECT_EQ(client.log.messages, expected);
+    EXPECT_FALSE(client.cloud->IsBusy());
+
+    client.cloud->StartCloudUpdates();
+    ASSERT_TRUE(client.SyncedAfter(2));
+    for (auto const& fixtureClass : {plus, percent, umlaut}) {
+        const COMPtr<IFixtureClass> cached = client.db->GetClass(lxe::ClassIdOf(fixtureClass));
+        ASSERT_TRUE(cached.IsValid()) << lxe::LightNameOf(fixtureClass).utf8StdString();
+        EXPECT_EQ(lxe::LightNameOf(cached).utf8StdString(), lxe::LightNameOf(fixtureClass).utf8StdString());
+    }
+    for (ks::test::HttpRequest const& request : loopback.server.Log())
+        EXPECT_EQ(request.authorization.isEmpty(),
+                  request.path.endsWith("/version") || request.path.endsWith("/get"))
+            << request.path.constData();
+}
+
+TEST_F(CloudUploadSyncThreadTest, RemovalFollowedBySyncDeletesTheRow)
+{
+    LoopbackServer loopback;
+    const auto fixtureClass = MakeUploadClass(QStringLiteral("Spot"), QStringLiteral("Maker"));
+    Client client(loopback);
+    ASSERT_TRUE(client.Transfer({fixtureClass}));
+    client.cloud->StartCloudUpdates();
+    const sys::ClassId guid = lxe::ClassIdOf(fixtureClass);
+    ASSERT_TRUE(WaitFor([&] { return client.db->Exists(guid); }, 10000));
+
+    client.log.messages.clear();
+    EXPECT_TRUE(client.cloud->RemoveFixture(guid));
+    ASSERT_TRUE(WaitFor([&] { return client.log.Has("Fixture Remove: Done"); }, 10000));
+    const std::vector<Message> expected = {{"RemoveFixture Response Received", false, false},
+                                           {"RemoveFixture Response value: 1", false, false},
+                                           {"Fixture Remove: Done", false, true}};
+    EXPECT_EQ(client.log.messages, expected);
+    EXPECT_TRUE(WaitFor([&] { return !client.db->Exists(guid); }, 10000));
+    EXPECT_EQ(client.finished, 1) << "a removal is no transfer";
+    for (ks::test::HttpRequest const& request : loopback.server.Log())
+        EXPECT_TRUE(request.authorization.isEmpty()) << "no user name, no credentials";
+}
+
+class CloudUploadTest : public ::testing::Test {
+protected:
+    void SetUp() override { localdb_test::EnsureCoreApplication(); }
+};
+
+TEST_F(CloudUploadTest, WrongCredentialsEndTheTransferAsACloudError)
+{
+    LoopbackServer loopback;
+    loopback.model.RequireCredentials(QStringLiteral("service"), QStringLiteral("secret"));
+    Client client(loopback, QStringLiteral("service"), QStringLiteral("wrong"));
+    const auto first = MakeUploadClass(QStringLiteral("One"), QStringLiteral("Maker"));
+    const auto second = MakeUploadClass(QStringLiteral("Two"), QStringLiteral("Maker"));
+    ASSERT_TRUE(client.Transfer({first, second}));
+    EXPECT_EQ(client.log.messages, kFailedAtManufacturer);
+    EXPECT_FALSE(client.cloud->IsBusy());
+    EXPECT_TRUE(loopback.model.LiveFixtures().empty());
+}
+
+TEST_F(CloudUploadTest, ATimedOutRequestEndsTheTransferAndTheNextOneRuns)
+{
+    LoopbackServer loopback;
+    loopback.server.AddFault("/index.php/manufacturer/add", Fault::NoAnswer());
+    Client client(loopback, QString(), QString(), 300);
+    const auto fixtureClass = MakeUploadClass(QStringLiteral("Slow"), QStringLiteral("Maker"));
+    ASSERT_TRUE(client.Transfer({fixtureClass}));
+    EXPECT_EQ(client.log.messages, kFailedAtManufacturer);
+
+    client.log.messages.clear();
+    ASSERT_TRUE(client.Transfer({fixtureClass})) << "the client is not wedged";
+    EXPECT_TRUE(client.log.Has("Fixture Upload: Done"));
+    EXPECT_EQ(loopback.model.LiveFixtures().size(), 1u);
+}
+
+TEST_F(CloudUploadTest, ARemovalDuringATransferLeavesTheTransferRunning)
+{
+    LoopbackServer loopback;
+    const auto kept = MakeUploadClass(QStringLiteral("Kept"), QStringLiteral("Maker"));
+    Client client(loopback);
+    ASSERT_TRUE(client.Transfer({kept}));
+    client.log.messages.clear();
+
+    loopback.server.AddFault("/index.php/manufacturer/add", Fault::Delay(400));
+    const auto uploaded = MakeUploadClass(QStringLiteral("New"), QStringLiteral("Maker"));
+    utl::InterfaceArray<IFixtureClass> list;
+    list.Add(uploaded.Get());
+    ASSERT_TRUE(client.cloud->AddFixtures(list));
+    EXPECT_TRUE(client.cloud->RemoveFixture(lxe::ClassIdOf(kept)));
+    EXPECT_FALSE(client.cloud->AddFixtures(list)) << "one transfer at a time";
+    ASSERT_TRUE(WaitFor([&] { return client.finished == 2; }, 10000));
+
+    const std::vector<Message> expected = Sequence({{kNext,
+                                                     {"RemoveFixture Response Received", false, false},
+                                                     {"RemoveFixture Response value: 1", false, false},
+                                                     {"Fixture Remove: Done", false, true}},
+                                                    kAdded,
+                                                    kDone});
+    EXPECT_EQ(client.log.messages, expected);
+    const auto live = loopback.model.LiveFixtures();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live.front().name, QStringLiteral("New"));
+}
+
+TEST_F(CloudUploadTest, RefusedAndUnreadableRepliesAreErrors)
+{
+    struct Case {
+        const char* name;
+        QByteArray path;
+        QByteArray body;
+        std::vector<Message> tail;
+    };
+    const Case cases[] = {
+        {"refused add",
+         "/index.php/fixture/add",
+         R"({"success":false})",
+         {kClassReply,
+          kAddReply,
+          {"Adding fixture Ämber Wash to cloud failed", true, false},
+          kNext,
+          kEnd,
+          kFinished}},
+        {"unparsable add",
+         "/index.php/fixture/add",
+         "<html>",
+         {kClassReply,
+          kAddReply,
+          {"AddFixture Response, unable to parse reply message", true, false},
+          kNext,
+          kEnd,
+          kFinished}},
+        {"manufacturer id 0",
+         "/index.php/manufacturer/add",
+         R"({"success":true,"ID":"0"})",
+         {kEnd, kFailed, kFinished, kCloudError}},
+        {"class id not a number",
+         "/index.php/fixtureclass/add",
+         R"({"success":true,"ID":"7x"})",
+         {kClassReply, kEnd, kFailed, kFinished, kCloudError}},
+        {"manufacturer ERROR",
+         "/index.php/manufacturer/add",
+         R"({"success":true,"ID":"3","x":"ERROR"})",
+         {kEnd, kFailed, kFinished, kCloudError}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer loopback;
+        loopback.server.AddFault(c.path, Fault::Body(c.body));
+        Client client(loopback);
+        ASSERT_TRUE(
+            client.Transfer({MakeUploadClass(QStringLiteral("Ämber Wash"), QStringLiteral("Maker"))}));
+        std::vector<Message> expected = {kNext, kManufacturerReply};
+        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(client.log.messages, expected);
+    }
+}
+
+TEST_F(CloudUploadTest, DeletingTheClientAbortsItsOutstandingReply)
+{
+    LoopbackServer loopback;
+    loopback.server.AddFault("/index.php/manufacturer/add", Fault::NoAnswer());
+    auto client = std::make_unique<Client>(loopback, QString(), QString(), 60000);
+    utl::InterfaceArray<IFixtureClass> list;
+    const auto fixtureClass = MakeUploadClass(QStringLiteral("Gone"), QStringLiteral("Maker"));
+    list.Add(fixtureClass.Get());
+    ASSERT_TRUE(client->cloud->AddFixtures(list));
+    ASSERT_TRUE(WaitFor([&] { return !loopback.server.Log().empty(); }, 5000));
+    RecordingLog after;
+    client->cloud->SetMessageLog(&after);
+    client->cloud.reset();
+    WaitFor([] { return false; }, 100);
+    EXPECT_TRUE(after.messages.empty());
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+// The application's fixture library: paths under the data folder, connecting
+// and reconnecting servers, broken caches, the store switches and the cloud
+// queries of the editor.
+
+#include "KSFixtureLib/KSFixtureLib.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
+#include "KSFixtureLib/QtText.h"
+
+#include "CloudTestUtil.h"
+#include "UploadTestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace cloud_test;
+using namespace upload_test;
+
+// A data folder of the test's own.
+class DataFolder {
+public:
+    DataFolder() : mOld(qgetenv("XDG_DATA_HOME")) { qputenv("XDG_DATA_HOME", mDir.path().toUtf8()); }
+    ~DataFolder() { qputenv("XDG_DATA_HOME", mOld); }
+    QString Path() const { return mDir.path(); }
+
+private:
+    QTemporaryDir mDir;
+    QByteArray mOld;
+};
+
+lxe::CloudConnectionOptions FastConnection()
+{
+    lxe::CloudConnectionOptions options;
+    options.sync = FastOptions();
+    options.upload = FastOptions().request;
+    return options;
+}
+
+class KSFixtureLibTest : public ::testing::Test {
+protected:
+    void SetUp() override { localdb_test::EnsureCoreApplication(); }
+    DataFolder data;
+    QNetworkAccessManager manager;
+};
+
+TEST_F(KSFixtureLibTest, PathsLieUnderTheLibraryFolder)
+{
+    const QString file = lxe::KSFixtureLib::BuildLocalDBFileName(QStringLiteral("fixtures.example.com:8443"));
+    EXPECT_EQ(file,
+              data.Path() + "/TolmiraGroup/FixtureLibrary/fixtures.example.com:8443/Schema2/kscloud.db");
+    EXPECT_TRUE(QFileInfo(file).dir().exists());
+    EXPECT_EQ(lxe::KSFixtureLib::BuildLocalDBDownloadURL(QStringLiteral("fixtures.example.com")),
+              "https://fixtures.example.com/Schema2/kscloud.db");
+    EXPECT_EQ(lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()),
+              data.Path() + "/TolmiraGroup/FixtureLibrary/Workspace.db");
+}
+
+TEST_F(KSFixtureLibTest, HostsThatAreNoServerAddressBuildNoPath)
+{
+    for (const char* host : {"",
+                             "..",
+                             "../etc",
+                             "a/b",
+                             "a\\b",
+                             "host name",
+                             "host:",
+                             "host:123456",
+                             "host:80x",
+                             ".hidden",
+                             "h..x",
+                             "hóst",
+                             "host?x",
+                             "user@host"}) {
+        SCOPED_TRACE(host);
+        EXPECT_TRUE(lxe::KSFixtureLib::BuildLocalDBFileName(QString::fromUtf8(host)).isEmpty());
+        EXPECT_TRUE(lxe::KSFixtureLib::BuildLocalDBDownloadURL(QString::fromUtf8(host)).isEmpty());
+        lxe::KSFixtureLib library(manager);
+        EXPECT_THROW(library.Connect(QString::fromUtf8(host), CAF::String(), CAF::String()), std::string);
+        EXPECT_EQ(library.GetCloud(), nullptr);
+    }
+    EXPECT_EQ(QDir(data.Path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+TEST_F(KSFixtureLibTest, ABrokenCacheIsMovedAsideAndReplaced)
+{
+    const QString host = QStringLiteral("broken.example.com");
+    const QString path = lxe::KSFixtureLib::BuildLocalDBFileName(host);
+    const QByteArray garbage(4096, 'x');
+    for (const char* suffix : {"", "-journal"}) {
+        QFile file(path + suffix);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    lxe::KSFixtureLib library(manager);
+    ASSERT_NO_THROW(library.Connect(host, CAF::String(), CAF::String()));
+    ASSERT_NE(library.GetCloudDB(), nullptr);
+    EXPECT_TRUE(library.GetCloudDB()->GetFixturesClassIds().empty());
+    EXPECT_FALSE(library.GetCacheRecoveryNotice().isEmpty());
+
+    // SQLite may drop a journal that belongs to no database; none stays beside the new cache.
+    const QStringList aside = QFileInfo(path).dir().entryList({QStringLiteral("kscloud.db.broken-*")});
+    ASSERT_GE(aside.size(), 1);
+    QFile moved(QFileInfo(path).dir().filePath(aside.front()));
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), garbage);
+    QFile journal(path + "-journal");
+    EXPECT_FALSE(journal.open(QIODevice::ReadOnly) && journal.readAll() == garbage);
+}
+
+TEST_F(KSFixtureLibTest, StoreSwitchesChangeSlotsOnly)
+{
+    lxe::KSFixtureLib library(manager);
+    library.Connect(QStringLiteral("switch.example.com"), CAF::String(), CAF::String());
+    auto& composite = library.GetCompositeStore();
+    ASSERT_NE(composite.GetChildStore(lxe::kLocalStore), nullptr);
+    EXPECT_EQ(composite.GetChildStore(lxe::kCloudStore), library.GetCloudDB());
+
+    library.AddLocalFixture(MakeUploadClass(QStringLiteral("Local"), QStringLiteral("Maker")).Get());
+    EXPECT_EQ(composite.GetIndex().size(), 1u);
+    library.SwitchStore(lxe::kLocalStore, false);
+    EXPECT_TRUE(composite.GetIndex().empty());
+    library.SwitchStore(lxe::kLocalStore, true);
+    EXPECT_EQ(composite.GetIndex().size(), 1u);
+    library.SwitchStore(lxe::kProductionStore, true);
+    EXPECT_EQ(composite.GetChildStore(lxe::kProductionStore), nullptr);
+    EXPECT_NE(library.GetCloud(), nullptr);
+}
+
+TEST_F(KSFixtureLibTest, CloudQueriesOfTheEditor)
+{
+    lxe::KSFixtureLib library(manager);
+    const auto fixtureClass = MakeUploadClass(QStringLiteral("Wash"), QStringLiteral("Maker"));
+    const sys::ClassId guid = lxe::ClassIdOf(fixtureClass);
+    EXPECT_FALSE(library.IsCloudFixture(guid, false, nullptr, nullptr));
+    EXPECT_TRUE(library.AddManufacturerNameToCache(QStringLiteral("Offline")));
+
+    library.Connect(QStringLiteral("queries.example.com"), CAF::String(), CAF::String());
+    lxe::LocalFixtureDB* cache = library.GetCloudDB();
+    ASSERT_TRUE(cache->AppendManufacturer(1, CAF::String("Maker")));
+    ASSERT_TRUE(cache->AppendFixtureClass(1, CAF::String("Spot")));
+    ASSERT_TRUE(cache->AddFixture(localdb_test::RowOf(*fixtureClass, 1, 1)));
+
+    const CAF::String name("Wash");
+    const CAF::String other("Other");
+    const CAF::String maker("Maker");
+    EXPECT_TRUE(library.IsCloudFixture(guid, false, nullptr, nullptr));
+    EXPECT_TRUE(library.IsCloudFixture(guid, false, &name, &maker));
+    EXPECT_FALSE(library.IsCloudFixture(guid, false, &other, &maker));
+    EXPECT_FALSE(library.IsCloudFixture(guid, false, &name, &other));
+    EXPECT_FALSE(library.IsCloudFixture(guid, true, nullptr, nullptr)) << "no production connection";
+
+    EXPECT_TRUE(library.ManufacturerExistsCloud(QStringLiteral("Maker")));
+    EXPECT_FALSE(library.ManufacturerExistsCloud(QStringLiteral("maker")));
+    EXPECT_TRUE(library.AddManufacturerNameToCache(QStringLiteral("Nüw")));
+    EXPECT_FALSE(library.AddManufacturerNameToCache(QStringLiteral("Nüw")));
+    EXPECT_TRUE(library.ManufacturerExistsCloud(lxe::FromQString(QStringLiteral("Nüw"))));
+}
+
+TEST_F(KSFixtureLibTest, TheWorkspaceIsWrittenAndReadBackInOrder)
+{
+    lxe::KSFixtureLib library(manager);
+    EXPECT_FALSE(library.Read()) << "no workspace yet";
+    library.AddLocalFixture(MakeUploadClass(QStringLiteral("First"), QStringLiteral("Maker")).Get());
+    library.AddLocalFixture(MakeUploadClass(QStringLiteral("Second"), QStringLiteral("Maker")).Get());
+    ASSERT_TRUE(library.Write());
+
+    lxe::KSFixtureLib reader(manager);
+    ASSERT_TRUE(reader.Read());
+    ASSERT_EQ(reader.GetLocalFixtures().GetCount(), 2u);
+    EXPECT_EQ(lxe::LightNameOf(reader.GetLocalFixtures()[0]).utf8StdString(), "First");
+    EXPECT_EQ(lxe::LightNameOf(reader.GetLocalFixtures()[1]).utf8StdString(), "Second");
+}
+
+class KSFixtureLibThreadTest : public KSFixtureLibTest {};
+
+TEST_F(KSFixtureLibThreadTest, ASecondConnectStopsTheFirstSyncThread)
+{
+    LoopbackServer first;
+    LoopbackServer second;
+    Populate(first.model, 2, 2, 5);
+    Populate(second.model, 2, 2, 3);
+    lxe::KSFixtureLib library(manager, FastConnection());
+    library.Connect(HostOf(first.server), CAF::String(), CAF::String());
+    int inSync = 0;
+    QObject::connect(library.GetCloud(), &lxe::CloudDB::InSync, [&inSync] { ++inSync; });
+    library.StartUpdates();
+    ASSERT_TRUE(WaitFor([&] { return inSync > 0; }, 10000));
+
+    library.Connect(HostOf(second.server), CAF::String(), CAF::String());
+    const size_t firstRequests = first.server.Log().size();
+    QObject::connect(library.GetCloud(), &lxe::CloudDB::InSync, [&inSync] { ++inSync; });
+    inSync = 0;
+    library.StartUpdates();
+    ASSERT_TRUE(WaitFor([&] { return inSync > 0; }, 10000));
+    EXPECT_EQ(first.server.Log().size(), firstRequests) << "the first sync thread has stopped";
+    EXPECT_EQ(library.GetCloudDB()->GetFixturesClassIds().size(), 3u);
+    EXPECT_EQ(library.GetCompositeStore().GetChildStore(lxe::kCloudStore), library.GetCloudDB());
+}
+
+TEST_F(KSFixtureLibThreadTest, TwoLibrariesOnOneServerShareOneCache)
+{
+    LoopbackServer loopback;
+    Populate(loopback.model, 1, 1, 4);
+    lxe::KSFixtureLib library(manager, FastConnection());
+    library.Connect(HostOf(loopback.server), CAF::String(), CAF::String());
+    {
+        lxe::KSFixtureLib temporary(manager, FastConnection());
+        temporary.Connect(HostOf(loopback.server), CAF::String(), CAF::String());
+        EXPECT_EQ(temporary.GetCloudDB(), library.GetCloudDB());
+        bool synced = false;
+        QObject::connect(temporary.GetCloud(), &lxe::CloudDB::InSync, [&synced] { synced = true; });
+        temporary.StartUpdates();
+        ASSERT_TRUE(WaitFor([&] { return synced; }, 10000));
+    }
+    EXPECT_EQ(library.GetCloudDB()->GetFixturesClassIds().size(), 4u);
+}
+
+TEST_F(KSFixtureLibThreadTest, ProductionConnectsBesideTheSelectedServer)
+{
+    LoopbackServer selected;
+    LoopbackServer production;
+    Populate(production.model, 1, 1, 2);
+    lxe::KSFixtureLib library(manager, FastConnection());
+    library.ConnectProduction(HostOf(production.server), CAF::String(), CAF::String());
+    library.Connect(HostOf(selected.server), CAF::String(), CAF::String());
+    EXPECT_NE(library.GetCompositeStore().GetChildStore(lxe::kProductionStore), nullptr);
+    library.StartUpdates();
+    ASSERT_TRUE(
+        WaitFor([&] { return library.GetCompositeStore().GetFixturesClassIds().size() == 2; }, 10000));
+    library.DisconnectProduction();
+    EXPECT_EQ(library.GetCompositeStore().GetChildStore(lxe::kProductionStore), nullptr);
+    EXPECT_TRUE(library.GetCompositeStore().GetFixturesClassIds().empty());
+}
+
+} // namespace

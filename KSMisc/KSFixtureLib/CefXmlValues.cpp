@@ -69,4 +69,9 @@ std::int32_t CefPositionTimes100(QString const& text)
     return static_cast<std::int32_t>(scaled);
 }
 
+CAF::String CefText(QString const& text)
+{
+    return CAF::String(reinterpret_cast<char16_t const*>(text.utf16()), text.size());
+}
+
 } // namespace lxe

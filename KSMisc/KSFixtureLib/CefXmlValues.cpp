@@ -71,7 +71,11 @@ std::int32_t CefPositionTimes100(QString const& text)
 
 CAF::String CefText(QString const& text)
 {
-    return CAF::String(reinterpret_cast<char16_t const*>(text.utf16()), text.size());
+    // A framework string ends at its first zero unit; a character reference
+    // to U+0000 would cut the name there.
+    QString whole = text;
+    whole.replace(QChar(0), QChar::ReplacementCharacter);
+    return CAF::String(reinterpret_cast<char16_t const*>(whole.utf16()), whole.size());
 }
 
 } // namespace lxe

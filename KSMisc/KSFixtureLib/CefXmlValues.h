@@ -25,7 +25,8 @@ std::uint16_t CefRateTimes100(QString const& text);
 // Decimal times 100, plus 0.5, truncated toward zero; must fit 32 signed bits.
 std::int32_t CefPositionTimes100(QString const& text);
 
-// Names cross by their UTF-16 units, never through an 8-bit form.
+// Names cross by their UTF-16 units, never through an 8-bit form; a zero unit
+// becomes U+FFFD.
 CAF::String CefText(QString const& text);
 
 } // namespace lxe

@@ -103,15 +103,30 @@ private:
     FixtureClass* HandleSmokeHazeFixture();
     FixtureClass* HandleMultiCell();
     void HandleMultiCellMode(std::size_t position);
+    // A channel that serves every cell of a multi-cell mode, and its type.
+    struct CommonChannel {
+        bool present = false;
+        unsigned channel = 0;
+        std::uint32_t attributeType = 0;
+    };
+    std::vector<CommonChannel> FindCommonChannels(FixtureDmxMode const& mode) const;
+    std::unique_ptr<FixtureAttributes> MasterAttributes(FixtureDmxMode const& mode,
+                                                        std::vector<CommonChannel> const& common) const;
     // Which channels each cell of a per-cell mode takes.
     struct PerCellAttributes {
         bool intensity = false;
         bool white = false;
         bool rgb = false;
         bool panTilt = false;
+        bool Any() const { return intensity || white || rgb; }
     };
+    PerCellAttributes CountPerCell(std::size_t position, bool commonPanTilt) const;
+    void AddGroupCells(FixtureDmxMode const& mode, FixtureModeDefn& modeDefn,
+                       PerCellAttributes const& per) const;
     void AddPerCellCells(FixtureDmxMode const& mode, FixtureModeDefn& modeDefn,
                          PerCellAttributes const& per) const;
+    void AddMasterCell(FixtureDmxMode const& mode, FixtureModeDefn& modeDefn,
+                       std::unique_ptr<FixtureAttributes> master);
     unsigned CountCellsWith(std::size_t position, ChannelFunctionCommandType type) const;
     FixtureClass* AssembleClass() const;
 

@@ -19,6 +19,10 @@ std::unique_ptr<FixtureModeDefn> NewModeDefn(FixtureDmxMode const& mode)
                                              static_cast<unsigned int>(mode.GetDmxChannelCount()));
 }
 
+// Positions of pan and tilt among the common channels.
+constexpr std::size_t kCommonPan = 5;
+constexpr std::size_t kCommonTilt = 6;
+
 struct SingleCellRule {
     ChannelFunctionCommandType command;
     std::uint32_t attributeType;
@@ -135,86 +139,112 @@ unsigned CefFixtureConverter::CountCellsWith(std::size_t position, ChannelFuncti
 void CefFixtureConverter::HandleMultiCellMode(std::size_t position)
 {
     FixtureDmxMode const& mode = *mDmxModes[position];
-    auto const cellCount = static_cast<unsigned>(mCellCount);
     auto modeDefn = NewModeDefn(mode);
+    std::vector<CommonChannel> const common = FindCommonChannels(mode);
+    bool const commonPanTilt = common[kCommonPan].present || common[kCommonTilt].present;
+    PerCellAttributes const per = CountPerCell(position, commonPanTilt);
+    std::unique_ptr<FixtureAttributes> master = MasterAttributes(mode, common);
+    AddGroupCells(mode, *modeDefn, per);
+    AddMasterCell(mode, *modeDefn, std::move(master));
+    mFixtureDefn.Add(modeDefn.release());
+}
 
-    struct Common {
-        bool present;
-        unsigned channel;
-        std::uint32_t attributeType;
-    };
-    Common common[7] = {{false, 0, 1},
-                        {false, 0, 87},
-                        {false, 0, 14},
-                        {false, 0, 15},
-                        {false, 0, 16},
-                        {false, 0, 3},
-                        {false, 0, 4}};
+std::vector<CefFixtureConverter::CommonChannel> CefFixtureConverter::FindCommonChannels(
+    FixtureDmxMode const& mode) const
+{
+    auto const cellCount = static_cast<unsigned>(mCellCount);
+    // In the order the master cell takes them.
+    std::vector<CommonChannel> common = {{false, 0, 1},
+                                         {false, 0, 87},
+                                         {false, 0, 14},
+                                         {false, 0, 15},
+                                         {false, 0, 16},
+                                         {false, 0, 3},
+                                         {false, 0, 4}};
     common[0].present = mode.HasCommonIntensity(cellCount, common[0].channel);
     common[1].present = mode.HasCommonWhite(cellCount, common[1].channel);
     common[2].present = mode.HasCommonRed(cellCount, common[2].channel);
     common[3].present = mode.HasCommonGreen(cellCount, common[3].channel);
     common[4].present = mode.HasCommonBlue(cellCount, common[4].channel);
-    common[5].present = mode.HasCommonPan(common[5].channel);
-    common[6].present = mode.HasCommonTilt(common[6].channel);
+    common[kCommonPan].present = mode.HasCommonPan(common[kCommonPan].channel);
+    common[kCommonTilt].present = mode.HasCommonTilt(common[kCommonTilt].channel);
+    return common;
+}
 
+CefFixtureConverter::PerCellAttributes CefFixtureConverter::CountPerCell(std::size_t position,
+                                                                         bool commonPanTilt) const
+{
     unsigned const nI = CountCellsWith(position, kSetLightIntensityLevel);
     unsigned const nR = CountCellsWith(position, kSetRedLightLevel);
     unsigned const nB = CountCellsWith(position, kSetBlueLightLevel);
     unsigned const nG = CountCellsWith(position, kSetGreenLightLevel);
     unsigned const nW = CountCellsWith(position, kSetWhiteLightLevel);
+    // Counted only for its checks: one strobe channel per cell.
     CountCellsWith(position, kSetShutterStrobe);
     unsigned nT = 0;
     unsigned nP = 0;
-    if (!common[5].present && !common[6].present) {
+    if (!commonPanTilt) {
         nT = CountCellsWith(position, kTilt);
         nP = CountCellsWith(position, kPan);
     }
-    bool const rgbPerCell = nR > 0 && nG > 0 && nB > 0;
-    bool const panTiltPerCell = nP > 0 && nT > 0;
-    bool const perCell = cellCount > 0 && (rgbPerCell || nW > 0 || nI > 0);
+    return {nI > 0, nW > 0, nR > 0 && nG > 0 && nB > 0, nP > 0 && nT > 0};
+}
 
+std::unique_ptr<FixtureAttributes> CefFixtureConverter::MasterAttributes(
+    FixtureDmxMode const& mode, std::vector<CommonChannel> const& common) const
+{
     std::unique_ptr<FixtureAttributes> master;
-    for (Common const& c : common) {
+    for (CommonChannel const& c : common) {
         if (!c.present)
             continue;
         if (!master)
             master = std::make_unique<FixtureAttributes>();
         ProcessAttribute(mode, static_cast<int>(c.channel), *master, c.attributeType);
     }
+    return master;
+}
 
+// One cell per group of cells that share channels, or one per cell when the
+// groups are the cells themselves; a group of every cell stays for the master.
+void CefFixtureConverter::AddGroupCells(FixtureDmxMode const& mode, FixtureModeDefn& modeDefn,
+                                        PerCellAttributes const& per) const
+{
+    auto const cellCount = static_cast<unsigned>(mCellCount);
     CellGroups const groups(mode);
     CellGroups::Map const& masks = groups.GetGroups();
-    if (masks.size() >= 2) {
-        if (masks.size() != cellCount) {
-            for (auto const& [mask, members] : masks) {
-                if (std::bitset<64>(mask).count() == cellCount)
-                    continue;
-                auto attributes = std::make_unique<FixtureAttributes>();
-                for (auto const& [command, channel] : members)
-                    ProcessAttribute(
-                        mode, static_cast<int>(channel), *attributes, CellGroups::AttributeTypeOf(command));
-                modeDefn->AddCell(attributes.release());
-            }
-        } else if (perCell) {
-            AddPerCellCells(mode, *modeDefn, {nI > 0, nW > 0, rgbPerCell, panTiltPerCell});
-        }
+    if (masks.size() < 2)
+        return;
+    if (masks.size() == cellCount) {
+        if (per.Any())
+            AddPerCellCells(mode, modeDefn, per);
+        return;
     }
+    for (auto const& [mask, members] : masks) {
+        if (std::bitset<64>(mask).count() == cellCount)
+            continue;
+        auto attributes = std::make_unique<FixtureAttributes>();
+        for (auto const& [command, channel] : members)
+            ProcessAttribute(
+                mode, static_cast<int>(channel), *attributes, CellGroups::AttributeTypeOf(command));
+        modeDefn.AddCell(attributes.release());
+    }
+}
 
-    bool const unused = !GetUndefinedChannels(mode, *modeDefn).empty();
-    if (master || unused) {
-        if (!master)
-            master = std::make_unique<FixtureAttributes>();
-        FixtureAttributes* masterSet = master.get();
-        FixtureCellDefn* masterCell = modeDefn->AddCell(master.release());
-        if (modeDefn->GetCellCount() >= 2) {
-            masterCell->SetName(CAF::String("MASTER"));
-            masterCell->SetHidden(true);
-        }
-        ClassifyStrobeShutter(mode, *modeDefn, *masterSet);
-        ClassifyRemainingChannels(mode, *modeDefn, masterSet);
+void CefFixtureConverter::AddMasterCell(FixtureDmxMode const& mode, FixtureModeDefn& modeDefn,
+                                        std::unique_ptr<FixtureAttributes> master)
+{
+    if (!master && GetUndefinedChannels(mode, modeDefn).empty())
+        return;
+    if (!master)
+        master = std::make_unique<FixtureAttributes>();
+    FixtureAttributes* masterSet = master.get();
+    FixtureCellDefn* masterCell = modeDefn.AddCell(master.release());
+    if (modeDefn.GetCellCount() >= 2) {
+        masterCell->SetName(CAF::String("MASTER"));
+        masterCell->SetHidden(true);
     }
-    mFixtureDefn.Add(modeDefn.release());
+    ClassifyStrobeShutter(mode, modeDefn, *masterSet);
+    ClassifyRemainingChannels(mode, modeDefn, masterSet);
 }
 
 void CefFixtureConverter::AddPerCellCells(FixtureDmxMode const& mode, FixtureModeDefn& modeDefn,

@@ -229,6 +229,20 @@ TEST(ReaderTest, CategoryAndSmokeHazeOfFiles)
     EXPECT_FALSE(smokeHaze);
 }
 
+TEST(ReaderTest, StatisticsCountShutterChannels)
+{
+    QString const open = Channel(QStringLiteral("Open"), Command(QStringLiteral("SetShutterOpen"), 0, 255));
+    QString const twoOpen = Fixture(Aperture() + Mode(QStringLiteral("A"), {open, open}));
+    CefFile const file(Document({twoOpen, DimmerFixture(), Fixture(QStringLiteral("<Class>Laser</Class>"))}));
+    lxe::CefStatistics statistics;
+    std::ostringstream report;
+    EXPECT_TRUE(lxe::CEFFixtureReader::ReportCefStatistics(file.Path(), statistics, report));
+    EXPECT_EQ(statistics.mFixtures, 2u);
+    EXPECT_EQ(statistics.mMultipleShutterOpen, 1u);
+    EXPECT_EQ(statistics.mMultipleShutterStrobe, 0u);
+    EXPECT_EQ(report.str(), file.Path().toStdString() + "\r\n");
+}
+
 TEST(ReaderTest, BinaryAndJsonReaders)
 {
     std::vector<lxe::FixtureResult> const results = ReadResults(Document({DimmerFixture()}));

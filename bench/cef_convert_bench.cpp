@@ -2,11 +2,9 @@
 // classes, against reading the same file into a QDomDocument alone; and a
 // file of twice the fixtures against the first, to show that the conversion
 // grows linearly.
-#include "RatioReporter.h"
+#include "FrameworkBenchMain.h"
 
-#include "CAF/CAFCore/CafCore.h"
 #include "KSFixtureLib/CefFixtureReader.h"
-#include "MacWin/my_windows.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -18,8 +16,6 @@
 #include <cstdio>
 #include <map>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -139,17 +135,8 @@ BENCHMARK(BM_DomOnly)->Name("BM_CefFile/dom")->Arg(500)->Unit(benchmark::kMillis
 
 int main(int argc, char** argv)
 {
-    CoInitialize(0);
-    CAFCore::InitCAFCore();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_CefFile/convert/500/repeats:5", "BM_CefFile/dom/500/repeats:5");
-    reporter.PrintRatio("BM_CefFile/convert/1000/repeats:5", "BM_CefFile/convert/500/repeats:5");
-    benchmark::Shutdown();
-    CAFCore::CleanupCAFCore();
-    CoUninitialize();
-    return 0;
+    return RunFrameworkBenchmarks(argc, argv, [](RatioReporter const& reporter) {
+        reporter.PrintRatio("BM_CefFile/convert/500/repeats:5", "BM_CefFile/dom/500/repeats:5");
+        reporter.PrintRatio("BM_CefFile/convert/1000/repeats:5", "BM_CefFile/convert/500/repeats:5");
+    });
 }

@@ -4,7 +4,7 @@
 // DOM. Then the stages of our decoding on their own (what remains of the whole
 // is the hexadecimal decoding and the class's own set-up), and the .ksfix round
 // trip and the integrity check of a 5,000-attribute definition.
-#include "RatioReporter.h"
+#include "FrameworkBenchMain.h"
 
 #include "CAF/CAFCore/CafCore.h"
 #include "KSEngineBase/Fixture/FixtureCipherKey.h"
@@ -321,16 +321,7 @@ BENCHMARK(BM_IntegrityCheck)
 
 int main(int argc, char** argv)
 {
-    CoInitialize(0);
-    CAFCore::InitCAFCore();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_DecodeEnciphered/rapidjson/repeats:5", "BM_DecodeEnciphered/ours/repeats:5");
-    benchmark::Shutdown();
-    CAFCore::CleanupCAFCore();
-    CoUninitialize();
-    return 0;
+    return RunFrameworkBenchmarks(argc, argv, [](RatioReporter const& reporter) {
+        reporter.PrintRatio("BM_DecodeEnciphered/rapidjson/repeats:5", "BM_DecodeEnciphered/ours/repeats:5");
+    });
 }

@@ -131,6 +131,18 @@ TEST(ReaderTest, NamesKeepTheirCharacters)
     }
 }
 
+TEST(ReaderTest, ZeroUnitInANameDoesNotCutIt)
+{
+    QByteArray document = Document({DimmerFixture()}).toUtf8();
+    document.replace("Brand=\"Acme\"", QByteArray("Brand=\"Ac\0me\"", 13));
+    CefFile const file(document);
+    std::vector<lxe::FixtureResult> results;
+    ASSERT_TRUE(lxe::CEFFixtureReader::ProcessCefFixtureFile(file.Path(), results));
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(results[0].IsOk()) << results[0].GetError();
+    EXPECT_EQ(ClassOf(results[0]).mManufacturer.Str().utf8StdString(), "Ac\xEF\xBF\xBDme");
+}
+
 TEST(ReaderTest, StreamFormWritesOneLinePerFixture)
 {
     CefFile const good(Document({DimmerFixture(), DimmerFixture(SecondIdentity())}));

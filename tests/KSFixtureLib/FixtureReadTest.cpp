@@ -152,6 +152,14 @@ TEST(FixtureReadTest, EachFaultGivesItsErrorText)
         {"unknown command without StartLevel",
          WithChannel(Channel(QStringLiteral("Dimmer"), QStringLiteral(R"(<Sparkle EndLevel="3"/>)"))),
          kAssert},
+        {"grouped cell above 64",
+         Fixture(
+             Aperture(4)
+             + Mode(
+                 QStringLiteral("Pixels"),
+                 {Channel(QStringLiteral("R"), Command(QStringLiteral("SetRedLightLevel"), 0, 255, 65)),
+                  Channel(QStringLiteral("G"), Command(QStringLiteral("SetGreenLightLevel"), 0, 255, 1))})),
+         "Error: Cell out of range error"},
         {"StartLevel 70000",
          WithChannel(
              Channel(QStringLiteral("Dimmer"), Command(QStringLiteral("SetWhiteLightLevel"), 70000, 0))),

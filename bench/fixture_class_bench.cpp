@@ -4,7 +4,7 @@
 // DOM. Then the stages of our decoding on their own (what remains of the whole
 // is the hexadecimal decoding and the class's own set-up), and the .ksfix round
 // trip and the integrity check of a 5,000-attribute definition.
-#include "RatioMain.h"
+#include "FrameworkBenchMain.h"
 
 #include "CAF/CAFCore/CafCore.h"
 #include "KSEngineBase/Fixture/FixtureCipherKey.h"
@@ -312,10 +312,5 @@ BENCHMARK(BM_IntegrityCheck)->Name("BM_Definition5000/integrity_check")->Unit(be
 
 int main(int argc, char** argv)
 {
-    CoInitialize(0);
-    CAFCore::InitCAFCore();
-    const int result = ks::bench::RunWithRatios(argc, argv);
-    CAFCore::CleanupCAFCore();
-    CoUninitialize();
-    return result;
+    return RunFrameworkBenchmarks(argc, argv);
 }

@@ -1,10 +1,14 @@
 // Arbitrary bytes read as a CEF fixture file: every wheel and mode is read and
-// asked every question the converter asks. Faults must come out as the fixed
-// texts, never as a crash, an assertion or unbounded memory.
+// asked every question the converter asks, then every fixture is converted.
+// Faults must come out as the fixed texts (or an unsupported class), never as
+// a crash, an assertion or unbounded memory; a converted class must read back
+// from its own JSON.
 
+#include "FuzzFramework.h"
 #include "KSFixtureLib/CefColourMap.h"
 #include "KSFixtureLib/CefCommandTree.h"
 #include "KSFixtureLib/CefFault.h"
+#include "KSFixtureLib/CefFixtureConverter.h"
 #include "KSFixtureLib/CefFixtureMode.h"
 #include "KSFixtureLib/CefFixtureWheel.h"
 #include "KSFixtureLib/CefXmlLoader.h"
@@ -18,19 +22,15 @@
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 template <class Action>
 void Guarded(Action action)
 {
     try {
         action();
     } catch (std::string const& text) {
-        Check(text == lxe::kCefAssertFailed || text == lxe::kCefColourNotFound);
+        fuzzing::Check(text == lxe::kCefAssertFailed || text == lxe::kCefColourNotFound
+                       || text == lxe::kCefCellOutOfRange);
+    } catch (lxe::XCefFixtureConverter const&) {
     }
 }
 
@@ -75,7 +75,19 @@ void AskMode(lxe::FixtureDmxMode const& mode, lxe::FixtureWheel const* wheel)
     }
 }
 
-void ReadFixture(QDomElement const& fixture)
+void ConvertFixture(QDomElement& fixture)
+{
+    std::ostringstream report;
+    lxe::CefFixtureConverter converter(fixture, report);
+    std::unique_ptr<lxe::FixtureClass> converted(converter.CreateClass());
+    if (!converted)
+        return;
+    std::string const json = converted->JsonText();
+    lxe::FixtureClass const readBack(CAF::String(json), 0);
+    fuzzing::Check(readBack.JsonText() == json);
+}
+
+void ReadFixture(QDomElement& fixture)
 {
     std::unique_ptr<lxe::FixtureWheel> wheel;
     for (QDomElement child = fixture.firstChildElement(); !child.isNull();
@@ -85,12 +97,14 @@ void ReadFixture(QDomElement const& fixture)
         else if (child.tagName() == QLatin1String("DmxMode"))
             Guarded([&] { AskMode(lxe::FixtureDmxMode(child), wheel.get()); });
     }
+    Guarded([&] { ConvertFixture(fixture); });
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
+    fuzzing::StartFrameworkOnce();
     if (lxe::CefColourMap::smColourMap.empty())
         lxe::CefColourMap::smColourMap[QUuid(QStringLiteral("{11111111-2222-3333-4444-555555555555}"))] =
             QStringLiteral("#ff0000");

@@ -9,6 +9,7 @@ namespace lxe {
 
 inline constexpr char kCefAssertFailed[] = "ASSERT failed";
 inline constexpr char kCefColourNotFound[] = "Colour not found";
+inline constexpr char kCefCellOutOfRange[] = "Cell out of range error";
 
 [[noreturn]] inline void ThrowCefFault(char const* text = kCefAssertFailed)
 {

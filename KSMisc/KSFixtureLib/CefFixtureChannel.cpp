@@ -195,10 +195,8 @@ AttributeValuesList FixtureChannel::CreateColourAttributeValueList(FixtureWheel 
         CefCheck(slot >= 0 && slot < static_cast<std::int64_t>(wheel.GetSlotCount()));
         WheelItem const& item = wheel.GetSlot(static_cast<std::size_t>(slot));
         utl::Colour colour(item.GetColour().rgb());
-        list.Add(AttrValueRange(command->GetStartLevel(),
-                                command->GetEndLevel(),
-                                CAF::String(reinterpret_cast<char16_t const*>(item.GetName().utf16())),
-                                colour));
+        list.Add(AttrValueRange(
+            command->GetStartLevel(), command->GetEndLevel(), CefText(item.GetName()), colour));
     }
     return list;
 }

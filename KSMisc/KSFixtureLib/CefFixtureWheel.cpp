@@ -42,4 +42,19 @@ FixtureWheel::FixtureWheel(QDomElement const& wheel)
     }
 }
 
+WheelType FixtureWheel::Classify() const
+{
+    if (mPrism)
+        return kPrismWheel;
+    bool filter = false;
+    bool gobo = false;
+    for (auto const& slot : mSlots) {
+        filter = filter || slot->GetKind() == WheelItem::kFilter;
+        gobo = gobo || slot->GetKind() == WheelItem::kGobo;
+    }
+    if (gobo)
+        return filter ? kMixedWheel : kGoboWheel;
+    return filter ? kColourWheel : kGoboWheel;
+}
+
 } // namespace lxe

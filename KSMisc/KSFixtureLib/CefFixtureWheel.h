@@ -37,9 +37,23 @@ private:
     QColor mColour;
 };
 
+// What a wheel carries, which decides the attribute types of its channels.
+enum WheelType : std::int32_t {
+    kColourWheel = 0,
+    kGoboWheel = 1,
+    kRotatingGoboWheel = 2,
+    kMixedWheel = 3,
+    kPrismWheel = 4,
+    kNumberOfWheelTypes = 5,
+};
+
 class FixtureWheel {
 public:
     explicit FixtureWheel(QDomElement const& wheel);
+
+    // Prism, colour, gobo or mixed; a gobo wheel becomes rotating only through
+    // the channels that turn it.
+    WheelType Classify() const;
 
     // The Index attribute minus 1.
     std::int32_t GetIndex() const { return mIndex; }

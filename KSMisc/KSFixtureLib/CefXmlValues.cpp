@@ -69,4 +69,13 @@ std::int32_t CefPositionTimes100(QString const& text)
     return static_cast<std::int32_t>(scaled);
 }
 
+CAF::String CefText(QString const& text)
+{
+    // A framework string ends at its first zero unit; a character reference
+    // to U+0000 would cut the name there.
+    QString whole = text;
+    whole.replace(QChar(0), QChar::ReplacementCharacter);
+    return CAF::String(reinterpret_cast<char16_t const*>(whole.utf16()), whole.size());
+}
+
 } // namespace lxe

@@ -4,6 +4,8 @@
 // no number reads as 0, but a number that the field cannot hold fails the
 // fixture rather than being cast or truncated.
 
+#include "CAF/String/CAFString.h"
+
 #include <QDomElement>
 #include <QString>
 
@@ -22,5 +24,9 @@ std::uint16_t CefLevel(QString const& text);
 std::uint16_t CefRateTimes100(QString const& text);
 // Decimal times 100, plus 0.5, truncated toward zero; must fit 32 signed bits.
 std::int32_t CefPositionTimes100(QString const& text);
+
+// Names cross by their UTF-16 units, never through an 8-bit form; a zero unit
+// becomes U+FFFD.
+CAF::String CefText(QString const& text);
 
 } // namespace lxe

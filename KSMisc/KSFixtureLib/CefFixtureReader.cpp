@@ -1,0 +1,262 @@
+#include "KSFixtureLib/CefFixtureReader.h"
+
+#include "KSFixtureLib/CefFault.h"
+#include "KSFixtureLib/CefXmlLoader.h"
+#include "KSFixtureLib/CefXmlValues.h"
+
+#include "KSEngineBase/Fixture/Utf8Text.h"
+#include "util/Parse.h"
+
+#include <QFile>
+#include <QTextStream>
+
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <sstream>
+
+namespace lxe {
+
+namespace {
+
+enum class Outcome { kConverted, kNoClass, kFault, kUnsupported };
+
+struct Conversion {
+    Outcome outcome = Outcome::kNoClass;
+    COMPtr<IFixtureClass> fixtureClass;
+    std::string fault;
+};
+
+// Opens and parses a CEF file; false for a file that cannot be opened or read.
+bool LoadCefDocument(QString const& path, QDomDocument& document)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return CefXmlLoader::Load(file, document);
+}
+
+void ForEachFixture(QDomDocument const& document, std::function<void(QDomElement&)> const& action)
+{
+    for (QDomElement fixture = document.documentElement().firstChildElement(QStringLiteral("Fixture"));
+         !fixture.isNull();
+         fixture = fixture.nextSiblingElement(QStringLiteral("Fixture")))
+        action(fixture);
+}
+
+std::string ElementText(QDomElement const& element)
+{
+    QString text;
+    QTextStream stream(&text);
+    element.save(stream, 0, QDomNode::EncodingFromTextStream);
+    stream.flush();
+    return text.toUtf8().toStdString();
+}
+
+// A class whose JSON does not read back could not be stored or uploaded.
+void CheckJsonReadBack(FixtureClass const& fixtureClass)
+{
+    std::make_unique<FixtureClass>(fixtureClass.AsJson(), 0u);
+}
+
+// One fixture, whatever it throws: the file's other fixtures go on.
+Conversion ConvertFixture(QDomElement& fixture, std::ostream& report, bool keepImportText)
+{
+    Conversion result;
+    try {
+        CefFixtureConverter converter(fixture, report);
+        std::unique_ptr<FixtureClass> fixtureClass(converter.CreateClass());
+        if (!fixtureClass)
+            return result;
+        if (keepImportText)
+            fixtureClass->UploadState().mImportText = ElementText(fixture);
+        CheckJsonReadBack(*fixtureClass);
+        report << ToUtf8(fixtureClass->AsText());
+        result.fixtureClass = fixtureClass.release();
+        result.outcome = Outcome::kConverted;
+    } catch (std::string const& text) {
+        result.outcome = Outcome::kFault;
+        result.fault = text;
+    } catch (XCefFixtureConverter const&) {
+        result.outcome = Outcome::kUnsupported;
+    } catch (...) {
+        // A failed read-back (int, XJson), memory and the rest: no class.
+        result.outcome = Outcome::kNoClass;
+    }
+    return result;
+}
+
+std::string ErrorText(Conversion const& conversion, char const* faultPrefix)
+{
+    switch (conversion.outcome) {
+    case Outcome::kConverted: return "OK";
+    case Outcome::kNoClass: return "ERROR";
+    case Outcome::kFault: return faultPrefix + conversion.fault;
+    case Outcome::kUnsupported: return "Unsupported Fixture";
+    }
+    return "ERROR";
+}
+
+// Loads the one class of a binary or JSON file into a new array.
+std::unique_ptr<FixtureClassArray> LoadOne(FixtureClass* fixtureClass, QString const& path,
+                                           std::ostream& report)
+{
+    auto classes = std::make_unique<FixtureClassArray>();
+    if (fixtureClass)
+        classes->Add(fixtureClass);
+    else
+        report << path.toStdString() << ", ERROR\r\n" << std::flush;
+    return classes;
+}
+
+} // namespace
+
+// ---- CEF files
+
+bool CEFFixtureReader::ProcessCefFixtureFile(QString const& path, std::vector<FixtureResult>& results)
+{
+    QDomDocument document(QStringLiteral("mydocument"));
+    if (!LoadCefDocument(path, document))
+        return false;
+    ForEachFixture(document, [&results](QDomElement& fixture) {
+        std::ostringstream report;
+        Conversion const conversion = ConvertFixture(fixture, report, true);
+        results.emplace_back(conversion.outcome == Outcome::kConverted,
+                             conversion.fixtureClass.Get(),
+                             report.str(),
+                             ErrorText(conversion, "Error: "));
+    });
+    return true;
+}
+
+bool CEFFixtureReader::ProcessCefFixtureFile(QString const& path, std::ostream& report,
+                                             FixtureClassArray& classes)
+{
+    report << path.toStdString() << ", ";
+    QDomDocument document(QStringLiteral("mydocument"));
+    if (!LoadCefDocument(path, document))
+        return false;
+    unsigned int fixtures = 0;
+    unsigned int converted = 0;
+    bool faulted = false;
+    ForEachFixture(document, [&](QDomElement& fixture) {
+        std::ostringstream scratch;
+        Conversion const conversion = ConvertFixture(fixture, scratch, false);
+        if (conversion.fixtureClass) {
+            classes.Add(conversion.fixtureClass.Get());
+            ++converted;
+        }
+        faulted =
+            faulted || conversion.outcome == Outcome::kFault || conversion.outcome == Outcome::kUnsupported;
+        report << ErrorText(conversion, "") << "\r\n" << std::flush;
+        ++fixtures;
+    });
+    return !faulted && converted == fixtures;
+}
+
+std::unique_ptr<FixtureClassArray> CEFFixtureReader::LoadFixtures(QString const& path)
+{
+    auto classes = std::make_unique<FixtureClassArray>();
+    ProcessCefFixtureFile(path, mReport, *classes);
+    return classes;
+}
+
+// ---- statistics
+
+bool CEFFixtureReader::ReportCefStatistics(QString const& path, CefStatistics& statistics,
+                                           std::ostream& report)
+{
+    QDomDocument document(QStringLiteral("mydocument"));
+    if (!LoadCefDocument(path, document))
+        return false;
+    ForEachFixture(document, [&](QDomElement& fixture) {
+        std::ostringstream scratch;
+        try {
+            CefFixtureConverter(fixture, scratch).GenerateCefStatistics(path, statistics, report);
+        } catch (std::string const&) {
+        } catch (XCefFixtureConverter const&) {
+        }
+    });
+    return true;
+}
+
+bool CEFFixtureReader::GetCategory(QString const& path, QString& category, std::ostream& /*report*/)
+{
+    QDomDocument document(QStringLiteral("mydocument"));
+    if (!LoadCefDocument(path, document))
+        return false;
+    bool found = false;
+    ForEachFixture(document, [&](QDomElement& fixture) {
+        if (found)
+            return;
+        std::ostringstream scratch;
+        try {
+            category = CefFixtureConverter(fixture, scratch).GetCategory();
+            found = true;
+        } catch (std::string const&) {
+        } catch (XCefFixtureConverter const&) {
+        }
+    });
+    return found;
+}
+
+bool CEFFixtureReader::IsSmokeHaze(QString const& path, bool& smokeHaze, std::ostream& /*report*/)
+{
+    smokeHaze = false;
+    QDomDocument document(QStringLiteral("mydocument"));
+    if (!LoadCefDocument(path, document))
+        return false;
+    try {
+        ForEachFixture(document, [&smokeHaze](QDomElement& fixture) {
+            QString category;
+            bool throwsLight = false;
+            for (QDomElement child = fixture.firstChildElement(); !child.isNull();
+                 child = child.nextSiblingElement()) {
+                if (child.tagName() == QLatin1String("Category")) {
+                    CefCheck(child.childNodes().count() == 1);
+                    category = child.firstChild().nodeValue();
+                } else if (child.tagName() == QLatin1String("Aperture")) {
+                    QDomElement const light = child.firstChildElement(QStringLiteral("ThrowsLight"));
+                    CefCheck(!light.isNull());
+                    throwsLight = light.firstChild().nodeValue() == QLatin1String("True");
+                }
+            }
+            smokeHaze = !throwsLight && category == QLatin1String("Atmospheric Effects");
+        });
+    } catch (std::string const&) {
+        // A fixture that does not read says nothing about the file.
+        smokeHaze = false;
+    }
+    return true;
+}
+
+// ---- binary and JSON files
+
+std::unique_ptr<FixtureClassArray> KSFIXFixtureReader::LoadFixtures(QString const& path)
+{
+    return LoadOne(LoadFixture(path), path, mReport);
+}
+
+FixtureClass* KSFIXFixtureReader::LoadFixture(QString const& path)
+{
+    return FixtureClass::ReadKSFIX(CefText(path));
+}
+
+std::unique_ptr<FixtureClassArray> JsonFixtureReader::LoadFixtures(QString const& path)
+{
+    return LoadOne(LoadFixture(path), path, mReport);
+}
+
+FixtureClass* JsonFixtureReader::LoadFixture(QString const& path)
+{
+    std::ifstream file(path.toStdString(), std::ios::binary);
+    if (!file)
+        return nullptr;
+    try {
+        return new FixtureClass(CAF::String(utl::gulp(file)), 0u);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+} // namespace lxe

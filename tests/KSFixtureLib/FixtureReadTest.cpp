@@ -5,15 +5,12 @@
 #include "CefTestUtil.h"
 
 #include "KSFixtureLib/CefFixtureConverter.h"
-#include "Support/FrameworkEnvironment.h"
 
 #include <sstream>
 
 namespace {
 
 using namespace cef_test;
-
-auto const* const gFramework = ::testing::AddGlobalTestEnvironment(new ks::test::FrameworkEnvironment);
 
 constexpr char kAssert[] = "Error: ASSERT failed";
 

@@ -17,7 +17,7 @@ using lxe::ManufacturerId;
 
 lxe::FixtureDefn ModesOf(std::vector<unsigned int> const& channels)
 {
-    std::vector<ModeSpec> modes;
+    std::vector<ModeDesc> modes;
     for (unsigned int count : channels)
         modes.push_back({"M", count, {}});
     return MakeDefn(modes);

@@ -57,8 +57,8 @@ protected:
     std::unique_ptr<lxe::LocalFixtureDBImpl> mDb;
 };
 
-const AttrSpec kDim = {1, 1, 0, 0, "Dim"};
-const AttrSpec kPan16 = {3, 2, 0, 1, "Pan", 0, 255};
+const AttrDesc kDim = {1, 1, 0, 0, "Dim"};
+const AttrDesc kPan16 = {3, 2, 0, 1, "Pan", 0, 255};
 
 TEST_F(LocalDBMatchTest, ChannelCountAloneMatchesEveryModeOfThatCount)
 {
@@ -71,7 +71,7 @@ TEST_F(LocalDBMatchTest, ChannelCountAloneMatchesEveryModeOfThatCount)
 TEST_F(LocalDBMatchTest, ZeroValuesAskOnlyForAnAttributeRow)
 {
     Store(5, MakeDefn({{"A", 8, {}}, {"B", 8, {{kDim}}}}));
-    const AttrSpec zero = {0, 0, 0, 0, "", 0, 0};
+    const AttrDesc zero = {0, 0, 0, 0, "", 0, 0};
     EXPECT_EQ(Match(MakeDefn({{"Q", 8, {{zero, zero}}}})), "7: 5/1;");
 }
 
@@ -85,11 +85,11 @@ TEST_F(LocalDBMatchTest, SixteenBitAttributeFixesOnlyTheFineChannel)
 
 TEST_F(LocalDBMatchTest, RangesMustSitOnTheirOwnAttribute)
 {
-    const std::vector<ListSpec> lists = {
+    const std::vector<ListDesc> lists = {
         {"Colours", {{0, 10, "Red", 0xFFFF0000u}, {11, 20, "Blue", std::nullopt}}},
         {"Gobos", {{0, 9, "Open", std::nullopt}, {10, 19, "Star", std::nullopt}}}};
-    const std::vector<ListSpec> swapped = {{"Colours", lists[1].ranges}, {"Gobos", lists[0].ranges}};
-    auto defn = [](std::vector<ListSpec> const& valueLists) {
+    const std::vector<ListDesc> swapped = {{"Colours", lists[1].ranges}, {"Gobos", lists[0].ranges}};
+    auto defn = [](std::vector<ListDesc> const& valueLists) {
         return MakeDefn(
             {{"A", 4, {{{2, 1, 0, 0, "Colour", 0, 255, "Colours"}, {8, 1, 1, 1, "Gobo", 0, 255, "Gobos"}}}}},
             valueLists);
@@ -101,10 +101,10 @@ TEST_F(LocalDBMatchTest, RangesMustSitOnTheirOwnAttribute)
 
 TEST_F(LocalDBMatchTest, ManyModesEachMatchTheirOwnTwin)
 {
-    std::vector<ModeSpec> modes;
-    std::vector<std::vector<AttrSpec>> cells;
+    std::vector<ModeDesc> modes;
+    std::vector<std::vector<AttrDesc>> cells;
     for (unsigned int m = 0; m < 11; ++m) {
-        std::vector<AttrSpec> attributes;
+        std::vector<AttrDesc> attributes;
         for (unsigned short a = 0; a < 12; ++a)
             attributes.push_back(
                 {static_cast<unsigned int>(256 + a), 1, a, a, "X", static_cast<unsigned short>(m), 200});
@@ -122,11 +122,11 @@ TEST_F(LocalDBMatchTest, ManyModesEachMatchTheirOwnTwin)
 // Beyond SQLite's 64 tables of one join: the single statement fails, the search does not.
 TEST_F(LocalDBMatchTest, LargeModeFindsItsTwin)
 {
-    ListSpec list = {"Big", {}};
+    ListDesc list = {"Big", {}};
     for (unsigned short r = 0; r < 30; ++r)
         list.ranges.push_back(
             {static_cast<unsigned short>(r * 8), static_cast<unsigned short>(r * 8 + 7), "R", std::nullopt});
-    std::vector<AttrSpec> attributes;
+    std::vector<AttrDesc> attributes;
     for (unsigned short a = 0; a < 40; ++a)
         attributes.push_back(
             {static_cast<unsigned int>(256 + a % 25), 1, a, a, "A", 0, 255, a == 0 ? "Big" : ""});
@@ -146,8 +146,8 @@ TEST_F(LocalDBMatchTest, AgreesWithTheSingleStatementOnRandomDefinitions)
     auto pick = [&random](int count) { return static_cast<int>(random() % count); };
     const char* const kNames[] = {"", "Dim", "Pan", "Col"};
     auto randomDefn = [&](bool loosen) {
-        std::vector<ListSpec> lists = {{"L0", {}}, {"L1", {}}};
-        for (ListSpec& list : lists) {
+        std::vector<ListDesc> lists = {{"L0", {}}, {"L1", {}}};
+        for (ListDesc& list : lists) {
             for (int r = pick(3); r >= 0; --r)
                 list.ranges.push_back(
                     {static_cast<unsigned short>(pick(3)),
@@ -155,9 +155,9 @@ TEST_F(LocalDBMatchTest, AgreesWithTheSingleStatementOnRandomDefinitions)
                      kNames[pick(4)],
                      pick(2) ? std::optional<std::uint32_t>(0xFF000000u + pick(2)) : std::nullopt});
         }
-        std::vector<ModeSpec> modes;
+        std::vector<ModeDesc> modes;
         for (int m = pick(3); m >= 0; --m) {
-            std::vector<AttrSpec> attributes;
+            std::vector<AttrDesc> attributes;
             for (int a = pick(4); a > 0; --a) {
                 const unsigned short channel = static_cast<unsigned short>(pick(3));
                 attributes.push_back({static_cast<unsigned int>(loosen && pick(3) == 0 ? 0 : 1 + pick(3)),

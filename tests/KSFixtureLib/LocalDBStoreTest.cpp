@@ -15,10 +15,10 @@ using lxe::LocalFixtureDBImpl;
 // ranges, one of them without colour.
 lxe::FixtureDefn TwoModeDefn()
 {
-    const std::vector<AttrSpec> dim = {{1, 1, 0, 0, "Dim"}};
-    const std::vector<AttrSpec> wheel = {{2, 1, 1, 1, "Wheel", 0, 255, "Colours"}};
-    const std::vector<AttrSpec> pan = {{3, 2, 3, 4, "Pan", 10, 200}};
-    const std::vector<AttrSpec> dimOn7 = {{1, 1, 7, 7, "Dim"}};
+    const std::vector<AttrDesc> dim = {{1, 1, 0, 0, "Dim"}};
+    const std::vector<AttrDesc> wheel = {{2, 1, 1, 1, "Wheel", 0, 255, "Colours"}};
+    const std::vector<AttrDesc> pan = {{3, 2, 3, 4, "Pan", 10, 200}};
+    const std::vector<AttrDesc> dimOn7 = {{1, 1, 7, 7, "Dim"}};
     return MakeDefn({{"Std", 0, {dim, wheel, pan}}, {"Ext", 16, {dimOn7, wheel, pan}}},
                     {{"Colours",
                       {{0, 10, "Open", std::nullopt},

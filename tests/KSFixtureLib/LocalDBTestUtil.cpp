@@ -19,33 +19,33 @@ void EnsureCoreApplication()
     (void)app;
 }
 
-lxe::FixtureDefn MakeDefn(std::vector<ModeSpec> const& modes, std::vector<ListSpec> const& lists)
+lxe::FixtureDefn MakeDefn(std::vector<ModeDesc> const& modes, std::vector<ListDesc> const& lists)
 {
     lxe::FixtureDefn defn;
-    for (ListSpec const& listSpec : lists) {
+    for (ListDesc const& listDesc : lists) {
         lxe::AttributeValuesList list;
-        list.SetName(CAF::String(listSpec.name));
-        for (RangeSpec const& rangeSpec : listSpec.ranges) {
-            lxe::AttrValueRange range(rangeSpec.lo, rangeSpec.hi, CAF::String(rangeSpec.name));
-            if (rangeSpec.colour)
-                range.SetColour(utl::Colour(*rangeSpec.colour));
+        list.SetName(CAF::String(listDesc.name));
+        for (RangeDesc const& rangeDesc : listDesc.ranges) {
+            lxe::AttrValueRange range(rangeDesc.lo, rangeDesc.hi, CAF::String(rangeDesc.name));
+            if (rangeDesc.colour)
+                range.SetColour(utl::Colour(*rangeDesc.colour));
             list.Add(range);
         }
         defn.Add(list);
     }
-    for (ModeSpec const& modeSpec : modes) {
-        auto* mode = new lxe::FixtureModeDefn(CAF::String(modeSpec.name), modeSpec.declaredChannels);
-        for (std::vector<AttrSpec> const& cell : modeSpec.cells) {
+    for (ModeDesc const& modeDesc : modes) {
+        auto* mode = new lxe::FixtureModeDefn(CAF::String(modeDesc.name), modeDesc.declaredChannels);
+        for (std::vector<AttrDesc> const& cell : modeDesc.cells) {
             auto* attributes = new lxe::FixtureAttributes;
-            for (AttrSpec const& spec : cell)
-                attributes->AddAttribute(new lxe::FixtureAttribute(spec.type,
-                                                                   spec.channels,
-                                                                   spec.coarse,
-                                                                   spec.fine,
-                                                                   CAF::String(spec.name),
-                                                                   spec.lo,
-                                                                   spec.hi,
-                                                                   CAF::String(spec.ref)));
+            for (AttrDesc const& desc : cell)
+                attributes->AddAttribute(new lxe::FixtureAttribute(desc.type,
+                                                                   desc.channels,
+                                                                   desc.coarse,
+                                                                   desc.fine,
+                                                                   CAF::String(desc.name),
+                                                                   desc.lo,
+                                                                   desc.hi,
+                                                                   CAF::String(desc.ref)));
             mode->AddCell(attributes);
         }
         defn.Add(mode);

@@ -23,19 +23,19 @@ namespace localdb_test {
 // Qt loads its SQL drivers only with an application object.
 void EnsureCoreApplication();
 
-struct RangeSpec {
+struct RangeDesc {
     unsigned short lo;
     unsigned short hi;
     char const* name;
     std::optional<std::uint32_t> colour;
 };
 
-struct ListSpec {
+struct ListDesc {
     char const* name;
-    std::vector<RangeSpec> ranges;
+    std::vector<RangeDesc> ranges;
 };
 
-struct AttrSpec {
+struct AttrDesc {
     unsigned int type;
     unsigned int channels; // 1 or 2
     unsigned short coarse; // the single channel of a one-channel attribute
@@ -46,13 +46,13 @@ struct AttrSpec {
     char const* ref = "";
 };
 
-struct ModeSpec {
+struct ModeDesc {
     char const* name;
     unsigned int declaredChannels;
-    std::vector<std::vector<AttrSpec>> cells;
+    std::vector<std::vector<AttrDesc>> cells;
 };
 
-lxe::FixtureDefn MakeDefn(std::vector<ModeSpec> const& modes, std::vector<ListSpec> const& lists = {});
+lxe::FixtureDefn MakeDefn(std::vector<ModeDesc> const& modes, std::vector<ListDesc> const& lists = {});
 
 COMPtr<lxe::FixtureClass> MakeClass(CAF::String const& name, lxe::FixtureDefn const& defn,
                                     sys::ClassId const& classId = sys::ClassId(sys::ClassId::Generate),

@@ -20,9 +20,9 @@ constexpr int kFixtures = 6;
 // Two shapes of one fixture: the reader must only ever see one of them whole.
 lxe::FixtureDefn Shape(bool big)
 {
-    const std::vector<ListSpec> lists = {
+    const std::vector<ListDesc> lists = {
         {"Colours", {{0, 9, "Red", 0xFFFF0000u}, {10, 19, "Blue", std::nullopt}}}};
-    std::vector<ModeSpec> modes;
+    std::vector<ModeDesc> modes;
     for (unsigned int m = 0; m < (big ? 4u : 2u); ++m)
         modes.push_back(
             {"M", (big ? 20 : 10) + m, {{{1, 1, 0, 0, "Dim"}, {2, 1, 1, 1, "Wheel", 0, 255, "Colours"}}}});

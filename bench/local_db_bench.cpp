@@ -4,7 +4,7 @@
 // stored modes, and a 4-mode matching search over them against the search as
 // one SQL statement. Last, the longest wait of a reader while a writer thread
 // stores fixtures.
-#include "RatioReporter.h"
+#include "RatioMain.h"
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/LocalDBMatchOracle.h"
@@ -24,8 +24,6 @@
 #include <random>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -373,42 +371,20 @@ void BM_ReaderWaitWhileWriting(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_StoreOurs)
-    ->Name("BM_Store1000/ours")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_StoreRaw)
-    ->Name("BM_Store1000/sqlite")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_IndexOurs)->Name("BM_Index8000/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_IndexRaw)->Name("BM_Index8000/sqlite")->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_MatchOurs)->Name("BM_Match4Modes/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_MatchSingleStatement)
-    ->Name("BM_Match4Modes/statement")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5);
+BENCHMARK(BM_StoreOurs)->Name("BM_Store1000/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StoreRaw)->Name("BM_Store1000/sqlite")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_IndexOurs)->Name("BM_Index8000/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexRaw)->Name("BM_Index8000/sqlite")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchOurs)->Name("BM_Match4Modes/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchSingleStatement)->Name("BM_Match4Modes/statement")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderWaitWhileWriting)
     ->Name("BM_ReaderWait")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(5)
     ->UseRealTime();
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_Store1000/sqlite/iterations:1/repeats:5",
-                        "BM_Store1000/ours/iterations:1/repeats:5");
-    reporter.PrintRatio("BM_Index8000/sqlite/repeats:5", "BM_Index8000/ours/repeats:5");
-    reporter.PrintRatio("BM_Match4Modes/statement/repeats:5", "BM_Match4Modes/ours/repeats:5");
-    benchmark::Shutdown();
-    return 0;
+    return ks::bench::RunWithRatios(argc, argv);
 }

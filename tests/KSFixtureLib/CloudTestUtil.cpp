@@ -32,7 +32,7 @@ lxe::CloudSyncOptions FastOptions()
 QString StoredDefinition(int modes)
 {
     using namespace localdb_test;
-    std::vector<ModeSpec> modeList;
+    std::vector<ModeDesc> modeList;
     for (int m = 0; m < modes; ++m)
         modeList.push_back({m == 0 ? "Basic" : "Extended",
                             0,

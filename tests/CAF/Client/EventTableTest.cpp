@@ -474,3 +474,58 @@ TEST(ProxyEventHandlerTest, AProxyMadeWithAParentJoinsItsChildren)
 }
 
 } // namespace
+
+// ---- stored settings
+
+// Settings by key and a group enumerator over the same items.
+class Settings : public ks::test::StackObject<ISettingsRegistrar, IEnumSettings> {
+public:
+    HRESULT Lookup(const SRKey& key, IUnknown** item) override
+    {
+        *item = key.mValue < mItems.size() ? mItems[key.mValue] : nullptr;
+        if (*item)
+            (*item)->AddRef();
+        return S_OK;
+    }
+    HRESULT EnumGroup(std::uint16_t group, IEnumSettings** out) override
+    {
+        mGroup = group;
+        mNext = 0;
+        *out = static_cast<IEnumSettings*>(this);
+        return S_OK;
+    }
+    HRESULT Next(ULONG, IUnknown** out, ULONG*) override
+    {
+        if (mNext >= mItems.size())
+            return S_FALSE;
+        *out = mItems[mNext++];
+        if (*out)
+            (*out)->AddRef();
+        return S_OK;
+    }
+
+    std::vector<IUnknown*> mItems;
+    std::uint16_t mGroup = 0;
+    std::size_t mNext = 0;
+};
+
+TEST(EventTableTest, StoredMessagesAreDeliveredToTheTableAlone)
+{
+    COMPtr<TestMessage> message(new TestMessage(0x00130005, 0));
+    RecordingEnabler notAMessage;
+    Settings settings;
+    settings.mItems = {message.Get(), &notAMessage, nullptr};
+
+    TableHandler handler;
+    EXPECT_FALSE(handler.InitializeHandler(&settings, SRKey{0}));
+    EXPECT_TRUE(handler.InitializeHandler(&settings, SRKey{1}));
+    EXPECT_TRUE(handler.InitializeHandler(&settings, SRKey{2}));
+    EXPECT_TRUE(handler.InitializeHandler(&settings, SRKey{7}));
+    EXPECT_EQ(handler.mLog, std::vector<std::string>{"exact"});
+
+    constexpr _GUID kGroup = {0x9f25d868, 0x9a26, 0x40db, {0x81, 0x70, 0xdd, 0xc7, 0xbd, 0x9b, 0x3d, 0xaf}};
+    handler.Initialize(&settings, kGroup);
+    EXPECT_EQ(settings.mGroup, CAF::GetDynamicIdOf(kGroup));
+    EXPECT_EQ(handler.mLog, (std::vector<std::string>{"exact", "exact"}));
+    EXPECT_EQ(notAMessage.Refs(), 0);
+}

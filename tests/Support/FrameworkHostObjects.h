@@ -52,6 +52,49 @@ private:
     int mRefs = 0;
 };
 
+// IUnknown and A's id give the A face, B's id the B face, each with a reference.
+template <class A, class B, class Self>
+HRESULT AnswerFaces(Self* self, const _GUID& iid, void** out)
+{
+    *out = nullptr;
+    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, A::GetIID()))
+        *out = static_cast<A*>(self);
+    else if (IsEqualGUID(iid, B::GetIID()))
+        *out = static_cast<B*>(self);
+    else
+        return E_NOINTERFACE;
+    self->AddRef();
+    return S_OK;
+}
+
+// A command enabler that records what it was told.
+class RecordingEnabler : public ICAFCommandEnabler {
+public:
+    HRESULT QueryInterface(const _GUID&, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    // On the stack: counted, never deleted by a release.
+    ULONG AddRef() override { return static_cast<ULONG>(++mRefs); }
+    ULONG Release() override { return static_cast<ULONG>(--mRefs); }
+
+    HRESULT SetText(const char16_t* text) override
+    {
+        mText = CAF::String(text).utf8StdString();
+        return S_OK;
+    }
+    HRESULT Enable(int enabled) override
+    {
+        mEnabled = enabled;
+        return S_OK;
+    }
+
+    std::string mText = "<none>";
+    int mEnabled = -1;
+    int mRefs = 0;
+};
+
 // ---- messages
 
 class TestMessage : public IMessage, public Counted<TestMessage> {
@@ -214,15 +257,7 @@ class TestApplication : public ICAFApplication, public CAF::MessageHandler, publ
 public:
     HRESULT QueryInterface(const _GUID& iid, void** out) override
     {
-        *out = nullptr;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ICAFApplication))
-            *out = static_cast<ICAFApplication*>(this);
-        else if (IsEqualGUID(iid, IID_IMessageHandler))
-            *out = static_cast<IMessageHandler*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
+        return AnswerFaces<ICAFApplication, IMessageHandler>(this, iid, out);
     }
     ULONG AddRef() override { return Up(); }
     ULONG Release() override { return Down(); }
@@ -248,15 +283,7 @@ public:
 
     HRESULT QueryInterface(const _GUID& iid, void** out) override
     {
-        *out = nullptr;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDocument))
-            *out = static_cast<IDocument*>(this);
-        else if (IsEqualGUID(iid, IID_ICustomDocument))
-            *out = static_cast<ICustomDocument*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
+        return AnswerFaces<IDocument, ICustomDocument>(this, iid, out);
     }
     ULONG AddRef() override { return Up(); }
     ULONG Release() override { return Down(); }
@@ -321,17 +348,9 @@ public:
 
     HRESULT QueryInterface(const _GUID& iid, void** out) override
     {
-        *out = nullptr;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IView))
-            *out = static_cast<IView*>(this);
-        else if (IsEqualGUID(iid, IID_IDocView))
-            *out = static_cast<IDocView*>(this);
-        else if (IsEqualGUID(iid, IID_ICAFCommandHandler) && mHandler.IsValid())
+        if (IsEqualGUID(iid, IID_ICAFCommandHandler) && mHandler.IsValid())
             return mHandler->QueryInterface(iid, out);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
+        return AnswerFaces<IView, IDocView>(this, iid, out);
     }
     ULONG AddRef() override { return Up(); }
     ULONG Release() override { return Down(); }

@@ -193,13 +193,7 @@ CommandImpl* CommandImpl::GetCommand(std::uint32_t nativeId)
 
 HRESULT CommandImpl::GetCommand(std::uint32_t nativeId, ICAFCommand** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = GetCommand(nativeId);
-    if (!*out)
-        return E_FAIL;
-    (*out)->AddRef();
-    return S_OK;
+    return CAF::HandOutOrFail<ICAFCommand>(GetCommand(nativeId), out);
 }
 
 HRESULT CommandImpl::DoCommand(std::uint32_t nativeId)

@@ -3,6 +3,7 @@
 #include "Base/Assert.h"
 #include "CAF/Client/ICAFFrameWork.h"
 #include "CAF/Client/ObjectFactoryAccess.h"
+#include "CAF/Client/QueryAnswer.h"
 #include "util/COMPtr.h"
 
 namespace CAF {
@@ -227,13 +228,7 @@ void MessageHandler::SetAttributesFromParent(IMessageHandler* parent)
 
 HRESULT MessageHandler::GetDefaultHandler(IMessageHandler** out)
 {
-    if (!out)
-        return E_POINTER;
-    *out = GetDestination();
-    if (!*out)
-        return E_FAIL;
-    (*out)->AddRef();
-    return S_OK;
+    return HandOutOrFail(GetDestination(), out);
 }
 
 HRESULT MessageHandler::SendMsgHook(IMessageHandler* target, const IMessage* message)

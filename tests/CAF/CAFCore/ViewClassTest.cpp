@@ -33,22 +33,6 @@ public:
     bool UnDo() override { return true; }
 };
 
-class Enabler : public ks::test::StackObject<ICAFCommandEnabler> {
-public:
-    HRESULT SetText(const char16_t* text) override
-    {
-        mText = CAF::String(text).utf8StdString();
-        return S_OK;
-    }
-    HRESULT Enable(int enabled) override
-    {
-        mEnabled = enabled;
-        return S_OK;
-    }
-    std::string mText = "<untouched>";
-    int mEnabled = -1;
-};
-
 // One registered view class of the given name and flags, aggregated in its host object.
 class ViewClassTest : public ::testing::Test {
 protected:
@@ -104,7 +88,7 @@ protected:
     }
 
     HRESULT Run(std::uint32_t id) { return CAF::Command::GetCommandClass()->HandleCommand(NativeIdOf(id)); }
-    void Ask(std::uint32_t id, Enabler& enabler)
+    void Ask(std::uint32_t id, ks::test::RecordingEnabler& enabler)
     {
         CAF::Command::GetCommandClass()->HandleCommandEnable(NativeIdOf(id), &enabler);
     }
@@ -184,20 +168,20 @@ TEST_F(ViewClassTest, UndoAndRedoWorkOnTheActiveDocumentsHistory)
     COMPtr<TestView> view(new TestView(ViewId{0x8000000Fu, 1}, document.Get()));
     mBase->OnViewActivate(view.Get());
 
-    Enabler before;
+    ks::test::RecordingEnabler before;
     Ask(kUndo, before);
     EXPECT_EQ(before.mEnabled, 0);
     EXPECT_EQ(before.mText, "&Undo ");
 
     COMPtr<IAction> move(new Move());
     history->Execute(move.Get());
-    Enabler undo;
+    ks::test::RecordingEnabler undo;
     Ask(kUndo, undo);
     EXPECT_EQ(undo.mEnabled, 1);
     EXPECT_EQ(undo.mText, "&Undo Move");
 
     EXPECT_EQ(Run(kUndo), S_OK);
-    Enabler redo;
+    ks::test::RecordingEnabler redo;
     Ask(kRedo, redo);
     EXPECT_EQ(redo.mEnabled, 1);
     EXPECT_EQ(redo.mText, "&Redo Move");
@@ -221,7 +205,7 @@ TEST_F(ViewClassTest, AHistoryOnTheParentDocumentIsUsed)
     COMPtr<TestDocument> orphan(new TestDocument(nullptr, nullptr));
     COMPtr<TestView> orphanView(new TestView(ViewId{1, 2}, orphan.Get()));
     mBase->OnViewActivate(orphanView.Get());
-    Enabler untouched;
+    ks::test::RecordingEnabler untouched;
     Ask(kUndo, untouched);
     EXPECT_EQ(untouched.mEnabled, -1);
     mBase->OnViewActivate(nullptr);
@@ -232,7 +216,7 @@ TEST_F(ViewClassTest, ViewCommandsSendAViewMessageToTheApplication)
     Register("Plain", 0x20000);
     const int created = TestMsgFactory::Instance().mCreated;
     EXPECT_EQ(Run(kCut), S_OK);
-    Enabler untouched;
+    ks::test::RecordingEnabler untouched;
     Ask(kUndo, untouched);
     EXPECT_EQ(TestMsgFactory::Instance().mCreated, created);
     EXPECT_TRUE(mApplication->mReceived.empty());

@@ -527,5 +527,5 @@ TEST(EventTableTest, StoredMessagesAreDeliveredToTheTableAlone)
     handler.Initialize(&settings, kGroup);
     EXPECT_EQ(settings.mGroup, CAF::GetDynamicIdOf(kGroup));
     EXPECT_EQ(handler.mLog, (std::vector<std::string>{"exact", "exact"}));
-    EXPECT_EQ(notAMessage.Refs(), 0);
+    EXPECT_EQ(notAMessage.mRefs, 0);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 // Handlers for the event-table and message-handler tests: a heap node of a
-// handler tree whose table takes one message id and calls a hook, and a
-// command enabler that records what it was told.
+// handler tree whose table takes one message id and calls a hook.
 
 #include "CAF/Client/CAFEventHandler.h"
 #include "Support/FrameworkHostObjects.h"
@@ -36,7 +35,7 @@ HRESULT AnswerHandlerQuery(T* self, const _GUID& iid, void** out)
 class Node : public CAF::EventHandler, public Counted<Node> {
 public:
     Node(std::string name, std::vector<std::string>* log, bool takes = false)
-        : mName(std::move(name)), mLog(log), mTakes(takes)
+        : mTakes(takes), mName(std::move(name)), mLog(log)
     {
     }
 
@@ -76,23 +75,6 @@ inline CAF::TableEntry Node::rsp_table[] = {
     CAF::FirstTableEntry(),
     CAF::OnMessage<Node>(&StaticMsgIdClass<kNodeMessage>::GetId, &Node::OnMessage),
     CAF::LastTableEntry(),
-};
-
-class RecordingEnabler : public StackObject<ICAFCommandEnabler> {
-public:
-    HRESULT SetText(const char16_t* text) override
-    {
-        mText = CAF::String(text).utf8StdString();
-        return S_OK;
-    }
-    HRESULT Enable(int enabled) override
-    {
-        mEnabled = enabled;
-        return S_OK;
-    }
-
-    std::string mText = "<none>";
-    int mEnabled = -1;
 };
 
 } // namespace ks::test

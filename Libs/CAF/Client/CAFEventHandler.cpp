@@ -240,7 +240,7 @@ void ProxyEventHandlerBase::DetachEventHandler()
 HRESULT ProxyEventHandlerBase::Command(unsigned int id)
 {
     if (!mHandler)
-        return S_OK;
+        return S_FALSE;
     COMPtr<IObserver> keep(this);
     return mHandler->EventHandlerBase::Command(id);
 }
@@ -248,7 +248,7 @@ HRESULT ProxyEventHandlerBase::Command(unsigned int id)
 HRESULT ProxyEventHandlerBase::CommandEnable(unsigned int id, ICAFCommandEnabler* enabler)
 {
     if (!mHandler)
-        return S_OK;
+        return S_FALSE;
     COMPtr<IObserver> keep(this);
     return mHandler->EventHandlerBase::CommandEnable(id, enabler);
 }

@@ -127,7 +127,7 @@ public:
     void DetachEventHandler();
     CppEventHandler* GetEventHandler() const { return mHandler; }
 
-    // Without a handler: 0 and nothing done.
+    // Without a handler nothing is done, and commands are not handled (1).
     HRESULT Command(unsigned int id) override;
     HRESULT CommandEnable(unsigned int id, ICAFCommandEnabler* enabler) override;
     HRESULT Notify(ISubject* subject, std::uint32_t event, std::uint32_t cookie, void* data) override;

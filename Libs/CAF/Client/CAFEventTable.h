@@ -236,12 +236,13 @@ struct MsgThunkFns {
     {
         return (TargetAs<T>(target)->*MemberAs<int (T::*)(const IMessage*)>(entry.mMember))(message);
     }
+    // A message without the interface is not handled.
     template <class T, class I>
     static int QIThunk(const IMessage* message, Generic* target, const TableEntry& entry)
     {
         void* found = nullptr;
         if (FAILED(const_cast<IMessage*>(message)->QueryInterface(*entry.mParameter, &found)) || !found)
-            return 0;
+            return 1;
         I* itf = static_cast<I*>(found);
         const int result = (TargetAs<T>(target)->*MemberAs<int (T::*)(I*)>(entry.mMember))(itf);
         itf->Release();

@@ -243,8 +243,8 @@ TEST(EventTableTest, QueryAndBlockThunks)
 {
     TableHandler handler;
     EXPECT_EQ(Dispatch(handler, 0x00170001), 1);
-    // The message is no observer: the entry counts as handled without a call.
-    EXPECT_EQ(Dispatch(handler, 0x00170002), 1);
+    // The message is no observer: the entry does not take it and nothing is called.
+    EXPECT_EQ(Dispatch(handler, 0x00170002), S_OK);
     EXPECT_EQ(Dispatch(handler, 0x00180001, {0x2A, 0, 0, 0}), 1);
     EXPECT_EQ(Dispatch(handler, 0x00180001), S_OK);
     EXPECT_EQ(handler.mLog, (std::vector<std::string>{"queried message", "block 42"}));
@@ -415,12 +415,12 @@ CAF::TableEntry PlainHandler::rsp_table[] = {
     CAF::LastTableEntry(),
 };
 
-TEST(ProxyEventHandlerTest, AProxyWithoutAHandlerDoesNothing)
+TEST(ProxyEventHandlerTest, AProxyWithoutAHandlerHandlesNothing)
 {
     COMPtr<CAF::ProxyEventHandler> proxy(new CAF::ProxyEventHandler());
-    EXPECT_EQ(proxy->Command(5), S_OK);
+    EXPECT_EQ(proxy->Command(5), S_FALSE);
     RecordingEnabler enabler;
-    EXPECT_EQ(proxy->CommandEnable(5, &enabler), S_OK);
+    EXPECT_EQ(proxy->CommandEnable(5, &enabler), S_FALSE);
     EXPECT_EQ(enabler.mEnabled, -1);
     void* out = reinterpret_cast<void*>(1);
     EXPECT_EQ(proxy->QueryInterface(IID_ISubject, &out), E_NOINTERFACE);
@@ -459,7 +459,7 @@ TEST(ProxyEventHandlerTest, DetachingDuringACallAndDestroyingTheHandlerAreSafe)
     handler->AttachProxy(*proxy);
     delete handler;
     EXPECT_EQ(proxy->GetEventHandler(), nullptr);
-    EXPECT_EQ(proxy->Command(5), S_OK);
+    EXPECT_EQ(proxy->Command(5), S_FALSE);
 }
 
 TEST(ProxyEventHandlerTest, AProxyMadeWithAParentJoinsItsChildren)

@@ -277,6 +277,7 @@ public:
 // ---- documents and views
 
 // A document with an optional parent and an optional undo history of its own.
+// In a site it leaves the site when it closes, unless told to stay.
 class TestDocument : public IDocument, public ICustomDocument, public Counted<TestDocument> {
 public:
     TestDocument(IDocument* parent, IUndoHistory* history) : mParent(parent), mHistory(history) {}
@@ -288,11 +289,50 @@ public:
     ULONG AddRef() override { return Up(); }
     ULONG Release() override { return Down(); }
 
-    HRESULT GetDocumentClass(IDocumentClass** out) override { return Null(out); }
-    HRESULT GetDocumentManager(IDocManager** out) override { return Null(out); }
-    HRESULT GetApplication(ICAFApplication** out) override { return Null(out); }
+    // ---- IDocument
+    HRESULT GetDocumentClass(IDocumentClass** out) override { return None(out); }
+    HRESULT GetDocumentManager(IDocManager** out) override { return None(out); }
+    HRESULT GetApplication(ICAFApplication** out) override { return None(out); }
     HRESULT GetParentDocument(IDocument** out) override { return Give(mParent.Get(), out); }
+    HRESULT GetRootDocument(IDocument** out) override
+    {
+        return mParent.IsValid() ? mParent->GetRootDocument(out) : Give<IDocument>(this, out);
+    }
+    HRESULT IsDirty(short* dirty) override
+    {
+        *dirty = 0;
+        return S_OK;
+    }
+    HRESULT SetDirty(short) override { return S_OK; }
+    HRESULT CreateView(unsigned int, IDocView**) override { return E_NOTIMPL; }
+    HRESULT CreateView(unsigned int, IClientWindowSiteClass*, IDocView**) override { return E_NOTIMPL; }
+    HRESULT CreatePrimaryView() override { return E_NOTIMPL; }
+    HRESULT GetFirstViewOfType(unsigned int, IDocView**) override { return S_FALSE; }
+    HRESULT Close() override
+    {
+        ++mCloses;
+        if (mSite && mLeavesSiteOnClose)
+            mSite->RemoveDocument(this);
+        return S_OK;
+    }
+    HRESULT GetViewCount(unsigned int* count) override
+    {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT ForEach(IDocumentAction*) override { return S_OK; }
+    HRESULT ActivateDocument() override { return S_OK; }
+    HRESULT Commit(IStorage*) const override { return E_NOTIMPL; }
+    HRESULT Restore(IStorage*) override { return E_NOTIMPL; }
+    HRESULT RestoreViews() override { return E_NOTIMPL; }
+    HRESULT IsMyView(IDocView*) override { return S_FALSE; }
+    HRESULT IsAChildDocView(IDocView*) override { return S_FALSE; }
+    HRESULT SetExplorerNode(IExplorerNode*) override { return S_OK; }
+    HRESULT GetExplorerNode(IExplorerNode** out) override { return None(out); }
+    HRESULT AddServer(ICAFString*, IBinaryConnectionClass*) override { return S_OK; }
+    HRESULT RegisterUDPService(ICAFString*, bool) override { return S_OK; }
 
+    // ---- ICustomDocument
     HRESULT GetDocumentName(ICAFString** name) override
     {
         CAF::String().GetADIStringI(name);
@@ -303,7 +343,6 @@ public:
         *canClose = 1;
         return S_OK;
     }
-    HRESULT Close() override { return E_NOTIMPL; }
     HRESULT GetMenu(ICAFMenu** menu) override
     {
         *menu = nullptr;
@@ -318,9 +357,14 @@ public:
     HRESULT InitDocument() override { return S_OK; }
     HRESULT OnExecuteAction() override { return S_OK; }
 
+    // The site the document leaves on Close; not referenced.
+    IDocumentSite* mSite = nullptr;
+    bool mLeavesSiteOnClose = true;
+    int mCloses = 0;
+
 private:
     template <class I>
-    static HRESULT Null(I** out)
+    static HRESULT None(I** out)
     {
         *out = nullptr;
         return S_OK;

@@ -5,6 +5,7 @@
 // (IViewClassAggBase) lives aggregated inside each host view class.
 
 #include "Base/ComBase.h"
+#include "CAF/CAFCore/Stream/StreamForward.h"
 #include "CAF/Client/IMessageHandler.h"
 
 #include <cstdint>

@@ -31,8 +31,12 @@ void Document::SuspendRevert()
     ++mRevertSuspendCount;
 }
 
+// An unmatched resume is ignored: a count below zero would swallow the
+// revert of the next suspension.
 void Document::ResumeRevert()
 {
+    if (mRevertSuspendCount <= 0)
+        return;
     if (--mRevertSuspendCount == 0)
         NotifyRevert();
 }

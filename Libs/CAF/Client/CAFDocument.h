@@ -24,7 +24,8 @@ public:
     ~Document() override;
 
     void SuspendRevert();
-    // The call that brings the count from 1 to 0 sends the revert notification.
+    // The call that brings the count from 1 to 0 sends the revert notification;
+    // an unmatched call does nothing.
     void ResumeRevert();
     // Sends the revert notification unless suspended.
     void NotifyRevert();

@@ -33,6 +33,19 @@ HRESULT HandOut(I* face, bool known, void** out)
     return S_OK;
 }
 
+// p with one reference; null and E_FAIL when there is none.
+template <class I>
+HRESULT HandOutOrFail(I* p, I** out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = p;
+    if (!p)
+        return E_FAIL;
+    p->AddRef();
+    return S_OK;
+}
+
 template <class I>
 HRESULT AnswerQuery(I* face, const _GUID& iid, void** out, std::initializer_list<const _GUID*> ids)
 {

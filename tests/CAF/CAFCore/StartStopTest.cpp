@@ -7,9 +7,11 @@
 #include "CAF/CAFCore/undohistory.h"
 #include "CAF/Client/CAFClassObject.h"
 #include "CAF/Client/CAFClassObjectBase.h"
+#include "CAF/Client/CAFCommand.h"
 #include "CAF/Client/CAFObjectDiags.h"
 #include "CAF/Client/CAFSubject.h"
 #include "CAF/Client/cafdiagnostics.h"
+#include "CAF/Client/msghndlr.h"
 #include "MacWin/my_windows.h"
 #include "Support/FrameworkTestObjects.h"
 #include "util/COMPtr.h"
@@ -153,7 +155,18 @@ TEST(StartStopTest, TheFrameworkStartsAgainAfterACleanUp)
         COMClassObjectAccessor<IDynamicIdFactory, &CLSID_CAFFrameWork>::Get()->GetDynamicId(IID_IAction,
                                                                                             &dynId);
         EXPECT_EQ(dynId, 1);
+        // The command and group classes are asked for anew in each run.
+        EXPECT_EQ(static_cast<void*>(CAF::Command::GetCommandClass()),
+                  static_cast<void*>(static_cast<ICAFCommandClass*>(CAFCore::CommandImpl::smClassObject)));
+        EXPECT_NE(CAF::CommandGroup::GetCommandGroupClass(), nullptr);
         CAFCore::CleanupCAFCore();
+        EXPECT_EQ(CAF::Command::GetCommandClass(), nullptr);
+        EXPECT_EQ(CAF::CommandGroup::GetCommandGroupClass(), nullptr);
+        // Without the framework a command is not made, and nothing is sent.
+        CAF::Command command(1, CAF::String("A|&1"));
+        EXPECT_EQ(command.Get(), nullptr);
+        CAF::MessageSender sender;
+        EXPECT_EQ(sender.SendMsg(nullptr, CAFId(1), 0), CAF::kNoMessageFactory);
     }
 }
 

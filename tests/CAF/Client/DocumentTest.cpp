@@ -96,7 +96,15 @@ TEST(DocumentTest, RevertNotificationsWaitForTheLastResume)
          },
          1,
          0},
-        {"an unmatched resume sends nothing", [](CAF::Document& d) { d.ResumeRevert(); }, 0, -1},
+        {"an unmatched resume sends nothing", [](CAF::Document& d) { d.ResumeRevert(); }, 0, 0},
+        {"an unmatched resume does not swallow the next revert",
+         [](CAF::Document& d) {
+             d.ResumeRevert();
+             d.SuspendRevert();
+             d.ResumeRevert();
+         },
+         1,
+         0},
         {"notify while suspended sends nothing",
          [](CAF::Document& d) {
              d.SuspendRevert();

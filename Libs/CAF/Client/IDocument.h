@@ -1,0 +1,105 @@
+#pragma once
+
+// Documents of a framework application: IDocument (the framework's document
+// base), ICustomDocument (the host's document), and IDocumentSite, the list
+// of documents below one owner.
+
+#include "Base/ComBase.h"
+#include "CAF/CAFCore/Stream/StreamForward.h"
+
+struct IBinaryConnectionClass;
+struct IClientWindowSiteClass;
+struct IDocManager;
+struct IDocView;
+struct IDocumentAction;
+struct IDocumentClass;
+struct ICAFApplication;
+struct ICAFMenu;
+struct IExplorerNode;
+struct IStorage;
+struct IUndoHistory;
+
+inline constexpr _GUID IID_IDocument = {
+    0x6aac63b3, 0x961f, 0x47c5, {0xbe, 0x17, 0x60, 0x41, 0x6b, 0x82, 0xce, 0x27}};
+inline constexpr _GUID IID_ICustomDocument = {
+    0xed8594b5, 0xc2e1, 0x463a, {0xa3, 0xaf, 0x99, 0x65, 0xac, 0x38, 0x1f, 0x36}};
+inline constexpr _GUID IID_IDocumentSite = {
+    0xfa023cff, 0x7a56, 0x44de, {0x9b, 0x9c, 0x98, 0x48, 0x16, 0x1c, 0x4d, 0x57}};
+inline constexpr _GUID IID_IEnumDocuments = {
+    0xf644c759, 0x3604, 0x4b07, {0xb3, 0xc3, 0x30, 0xa5, 0x75, 0xbd, 0x29, 0x8f}};
+
+struct IDocument : IUnknown {
+    static const IID& GetIID() { return IID_IDocument; }
+
+    virtual HRESULT GetDocumentClass(IDocumentClass** out) = 0;
+    virtual HRESULT GetDocumentManager(IDocManager** out) = 0;
+    virtual HRESULT GetApplication(ICAFApplication** out) = 0;
+    // Null for a root document.
+    virtual HRESULT GetParentDocument(IDocument** out) = 0;
+    virtual HRESULT GetRootDocument(IDocument** out) = 0;
+    // -1 when dirty, 0 when not.
+    virtual HRESULT IsDirty(short* dirty) = 0;
+    virtual HRESULT SetDirty(short dirty) = 0;
+    virtual HRESULT CreateView(unsigned int viewClassId, IDocView** out) = 0;
+    virtual HRESULT CreateView(unsigned int viewClassId, IClientWindowSiteClass* siteClass,
+                               IDocView** out) = 0;
+    virtual HRESULT CreatePrimaryView() = 0;
+    virtual HRESULT GetFirstViewOfType(unsigned int viewClassId, IDocView** out) = 0;
+    virtual HRESULT Close() = 0;
+    virtual HRESULT GetViewCount(unsigned int* count) = 0;
+    virtual HRESULT ForEach(IDocumentAction* action) = 0;
+    virtual HRESULT ActivateDocument() = 0;
+    virtual HRESULT Commit(IStorage* storage) const = 0;
+    virtual HRESULT Restore(IStorage* storage) = 0;
+    virtual HRESULT RestoreViews() = 0;
+    virtual HRESULT IsMyView(IDocView* view) = 0;
+    virtual HRESULT IsAChildDocView(IDocView* view) = 0;
+    virtual HRESULT SetExplorerNode(IExplorerNode* node) = 0;
+    virtual HRESULT GetExplorerNode(IExplorerNode** out) = 0;
+    virtual HRESULT AddServer(ICAFString* name, IBinaryConnectionClass* connections) = 0;
+    virtual HRESULT RegisterUDPService(ICAFString* name, bool broadcast) = 0;
+
+protected:
+    ~IDocument() = default;
+};
+
+struct ICustomDocument : IUnknown {
+    static const IID& GetIID() { return IID_ICustomDocument; }
+
+    virtual HRESULT GetDocumentName(ICAFString** name) = 0;
+    virtual HRESULT CanClose(short* canClose) = 0;
+    virtual HRESULT Close() = 0;
+    virtual HRESULT GetMenu(ICAFMenu** menu) = 0;
+    virtual HRESULT GetFlags(unsigned int* flags) = 0;
+    // Null for a document without a history of its own.
+    virtual HRESULT GetUndoHistory(IUndoHistory** history) = 0;
+    virtual HRESULT InitDocument() = 0;
+    virtual HRESULT OnExecuteAction() = 0;
+
+protected:
+    ~ICustomDocument() = default;
+};
+
+struct IEnumDocuments : IUnknown {
+    static const IID& GetIID() { return IID_IEnumDocuments; }
+
+    virtual HRESULT Next(ULONG count, IDocument** out, ULONG* fetched) = 0;
+    virtual HRESULT Skip(ULONG count) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumDocuments** out) = 0;
+
+protected:
+    ~IEnumDocuments() = default;
+};
+
+struct IDocumentSite : IUnknown {
+    static const IID& GetIID() { return IID_IDocumentSite; }
+
+    virtual HRESULT AddDocument(IDocument* document) = 0;
+    virtual HRESULT RemoveDocument(IDocument* document) = 0;
+    virtual HRESULT EnumDocuments(IEnumDocuments** out) = 0;
+    virtual HRESULT OnSiteDocActivate(IDocument* document) = 0;
+
+protected:
+    ~IDocumentSite() = default;
+};

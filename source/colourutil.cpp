@@ -42,10 +42,12 @@ ColourUtil::ColourMap NamedColours()
 
 ColourUtil::ColourUtil() : mColours(NamedColours())
 {
+    BuildIndex();
 }
 
 ColourUtil::ColourUtil(ColourMap colours) : mColours(std::move(colours))
 {
+    BuildIndex();
 }
 
 ColourUtil* ColourUtil::instance()
@@ -54,31 +56,43 @@ ColourUtil* ColourUtil::instance()
     return &util;
 }
 
+void ColourUtil::BuildIndex()
+{
+    mIndex.reserve(mColours.size());
+    for (auto it = mColours.begin(); it != mColours.end(); ++it) {
+        ColourData const& data = it->second;
+        mIndex.push_back({data.y, data.u, data.v, it});
+        mPlainRgbOnly = mPlainRgbOnly && data.colour.spec() == QColor::Rgb;
+    }
+}
+
 void ColourUtil::nearestColour(QColor const& colour, bool* found, QString& name) const
 {
-    if (mColours.empty()) {
+    if (mIndex.empty()) {
         name = QStringLiteral("Not Known");
         *found = false;
         return;
     }
     ColourData const wanted = MakeColourData(colour);
-    ColourMap::const_iterator best = mColours.end();
+    // Colours equal in a plain model have equal components, hence distance 0;
+    // extended RGB compares fuzzily, so then every entry is compared.
+    const bool equalOnlyAtZero = mPlainRgbOnly && colour.spec() != QColor::ExtendedRgb;
+    IndexEntry const* best = nullptr;
     double bestDistance = 0;
-    for (auto it = mColours.begin(); it != mColours.end(); ++it) {
-        ColourData const& entry = it->second;
-        if (entry.colour == colour) {
-            best = it;
-            break;
-        }
+    for (IndexEntry const& entry : mIndex) {
         const double dy = entry.y - wanted.y;
         const double du = entry.u - wanted.u;
         const double dv = entry.v - wanted.v;
         const double distance = dy * dy + du * du + dv * dv;
-        if (best == mColours.end() || distance < bestDistance) {
-            best = it;
+        if ((distance == 0 || !equalOnlyAtZero) && entry.entry->second.colour == colour) {
+            best = &entry;
+            break;
+        }
+        if (best == nullptr || distance < bestDistance) {
+            best = &entry;
             bestDistance = distance;
         }
     }
-    name = best->first;
+    name = best->entry->first;
     *found = true;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <map>
+#include <vector>
 
 // The colour's BT.601 Y, U and V components, from its red, green and blue in 0..1.
 void RGBtoYUV(QColor const& colour, double* y, double* u, double* v);
@@ -36,7 +37,18 @@ public:
     explicit ColourUtil(ColourMap colours);
 
 private:
+    // The map's entries in key order, flat: every query walks all of them.
+    struct IndexEntry {
+        double y;
+        double u;
+        double v;
+        ColourMap::const_iterator entry;
+    };
+
     ColourUtil();
+    void BuildIndex();
 
     ColourMap mColours;
+    std::vector<IndexEntry> mIndex;
+    bool mPlainRgbOnly = true;
 };

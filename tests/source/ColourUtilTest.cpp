@@ -175,6 +175,10 @@ TEST(ColourUtil, NamesOfTableColours)
         {QColor(QStringLiteral("#00FFFF")), "Cyan / Aqua"},
         // Alpha takes no part in the distance.
         {QColor(255, 0, 0, 0), "Red"},
+        // Other colour models: equal by components, or fuzzily for extended RGB.
+        {QColor(255, 0, 0).toHsv(), "Red"},
+        {QColor(255, 0, 0).toExtendedRgb(), "Red"},
+        {QColor(0xD2, 0xB4, 0x8C).toCmyk(), "Tan"},
         {QColor(0x7B, 0x7C, 0x94), "Waterloo "},
     };
     for (const Case& c : kCases) {

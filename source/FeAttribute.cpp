@@ -10,18 +10,6 @@ namespace {
 
 constexpr std::uint16_t kStoredNoChannel = 0xFFFF;
 
-bool IsWheelType(lxe::AttributeType type)
-{
-    switch (std::uint32_t(type)) {
-    case 2: // Color Wheel
-    case 44: // Color Wheel 2
-    case 45: // Color Wheel 3
-    case 46: // Color Wheel 4
-        return true;
-    default: return false;
-    }
-}
-
 int LoadedChannel(unsigned short channel)
 {
     return channel < kChannelLimit ? int(channel) : kNoChannel;
@@ -34,6 +22,18 @@ std::uint16_t StoredChannel(int channel)
 }
 
 } // namespace
+
+bool IsWheelType(lxe::AttributeType type)
+{
+    switch (std::uint32_t(type)) {
+    case 2: // Color Wheel
+    case 44: // Color Wheel 2
+    case 45: // Color Wheel 3
+    case 46: // Color Wheel 4
+        return true;
+    default: return false;
+    }
+}
 
 Attribute::Attribute(lxe::AttributeType type) : mType(type)
 {

@@ -68,6 +68,9 @@ public:
     int mFine = kNoChannel;
 };
 
+// Color Wheel and Color Wheel 2 to 4: the types that draw values from a wheel.
+bool IsWheelType(lxe::AttributeType type);
+
 // Whether a channel field names a channel (negative ones name none).
 inline bool IsDefinedChannel(int channel)
 {

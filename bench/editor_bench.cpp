@@ -1,9 +1,12 @@
 // The fixture editor's per-edit work: the integrity check of an editable
 // fixture, whose time must grow linearly with the modes (64 against 8 modes of
-// 32 cells x 16 attributes: at most 10x), and the nearest named colour against
-// a plain scan over the 1,566 colours' precomputed Y, U and V (at most 4x).
+// 32 cells x 16 attributes: at most 10x); the nearest named colour against a
+// plain scan over the 1,566 colours' precomputed Y, U and V (at most 4x); and
+// an auto-offset repack through the value-range table, 256 against 32 ranges
+// (at most 10x).
 #include "RatioReporter.h"
 
+#include "source/AttributeValuesTableModel.h"
 #include "source/ColourNames.h"
 #include "source/FixtureEditorDataStructures.h"
 #include "source/colourutil.h"
@@ -117,11 +120,30 @@ void BM_NearestColourScan(benchmark::State& state)
     }
 }
 
+// Widening the first range repacks every range after it.
+void BM_AutoOffsetRepack(benchmark::State& state)
+{
+    Fe::AttributeValuesList list;
+    list.mHighValue = 65535;
+    for (int r = 0; r < int(state.range(0)); ++r)
+        list.mRanges.push_back(
+            lxe::AttrValueRange(std::uint16_t(r * 200), std::uint16_t(r * 200 + 99), lxe::kNoCommand));
+    AttributeValuesTableModel model(list, nullptr);
+    const QModelIndex end = model.index(0, AttributeValuesTableModel::kRangeEnd);
+    int width = 100;
+    for (auto _ : state) {
+        width = width == 100 ? 101 : 100;
+        if (!model.setData(end, width, Qt::EditRole))
+            state.SkipWithError("the repack was refused");
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_IntegrityCheck)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_NearestColourOurs)->Name("BM_NearestColour/ours")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_NearestColourScan)->Name("BM_NearestColour/scan")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_AutoOffsetRepack)->Arg(32)->Arg(256)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
@@ -134,6 +156,8 @@ int main(int argc, char** argv)
     reporter.PrintRatio("BM_IntegrityCheck/64/repeats:5", "BM_IntegrityCheck/8/repeats:5");
     // Ours against the plain scan: at most 4.
     reporter.PrintRatio("BM_NearestColour/ours/repeats:5", "BM_NearestColour/scan/repeats:5");
+    // Growth: 8 times the ranges may take at most 10 times as long.
+    reporter.PrintRatio("BM_AutoOffsetRepack/256/repeats:5", "BM_AutoOffsetRepack/32/repeats:5");
     benchmark::Shutdown();
     return 0;
 }

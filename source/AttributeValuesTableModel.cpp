@@ -1,7 +1,7 @@
 #include "source/AttributeValuesTableModel.h"
 
 #include "source/FeQtText.h"
-#include "source/ValueRangeRules.h"
+#include "source/ModelHeaders.h"
 
 namespace {
 
@@ -10,19 +10,13 @@ constexpr int kHighestCommand = lxe::kNoCommand;
 } // namespace
 
 AttributeValuesTableModel::AttributeValuesTableModel(Fe::AttributeValuesList& list, QObject* parent)
-    : QAbstractTableModel(parent),
-      mAttrValuesList(list), mCommandNames{
-                                 {lxe::ChannelFunctionCommandType(43), QStringLiteral("SetShutterOpen")},
-                                 {lxe::ChannelFunctionCommandType(44), QStringLiteral("SetShutterClosed")},
-                                 {lxe::ChannelFunctionCommandType(45), QStringLiteral("DoShutterFlash")},
-                                 {lxe::ChannelFunctionCommandType(46), QStringLiteral("SetShutterStrobe")},
-                                 {lxe::kNoCommand, QStringLiteral("Unknown")}}
+    : ValueRangeModel(list, {kRangeStart, kRangeEnd, false, {Qt::DisplayRole, Qt::EditRole}}, parent),
+      mCommandNames{{lxe::ChannelFunctionCommandType(43), QStringLiteral("SetShutterOpen")},
+                    {lxe::ChannelFunctionCommandType(44), QStringLiteral("SetShutterClosed")},
+                    {lxe::ChannelFunctionCommandType(45), QStringLiteral("DoShutterFlash")},
+                    {lxe::ChannelFunctionCommandType(46), QStringLiteral("SetShutterStrobe")},
+                    {lxe::kNoCommand, QStringLiteral("Unknown")}}
 {
-}
-
-int AttributeValuesTableModel::rowCount(QModelIndex const& parent) const
-{
-    return parent.isValid() ? 0 : int(mAttrValuesList.mRanges.size());
 }
 
 int AttributeValuesTableModel::columnCount(QModelIndex const& parent) const
@@ -30,16 +24,11 @@ int AttributeValuesTableModel::columnCount(QModelIndex const& parent) const
     return parent.isValid() ? 0 : kColumnCount;
 }
 
-bool AttributeValuesTableModel::IsRow(QModelIndex const& index) const
-{
-    return index.isValid() && index.row() >= 0 && index.row() < rowCount();
-}
-
 QVariant AttributeValuesTableModel::data(QModelIndex const& index, int role) const
 {
     if (!IsRow(index) || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
-    lxe::AttrValueRange const& range = mAttrValuesList.mRanges[std::size_t(index.row())];
+    lxe::AttrValueRange const& range = RangeAt(index);
     switch (index.column()) {
     case kDescription: {
         if (role == Qt::EditRole)
@@ -55,10 +44,8 @@ QVariant AttributeValuesTableModel::data(QModelIndex const& index, int role) con
 
 QVariant AttributeValuesTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const char* const kHeaders[kColumnCount] = {"Description", "Range Start", "Range End"};
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumnCount)
-        return QVariant();
-    return QString::fromLatin1(kHeaders[section]);
+    static char const* const kHeaders[] = {"Description", "Range Start", "Range End"};
+    return HorizontalHeader(kHeaders, section, orientation, role);
 }
 
 Qt::ItemFlags AttributeValuesTableModel::flags(QModelIndex const& index) const
@@ -72,27 +59,11 @@ bool AttributeValuesTableModel::setData(QModelIndex const& index, QVariant const
 {
     if (role != Qt::EditRole || !IsRow(index) || data(index, role) == value)
         return false;
-    const int row = index.row();
-    if (index.column() == kDescription) {
-        if (!SetCommand(mAttrValuesList.mRanges[std::size_t(row)], value))
-            return false;
-        emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
-        return true;
-    }
-    bool ok = false;
-    const int bound = value.toInt(&ok);
-    if (!ok)
+    if (index.column() != kDescription)
+        return SetBound(index, value);
+    if (!SetCommand(RangeAt(index), value))
         return false;
-    const ValueRangeRules::Change change = index.column() == kRangeStart
-        ? ValueRangeRules::SetRangeStart(mAttrValuesList, row, bound, mAutoOffset)
-        : ValueRangeRules::SetRangeEnd(mAttrValuesList, row, bound, mAutoOffset);
-    if (!change.accepted)
-        return false;
-    const int lastRow = change.laterRowsMoved ? rowCount() - 1 : row;
-    const int firstColumn = change.laterRowsMoved ? int(kRangeStart) : index.column();
-    const int lastColumn = change.laterRowsMoved ? int(kRangeEnd) : index.column();
-    emit dataChanged(
-        this->index(row, firstColumn), this->index(lastRow, lastColumn), {Qt::DisplayRole, Qt::EditRole});
+    AnnounceChanged(index.row(), kDescription, index.row(), kDescription);
     return true;
 }
 
@@ -109,30 +80,9 @@ bool AttributeValuesTableModel::SetCommand(lxe::AttrValueRange& range, QVariant 
     return true;
 }
 
-bool AttributeValuesTableModel::insertRow(int, QModelIndex const& parent)
+lxe::AttrValueRange AttributeValuesTableModel::NewRange(std::uint16_t low, std::uint16_t high) const
 {
-    int low = 0;
-    int high = 0;
-    if (parent.isValid() || !ValueRangeRules::NextRange(mAttrValuesList, &low, &high))
-        return false;
-    const int row = rowCount();
-    beginInsertRows(QModelIndex(), row, row);
-    mAttrValuesList.mRanges.push_back(
-        lxe::AttrValueRange(std::uint16_t(low), std::uint16_t(high), lxe::kNoCommand));
-    mAttrValuesList.mRanges.back().SetDescription(CAF::String("Unknown"));
-    endInsertRows();
-    return true;
-}
-
-bool AttributeValuesTableModel::removeRow(int row, QModelIndex const& parent)
-{
-    if (parent.isValid() || row < 0 || row >= rowCount())
-        return false;
-    beginRemoveRows(QModelIndex(), row, row);
-    const bool moved = ValueRangeRules::RemoveRange(mAttrValuesList, row, mAutoOffset, false);
-    endRemoveRows();
-    if (moved)
-        emit dataChanged(
-            index(0, kRangeStart), index(rowCount() - 1, kRangeEnd), {Qt::DisplayRole, Qt::EditRole});
-    return true;
+    lxe::AttrValueRange range(low, high, lxe::kNoCommand);
+    range.SetDescription(CAF::String("Unknown"));
+    return range;
 }

@@ -1,6 +1,7 @@
 #include "source/CellAttributesModel.h"
 
 #include "source/FeQtText.h"
+#include "source/ModelHeaders.h"
 
 #include <algorithm>
 
@@ -28,14 +29,11 @@ bool ToInt(QVariant const& value, int* out)
     return ok;
 }
 
-void EraseRanges(Fe::AttributeValuesList& list, bool (*erase)(lxe::AttrValueRange const&, int), int bound)
+template <class Test>
+void DropRanges(Fe::AttributeValuesList& list, Test test)
 {
     auto& ranges = list.mRanges;
-    ranges.erase(
-        std::remove_if(ranges.begin(),
-                       ranges.end(),
-                       [erase, bound](lxe::AttrValueRange const& range) { return erase(range, bound); }),
-        ranges.end());
+    ranges.erase(std::remove_if(ranges.begin(), ranges.end(), test), ranges.end());
 }
 
 } // namespace
@@ -83,11 +81,9 @@ QVariant CellAttributesModel::data(QModelIndex const& index, int role) const
 
 QVariant CellAttributesModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    static const char* const kHeaders[kColumnCount] = {
+    static char const* const kHeaders[] = {
         "Attribute", "Description", "Num Channels", "Coarse", "Fine", "R start", "R end", "Wheel"};
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumnCount)
-        return QVariant();
-    return QString::fromLatin1(kHeaders[section]);
+    return HorizontalHeader(kHeaders, section, orientation, role);
 }
 
 Qt::ItemFlags CellAttributesModel::flags(QModelIndex const& index) const
@@ -132,8 +128,8 @@ bool CellAttributesModel::Apply(Fe::Attribute& attribute, int column, QVariant c
     case kNumChannels: return SetNumChannels(attribute, value);
     case kCoarse: return SetCoarse(attribute, value);
     case kFine: return SetFine(attribute, value);
-    case kRangeStart: return SetRangeStart(attribute, value);
-    case kRangeEnd: return SetRangeEnd(attribute, value);
+    case kRangeStart: return SetRangeBound(attribute, value, false);
+    case kRangeEnd: return SetRangeBound(attribute, value, true);
     case kWheel: attribute.mWheelRef = Fe::ToCafString(value.toString()); return true;
     default: return false;
     }
@@ -158,10 +154,8 @@ bool CellAttributesModel::SetNumChannels(Fe::Attribute& attribute, QVariant cons
         if (attribute.mNumChannels == 2)
             attribute.mFine = Fe::kNoChannel;
         attribute.mValues.mHighValue = kEightBitHigh;
-        EraseRanges(
-            attribute.mValues,
-            [](lxe::AttrValueRange const& r, int high) { return r.GetDmxHi() > high; },
-            kEightBitHigh);
+        DropRanges(attribute.mValues,
+                   [](lxe::AttrValueRange const& r) { return r.GetDmxHi() > kEightBitHigh; });
         attribute.mRangeEnd = kEightBitHigh;
     }
     attribute.mNumChannels = count;
@@ -192,29 +186,19 @@ bool CellAttributesModel::SetFine(Fe::Attribute& attribute, QVariant const& valu
     return true;
 }
 
-bool CellAttributesModel::SetRangeStart(Fe::Attribute& attribute, QVariant const& value)
+// A new start drops the own ranges that begin below it, a new end those that
+// reach above it.
+bool CellAttributesModel::SetRangeBound(Fe::Attribute& attribute, QVariant const& value, bool end)
 {
-    int start = 0;
-    if (!ToInt(value, &start) || attribute.mNumChannels == 0)
+    int bound = 0;
+    if (!ToInt(value, &bound) || attribute.mNumChannels == 0)
         return false;
-    start = std::clamp(start, 0, HighestValue(attribute.mNumChannels));
-    attribute.mValues.mLowValue = std::uint16_t(start);
-    EraseRanges(
-        attribute.mValues, [](lxe::AttrValueRange const& r, int low) { return r.GetDmxLo() < low; }, start);
-    attribute.mRangeStart = start;
-    return true;
-}
-
-bool CellAttributesModel::SetRangeEnd(Fe::Attribute& attribute, QVariant const& value)
-{
-    int end = 0;
-    if (!ToInt(value, &end) || attribute.mNumChannels == 0)
-        return false;
-    end = std::clamp(end, 0, HighestValue(attribute.mNumChannels));
-    attribute.mValues.mHighValue = std::uint16_t(end);
-    EraseRanges(
-        attribute.mValues, [](lxe::AttrValueRange const& r, int high) { return r.GetDmxHi() > high; }, end);
-    attribute.mRangeEnd = end;
+    bound = std::clamp(bound, 0, HighestValue(attribute.mNumChannels));
+    DropRanges(attribute.mValues, [bound, end](lxe::AttrValueRange const& range) {
+        return end ? range.GetDmxHi() > bound : range.GetDmxLo() < bound;
+    });
+    (end ? attribute.mValues.mHighValue : attribute.mValues.mLowValue) = std::uint16_t(bound);
+    (end ? attribute.mRangeEnd : attribute.mRangeStart) = bound;
     return true;
 }
 

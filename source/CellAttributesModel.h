@@ -61,8 +61,7 @@ private:
     bool SetNumChannels(Fe::Attribute& attribute, QVariant const& value);
     bool SetCoarse(Fe::Attribute& attribute, QVariant const& value);
     bool SetFine(Fe::Attribute& attribute, QVariant const& value);
-    bool SetRangeStart(Fe::Attribute& attribute, QVariant const& value);
-    bool SetRangeEnd(Fe::Attribute& attribute, QVariant const& value);
+    bool SetRangeBound(Fe::Attribute& attribute, QVariant const& value, bool end);
     void RemoveRows(int first, int last);
 
     Fe::AttributeEntryArray& mAttributes;

@@ -89,30 +89,6 @@ TEST(FeChannels, UndefinedWheels)
     }
 }
 
-namespace {
-
-using Bounds = std::vector<std::pair<int, int>>;
-
-Fe::AttributeValuesList ListOf(Bounds const& bounds, std::uint16_t low = 0, std::uint16_t high = 255)
-{
-    Fe::AttributeValuesList list;
-    list.mLowValue = low;
-    list.mHighValue = high;
-    for (auto const& [lo, hi] : bounds)
-        list.mRanges.push_back(lxe::AttrValueRange(std::uint16_t(lo), std::uint16_t(hi), CAF::String("r")));
-    return list;
-}
-
-Bounds BoundsOf(Fe::AttributeValuesList const& list)
-{
-    Bounds bounds;
-    for (lxe::AttrValueRange const& range : list.mRanges)
-        bounds.emplace_back(range.GetDmxLo(), range.GetDmxHi());
-    return bounds;
-}
-
-} // namespace
-
 TEST(FeRanges, NewRangeStart)
 {
     struct Case {

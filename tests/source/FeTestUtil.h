@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fe_test {
@@ -105,6 +106,27 @@ inline Fe::Attribute Channels(std::uint32_t type, int count, int coarse, int fin
     Fe::Attribute attribute(type);
     attribute.Set(type, count, coarse, fine);
     return attribute;
+}
+
+using Bounds = std::vector<std::pair<int, int>>;
+
+// A list of ranges "r" with these bounds, from 0 to the high value.
+inline Fe::AttributeValuesList ListOf(Bounds const& bounds, std::uint16_t low = 0, std::uint16_t high = 255)
+{
+    Fe::AttributeValuesList list;
+    list.mLowValue = low;
+    list.mHighValue = high;
+    for (auto const& [lo, hi] : bounds)
+        list.mRanges.push_back(lxe::AttrValueRange(std::uint16_t(lo), std::uint16_t(hi), CAF::String("r")));
+    return list;
+}
+
+inline Bounds BoundsOf(Fe::AttributeValuesList const& list)
+{
+    Bounds bounds;
+    for (lxe::AttrValueRange const& range : list.mRanges)
+        bounds.emplace_back(range.GetDmxLo(), range.GetDmxHi());
+    return bounds;
 }
 
 inline Fe::Cell* CellOf(std::vector<Fe::Attribute> const& attributes, char const* name = "Main")

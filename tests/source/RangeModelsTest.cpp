@@ -17,25 +17,6 @@ using model_test::Log;
 
 namespace {
 
-using Bounds = std::vector<std::pair<int, int>>;
-
-Fe::AttributeValuesList ListOf(Bounds const& bounds, std::uint16_t high = 255)
-{
-    Fe::AttributeValuesList list;
-    list.mHighValue = high;
-    for (auto const& [lo, hi] : bounds)
-        list.mRanges.push_back(lxe::AttrValueRange(std::uint16_t(lo), std::uint16_t(hi), CAF::String("r")));
-    return list;
-}
-
-Bounds BoundsOf(Fe::AttributeValuesList const& list)
-{
-    Bounds bounds;
-    for (lxe::AttrValueRange const& range : list.mRanges)
-        bounds.emplace_back(range.GetDmxLo(), range.GetDmxHi());
-    return bounds;
-}
-
 // Either range model over its own list, watched and logged.
 template <class Model>
 class Ranges {
@@ -197,7 +178,7 @@ std::vector<RangeCase> RangeCases()
          {{0, 9}, {30, 30}},
          1},
         {"a 16-bit list",
-         ListOf({{0, 1000}, {1001, 2000}}, 65535),
+         ListOf({{0, 1000}, {1001, 2000}}, 0, 65535),
          true,
          0,
          true,
@@ -251,7 +232,7 @@ TEST(RangeModels, AddingRanges)
         {"the last range's width", ListOf({{0, 31}, {32, 40}}), true, {{0, 31}, {32, 40}, {41, 49}}},
         {"cut at the high value", ListOf({{0, 239}}), true, {{0, 239}, {240, 255}}},
         {"no room", ListOf({{0, 255}}), false, {{0, 255}}},
-        {"a full 16-bit list", ListOf({{0, 65535}}, 65535), false, {{0, 65535}}},
+        {"a full 16-bit list", ListOf({{0, 65535}}, 0, 65535), false, {{0, 65535}}},
         {"after an inverted range", ListOf({{50, 10}}), true, {{50, 10}, {11, 11}}},
     };
     for (const Case& c : kCases) {

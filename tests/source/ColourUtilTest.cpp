@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -220,4 +222,18 @@ TEST(ColourUtil, AnEmptyTableKnowsNoName)
     bool found = true;
     EXPECT_EQ(Nearest(util, QColor(Qt::red), &found), QStringLiteral("Not Known"));
     EXPECT_FALSE(found);
+}
+
+TEST(ColourUtilThread, ConcurrentFirstUseBuildsOneTable)
+{
+    // CTest runs each test in a process of its own: this is the first use.
+    std::vector<ColourUtil*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = ColourUtil::instance(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (ColourUtil* util : seen)
+        EXPECT_EQ(util, seen[0]);
+    EXPECT_EQ(seen[0]->colours().size(), 1566u);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // The main function of every benchmark program. Benchmarks are named
-// "<comparison>/<implementation>", ours "ours". Each runs 5 times unless
-// --benchmark_repetitions asks for more, and after the usual table one line
-// per reference gives its median CPU time over ours:
+// "<comparison>/<implementation>", ours "ours"; a benchmark with arguments
+// compares per argument. Each runs 5 times unless --benchmark_repetitions asks
+// for more, and after the usual table one line per reference gives its median
+// CPU time over ours:
 //   ratio BM_Parse: rapidjson / ours = 0.52
 // Above 1 ours is faster. scripts/bench.sh gathers these lines.
 
@@ -31,7 +32,7 @@ public:
             const std::string& name = run.run_name.function_name;
             const size_t slash = name.find('/');
             if ((median || single) && slash != std::string::npos && !run.error_occurred)
-                mTimes[name.substr(0, slash)][name.substr(slash + 1)] = run.GetAdjustedCPUTime();
+                mTimes[Comparison(run, slash)][name.substr(slash + 1)] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -54,10 +55,18 @@ public:
     }
 
 private:
+    static std::string Comparison(const Run& run, size_t slash)
+    {
+        const std::string& args = run.run_name.args;
+        return run.run_name.function_name.substr(0, slash) + (args.empty() ? "" : "/" + args);
+    }
+
     std::map<std::string, std::map<std::string, double>> mTimes;
 };
 
-inline int RunWithRatios(int argc, char** argv)
+// Reporter may extend RatioReporter (its Finalize runs after the last benchmark).
+template <class Reporter = RatioReporter>
+int RunWithRatios(int argc, char** argv)
 {
     std::vector<char*> args(argv, argv + argc);
     const auto given = [&args](const char* flag) {
@@ -78,7 +87,7 @@ inline int RunWithRatios(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     // Colours only on a terminal: scripts/bench.sh reads the output.
-    RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
+    Reporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -1,10 +1,11 @@
-// The fixture editor's per-edit work: the integrity check of an editable
-// fixture, whose time must grow linearly with the modes (64 against 8 modes of
-// 32 cells x 16 attributes: at most 10x); the nearest named colour against a
-// plain scan over the 1,566 colours' precomputed Y, U and V (at most 4x); and
-// an auto-offset repack through the value-range table, 256 against 32 ranges
-// (at most 10x).
-#include "RatioReporter.h"
+// The fixture editor's per-edit work. Growth is compared with the smaller size
+// done as often as the sizes differ, so a ratio near 1 is linear: the
+// integrity check of 64 modes of 32 cells x 16 attributes against 8 modes done
+// 8 times (at most 10x the time for 8x the modes: ratio at least 0.8), and an
+// auto-offset repack of 256 ranges against 32 ranges done 8 times (likewise).
+// The nearest named colour runs against a plain scan over the 1,566 colours'
+// precomputed Y, U and V (at most 4x: ratio at least 0.25).
+#include "RatioMain.h"
 
 #include "source/AttributeValuesTableModel.h"
 #include "source/ColourNames.h"
@@ -20,13 +21,15 @@
 #include <random>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
 constexpr int kCells = 32;
 constexpr int kAttributes = 16;
 constexpr int kQueries = 64;
+constexpr int kSmallModes = 8;
+constexpr int kLargeModes = 64;
+constexpr int kSmallRanges = 32;
+constexpr int kLargeRanges = 256;
 
 // Every attribute on its own channel, 512 per mode: the check passes and its
 // overlap test runs over every mode.
@@ -52,13 +55,25 @@ std::unique_ptr<Fe::Fixture> LargeFixture(int modes)
     return fixture;
 }
 
-void BM_IntegrityCheck(benchmark::State& state)
+void CheckRepeatedly(benchmark::State& state, int modes, int times)
 {
-    const std::unique_ptr<Fe::Fixture> fixture = LargeFixture(int(state.range(0)));
+    const std::unique_ptr<Fe::Fixture> fixture = LargeFixture(modes);
     if (!fixture->IntegrityCheck())
         state.SkipWithError("the fixture fails its check");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(fixture->IntegrityCheck());
+    for (auto _ : state) {
+        for (int i = 0; i < times; ++i)
+            benchmark::DoNotOptimize(fixture->IntegrityCheck());
+    }
+}
+
+void BM_CheckLarge(benchmark::State& state)
+{
+    CheckRepeatedly(state, kLargeModes, 1);
+}
+
+void BM_CheckSmallRepeated(benchmark::State& state)
+{
+    CheckRepeatedly(state, kSmallModes, kLargeModes / kSmallModes);
 }
 
 std::vector<QColor> const& Queries()
@@ -121,43 +136,45 @@ void BM_NearestColourScan(benchmark::State& state)
 }
 
 // Widening the first range repacks every range after it.
-void BM_AutoOffsetRepack(benchmark::State& state)
+void RepackRepeatedly(benchmark::State& state, int ranges, int times)
 {
     Fe::AttributeValuesList list;
     list.mHighValue = 65535;
-    for (int r = 0; r < int(state.range(0)); ++r)
+    for (int r = 0; r < ranges; ++r)
         list.mRanges.push_back(
             lxe::AttrValueRange(std::uint16_t(r * 200), std::uint16_t(r * 200 + 99), lxe::kNoCommand));
     AttributeValuesTableModel model(list, nullptr);
     const QModelIndex end = model.index(0, AttributeValuesTableModel::kRangeEnd);
     int width = 100;
     for (auto _ : state) {
-        width = width == 100 ? 101 : 100;
-        if (!model.setData(end, width, Qt::EditRole))
-            state.SkipWithError("the repack was refused");
+        for (int i = 0; i < times; ++i) {
+            width = width == 100 ? 101 : 100;
+            if (!model.setData(end, width, Qt::EditRole))
+                state.SkipWithError("the repack was refused");
+        }
     }
+}
+
+void BM_RepackLarge(benchmark::State& state)
+{
+    RepackRepeatedly(state, kLargeRanges, 1);
+}
+
+void BM_RepackSmallRepeated(benchmark::State& state)
+{
+    RepackRepeatedly(state, kSmallRanges, kLargeRanges / kSmallRanges);
 }
 
 } // namespace
 
-BENCHMARK(BM_IntegrityCheck)->Arg(8)->Arg(64)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_NearestColourOurs)->Name("BM_NearestColour/ours")->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_NearestColourScan)->Name("BM_NearestColour/scan")->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_AutoOffsetRepack)->Arg(32)->Arg(256)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_CheckLarge)->Name("BM_EditorCheckGrowth/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckSmallRepeated)->Name("BM_EditorCheckGrowth/8modes_x8")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NearestColourOurs)->Name("BM_NearestColour/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NearestColourScan)->Name("BM_NearestColour/scan")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RepackLarge)->Name("BM_AutoOffsetGrowth/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RepackSmallRepeated)->Name("BM_AutoOffsetGrowth/32ranges_x8")->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Growth: 8 times the modes may take at most 10 times as long.
-    reporter.PrintRatio("BM_IntegrityCheck/64/repeats:5", "BM_IntegrityCheck/8/repeats:5");
-    // Ours against the plain scan: at most 4.
-    reporter.PrintRatio("BM_NearestColour/ours/repeats:5", "BM_NearestColour/scan/repeats:5");
-    // Growth: 8 times the ranges may take at most 10 times as long.
-    reporter.PrintRatio("BM_AutoOffsetRepack/256/repeats:5", "BM_AutoOffsetRepack/32/repeats:5");
-    benchmark::Shutdown();
-    return 0;
+    return ks::bench::RunWithRatios(argc, argv);
 }

@@ -4,7 +4,7 @@
 // DOM. Then the stages of our decoding on their own (what remains of the whole
 // is the hexadecimal decoding and the class's own set-up), and the .ksfix round
 // trip and the integrity check of a 5,000-attribute definition.
-#include "RatioReporter.h"
+#include "RatioMain.h"
 
 #include "CAF/CAFCore/CafCore.h"
 #include "KSEngineBase/Fixture/FixtureCipherKey.h"
@@ -301,36 +301,21 @@ void BM_IntegrityCheck(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DecodeOurs)->Name("BM_DecodeEnciphered/ours")->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_DecodeRapidJson)
-    ->Name("BM_DecodeEnciphered/rapidjson")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5);
-BENCHMARK(BM_StageText)->Name("BM_DecodeStage/text")->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_StageCipher)->Name("BM_DecodeStage/cipher")->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_StageParse)->Name("BM_DecodeStage/parse")->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_StageBuild)->Name("BM_DecodeStage/build")->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(BM_KsfixRoundTrip)
-    ->Name("BM_Definition5000/ksfix_write_read")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5);
-BENCHMARK(BM_IntegrityCheck)
-    ->Name("BM_Definition5000/integrity_check")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5);
+BENCHMARK(BM_DecodeOurs)->Name("BM_DecodeEnciphered/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeRapidJson)->Name("BM_DecodeEnciphered/rapidjson")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageText)->Name("BM_DecodeStage/text")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageCipher)->Name("BM_DecodeStage/cipher")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageParse)->Name("BM_DecodeStage/parse")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageBuild)->Name("BM_DecodeStage/build")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KsfixRoundTrip)->Name("BM_Definition5000/ksfix_write_read")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntegrityCheck)->Name("BM_Definition5000/integrity_check")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     CoInitialize(0);
     CAFCore::InitCAFCore();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter(isatty(STDOUT_FILENO) ? RatioReporter::OO_Defaults : RatioReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_DecodeEnciphered/rapidjson/repeats:5", "BM_DecodeEnciphered/ours/repeats:5");
-    benchmark::Shutdown();
+    const int result = ks::bench::RunWithRatios(argc, argv);
     CAFCore::CleanupCAFCore();
     CoUninitialize();
-    return 0;
+    return result;
 }

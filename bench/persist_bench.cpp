@@ -2,12 +2,13 @@
 // same fields: n shared objects of the persistable test class (each written a
 // second time as a back-reference) and n strings. Prints the CPU time per
 // object at 10^4 and 10^5 objects, the growth between the two (1 is linear),
-// and QDataStream's time over ours.
+// and QDataStream's time over ours at each size.
 #include "CAF/CAFCore/CafCore.h"
 #include "CAF/CAFCore/Persist/BinOutStreamImpl.h"
 #include "CAF/CAFCore/Persist/IBinStreamClasses.h"
 #include "CAF/CAFCore/Persist/MemStreams.h"
 #include "MacWin/my_windows.h"
+#include "RatioMain.h"
 #include "Support/PersistTestNode.h"
 
 #include <QByteArray>
@@ -19,7 +20,6 @@
 
 #include <malloc.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -208,7 +208,7 @@ void BM_ReadQt(benchmark::State& state)
 
 void Sizes(benchmark::internal::Benchmark* b)
 {
-    b->Arg(10000)->Arg(100000)->Repetitions(5)->Unit(benchmark::kMillisecond);
+    b->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_WriteOurs)->Name("BM_PersistWrite/ours")->Apply(Sizes);
@@ -216,55 +216,47 @@ BENCHMARK(BM_WriteQt)->Name("BM_PersistWrite/qdatastream")->Apply(Sizes);
 BENCHMARK(BM_ReadOurs)->Name("BM_PersistRead/ours")->Apply(Sizes);
 BENCHMARK(BM_ReadQt)->Name("BM_PersistRead/qdatastream")->Apply(Sizes);
 
-// Collects the CPU time per object of every repetition, for the summary.
-class PerObjectReporter : public benchmark::ConsoleReporter {
+// Adds the CPU time per object at both sizes and the growth between them.
+class PerObjectReporter : public ks::bench::RatioReporter {
 public:
+    using RatioReporter::RatioReporter;
+
     void ReportRuns(std::vector<Run> const& runs) override
     {
         for (Run const& run : runs) {
             const auto objects = run.counters.find("objects");
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0 || objects == run.counters.end())
-                continue;
-            const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-            mNanos[run.run_name.function_name + "/" + run.run_name.args].push_back(seconds * 1e9
-                                                                                   / objects->second.value);
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median && objects != run.counters.end() && objects->second.value > 0) {
+                const double seconds =
+                    run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                mNanos[run.run_name.function_name + "/" + run.run_name.args] =
+                    seconds * 1e9 / objects->second.value;
+            }
         }
-        ConsoleReporter::ReportRuns(runs);
+        RatioReporter::ReportRuns(runs);
     }
 
-    void PrintSummary()
+    void Finalize() override
     {
+        RatioReporter::Finalize();
         std::printf("\nCPU time per object (median of the repetitions):\n");
         for (char const* group : {"BM_PersistWrite", "BM_PersistRead"}) {
             for (char const* impl : {"ours", "qdatastream"}) {
-                const double small = Median(std::string(group) + "/" + impl + "/10000");
-                const double large = Median(std::string(group) + "/" + impl + "/100000");
-                std::printf("  %s/%s: %.1f ns at 10^4, %.1f ns at 10^5, growth %.2f\n",
-                            group,
-                            impl,
+                const std::string name = std::string(group) + "/" + impl;
+                const double small = mNanos[name + "/10000"];
+                const double large = mNanos[name + "/100000"];
+                std::printf("  %s: %.1f ns at 10^4, %.1f ns at 10^5, growth %.2f\n",
+                            name.c_str(),
                             small,
                             large,
-                            large / small);
-            }
-            for (char const* size : {"10000", "100000"}) {
-                const double ours = Median(std::string(group) + "/ours/" + size);
-                const double qt = Median(std::string(group) + "/qdatastream/" + size);
-                std::printf("  %s/%s: QDataStream / ours = %.2f\n", group, size, qt / ours);
+                            small > 0 ? large / small : 0.0);
             }
         }
+        std::fflush(stdout);
     }
 
 private:
-    double Median(std::string const& name)
-    {
-        std::vector<double>& values = mNanos[name];
-        if (values.empty())
-            return 0;
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
-
-    std::map<std::string, std::vector<double>> mNanos;
+    std::map<std::string, double> mNanos;
 };
 
 } // namespace
@@ -276,17 +268,11 @@ int main(int argc, char** argv)
     // fixed limits give every benchmark the same heap.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     CoInitialize(0);
     CAFCore::InitCAFCore();
     persisttest::RegisterTestClasses();
-    PerObjectReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSummary();
-    benchmark::Shutdown();
+    const int result = ks::bench::RunWithRatios<PerObjectReporter>(argc, argv);
     CAFCore::CleanupCAFCore();
     CoUninitialize();
-    return 0;
+    return result;
 }

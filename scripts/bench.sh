@@ -30,9 +30,9 @@ done
 
 echo
 echo "== Ratios: reference median CPU time / ours (above 1: ours is faster)"
-printf '%-16s %-12s %6s\n' comparison reference ratio
+printf '%-24s %-12s %6s\n' comparison reference ratio
 sed -E 's#^ratio ([^:]+): ([^ ]+) / ours = ([0-9.]+)$#\1 \2 \3#' "$ratios" \
   | while read -r comparison reference ratio; do
-      printf '%-16s %-12s %6s\n' "$comparison" "$reference" "$ratio"
+      printf '%-24s %-12s %6s\n' "$comparison" "$reference" "$ratio"
     done
 echo "(load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores)"

@@ -123,6 +123,19 @@ double ParseNumber(std::string number)
     return value;
 }
 
+// min + n x step carries the rounding of both terms: from a minimum of -100000,
+// 0.435 comes out as 0.43499999999767. Where the grid is also a grid from zero,
+// the point computed from zero is the double nearest to it.
+double GridPointFromZero(double snapped, double step, double noise)
+{
+    const double perUnit = std::round(1 / step);
+    const bool decimalStep =
+        std::isfinite(perUnit) && perUnit >= 1 && std::fabs(1 / step - perUnit) <= perUnit * 1e-9;
+    const double fromZero =
+        decimalStep ? std::round(snapped * perUnit) / perUnit : std::round(snapped / step) * step;
+    return std::fabs(fromZero - snapped) <= noise ? fromZero : snapped;
+}
+
 } // namespace
 
 bool SIUnits::IsPrefixChar(char c)
@@ -276,11 +289,11 @@ int SIUnits::LimitWithinRange(double min, double max, double step, double& value
         return 0;
     }
     v = min + steps * step;
+    const double noise =
+        4 * std::numeric_limits<double>::epsilon() * (std::fabs(min) + std::fabs(steps * step));
     if (v > max) {
         // Rounding up passed the top of a range that is no whole number of steps:
         // take the step below. A grid point that passes it by rounding noise only is the top.
-        const double noise =
-            4 * std::numeric_limits<double>::epsilon() * (std::fabs(min) + std::fabs(steps * step));
         if (v - max > noise && steps > 0) {
             steps -= 1;
             v = min + steps * step;
@@ -288,6 +301,8 @@ int SIUnits::LimitWithinRange(double min, double max, double step, double& value
             v = max;
         }
     }
+    if (const double exact = GridPointFromZero(v, step, noise); exact >= min && exact <= max)
+        v = exact;
     // A rounding remainder near zero is zero, where zero is in the range.
     const bool remainder = std::fabs(v) < step / 10 && min <= 0 && max >= 0;
     value = remainder ? 0.0 : v;

@@ -153,6 +153,12 @@ TEST(DoubleAdjuster, TextKeepsMicroSignAndUnits)
     adj.Set(CAF::String(u"500\u00b5"), true);
     EXPECT_NEAR(adj.Value(), 0.0005, 1e-12);
 
+    // The default range's far minimum leaves no rounding in the snapped value.
+    ADJ::Double fine(Adjuster::kLifeTimeNone, kId, kMsg);
+    fine.mUsePrefix = true;
+    fine.SetValue(0.435, true);
+    EXPECT_EQ(Units(fine.Str()), u"435 m");
+
     ADJ::Double angle(Adjuster::kLifeTimeNone, kId, kMsg);
     angle.SetRange(0, 90, 0.1);
     angle.mUnits = CAF::String(u"\u00b0");

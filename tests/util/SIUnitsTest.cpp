@@ -293,6 +293,20 @@ TEST(SIUnitsRange, LimitWithinRangeTable)
             EXPECT_LE(value, c.max);
         }
     }
+    // Grid points come out as the doubles nearest to them, so their text is exact.
+    const Case kExact[] = {
+        {"from a far minimum", -100000, 100000, 0.001, 0.435, 0.435, 100000435},
+        {"between grid points", -100000, 100000, 0.001, 0.4351, 0.435, 100000435},
+        {"a sum of tenths", 0, 1, 0.1, 0.31, 0.3, 3},
+        {"a step that is no decimal", -10, 10, 0.25, 1.3, 1.25, 45},
+        {"a grid not through zero keeps its own points", 0.0005, 1, 0.001, 0.0104, 0.0005 + 10 * 0.001, 10},
+    };
+    for (const Case& c : kExact) {
+        SCOPED_TRACE(c.name);
+        double value = c.value;
+        EXPECT_EQ(SIUnits::LimitWithinRange(c.min, c.max, c.step, value), c.steps);
+        EXPECT_EQ(value, c.want);
+    }
     double exact = 0.01;
     SIUnits::LimitWithinRange(-0.9, 1, 0.3, exact);
     EXPECT_EQ(exact, 0.0);

@@ -43,6 +43,11 @@ public:
     utl::Colour GetColour() const;
     void SetColour(utl::Colour colour);
     void SetInvert(bool invert) { mInvert = invert; }
+    // The editor changes ranges in place.
+    void SetDescription(CAF::String const& description) { mDescription = description; }
+    void SetDmxLo(unsigned short dmxLo) { mDmxLo = dmxLo; }
+    void SetDmxHi(unsigned short dmxHi) { mDmxHi = dmxHi; }
+    void SetCefCommand(ChannelFunctionCommandType command) { mCefCommand = command; }
 
     CAF::String const& GetDescription() const { return mDescription; }
     unsigned short GetDmxLo() const { return mDmxLo; }

@@ -1,0 +1,89 @@
+#include "source/FeFixture.h"
+
+#include "KSEngineBase/Fixture/FixtureClass.h"
+
+namespace Fe {
+
+Fixture::Fixture(std::string const& owner) : mGuid(sys::ClassId::Generate), mOwner(owner)
+{
+}
+
+Fixture::Fixture(lxe::FixtureClass const& fixtureClass)
+    : mGuid(fixtureClass.mClassId), mGuidHistory(fixtureClass.mIdHistory), mOwner(fixtureClass.mUserName),
+      mName(fixtureClass.mName.Str()), mManufacturer(fixtureClass.mManufacturer.Str())
+{
+    lxe::FixtureDefn const& defn = fixtureClass.mDefn;
+    for (unsigned int i = 0; i < defn.GetModeCount(); ++i)
+        AddMode(defn.GetMode(i));
+    for (auto const& named : defn.GetAttributeValueLists())
+        mWheels.push_back(AttributeValuesList(named.second, 0, 255));
+}
+
+lxe::FixtureClass* Fixture::ToFixtureClass() const
+{
+    lxe::FixtureDefn defn;
+    for (unsigned int m = 0; m < GetModeCount(); ++m) {
+        Mode const& mode = *mModes[m];
+        auto* modeDefn = new lxe::FixtureModeDefn(mode.mName, mode.mNumChannels);
+        for (unsigned int c = 0; c < mode.GetCellCount(); ++c) {
+            Cell const& cell = *mode.GetCell(c);
+            auto* cellDefn = new lxe::FixtureCellDefn(&defn, cell.mName);
+            for (Attribute const& attribute : cell.mAttributes)
+                cellDefn->GetAttributeSet()->AddAttribute(attribute.ToFixtureAttribute().release());
+            modeDefn->AddCell(cellDefn);
+        }
+        for (auto const& named : mode.mMacros)
+            modeDefn->AddMacro(named.second);
+        defn.Add(modeDefn);
+    }
+    // Stored under its name: of two wheels with one name the later stays.
+    for (AttributeValuesList const& wheel : mWheels)
+        defn.Add(wheel.ToAttributeValuesList());
+    const lxe::FixtureFlags flags = IntegrityCheck() ? 0 : lxe::kFixtureFlagIntegrityFailed;
+    return new lxe::FixtureClass(mGuid, mGuidHistory, flags, mOwner, mName, mManufacturer, defn);
+}
+
+void Fixture::InitNewFixture()
+{
+    mGuidHistory.push_back(mGuid);
+    mGuid = sys::ClassId(sys::ClassId::Generate);
+    emit GUIDChanged();
+}
+
+void Fixture::RemoveMode(unsigned int index)
+{
+    KS_ASSERT(index < mModes.Count());
+    mModes.DetachRange(index, index + 1, true);
+}
+
+void Fixture::AddMode(lxe::FixtureModeDefn const* defn)
+{
+    mModes.Add(new Mode(defn));
+}
+
+AttributeValuesList* Fixture::Add(AttributeValuesList const& wheel)
+{
+    return &mWheels.push_back(wheel);
+}
+
+void Fixture::RemoveAttributeValues(int index)
+{
+    KS_ASSERT(index >= 0);
+    mWheels.erase(std::size_t(index));
+}
+
+AttributeValuesList* Fixture::GetAttributeValueListAt(int index)
+{
+    KS_ASSERT(index >= 0);
+    return &mWheels[std::size_t(index)];
+}
+
+std::set<CAF::String> Fixture::GetAttributeValueListNames() const
+{
+    std::set<CAF::String> names;
+    for (AttributeValuesList const& wheel : mWheels)
+        names.insert(wheel.mName);
+    return names;
+}
+
+} // namespace Fe

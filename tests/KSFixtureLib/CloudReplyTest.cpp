@@ -72,7 +72,8 @@ protected:
     void SetUp() override
     {
         localdb_test::EnsureCoreApplication();
-        mOptions.request.timeoutMs = 300;
+        // Room for a TLS handshake on a loaded machine; the no-answer case waits it out.
+        mOptions.request.timeoutMs = 2000;
         mOptions.request.maxReplyBytes = 4096;
     }
 

@@ -1,5 +1,6 @@
 #include "KSFixtureLib/LocalDBConnections.h"
 
+#include <cstdlib>
 #include <map>
 
 namespace lxe {
@@ -10,6 +11,20 @@ namespace {
 constexpr char kConnectOptions[] = "QSQLITE_BUSY_TIMEOUT=5000";
 
 std::atomic<int> sNextSerial{0};
+
+// Qt's registry of connections is a static that process exit destroys; a thread
+// that ends after that must leave its connections alone.
+std::atomic<bool> sExiting{false};
+
+// Registered after the registry exists, so it runs before the registry goes.
+void WatchProcessExit()
+{
+    static const bool registered = [] {
+        std::atexit([] { sExiting = true; });
+        return true;
+    }();
+    (void)registered;
+}
 
 void RemoveConnection(QString const& name)
 {
@@ -28,6 +43,8 @@ struct ThreadConnections {
     ThreadConnections& operator=(ThreadConnections const&) = delete;
     ~ThreadConnections()
     {
+        if (sExiting)
+            return;
         for (auto const& entry : names)
             RemoveConnection(entry.second);
     }
@@ -63,6 +80,7 @@ QSqlDatabase LocalDBConnections::ForThisThread(bool* created)
     const int number = mNextThreadNumber++;
     const QString name = number == 0 ? mName : QStringLiteral("%1_%2").arg(mName).arg(number);
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    WatchProcessExit();
     tConnections.names.emplace(mSerial, name);
     database.setDatabaseName(mPath);
     database.setConnectOptions(QString::fromLatin1(kConnectOptions));

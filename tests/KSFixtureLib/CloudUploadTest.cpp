@@ -361,6 +361,29 @@ TEST_F(CloudUploadTest, ABatchUploadSendsEveryClassOfTheMatchingFilesInOrder)
     EXPECT_EQ(live[1].name, QStringLiteral("Beam"));
 }
 
+TEST_F(CloudUploadTest, AFailedBatchStopsAndLetsItsReaderGo)
+{
+    LoopbackServer loopback;
+    loopback.server.AddFault("/index.php/manufacturer/add", Fault::Body("ERROR"));
+    QTemporaryDir folder;
+    for (char const* name : {"a.json", "b.json"})
+        ASSERT_TRUE(MakeUploadClass(QString::fromLatin1(name), QStringLiteral("Maker"))
+                        ->WriteJSON(lxe::CefText(folder.filePath(QString::fromLatin1(name)))));
+    Client client(loopback);
+    std::ostringstream report;
+    bool deleted = false;
+    ASSERT_TRUE(client.cloud->AddFixtures(
+        folder.path(), QStringLiteral("*.json"), std::make_unique<TrackedReader>(report, deleted)));
+    ASSERT_TRUE(WaitFor([&] { return client.finished == 1; }, 10000));
+    EXPECT_TRUE(deleted);
+    std::vector<Message> expected = {{"Starting batch add fixtures", false, false},
+                                     kNext,
+                                     {folder.filePath(QStringLiteral("a.json")).toStdString(), false, false}};
+    expected.insert(expected.end(), kFailedAtManufacturer.begin() + 1, kFailedAtManufacturer.end());
+    EXPECT_EQ(client.log.messages, expected);
+    EXPECT_FALSE(client.cloud->IsBusy());
+}
+
 TEST_F(CloudUploadTest, AnEmptyBatchEndsAtOnce)
 {
     LoopbackServer loopback;

@@ -160,7 +160,6 @@ bool CloudDB::StartAddFixture()
 {
     if (mBusy)
         return false;
-    mFromFiles = false;
     mNextFixture = 0;
     mBusy = true;
     AddNextFixture();

@@ -1,6 +1,8 @@
 #include "KSFixtureLib/CloudDBInterface.h"
 
+#include "Base/Assert.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/CefFixtureReader.h"
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/CloudExceptions.h"
 #include "KSFixtureLib/CloudReply.h"
@@ -10,6 +12,7 @@
 
 #include "json++/jsonxx.h"
 
+#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -57,6 +60,12 @@ QString GuidText(_GUID const& guid)
     return QString::fromLatin1(sys::ClassId(guid).c_str());
 }
 
+void ClearClasses(utl::InterfaceArray<IFixtureClass>& classes)
+{
+    classes.DeleteRange(0, classes.Count());
+    classes.SetCount(0);
+}
+
 CAF::String CategoryOf(IFixtureClass* fixtureClass)
 {
     ICAFString* handed = nullptr;
@@ -85,8 +94,8 @@ CloudDB::~CloudDB()
     mThread->Stop();
     delete mThread;
     mThisFixture.Release();
-    mFixtures.DeleteRange(0, mFixtures.Count());
-    mFixtures.SetCount(0);
+    ClearClasses(mFixtures);
+    EndBatch();
 }
 
 void CloudDB::AbortReply(QNetworkReply*& reply)
@@ -108,11 +117,29 @@ bool CloudDB::AddFixtures(utl::InterfaceArray<IFixtureClass>& fixtures)
 {
     if (fixtures.GetCount() == 0 || mBusy)
         return false;
-    mFixtures.DeleteRange(0, mFixtures.Count());
-    mFixtures.SetCount(0);
+    ClearClasses(mFixtures);
     for (IFixtureClass* fixtureClass : fixtures)
         mFixtures.Add(fixtureClass);
     mNextFixture = 0;
+    mBusy = true;
+    AddNextFixture();
+    return true;
+}
+
+bool CloudDB::AddFixtures(QString const& folder, QString const& nameFilter,
+                          std::unique_ptr<FixtureReader> reader)
+{
+    LogMessage("Starting batch add fixtures", false, false);
+    KS_ASSERT(reader != nullptr);
+    if (mBusy)
+        return false;
+    mReader = std::move(reader);
+    mFromFiles = true;
+    mFiles = QDir(folder).entryInfoList(QStringList(nameFilter), QDir::Files);
+    mNextFile = 0;
+    ClearClasses(mFileFixtures);
+    mNextFileFixture = 0;
+    // Busy like any transfer, so no second one can take over its replies.
     mBusy = true;
     AddNextFixture();
     return true;
@@ -123,10 +150,16 @@ bool CloudDB::UpdateFixture(IFixtureClass* fixture)
     if (mBusy)
         return false;
     fixture->UploadState().mUpdateExisting = true;
-    mFixtures.DeleteRange(0, mFixtures.Count());
-    mFixtures.SetCount(0);
+    ClearClasses(mFixtures);
     mFixtures.Add(fixture);
     LogMessage("Starting UpdateFixture", false, false);
+    return StartAddFixture();
+}
+
+bool CloudDB::StartAddFixture()
+{
+    if (mBusy)
+        return false;
     mNextFixture = 0;
     mBusy = true;
     AddNextFixture();
@@ -152,15 +185,50 @@ void CloudDB::LogMessage(std::string const& text, bool isError, bool toStatusBar
 void CloudDB::AddNextFixture()
 {
     LogMessage("Adding next fixture...", false, false);
-    if (mNextFixture >= mFixtures.GetCount()) {
+    if (mFromFiles)
+        mThisFixture = GetNextFileFixture();
+    else if (mNextFixture < mFixtures.GetCount())
+        mThisFixture = mFixtures[mNextFixture++];
+    else
+        mThisFixture.Release();
+    if (!mThisFixture.IsValid()) {
         EndTransfer(false);
         return;
     }
-    mThisFixture = mFixtures[mNextFixture++];
     CloudForm form;
     form.Add(QStringLiteral("manu"), ToQString(ManufacturerOf(mThisFixture)));
     form.Add(QStringLiteral("desc"), QString());
     SendTransferRequest(kAddManufacturer, cloudpath::kManufacturerAdd, form, false);
+}
+
+// The next class of a batch upload, reading the next files as needed; null
+// when no file is left. A file that yields no class is passed over.
+IFixtureClass* CloudDB::GetNextFileFixture()
+{
+    while (mNextFileFixture >= mFileFixtures.GetCount()) {
+        if (mNextFile >= mFiles.size())
+            return nullptr;
+        const QString path = mFiles[mNextFile++].absoluteFilePath();
+        LogMessage(path.toStdString(), false, false);
+        ClearClasses(mFileFixtures);
+        const std::unique_ptr<FixtureClassArray> read = mReader->LoadFixtures(path);
+        for (IFixtureClass* fixtureClass : *read)
+            if (fixtureClass != nullptr)
+                mFileFixtures.Add(fixtureClass);
+        mNextFileFixture = 0;
+    }
+    return mFileFixtures[mNextFileFixture++];
+}
+
+// Lets the files, their classes and the reader of a batch upload go.
+void CloudDB::EndBatch()
+{
+    mFromFiles = false;
+    mFiles.clear();
+    mNextFile = 0;
+    ClearClasses(mFileFixtures);
+    mNextFileFixture = 0;
+    mReader.reset();
 }
 
 void CloudDB::EndTransfer(bool failed)
@@ -169,6 +237,7 @@ void CloudDB::EndTransfer(bool failed)
     if (failed)
         LogMessage("Operation Failed", true, true);
     mThisFixture.Release();
+    EndBatch();
     mBusy = false;
     emit Finished();
 }

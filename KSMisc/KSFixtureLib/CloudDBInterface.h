@@ -1,9 +1,10 @@
 #pragma once
 
 // lxe::CloudDB: the client of one fixture server on the GUI thread. It uploads
-// fixture classes one after another (manufacturer, class, then add or update),
-// removes fixtures, reports every step through a MessageLog, owns the server's
-// sync thread and relays its signals. Every request is handled through its own
+// fixture classes, from a list or read from fixture files, one after another
+// (manufacturer, class, then add or update), removes fixtures, reports every
+// step through a MessageLog, owns the server's sync thread and relays its
+// signals. Every request is handled through its own
 // reply object: removals wait in a queue of their own, so they never replace
 // or end a running transfer, and a reply that outlives its client is aborted.
 
@@ -14,6 +15,8 @@
 #include "util/COMArray.h"
 #include "util/COMPtr.h"
 
+#include <QFileInfo>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -29,6 +32,7 @@ class QNetworkReply;
 namespace lxe {
 
 class CloudSyncThread;
+class FixtureReader;
 class LocalFixtureDB;
 
 // Shows a message to the user; the main window implements it.
@@ -75,8 +79,14 @@ public:
 
     // False, doing nothing, when the list is empty or a transfer runs.
     bool AddFixtures(utl::InterfaceArray<IFixtureClass>& fixtures);
+    // Uploads the classes the reader finds in the folder's files that match the
+    // name filter, file by file. The client owns the reader; false, doing
+    // nothing, while a transfer runs.
+    bool AddFixtures(QString const& folder, QString const& nameFilter, std::unique_ptr<FixtureReader> reader);
     // Sends the class as an update of the server's fixture; false while a transfer runs.
     bool UpdateFixture(IFixtureClass* fixture);
+    // Uploads the last list handed over once more; false while a transfer runs.
+    bool StartAddFixture();
     // Queues a removal; it is sent when the removals before it have been answered.
     bool RemoveFixture(_GUID const& guid);
 
@@ -90,6 +100,8 @@ signals:
 
 private:
     void AddNextFixture();
+    IFixtureClass* GetNextFileFixture();
+    void EndBatch();
     void EndTransfer(bool failed);
     QNetworkReply* Send(char const* path, CloudForm const& form, bool post);
     void SendTransferRequest(Operation operation, char const* path, CloudForm const& form, bool post);
@@ -122,7 +134,13 @@ private:
     QString mUser;
     QString mPassword;
     MessageLog* mMessageLog = nullptr;
+    bool mFromFiles = false;
     bool mBusy = false;
+    QList<QFileInfo> mFiles;
+    int mNextFile = 0;
+    utl::InterfaceArray<IFixtureClass> mFileFixtures;
+    unsigned int mNextFileFixture = 0;
+    std::unique_ptr<FixtureReader> mReader;
     std::ostream* mLog;
     CloudRequestOptions mUploadOptions;
 };

@@ -1,12 +1,16 @@
 #include "KSFixtureLib/KSFixtureLib.h"
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/CefFixtureReader.h"
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/SharedLocalFixtureDB.h"
+#include "sys/Dir.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -122,6 +126,15 @@ void KSFixtureLib::AddLocalFixture(IFixtureClass* fixtureClass)
     mLocalStore.Add(fixtureClass);
 }
 
+bool KSFixtureLib::ImportLocalFixture(QString const& path)
+{
+    const COMPtr<IFixtureClass> fixtureClass(JsonFixtureReader::LoadFixture(path));
+    if (!fixtureClass.IsValid())
+        return false;
+    mLocalStore.Add(fixtureClass);
+    return true;
+}
+
 void KSFixtureLib::UploadLocalToCloud()
 {
     utl::InterfaceArray<IFixtureClass>& classes = mLocalStore.GetClasses();
@@ -233,6 +246,30 @@ QString KSFixtureLib::MakeLocalDir(QString const& subPath, QString const& fileNa
     const QString folder = dataFolder + QStringLiteral("/TolmiraGroup/FixtureLibrary/") + subPath;
     QDir().mkpath(folder);
     return folder + fileName;
+}
+
+QString KSFixtureLib::BundledFixtureLibraryPath()
+{
+    const QString folder = QString::fromStdString(sys::Dir::GetApplicationDirA());
+    if (folder.isEmpty())
+        return QString();
+    return folder + QLatin1Char('/') + QStringLiteral("../SharedSupport/") + QStringLiteral("kscloud.db");
+}
+
+void KSFixtureLib::CopyFixtureLibraryIfRequired(QString const& host)
+{
+    const QString target = BuildLocalDBFileName(host);
+    if (target.isEmpty() || QFile::exists(target))
+        return;
+    // Copied beside the target and renamed, so a broken copy never becomes the cache.
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    const QString source = BundledFixtureLibraryPath();
+    const bool copied = !source.isEmpty() && QFile::copy(source, partial) && !QFile::exists(target)
+        && QFile::rename(partial, target);
+    if (!copied)
+        QFile::remove(partial);
+    qDebug().nospace() << "Copied file: " << (copied ? "true" : "false");
 }
 
 } // namespace lxe

@@ -51,8 +51,13 @@ public:
     bool Write();
     void AddLocalFixture(IFixtureClass* fixtureClass);
     utl::InterfaceArray<IFixtureClass>& GetLocalFixtures() { return mLocalStore.GetClasses(); }
+    // Adds the class of a JSON fixture file to the workspace; false when the file gives none.
+    bool ImportLocalFixture(QString const& path);
     // Hands the workspace classes to the selected server's transfer, then empties them.
     void UploadLocalToCloud();
+    // The sync threads keep the caches up to date; there is nothing to ask for.
+    void UpdateFromCloud() {}
+    void PerformFullUpdate() {}
 
     // ---- cloud queries
     LocalFixtureDB* GetCloudDB() const { return mCloudCache.get(); }
@@ -75,6 +80,10 @@ public:
     static CAF::String getSharedStoragePath();
     // The folder (created) under the library's data folder, followed by the file name.
     static QString MakeLocalDir(QString const& subPath, QString const& fileName);
+    // The cache database shipped with the program, in "../SharedSupport/" beside its folder.
+    static QString BundledFixtureLibraryPath();
+    // Copies the shipped cache database to the host's cache path when no cache is there.
+    static void CopyFixtureLibraryIfRequired(QString const& host);
 
 private:
     struct Opened {

@@ -1,6 +1,8 @@
 // Uploads and removals against the loopback fixture server: the exact message
 // sequences, what the server receives, and that nothing wedges the client.
 
+#include "KSFixtureLib/CefFixtureReader.h"
+#include "KSFixtureLib/CefXmlValues.h"
 #include "KSFixtureLib/CloudDBInterface.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/QtText.h"
@@ -8,11 +10,15 @@
 #include "CloudTestUtil.h"
 #include "UploadTestUtil.h"
 
+#include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -89,6 +95,16 @@ std::vector<Message> Sequence(std::initializer_list<std::vector<Message>> parts)
         joined.insert(joined.end(), part.begin(), part.end());
     return joined;
 }
+
+// A JSON reader that tells when it is deleted.
+class TrackedReader : public lxe::JsonFixtureReader {
+public:
+    TrackedReader(std::ostream& report, bool& deleted) : JsonFixtureReader(report), mDeleted(deleted) {}
+    ~TrackedReader() override { mDeleted = true; }
+
+private:
+    bool& mDeleted;
+};
 
 std::vector<Message> const kFailedAtManufacturer = {
     kNext, kManufacturerReply, kEnd, kFailed, kFinished, kCloudError};
@@ -297,6 +313,107 @@ TEST_F(CloudUploadTest, DeletingTheClientAbortsItsOutstandingReply)
     client->cloud.reset();
     WaitFor([] { return false; }, 100);
     EXPECT_TRUE(after.messages.empty());
+}
+
+TEST_F(CloudUploadTest, ABatchUploadSendsEveryClassOfTheMatchingFilesInOrder)
+{
+    LoopbackServer loopback;
+    QTemporaryDir folder;
+    const auto first = MakeUploadClass(QStringLiteral("Ämber Wash"), QStringLiteral("Lüx"));
+    const auto second = MakeUploadClass(QStringLiteral("Beam"), QStringLiteral("Maker"));
+    ASSERT_TRUE(first->WriteJSON(lxe::CefText(folder.filePath(QStringLiteral("a.json")))));
+    ASSERT_TRUE(second->WriteJSON(lxe::CefText(folder.filePath(QStringLiteral("c.json")))));
+    QFile broken(folder.filePath(QStringLiteral("b.json")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly) && broken.write("{ not a fixture") > 0);
+    broken.close();
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("d.json")));
+    ASSERT_TRUE(
+        QFile::copy(folder.filePath(QStringLiteral("a.json")), folder.filePath(QStringLiteral("e.txt"))));
+
+    Client client(loopback);
+    std::ostringstream report;
+    bool deleted = false;
+    ASSERT_TRUE(client.cloud->AddFixtures(
+        folder.path(), QStringLiteral("*.json"), std::make_unique<TrackedReader>(report, deleted)));
+    EXPECT_TRUE(client.cloud->IsBusy());
+    bool refusedDeleted = false;
+    EXPECT_FALSE(client.cloud->AddFixtures(
+        folder.path(), QStringLiteral("*.json"), std::make_unique<TrackedReader>(report, refusedDeleted)));
+    EXPECT_TRUE(refusedDeleted) << "a refused batch's reader is deleted";
+    EXPECT_FALSE(client.cloud->StartAddFixture()) << "one transfer at a time";
+    ASSERT_TRUE(WaitFor([&] { return client.finished == 1; }, 10000));
+    EXPECT_TRUE(deleted) << "the reader goes with its batch";
+
+    const auto pathOf = [&](char const* name) {
+        return Message{folder.filePath(QString::fromLatin1(name)).toStdString(), false, false};
+    };
+    const Message start{"Starting batch add fixtures", false, false};
+    const std::vector<Message> expected = Sequence({{start, kNext, pathOf("a.json"), start},
+                                                    kAdded,
+                                                    {kNext, pathOf("b.json"), pathOf("c.json")},
+                                                    kAdded,
+                                                    kDone});
+    EXPECT_EQ(client.log.messages, expected);
+    const auto live = loopback.model.LiveFixtures();
+    ASSERT_EQ(live.size(), 2u);
+    EXPECT_EQ(live[0].name, QStringLiteral("Ämber Wash"));
+    EXPECT_EQ(live[0].guid, QString::fromLatin1(lxe::ClassIdOf(first).c_str()));
+    EXPECT_EQ(live[1].name, QStringLiteral("Beam"));
+}
+
+TEST_F(CloudUploadTest, AFailedBatchStopsAndLetsItsReaderGo)
+{
+    LoopbackServer loopback;
+    loopback.server.AddFault("/index.php/manufacturer/add", Fault::Body("ERROR"));
+    QTemporaryDir folder;
+    for (char const* name : {"a.json", "b.json"})
+        ASSERT_TRUE(MakeUploadClass(QString::fromLatin1(name), QStringLiteral("Maker"))
+                        ->WriteJSON(lxe::CefText(folder.filePath(QString::fromLatin1(name)))));
+    Client client(loopback);
+    std::ostringstream report;
+    bool deleted = false;
+    ASSERT_TRUE(client.cloud->AddFixtures(
+        folder.path(), QStringLiteral("*.json"), std::make_unique<TrackedReader>(report, deleted)));
+    ASSERT_TRUE(WaitFor([&] { return client.finished == 1; }, 10000));
+    EXPECT_TRUE(deleted);
+    std::vector<Message> expected = {{"Starting batch add fixtures", false, false},
+                                     kNext,
+                                     {folder.filePath(QStringLiteral("a.json")).toStdString(), false, false}};
+    expected.insert(expected.end(), kFailedAtManufacturer.begin() + 1, kFailedAtManufacturer.end());
+    EXPECT_EQ(client.log.messages, expected);
+    EXPECT_FALSE(client.cloud->IsBusy());
+}
+
+TEST_F(CloudUploadTest, AnEmptyBatchEndsAtOnce)
+{
+    LoopbackServer loopback;
+    QTemporaryDir folder;
+    Client client(loopback);
+    std::ostringstream report;
+    ASSERT_TRUE(client.cloud->AddFixtures(
+        folder.path(), QStringLiteral("*.json"), std::make_unique<lxe::JsonFixtureReader>(report)));
+    const std::vector<Message> expected = Sequence({{{"Starting batch add fixtures", false, false}}, kDone});
+    EXPECT_EQ(client.log.messages, expected);
+    EXPECT_FALSE(client.cloud->IsBusy());
+    EXPECT_TRUE(loopback.server.Log().empty());
+}
+
+TEST_F(CloudUploadTest, StartAddFixtureSendsTheLastListAgain)
+{
+    LoopbackServer loopback;
+    const auto fixtureClass = MakeUploadClass(QStringLiteral("Again"), QStringLiteral("Maker"));
+    Client client(loopback);
+    ASSERT_TRUE(client.Transfer({fixtureClass}));
+    client.log.messages.clear();
+    ASSERT_TRUE(client.cloud->StartAddFixture());
+    ASSERT_TRUE(WaitFor([&] { return client.finished == 2; }, 10000));
+    EXPECT_EQ(client.log.messages[0], kNext);
+    EXPECT_EQ(client.log.messages[1], kManufacturerReply);
+    EXPECT_EQ(std::vector<Message>(client.log.messages.end() - 3, client.log.messages.end()), kDone);
+    int adds = 0;
+    for (ks::test::HttpRequest const& request : loopback.server.Log())
+        adds += request.path == "/index.php/fixture/add" ? 1 : 0;
+    EXPECT_EQ(adds, 2);
 }
 
 } // namespace

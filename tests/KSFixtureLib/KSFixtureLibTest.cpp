@@ -3,6 +3,7 @@
 // queries of the editor.
 
 #include "KSFixtureLib/KSFixtureLib.h"
+#include "KSFixtureLib/CefXmlValues.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/QtText.h"
 
@@ -175,6 +176,74 @@ TEST_F(KSFixtureLibTest, TheWorkspaceIsWrittenAndReadBackInOrder)
     ASSERT_EQ(reader.GetLocalFixtures().GetCount(), 2u);
     EXPECT_EQ(lxe::LightNameOf(reader.GetLocalFixtures()[0]).utf8StdString(), "First");
     EXPECT_EQ(lxe::LightNameOf(reader.GetLocalFixtures()[1]).utf8StdString(), "Second");
+}
+
+TEST_F(KSFixtureLibTest, ImportLocalFixtureAddsTheClassOfAJsonFile)
+{
+    QTemporaryDir folder;
+    const auto fixtureClass = MakeUploadClass(QStringLiteral("Ämber Wash"), QStringLiteral("Lüx"));
+    const QString json = folder.filePath(QStringLiteral("wash.json"));
+    ASSERT_TRUE(fixtureClass->WriteJSON(lxe::CefText(json)));
+    QFile broken(folder.filePath(QStringLiteral("broken.json")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly) && broken.write("[1, 2") > 0);
+    broken.close();
+
+    lxe::KSFixtureLib library(manager);
+    EXPECT_TRUE(library.ImportLocalFixture(json));
+    EXPECT_FALSE(library.ImportLocalFixture(broken.fileName()));
+    EXPECT_FALSE(library.ImportLocalFixture(folder.filePath(QStringLiteral("missing.json"))));
+    ASSERT_EQ(library.GetLocalFixtures().GetCount(), 1u);
+    EXPECT_EQ(lxe::LightNameOf(library.GetLocalFixtures()[0]).utf8StdString(), "Ämber Wash");
+    EXPECT_EQ(lxe::ClassIdOf(library.GetLocalFixtures()[0]), lxe::ClassIdOf(fixtureClass));
+}
+
+// The shipped cache database beside the test program, removed afterwards.
+class BundledCache {
+public:
+    explicit BundledCache(QByteArray const& content) : mPath(lxe::KSFixtureLib::BundledFixtureLibraryPath())
+    {
+        QDir().mkpath(QFileInfo(mPath).path());
+        QFile file(mPath);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(content);
+    }
+    ~BundledCache()
+    {
+        QFile::remove(mPath);
+        QDir().rmdir(QFileInfo(mPath).path());
+    }
+
+private:
+    QString mPath;
+};
+
+QByteArray ContentOf(QString const& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(KSFixtureLibTest, TheShippedCacheIsCopiedOnlyWhereNoneIs)
+{
+    const QString host = QStringLiteral("shipped.example.com");
+    const QString target = lxe::KSFixtureLib::BuildLocalDBFileName(host);
+    EXPECT_TRUE(lxe::KSFixtureLib::BundledFixtureLibraryPath().endsWith("/../SharedSupport/kscloud.db"));
+
+    lxe::KSFixtureLib::CopyFixtureLibraryIfRequired(host);
+    EXPECT_FALSE(QFile::exists(target)) << "nothing shipped, nothing copied";
+    {
+        BundledCache shipped("first");
+        lxe::KSFixtureLib::CopyFixtureLibraryIfRequired(host);
+        EXPECT_EQ(ContentOf(target), "first");
+    }
+    {
+        BundledCache shipped("second");
+        lxe::KSFixtureLib::CopyFixtureLibraryIfRequired(host);
+        EXPECT_EQ(ContentOf(target), "first") << "an existing cache stays";
+        lxe::KSFixtureLib::CopyFixtureLibraryIfRequired(QStringLiteral("../escape"));
+    }
+    EXPECT_EQ(QFileInfo(target).dir().entryList(QDir::Files), QStringList{QStringLiteral("kscloud.db")});
+    EXPECT_FALSE(QFile::exists(data.Path() + "/TolmiraGroup/escape"));
 }
 
 class KSFixtureLibThreadTest : public KSFixtureLibTest {};

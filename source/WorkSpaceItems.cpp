@@ -172,11 +172,55 @@ bool FixtureNode::CheckIntegritySetBackground()
 
 void FixtureNode::RebuildChildNodes()
 {
+    // Most changes (a name, a type) leave the shape alone: renewing the texts
+    // in place is far cheaper than a new tree of thousands of nodes.
+    if (ChildrenMatchFixture()) {
+        RenewChildTexts();
+        return;
+    }
     removeRows(0, rowCount());
+    // Each new node builds its children before it joins the model.
+    QList<QStandardItem*> rows;
     for (unsigned int index = 0; index < mFixture->GetModeCount(); ++index)
-        appendRow(new FixtureModeNode(mParams, mFixture->GetMode(index)));
+        rows.append(new FixtureModeNode(mParams, mFixture->GetMode(index)));
     if (mFixture->GetAttributeValueListCount() > 0)
-        appendRow(new AttrValuesNode(mParams, this, mFixture.get()));
+        rows.append(new AttrValuesNode(mParams, this, mFixture.get()));
+    for (QStandardItem* row : rows)
+        appendRow(row);
+}
+
+bool FixtureNode::ChildrenMatchFixture() const
+{
+    const int modes = int(mFixture->GetModeCount());
+    const int wheels = mFixture->GetAttributeValueListCount();
+    if (rowCount() != modes + (wheels > 0 ? 1 : 0))
+        return false;
+    for (int row = 0; row < modes; ++row) {
+        auto const* modeNode = dynamic_cast<FixtureModeNode const*>(child(row));
+        if (modeNode == nullptr || !modeNode->MatchesMode(mFixture->GetMode(unsigned(row))))
+            return false;
+    }
+    if (wheels == 0)
+        return true;
+    AttrValuesNode const* wheelsNode = GetWheelsNode();
+    if (wheelsNode == nullptr || wheelsNode->rowCount() != wheels)
+        return false;
+    for (int row = 0; row < wheels; ++row) {
+        auto const* wheelNode = dynamic_cast<FixtureAttrValuesNode const*>(wheelsNode->child(row));
+        if (wheelNode == nullptr || wheelNode->GetWheel() != mFixture->GetAttributeValueListAt(row))
+            return false;
+    }
+    return true;
+}
+
+void FixtureNode::RenewChildTexts()
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        if (auto* modeNode = dynamic_cast<FixtureModeNode*>(child(row)))
+            modeNode->RenewTexts();
+        else if (auto* wheelsNode = dynamic_cast<AttrValuesNode*>(child(row)))
+            wheelsNode->RenewTexts();
+    }
 }
 
 AttrValuesNode* FixtureNode::GetWheelsNode() const
@@ -274,6 +318,31 @@ void FixtureModeNode::OnLooseFocus()
     mMode->mMacros.Add(macro);
 }
 
+bool FixtureModeNode::MatchesMode(Fe::Mode const* mode) const
+{
+    if (mode != mMode || rowCount() != int(mMode->GetCellCount()))
+        return false;
+    for (int row = 0; row < rowCount(); ++row) {
+        auto const* cellNode = dynamic_cast<FixtureCellNode const*>(child(row));
+        Fe::Cell const* cell = mMode->GetCell(unsigned(row));
+        if (cellNode == nullptr || cellNode->GetCell() != cell
+            || cellNode->rowCount() != int(cell->mAttributes.size()))
+            return false;
+    }
+    return true;
+}
+
+void FixtureModeNode::RenewTexts()
+{
+    OnNodeTextChanged();
+    for (int row = 0; row < rowCount(); ++row) {
+        auto* cellNode = static_cast<FixtureCellNode*>(child(row));
+        cellNode->UpdateCellText();
+        for (int attribute = 0; attribute < cellNode->rowCount(); ++attribute)
+            static_cast<FixtureAttributeNode*>(cellNode->child(attribute))->UpdateText();
+    }
+}
+
 void FixtureModeNode::RebuildChildNodes()
 {
     removeRows(0, rowCount());
@@ -365,6 +434,13 @@ FixtureAttributeNode::FixtureAttributeNode(VelmoraParams& params, unsigned int r
     setData(ToQString(mAttributes[row].mType.ToString()), Qt::DisplayRole);
 }
 
+void FixtureAttributeNode::UpdateText()
+{
+    const auto row = static_cast<std::size_t>(this->row());
+    if (row < mAttributes.size())
+        setData(ToQString(mAttributes[row].mType.ToString()), Qt::DisplayRole);
+}
+
 FixtureEditorWidget* FixtureAttributeNode::CreateView(QWidget* parent)
 {
     auto const& make = EditorPanels::Get().attribute;
@@ -392,6 +468,12 @@ void AttrValuesNode::PasteItem(Fe::FixtureEditorDataItem* item)
         appendRow(new FixtureAttrValuesNode(mParams, mFixtureNode, mFixture->Add(*wheel)));
     delete item;
     MarkEdited(this);
+}
+
+void AttrValuesNode::RenewTexts()
+{
+    for (int row = 0; row < rowCount(); ++row)
+        static_cast<FixtureAttrValuesNode*>(child(row))->UpdateNodeText();
 }
 
 void AttrValuesNode::RebuildChildNodes()

@@ -115,6 +115,10 @@ public:
     class AttrValuesNode* GetWheelsNode() const;
 
 private:
+    // Whether every child node still stands for the fixture's item at its row.
+    bool ChildrenMatchFixture() const;
+    void RenewChildTexts();
+
     IFixtureClass* mClass;
     std::unique_ptr<Fe::Fixture> mFixture;
     VelmoraParams mParams;
@@ -133,6 +137,9 @@ public:
     void OnLooseFocus() override;
 
     void RebuildChildNodes();
+    bool MatchesMode(Fe::Mode const* mode) const;
+    // The texts of the node and of every cell and attribute node below it.
+    void RenewTexts();
     Fe::Mode* GetMode() const { return mMode; }
     OnStateMap& GetOnStates() { return mOnStates; }
 
@@ -170,6 +177,7 @@ public:
     FixtureAttributeNode(VelmoraParams& params, unsigned int row, Fe::AttributeEntryArray& attributes);
 
     FixtureEditorWidget* CreateView(QWidget* parent) override;
+    void UpdateText();
     Fe::AttributeEntryArray& GetAttributes() const { return mAttributes; }
 
 private:
@@ -183,6 +191,7 @@ public:
 
     void PasteItem(Fe::FixtureEditorDataItem* item) override;
     void RebuildChildNodes();
+    void RenewTexts();
     FixtureNode* GetFixtureNode() const { return mFixtureNode; }
 
 private:

@@ -261,3 +261,33 @@ TEST_F(WorkspaceTreeTest, DeletingSeveralSelectedRowsRemovesEachOnce)
 }
 
 } // namespace
+
+namespace {
+
+using namespace ws_test;
+
+TEST_F(WorkspaceTreeTest, DataChangesRenewTextsInPlaceUntilTheShapeChanges)
+{
+    MakeTree();
+    FixtureNode* node = Model().AddWsEntryAndSelect(ClassOf(*SampleFixture()).Get(), nullptr, false);
+    QStandardItem* mode = node->child(0);
+    QStandardItem* attribute = mode->child(0)->child(0);
+    Fe::Fixture& fixture = node->GetEditFixture();
+    fixture.GetMode(0)->mName = CAF::String("Renamed");
+    fixture.GetMode(0)->GetCell(0)->mAttributes[0].mType = 5;
+    fixture.GetAttributeValueListAt(0)->mName = CAF::String("Gels");
+    node->OnDataChanged();
+    EXPECT_EQ(node->child(0), mode);
+    EXPECT_EQ(mode->child(0)->child(0), attribute);
+    EXPECT_EQ(Text(mode), "Mode: Renamed - DMX:4");
+    EXPECT_EQ(Text(attribute), "Iris");
+    EXPECT_EQ(Text(node->child(1)->child(0)), "Gels");
+
+    fixture.mModes.Add(new Fe::Mode(CAF::String("Second")));
+    node->OnDataChanged();
+    ASSERT_EQ(node->rowCount(), 3);
+    EXPECT_EQ(Text(node->child(1)), "Mode: Second - DMX:0");
+    EXPECT_EQ(Text(node->child(2)), "Wheels");
+}
+
+} // namespace

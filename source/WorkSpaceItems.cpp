@@ -2,6 +2,7 @@
 
 #include "Base/Assert.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/CefFixtureReader.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "source/FeQtText.h"
@@ -9,6 +10,8 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 
 #include <algorithm>
@@ -18,6 +21,13 @@ using Fe::ToCafString;
 using Fe::ToQString;
 
 namespace {
+
+// The class's text dump followed by its definition's check.
+bool WriteClassReport(lxe::FixtureClass const& fixtureClass, std::ostream& report)
+{
+    fixtureClass.StreamAsText1(report);
+    return fixtureClass.mDefn.IntegrityCheck(report);
+}
 
 int MaxValueOf(Fe::Attribute const& attribute)
 {
@@ -108,8 +118,7 @@ QString FixtureNode::GetReport() const
     if (data == nullptr)
         return QStringLiteral("ERROR \r\n");
     std::ostringstream report;
-    data->StreamAsText1(report);
-    const bool passed = data->mDefn.IntegrityCheck(report);
+    const bool passed = WriteClassReport(*data, report);
     report << "Integrity Check: " << (passed ? "Success" : "Failed") << "\r\n";
     report << "JSON\r\n" << data->JsonText();
     return QString::fromStdString(report.str());
@@ -507,4 +516,77 @@ void FixtureAttrValuesNode::OnNodeTextChanged()
 void FixtureAttrValuesNode::UpdateNodeText()
 {
     setData(ToQString(mWheel->mName), Qt::DisplayRole);
+}
+
+// ---- FixtureFileEntry
+
+FixtureFileEntry::FixtureFileEntry(QString const& path) : mPath(path)
+{
+    setData(path, Qt::DisplayRole);
+    const QString suffix = QFileInfo(path).suffix();
+    std::ostringstream report;
+    if (suffix == "cef") {
+        std::vector<lxe::FixtureResult> results;
+        lxe::CEFFixtureReader::ProcessCefFixtureFile(path, results);
+        report << "File: " << path.toStdString() << "\r\n"
+               << "Contains: " << results.size() << " fixtures\r\n\r\n";
+        for (std::size_t index = 0; index < results.size(); ++index) {
+            lxe::FixtureResult const& result = results[index];
+            report << "Fixture " << index + 1 << "\r\n"
+                   << "Result: " << result.GetError() << "\r\n"
+                   << "Definition: \r\n\r\n"
+                   << result.GetReport() << "\r\n\r\n";
+            if (mClass == nullptr && result.GetClass() != nullptr)
+                SetFixture(result.GetClass());
+        }
+    } else if (suffix == "ksfixjson" || suffix == "json") {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            try {
+                const COMPtr<lxe::FixtureClass> fixtureClass(
+                    new lxe::FixtureClass(Fe::ToCafString(QString::fromUtf8(file.readAll())), 0));
+                const bool passed = WriteClassReport(*fixtureClass, report);
+                report << (passed ? "Integrity Check: Success \r\n" : "Integrity Check: Failed \r\n");
+                if (passed)
+                    SetFixture(fixtureClass.Get());
+            } catch (...) {
+                report << "ERROR reading file\r\n";
+            }
+        }
+    } else if (suffix == "ksfix") {
+        const COMPtr<lxe::FixtureClass> fixtureClass(lxe::FixtureClass::ReadKSFIX(Fe::ToCafString(path)));
+        if (fixtureClass.IsValid())
+            SetFixture(fixtureClass.Get());
+    }
+    mReport = QString::fromStdString(report.str());
+}
+
+FixtureFileEntry::~FixtureFileEntry()
+{
+    if (mClass != nullptr)
+        mClass->Release();
+}
+
+QString FixtureFileEntry::GetText() const
+{
+    return QStringLiteral("File: ") + mPath;
+}
+
+void FixtureFileEntry::SetFixture(IFixtureClass* fixtureClass)
+{
+    if (fixtureClass != nullptr)
+        fixtureClass->AddRef();
+    if (mClass != nullptr)
+        mClass->Release();
+    mClass = fixtureClass;
+}
+
+QString FixtureFileEntry::GetReport() const
+{
+    auto const* data = dynamic_cast<lxe::FixtureClass const*>(mClass);
+    if (data == nullptr)
+        return QStringLiteral("ERROR reading file\r\n");
+    std::ostringstream report;
+    data->StreamAsText1(report);
+    return QString::fromStdString(report.str());
 }

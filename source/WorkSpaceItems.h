@@ -215,5 +215,24 @@ private:
     Fe::AttributeValuesList* mWheel;
 };
 
+// One fixture file shown as it reads; the workspace itself never makes one.
+class FixtureFileEntry : public WorkspaceEntry {
+public:
+    explicit FixtureFileEntry(QString const& path);
+    ~FixtureFileEntry() override;
+
+    QString GetText() const override;
+    IFixtureClass* GetFixture() override { return mClass; }
+    void SetFixture(IFixtureClass* fixtureClass) override;
+    QString GetReport() const override;
+    // What reading the file said.
+    QString const& GetReadReport() const { return mReport; }
+
+private:
+    QString mPath;
+    QString mReport;
+    IFixtureClass* mClass = nullptr;
+};
+
 // The fixture node at or above the item, or null.
 FixtureNode* FindFixtureNode(QStandardItem* item);

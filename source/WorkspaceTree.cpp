@@ -2,12 +2,12 @@
 
 #include "Base/Assert.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/CefFixtureReader.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "source/FeQtText.h"
 #include "source/WorkSpaceItems.h"
 #include "util/COMPtr.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPersistentModelIndex>
@@ -21,19 +21,6 @@ using Fe::ToQString;
 namespace {
 
 constexpr char kFixtureMimeType[] = "kestravo/fixture";
-
-// A class from JSON text, or null for anything that is no fixture JSON.
-lxe::FixtureClass* ReadJsonClass(QString const& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    try {
-        return new lxe::FixtureClass(ToCafString(QString::fromUtf8(file.readAll())), 0);
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 } // namespace
 
@@ -149,7 +136,7 @@ void TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel*
     if (suffix == "ksfix")
         fixtureClass = COMPtr<lxe::FixtureClass>(lxe::FixtureClass::ReadKSFIX(ToCafString(path)));
     else if (suffix == "json")
-        fixtureClass = COMPtr<lxe::FixtureClass>(ReadJsonClass(path));
+        fixtureClass = COMPtr<lxe::FixtureClass>(lxe::JsonFixtureReader::LoadFixture(path));
     if (fixtureClass.IsValid())
         AddWsEntryAndSelect(fixtureClass.Get(), selection, false);
 }

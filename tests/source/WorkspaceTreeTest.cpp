@@ -291,3 +291,40 @@ TEST_F(WorkspaceTreeTest, DataChangesRenewTextsInPlaceUntilTheShapeChanges)
 }
 
 } // namespace
+
+namespace {
+
+using namespace ws_test;
+
+TEST_F(WorkspaceTreeTest, FileEntriesReadByTheirExactSuffix)
+{
+    auto good = SampleFixture("Good");
+    auto bad = SampleFixture("Bad");
+    // Channels 2 and 3 lie beyond the declared count.
+    bad->GetMode(0)->mNumChannels = 2;
+    ASSERT_TRUE(ClassOf(*good)->WriteKSFIX(Fe::ToCafString(mFolder.Path("good.ksfix"))));
+    ASSERT_TRUE(ClassOf(*good)->WriteJSON(Fe::ToCafString(mFolder.Path("good.ksfixjson"))));
+    ASSERT_TRUE(ClassOf(*bad)->WriteJSON(Fe::ToCafString(mFolder.Path("bad.json"))));
+    ASSERT_TRUE(ClassOf(*good)->WriteJSON(Fe::ToCafString(mFolder.Path("upper.JSON"))));
+
+    struct Case {
+        char const* file;
+        bool hasClass;
+        char const* reportHas;
+    } const cases[] = {
+        {"good.ksfix", true, ""},
+        {"good.ksfixjson", true, "Integrity Check: Success \r\n"},
+        {"bad.json", false, "Integrity Check: Failed \r\n"},
+        {"upper.JSON", false, ""},
+        {"missing.ksfix", false, ""},
+    };
+    for (Case const& c : cases) {
+        FixtureFileEntry entry(mFolder.Path(c.file));
+        EXPECT_EQ(entry.GetFixture() != nullptr, c.hasClass) << c.file;
+        EXPECT_TRUE(entry.GetReadReport().contains(c.reportHas)) << c.file;
+        EXPECT_EQ(entry.GetText(), "File: " + mFolder.Path(c.file));
+        EXPECT_EQ(entry.GetReport() == "ERROR reading file\r\n", !c.hasClass) << c.file;
+    }
+}
+
+} // namespace

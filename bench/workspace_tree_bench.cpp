@@ -4,6 +4,7 @@
 // alone on the same fixture (at most 3x: ratio at least 0.33). Rebuilding a
 // mode node of 512 cells runs against a mode of 64 cells rebuilt 8 times
 // (at most 10x the time for 8x the cells: ratio at least 0.8).
+#include "EditorBenchFixture.h"
 #include "FrameworkBenchMain.h"
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
@@ -24,32 +25,8 @@
 namespace {
 
 constexpr int kModes = 64;
-constexpr int kCells = 32;
-constexpr int kAttributes = 16;
 constexpr int kSmallModeCells = 64;
 constexpr int kLargeModeCells = 512;
-
-// Every attribute on its own channel: the check passes.
-std::unique_ptr<Fe::Fixture> LargeFixture()
-{
-    auto fixture = std::make_unique<Fe::Fixture>("bench@example.com");
-    fixture->mName = CAF::String("Bench");
-    fixture->mManufacturer = CAF::String("Acme");
-    for (int m = 0; m < kModes; ++m) {
-        auto* mode = new Fe::Mode(CAF::String("Mode"));
-        for (int c = 0; c < kCells; ++c) {
-            auto* cell = new Fe::Cell(CAF::String("Cell"), 0);
-            for (int a = 0; a < kAttributes; ++a) {
-                Fe::Attribute attribute(std::uint32_t(256 + a));
-                attribute.mCoarse = c * kAttributes + a;
-                cell->mAttributes.push_back(attribute);
-            }
-            mode->AddCell(cell);
-        }
-        fixture->mModes.Add(mode);
-    }
-    return fixture;
-}
 
 std::unique_ptr<Fe::Mode> ModeOfCells(int cells)
 {
@@ -69,7 +46,7 @@ struct Workspace {
     Workspace()
     {
         qputenv("XDG_DATA_HOME", folder.path().toUtf8());
-        const std::unique_ptr<Fe::Fixture> fixture = LargeFixture();
+        const std::unique_ptr<Fe::Fixture> fixture = ks::bench::LargeEditorFixture(kModes);
         const COMPtr<lxe::FixtureClass> fixtureClass(fixture->ToFixtureClass());
         node = model.AddWsEntryAndSelect(fixtureClass.Get(), nullptr, false);
     }

@@ -29,6 +29,16 @@ bool WriteClassReport(lxe::FixtureClass const& fixtureClass, std::ostream& repor
     return fixtureClass.mDefn.IntegrityCheck(report);
 }
 
+// The new class is referenced before the old one is let go: they may be one.
+void HoldClass(IFixtureClass*& held, IFixtureClass* next)
+{
+    if (next != nullptr)
+        next->AddRef();
+    if (held != nullptr)
+        held->Release();
+    held = next;
+}
+
 int MaxValueOf(Fe::Attribute const& attribute)
 {
     return attribute.mNumChannels == 1 ? 255 : 65535;
@@ -99,11 +109,7 @@ QString FixtureNode::GetText() const
 
 void FixtureNode::SetFixture(IFixtureClass* fixtureClass)
 {
-    if (fixtureClass != nullptr)
-        fixtureClass->AddRef();
-    if (mClass != nullptr)
-        mClass->Release();
-    mClass = fixtureClass;
+    HoldClass(mClass, fixtureClass);
 }
 
 IFixtureClass* FixtureNode::GetFixtureClass()
@@ -574,11 +580,7 @@ QString FixtureFileEntry::GetText() const
 
 void FixtureFileEntry::SetFixture(IFixtureClass* fixtureClass)
 {
-    if (fixtureClass != nullptr)
-        fixtureClass->AddRef();
-    if (mClass != nullptr)
-        mClass->Release();
-    mClass = fixtureClass;
+    HoldClass(mClass, fixtureClass);
 }
 
 QString FixtureFileEntry::GetReport() const

@@ -1,8 +1,13 @@
 #include "WorkspaceTestUtil.h"
 
+#include "KSFixtureLib/LocalDBTestUtil.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
+
 #include <QAbstractItemModelTester>
 #include <QBrush>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QMimeData>
 #include <QUrl>
@@ -325,6 +330,70 @@ TEST_F(WorkspaceTreeTest, FileEntriesReadByTheirExactSuffix)
         EXPECT_EQ(entry.GetText(), "File: " + mFolder.Path(c.file));
         EXPECT_EQ(entry.GetReport() == "ERROR reading file\r\n", !c.hasClass) << c.file;
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace ws_test;
+
+TEST_F(WorkspaceTreeTest, AFixtureTheCacheHoldsByGuidNameAndMakerIsYellow)
+{
+    MakeTree();
+    mLibrary.Connect(QStringLiteral("tree.example.com"), CAF::String(), CAF::String());
+    lxe::LocalFixtureDB* cache = mLibrary.GetCloudDB();
+    ASSERT_NE(cache, nullptr);
+    auto cached = SampleFixture("Cached");
+    const COMPtr<lxe::FixtureClass> cachedClass = ClassOf(*cached);
+    ASSERT_TRUE(cache->AppendManufacturer(1, CAF::String("Acme")));
+    ASSERT_TRUE(cache->AppendFixtureClass(1, CAF::String("Spot")));
+    ASSERT_TRUE(cache->AddFixture(localdb_test::RowOf(*cachedClass, 1, 1)));
+
+    FixtureNode* same = Model().AddWsEntryAndSelect(cachedClass.Get(), nullptr, false);
+    const QBrush yellow = same->data(Qt::BackgroundRole).value<QBrush>();
+    EXPECT_EQ(yellow.color(), QColor(255, 255, 0, 128));
+    EXPECT_EQ(yellow.style(), Qt::SolidPattern);
+
+    // Only the GUID matches once renamed.
+    same->GetEditFixture().mName = CAF::String("Renamed");
+    EXPECT_TRUE(same->CheckIntegritySetBackground());
+    EXPECT_EQ(same->data(Qt::BackgroundRole).value<QBrush>().style(), Qt::NoBrush);
+    EXPECT_TRUE(same->ExistsCloud(false, false));
+    EXPECT_FALSE(same->ExistsCloud(false, true));
+
+    // A failing fixture is red whatever the cache holds.
+    same->GetEditFixture().mName = CAF::String("Cached");
+    same->GetEditFixture().GetMode(0)->mNumChannels = 2;
+    EXPECT_FALSE(same->CheckIntegritySetBackground());
+    EXPECT_EQ(same->data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 180, 180, 128));
+}
+
+} // namespace
+
+namespace {
+
+using namespace ws_test;
+
+TEST_F(WorkspaceTreeTest, ADamagedWorkspaceIsBackedUpBeforeItIsOverwritten)
+{
+    const QString path = Fe::ToQString(lxe::KSFixtureLib::getSharedStoragePath());
+    QFile damaged(path);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a workspace");
+    damaged.close();
+
+    MakeTree();
+    EXPECT_TRUE(Names().empty());
+    Model().AddWsEntryAndSelect(ClassOf(*SampleFixture()).Get(), nullptr, false);
+    EXPECT_TRUE(mTree->writeData());
+
+    const QFileInfoList backups =
+        QFileInfo(path).dir().entryInfoList({QFileInfo(path).fileName() + ".*.bak"}, QDir::Files);
+    ASSERT_EQ(backups.size(), 1);
+    QFile backup(backups[0].filePath());
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), QByteArray("not a workspace"));
 }
 
 } // namespace

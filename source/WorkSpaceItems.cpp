@@ -444,16 +444,19 @@ void FixtureCellNode::NumChannelsChanged()
 
 FixtureAttributeNode::FixtureAttributeNode(VelmoraParams& params, unsigned int row,
                                            Fe::AttributeEntryArray& attributes)
-    : FixtureItemNode(nullptr), mParams(params), mAttributes(attributes)
+    : FixtureItemNode(nullptr), mParams(params), mAttributes(attributes), mShownType(mAttributes[row].mType)
 {
-    setData(ToQString(mAttributes[row].mType.ToString()), Qt::DisplayRole);
+    setData(ToQString(mShownType.ToString()), Qt::DisplayRole);
 }
 
 void FixtureAttributeNode::UpdateText()
 {
+    // The text is the type's name: only a new type changes it.
     const auto row = static_cast<std::size_t>(this->row());
-    if (row < mAttributes.size())
-        setData(ToQString(mAttributes[row].mType.ToString()), Qt::DisplayRole);
+    if (row >= mAttributes.size() || mAttributes[row].mType == mShownType)
+        return;
+    mShownType = mAttributes[row].mType;
+    setData(ToQString(mShownType.ToString()), Qt::DisplayRole);
 }
 
 FixtureEditorWidget* FixtureAttributeNode::CreateView(QWidget* parent)

@@ -183,6 +183,7 @@ public:
 private:
     VelmoraParams& mParams;
     Fe::AttributeEntryArray& mAttributes;
+    lxe::AttributeType mShownType;
 };
 
 class AttrValuesNode : public FixtureItemNode, public QStandardItem {

@@ -8,6 +8,7 @@
 #include "source/WorkSpaceItems.h"
 #include "util/COMPtr.h"
 
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPersistentModelIndex>
@@ -21,6 +22,13 @@ using Fe::ToQString;
 namespace {
 
 constexpr char kFixtureMimeType[] = "kestravo/fixture";
+
+// A drop only ever copies: the source keeps its fixture whatever it proposed.
+void AsCopy(QDropEvent* event)
+{
+    if (event->possibleActions() & Qt::CopyAction)
+        event->setDropAction(Qt::CopyAction);
+}
 
 } // namespace
 
@@ -199,4 +207,22 @@ void WorkspaceTree::deleteNode(QStandardItem* node)
         return;
     const QModelIndex index = node->index();
     mModel->removeRows(index.row(), 1, index.parent());
+}
+
+void WorkspaceTree::dragEnterEvent(QDragEnterEvent* event)
+{
+    AsCopy(event);
+    QTreeView::dragEnterEvent(event);
+}
+
+void WorkspaceTree::dragMoveEvent(QDragMoveEvent* event)
+{
+    AsCopy(event);
+    QTreeView::dragMoveEvent(event);
+}
+
+void WorkspaceTree::dropEvent(QDropEvent* event)
+{
+    AsCopy(event);
+    QTreeView::dropEvent(event);
 }

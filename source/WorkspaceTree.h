@@ -74,6 +74,11 @@ signals:
     void StructureChanging();
     void StructureChanged();
 
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     lxe::KSFixtureLib& mLibrary;
 };

@@ -397,3 +397,29 @@ TEST_F(WorkspaceTreeTest, ADamagedWorkspaceIsBackedUpBeforeItIsOverwritten)
 }
 
 } // namespace
+
+namespace {
+
+using namespace ws_test;
+
+TEST_F(WorkspaceTreeTest, TheViewTakesAProposedMoveAsACopy)
+{
+    MakeTree();
+    mTree->resize(300, 400);
+    mTree->show();
+    const std::vector<unsigned char> record = ClassOf(*SampleFixture("Dragged"))->AsKSFIX();
+    QMimeData data;
+    data.setData("kestravo/fixture",
+                 QByteArray(reinterpret_cast<char const*>(record.data()), int(record.size())));
+    const QPoint inside(50, 50);
+    QDragEnterEvent enter(inside, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(Qt::MoveAction);
+    QApplication::sendEvent(mTree->viewport(), &enter);
+    QDropEvent drop(inside, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(Qt::MoveAction);
+    QApplication::sendEvent(mTree->viewport(), &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Dragged"}));
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 // auto-offset repack of 256 ranges against 32 ranges done 8 times (likewise).
 // The nearest named colour runs against a plain scan over the 1,566 colours'
 // precomputed Y, U and V (at most 4x: ratio at least 0.25).
+#include "EditorBenchFixture.h"
 #include "RatioMain.h"
 
 #include "source/AttributeValuesTableModel.h"
@@ -23,41 +24,15 @@
 
 namespace {
 
-constexpr int kCells = 32;
-constexpr int kAttributes = 16;
 constexpr int kQueries = 64;
 constexpr int kSmallModes = 8;
 constexpr int kLargeModes = 64;
 constexpr int kSmallRanges = 32;
 constexpr int kLargeRanges = 256;
 
-// Every attribute on its own channel, 512 per mode: the check passes and its
-// overlap test runs over every mode.
-std::unique_ptr<Fe::Fixture> LargeFixture(int modes)
-{
-    auto fixture = std::make_unique<Fe::Fixture>("bench@example.com");
-    fixture->mName = CAF::String("Bench");
-    fixture->mManufacturer = CAF::String("Acme");
-    for (int m = 0; m < modes; ++m) {
-        auto* mode = new Fe::Mode(CAF::String("Mode"));
-        for (int c = 0; c < kCells; ++c) {
-            auto* cell = new Fe::Cell(CAF::String("Cell"), 0);
-            for (int a = 0; a < kAttributes; ++a) {
-                // Attribute 5 and up: no wheel types among them.
-                Fe::Attribute attribute(std::uint32_t(256 + a));
-                attribute.mCoarse = c * kAttributes + a;
-                cell->mAttributes.push_back(attribute);
-            }
-            mode->AddCell(cell);
-        }
-        fixture->mModes.Add(mode);
-    }
-    return fixture;
-}
-
 void CheckRepeatedly(benchmark::State& state, int modes, int times)
 {
-    const std::unique_ptr<Fe::Fixture> fixture = LargeFixture(modes);
+    const std::unique_ptr<Fe::Fixture> fixture = ks::bench::LargeEditorFixture(modes);
     if (!fixture->IntegrityCheck())
         state.SkipWithError("the fixture fails its check");
     for (auto _ : state) {

@@ -1,3 +1,5 @@
+#include "Support/FrameworkEnvironment.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -8,5 +10,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // Fixture records are read through the framework's streams.
+    ::testing::AddGlobalTestEnvironment(new ks::test::FrameworkEnvironment);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+// FixtureEditorWidget: the base of the editor panels. A panel writes straight
+// into the editable fixture and then tells the tree what changed: DataChanged
+// after structural changes, UpdateNodeText after changes of a node's text.
+
+#include <QWidget>
+
+namespace Fe {
+class FixtureEditorDataItem;
+}
+
+enum ChildViewType : int {
+    kChildViewMode = 1,
+    kChildViewCell = 2,
+    kChildViewWheel = 3,
+    kChildViewAttribute = 4,
+};
+
+class FixtureEditorWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+    virtual void AddItem() {}
+    virtual void DeleteItem() {}
+    // True when the panel added the item to the document itself and took it over.
+    virtual bool PasteItem(Fe::FixtureEditorDataItem* item)
+    {
+        Q_UNUSED(item);
+        return false;
+    }
+
+signals:
+    void DataChanged();
+    void UpdateNodeText();
+    void ChildViewSelected(ChildViewType type, int index);
+    void GoToParent(int level);
+};

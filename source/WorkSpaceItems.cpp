@@ -1,0 +1,597 @@
+#include "source/WorkSpaceItems.h"
+
+#include "Base/Assert.h"
+#include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/CefFixtureReader.h"
+#include "KSFixtureLib/KSFixtureLib.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
+#include "source/FeQtText.h"
+#include "source/Views/FixtureEditorWidget.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+
+#include <algorithm>
+#include <sstream>
+
+using Fe::ToCafString;
+using Fe::ToQString;
+
+namespace {
+
+// The class's text dump followed by its definition's check.
+bool WriteClassReport(lxe::FixtureClass const& fixtureClass, std::ostream& report)
+{
+    fixtureClass.StreamAsText1(report);
+    return fixtureClass.mDefn.IntegrityCheck(report);
+}
+
+// The new class is referenced before the old one is let go: they may be one.
+void HoldClass(IFixtureClass*& held, IFixtureClass* next)
+{
+    if (next != nullptr)
+        next->AddRef();
+    if (held != nullptr)
+        held->Release();
+    held = next;
+}
+
+int MaxValueOf(Fe::Attribute const& attribute)
+{
+    return attribute.mNumChannels == 1 ? 255 : 65535;
+}
+
+std::unique_ptr<Fe::Fixture> MakeEditFixture(IFixtureClass* fixtureClass)
+{
+    if (auto const* data = dynamic_cast<lxe::FixtureClass const*>(fixtureClass))
+        return std::make_unique<Fe::Fixture>(*data);
+    return std::make_unique<Fe::Fixture>(std::string());
+}
+
+// An edit below a temporary fixture makes it part of the workspace.
+void MarkEdited(QStandardItem* item)
+{
+    if (FixtureNode* fixtureNode = FindFixtureNode(item))
+        fixtureNode->SetTemporaryState(false);
+}
+
+} // namespace
+
+EditorPanels& EditorPanels::Get()
+{
+    static EditorPanels panels;
+    return panels;
+}
+
+FixtureNode* FindFixtureNode(QStandardItem* item)
+{
+    for (; item != nullptr; item = item->parent()) {
+        if (auto* node = dynamic_cast<FixtureNode*>(item))
+            return node;
+    }
+    return nullptr;
+}
+
+// ---- FixtureNode
+
+FixtureNode::FixtureNode(IFixtureClass* fixtureClass, lxe::KSFixtureLib& library, bool temporary)
+    : FixtureItemNode(nullptr), mClass(fixtureClass), mFixture(MakeEditFixture(fixtureClass)),
+      mLibrary(library)
+{
+    if (mClass != nullptr)
+        mClass->AddRef();
+    mParams.mFixture = mFixture.get();
+    setData(GetText(), Qt::DisplayRole);
+    SetTemporaryState(temporary);
+    CheckIntegritySetBackground();
+    RebuildChildNodes();
+}
+
+FixtureNode::~FixtureNode()
+{
+    // The child nodes point into the fixture: they go first.
+    removeRows(0, rowCount());
+    mFixture.reset();
+    if (mClass != nullptr)
+        mClass->Release();
+}
+
+QString FixtureNode::GetText() const
+{
+    CAF::String text = mFixture->mName;
+    text += CAF::String(", ");
+    text += mFixture->mManufacturer;
+    return ToQString(text);
+}
+
+void FixtureNode::SetFixture(IFixtureClass* fixtureClass)
+{
+    HoldClass(mClass, fixtureClass);
+}
+
+IFixtureClass* FixtureNode::GetFixtureClass()
+{
+    SetFixture(mFixture->ToFixtureClass());
+    return mClass;
+}
+
+QString FixtureNode::GetReport() const
+{
+    auto const* data = dynamic_cast<lxe::FixtureClass const*>(mClass);
+    if (data == nullptr)
+        return QStringLiteral("ERROR \r\n");
+    std::ostringstream report;
+    const bool passed = WriteClassReport(*data, report);
+    report << "Integrity Check: " << (passed ? "Success" : "Failed") << "\r\n";
+    report << "JSON\r\n" << data->JsonText();
+    return QString::fromStdString(report.str());
+}
+
+FixtureEditorWidget* FixtureNode::CreateView(QWidget* parent)
+{
+    auto const& make = EditorPanels::Get().fixture;
+    return make ? make(parent, *mFixture, mLibrary, mTemporary) : nullptr;
+}
+
+void FixtureNode::OnDataChanged()
+{
+    RebuildChildNodes();
+    OnNodeTextChanged();
+    SetTemporaryState(false);
+}
+
+void FixtureNode::OnNodeTextChanged()
+{
+    setData(GetText(), Qt::DisplayRole);
+}
+
+void FixtureNode::PasteItem(Fe::FixtureEditorDataItem* item)
+{
+    if (item == nullptr)
+        return;
+    auto* mode = dynamic_cast<Fe::Mode*>(item);
+    if (mode == nullptr) {
+        delete item;
+        return;
+    }
+    mFixture->mModes.Add(mode);
+    auto* node = new FixtureModeNode(mParams, mode);
+    if (GetWheelsNode() != nullptr)
+        insertRow(rowCount() - 1, node);
+    else
+        appendRow(node);
+    SetTemporaryState(false);
+}
+
+void FixtureNode::SetTemporaryState(bool temporary)
+{
+    mTemporary = temporary;
+    QFont font = data(Qt::FontRole).value<QFont>();
+    font.setStyle(temporary ? QFont::StyleItalic : QFont::StyleNormal);
+    setData(font, Qt::FontRole);
+}
+
+bool FixtureNode::CheckIntegritySetBackground()
+{
+    if (!mFixture->IntegrityCheck()) {
+        setData(QBrush(QColor(255, 180, 180, 128)), Qt::BackgroundRole);
+        return false;
+    }
+    const bool cached = ExistsCloud(true, true) || ExistsCloud(false, true);
+    setData(cached ? QBrush(QColor(255, 255, 0, 128)) : QBrush(), Qt::BackgroundRole);
+    return true;
+}
+
+void FixtureNode::RebuildChildNodes()
+{
+    // Most changes (a name, a type) leave the shape alone: renewing the texts
+    // in place is far cheaper than a new tree of thousands of nodes.
+    if (ChildrenMatchFixture()) {
+        RenewChildTexts();
+        return;
+    }
+    removeRows(0, rowCount());
+    // Each new node builds its children before it joins the model.
+    QList<QStandardItem*> rows;
+    for (unsigned int index = 0; index < mFixture->GetModeCount(); ++index)
+        rows.append(new FixtureModeNode(mParams, mFixture->GetMode(index)));
+    if (mFixture->GetAttributeValueListCount() > 0)
+        rows.append(new AttrValuesNode(mParams, this, mFixture.get()));
+    for (QStandardItem* row : rows)
+        appendRow(row);
+}
+
+bool FixtureNode::ChildrenMatchFixture() const
+{
+    const int modes = int(mFixture->GetModeCount());
+    const int wheels = mFixture->GetAttributeValueListCount();
+    if (rowCount() != modes + (wheels > 0 ? 1 : 0))
+        return false;
+    for (int row = 0; row < modes; ++row) {
+        auto const* modeNode = dynamic_cast<FixtureModeNode const*>(child(row));
+        if (modeNode == nullptr || !modeNode->MatchesMode(mFixture->GetMode(unsigned(row))))
+            return false;
+    }
+    if (wheels == 0)
+        return true;
+    AttrValuesNode const* wheelsNode = GetWheelsNode();
+    if (wheelsNode == nullptr || wheelsNode->rowCount() != wheels)
+        return false;
+    for (int row = 0; row < wheels; ++row) {
+        auto const* wheelNode = dynamic_cast<FixtureAttrValuesNode const*>(wheelsNode->child(row));
+        if (wheelNode == nullptr || wheelNode->GetWheel() != mFixture->GetAttributeValueListAt(row))
+            return false;
+    }
+    return true;
+}
+
+void FixtureNode::RenewChildTexts()
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        if (auto* modeNode = dynamic_cast<FixtureModeNode*>(child(row)))
+            modeNode->RenewTexts();
+        else if (auto* wheelsNode = dynamic_cast<AttrValuesNode*>(child(row)))
+            wheelsNode->RenewTexts();
+    }
+}
+
+AttrValuesNode* FixtureNode::GetWheelsNode() const
+{
+    return rowCount() > 0 ? dynamic_cast<AttrValuesNode*>(child(rowCount() - 1)) : nullptr;
+}
+
+bool FixtureNode::ExistsCloud(bool production, bool byName)
+{
+    return mLibrary.IsCloudFixture(mFixture->mGuid,
+                                   production,
+                                   byName ? &mFixture->mName : nullptr,
+                                   byName ? &mFixture->mManufacturer : nullptr);
+}
+
+bool FixtureNode::AncestryExistsCloud()
+{
+    lxe::LocalFixtureDB* cache = mLibrary.GetCloudDB();
+    if (cache == nullptr)
+        return false;
+    auto const& history = mFixture->mGuidHistory;
+    if (std::any_of(
+            history.rbegin(), history.rend(), [cache](sys::ClassId const& id) { return cache->Exists(id); }))
+        return true;
+    return cache->Exists(mFixture->mGuid);
+}
+
+// ---- FixtureModeNode
+
+FixtureModeNode::FixtureModeNode(VelmoraParams& params, Fe::Mode* mode)
+    : FixtureItemNode(mode), mMode(mode), mParams(params)
+{
+    if (lxe::FixtureMacro const* macro = mMode->mMacros.Find(CAF::String("KSON"))) {
+        for (lxe::AttributeState const& state : macro->GetStates()) {
+            Fe::Attribute const* attribute = mMode->GetFirstAttributeOfType(state.GetType());
+            if (attribute == nullptr)
+                continue;
+            const double percent = state.GetLevel() * 100.0 / 4294967295.0;
+            mOnStates[state.GetType()] = static_cast<int>(MaxValueOf(*attribute) * percent / 100.0);
+        }
+    }
+    OnNodeTextChanged();
+    RebuildChildNodes();
+}
+
+void FixtureModeNode::PasteItem(Fe::FixtureEditorDataItem* item)
+{
+    if (item != nullptr) {
+        auto* cell = dynamic_cast<Fe::Cell*>(item);
+        if (cell == nullptr) {
+            delete item;
+            return;
+        }
+        mMode->AddCell(cell);
+    }
+    const unsigned int row = static_cast<unsigned int>(rowCount());
+    if (row < mMode->GetCellCount())
+        appendRow(new FixtureCellNode(mParams, row, this, mMode->GetCell(row)));
+    OnNodeTextChanged();
+    MarkEdited(this);
+}
+
+FixtureEditorWidget* FixtureModeNode::CreateView(QWidget* parent)
+{
+    auto* modeData = dynamic_cast<Fe::Mode*>(GetItemData());
+    KS_ASSERT(modeData);
+    auto const& make = EditorPanels::Get().mode;
+    return make ? make(parent, mParams, *modeData) : nullptr;
+}
+
+void FixtureModeNode::OnDataChanged()
+{
+    RebuildChildNodes();
+    MarkEdited(this);
+}
+
+void FixtureModeNode::OnNodeTextChanged()
+{
+    const int count = mMode->mNumChannels != 0 ? int(mMode->mNumChannels) : mMode->GetMaxChannel() + 1;
+    setData(QStringLiteral("Mode: %1 - DMX:%2").arg(ToQString(mMode->mName)).arg(count), Qt::DisplayRole);
+}
+
+void FixtureModeNode::OnLooseFocus()
+{
+    lxe::FixtureMacro macro;
+    macro.SetName(CAF::String("KSON"));
+    for (auto const& [type, value] : mOnStates) {
+        Fe::Attribute const* attribute = mMode->GetFirstAttributeOfType(type);
+        if (attribute == nullptr)
+            continue;
+        const double percent = std::clamp(value * 100.0 / MaxValueOf(*attribute), 0.0, 100.0);
+        macro.Add(
+            lxe::AttributeState(type, static_cast<lxe::AttributeValue>(percent * 4294967295.0 / 100.0)));
+    }
+    mMode->mMacros.Add(macro);
+}
+
+bool FixtureModeNode::MatchesMode(Fe::Mode const* mode) const
+{
+    if (mode != mMode || rowCount() != int(mMode->GetCellCount()))
+        return false;
+    for (int row = 0; row < rowCount(); ++row) {
+        auto const* cellNode = dynamic_cast<FixtureCellNode const*>(child(row));
+        Fe::Cell const* cell = mMode->GetCell(unsigned(row));
+        if (cellNode == nullptr || cellNode->GetCell() != cell
+            || cellNode->rowCount() != int(cell->mAttributes.size()))
+            return false;
+    }
+    return true;
+}
+
+void FixtureModeNode::RenewTexts()
+{
+    OnNodeTextChanged();
+    for (int row = 0; row < rowCount(); ++row) {
+        auto* cellNode = static_cast<FixtureCellNode*>(child(row));
+        cellNode->UpdateCellText();
+        for (int attribute = 0; attribute < cellNode->rowCount(); ++attribute)
+            static_cast<FixtureAttributeNode*>(cellNode->child(attribute))->UpdateText();
+    }
+}
+
+void FixtureModeNode::RebuildChildNodes()
+{
+    removeRows(0, rowCount());
+    for (unsigned int index = 0; index < mMode->GetCellCount(); ++index)
+        appendRow(new FixtureCellNode(mParams, index, this, mMode->GetCell(index)));
+}
+
+// ---- FixtureCellNode
+
+FixtureCellNode::FixtureCellNode(VelmoraParams& params, unsigned int row, FixtureModeNode* modeNode,
+                                 Fe::Cell* cell)
+    : FixtureItemNode(cell), mModeNode(modeNode), mParams(params), mCell(cell)
+{
+    if (mCell->mName.Len() == 0)
+        mCell->mName = ToCafString(QStringLiteral("Cell %1").arg(row + 1));
+    UpdateCellText();
+    RebuildChildNodes();
+}
+
+void FixtureCellNode::PasteItem(Fe::FixtureEditorDataItem* item)
+{
+    if (item != nullptr) {
+        if (auto* attribute = dynamic_cast<Fe::Attribute*>(item))
+            mCell->mAttributes.push_back(*attribute);
+        delete item;
+        mModeNode->OnNodeTextChanged();
+    }
+    const auto row = static_cast<std::size_t>(rowCount());
+    if (row < mCell->mAttributes.size())
+        appendRow(new FixtureAttributeNode(mParams, static_cast<unsigned int>(row), mCell->mAttributes));
+    MarkEdited(this);
+}
+
+FixtureEditorWidget* FixtureCellNode::CreateView(QWidget* parent)
+{
+    auto* cellData = dynamic_cast<Fe::Cell*>(GetItemData());
+    KS_ASSERT(cellData);
+    auto const& make = EditorPanels::Get().cell;
+    if (!make)
+        return nullptr;
+    FixtureEditorWidget* panel =
+        make(parent, mParams, *cellData, *mModeNode->GetMode(), mModeNode->GetOnStates());
+    if (panel != nullptr && panel->metaObject()->indexOfSignal("NumChannelsChanged()") >= 0)
+        connect(panel, SIGNAL(NumChannelsChanged()), this, SLOT(NumChannelsChanged()));
+    return panel;
+}
+
+void FixtureCellNode::OnDataChanged()
+{
+    RebuildChildNodes();
+    UpdateCellText();
+    MarkEdited(this);
+}
+
+void FixtureCellNode::OnNodeTextChanged()
+{
+    UpdateCellText();
+    MarkEdited(this);
+}
+
+void FixtureCellNode::OnLooseFocus()
+{
+    mModeNode->OnLooseFocus();
+}
+
+void FixtureCellNode::UpdateCellText()
+{
+    setData(ToQString(mCell->GetDescription()), Qt::DisplayRole);
+}
+
+void FixtureCellNode::RebuildChildNodes()
+{
+    removeRows(0, rowCount());
+    for (std::size_t index = 0; index < mCell->mAttributes.size(); ++index)
+        appendRow(new FixtureAttributeNode(mParams, static_cast<unsigned int>(index), mCell->mAttributes));
+}
+
+void FixtureCellNode::NumChannelsChanged()
+{
+    mModeNode->OnNodeTextChanged();
+}
+
+// ---- FixtureAttributeNode
+
+FixtureAttributeNode::FixtureAttributeNode(VelmoraParams& params, unsigned int row,
+                                           Fe::AttributeEntryArray& attributes)
+    : FixtureItemNode(nullptr), mParams(params), mAttributes(attributes), mShownType(mAttributes[row].mType)
+{
+    setData(ToQString(mShownType.ToString()), Qt::DisplayRole);
+}
+
+void FixtureAttributeNode::UpdateText()
+{
+    // The text is the type's name: only a new type changes it.
+    const auto row = static_cast<std::size_t>(this->row());
+    if (row >= mAttributes.size() || mAttributes[row].mType == mShownType)
+        return;
+    mShownType = mAttributes[row].mType;
+    setData(ToQString(mShownType.ToString()), Qt::DisplayRole);
+}
+
+FixtureEditorWidget* FixtureAttributeNode::CreateView(QWidget* parent)
+{
+    auto const& make = EditorPanels::Get().attribute;
+    const auto row = static_cast<std::size_t>(this->row());
+    if (!make || row >= mAttributes.size())
+        return nullptr;
+    return make(parent, mParams, mAttributes[row]);
+}
+
+// ---- AttrValuesNode
+
+AttrValuesNode::AttrValuesNode(VelmoraParams& params, FixtureNode* fixtureNode, Fe::Fixture* fixture)
+    : FixtureItemNode(fixture), mParams(params), mFixtureNode(fixtureNode), mFixture(fixture)
+{
+    setData(QStringLiteral("Wheels"), Qt::DisplayRole);
+    RebuildChildNodes();
+}
+
+void AttrValuesNode::PasteItem(Fe::FixtureEditorDataItem* item)
+{
+    // No panel takes a wheel, so a null item only means nothing was prepared.
+    if (item == nullptr)
+        return;
+    if (auto* wheel = dynamic_cast<Fe::AttributeValuesList*>(item))
+        appendRow(new FixtureAttrValuesNode(mParams, mFixtureNode, mFixture->Add(*wheel)));
+    delete item;
+    MarkEdited(this);
+}
+
+void AttrValuesNode::RenewTexts()
+{
+    for (int row = 0; row < rowCount(); ++row)
+        static_cast<FixtureAttrValuesNode*>(child(row))->UpdateNodeText();
+}
+
+void AttrValuesNode::RebuildChildNodes()
+{
+    removeRows(0, rowCount());
+    for (int index = 0; index < mFixture->GetAttributeValueListCount(); ++index)
+        appendRow(new FixtureAttrValuesNode(mParams, mFixtureNode, mFixture->GetAttributeValueListAt(index)));
+}
+
+// ---- FixtureAttrValuesNode
+
+FixtureAttrValuesNode::FixtureAttrValuesNode(VelmoraParams& params, FixtureNode* fixtureNode,
+                                             Fe::AttributeValuesList* wheel)
+    : FixtureItemNode(wheel), mParams(params), mFixtureNode(fixtureNode), mWheel(wheel)
+{
+    UpdateNodeText();
+}
+
+FixtureEditorWidget* FixtureAttrValuesNode::CreateView(QWidget* parent)
+{
+    auto const& make = EditorPanels::Get().wheel;
+    return make ? make(parent, *mWheel) : nullptr;
+}
+
+void FixtureAttrValuesNode::OnNodeTextChanged()
+{
+    UpdateNodeText();
+    MarkEdited(this);
+}
+
+void FixtureAttrValuesNode::UpdateNodeText()
+{
+    setData(ToQString(mWheel->mName), Qt::DisplayRole);
+}
+
+// ---- FixtureFileEntry
+
+FixtureFileEntry::FixtureFileEntry(QString const& path) : mPath(path)
+{
+    setData(path, Qt::DisplayRole);
+    const QString suffix = QFileInfo(path).suffix();
+    std::ostringstream report;
+    if (suffix == "cef") {
+        std::vector<lxe::FixtureResult> results;
+        lxe::CEFFixtureReader::ProcessCefFixtureFile(path, results);
+        report << "File: " << path.toStdString() << "\r\n"
+               << "Contains: " << results.size() << " fixtures\r\n\r\n";
+        for (std::size_t index = 0; index < results.size(); ++index) {
+            lxe::FixtureResult const& result = results[index];
+            report << "Fixture " << index + 1 << "\r\n"
+                   << "Result: " << result.GetError() << "\r\n"
+                   << "Definition: \r\n\r\n"
+                   << result.GetReport() << "\r\n\r\n";
+            if (mClass == nullptr && result.GetClass() != nullptr)
+                SetFixture(result.GetClass());
+        }
+    } else if (suffix == "ksfixjson" || suffix == "json") {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            try {
+                const COMPtr<lxe::FixtureClass> fixtureClass(
+                    new lxe::FixtureClass(Fe::ToCafString(QString::fromUtf8(file.readAll())), 0));
+                const bool passed = WriteClassReport(*fixtureClass, report);
+                report << (passed ? "Integrity Check: Success \r\n" : "Integrity Check: Failed \r\n");
+                if (passed)
+                    SetFixture(fixtureClass.Get());
+            } catch (...) {
+                report << "ERROR reading file\r\n";
+            }
+        }
+    } else if (suffix == "ksfix") {
+        const COMPtr<lxe::FixtureClass> fixtureClass(lxe::FixtureClass::ReadKSFIX(Fe::ToCafString(path)));
+        if (fixtureClass.IsValid())
+            SetFixture(fixtureClass.Get());
+    }
+    mReport = QString::fromStdString(report.str());
+}
+
+FixtureFileEntry::~FixtureFileEntry()
+{
+    if (mClass != nullptr)
+        mClass->Release();
+}
+
+QString FixtureFileEntry::GetText() const
+{
+    return QStringLiteral("File: ") + mPath;
+}
+
+void FixtureFileEntry::SetFixture(IFixtureClass* fixtureClass)
+{
+    HoldClass(mClass, fixtureClass);
+}
+
+QString FixtureFileEntry::GetReport() const
+{
+    auto const* data = dynamic_cast<lxe::FixtureClass const*>(mClass);
+    if (data == nullptr)
+        return QStringLiteral("ERROR reading file\r\n");
+    std::ostringstream report;
+    data->StreamAsText1(report);
+    return QString::fromStdString(report.str());
+}

@@ -1,0 +1,239 @@
+#pragma once
+
+// The workspace tree's items: one FixtureNode per workspace fixture, holding
+// its class and owning the editable copy, with a node per mode, cell,
+// attribute and wheel below it. Nodes own no document data; the Fe::Fixture
+// owns everything the nodes point at.
+
+#include "KSEngineBase/Client/AttributeType.h"
+#include "source/FixtureEditorDataStructures.h"
+
+#include <QObject>
+#include <QStandardItem>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+struct IFixtureClass;
+class FixtureEditorWidget;
+class QWidget;
+
+namespace lxe {
+class FixtureClass;
+class KSFixtureLib;
+} // namespace lxe
+
+// What a fixture's nodes and panels share.
+struct VelmoraParams {
+    Fe::Fixture* mFixture = nullptr;
+};
+
+using OnStateMap = std::map<lxe::AttributeType, int>;
+
+// Where the panels come from: the editor panels register their makers here;
+// a node whose maker is missing has no panel.
+struct EditorPanels {
+    std::function<FixtureEditorWidget*(QWidget*, Fe::Fixture&, lxe::KSFixtureLib&, bool temporary)> fixture;
+    std::function<FixtureEditorWidget*(QWidget*, VelmoraParams&, Fe::Mode&)> mode;
+    std::function<FixtureEditorWidget*(QWidget*, VelmoraParams&, Fe::Cell&, Fe::Mode&, OnStateMap&)> cell;
+    std::function<FixtureEditorWidget*(QWidget*, VelmoraParams&, Fe::Attribute&)> attribute;
+    std::function<FixtureEditorWidget*(QWidget*, Fe::AttributeValuesList&)> wheel;
+
+    static EditorPanels& Get();
+};
+
+class WorkspaceEntry : public QStandardItem {
+public:
+    virtual QString GetText() const = 0;
+    virtual IFixtureClass* GetFixture() = 0;
+    virtual void SetFixture(IFixtureClass* fixtureClass) = 0;
+    virtual QString GetReport() const = 0;
+};
+
+class NodeData {
+public:
+    virtual ~NodeData() = default;
+};
+
+class FixtureNodeData : public NodeData {
+public:
+    explicit FixtureNodeData(Fe::FixtureEditorDataItem* item) : mItem(item) {}
+    virtual Fe::FixtureEditorDataItem* GetItemData() { return mItem; }
+
+private:
+    Fe::FixtureEditorDataItem* mItem;
+};
+
+class FixtureItemNode : public FixtureNodeData {
+public:
+    using FixtureNodeData::FixtureNodeData;
+    virtual void PasteItem(Fe::FixtureEditorDataItem* item) { Q_UNUSED(item); }
+};
+
+// The nodes below derive from this mix-in after their item bases, so the
+// meta-object lives here alone and their slots are its virtual slots.
+class ViewAbleWorkspaceNode : public QObject {
+    Q_OBJECT
+
+public:
+    virtual FixtureEditorWidget* CreateView(QWidget* parent) = 0;
+    virtual void OnLooseFocus() {}
+
+public slots:
+    virtual void OnDataChanged() {}
+    virtual void OnNodeTextChanged() {}
+    // The cell panel's channel count changed, which may change its mode's.
+    virtual void NumChannelsChanged() {}
+};
+
+class FixtureNode : public WorkspaceEntry, public FixtureItemNode, public ViewAbleWorkspaceNode {
+public:
+    FixtureNode(IFixtureClass* fixtureClass, lxe::KSFixtureLib& library, bool temporary);
+    ~FixtureNode() override;
+
+    QString GetText() const override;
+    IFixtureClass* GetFixture() override { return mClass; }
+    void SetFixture(IFixtureClass* fixtureClass) override;
+    QString GetReport() const override;
+    // The class rebuilt from the editable copy; it replaces the held one.
+    virtual IFixtureClass* GetFixtureClass();
+    FixtureEditorWidget* CreateView(QWidget* parent) override;
+    void OnDataChanged() override;
+    void OnNodeTextChanged() override;
+    void PasteItem(Fe::FixtureEditorDataItem* item) override;
+
+    void SetTemporaryState(bool temporary);
+    bool IsTemporary() const { return mTemporary; }
+    bool CheckIntegritySetBackground();
+    void RebuildChildNodes();
+    bool ExistsCloud(bool production, bool byName);
+    bool AncestryExistsCloud();
+
+    Fe::Fixture& GetEditFixture() { return *mFixture; }
+    // The "Wheels" group, or null while the fixture has no wheel.
+    class AttrValuesNode* GetWheelsNode() const;
+
+private:
+    // Whether every child node still stands for the fixture's item at its row.
+    bool ChildrenMatchFixture() const;
+    void RenewChildTexts();
+
+    IFixtureClass* mClass;
+    std::unique_ptr<Fe::Fixture> mFixture;
+    VelmoraParams mParams;
+    lxe::KSFixtureLib& mLibrary;
+    bool mTemporary = false;
+};
+
+class FixtureModeNode : public FixtureItemNode, public QStandardItem, public ViewAbleWorkspaceNode {
+public:
+    FixtureModeNode(VelmoraParams& params, Fe::Mode* mode);
+
+    void PasteItem(Fe::FixtureEditorDataItem* item) override;
+    FixtureEditorWidget* CreateView(QWidget* parent) override;
+    void OnDataChanged() override;
+    void OnNodeTextChanged() override;
+    void OnLooseFocus() override;
+
+    void RebuildChildNodes();
+    bool MatchesMode(Fe::Mode const* mode) const;
+    // The texts of the node and of every cell and attribute node below it.
+    void RenewTexts();
+    Fe::Mode* GetMode() const { return mMode; }
+    OnStateMap& GetOnStates() { return mOnStates; }
+
+private:
+    OnStateMap mOnStates;
+    Fe::Mode* mMode;
+    VelmoraParams& mParams;
+};
+
+class FixtureCellNode : public FixtureItemNode, public QStandardItem, public ViewAbleWorkspaceNode {
+public:
+    FixtureCellNode(VelmoraParams& params, unsigned int row, FixtureModeNode* modeNode, Fe::Cell* cell);
+
+    void PasteItem(Fe::FixtureEditorDataItem* item) override;
+    FixtureEditorWidget* CreateView(QWidget* parent) override;
+    void OnDataChanged() override;
+    void OnNodeTextChanged() override;
+    void OnLooseFocus() override;
+
+    void NumChannelsChanged() override;
+
+    void UpdateCellText();
+    void RebuildChildNodes();
+    FixtureModeNode* GetModeNode() const { return mModeNode; }
+    Fe::Cell* GetCell() const { return mCell; }
+
+private:
+    FixtureModeNode* mModeNode;
+    VelmoraParams& mParams;
+    Fe::Cell* mCell;
+};
+
+class FixtureAttributeNode : public FixtureItemNode, public QStandardItem, public ViewAbleWorkspaceNode {
+public:
+    FixtureAttributeNode(VelmoraParams& params, unsigned int row, Fe::AttributeEntryArray& attributes);
+
+    FixtureEditorWidget* CreateView(QWidget* parent) override;
+    void UpdateText();
+    Fe::AttributeEntryArray& GetAttributes() const { return mAttributes; }
+
+private:
+    VelmoraParams& mParams;
+    Fe::AttributeEntryArray& mAttributes;
+    lxe::AttributeType mShownType;
+};
+
+class AttrValuesNode : public FixtureItemNode, public QStandardItem {
+public:
+    AttrValuesNode(VelmoraParams& params, FixtureNode* fixtureNode, Fe::Fixture* fixture);
+
+    void PasteItem(Fe::FixtureEditorDataItem* item) override;
+    void RebuildChildNodes();
+    void RenewTexts();
+    FixtureNode* GetFixtureNode() const { return mFixtureNode; }
+
+private:
+    VelmoraParams& mParams;
+    FixtureNode* mFixtureNode;
+    Fe::Fixture* mFixture;
+};
+
+class FixtureAttrValuesNode : public FixtureItemNode, public QStandardItem, public ViewAbleWorkspaceNode {
+public:
+    FixtureAttrValuesNode(VelmoraParams& params, FixtureNode* fixtureNode, Fe::AttributeValuesList* wheel);
+
+    FixtureEditorWidget* CreateView(QWidget* parent) override;
+    void OnNodeTextChanged() override;
+    void UpdateNodeText();
+    Fe::AttributeValuesList* GetWheel() const { return mWheel; }
+
+private:
+    VelmoraParams& mParams;
+    FixtureNode* mFixtureNode;
+    Fe::AttributeValuesList* mWheel;
+};
+
+// One fixture file shown as it reads; the workspace itself never makes one.
+class FixtureFileEntry : public WorkspaceEntry {
+public:
+    explicit FixtureFileEntry(QString const& path);
+    ~FixtureFileEntry() override;
+
+    QString GetText() const override;
+    IFixtureClass* GetFixture() override { return mClass; }
+    void SetFixture(IFixtureClass* fixtureClass) override;
+    QString GetReport() const override;
+    // What reading the file said.
+    QString const& GetReadReport() const { return mReport; }
+
+private:
+    QString mPath;
+    QString mReport;
+    IFixtureClass* mClass = nullptr;
+};
+
+// The fixture node at or above the item, or null.
+FixtureNode* FindFixtureNode(QStandardItem* item);

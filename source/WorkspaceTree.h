@@ -1,0 +1,84 @@
+#pragma once
+
+// The workspace: TreeWorkSpaceModel holds one FixtureNode per workspace
+// fixture under its "Fixtures" item, loads them from the application library
+// when created and saves them back on request; WorkspaceTree shows them and
+// takes dropped fixture files and fixtures dragged from the library panel.
+
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <vector>
+
+struct IFixtureClass;
+class FixtureNode;
+class QItemSelectionModel;
+class QMimeData;
+
+namespace lxe {
+class KSFixtureLib;
+}
+
+// The dropped files whose suffix, compared with case, is "cef", "ksfix" or "json".
+std::vector<QString> ReadMimeDataFileList(QMimeData const* data);
+
+class TreeWorkSpaceModel : public QStandardItemModel {
+    Q_OBJECT
+
+public:
+    explicit TreeWorkSpaceModel(lxe::KSFixtureLib& library);
+
+    bool canDropMimeData(QMimeData const* data, Qt::DropAction action, int row, int column,
+                         QModelIndex const& parent) const override;
+    bool dropMimeData(QMimeData const* data, Qt::DropAction action, int row, int column,
+                      QModelIndex const& parent) override;
+    Qt::ItemFlags flags(QModelIndex const& index) const override;
+    Qt::DropActions supportedDropActions() const override;
+
+    // The new node, or null when the class cannot be shown.
+    FixtureNode* AddWsEntryAndSelect(IFixtureClass* fixtureClass, QItemSelectionModel* selection,
+                                     bool temporary);
+    // False when the library could not write the workspace file.
+    bool writeData();
+    void insertFixture(QString const& path, QItemSelectionModel* selection);
+    std::vector<FixtureNode*> GetFixtureNodes() const;
+    QStandardItem* GetRootItem() const { return mRoot; }
+
+private:
+    lxe::KSFixtureLib& mLibrary;
+    QStandardItem* mRoot;
+};
+
+class WorkspaceTree : public QTreeView {
+    Q_OBJECT
+
+public:
+    WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library);
+    ~WorkspaceTree() override;
+
+    bool writeData();
+    void insertFixture(QString const& path);
+    // Removes every selected row once, the highest first, so that no removal
+    // shifts a row still to go.
+    void deleteSelectedIndexes();
+    // Removes the node's row with its children.
+    void deleteNode(QStandardItem* node);
+    // Tells the shown panel to go before document data it may point at is
+    // deleted or moved, and to come back afterwards.
+    void NotifyStructureChanging() { emit StructureChanging(); }
+    void NotifyStructureChanged() { emit StructureChanged(); }
+
+    TreeWorkSpaceModel* mModel;
+
+signals:
+    void StructureChanging();
+    void StructureChanged();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    lxe::KSFixtureLib& mLibrary;
+};

@@ -1,0 +1,425 @@
+#include "WorkspaceTestUtil.h"
+
+#include "KSFixtureLib/LocalDBTestUtil.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
+
+#include <QAbstractItemModelTester>
+#include <QBrush>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+using namespace ws_test;
+using Fe::ToCafString;
+using fe_test::Channels;
+using fe_test::Utf8;
+
+class WorkspaceTreeTest : public ::testing::Test {
+protected:
+    TreeWorkSpaceModel& Model() { return *mTree->mModel; }
+    QStandardItem* Root() { return Model().GetRootItem(); }
+    FixtureNode* Node(int row) { return dynamic_cast<FixtureNode*>(Root()->child(row)); }
+    void MakeTree()
+    {
+        mTree = std::make_unique<WorkspaceTree>(nullptr, mLibrary);
+        mTester = std::make_unique<QAbstractItemModelTester>(
+            mTree->mModel, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    }
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (FixtureNode* node : Model().GetFixtureNodes())
+            names.push_back(Utf8(node->GetEditFixture().mName));
+        return names;
+    }
+
+    DataFolder mFolder;
+    QNetworkAccessManager mManager;
+    lxe::KSFixtureLib mLibrary{mManager};
+    std::unique_ptr<WorkspaceTree> mTree;
+    std::unique_ptr<QAbstractItemModelTester> mTester;
+};
+
+TEST_F(WorkspaceTreeTest, NodesShowTheFixtureTree)
+{
+    MakeTree();
+    auto fixture = SampleFixture();
+    fixture->GetMode(0)->AddCell(new Fe::Cell(CAF::String(""), 1));
+    FixtureNode* node = Model().AddWsEntryAndSelect(ClassOf(*fixture).Get(), nullptr, false);
+    ASSERT_NE(node, nullptr);
+
+    EXPECT_EQ(Text(node), "Spot, Acme");
+    ASSERT_EQ(node->rowCount(), 2);
+    QStandardItem* mode = node->child(0);
+    EXPECT_EQ(Text(mode), "Mode: Basic - DMX:4");
+    ASSERT_EQ(mode->rowCount(), 2);
+    EXPECT_EQ(Text(mode->child(0)), "Cell 1: Main");
+    // An unnamed cell gets its name from its row.
+    EXPECT_EQ(Text(mode->child(1)), "Cell 2: Cell 2");
+    ASSERT_EQ(mode->child(0)->rowCount(), 3);
+    EXPECT_EQ(Text(mode->child(0)->child(0)), "Intensity");
+    EXPECT_EQ(Text(mode->child(0)->child(1)), "Pan");
+    EXPECT_EQ(Text(mode->child(0)->child(2)), "Color Wheel");
+    EXPECT_EQ(Text(node->child(1)), "Wheels");
+    EXPECT_EQ(Text(node->child(1)->child(0)), "Colour");
+    EXPECT_EQ(Model().flags(node->index()), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    EXPECT_EQ(Model().flags(Root()->index()), Qt::ItemIsDropEnabled);
+}
+
+TEST_F(WorkspaceTreeTest, ModeTextFollowsTheChannelCount)
+{
+    MakeTree();
+    struct Case {
+        unsigned declared;
+        std::vector<Fe::Attribute> attributes;
+        char const* text;
+    } const cases[] = {
+        {0, {Channels(1, 1, 11)}, "Mode: Basic - DMX:12"},
+        {16, {Channels(1, 1, 11)}, "Mode: Basic - DMX:16"},
+        {0, {}, "Mode: Basic - DMX:0"},
+    };
+    for (Case const& c : cases) {
+        auto fixture = fe_test::FixtureWithMode(c.declared);
+        if (!c.attributes.empty())
+            fixture->GetMode(0)->AddCell(fe_test::CellOf(c.attributes));
+        FixtureNode* node = Model().AddWsEntryAndSelect(ClassOf(*fixture).Get(), nullptr, false);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(Text(node->child(0)), c.text);
+    }
+}
+
+TEST_F(WorkspaceTreeTest, BackgroundShowsTheCheckAndItalicsTheTemporaryState)
+{
+    MakeTree();
+    auto good = SampleFixture("Good");
+    auto bad = SampleFixture("Bad");
+    bad->GetMode(0)->GetCell(0)->mAttributes[0].Set(1, 1, Fe::kNoChannel, Fe::kNoChannel);
+    FixtureNode* goodNode = Model().AddWsEntryAndSelect(ClassOf(*good).Get(), nullptr, false);
+    FixtureNode* badNode = Model().AddWsEntryAndSelect(ClassOf(*bad).Get(), nullptr, true);
+
+    EXPECT_EQ(goodNode->data(Qt::BackgroundRole).value<QBrush>().style(), Qt::NoBrush);
+    const QBrush red = badNode->data(Qt::BackgroundRole).value<QBrush>();
+    EXPECT_EQ(red.color(), QColor(255, 180, 180, 128));
+    EXPECT_EQ(red.style(), Qt::SolidPattern);
+    EXPECT_FALSE(badNode->CheckIntegritySetBackground());
+
+    EXPECT_FALSE(goodNode->data(Qt::FontRole).value<QFont>().italic());
+    EXPECT_TRUE(badNode->data(Qt::FontRole).value<QFont>().italic());
+    badNode->OnDataChanged();
+    EXPECT_FALSE(badNode->data(Qt::FontRole).value<QFont>().italic());
+    EXPECT_FALSE(badNode->IsTemporary());
+}
+
+TEST_F(WorkspaceTreeTest, AnEditBelowATemporaryFixtureMakesItPermanent)
+{
+    MakeTree();
+    auto fixture = SampleFixture();
+    FixtureNode* node = Model().AddWsEntryAndSelect(ClassOf(*fixture).Get(), nullptr, true);
+    auto* cell = dynamic_cast<FixtureCellNode*>(node->child(0)->child(0));
+    ASSERT_NE(cell, nullptr);
+    cell->OnNodeTextChanged();
+    EXPECT_FALSE(node->IsTemporary());
+    // The next fixture no longer replaces it.
+    Model().AddWsEntryAndSelect(ClassOf(*SampleFixture("Next")).Get(), nullptr, false);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Spot", "Next"}));
+}
+
+TEST_F(WorkspaceTreeTest, OnStatesComeFromTheShutterOpenMacro)
+{
+    MakeTree();
+    auto fixture = SampleFixture();
+    lxe::FixtureMacro macro;
+    macro.SetName(CAF::String("KSON"));
+    macro.Add(lxe::AttributeState(1, 4294967295u));
+    macro.Add(lxe::AttributeState(3, 2147483648u));
+    macro.Add(lxe::AttributeState(60, 100));
+    fixture->GetMode(0)->mMacros.Add(macro);
+    FixtureNode* node = Model().AddWsEntryAndSelect(ClassOf(*fixture).Get(), nullptr, false);
+    auto* mode = dynamic_cast<FixtureModeNode*>(node->child(0));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->GetOnStates(), (OnStateMap{{1, 255}, {3, 32767}}));
+
+    mode->OnLooseFocus();
+    lxe::FixtureMacro const* written = mode->GetMode()->mMacros.Find(CAF::String("KSON"));
+    ASSERT_NE(written, nullptr);
+    ASSERT_EQ(written->GetStates().size(), 2u);
+    EXPECT_EQ(written->GetStates()[0], lxe::AttributeState(1, 4294967295u));
+    EXPECT_EQ(written->GetStates()[1].GetType(), lxe::AttributeType(3));
+}
+
+TEST_F(WorkspaceTreeTest, SavingKeepsOrderAndSkipsTheTemporaryFixture)
+{
+    MakeTree();
+    for (char const* name : {"A", "B", "C"})
+        Model().AddWsEntryAndSelect(ClassOf(*SampleFixture(name)).Get(), nullptr, false);
+    Model().AddWsEntryAndSelect(ClassOf(*SampleFixture("Temp")).Get(), nullptr, true);
+    Node(1)->GetEditFixture().mName = CAF::String("B2");
+    EXPECT_TRUE(mTree->writeData());
+
+    mTester.reset();
+    mTree.reset();
+    lxe::KSFixtureLib reader(mManager);
+    WorkspaceTree reread(nullptr, reader);
+    std::vector<std::string> names;
+    for (FixtureNode* node : reread.mModel->GetFixtureNodes())
+        names.push_back(Utf8(node->GetEditFixture().mName));
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B2", "C"}));
+}
+
+TEST_F(WorkspaceTreeTest, ANewFixtureReplacesOnlyATemporaryLastOne)
+{
+    MakeTree();
+    Model().AddWsEntryAndSelect(ClassOf(*SampleFixture("Kept")).Get(), nullptr, false);
+    Model().AddWsEntryAndSelect(ClassOf(*SampleFixture("Temp1")).Get(), nullptr, true);
+    Model().AddWsEntryAndSelect(ClassOf(*SampleFixture("Temp2")).Get(), mTree->selectionModel(), true);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Kept", "Temp2"}));
+    EXPECT_TRUE(mTree->selectionModel()->isSelected(Node(1)->index()));
+    Model().AddWsEntryAndSelect(ClassOf(*SampleFixture("Opened")).Get(), nullptr, false);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Kept", "Opened"}));
+}
+
+TEST_F(WorkspaceTreeTest, FilesOpenByTheirLoweredSuffix)
+{
+    MakeTree();
+    auto fixture = SampleFixture("FromKsfix");
+    ASSERT_TRUE(ClassOf(*fixture)->WriteKSFIX(ToCafString(mFolder.Path("Fixture.KSFIX"))));
+    ASSERT_TRUE(ClassOf(*SampleFixture("FromJson"))->WriteJSON(ToCafString(mFolder.Path("a.b.json"))));
+    QFile broken(mFolder.Path("broken.json"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"not\": ");
+    broken.close();
+
+    mTree->insertFixture(mFolder.Path("Fixture.KSFIX"));
+    mTree->insertFixture(mFolder.Path("a.b.json"));
+    mTree->insertFixture(mFolder.Path("broken.json"));
+    mTree->insertFixture(mFolder.Path("missing.ksfix"));
+    mTree->insertFixture(mFolder.Path("x.cef"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"FromKsfix", "FromJson"}));
+    EXPECT_TRUE(mTree->selectionModel()->isSelected(Node(1)->index()));
+}
+
+TEST_F(WorkspaceTreeTest, DropsAddFilesThenTheDraggedFixtureAsCopiesOnly)
+{
+    MakeTree();
+    ASSERT_TRUE(ClassOf(*SampleFixture("One"))->WriteJSON(ToCafString(mFolder.Path("one.json"))));
+    ASSERT_TRUE(ClassOf(*SampleFixture("Two"))->WriteJSON(ToCafString(mFolder.Path("two.json"))));
+    ASSERT_TRUE(ClassOf(*SampleFixture("Upper"))->WriteKSFIX(ToCafString(mFolder.Path("Upper.KSFIX"))));
+    const std::vector<unsigned char> record = ClassOf(*SampleFixture("Dragged"))->AsKSFIX();
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(mFolder.Path("one.json")),
+                  QUrl::fromLocalFile(mFolder.Path("Upper.KSFIX")),
+                  QUrl::fromLocalFile(mFolder.Path("x.cef")),
+                  QUrl::fromLocalFile(mFolder.Path("two.json"))});
+    data.setData("kestravo/fixture",
+                 QByteArray(reinterpret_cast<char const*>(record.data()), int(record.size())));
+    EXPECT_EQ(ReadMimeDataFileList(&data).size(), 3u);
+
+    EXPECT_FALSE(Model().canDropMimeData(&data, Qt::MoveAction, -1, -1, QModelIndex()));
+    EXPECT_FALSE(Model().dropMimeData(&data, Qt::MoveAction, -1, -1, QModelIndex()));
+    EXPECT_TRUE(Names().empty());
+
+    EXPECT_TRUE(Model().canDropMimeData(&data, Qt::CopyAction, -1, -1, QModelIndex()));
+    EXPECT_TRUE(Model().dropMimeData(&data, Qt::CopyAction, 0, 0, Root()->index()));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"One", "Two", "Dragged"}));
+    EXPECT_TRUE(mTree->selectionModel()->selectedIndexes().isEmpty());
+}
+
+TEST_F(WorkspaceTreeTest, BadDropsAddNothing)
+{
+    MakeTree();
+    const std::vector<unsigned char> record = ClassOf(*SampleFixture())->AsKSFIX();
+    QByteArray const payloads[] = {
+        QByteArray(),
+        QByteArray("garbage"),
+        QByteArray(reinterpret_cast<char const*>(record.data()), int(record.size()) / 2),
+    };
+    for (QByteArray const& payload : payloads) {
+        QMimeData data;
+        data.setData("kestravo/fixture", payload);
+        EXPECT_TRUE(Model().dropMimeData(&data, Qt::CopyAction, -1, -1, QModelIndex()));
+    }
+    QMimeData cef;
+    cef.setUrls({QUrl::fromLocalFile(mFolder.Path("x.cef"))});
+    EXPECT_TRUE(Model().canDropMimeData(&cef, Qt::CopyAction, -1, -1, QModelIndex()));
+    QMimeData text;
+    text.setText("Spot");
+    EXPECT_FALSE(Model().canDropMimeData(&text, Qt::CopyAction, -1, -1, QModelIndex()));
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(WorkspaceTreeTest, DeletingSeveralSelectedRowsRemovesEachOnce)
+{
+    MakeTree();
+    for (char const* name : {"A", "B", "C", "D", "E"})
+        Model().AddWsEntryAndSelect(ClassOf(*SampleFixture(name)).Get(), nullptr, false);
+    mTree->setSelectionMode(QAbstractItemView::MultiSelection);
+    for (int row : {0, 2, 3})
+        mTree->selectionModel()->select(Node(row)->index(), QItemSelectionModel::Select);
+    mTree->deleteSelectedIndexes();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"B", "E"}));
+}
+
+} // namespace
+
+namespace {
+
+using namespace ws_test;
+
+TEST_F(WorkspaceTreeTest, DataChangesRenewTextsInPlaceUntilTheShapeChanges)
+{
+    MakeTree();
+    FixtureNode* node = Model().AddWsEntryAndSelect(ClassOf(*SampleFixture()).Get(), nullptr, false);
+    QStandardItem* mode = node->child(0);
+    QStandardItem* attribute = mode->child(0)->child(0);
+    Fe::Fixture& fixture = node->GetEditFixture();
+    fixture.GetMode(0)->mName = CAF::String("Renamed");
+    fixture.GetMode(0)->GetCell(0)->mAttributes[0].mType = 5;
+    fixture.GetAttributeValueListAt(0)->mName = CAF::String("Gels");
+    node->OnDataChanged();
+    EXPECT_EQ(node->child(0), mode);
+    EXPECT_EQ(mode->child(0)->child(0), attribute);
+    EXPECT_EQ(Text(mode), "Mode: Renamed - DMX:4");
+    EXPECT_EQ(Text(attribute), "Iris");
+    EXPECT_EQ(Text(node->child(1)->child(0)), "Gels");
+
+    fixture.mModes.Add(new Fe::Mode(CAF::String("Second")));
+    node->OnDataChanged();
+    ASSERT_EQ(node->rowCount(), 3);
+    EXPECT_EQ(Text(node->child(1)), "Mode: Second - DMX:0");
+    EXPECT_EQ(Text(node->child(2)), "Wheels");
+}
+
+} // namespace
+
+namespace {
+
+using namespace ws_test;
+
+TEST_F(WorkspaceTreeTest, FileEntriesReadByTheirExactSuffix)
+{
+    auto good = SampleFixture("Good");
+    auto bad = SampleFixture("Bad");
+    // Channels 2 and 3 lie beyond the declared count.
+    bad->GetMode(0)->mNumChannels = 2;
+    ASSERT_TRUE(ClassOf(*good)->WriteKSFIX(Fe::ToCafString(mFolder.Path("good.ksfix"))));
+    ASSERT_TRUE(ClassOf(*good)->WriteJSON(Fe::ToCafString(mFolder.Path("good.ksfixjson"))));
+    ASSERT_TRUE(ClassOf(*bad)->WriteJSON(Fe::ToCafString(mFolder.Path("bad.json"))));
+    ASSERT_TRUE(ClassOf(*good)->WriteJSON(Fe::ToCafString(mFolder.Path("upper.JSON"))));
+
+    struct Case {
+        char const* file;
+        bool hasClass;
+        char const* reportHas;
+    } const cases[] = {
+        {"good.ksfix", true, ""},
+        {"good.ksfixjson", true, "Integrity Check: Success \r\n"},
+        {"bad.json", false, "Integrity Check: Failed \r\n"},
+        {"upper.JSON", false, ""},
+        {"missing.ksfix", false, ""},
+    };
+    for (Case const& c : cases) {
+        FixtureFileEntry entry(mFolder.Path(c.file));
+        EXPECT_EQ(entry.GetFixture() != nullptr, c.hasClass) << c.file;
+        EXPECT_TRUE(entry.GetReadReport().contains(c.reportHas)) << c.file;
+        EXPECT_EQ(entry.GetText(), "File: " + mFolder.Path(c.file));
+        EXPECT_EQ(entry.GetReport() == "ERROR reading file\r\n", !c.hasClass) << c.file;
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace ws_test;
+
+TEST_F(WorkspaceTreeTest, AFixtureTheCacheHoldsByGuidNameAndMakerIsYellow)
+{
+    MakeTree();
+    mLibrary.Connect(QStringLiteral("tree.example.com"), CAF::String(), CAF::String());
+    lxe::LocalFixtureDB* cache = mLibrary.GetCloudDB();
+    ASSERT_NE(cache, nullptr);
+    auto cached = SampleFixture("Cached");
+    const COMPtr<lxe::FixtureClass> cachedClass = ClassOf(*cached);
+    ASSERT_TRUE(cache->AppendManufacturer(1, CAF::String("Acme")));
+    ASSERT_TRUE(cache->AppendFixtureClass(1, CAF::String("Spot")));
+    ASSERT_TRUE(cache->AddFixture(localdb_test::RowOf(*cachedClass, 1, 1)));
+
+    FixtureNode* same = Model().AddWsEntryAndSelect(cachedClass.Get(), nullptr, false);
+    const QBrush yellow = same->data(Qt::BackgroundRole).value<QBrush>();
+    EXPECT_EQ(yellow.color(), QColor(255, 255, 0, 128));
+    EXPECT_EQ(yellow.style(), Qt::SolidPattern);
+
+    // Only the GUID matches once renamed.
+    same->GetEditFixture().mName = CAF::String("Renamed");
+    EXPECT_TRUE(same->CheckIntegritySetBackground());
+    EXPECT_EQ(same->data(Qt::BackgroundRole).value<QBrush>().style(), Qt::NoBrush);
+    EXPECT_TRUE(same->ExistsCloud(false, false));
+    EXPECT_FALSE(same->ExistsCloud(false, true));
+
+    // A failing fixture is red whatever the cache holds.
+    same->GetEditFixture().mName = CAF::String("Cached");
+    same->GetEditFixture().GetMode(0)->mNumChannels = 2;
+    EXPECT_FALSE(same->CheckIntegritySetBackground());
+    EXPECT_EQ(same->data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 180, 180, 128));
+}
+
+} // namespace
+
+namespace {
+
+using namespace ws_test;
+
+TEST_F(WorkspaceTreeTest, ADamagedWorkspaceIsBackedUpBeforeItIsOverwritten)
+{
+    const QString path = Fe::ToQString(lxe::KSFixtureLib::getSharedStoragePath());
+    QFile damaged(path);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a workspace");
+    damaged.close();
+
+    MakeTree();
+    EXPECT_TRUE(Names().empty());
+    Model().AddWsEntryAndSelect(ClassOf(*SampleFixture()).Get(), nullptr, false);
+    EXPECT_TRUE(mTree->writeData());
+
+    const QFileInfoList backups =
+        QFileInfo(path).dir().entryInfoList({QFileInfo(path).fileName() + ".*.bak"}, QDir::Files);
+    ASSERT_EQ(backups.size(), 1);
+    QFile backup(backups[0].filePath());
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), QByteArray("not a workspace"));
+}
+
+} // namespace
+
+namespace {
+
+using namespace ws_test;
+
+TEST_F(WorkspaceTreeTest, TheViewTakesAProposedMoveAsACopy)
+{
+    MakeTree();
+    mTree->resize(300, 400);
+    mTree->show();
+    const std::vector<unsigned char> record = ClassOf(*SampleFixture("Dragged"))->AsKSFIX();
+    QMimeData data;
+    data.setData("kestravo/fixture",
+                 QByteArray(reinterpret_cast<char const*>(record.data()), int(record.size())));
+    const QPoint inside(50, 50);
+    QDragEnterEvent enter(inside, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(Qt::MoveAction);
+    QApplication::sendEvent(mTree->viewport(), &enter);
+    QDropEvent drop(inside, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(Qt::MoveAction);
+    QApplication::sendEvent(mTree->viewport(), &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Dragged"}));
+}
+
+} // namespace

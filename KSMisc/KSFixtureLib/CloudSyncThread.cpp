@@ -2,6 +2,7 @@
 
 #include "KSFixtureLib/CloudExceptions.h"
 #include "KSFixtureLib/CloudSyncLogic.h"
+#include "KSFixtureLib/LocalDBConnections.h"
 
 #include "Base/TsanHandOver.h"
 
@@ -50,6 +51,7 @@ void CloudSyncThread::run()
     }
     logic.reset();
     manager.reset();
+    LocalDBConnections::ReleaseThisThread();
     KS_TSAN_RELEASE(this);
 }
 

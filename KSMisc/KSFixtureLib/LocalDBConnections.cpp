@@ -43,10 +43,14 @@ struct ThreadConnections {
     ThreadConnections& operator=(ThreadConnections const&) = delete;
     ~ThreadConnections()
     {
-        if (sExiting)
-            return;
+        if (!sExiting)
+            RemoveAll();
+    }
+    void RemoveAll()
+    {
         for (auto const& entry : names)
             RemoveConnection(entry.second);
+        names.clear();
     }
     std::map<int, QString> names;
 };
@@ -67,6 +71,11 @@ LocalDBConnections::~LocalDBConnections()
         return;
     RemoveConnection(found->second);
     tConnections.names.erase(found);
+}
+
+void LocalDBConnections::ReleaseThisThread()
+{
+    tConnections.RemoveAll();
 }
 
 QSqlDatabase LocalDBConnections::ForThisThread(bool* created)

@@ -27,6 +27,11 @@ public:
     // returned closed.
     QSqlDatabase ForThisThread(bool* created = nullptr);
 
+    // Removes every connection the calling thread made. A thread that others
+    // wait for calls it before it ends: QThread::wait returns before the
+    // thread's own clean-up runs, which may then race the process's exit.
+    static void ReleaseThisThread();
+
 private:
     QString mPath;
     int mSerial;

@@ -262,6 +262,13 @@ public:
     ULONG AddRef() override { return Up(); }
     ULONG Release() override { return Down(); }
 
+    HRESULT GetMessageParent(IUnknown** out) override
+    {
+        *out = nullptr;
+        return S_OK;
+    }
+    HRESULT OnDocumentClassRegistered(IDocumentClass*) override { return S_OK; }
+
     HRESULT DispatchADIMessage(const IMessage* message) override
     {
         std::uint32_t id = 0;

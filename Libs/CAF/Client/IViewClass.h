@@ -65,6 +65,10 @@ protected:
 struct ICAFApplication : IUnknown {
     static const IID& GetIID() { return IID_ICAFApplication; }
 
+    // The object whose message handler is the parent of root document classes, or null.
+    virtual HRESULT GetMessageParent(IUnknown** out) = 0;
+    virtual HRESULT OnDocumentClassRegistered(IDocumentClass* documentClass) = 0;
+
 protected:
     ~ICAFApplication() = default;
 };

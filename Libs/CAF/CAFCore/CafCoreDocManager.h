@@ -14,8 +14,13 @@
 inline constexpr _GUID IID_IDocManager = {
     0xe92da428, 0x69e8, 0x494b, {0x92, 0xa4, 0x6a, 0x61, 0xff, 0xfd, 0xc7, 0x48}};
 
+struct ICAFApplication;
+
 struct IDocManager : IUnknown {
     static const IID& GetIID() { return IID_IDocManager; }
+
+    // The application with a reference, or null.
+    virtual HRESULT GetApplication(ICAFApplication** out) = 0;
 
 protected:
     ~IDocManager() = default;
@@ -28,6 +33,12 @@ public:
     using TypeId = StaticTypeIdClass<0x80000024u>;
 
     virtual ~DocManager() = default;
+
+    HRESULT GetApplication(ICAFApplication** out) override
+    {
+        *out = nullptr;
+        return S_OK;
+    }
 
     BEGIN_COM_MAP(DocManager)
     COM_INTERFACE_ENTRY(IDocManager)

@@ -9,6 +9,7 @@
 
 #include "CAF/CAFCore/CafCoreDocManager.h"
 #include "CAF/CAFCore/docsite.h"
+#include "CAF/Client/IClientWindow.h"
 #include "CAF/Client/IDocumentClass.h"
 #include "Support/FrameworkHostObjects.h"
 #include "sys/ClassId.h"
@@ -171,7 +172,7 @@ public:
     ULONG AddRef() override { return Up(); }
     ULONG Release() override { return Down(); }
 
-    HRESULT Execute(IViewClass* viewClass) override
+    HRESULT Execute(IDocViewClass* viewClass) override
     {
         ICAFString* name = nullptr;
         viewClass->GetName(&name);
@@ -561,7 +562,7 @@ public:
 
     HRESULT GetTypeId(std::uint32_t* typeId) const override
     {
-        *typeId = kClassId;
+        *typeId = kClientWindowSiteClassId;
         return S_OK;
     }
     HRESULT GetCategory(const _GUID** category) const override
@@ -575,25 +576,17 @@ public:
         return S_OK;
     }
 
-    HRESULT CreateSite(bool, IUnknown*, IClientWindowSite** out) override
+    HRESULT CreateSite(bool, IClientWindow*, IUnknown** out) override
     {
         *out = nullptr;
         return E_NOTIMPL;
     }
-    HRESULT Reserved2() override { return E_NOTIMPL; }
-    HRESULT Reserved3() override { return E_NOTIMPL; }
-    HRESULT Reserved4() override { return E_NOTIMPL; }
     HRESULT GetActiveSite(IClientWindowSite** out) override
     {
         *out = mShown.IsValid() ? static_cast<IClientWindowSite*>(this) : nullptr;
         return S_OK;
     }
 
-    HRESULT GetWindow(IUnknown** out) override
-    {
-        *out = nullptr;
-        return E_NOTIMPL;
-    }
     HRESULT GetSiteObject(IUnknown** out) override
     {
         *out = mShown.Get();

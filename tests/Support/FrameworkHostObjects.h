@@ -411,6 +411,8 @@ public:
         *id = mId;
         return S_OK;
     }
+    HRESULT Close() override { return S_OK; }
+    HRESULT SetIndex(unsigned int) override { return S_OK; }
     HRESULT GetDocument(IDocument** out) override
     {
         *out = mDocument.Get();

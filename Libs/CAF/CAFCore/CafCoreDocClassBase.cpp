@@ -61,14 +61,14 @@ public:
         return count;
     }
 
-    HRESULT Execute(IViewClass* viewClass) override
+    HRESULT Execute(IDocViewClass* viewClass) override
     {
         ICAFString* nameText = nullptr;
         viewClass->GetName(&nameText);
         const CAF::String name = CAF::AdoptString(nameText);
         ViewClassFlags flags = 0;
         viewClass->GetFlags(&flags);
-        if ((flags & DocClassBase::kViewMenuFlag) == 0 || mNextNumber >= kViewMenuCommandCount)
+        if ((flags & kViewMenuViewClass) == 0 || mNextNumber >= kViewMenuCommandCount)
             return S_OK;
         CAF::String text("Window|");
         text += name;
@@ -157,7 +157,7 @@ HRESULT DocClassBase::GetPrimaryViewClass(IDocViewClass** out)
     for (IDocViewClass* viewClass : utl::InterfaceArray<IDocViewClass>(mViewClasses)) {
         ViewClassFlags flags = 0;
         viewClass->GetFlags(&flags);
-        if (flags & kPrimaryFlag) {
+        if (flags & kPrimaryViewClass) {
             viewClass->AddRef();
             *out = viewClass;
             return S_OK;

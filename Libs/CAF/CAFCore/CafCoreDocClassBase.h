@@ -37,9 +37,6 @@ class DocClassBase : public IDocumentClass,
                      public CAF::EventHandler,
                      public ATL::CComObjectRootEx<ATL::CComSingleThreadModel> {
 public:
-    static constexpr ViewClassFlags kViewMenuFlag = 0x2;
-    static constexpr ViewClassFlags kPrimaryFlag = 0x4;
-
     DocClassBase();
     ~DocClassBase() override;
 

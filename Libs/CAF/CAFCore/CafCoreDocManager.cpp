@@ -1,5 +1,6 @@
 #include "CAF/CAFCore/CafCoreDocManager.h"
 
+#include "CAF/Client/IClientWindow.h"
 #include "CAF/Client/IDocument.h"
 #include "CAF/Client/ObjectFactoryAccess.h"
 #include "util/COMPtr.h"
@@ -14,8 +15,7 @@ RegisterClassObject<CAFAggregatableClass<DocManager>> gDocManagerClass;
 namespace {
 
 using ClientWindowSiteClassAccessor =
-    ObjectFactoryClassObjectAccessor<IClientWindowSiteClass,
-                                     StaticTypeIdClass<IClientWindowSiteClass::kClassId>>;
+    ObjectFactoryClassObjectAccessor<IClientWindowSiteClass, StaticTypeIdClass<kClientWindowSiteClassId>>;
 
 CAF::String ClassName(IDocumentClass* documentClass)
 {
@@ -73,7 +73,7 @@ public:
     ULONG AddRef() override { return 1; }
     ULONG Release() override { return 1; }
 
-    HRESULT Execute(IViewClass* viewClass) override
+    HRESULT Execute(IDocViewClass* viewClass) override
     {
         ICAFString* text = nullptr;
         viewClass->GetName(&text);

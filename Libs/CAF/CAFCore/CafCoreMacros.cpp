@@ -54,6 +54,7 @@ ULONG MacrosUIManagerEventSink::Release()
 
 HRESULT MacrosUIManagerEventSink::Command(unsigned int id)
 {
+    const COMPtr<ICAFCommandHandler> keep(this);
     if (mManager)
         mManager->HandleCommand(CAFId(id));
     return S_OK;
@@ -94,14 +95,38 @@ MacrosUIManager::~MacrosUIManager()
     DestroyCommands();
 }
 
+// A change of the container while the host answers for a macro starts the
+// list again once the current pass ends.
 void MacrosUIManager::GenerateCommands()
 {
+    if (mGenerating) {
+        mStale = true;
+        return;
+    }
+    mGenerating = true;
     ICAFCommandClass* commands = CAF::Command::GetCommandClass();
     if (commands)
         commands->Suspend();
+    do {
+        mStale = false;
+        BuildCommands();
+    } while (mStale && !mClosed);
+    if (commands)
+        commands->Resume();
+    mGenerating = false;
+}
+
+// The macros are taken first: asking them runs host code.
+void MacrosUIManager::BuildCommands()
+{
     DestroyCommands();
-    for (unsigned int i = 0; i < mMacros.GetCount(); ++i) {
-        const COMPtr<IMacro> macro = mMacros.GetItem(i);
+    if (mClosed)
+        return;
+    std::vector<COMPtr<IMacro>> macros;
+    for (unsigned int i = 0; i < mMacros.GetCount(); ++i)
+        macros.push_back(mMacros.GetItem(i));
+    for (unsigned int i = 0; i < macros.size() && !mStale && !mClosed; ++i) {
+        const COMPtr<IMacro>& macro = macros[i];
         ICAFString* text = nullptr;
         void* bitmap = nullptr;
         std::uint32_t accelerator = 0;
@@ -121,15 +146,15 @@ void MacrosUIManager::GenerateCommands()
                                                            CAF::String(),
                                                            static_cast<ICAFCommandHandler*>(mSink)));
     }
-    if (commands)
-        commands->Resume();
 }
 
 void MacrosUIManager::HandleCommand(CAFId id)
 {
     const COMPtr<IMacro> macro = mMacros.GetItem(id & 0xFFFFu);
-    if (!macro.IsValid() || !mSender)
+    if (!macro.IsValid() || !mSender || mClosed)
         return;
+    // Playing may close the document.
+    const COMPtr<IUnknown> keep(mDocument);
     ICAFString* name = nullptr;
     macro->GetName(&name);
     const CAF::MsgData message = CAF::MsgData::Make(CAFId(kPlayMacroMessage), Text(name));

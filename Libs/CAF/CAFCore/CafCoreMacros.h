@@ -70,6 +70,7 @@ public:
     bool IsClosed() const { return mClosed; }
 
 private:
+    void BuildCommands();
     void DestroyCommands();
     void ReleaseSink();
 
@@ -81,6 +82,8 @@ private:
     DynId mCommandGroup;
     CAF::MessageSender* mSender;
     bool mClosed = false;
+    bool mGenerating = false;
+    bool mStale = false;
 };
 
 class PlayOnce : public IMacroBlockTerminationCondition {

@@ -26,11 +26,12 @@ HRESULT Executor::Execute(IAction* a)
         mFirstAction = false;
     }
     mBusy = true;
+    mClearedWhileBusy = false;
     WriteExecutingLine(a);
     short changed = 0;
     const HRESULT done = a->Do(&changed);
     mBusy = false;
-    if (done == S_FALSE)
+    if (done == S_FALSE || mClearedWhileBusy)
         return S_FALSE;
     DropRedoTail();
     mHistory.Add(a);
@@ -46,11 +47,13 @@ HRESULT Executor::Undo()
     if (mBusy || mPosition == 0)
         return E_FAIL;
     mBusy = true;
+    mClearedWhileBusy = false;
     --mPosition;
+    const COMPtr<IAction> action(mHistory[mPosition]);
     short changed = 0;
-    mHistory[mPosition]->Undo(&changed);
+    action->Undo(&changed);
     mBusy = false;
-    if (changed)
+    if (changed && !mClearedWhileBusy)
         UpDateViews();
     return S_OK;
 }
@@ -60,9 +63,13 @@ HRESULT Executor::ReDo()
     if (mBusy || mPosition == mHistory.GetCount())
         return E_FAIL;
     mBusy = true;
+    mClearedWhileBusy = false;
+    const COMPtr<IAction> action(mHistory[mPosition]);
     short changed = 0;
-    mHistory[mPosition]->Do(&changed);
+    action->Do(&changed);
     mBusy = false;
+    if (mClearedWhileBusy)
+        return S_OK;
     ++mPosition;
     DoSetDirty(true);
     if (changed)
@@ -80,8 +87,12 @@ HRESULT Executor::CanReDo()
     return !mBusy && mPosition < mHistory.GetCount() ? S_OK : kNo;
 }
 
+// An action that clears the history while it runs (closing its document) is
+// not recorded afterwards, and the position is left alone.
 HRESULT Executor::ClearUndoHistory()
 {
+    if (mBusy)
+        mClearedWhileBusy = true;
     mHistory.DetachRange(0, mHistory.GetCount(), true);
     mPosition = 0;
     return S_OK;

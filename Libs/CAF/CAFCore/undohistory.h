@@ -53,6 +53,7 @@ private:
     std::uint32_t mPosition = 0;
     bool mFirstAction = true;
     bool mBusy = false;
+    bool mClearedWhileBusy = false;
 };
 
 class CAFExecutor : public Executor {

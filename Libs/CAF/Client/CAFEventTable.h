@@ -108,6 +108,8 @@ class MsgEventTrigger : public EventTrigger {
 public:
     MsgEventTrigger(std::uint32_t id, std::uint32_t flags) : mId(id), mFlags(flags) {}
     std::uint32_t GetEventType() const override { return kMessageEntry; }
+    std::uint32_t GetId() const { return mId; }
+    std::uint32_t GetFlags() const { return mFlags; }
     // The DynId half always counts; the mask picks the bits of the low half. Flags do not count.
     bool IsEntry(const TableEntry& entry) const override;
 

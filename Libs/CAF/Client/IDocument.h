@@ -10,6 +10,9 @@
 struct IBinaryConnectionClass;
 struct IClientWindowSiteClass;
 struct IDocManager;
+struct IIndex;
+struct IMacro;
+struct IMacroPlayer;
 struct IDocView;
 struct IDocumentAction;
 struct IDocumentClass;
@@ -25,6 +28,16 @@ inline constexpr _GUID IID_ICustomDocument = {
     0xed8594b5, 0xc2e1, 0x463a, {0xa3, 0xaf, 0x99, 0x65, 0xac, 0x38, 0x1f, 0x36}};
 inline constexpr _GUID IID_IDocumentSite = {
     0xfa023cff, 0x7a56, 0x44de, {0x9b, 0x9c, 0x98, 0x48, 0x16, 0x1c, 0x4d, 0x57}};
+inline constexpr _GUID IID_IDocumentAction = {
+    0xa34ba893, 0xdb8e, 0x4c84, {0x9c, 0x3c, 0x20, 0x2f, 0xea, 0x72, 0x58, 0x5e}};
+inline constexpr _GUID IID_IRootDocument = {
+    0xaf21fa00, 0x5c66, 0x4ca9, {0x8b, 0xb3, 0x01, 0xf8, 0x88, 0x30, 0xd9, 0x8e}};
+inline constexpr _GUID IID_IFileDocument = {
+    0x62239a05, 0x29d4, 0x4e55, {0xbe, 0x61, 0xf8, 0xbf, 0x0b, 0xfb, 0x32, 0xb8}};
+inline constexpr _GUID IID_IExplorerNode = {
+    0x9906d800, 0x9c34, 0x457d, {0xad, 0x4c, 0x55, 0x2e, 0x8a, 0x59, 0x88, 0x83}};
+inline constexpr _GUID IID_ICAFNetDocClass = {
+    0x602dfc85, 0x6aa4, 0x4657, {0xa6, 0x1c, 0x8c, 0x4f, 0x53, 0xf3, 0x01, 0xf1}};
 inline constexpr _GUID IID_IEnumDocuments = {
     0xf644c759, 0x3604, 0x4b07, {0xb3, 0xc3, 0x30, 0xa5, 0x75, 0xbd, 0x29, 0x8f}};
 
@@ -102,4 +115,57 @@ struct IDocumentSite : IUnknown {
 
 protected:
     ~IDocumentSite() = default;
+};
+
+// One step of a walk over a document tree (IDocument::ForEach).
+struct IDocumentAction : IUnknown {
+    static const IID& GetIID() { return IID_IDocumentAction; }
+
+    virtual HRESULT Execute(IDocument* document) = 0;
+
+protected:
+    ~IDocumentAction() = default;
+};
+
+// A root document: its macros and their playing.
+struct IRootDocument : IUnknown {
+    static const IID& GetIID() { return IID_IRootDocument; }
+
+    virtual HRESULT GetMacros(IIndex** out) = 0;
+    // E_FAIL without a macro player class.
+    virtual HRESULT GetDocMacroPlayer(IMacroPlayer** out) = 0;
+    virtual HRESULT PlayMacro(IMacro* macro) = 0;
+
+protected:
+    ~IRootDocument() = default;
+};
+
+// A document that lives in a file.
+struct IFileDocument : IUnknown {
+    static const IID& GetIID() { return IID_IFileDocument; }
+
+    virtual HRESULT GetDocumentPath(ICAFString** path) = 0;
+    // Names a new document "Untitled <number>".
+    virtual HRESULT New(unsigned int number) = 0;
+
+protected:
+    ~IFileDocument() = default;
+};
+
+// A node of the host's explorer tree; the framework only keeps it.
+struct IExplorerNode : IUnknown {
+    static const IID& GetIID() { return IID_IExplorerNode; }
+
+protected:
+    ~IExplorerNode() = default;
+};
+
+// The host's network document class (class 0x80000026).
+struct ICAFNetDocClass : IUnknown {
+    static const IID& GetIID() { return IID_ICAFNetDocClass; }
+
+    virtual HRESULT CreateNetDoc(IDocument* document, IUnknown** out) = 0;
+
+protected:
+    ~ICAFNetDocClass() = default;
 };

@@ -1,53 +1,57 @@
 #pragma once
 
-// Document classes of a framework application. The host implements each
-// document class (ICustomDocClass, ICustomDocClass2) and aggregates into it the
-// framework's document class base, which answers IDocumentClass. View classes
-// that make document views answer IDocViewClass; file types a class reads and
-// writes are described by IDocFileDescr.
+// Document classes: IDocumentClass (the framework's document class base),
+// ICustomDocClass (the host's document class), the host's document view
+// classes, IDocumentBaseClass, the class object that builds a document base
+// inside a host document, and IDocClassBaseClass, the one that builds a
+// document class base inside a host document class.
 
 #include "Base/ComBase.h"
+#include "CAF/CAFCore/Stream/StreamForward.h"
 #include "CAF/Client/IObjectFactory.h"
 #include "CAF/Client/IViewClass.h"
 
 #include <cstdint>
 
+struct ICustomDocument;
 struct IDocManager;
 struct IDocument;
-struct IDocumentClass;
 struct IDocumentSite;
 struct IDocView;
 
 inline constexpr _GUID IID_IDocumentClass = {
-    0x0b6f4f5e, 0x3a1c, 0x4d0b, {0x8f, 0x12, 0x5e, 0x7c, 0x11, 0x90, 0xa2, 0x31}};
+    0x5d19634e, 0x8ceb, 0x4bcd, {0x92, 0x8f, 0xf6, 0x59, 0x36, 0x56, 0xe2, 0x4f}};
 inline constexpr _GUID IID_ICustomDocClass = {
-    0x7d3e2a10, 0x55b4, 0x4c1e, {0x9a, 0x63, 0x0e, 0x2f, 0x41, 0x7b, 0xc8, 0x02}};
+    0x225abc57, 0xce77, 0x4d2b, {0x87, 0xbc, 0xea, 0x8d, 0x2f, 0xb1, 0xc2, 0x70}};
 inline constexpr _GUID IID_ICustomDocClass2 = {
-    0x1f9c6b24, 0x8e07, 0x4a55, {0xb1, 0x3d, 0x62, 0x90, 0xe4, 0x0a, 0x77, 0x5c}};
+    0xd38d7d50, 0x16a2, 0x45dc, {0xb0, 0x16, 0xec, 0xee, 0xad, 0x6c, 0x1f, 0x65}};
 inline constexpr _GUID IID_IDocViewClass = {
-    0x64a1d0c8, 0x2b9e, 0x4f73, {0x86, 0x0d, 0x3c, 0x5b, 0x9e, 0x21, 0x47, 0xaa}};
-inline constexpr _GUID IID_IViewClassAction = {
-    0xc2e85b17, 0x6d40, 0x4e2a, {0xa9, 0x71, 0x18, 0xf3, 0x0b, 0x6e, 0x5d, 0x94}};
+    0xa758d37b, 0x270c, 0x4f21, {0xb4, 0xe1, 0x3f, 0xeb, 0x28, 0xb9, 0x67, 0xf5}};
 inline constexpr _GUID IID_IEnumViewClasses = {
-    0x9a07f3e1, 0x4c58, 0x4b6d, {0x83, 0x2e, 0x71, 0x0d, 0xa6, 0x3f, 0xe9, 0x18}};
+    0x5ec2bac8, 0x2c98, 0x4fa9, {0x89, 0x61, 0x01, 0x74, 0x32, 0x82, 0x6b, 0x0c}};
 inline constexpr _GUID IID_IEnumDocumentClasses = {
-    0x3e5d9c72, 0x0f1a, 0x4830, {0x95, 0x4b, 0xd2, 0x6c, 0x08, 0x1e, 0x3a, 0x67}};
-inline constexpr _GUID IID_IDocFileDescr = {
-    0x58b2e6a4, 0x7d13, 0x49f0, {0xbc, 0x25, 0x4f, 0x91, 0x6a, 0x0e, 0xd3, 0x8b}};
+    0xced50f2b, 0x36bc, 0x49b9, {0xac, 0x29, 0xbc, 0xec, 0x52, 0x67, 0x87, 0xab}};
 inline constexpr _GUID IID_IEnumDocFileDescr = {
-    0xe41c7a09, 0x9b62, 0x4d8e, {0x87, 0x3f, 0x25, 0xa0, 0xc4, 0x5d, 0x1b, 0x76}};
+    0x7689bdd0, 0xc3a3, 0x4e7b, {0xbe, 0xf4, 0x79, 0x91, 0x29, 0xb7, 0x87, 0x44}};
+inline constexpr _GUID IID_IDocFileDescr = {
+    0xabd8480f, 0x34d2, 0x4755, {0x9d, 0x2a, 0xf3, 0x29, 0x05, 0xff, 0x12, 0xfa}};
+inline constexpr _GUID IID_IViewClassAction = {
+    0x9f99e1c2, 0x93d7, 0x46f6, {0xb3, 0xf8, 0x5d, 0x4b, 0x48, 0x01, 0x9d, 0xea}};
+inline constexpr _GUID IID_IDocumentBaseClass = {
+    0xc94fa05d, 0x95e0, 0x4d59, {0xa3, 0xc0, 0xe2, 0xe1, 0x6c, 0x43, 0xbd, 0xa7}};
 inline constexpr _GUID IID_IPostRegNotify = {
     0x2d8f4b61, 0xa3e7, 0x4c09, {0x9e, 0x54, 0x6b, 0x12, 0xf0, 0x8c, 0x3d, 0xa5}};
 inline constexpr _GUID IID_IViewClassBaseServer = {
     0x7b49e0d3, 0x1c86, 0x4f2b, {0xa0, 0x6e, 0x93, 0x5d, 0x27, 0xb1, 0x4f, 0x0c}};
 inline constexpr _GUID IID_IDocClassBaseClass = {
     0xa6c03f58, 0x5e2d, 0x47b1, {0x8d, 0x97, 0x0a, 0x4e, 0x63, 0xc9, 0x12, 0xf7}};
-inline constexpr _GUID IID_IFileDocument = {
-    0x4f7a2c95, 0xd8b1, 0x4e36, {0xb2, 0x0f, 0x7e, 0x59, 0xa1, 0x3c, 0x60, 0xd4}};
-inline constexpr _GUID IID_IClientWindowSiteClass = {
-    0x8e13b7d0, 0x62fa, 0x4a9c, {0x91, 0x48, 0x2d, 0xc7, 0x0e, 0x95, 0xb3, 0x61}};
-inline constexpr _GUID IID_IClientWindowSite = {
-    0x15d6e9a3, 0x3b70, 0x4c8f, {0xa4, 0x1c, 0x58, 0x0f, 0xd2, 0x6e, 0x9b, 0x27}};
+
+// View class flags read by documents.
+inline constexpr ViewClassFlags kSingleViewClass = 0x1;
+inline constexpr ViewClassFlags kPrimaryViewClass = 0x4;
+inline constexpr ViewClassFlags kViewSiteFlag = 0x8;
+// View class flag read by document classes: the class gets a View-menu command.
+inline constexpr ViewClassFlags kViewMenuViewClass = 0x2;
 
 // What a view class tells the View menu about itself.
 struct ViewMenuInfo {
@@ -69,16 +73,6 @@ protected:
     ~IDocViewClass() = default;
 };
 
-// Called for each view class of a walk; 1 stops the walk.
-struct IViewClassAction : IUnknown {
-    static const IID& GetIID() { return IID_IViewClassAction; }
-
-    virtual HRESULT Execute(IViewClass* viewClass) = 0;
-
-protected:
-    ~IViewClassAction() = default;
-};
-
 struct IEnumViewClasses : IUnknown {
     static const IID& GetIID() { return IID_IEnumViewClasses; }
 
@@ -90,6 +84,8 @@ struct IEnumViewClasses : IUnknown {
 protected:
     ~IEnumViewClasses() = default;
 };
+
+struct IDocumentClass;
 
 struct IEnumDocumentClasses : IUnknown {
     static const IID& GetIID() { return IID_IEnumDocumentClasses; }
@@ -103,7 +99,7 @@ protected:
     ~IEnumDocumentClasses() = default;
 };
 
-// One file type of a document class.
+// A file type a document class reads and writes.
 struct IDocFileDescr : IUnknown {
     static const IID& GetIID() { return IID_IDocFileDescr; }
 
@@ -127,27 +123,34 @@ protected:
     ~IEnumDocFileDescr() = default;
 };
 
-// The framework's side of a document class: its view classes, child classes and file types.
+// One step of a walk over view classes; 1 stops the walk.
+struct IViewClassAction : IUnknown {
+    static const IID& GetIID() { return IID_IViewClassAction; }
+
+    virtual HRESULT Execute(IDocViewClass* viewClass) = 0;
+
+protected:
+    ~IViewClassAction() = default;
+};
+
 struct IDocumentClass : IUnknown {
     static const IID& GetIID() { return IID_IDocumentClass; }
 
     virtual HRESULT GetApplication(ICAFApplication** out) = 0;
-    // S_FALSE and null when no view class is flagged primary.
+    // Null and 1 without a primary view class.
     virtual HRESULT GetPrimaryViewClass(IDocViewClass** out) = 0;
-    // E_FAIL, out untouched, when no view class has the id.
+    // E_FAIL, out untouched, without a view class of that id.
     virtual HRESULT GetViewClass(unsigned int id, IDocViewClass** out) = 0;
-    // Own view classes first, then the child classes'; 1 when the action stopped the walk.
     virtual HRESULT ForEachViewClass(IViewClassAction* action) = 0;
     virtual HRESULT EnumViewClasses(IEnumViewClasses** out) = 0;
     virtual HRESULT RegisterChildDocuments(const _GUID* category) = 0;
     virtual HRESULT RegisterChildDocClass(IDocumentClass* child) = 0;
     virtual HRESULT EnumChildDocClasses(IEnumDocumentClasses** out) = 0;
-    // The file types whose flags hold every bit of the mask.
     virtual HRESULT EnumFileTypes(unsigned long mask, IEnumDocFileDescr** out) = 0;
     virtual HRESULT AddFileDescriptor(IDocFileDescr* descriptor) = 0;
     virtual HRESULT Close() = 0;
     virtual HRESULT OnActivateDoc(IDocument* document) = 0;
-    virtual HRESULT RegisterOleDocumentClass(short doRegister) = 0;
+    virtual HRESULT RegisterOleDocumentClass(short registering) = 0;
 
 protected:
     ~IDocumentClass() = default;
@@ -161,14 +164,13 @@ struct ICustomDocClass : IUnknown {
     static constexpr unsigned int kDefaultClass = 0x2;
 
     virtual HRESULT GetClassName(ICAFString** name) = 0;
+    // 0x1 keeps the class out of the file descriptions, 0x2 marks the default class.
     virtual HRESULT GetFlags(unsigned int* flags) = 0;
-    // The new document (its host object) with a reference, or null.
     virtual HRESULT CreateDocument(IDocManager* manager, IDocumentSite* site, unsigned int argument,
                                    IUnknown** document) = 0;
-    // Null parent for a root class.
+    // Parent null for a root class.
     virtual HRESULT OnRegister(IDocumentClass* parent) = 0;
     virtual HRESULT OnClose() = 0;
-    // The most root documents of the class open at once.
     virtual HRESULT GetMaxDocuments(std::int64_t* count) = 0;
     virtual HRESULT OnAppStartup() = 0;
 
@@ -183,6 +185,17 @@ struct ICustomDocClass2 : ICustomDocClass {
 
 protected:
     ~ICustomDocClass2() = default;
+};
+
+// The class object (0x80000011) that builds the document base inside a host document.
+struct IDocumentBaseClass : ICAFClassObject {
+    static const IID& GetIID() { return IID_IDocumentBaseClass; }
+
+    virtual HRESULT CreateDocAggBase(ICustomDocClass* documentClass, IDocumentSite* site,
+                                     ICustomDocument* outer, bool root, IUnknown** out) = 0;
+
+protected:
+    ~IDocumentBaseClass() = default;
 };
 
 // A root document class builds its View menu once every view class is registered.
@@ -205,7 +218,7 @@ protected:
     ~IViewClassBaseServer() = default;
 };
 
-// The class object that makes document class bases (0x80000012).
+// The class object (0x80000012) that builds a document class base inside a host document class.
 struct IDocClassBaseClass : ICAFClassObject {
     static const IID& GetIID() { return IID_IDocClassBaseClass; }
 
@@ -213,43 +226,4 @@ struct IDocClassBaseClass : ICAFClassObject {
 
 protected:
     ~IDocClassBaseClass() = default;
-};
-
-// A document that lives in a file; New names a new one from its number.
-struct IFileDocument : IUnknown {
-    static const IID& GetIID() { return IID_IFileDocument; }
-
-    virtual HRESULT GetDocumentPath(ICAFString** path) = 0;
-    virtual HRESULT New(unsigned int number) = 0;
-
-protected:
-    ~IFileDocument() = default;
-};
-
-// One place a view's window is shown in.
-struct IClientWindowSite : IUnknown {
-    static const IID& GetIID() { return IID_IClientWindowSite; }
-
-    virtual HRESULT GetWindow(IUnknown** out) = 0;
-    // The object shown in the site, with a reference, or null.
-    virtual HRESULT GetSiteObject(IUnknown** out) = 0;
-
-protected:
-    ~IClientWindowSite() = default;
-};
-
-// The class object of the window sites (0x80000010), supplied by the host.
-struct IClientWindowSiteClass : IUnknown {
-    static const IID& GetIID() { return IID_IClientWindowSiteClass; }
-    static constexpr std::uint32_t kClassId = 0x80000010u;
-
-    virtual HRESULT CreateSite(bool placed, IUnknown* window, IClientWindowSite** out) = 0;
-    virtual HRESULT Reserved2() = 0;
-    virtual HRESULT Reserved3() = 0;
-    virtual HRESULT Reserved4() = 0;
-    // The active site with a reference, or null.
-    virtual HRESULT GetActiveSite(IClientWindowSite** out) = 0;
-
-protected:
-    ~IClientWindowSiteClass() = default;
 };

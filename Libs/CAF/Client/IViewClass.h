@@ -54,6 +54,10 @@ protected:
 struct IDocView : IUnknown {
     static const IID& GetIID() { return IID_IDocView; }
 
+    // Closes the view; its document takes it out of its list.
+    virtual HRESULT Close() = 0;
+    // The view's place in its document's list.
+    virtual HRESULT SetIndex(unsigned int index) = 0;
     // The view's document with a reference.
     virtual HRESULT GetDocument(IDocument** document) = 0;
 

@@ -145,10 +145,12 @@ public:
         *flags = mFlags;
         return S_OK;
     }
-    HRESULT CreateDocView(IDocument*, IDocView** out) override
+    // Views are numbered from 1 in the order the class makes them.
+    HRESULT CreateDocView(IDocument* document, IDocView** out) override
     {
-        *out = nullptr;
-        return E_NOTIMPL;
+        *out = new TestView(ViewId{mId, ++mViewsMade}, document);
+        (*out)->AddRef();
+        return S_OK;
     }
 
     HRESULT mMenuInfoResult = E_NOTIMPL;
@@ -158,6 +160,7 @@ private:
     std::uint32_t mId;
     CAF::String mName;
     ViewClassFlags mFlags;
+    std::uint32_t mViewsMade = 0;
 };
 
 // A view class that stops a ForEachViewClass walk when it reaches a given one.
@@ -377,6 +380,7 @@ inline TestHostDocument* HostOf(IDocument* document)
 // unless a test supplies its own maker.
 class TestDocClass : public ICustomDocClass2, public AggregatingHost<TestDocClass> {
 public:
+    // Hands over one reference on the document it makes.
     using Maker = std::function<IUnknown*(IDocManager* manager, IDocumentSite* site)>;
 
     TestDocClass(const char* name, unsigned int flags = 0, std::int64_t maximum = 100)
@@ -422,10 +426,12 @@ public:
                            IUnknown** document) override
     {
         mArguments.push_back(argument);
-        *document = mMaker ? mMaker(manager, site)
-                           : static_cast<IDocument*>(new TestHostDocument(Base(), site, mFileDocuments));
-        if (*document)
-            (*document)->AddRef();
+        if (mMaker) {
+            *document = mMaker(manager, site);
+            return S_OK;
+        }
+        *document = static_cast<IDocument*>(new TestHostDocument(Base(), site, mFileDocuments));
+        (*document)->AddRef();
         return S_OK;
     }
     HRESULT OnRegister(IDocumentClass* parent) override

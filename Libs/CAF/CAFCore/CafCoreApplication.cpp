@@ -1,5 +1,6 @@
 #include "CAF/CAFCore/CafCoreApplication.h"
 
+#include "CAF/CAFCore/CafCoreDocAggBaseClass.h"
 #include "CAF/CAFCore/CafCoreDocClassBase.h"
 #include "CAF/CAFCore/CafCoreDocManager.h"
 #include "CAF/CAFCore/viewclassaggbase.h"
@@ -49,6 +50,7 @@ HRESULT Application::Init()
     mDocManager->AddRef();
 
     IObjectFactory* factory = ObjectFactoryAccessor::Get();
+    Register(factory, new DocumentAggBaseClass(application.Get(), mDocManager));
     Register(factory, new DocumentClassAggBaseClass(application.Get()));
     Register(factory, new ViewClassAggBaseClass(application.Get()));
     return S_OK;

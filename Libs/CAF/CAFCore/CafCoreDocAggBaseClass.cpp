@@ -20,6 +20,21 @@ IUnknown* MakeAggregate(IUnknown* outer, IDocManager* manager, IDocumentClass* d
     return aggregate;
 }
 
+// A document belongs to the manager of its site: the root document's site is
+// the manager, a child's is its parent document. Only a site that names no
+// manager leaves the one this class object was made with.
+COMPtr<IDocManager> ManagerOf(IDocumentSite* site, IDocManager* fallback)
+{
+    COMQPtr<IDocManager> manager(site);
+    if (manager.IsValid())
+        return manager;
+    COMQPtr<IDocument> parent(site);
+    COMPtr<IDocManager> parentManager;
+    if (parent.IsValid())
+        parent->GetDocumentManager(parentManager.Receive());
+    return parentManager.IsValid() ? parentManager : COMPtr<IDocManager>(fallback);
+}
+
 } // namespace
 
 DocumentAggBaseClass::DocumentAggBaseClass(ICAFApplication* application, IDocManager* manager)
@@ -54,8 +69,9 @@ HRESULT DocumentAggBaseClass::CreateDocAggBase(ICustomDocClass* documentClass, I
     if (!outer)
         return E_FAIL;
     COMQPtr<IDocumentClass> asClass(documentClass);
-    *out = root ? MakeAggregate<CRootDocBase>(outer, mManager, asClass.Get(), site)
-                : MakeAggregate<CDocBase>(outer, mManager, asClass.Get(), site);
+    const COMPtr<IDocManager> manager = ManagerOf(site, mManager);
+    *out = root ? MakeAggregate<CRootDocBase>(outer, manager.Get(), asClass.Get(), site)
+                : MakeAggregate<CDocBase>(outer, manager.Get(), asClass.Get(), site);
     return S_OK;
 }
 

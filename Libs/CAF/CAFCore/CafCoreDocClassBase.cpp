@@ -1,5 +1,6 @@
 #include "CAF/CAFCore/CafCoreDocClassBase.h"
 
+#include "CAF/CAFCore/CafCoreDocBase.h"
 #include "CAF/CAFCore/viewclassaggbase.h"
 #include "CAF/Client/CAFObjectDiags.h"
 #include "CAF/Client/IDocument.h"

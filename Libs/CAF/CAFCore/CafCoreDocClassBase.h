@@ -28,9 +28,6 @@ inline constexpr _GUID GUID_RootDocClassBase = {
 // The View menu's commands are numbered from 0; only this many ids are handled.
 inline constexpr std::uint32_t kViewMenuCommandCount = 20;
 
-// The message that asks the documents for a new view; its one parameter is the view class id.
-inline constexpr std::uint32_t kCreateViewMessage = 0x80010000u;
-
 class DocClassBase : public IDocumentClass,
                      public IViewClassBaseServer,
                      public CAF::Subject,

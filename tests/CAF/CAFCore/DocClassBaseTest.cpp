@@ -2,6 +2,7 @@
 #include "CAF/CAFCore/viewclassaggbase.h"
 
 #include "CAF/CAFCore/CafCoreCommand.h"
+#include "CAF/CAFCore/CafCoreDocBase.h"
 #include "Support/DocManagerHostObjects.h"
 
 #include <gtest/gtest.h>

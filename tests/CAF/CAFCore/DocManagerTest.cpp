@@ -246,7 +246,9 @@ TEST_F(DocManagerTest, ADocumentCreatedWhileCreatingCountsAgainstTheLimit)
         single->mMaker = nullptr;
         COMPtr<IDocument> nested;
         inner = manager->NewDocument(&single->Guid(), nested.Receive());
-        return static_cast<IDocument*>(new TestHostDocument(single->Base(), site, true));
+        IDocument* made = new TestHostDocument(single->Base(), site, true);
+        made->AddRef();
+        return made;
     };
     COMPtr<IDocument> document;
     EXPECT_EQ(New(single, document), S_OK);
@@ -271,9 +273,10 @@ TEST_F(DocManagerTest, NoDocumentOrOneTheSiteRefusesFailsCreation)
     COMPtr<IDocument> document;
     EXPECT_EQ(New(documentClass, document), E_FAIL);
     documentClass->mMaker = [&](IDocManager*, IDocumentSite* site) -> IUnknown* {
-        auto* made = new TestHostDocument(documentClass->Base(), site, true);
+        IDocument* made = new TestHostDocument(documentClass->Base(), site, true);
+        made->AddRef();
         site->AddDocument(made);
-        return static_cast<IDocument*>(made);
+        return made;
     };
     EXPECT_EQ(New(documentClass, document), E_FAIL);
     EXPECT_FALSE(document.IsValid());

@@ -272,6 +272,7 @@ HRESULT DocClassBase::Close()
             base->Close();
     }
     mViewClasses.DetachRange(0, mViewClasses.GetCount(), true);
+    mActiveDocument.Release();
     return S_OK;
 }
 
@@ -335,7 +336,7 @@ HRESULT DocClassBase::RegisterViewClass(unsigned int classId)
 
 ICAFCommandHandler* DocClassBase::ActiveDocumentHandler()
 {
-    COMQPtr<ICAFCommandHandler> handler(mActiveDocument);
+    COMQPtr<ICAFCommandHandler> handler(mActiveDocument.Get());
     return handler.Detach();
 }
 

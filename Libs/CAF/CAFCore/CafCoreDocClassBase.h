@@ -17,6 +17,7 @@
 #include "MacWin/atl/ComMap.h"
 #include "util/Array.h"
 #include "util/COMArray.h"
+#include "util/COMPtr.h"
 
 #include <cstdint>
 
@@ -49,6 +50,7 @@ public:
     HRESULT EnumChildDocClasses(IEnumDocumentClasses** out) override;
     HRESULT EnumFileTypes(unsigned long mask, IEnumDocFileDescr** out) override;
     HRESULT AddFileDescriptor(IDocFileDescr* descriptor) override;
+    // Closes and drops the child classes and the view classes, and lets go of the active document.
     HRESULT Close() override;
     HRESULT OnActivateDoc(IDocument* document) override;
     HRESULT RegisterOleDocumentClass(short doRegister) override;
@@ -82,7 +84,8 @@ private:
     utl::InterfaceArray<IDocViewClass> mViewClasses;
     utl::InterfaceArray<IDocumentClass> mChildClasses;
     utl::InterfaceArray<IDocFileDescr> mFileDescriptors;
-    IDocument* mActiveDocument = nullptr;
+    // Held, so that a command after that document closed cannot reach freed memory; Close lets go.
+    COMPtr<IDocument> mActiveDocument;
     ICAFApplication* mApplication = nullptr;
 };
 

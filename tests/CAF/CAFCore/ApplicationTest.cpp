@@ -192,6 +192,7 @@ TEST_F(ApplicationTest, ADocumentLivesFromRegistrationToShutdown)
     EXPECT_EQ(itsManager.Get(), manager.Get());
 
     // The primary view, shown in the active window site.
+    ASSERT_EQ(document->ActivateDocument(), S_OK);
     ASSERT_EQ(document->CreatePrimaryView(), S_OK);
     COMPtr<IDocView> plotView;
     ASSERT_EQ(document->GetFirstViewOfType(0x100, plotView.Receive()), S_OK);
@@ -261,13 +262,14 @@ TEST_F(ApplicationTest, ADocumentLivesFromRegistrationToShutdown)
     EXPECT_EQ(manager->CloseAllDocuments(), S_OK);
     EXPECT_EQ(hostDocument->mCloses, 1);
     document.Release();
-    EXPECT_EQ(HostDocument::Live(), 0);
     EXPECT_EQ(TestView::Live(), 0);
     classHandler->DetachChildHandler(managerHandler.Get());
     classHandler.Release();
     managerHandler.Release();
     EXPECT_EQ(manager->Close(), S_OK);
     EXPECT_EQ(fixtures->mCloses, 1);
+    // The classes held their last active documents until they closed.
+    EXPECT_EQ(HostDocument::Live(), 0);
     EXPECT_EQ(frame->GetChildCount(), 0u);
     editMenu.Release();
     plotBase.Release();

@@ -454,4 +454,19 @@ TEST_F(DocClassBaseTest, OtherCommandsGoToTheActiveDocument)
     }
 }
 
+TEST_F(DocClassBaseTest, TheActiveDocumentStaysReachableUntilTheClassCloses)
+{
+    TestDocClass* root = MakeClass("Root", true);
+    COMPtr<CommandDocument> document(new CommandDocument());
+    root->Base()->OnActivateDoc(document.Get());
+    document->Close();
+    document.Release();
+    COMQPtr<ICAFCommandHandler> commands(root->Base());
+    EXPECT_EQ(commands->Command(0x12345u), S_OK);
+    EXPECT_EQ(TestHostDocument::Live(), 1);
+    root->Base()->Close();
+    EXPECT_EQ(TestHostDocument::Live(), 0);
+    EXPECT_EQ(commands->Command(0x12345u), S_FALSE);
+}
+
 } // namespace

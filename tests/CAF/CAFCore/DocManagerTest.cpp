@@ -488,6 +488,95 @@ TEST_F(DocManagerTest, StartUpReRegistrationAndAutomationReachEveryClass)
               E_NOTIMPL);
 }
 
+// A class object of a category that hands out another object's interfaces. It
+// outlives the framework (the factory keeps it as a plain pointer); the test
+// lets go of what it hands out when it ends.
+class CategoryMember : public ICAFClassObject {
+public:
+    HRESULT QueryInterface(const _GUID& iid, void** out) override
+    {
+        *out = nullptr;
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ICAFClassObject)) {
+            *out = static_cast<ICAFClassObject*>(this);
+            return S_OK;
+        }
+        return mTarget ? mTarget->QueryInterface(iid, out) : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+
+    HRESULT GetTypeId(std::uint32_t* typeId) const override
+    {
+        *typeId = mTypeId;
+        return S_OK;
+    }
+    HRESULT GetCategory(const _GUID** category) const override
+    {
+        *category = mCategory;
+        return S_OK;
+    }
+    HRESULT GetObjectName(ICAFString** name) const override
+    {
+        CAF::String("CategoryMember").GetADIStringI(name);
+        return S_OK;
+    }
+
+    std::uint32_t mTypeId = 0;
+    const _GUID* mCategory = nullptr;
+    IUnknown* mTarget = nullptr;
+};
+
+constexpr _GUID kRootClasses = {0x1a2b3c4d, 0x0001, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x01}};
+constexpr _GUID kChildClasses = {0x1a2b3c4d, 0x0002, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x02}};
+constexpr _GUID kViewClasses = {0x1a2b3c4d, 0x0003, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x03}};
+
+TEST_F(DocManagerTest, CategoriesRegisterTheirClassesAndTellEveryRootClassAgain)
+{
+    static CategoryMember members[4];
+    TestDocClass* second = MakeClass("Second");
+    TestDocClass* first = MakeClass("First");
+    TestDocClass* child = MakeClass("Child", 0, 100, false);
+    COMPtr<TestDocViewClass> view(new TestDocViewClass(9, "View", 0));
+    view->Aggregate(first->Base(), mViewBaseClass.Get());
+    const struct {
+        std::uint32_t id;
+        const _GUID* category;
+        IUnknown* target;
+    } entries[] = {{0x7E000002u, &kRootClasses, second->Base()},
+                   {0x7E000001u, &kRootClasses, first->Base()},
+                   {0x7E000003u, &kChildClasses, child->Base()},
+                   {0x7E000004u, &kViewClasses, static_cast<IDocViewClass*>(view.Get())}};
+    for (int i = 0; i < 4; ++i) {
+        members[i].mTypeId = entries[i].id;
+        members[i].mCategory = entries[i].category;
+        members[i].mTarget = entries[i].target;
+        ObjectFactoryAccessor::Get()->RegisterClassObject(&members[i]);
+    }
+
+    EXPECT_EQ(mManager->RegisterDocumentClasses(&kRootClasses), S_OK);
+    COMPtr<IDocumentClass> found;
+    EXPECT_EQ(mManager->GetDocumentClassByName(CAF::String("First").GetADIStringINoAddRef(), found.Receive()),
+              S_OK);
+    EXPECT_EQ(mApplication->mRegistered, (std::vector<IDocumentClass*>{first->Base(), second->Base()}));
+    EXPECT_EQ(mManager->RegisterDocumentClasses(&kRootClasses), S_OK);
+    unsigned long count = 0;
+    mManager->GetRegisteredDocClassCount(&count);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(first->mRegisteredWith, (std::vector<IDocumentClass*>{nullptr, nullptr}));
+
+    EXPECT_EQ(first->Base()->RegisterChildDocuments(&kChildClasses), S_OK);
+    EXPECT_EQ(child->mRegisteredWith, (std::vector<IDocumentClass*>{first->Base()}));
+    auto* firstBase = dynamic_cast<CAFCore::DocClassBase*>(first->Base());
+    EXPECT_EQ(firstBase->RegisterViewClasses(&kViewClasses), S_OK);
+    COMPtr<IDocViewClass> registered;
+    EXPECT_EQ(first->Base()->GetViewClass(9, registered.Receive()), S_OK);
+    EXPECT_EQ(firstBase->RegisterViewClass(0x7E000004u), E_FAIL);
+
+    registered.Release();
+    for (CategoryMember& member : members)
+        member.mTarget = nullptr;
+}
+
 TEST(DocManagerClassTest, TheStaticClassObjectMakesAggregatedManagersOnly)
 {
     COMPtr<IUnknown> found;

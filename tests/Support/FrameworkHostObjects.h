@@ -1129,6 +1129,17 @@ public:
         factory->RegisterClassObject(static_cast<ICAFClassObject*>(&host.mPlayer));
         factory->RegisterClassObject(static_cast<ICAFClassObject*>(&host.mRecorder));
     }
+
+    // Runs before the framework is cleaned up: every host object must be gone by then.
+    void TearDown() override
+    {
+        EXPECT_EQ(DocumentHost::Get().mManager.GetDocumentCount(), 0u);
+        EXPECT_EQ(HostDocument::Live(), 0);
+        EXPECT_EQ(HostView::Live(), 0);
+        EXPECT_EQ(HostViewClass::Live(), 0);
+        EXPECT_EQ(HostDocClass::Live(), 0);
+        EXPECT_EQ(HostMacro::Live(), 0);
+    }
 };
 
 } // namespace ks::test

@@ -1,6 +1,8 @@
 #include "CAF/CAFCore/CafCoreRootDocBase.h"
 
 #include "CAF/CAFCore/CafCoreCommand.h"
+#include "CAF/CAFCore/Persist/CAFStreams.h"
+#include "ContainerStreams.h"
 
 #include "CAF/Client/ICAFFrameWork.h"
 #include "CAF/Client/Index/CAFArray.h"
@@ -125,6 +127,34 @@ TEST_F(RootDocBaseTest, RestoringViewsReopensTheOpenWindowsOrElseThePrimaryView)
         EXPECT_EQ(mPlain->mMade, c.plain);
         document->GetDocument()->Close();
     }
+}
+
+TEST_F(RootDocBaseTest, StoredPositionsReopenTheirViewsInAnotherDocument)
+{
+    COMPtr<HostDocument> first = NewRoot();
+    Send(first.Get(),
+         MakeMessage(
+             CAFCore::kPositionViewMessage, CAFId(kPlainView), std::uint32_t(1), tagRECT{-8, 20, 300, 400})
+             .Get());
+    WindowMessage(first.Get(), CAFCore::kRestoreViewMessage, kPlainView, 1);
+    const std::string bytes = containertest::WriteStream([&](IBinOutStream& out) {
+        CAF::OutStream stream(&out);
+        RootBaseOf(first.Get())->Write(stream);
+    });
+    first->GetDocument()->Close();
+
+    COMPtr<HostDocument> second = NewRoot();
+    containertest::StreamReader in(bytes);
+    CAF::InStream stream(in.Get());
+    ASSERT_TRUE(RootBaseOf(second.Get())->Read(stream));
+    const tagWindowPosInfo info = Position(second.Get(), kPlainView, 1);
+    EXPECT_EQ(info.left, -8);
+    EXPECT_EQ(info.bottom, 400);
+    EXPECT_EQ(info.state, kWindowOpen | kWindowNormal);
+    EXPECT_EQ(second->GetDocument()->RestoreViews(), S_OK);
+    EXPECT_EQ(mPlain->mMade, 1);
+    EXPECT_EQ(mPrimary->mMade, 0);
+    second->GetDocument()->Close();
 }
 
 TEST_F(RootDocBaseTest, AViewOpenedOnRestoreThatClosesTheDocumentEndsTheRestore)

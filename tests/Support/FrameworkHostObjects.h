@@ -3,21 +3,36 @@
 // The objects a framework application supplies and this program does not: a
 // standard message factory (class 0x80000007) with its messages, an
 // application with a message handler, documents with undo histories, views and
-// view classes that aggregate the framework's view class base. Heap objects
-// count their references and delete themselves; counters and logs let a test
-// see what reached them.
+// view classes that aggregate the framework's view class base, host documents
+// built on CAF::FileDocument with their classes, views and view classes, a
+// client window site class, and macros with a macro player and recorder.
+// Heap objects count their references and delete themselves; counters and
+// logs let a test see what reached them. The class objects a host registers
+// are registered once per test program by DocumentHostEnvironment.
 
+#include "CAF/CAFCore/CafCoreDocAggBaseClass.h"
+#include "CAF/CAFCore/CafCoreDocManager.h"
+#include "CAF/CAFCore/docsite.h"
+#include "CAF/Client/CAFDocument.h"
 #include "CAF/Client/CAFEventHandler.h"
+#include "CAF/Client/IClientWindow.h"
 #include "CAF/Client/IDocument.h"
+#include "CAF/Client/IDocumentClass.h"
+#include "CAF/Client/IMacro.h"
 #include "CAF/Client/IObjectFactory.h"
 #include "CAF/Client/IUndoHistory.h"
 #include "CAF/Client/IViewClass.h"
 #include "CAF/Client/ObjectFactoryAccess.h"
 #include "CAF/Client/msghndlr.h"
 #include "CAF/String/CAFString.h"
+#include "Support/FrameworkTestObjects.h"
 #include "util/COMPtr.h"
+#include "util/InterfaceContainerWithIEnum.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -489,6 +504,649 @@ private:
     ViewClassFlags mFlags;
     IUnknown* mInner = nullptr;
     int mRefs = 0;
+};
+
+// ---- document hosts
+
+// The events a host view or test wants from a document.
+inline constexpr std::uint32_t kDocumentNamedEvent = 0x80050000u;
+inline constexpr std::uint32_t kUpdateViewsEvent = 0x80050002u;
+inline constexpr std::uint32_t kRevertEvent = 0x80050005u;
+
+// A view of a document: a message handler and observer of its document, with
+// a window when asked. Hooks let a test act from inside the host's calls.
+class HostView : public IView,
+                 public IDocView,
+                 public IClientWindow,
+                 public CAF::EventHandler,
+                 public Counted<HostView> {
+public:
+    HostView(ViewId id, IDocument* document, bool window) : mId(id), mDocument(document), mWindow(window) {}
+
+    HRESULT QueryInterface(const _GUID& iid, void** out) override
+    {
+        *out = nullptr;
+        IUnknown* face = nullptr;
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IView))
+            face = static_cast<IView*>(this);
+        else if (IsEqualGUID(iid, IID_IDocView))
+            face = static_cast<IDocView*>(this);
+        else if (IsEqualGUID(iid, IID_IClientWindow) && mWindow)
+            face = static_cast<IClientWindow*>(this);
+        else if (IsEqualGUID(iid, IID_IMessageHandler))
+            face = static_cast<IMessageHandler*>(this);
+        else if (IsEqualGUID(iid, IID_IObserver))
+            face = static_cast<IObserver*>(this);
+        else if (IsEqualGUID(iid, IID_ICAFCommandHandler))
+            face = static_cast<ICAFCommandHandler*>(this);
+        else
+            return E_NOINTERFACE;
+        face->AddRef();
+        *out = face;
+        return S_OK;
+    }
+    ULONG AddRef() override { return Up(); }
+    ULONG Release() override { return Down(); }
+
+    HRESULT GetViewId(ViewId* id) override
+    {
+        *id = mId;
+        return S_OK;
+    }
+    HRESULT Close() override
+    {
+        ++mCloses;
+        if (onClose)
+            onClose();
+        return S_OK;
+    }
+    HRESULT SetIndex(unsigned int index) override
+    {
+        mIndex = index;
+        return S_OK;
+    }
+    HRESULT GetDocument(IDocument** out) override
+    {
+        *out = mDocument.Get();
+        if (*out)
+            (*out)->AddRef();
+        return S_OK;
+    }
+    HRESULT BringToFront(IUnknown** out) override
+    {
+        ++mFronts;
+        *out = nullptr;
+        return S_OK;
+    }
+
+    HRESULT RegisterEvents(ISubject* subject) override
+    {
+        for (std::uint32_t event : {kDocumentNamedEvent, kUpdateViewsEvent, kRevertEvent})
+            subject->RegisterEvent(static_cast<IObserver*>(this), event, 0);
+        return S_OK;
+    }
+    HRESULT Notify(ISubject*, std::uint32_t event, std::uint32_t, void*) override
+    {
+        mEvents.push_back(event);
+        if (onNotify)
+            onNotify(event);
+        return S_OK;
+    }
+    HRESULT DispatchADIMessage(const IMessage* message) override
+    {
+        std::uint32_t id = 0;
+        message->GetMsgId(&id);
+        mMessages.push_back(id);
+        return CAF::EventHandler::DispatchADIMessage(message);
+    }
+
+    ViewId mId;
+    COMPtr<IDocument> mDocument;
+    bool mWindow;
+    int mCloses = 0;
+    int mFronts = 0;
+    unsigned int mIndex = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> mEvents;
+    std::vector<std::uint32_t> mMessages;
+    std::function<void()> onClose;
+    std::function<void(std::uint32_t)> onNotify;
+};
+
+// A host view class: makes HostViews of its id and keeps them in mViews.
+class HostViewClass : public IDocViewClass, public Counted<HostViewClass> {
+public:
+    HostViewClass(std::uint32_t id, ViewClassFlags flags, bool window = true)
+        : mId(id), mFlags(flags), mWindow(window)
+    {
+    }
+
+    HRESULT QueryInterface(const _GUID& iid, void** out) override
+    {
+        return AnswerFaces<IDocViewClass, IViewClass>(this, iid, out);
+    }
+    ULONG AddRef() override { return Up(); }
+    ULONG Release() override { return Down(); }
+
+    HRESULT GetId(std::uint32_t* id) override
+    {
+        *id = mId;
+        return S_OK;
+    }
+    HRESULT Reserved2() override { return E_NOTIMPL; }
+    HRESULT Reserved3() override { return E_NOTIMPL; }
+    HRESULT GetName(ICAFString** name) override
+    {
+        CAF::String("view").GetADIStringI(name);
+        return S_OK;
+    }
+    HRESULT GetMenuInfo(void**, ViewMenuInfo*) override { return E_NOTIMPL; }
+    HRESULT GetFlags(ViewClassFlags* flags) override
+    {
+        *flags = mFlags;
+        return S_OK;
+    }
+    // The views are numbered in order of creation.
+    HRESULT CreateDocView(IDocument* document, IDocView** out) override
+    {
+        *out = nullptr;
+        if (mMakesNoView)
+            return E_FAIL;
+        auto* view = new HostView(ViewId{mId, static_cast<std::uint32_t>(mMade++)}, document, mWindow);
+        view->AddRef();
+        *out = view;
+        if (onCreate)
+            onCreate(view);
+        return S_OK;
+    }
+
+    std::uint32_t mId;
+    ViewClassFlags mFlags;
+    bool mWindow;
+    bool mMakesNoView = false;
+    int mMade = 0;
+    std::function<void(HostView*)> onCreate;
+};
+
+// A host document class with its view classes, named by a class GUID.
+class HostDocClass : public ICustomDocClass2, public IDocumentClass, public Counted<HostDocClass> {
+public:
+    explicit HostDocClass(const _GUID& guid, std::vector<HostViewClass*> viewClasses = {}) : mGuid(guid)
+    {
+        for (HostViewClass* viewClass : viewClasses)
+            mViewClasses.push_back(viewClass);
+    }
+
+    HRESULT QueryInterface(const _GUID& iid, void** out) override
+    {
+        *out = nullptr;
+        IUnknown* face = nullptr;
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ICustomDocClass)
+            || IsEqualGUID(iid, IID_ICustomDocClass2))
+            face = static_cast<ICustomDocClass2*>(this);
+        else if (IsEqualGUID(iid, IID_IDocumentClass))
+            face = static_cast<IDocumentClass*>(this);
+        else
+            return E_NOINTERFACE;
+        face->AddRef();
+        *out = face;
+        return S_OK;
+    }
+    ULONG AddRef() override { return Up(); }
+    ULONG Release() override { return Down(); }
+
+    // ---- ICustomDocClass2
+    HRESULT GetClassName(ICAFString** name) override
+    {
+        CAF::String("document").GetADIStringI(name);
+        return S_OK;
+    }
+    HRESULT GetFlags(unsigned int* flags) override
+    {
+        *flags = 0;
+        return S_OK;
+    }
+    HRESULT CreateDocument(IDocManager*, IDocumentSite*, unsigned int, IUnknown** document) override
+    {
+        *document = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT OnRegister(IDocumentClass*) override { return S_OK; }
+    HRESULT OnClose() override { return S_OK; }
+    HRESULT GetMaxDocuments(std::int64_t* count) override
+    {
+        *count = 100;
+        return S_OK;
+    }
+    HRESULT OnAppStartup() override { return S_OK; }
+    HRESULT GetClassGuid(const _GUID** guid) override
+    {
+        *guid = &mGuid;
+        return S_OK;
+    }
+
+    // ---- IDocumentClass
+    HRESULT GetApplication(ICAFApplication** out) override
+    {
+        *out = nullptr;
+        return S_OK;
+    }
+    HRESULT GetPrimaryViewClass(IDocViewClass** out) override
+    {
+        *out = nullptr;
+        return S_FALSE;
+    }
+    HRESULT GetViewClass(unsigned int id, IDocViewClass** out) override
+    {
+        for (const COMPtr<HostViewClass>& viewClass : mViewClasses) {
+            if (viewClass->mId == id) {
+                *out = viewClass.Get();
+                viewClass->AddRef();
+                return S_OK;
+            }
+        }
+        return E_FAIL;
+    }
+    HRESULT ForEachViewClass(IViewClassAction*) override { return S_OK; }
+    HRESULT EnumViewClasses(IEnumViewClasses** out) override
+    {
+        auto* list = new utl::InterfaceContainerWithIEnum<IDocViewClass, IEnumViewClasses>();
+        for (const COMPtr<HostViewClass>& viewClass : mViewClasses)
+            list->Add(viewClass.Get());
+        *out = list->GetEnum();
+        return S_OK;
+    }
+    HRESULT RegisterChildDocuments(const _GUID*) override { return S_OK; }
+    HRESULT RegisterChildDocClass(IDocumentClass*) override { return S_OK; }
+    HRESULT EnumChildDocClasses(IEnumDocumentClasses** out) override
+    {
+        *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT EnumFileTypes(unsigned long, IEnumDocFileDescr** out) override
+    {
+        *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT AddFileDescriptor(IDocFileDescr*) override { return S_OK; }
+    HRESULT Close() override { return S_OK; }
+    HRESULT OnActivateDoc(IDocument* document) override
+    {
+        mActivated.push_back(document);
+        return S_OK;
+    }
+    HRESULT RegisterOleDocumentClass(short) override { return S_OK; }
+
+    _GUID mGuid;
+    std::vector<COMPtr<HostViewClass>> mViewClasses;
+    std::vector<IDocument*> mActivated;
+};
+
+// A host document: answers ICustomDocument, IFileDocument and its own
+// handler faces, and passes every other query to its document base.
+class HostDocument : public CAF::FileDocument, public Counted<HostDocument> {
+public:
+    HostDocument(IDocumentSite* site, ICustomDocClass* documentClass, bool root)
+        : CAF::FileDocument(nullptr, site, documentClass, root)
+    {
+    }
+
+    HRESULT QueryInterface(const _GUID& iid, void** out) override
+    {
+        *out = nullptr;
+        IUnknown* face = nullptr;
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ICustomDocument))
+            face = static_cast<ICustomDocument*>(this);
+        else if (IsEqualGUID(iid, IID_IFileDocument))
+            face = static_cast<IFileDocument*>(this);
+        else if (IsEqualGUID(iid, IID_IMessageHandler))
+            face = static_cast<IMessageHandler*>(this);
+        else if (IsEqualGUID(iid, IID_IObserver))
+            face = static_cast<IObserver*>(this);
+        else if (IsEqualGUID(iid, IID_ICAFCommandHandler))
+            face = static_cast<ICAFCommandHandler*>(this);
+        if (face) {
+            face->AddRef();
+            *out = face;
+            return S_OK;
+        }
+        if (FAILED(GetInnerInterface(iid, out)) || !*out)
+            return E_NOINTERFACE;
+        static_cast<IUnknown*>(*out)->AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return static_cast<ULONG>(++mRefs); }
+    // The count is held up while the document base goes: its calls reach this object.
+    ULONG Release() override
+    {
+        const int count = --mRefs;
+        if (count == 0) {
+            mRefs = 1;
+            delete this;
+        }
+        return static_cast<ULONG>(count);
+    }
+
+    HRESULT Close() override
+    {
+        ++mCloses;
+        if (onClose)
+            onClose();
+        return S_OK;
+    }
+    HRESULT OnExecuteAction() override
+    {
+        ++mExecuted;
+        return S_OK;
+    }
+
+    int Refs() const { return mRefs; }
+
+    int mCloses = 0;
+    int mExecuted = 0;
+    std::function<void()> onClose;
+
+private:
+    int mRefs = 0;
+};
+
+// The document manager's stand-in: the site of root documents and the root of
+// their message handlers, with the test application.
+class HostDocManager : public IDocManager, public CAFCore::DocumentSite, public CAF::MessageHandler {
+public:
+    HRESULT QueryInterface(const _GUID& iid, void** out) override
+    {
+        *out = nullptr;
+        IUnknown* face = nullptr;
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDocManager))
+            face = static_cast<IDocManager*>(this);
+        else if (IsEqualGUID(iid, IID_IDocumentSite))
+            face = static_cast<IDocumentSite*>(this);
+        else if (IsEqualGUID(iid, IID_IMessageHandler))
+            face = static_cast<IMessageHandler*>(this);
+        else
+            return E_NOINTERFACE;
+        face->AddRef();
+        *out = face;
+        return S_OK;
+    }
+    // Lives for the whole program.
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+
+    HRESULT GetApplication(ICAFApplication** out) override
+    {
+        *out = mApplication;
+        if (*out)
+            (*out)->AddRef();
+        return S_OK;
+    }
+
+    ICAFApplication* mApplication = nullptr;
+};
+
+// A class object that lives for the whole program and answers one interface besides its own.
+template <class I, std::uint32_t kId>
+class ProgramClassObject : public ICAFClassObject, public I {
+public:
+    HRESULT QueryInterface(const _GUID& iid, void** out) override
+    {
+        *out = nullptr;
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ICAFClassObject))
+            *out = static_cast<ICAFClassObject*>(this);
+        else if (IsEqualGUID(iid, I::GetIID()) && mAvailable)
+            *out = static_cast<I*>(this);
+        else
+            return E_NOINTERFACE;
+        return S_OK;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+
+    HRESULT GetTypeId(std::uint32_t* typeId) const override
+    {
+        *typeId = kId;
+        return S_OK;
+    }
+    HRESULT GetCategory(const _GUID** category) const override
+    {
+        *category = nullptr;
+        return S_OK;
+    }
+    HRESULT GetObjectName(ICAFString** name) const override
+    {
+        CAF::String("host class object").GetADIStringI(name);
+        return S_OK;
+    }
+
+    // A host without this service: the class object does not answer I.
+    bool mAvailable = true;
+};
+
+// The client window site class: records each window it is asked to place.
+class HostWindowSiteClass : public ProgramClassObject<IClientWindowSiteClass, kClientWindowSiteClassId> {
+public:
+    HRESULT CreateSite(bool flag, IClientWindow* window, IUnknown** site) override
+    {
+        mPlaced.push_back({flag, window});
+        *site = nullptr;
+        return S_OK;
+    }
+    HRESULT GetActiveSite(IClientWindowSite** out) override
+    {
+        *out = nullptr;
+        return S_FALSE;
+    }
+
+    struct Placement {
+        bool flag;
+        IClientWindow* window;
+    };
+    std::vector<Placement> mPlaced;
+};
+
+// A macro: a name, a menu text and its messages.
+class HostMacro : public IMacro, public IMessageContainer, public Counted<HostMacro> {
+public:
+    HostMacro(const char* name, std::vector<COMPtr<IMessage>> messages = {})
+        : mName(name), mMessages(std::move(messages))
+    {
+    }
+
+    HRESULT QueryInterface(const _GUID& iid, void** out) override
+    {
+        return AnswerFaces<IMacro, IMessageContainer>(this, iid, out);
+    }
+    ULONG AddRef() override { return Up(); }
+    ULONG Release() override { return Down(); }
+
+    HRESULT GetName(ICAFString** name) override
+    {
+        mName.GetADIStringI(name);
+        return S_OK;
+    }
+    HRESULT GetMenuText(ICAFString** text) override
+    {
+        mName.GetADIStringI(text);
+        return S_OK;
+    }
+    HRESULT GetBitmap(void** bitmap) override
+    {
+        *bitmap = nullptr;
+        return S_OK;
+    }
+    HRESULT GetAccelerator(std::uint32_t* packedKey) override
+    {
+        *packedKey = 0;
+        return S_OK;
+    }
+    HRESULT GetCount(unsigned int* count) override
+    {
+        *count = static_cast<unsigned int>(mMessages.size());
+        return S_OK;
+    }
+    HRESULT GetMessage(unsigned int index, IMessage** out) override
+    {
+        *out = index < mMessages.size() ? mMessages[index].Get() : nullptr;
+        if (*out)
+            (*out)->AddRef();
+        return *out ? S_OK : E_FAIL;
+    }
+
+    CAF::String mName;
+    std::vector<COMPtr<IMessage>> mMessages;
+};
+
+// The macro player (class 0x80000015): plays a macro by sending its messages
+// to mTarget, and records every call.
+class HostMacroPlayer : public ProgramClassObject<IMacroPlayer, kMacroPlayerClassId> {
+public:
+    HRESULT IsPlaying(short* playing) override
+    {
+        *playing = mPlaying || mDepth > 0 ? 1 : 0;
+        return S_OK;
+    }
+    HRESULT Play(IMessageContainer* messages, IMacroBlockTerminationCondition* condition) override
+    {
+        mCalls.push_back("Play");
+        mConditions.push_back(condition);
+        if (onPlay)
+            onPlay();
+        Send(messages);
+        return S_OK;
+    }
+    HRESULT PlayBlock(IMessageContainer* messages, IMacroBlockTerminationCondition* condition) override
+    {
+        mCalls.push_back("PlayBlock");
+        mConditions.push_back(condition);
+        if (condition) {
+            short go = -1;
+            condition->Continue(1, &go);
+            mContinues.push_back(go);
+        }
+        Send(messages);
+        return S_OK;
+    }
+
+    void Reset()
+    {
+        mCalls.clear();
+        mConditions.clear();
+        mContinues.clear();
+        mPlaying = false;
+        mTarget = nullptr;
+        mAvailable = true;
+        onPlay = nullptr;
+    }
+
+    bool mPlaying = false;
+    int mDepth = 0;
+    IMessageHandler* mTarget = nullptr;
+    std::vector<std::string> mCalls;
+    std::vector<IMacroBlockTerminationCondition*> mConditions;
+    std::vector<short> mContinues;
+    std::function<void()> onPlay;
+
+private:
+    void Send(IMessageContainer* messages)
+    {
+        if (!mTarget || !messages)
+            return;
+        ++mDepth;
+        unsigned int count = 0;
+        messages->GetCount(&count);
+        for (unsigned int i = 0; i < count; ++i) {
+            COMPtr<IMessage> message;
+            messages->GetMessage(i, message.Receive());
+            if (message.IsValid())
+                mTarget->DispatchADIMessage(message.Get());
+        }
+        --mDepth;
+    }
+};
+
+class HostMacroRecorder : public ProgramClassObject<IMacroRecorder, kMacroRecorderClassId> {
+public:
+    HRESULT IsRecording(short* recording) override
+    {
+        *recording = mRecording ? 1 : 0;
+        return S_OK;
+    }
+
+    bool mRecording = false;
+};
+
+// Records every message the processor hands out, before its target sees it.
+class MessageHook : public CAF::MessageHandler, public CountedUnknown {
+public:
+    HRESULT QueryInterface(const _GUID&, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return Up(); }
+    ULONG Release() override { return Down(); }
+
+    HRESULT DispatchADIMessage(const IMessage* message) override
+    {
+        std::uint32_t id = 0;
+        message->GetMsgId(&id);
+        mIds.push_back(id);
+        return S_OK;
+    }
+
+    std::vector<std::uint32_t> mIds;
+};
+
+// The application of the document host, living for the whole program.
+class HostApplication : public ICAFApplication, public CAF::MessageHandler {
+public:
+    HRESULT QueryInterface(const _GUID& iid, void** out) override
+    {
+        return AnswerFaces<ICAFApplication, IMessageHandler>(this, iid, out);
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+};
+
+// What a program registers as the host of documents: the application, the
+// document manager, the document base class object and the host's services.
+struct DocumentHost {
+    static DocumentHost& Get()
+    {
+        static DocumentHost* host = new DocumentHost();
+        return *host;
+    }
+
+    HostApplication mApplication;
+    HostDocManager mManager;
+    HostWindowSiteClass mWindowSites;
+    HostMacroPlayer mPlayer;
+    HostMacroRecorder mRecorder;
+};
+
+class DocumentHostEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        DocumentHost& host = DocumentHost::Get();
+        IObjectFactory* factory = ObjectFactoryAccessor::Get();
+        host.mManager.mApplication = &host.mApplication;
+        factory->RegisterClassObject(new CAFCore::DocumentAggBaseClass(&host.mApplication, &host.mManager));
+        factory->RegisterClassObject(static_cast<ICAFClassObject*>(&host.mWindowSites));
+        factory->RegisterClassObject(static_cast<ICAFClassObject*>(&host.mPlayer));
+        factory->RegisterClassObject(static_cast<ICAFClassObject*>(&host.mRecorder));
+    }
+
+    // Runs before the framework is cleaned up: every host object must be gone by then.
+    void TearDown() override
+    {
+        EXPECT_EQ(DocumentHost::Get().mManager.GetDocumentCount(), 0u);
+        EXPECT_EQ(HostDocument::Live(), 0);
+        EXPECT_EQ(HostView::Live(), 0);
+        EXPECT_EQ(HostViewClass::Live(), 0);
+        EXPECT_EQ(HostDocClass::Live(), 0);
+        EXPECT_EQ(HostMacro::Live(), 0);
+    }
 };
 
 } // namespace ks::test

@@ -2,6 +2,7 @@
 
 #include "Base/Assert.h"
 #include "CAF/CAFCore/CafCoreCommand.h"
+#include "CAF/CAFCore/Persist/CAFStreams.h"
 #include "CAF/Client/ObjectFactoryAccess.h"
 #include "CAF/Client/QueryAnswer.h"
 #include "CAF/Client/binstructs.h"
@@ -184,6 +185,41 @@ void MacrosUIManager::Close()
     DestroyCommands();
     ReleaseSink();
     mClosed = true;
+}
+
+void MacrosUIManager::Write(CAF::OutStream& out) const
+{
+    out->WriteWord32(kVersion);
+    COMQPtr<IPersistObject> persist(GetMacros());
+    if (persist.IsValid())
+        persist->Write(out.GetStream());
+}
+
+// The macros are read into a container of their own and taken over only when
+// the whole record was read.
+bool MacrosUIManager::Read(CAF::InStream& in)
+{
+    IBinInStream* stream = in.GetStream();
+    std::uint32_t version = 0;
+    if (mClosed || !stream || FAILED(stream->ReadWord32(&version)) || version != kVersion)
+        return false;
+    const COMPtr<IIndex> read = NewMacroContainer();
+    COMQPtr<IPersistObject> persist(read.Get());
+    if (!persist.IsValid() || FAILED(persist->Read(stream)))
+        return false;
+    std::vector<COMPtr<IUnknown>> items;
+    unsigned int count = 0;
+    read->GetCount(&count);
+    for (unsigned int i = 0; i < count; ++i) {
+        COMPtr<IUnknown> item;
+        read->GetItem(i, item.Receive());
+        items.push_back(item);
+    }
+    read->Flush();
+    GetMacros()->Flush();
+    for (const COMPtr<IUnknown>& item : items)
+        GetMacros()->AddItem(item.Get());
+    return true;
 }
 
 // Last first. A command someone else still holds must not keep the sink as its handler.

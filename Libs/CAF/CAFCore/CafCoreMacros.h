@@ -16,6 +16,11 @@
 #include <memory>
 #include <vector>
 
+namespace CAF {
+class InStream;
+class OutStream;
+} // namespace CAF
+
 namespace CAFCore {
 
 inline constexpr std::uint32_t kPlayMacroMessage = 0x8001000Fu;
@@ -49,6 +54,8 @@ private:
 
 class MacrosUIManager {
 public:
+    static constexpr std::uint32_t kVersion = 1;
+
     // The sender is the document's, aimed at the document's own message handler.
     MacrosUIManager(IUnknown* document, CAF::MessageSender* sender);
     MacrosUIManager(const MacrosUIManager&) = delete;
@@ -62,6 +69,11 @@ public:
     // Without a reference; null when no macro has the name.
     IMacro* FindMacro(const CAF::String& name);
     void Close();
+
+    // Version 1, then the container's own stream form.
+    void Write(CAF::OutStream& out) const;
+    // All or nothing: a bad or foreign stream leaves the macros as they were.
+    bool Read(CAF::InStream& in);
 
     IIndex* GetMacros() const { return mMacros.GetIndex(); }
     DynId GetCommandGroup() const { return mCommandGroup; }

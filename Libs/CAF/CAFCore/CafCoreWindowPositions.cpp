@@ -113,6 +113,12 @@ bool WindowPositions::Read(CAF::InStream& in)
         if (!ReadEntry(stream, read[key]))
             return false;
     }
+    // The extra value is only ever set through the interface: a read keeps it.
+    for (auto& [key, entry] : read) {
+        const auto kept = mEntries.find(key);
+        if (kept != mEntries.end())
+            entry.extra = kept->second.extra;
+    }
     mEntries.swap(read);
     return true;
 }

@@ -1,6 +1,9 @@
 #include "CAF/CAFCore/CafCoreMacros.h"
 
 #include "CAF/CAFCore/CafCoreCommand.h"
+#include "CAF/CAFCore/Persist/CAFStreams.h"
+#include "ContainerStreams.h"
+#include "Support/ContainerItems.h"
 #include "Support/FrameworkHostObjects.h"
 #include "Support/FrameworkTestObjects.h"
 
@@ -179,6 +182,75 @@ TEST_F(MacrosTest, ClosingEmptiesTheContainerAndLeavesNoLiveCommandBehind)
     EXPECT_EQ(mManager->GetCommandCount(), 0u);
     mManager->Close();
     mManager->GetMacros()->Flush();
+}
+
+std::string WriteMacros(MacrosUIManager& manager)
+{
+    return containertest::WriteStream([&](IBinOutStream& out) {
+        CAF::OutStream stream(&out);
+        manager.Write(stream);
+    });
+}
+
+bool ReadMacros(MacrosUIManager& manager, const std::string& bytes)
+{
+    containertest::StreamReader in(bytes);
+    CAF::InStream stream(in.Get());
+    return manager.Read(stream);
+}
+
+std::vector<int> Values(MacrosUIManager& manager)
+{
+    std::vector<int> values;
+    unsigned int count = 0;
+    manager.GetMacros()->GetCount(&count);
+    for (unsigned int i = 0; i < count; ++i) {
+        COMPtr<IUnknown> item;
+        manager.GetMacros()->GetItem(i, item.Receive());
+        values.push_back(containertest::ValueOf(item.Get()));
+    }
+    return values;
+}
+
+TEST_F(MacrosTest, TheStreamFormRoundTripsAndABadStreamChangesNothing)
+{
+    containertest::PersistItem::Register();
+    Add(containertest::MakePersistItem(7).Get());
+    Add(containertest::MakePersistItem(9).Get());
+    const std::string good = WriteMacros(*mManager);
+    EXPECT_EQ(good.substr(containertest::kHeaderSize, 4), containertest::U32(1));
+
+    MacrosUIManager other(nullptr, mSender.get());
+    other.GetMacros()->AddItem(containertest::MakePersistItem(1).Get());
+    EXPECT_TRUE(ReadMacros(other, good));
+    EXPECT_EQ(Values(other), (std::vector<int>{7, 9}));
+    // Items that are not macros make commands that play nothing.
+    EXPECT_EQ(other.GetCommandCount(), 2u);
+    other.HandleCommand(CAFId(std::uint32_t(other.GetCommandGroup()) << 16));
+    EXPECT_TRUE(mReceiver.mPlayed.empty());
+
+    auto patched = [&](std::size_t at, const std::string& bytes) {
+        std::string copy = good;
+        copy.replace(at, bytes.size(), bytes);
+        return copy;
+    };
+    const std::pair<const char*, std::string> kBad[] = {
+        {"version 2", patched(containertest::kHeaderSize, containertest::U32(2))},
+        {"version 0", patched(containertest::kHeaderSize, containertest::U32(0))},
+        {"a damaged container record",
+         patched(containertest::kHeaderSize + 12, containertest::U32(0xFFFFFFF0u))},
+        {"the version alone", containertest::WriteStream([](IBinOutStream& out) { out.WriteWord32(1); })},
+        {"nothing", containertest::WriteStream([](IBinOutStream&) {})},
+    };
+    for (const auto& [name, bytes] : kBad) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(ReadMacros(other, bytes));
+        EXPECT_EQ(Values(other), (std::vector<int>{7, 9}));
+        EXPECT_EQ(other.GetCommandCount(), 2u);
+    }
+    other.Close();
+    mManager->Close();
+    EXPECT_EQ(containertest::TestItem::Live(), 0);
 }
 
 TEST(PlayOnceTest, ContinueAnswersBitZeroOfTheFlags)

@@ -18,5 +18,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new ks::test::FrameworkEnvironment);
     ::testing::AddGlobalTestEnvironment(new MessageFactoryEnvironment);
+    ::testing::AddGlobalTestEnvironment(new ks::test::DocumentHostEnvironment);
     return RUN_ALL_TESTS();
 }

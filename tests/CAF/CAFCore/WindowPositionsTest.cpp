@@ -131,6 +131,13 @@ TEST(WindowPositionsTest, StatesAndTheInterfaceRecord)
     positions.GetWindowPosition(kTable, &back);
     EXPECT_EQ(back.extra, 0x1234567890ull);
     EXPECT_EQ(back.state, kWindowMaximized);
+
+    // Reading the stream form keeps the extra value of a key it names again.
+    const std::string bytes = Written(positions);
+    ASSERT_TRUE(ReadInto(positions, bytes.substr(containertest::kHeaderSize)));
+    positions.GetWindowPosition(kTable, &back);
+    EXPECT_EQ(back.extra, 0x1234567890ull);
+    EXPECT_EQ(back.left, 1);
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 #include "CAF/Client/Actions/CAFCompositeAction.h"
-#include "CAF/Client/CAFDocument.h"
 #include "CAF/Client/IEventMap.h"
 #include "util/COMPtr.h"
 
@@ -168,90 +167,6 @@ TEST(CompositeAction, ReleasesItsActions)
     kept->Release();
     kept = nullptr;
     EXPECT_TRUE(destroyed);
-}
-
-// A document base whose subject records what it is told.
-class DocumentBase : public ISubject {
-public:
-    HRESULT QueryInterface(const IID& iid, void** out) override
-    {
-        if (iid == IID_IUnknown || iid == IID_ISubject) {
-            AddRef();
-            *out = static_cast<ISubject*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++mRefCount; }
-    ULONG Release() override { return --mRefCount; }
-    HRESULT NotifyObservers(std::uint32_t event, void*) override
-    {
-        mLog->push_back("event " + std::to_string(event));
-        return S_OK;
-    }
-    HRESULT AttachObserver(IObserver*) override { return S_OK; }
-    HRESULT DetachObserver(IObserver*) override { return S_OK; }
-    HRESULT RegisterEvent(IObserver*, std::uint32_t, std::uint32_t) override { return S_OK; }
-
-    std::vector<std::string>* mLog = nullptr;
-    ULONG mRefCount = 0;
-};
-
-// A client document; its host would answer for its IUnknown.
-class TestDocument : public CAF::Document {
-public:
-    using CAF::Document::Document;
-    HRESULT QueryInterface(const IID&, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-};
-
-// Notes the document's suspension count while it runs.
-class ProbeAction : public CAF::Action {
-public:
-    ProbeAction(std::vector<std::string>* log, CAF::Document* document)
-        : CAF::Action("probe"), mLog(log), mDocument(document)
-    {
-    }
-    bool Do() override
-    {
-        mLog->push_back("suspended " + std::to_string(mDocument->GetRevertSuspendCount()));
-        return true;
-    }
-    bool UnDo() override { return Do(); }
-
-private:
-    std::vector<std::string>* mLog;
-    CAF::Document* mDocument;
-};
-
-TEST(CompositeAction, HoldsBackTheDocumentsRevert)
-{
-    std::vector<std::string> log;
-    DocumentBase base;
-    base.mLog = &log;
-    base.AddRef();
-    TestDocument document(&base);
-    {
-        COMPtr<IAction> composite;
-        auto* list = new CAF::CompositeAction("Edit", &document);
-        composite = static_cast<IAction*>(list);
-        list->Add(new ProbeAction(&log, &document));
-        list->Add(new ProbeAction(&log, &document));
-        short changed = 0;
-        composite->Do(&changed);
-        composite->Undo(&changed);
-    }
-    const std::string revert = "event " + std::to_string(0x80050005u);
-    EXPECT_EQ(log,
-              (std::vector<std::string>{
-                  "suspended 1", "suspended 1", revert, "suspended 1", "suspended 1", revert}));
-    EXPECT_EQ(document.GetRevertSuspendCount(), 0);
 }
 
 } // namespace

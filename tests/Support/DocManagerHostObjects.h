@@ -484,9 +484,9 @@ private:
 // A host application object: its message handler records what reaches it, its
 // message parent is what a test sets, and everything it does not answer itself
 // goes to the framework's application object aggregated in it.
-class HostApplication : public ICAFApplication,
-                        public CAF::MessageHandler,
-                        public AggregatingHost<HostApplication> {
+class AggregatingApplication : public ICAFApplication,
+                               public CAF::MessageHandler,
+                               public AggregatingHost<AggregatingApplication> {
 public:
     // Aggregates the application object made by its class object.
     HRESULT Aggregate(IGenericClassObject* applicationClass)

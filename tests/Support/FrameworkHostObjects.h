@@ -880,6 +880,26 @@ public:
             (*out)->AddRef();
         return S_OK;
     }
+    // Documents ask their manager for the application only.
+    HRESULT GetActiveView(IDocView**) override { return E_NOTIMPL; }
+    HRESULT GetActiveRootDocument(IDocument**) override { return E_NOTIMPL; }
+    HRESULT GetActiveDocument(IDocument**) override { return E_NOTIMPL; }
+    HRESULT RegisterDocumentClass(IDocumentClass*) override { return E_NOTIMPL; }
+    HRESULT RegisterDocumentClasses(const _GUID*) override { return E_NOTIMPL; }
+    HRESULT GetRegisteredDocClassCount(unsigned long*) override { return E_NOTIMPL; }
+    HRESULT GetDocumentClassByName(ICAFString*, IDocumentClass**) override { return E_NOTIMPL; }
+    HRESULT GetDocumentClass(const _GUID*, IDocumentClass**) override { return E_NOTIMPL; }
+    HRESULT EnumDocumentClasses(IEnumDocumentClasses**) override { return E_NOTIMPL; }
+    HRESULT EnumFileDescriptions(unsigned long, IEnumDocFileDescr**) override { return E_NOTIMPL; }
+    HRESULT NewDocument(const _GUID*, IDocument**) override { return E_NOTIMPL; }
+    HRESULT OpenDocument(ICAFString*, unsigned int, unsigned int, IDocument**) override { return E_NOTIMPL; }
+    HRESULT CloseCurrentDoc() override { return E_NOTIMPL; }
+    HRESULT CloseAllDocuments() override { return E_NOTIMPL; }
+    HRESULT Close() override { return E_NOTIMPL; }
+    HRESULT EnumDocuments(IEnumDocuments** out) override { return CAFCore::DocumentSite::EnumDocuments(out); }
+    HRESULT GetViewClassByName(ICAFString*, IViewClass**) override { return E_NOTIMPL; }
+    HRESULT GetDocumentByName(ICAFString*, IDocument**) override { return E_NOTIMPL; }
+    HRESULT NotifyAppStartup() override { return E_NOTIMPL; }
 
     ICAFApplication* mApplication = nullptr;
 };
@@ -1106,6 +1126,13 @@ public:
     }
     ULONG AddRef() override { return 2; }
     ULONG Release() override { return 1; }
+
+    HRESULT GetMessageParent(IUnknown** out) override
+    {
+        *out = nullptr;
+        return S_OK;
+    }
+    HRESULT OnDocumentClassRegistered(IDocumentClass*) override { return S_OK; }
 };
 
 // What a program registers as the host of documents: the application, the

@@ -10,7 +10,7 @@
 #include "CAF/Client/Actions/CAFAction.h"
 #include "CAF/Client/ObjectFactoryAccess.h"
 #include "MacWin/my_windows.h"
-#include "Support/ApplicationHostObjects.h"
+#include "Support/DocManagerHostObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 namespace {
 
-using ks::test::HostApplication;
+using ks::test::AggregatingApplication;
 using ks::test::HostDocument;
 using ks::test::RecordingEnabler;
 using ks::test::TestApplication;
@@ -46,7 +46,7 @@ protected:
         CAFCore::InitCAFCore();
         TestMsgFactory::Register();
         TestWindowSites::Register();
-        mApplication = new HostApplication();
+        mApplication = new AggregatingApplication();
         ASSERT_EQ(mApplication->Aggregate(ClassObjectAs<IGenericClassObject>(0x80000023u)), S_OK);
         mCore = COMQPtr<ICAFCoreApplication>(static_cast<ICAFApplication*>(mApplication.Get()));
         ASSERT_TRUE(mCore.IsValid());
@@ -59,7 +59,7 @@ protected:
         mApplication.Release();
         CAFCore::CleanupCAFCore();
         CoUninitialize();
-        EXPECT_EQ(HostApplication::Live(), 0);
+        EXPECT_EQ(AggregatingApplication::Live(), 0);
         EXPECT_EQ(TestApplication::Live(), 0);
         EXPECT_EQ(TestDocClass::Live(), 0);
         EXPECT_EQ(TestDocViewClass::Live(), 0);
@@ -74,7 +74,7 @@ protected:
         return manager;
     }
 
-    COMPtr<HostApplication> mApplication;
+    COMPtr<AggregatingApplication> mApplication;
     COMPtr<ICAFCoreApplication> mCore;
 };
 
@@ -135,6 +135,17 @@ private:
     int* mValue;
 };
 
+// Client documents (CAF::FileDocument) built on the document base that the application registered.
+TestDocClass::Maker ClientDocuments(TestDocClass* documentClass)
+{
+    return [documentClass](IDocManager*, IDocumentSite* site) -> IUnknown* {
+        const bool root = COMQPtr<IDocManager>(site).IsValid();
+        ICustomDocument* document = new HostDocument(site, documentClass, root);
+        document->AddRef();
+        return document;
+    };
+}
+
 CAFCore::CommandImpl* CommandOf(const CAF::CommandGroup& group, std::uint32_t id)
 {
     for (unsigned int i = 0; i < group.GetCount(); ++i) {
@@ -161,8 +172,8 @@ TEST_F(ApplicationTest, ADocumentLivesFromRegistrationToShutdown)
     COMPtr<TestDocClass> parts(new TestDocClass("Part"));
     ASSERT_EQ(fixtures->Aggregate(classBases, true), S_OK);
     ASSERT_EQ(parts->Aggregate(classBases, false), S_OK);
-    fixtures->mMaker = HostDocument::MakerFor(fixtures.Get());
-    parts->mMaker = HostDocument::MakerFor(parts.Get());
+    fixtures->mMaker = ClientDocuments(fixtures.Get());
+    parts->mMaker = ClientDocuments(parts.Get());
 
     COMPtr<TestDocViewClass> plot(new TestDocViewClass(0x100, "Plot", 0x2 | 0x4 | 0x10000));
     COMPtr<TestDocViewClass> table(new TestDocViewClass(0x101, "Table", 0x2));
@@ -184,8 +195,9 @@ TEST_F(ApplicationTest, ADocumentLivesFromRegistrationToShutdown)
     ASSERT_EQ(manager->NewDocument(nullptr, document.Receive()), S_OK);
     COMQPtr<ICustomDocument> host(document.Get());
     auto* hostDocument = static_cast<HostDocument*>(host.Get());
-    EXPECT_EQ(hostDocument->Name(), "Untitled 1");
-    EXPECT_EQ(hostDocument->mInits, 1);
+    ICAFString* name = nullptr;
+    host->GetDocumentName(&name);
+    EXPECT_EQ(ks::test::Text(name), "Untitled 1");
     EXPECT_EQ(HostDocument::Live(), 2);
     COMPtr<IDocManager> itsManager;
     document->GetDocumentManager(itsManager.Receive());

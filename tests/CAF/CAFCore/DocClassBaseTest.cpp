@@ -15,7 +15,7 @@ namespace {
 using CAFCore::CommandImpl;
 using CAFCore::DocumentClassAggBaseClass;
 using CAFCore::RootDocClassBase;
-using ks::test::HostApplication;
+using ks::test::AggregatingApplication;
 using ks::test::RecordingEnabler;
 using ks::test::StopAtAction;
 using ks::test::TestApplication;
@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         TestMsgFactory::Instance();
-        mApplication = new HostApplication();
+        mApplication = new AggregatingApplication();
         mBaseClass = new DocumentClassAggBaseClass(mApplication.Get());
         mViewBaseClass = new CAFCore::ViewClassAggBaseClass(mApplication.Get());
     }
@@ -58,7 +58,7 @@ protected:
         EXPECT_EQ(TestFileDescr::Live(), 0);
         EXPECT_EQ(TestHostDocument::Live(), 0);
         EXPECT_EQ(TestApplication::Live(), 0);
-        EXPECT_EQ(HostApplication::Live(), 0);
+        EXPECT_EQ(AggregatingApplication::Live(), 0);
     }
 
     TestDocClass* MakeClass(const char* name, bool root)
@@ -98,7 +98,7 @@ protected:
         return texts;
     }
 
-    COMPtr<HostApplication> mApplication;
+    COMPtr<AggregatingApplication> mApplication;
     COMPtr<DocumentClassAggBaseClass> mBaseClass;
     COMPtr<CAFCore::ViewClassAggBaseClass> mViewBaseClass;
     std::vector<COMPtr<TestDocClass>> mClasses;

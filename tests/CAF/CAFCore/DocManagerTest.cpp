@@ -15,7 +15,7 @@ namespace {
 
 using CAFCore::DocManager;
 using CAFCore::DocumentClassAggBaseClass;
-using ks::test::HostApplication;
+using ks::test::AggregatingApplication;
 using ks::test::HostOf;
 using ks::test::TestApplication;
 using ks::test::TestDocClass;
@@ -36,7 +36,7 @@ class DocManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mApplication = new HostApplication();
+        mApplication = new AggregatingApplication();
         mBaseClass = new DocumentClassAggBaseClass(mApplication.Get());
         mViewBaseClass = new CAFCore::ViewClassAggBaseClass(mApplication.Get());
         mManagerObject = new ATL::CComObject<DocManager>();
@@ -62,7 +62,7 @@ protected:
         EXPECT_EQ(TestFileDescr::Live(), 0);
         EXPECT_EQ(TestView::Live(), 0);
         EXPECT_EQ(TestApplication::Live(), 0);
-        EXPECT_EQ(HostApplication::Live(), 0);
+        EXPECT_EQ(AggregatingApplication::Live(), 0);
     }
 
     TestDocClass* MakeClass(const char* name, unsigned int flags = 0, std::int64_t maximum = 100,
@@ -102,7 +102,7 @@ protected:
         return names;
     }
 
-    COMPtr<HostApplication> mApplication;
+    COMPtr<AggregatingApplication> mApplication;
     COMPtr<DocumentClassAggBaseClass> mBaseClass;
     COMPtr<CAFCore::ViewClassAggBaseClass> mViewBaseClass;
     ATL::CComObject<DocManager>* mManagerObject = nullptr;
@@ -591,7 +591,7 @@ TEST(DocManagerClassTest, TheStaticClassObjectMakesAggregatedManagersOnly)
     EXPECT_EQ(classObject->CreateObject(nullptr, IID_IDocManager, manager.Receive()), E_FAIL);
     EXPECT_FALSE(manager.IsValid());
 
-    COMPtr<HostApplication> outer(new HostApplication());
+    COMPtr<AggregatingApplication> outer(new AggregatingApplication());
     EXPECT_EQ(classObject->CreateObject(
                   static_cast<ICAFApplication*>(outer.Get()), IID_IDocManager, manager.Receive()),
               S_OK);

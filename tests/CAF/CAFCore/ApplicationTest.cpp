@@ -111,6 +111,17 @@ TEST_F(ApplicationTest, InitMakesOneManagerAndRegistersTheThreeBaseClasses)
     manager->Close();
 }
 
+// The host's own class objects came first: the application's are refused and
+// must not keep the application alive (the tear-down counts it out).
+TEST_F(ApplicationTest, RefusedClassObjectsLetGoOfTheApplication)
+{
+    IObjectFactory* factory = ObjectFactoryAccessor::Get();
+    factory->RegisterClassObject(new CAFCore::DocumentClassAggBaseClass(nullptr));
+    factory->RegisterClassObject(new CAFCore::ViewClassAggBaseClass(nullptr));
+    EXPECT_EQ(mCore->Init(), S_OK);
+    Manager()->Close();
+}
+
 TEST_F(ApplicationTest, QueriesTheApplicationObjectCannotAnswerReachTheHost)
 {
     COMQPtr<ICAFApplication> host(mCore.Get());

@@ -1095,6 +1095,25 @@ public:
     bool mRecording = false;
 };
 
+// The macro player class (class 0x80000025), absent until a test makes it
+// available: it hands out the program's player and notes the handler.
+class HostMacroPlayerClass : public ProgramClassObject<IMacroPlayerClass, kMacroPlayerClassClassId> {
+public:
+    HostMacroPlayerClass() { mAvailable = false; }
+
+    HRESULT CreatePlayer(IMessageHandler* handler, IMacroPlayer** out) override
+    {
+        mHandlers.push_back(handler);
+        *out = mPlayer;
+        if (*out)
+            (*out)->AddRef();
+        return S_OK;
+    }
+
+    IMacroPlayer* mPlayer = nullptr;
+    std::vector<IMessageHandler*> mHandlers;
+};
+
 // Records every message the processor hands out, before its target sees it.
 class MessageHook : public CAF::MessageHandler, public CountedUnknown {
 public:
@@ -1148,6 +1167,7 @@ struct DocumentHost {
     HostDocManager mManager;
     HostWindowSiteClass mWindowSites;
     HostMacroPlayer mPlayer;
+    HostMacroPlayerClass mPlayerClass;
     HostMacroRecorder mRecorder;
 };
 
@@ -1162,6 +1182,8 @@ public:
         factory->RegisterClassObject(static_cast<ICAFClassObject*>(&host.mWindowSites));
         factory->RegisterClassObject(static_cast<ICAFClassObject*>(&host.mPlayer));
         factory->RegisterClassObject(static_cast<ICAFClassObject*>(&host.mRecorder));
+        host.mPlayerClass.mPlayer = &host.mPlayer;
+        factory->RegisterClassObject(static_cast<ICAFClassObject*>(&host.mPlayerClass));
     }
 
     // Runs before the framework is cleaned up: every host object must be gone by then.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <typeinfo>
+
 namespace {
 
 using namespace ks::test;
@@ -215,6 +218,36 @@ TEST_F(DocBaseTest, TheCreateViewMessageMakesAViewAndAMalformedOneIsRefused)
     document->GetDocument()->GetViewCount(&count);
     EXPECT_EQ(count, 1u);
     document->GetDocument()->Close();
+}
+
+TEST(StandAloneDocBaseTest, AnswersItsFacesAndCountsItsOwnReferences)
+{
+    COMPtr<IDocument> document(static_cast<IDocument*>(new CAFCore::CDocBase()));
+    for (const _GUID* iid : {&IID_IUnknown,
+                             &IID_ISubject,
+                             &IID_IDocument,
+                             &IID_IDocumentSite,
+                             &IID_IMessageHandler,
+                             &IID_IObserver,
+                             &IID_ICAFCommandHandler}) {
+        COMPtr<IUnknown> face;
+        EXPECT_EQ(document->QueryInterface(*iid, face.ReceiveVoid()), S_OK);
+    }
+    COMPtr<IUnknown> none;
+    EXPECT_EQ(document->QueryInterface(IID_IRootDocument, none.ReceiveVoid()), E_NOINTERFACE);
+    EXPECT_FALSE(none.IsValid());
+    EXPECT_EQ(document->Commit(nullptr), E_NOTIMPL);
+    EXPECT_EQ(document->Restore(nullptr), E_NOTIMPL);
+    EXPECT_EQ(document->RestoreViews(), E_NOTIMPL);
+    EXPECT_EQ(document->AddServer(nullptr, nullptr), S_OK);
+    EXPECT_EQ(document->CreatePrimaryView(), E_FAIL);
+    const char* name = nullptr;
+    static_cast<CAFCore::CDocBase*>(document.Get())->GetObjectName(&name);
+    EXPECT_EQ(std::string(name), typeid(CAFCore::CDocBase*).name());
+    COMPtr<IDocument> parent;
+    document->GetParentDocument(parent.Receive());
+    EXPECT_FALSE(parent.IsValid());
+    EXPECT_EQ(document->Close(), S_OK);
 }
 
 // ---- a host that closes the document from inside the framework's calls

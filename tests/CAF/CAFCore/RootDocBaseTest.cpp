@@ -274,6 +274,28 @@ TEST_F(RootDocBaseTest, PlayingFollowsTheRecorderAndThePlayer)
     document->GetDocument()->Close();
 }
 
+TEST_F(RootDocBaseTest, TheDocumentsMacroPlayerIsMadeOnceAndGoesWithTheClose)
+{
+    COMPtr<HostDocument> document = NewRoot();
+    HostMacroPlayerClass& playerClass = Host().mPlayerClass;
+    playerClass.mAvailable = true;
+    playerClass.mHandlers.clear();
+    COMPtr<IMacroPlayer> first;
+    COMPtr<IMacroPlayer> second;
+    EXPECT_EQ(RootBaseOf(document.Get())->GetDocMacroPlayer(first.Receive()), S_OK);
+    EXPECT_EQ(RootBaseOf(document.Get())->GetDocMacroPlayer(second.Receive()), S_OK);
+    EXPECT_EQ(first.Get(), static_cast<IMacroPlayer*>(&Host().mPlayer));
+    EXPECT_EQ(second.Get(), first.Get());
+    // Made once, for the document's own message handler (the host's).
+    ASSERT_EQ(playerClass.mHandlers.size(), 1u);
+    EXPECT_EQ(playerClass.mHandlers[0], static_cast<IMessageHandler*>(document.Get()));
+    document->GetDocument()->Close();
+    COMPtr<IMacroPlayer> again;
+    RootBaseOf(document.Get())->GetDocMacroPlayer(again.Receive());
+    EXPECT_EQ(playerClass.mHandlers.size(), 2u);
+    playerClass.mAvailable = false;
+}
+
 TEST_F(RootDocBaseTest, AMacroThatPlaysItselfIsRefused)
 {
     COMPtr<HostDocument> document = NewRoot();

@@ -9,6 +9,7 @@
 #include "CAF/CAFCore/viewclassaggbase.h"
 #include "CAF/Client/Actions/CAFAction.h"
 #include "CAF/Client/ObjectFactoryAccess.h"
+#include "MacWin/atl/CComObject.h"
 #include "MacWin/my_windows.h"
 #include "Support/DocManagerHostObjects.h"
 
@@ -165,6 +166,49 @@ CAFCore::CommandImpl* CommandOf(const CAF::CommandGroup& group, std::uint32_t id
             return command;
     }
     return nullptr;
+}
+
+// The document base class object was made with the application's manager;
+// documents of another manager still belong to that one, children included.
+TEST_F(ApplicationTest, DocumentsBelongToTheManagerOfTheirSite)
+{
+    ASSERT_EQ(mCore->Init(), S_OK);
+    auto* otherObject = new ATL::CComObject<CAFCore::DocManager>();
+    COMPtr<IDocManager> other(otherObject);
+    otherObject->Init(mApplication.Get());
+    IDocClassBaseClass* classBases = ClassObjectAs<IDocClassBaseClass>(0x80000012u);
+    COMPtr<TestDocClass> fixtures(new TestDocClass("Fixture", ICustomDocClass::kDefaultClass));
+    COMPtr<TestDocClass> parts(new TestDocClass("Part"));
+    ASSERT_EQ(fixtures->Aggregate(classBases, true), S_OK);
+    ASSERT_EQ(parts->Aggregate(classBases, false), S_OK);
+    fixtures->mMaker = ClientDocuments(fixtures.Get());
+    parts->mMaker = ClientDocuments(parts.Get());
+    fixtures->Base()->RegisterChildDocClass(parts->Base());
+    ASSERT_EQ(other->RegisterDocumentClass(fixtures->Base()), S_OK);
+
+    COMPtr<IDocument> document;
+    ASSERT_EQ(other->NewDocument(nullptr, document.Receive()), S_OK);
+    COMPtr<IDocManager> itsManager;
+    document->GetDocumentManager(itsManager.Receive());
+    EXPECT_EQ(itsManager.Get(), other.Get());
+    COMPtr<IDocument> child;
+    {
+        COMQPtr<IDocumentSite> site(document.Get());
+        COMPtr<IEnumDocuments> children;
+        site->EnumDocuments(children.Receive());
+        ASSERT_EQ(children->Next(1, child.Receive(), nullptr), S_OK);
+    }
+    child->GetDocumentManager(itsManager.Receive());
+    EXPECT_EQ(itsManager.Get(), other.Get());
+
+    itsManager.Release();
+    child.Release();
+    document.Release();
+    other->Close();
+    Manager()->Close();
+    other.Release();
+    fixtures.Release();
+    parts.Release();
 }
 
 // From registration to shutdown: a root class with a child class, their view

@@ -42,16 +42,6 @@ IUnknown* IdentityOf(IUnknown* object)
     return identity.Get();
 }
 
-template <class I>
-HRESULT HandOutOrNull(I* p, I** out)
-{
-    *out = p;
-    if (!p)
-        return S_FALSE;
-    p->AddRef();
-    return S_OK;
-}
-
 // Finds the first view class of a name; lives on the caller's stack.
 class FindViewClassAction : public IViewClassAction {
 public:
@@ -347,7 +337,9 @@ HRESULT DocManager::GetApplication(ICAFApplication** out)
 {
     if (!out)
         return E_POINTER;
-    HandOutOrNull(mApplication, out);
+    *out = mApplication;
+    if (mApplication)
+        mApplication->AddRef();
     return S_OK;
 }
 

@@ -412,6 +412,18 @@ TEST_F(FixtureLibraryDialogTest, FilterStatesAsATable)
     EXPECT_EQ(proxy->sourceModel(), source);
 }
 
+TEST_F(FixtureLibraryDialogTest, BelowThreeCharactersEveryManufacturerShowsNoRowWhateverItsName)
+{
+    Fill();
+    mLibrary.AddLocalFixture(MakeFixture("Odd (x!)", "Acme", 1).Get());
+    MakePanel();
+    SelectManufacturer("All Manufacturers");
+    QTest::keyClicks(FixtureEdit(), "od");
+    EXPECT_TRUE(FixtureRows().empty());
+    QTest::keyClicks(FixtureEdit(), "d");
+    EXPECT_EQ(FixtureRows(), (std::vector<std::string>{"Odd (x!) (Chn = 1)"}));
+}
+
 TEST_F(FixtureLibraryDialogTest, TypingAManufacturerSearchSelectsTheFirstPassingRow)
 {
     GlobalSettings::setValue<bool>("CloudFixturesEnabled", true);
@@ -604,12 +616,18 @@ TEST_F(FixtureLibraryDialogTest, TheDragPayloadIsTheKsfixFileAndDropsIntoTheWork
     };
     mPanel->resize(619, 278);
     mPanel->show();
+    const int rows = Fixtures()->model()->rowCount();
     drag(wash);
     EXPECT_EQ(dragged, payload);
     EXPECT_TRUE(offered & Qt::CopyAction);
     drag(FixtureRow("Locked (Chn = 1)"));
     EXPECT_TRUE(dragged.isEmpty());
-    const int rows = Fixtures()->model()->rowCount();
+    // A class gone from its store since the list was built: no drag.
+    mLibrary.SwitchStore(lxe::kLocalStore, false);
+    drag(wash);
+    EXPECT_TRUE(dragged.isEmpty());
+    mLibrary.SwitchStore(lxe::kLocalStore, true);
+    // Whatever the drop did, the list keeps its rows.
     EXPECT_EQ(Fixtures()->model()->rowCount(), rows);
 
     WorkspaceTree tree(nullptr, mLibrary);

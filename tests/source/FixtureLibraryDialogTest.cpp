@@ -73,6 +73,9 @@ QImage Pixels(char const* resource)
     return Pixels(QIcon(QString::fromUtf8(resource)));
 }
 
+// Longer than the clear button's fade.
+constexpr int kFadeMs = 200;
+
 class FixtureLibraryDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -82,6 +85,13 @@ protected:
         GlobalSettings::setValue<bool>("ProductionFixturesEnabled", true);
         GlobalSettings::setValue<bool>("CloudFixturesEnabled", false);
         GlobalSettings::setValue<bool>("LocalFixturesEnabled", true);
+    }
+    void TearDown() override
+    {
+        mPanel.reset();
+        // The search edits' clear buttons fade in and out; the fades end (and
+        // free themselves) on the animation timer only.
+        QTest::qWait(kFadeMs);
     }
 
     // Cloud cache: Acme (Spot, one mode; Locked, locked). Production cache:

@@ -35,7 +35,8 @@
 namespace {
 
 constexpr int kModesPerFixture = 4;
-constexpr int kManufacturers = 100;
+// About five fixtures per manufacturer, as in the servers' libraries.
+constexpr int kManufacturers = 400;
 // 8,000 modes: 400 fixtures in the workspace and 800 in each cache.
 constexpr int kLocalFixtures = 400;
 constexpr int kCachedFixtures = 800;
@@ -113,32 +114,38 @@ struct Library {
     lxe::KSFixtureLib library{manager};
 };
 
+// Built on first use, gone before the framework and the application.
+std::unique_ptr<Library> gLibrary;
+std::unique_ptr<FixtureLibraryDialog> gPanel;
+
 Library& TheLibrary()
 {
-    static Library library;
-    return library;
+    if (!gLibrary)
+        gLibrary = std::make_unique<Library>();
+    return *gLibrary;
 }
 
 // A panel with "All Manufacturers" selected and every mode loaded.
 FixtureLibraryDialog& AllManufacturersPanel()
 {
-    static FixtureLibraryDialog panel(true, &TheLibrary().library, nullptr);
-    static bool selected = false;
-    if (!selected) {
-        auto* manufacturers = panel.findChild<QListView*>("manufacturerListView");
+    if (!gPanel) {
+        gPanel = std::make_unique<FixtureLibraryDialog>(true, &TheLibrary().library, nullptr);
+        auto* manufacturers = gPanel->findChild<QListView*>("manufacturerListView");
         manufacturers->setCurrentIndex(manufacturers->model()->index(0, 0));
-        panel.findChild<QLineEdit*>("fixtureSearchEdit")->setText(QStringLiteral("Fixture"));
-        selected = true;
+        gPanel->findChild<QLineEdit*>("fixtureSearchEdit")->setText(QStringLiteral("Fixture"));
     }
-    return panel;
+    return *gPanel;
 }
 
 void BM_PanelConstructionOurs(benchmark::State& state)
 {
     lxe::KSFixtureLib& library = TheLibrary().library;
     for (auto _ : state) {
-        FixtureLibraryDialog panel(false, &library, nullptr);
-        benchmark::DoNotOptimize(&panel);
+        auto panel = std::make_unique<FixtureLibraryDialog>(false, &library, nullptr);
+        benchmark::DoNotOptimize(panel.get());
+        state.PauseTiming();
+        panel.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -180,15 +187,11 @@ void BM_KeystrokeLoad(benchmark::State& state)
     BM_AllManufacturersOurs(state);
 }
 
-struct DragClass {
-    COMPtr<lxe::FixtureClass> fixtureClass = Fixture(0, 0, Definition());
-};
-
 void BM_DragPayloadOurs(benchmark::State& state)
 {
-    static DragClass drag;
+    const COMPtr<lxe::FixtureClass> fixtureClass = Fixture(0, 0, Definition());
     for (auto _ : state)
-        benchmark::DoNotOptimize(FixtureListView::DragPayload(*drag.fixtureClass));
+        benchmark::DoNotOptimize(FixtureListView::DragPayload(*fixtureClass));
 }
 
 using OutStreamClass =
@@ -196,13 +199,13 @@ using OutStreamClass =
 
 void BM_DragPayloadWrite(benchmark::State& state)
 {
-    static DragClass drag;
+    const COMPtr<lxe::FixtureClass> fixtureClass = Fixture(0, 0, Definition());
     for (auto _ : state) {
         IBinOutStream* stream = nullptr;
         OutStreamClass::Get()->CreateGrowableMemStream(9192, &stream);
         CAF::OutStream out(stream);
         stream->Release();
-        drag.fixtureClass->Write(stream, false);
+        fixtureClass->Write(stream, false);
         benchmark::DoNotOptimize(out->StreamState());
     }
 }
@@ -227,5 +230,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    return RunFrameworkBenchmarks(argc, argv);
+    CoInitialize(0);
+    CAFCore::InitCAFCore();
+    const int result = ks::bench::RunWithRatios(argc, argv);
+    gPanel.reset();
+    gLibrary.reset();
+    CAFCore::CleanupCAFCore();
+    CoUninitialize();
+    return result;
 }

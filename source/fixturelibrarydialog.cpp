@@ -15,6 +15,7 @@
 #include <QStatusBar>
 
 #include <climits>
+#include <map>
 
 namespace {
 
@@ -23,10 +24,22 @@ const QString kSearchResults = QStringLiteral("Search results:");
 // Lightness below this picks the icons drawn for dark windows.
 constexpr int kDarkLightness = 129;
 
-// Names a fixture list's pattern that no row passes.
+// A fixture-list pattern that no row passes: no name holds U+0001.
 QString NoRowPattern()
 {
     return QString(4, QChar(1));
+}
+
+// Each icon is read once per run: reading one unpacks and parses its file,
+// which would cost every new panel more than its manufacturer list. Never
+// freed: the icons would outlive the image plugins that drew them.
+QIcon const& Icon(char const* resource)
+{
+    static auto* icons = new std::map<std::string, QIcon>;
+    auto found = icons->find(resource);
+    if (found == icons->end())
+        found = icons->emplace(resource, QIcon(QString::fromLatin1(resource))).first;
+    return found->second;
 }
 
 } // namespace
@@ -45,7 +58,7 @@ FixtureLibraryDialog::FixtureLibraryDialog(bool administrator, lxe::KSFixtureLib
     : QWidget(parent), mForm(new Ui_FixtureLibraryDialog), mLibrary(library), mAdministrator(administrator)
 {
     RegisterIcons();
-    mLockedIcon = QIcon(QStringLiteral(":/icon-locked-fixture.svg"));
+    mLockedIcon = Icon(":/icon-locked-fixture.svg");
     mForm->setupUi(this);
     mStatusBar = new QStatusBar(this);
     mStatusBar->setSizeGripEnabled(false);
@@ -129,13 +142,13 @@ void FixtureLibraryDialog::ChooseIcons()
     const bool dark =
         palette().brush(QPalette::Active, QPalette::Window).color().lightness() < kDarkLightness;
     if (dark) {
-        mProductionIcon = QIcon(QStringLiteral(":/icon-production-server-dark.svg"));
-        mServerIcon = QIcon(QStringLiteral(":/icon-public-server-dark.png"));
-        mLocalIcon = QIcon(QStringLiteral(":/icon-local-storage-dark.png"));
+        mProductionIcon = Icon(":/icon-production-server-dark.svg");
+        mServerIcon = Icon(":/icon-public-server-dark.png");
+        mLocalIcon = Icon(":/icon-local-storage-dark.png");
     } else {
-        mProductionIcon = QIcon(QStringLiteral(":/icon-production-server.svg"));
-        mServerIcon = QIcon(QStringLiteral(":/icon-public-server.png"));
-        mLocalIcon = QIcon(QStringLiteral(":/icon-local-storage.png"));
+        mProductionIcon = Icon(":/icon-production-server.svg");
+        mServerIcon = Icon(":/icon-public-server.png");
+        mLocalIcon = Icon(":/icon-local-storage.png");
     }
 }
 

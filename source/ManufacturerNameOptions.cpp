@@ -5,6 +5,7 @@
 #include "KSFixtureLib/KSFixtureLib.h"
 
 #include <QStringList>
+#include <QStringListModel>
 
 ManufacturerNameOptions::ManufacturerNameOptions(lxe::KSFixtureLib& library, QWidget* parent,
                                                  QComboBox* source)
@@ -22,12 +23,13 @@ ManufacturerNameOptions::~ManufacturerNameOptions() = default;
 void ManufacturerNameOptions::initManufacturerList(lxe::KSFixtureLib& library, QComboBox* combo)
 {
     auto const& names = library.GetCachedCloudManufacturers();
-    // One batch: adding thousands of items one by one re-lays the combo each time.
-    QStringList list;
-    list.reserve(int(names.size()));
-    for (QString const& name : names)
-        list.append(name);
-    combo->addItems(list);
+    QStringList const list(names.begin(), names.end());
+    // Thousands of names: an empty list takes them in one plain string list
+    // instead of an item object per name.
+    if (combo->count() == 0)
+        combo->setModel(new QStringListModel(list, combo));
+    else
+        combo->addItems(list);
 }
 
 bool ManufacturerNameOptions::confirmManufacturerName(QString& name)

@@ -17,6 +17,10 @@
 
 namespace {
 
+char const kKnownSheet[] = "QComboBox { combobox-popup: 0;}";
+// A manufacturer the cloud does not know.
+char const kUnknownSheet[] = "QComboBox { background-color: yellow; combobox-popup: 0;}";
+
 // The one selected row of a list, or -1 when none or several are selected.
 int SingleSelectedRow(QAbstractItemView const& view)
 {
@@ -47,6 +51,9 @@ FixtureWidget::~FixtureWidget() = default;
 void FixtureWidget::ShowManufacturer()
 {
     QComboBox* combo = mUi->mManufComboBox;
+    // The first style sheet changes how the list draws its items, which costs
+    // a pass over every item: it goes on while the list is still empty.
+    combo->setStyleSheet(kKnownSheet);
     ManufacturerNameOptions::initManufacturerList(mLibrary, combo);
     QString const manufacturer = Fe::ToQString(mFixture.mManufacturer);
     int index = combo->findText(manufacturer, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -78,10 +85,8 @@ void FixtureWidget::Connect()
 
 void FixtureWidget::setManufStyleSheet()
 {
-    if (mLibrary.ManufacturerExistsCloud(mUi->mManufComboBox->currentText()))
-        mUi->mManufComboBox->setStyleSheet("QComboBox { combobox-popup: 0;}");
-    else
-        mUi->mManufComboBox->setStyleSheet("QComboBox { background-color: yellow; combobox-popup: 0;}");
+    bool const known = mLibrary.ManufacturerExistsCloud(mUi->mManufComboBox->currentText());
+    mUi->mManufComboBox->setStyleSheet(known ? kKnownSheet : kUnknownSheet);
 }
 
 QSize FixtureWidget::sizeHintStatic()

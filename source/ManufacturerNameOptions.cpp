@@ -1,0 +1,48 @@
+#include "ManufacturerNameOptions.h"
+
+#include "ui_ManufacturerNameOptions.h"
+
+#include "KSFixtureLib/KSFixtureLib.h"
+
+#include <QStringList>
+#include <QStringListModel>
+
+ManufacturerNameOptions::ManufacturerNameOptions(lxe::KSFixtureLib& library, QWidget* parent,
+                                                 QComboBox* source)
+    : QDialog(parent), mUi(std::make_unique<Ui_ManufacturerNameOptions>()), mLibrary(library)
+{
+    mUi->setupUi(this);
+    if (source)
+        mUi->cbManufacturers->setModel(source->model());
+    else
+        initManufacturerList(mLibrary, mUi->cbManufacturers);
+}
+
+ManufacturerNameOptions::~ManufacturerNameOptions() = default;
+
+void ManufacturerNameOptions::initManufacturerList(lxe::KSFixtureLib& library, QComboBox* combo)
+{
+    auto const& names = library.GetCachedCloudManufacturers();
+    QStringList const list(names.begin(), names.end());
+    // Thousands of names: an empty list takes them in one plain string list
+    // instead of an item object per name.
+    if (combo->count() == 0)
+        combo->setModel(new QStringListModel(list, combo));
+    else
+        combo->addItems(list);
+}
+
+bool ManufacturerNameOptions::confirmManufacturerName(QString& name)
+{
+    mUi->cbManufacturers->setCurrentText(name);
+    setWindowTitle(tr("Manufacturer Name"));
+    if (exec() != QDialog::Accepted)
+        return false;
+    name = mUi->cbManufacturers->currentText();
+    return true;
+}
+
+QComboBox* ManufacturerNameOptions::comboBox() const
+{
+    return mUi->cbManufacturers;
+}

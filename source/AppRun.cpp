@@ -142,6 +142,7 @@ int run(QApplication& application, RunOptions const& options)
         if (looping)
             application.exit(1);
     });
+    const auto termination = std::make_unique<TerminationWatch>(*window);
     window->show();
     splash.finish(window.get());
     // The splash screen waits for the window in an event loop of its own: a
@@ -149,7 +150,6 @@ int run(QApplication& application, RunOptions const& options)
     // the main loop would have.
     int code = window->SignInFailed() ? 1 : 0;
     if (!window->SignInFailed() && window->isVisible()) {
-        const TerminationWatch termination(*window);
         looping = true;
         code = application.exec();
         looping = false;

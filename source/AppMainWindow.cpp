@@ -16,6 +16,7 @@
 #include "source/Update/UpdateChecker.h"
 #include "source/Version.h"
 #include "source/Views/EditorPanelHost.h"
+#include "source/Views/FixtureWidget.h"
 #include "source/WorkSpaceItems.h"
 #include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"
@@ -124,6 +125,7 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     mEditorPanelHost = new EditorPanelHost(central);
     mCentralLayout->addWidget(mEditorPanelHost, 0, 0);
     mEditorPanelHost->SetPanel(new FixtureEditorWidget(this));
+    central->setMinimumHeight(FixtureWidget::sizeHintStatic().height());
     QMainWindow::setCentralWidget(central);
 
     mWorkspaceDock.setObjectName(QStringLiteral("workspaceDock"));

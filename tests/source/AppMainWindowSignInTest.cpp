@@ -4,9 +4,11 @@
 
 #include "AppMainWindowTestUtil.h"
 
+#include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/WorkspaceFile.h"
 #include "source/Account/AccountService.h"
 #include "source/AppRun.h"
+#include "source/FeFixture.h"
 #include "source/GlobalPrivilege.h"
 #include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"
@@ -178,6 +180,31 @@ TEST(AccountServiceTest, AddressesAreCheckedBeforeTheyAreKept)
         EXPECT_TRUE(account::AccountService::IsValidEmail(QString::fromLatin1(good))) << good;
     for (const char* bad : {"", "plain", "a@b", "a b@c.de", "a@b..c", "@b.co", "a@@b.co", "a@b.co\n"})
         EXPECT_FALSE(account::AccountService::IsValidEmail(QString::fromLatin1(bad))) << bad;
+}
+
+} // namespace
+
+namespace {
+
+// The key of the enciphered fixture text comes from the settings before anything reads fixtures.
+TEST(AppRunTest, TheCipherKeyComesFromTheSettings)
+{
+    Fe::Fixture fixture("user@example.com");
+    const COMPtr<lxe::FixtureClass> fixtureClass(fixture.ToFixtureClass());
+    const CAF::String standard = fixtureClass->AsEncryptedHex();
+    QByteArray other(32, '\x5a');
+    GlobalSettings::setValue<QByteArray>("FixtureCipherKey", other);
+    velmora::ApplyFixtureCipherKey();
+    EXPECT_FALSE(fixtureClass->AsEncryptedHex() == standard);
+    // A key of another length is no key: the one in use stays.
+    GlobalSettings::setValue<QByteArray>("FixtureCipherKey", QByteArray(5, 'x'));
+    velmora::ApplyFixtureCipherKey();
+    EXPECT_FALSE(fixtureClass->AsEncryptedHex() == standard);
+    GlobalSettings::setValue<QByteArray>(
+        "FixtureCipherKey",
+        QByteArray(reinterpret_cast<const char*>(lxe::kDefaultFixtureCipherKey.data()), 32));
+    velmora::ApplyFixtureCipherKey();
+    EXPECT_TRUE(fixtureClass->AsEncryptedHex() == standard);
 }
 
 } // namespace

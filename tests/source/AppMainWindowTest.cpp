@@ -21,6 +21,7 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
@@ -401,6 +402,55 @@ TEST_F(AppMainWindowTest, ViewTogglesFollowTheDocks)
     EXPECT_TRUE(dock->isVisible());
     dock->close();
     EXPECT_FALSE(toggle->isChecked());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppMainWindowTest, PanelsMoveTheSelectionToAChildOrUpToAParent)
+{
+    const auto window = SignedInWindow();
+    WorkspaceTree* tree = window->GetWorkspaceTree();
+    const COMPtr<lxe::FixtureClass> fixture = CheckedClass();
+    FixtureNode* node = tree->mModel->AddWsEntryAndSelect(fixture.Get(), tree->selectionModel(), false);
+    ASSERT_NE(node, nullptr);
+    const auto selected = [&] {
+        return tree->mModel->itemFromIndex(tree->selectionModel()->selectedIndexes().value(0));
+    };
+
+    window->OnChildViewSelected(kChildViewMode, 0);
+    EXPECT_EQ(selected(), node->child(0));
+    window->OnGoToParent(0);
+    EXPECT_EQ(selected(), node);
+    window->OnChildViewSelected(kChildViewWheel, 0);
+    EXPECT_EQ(selected(), node->child(node->rowCount() - 1)->child(0));
+    // Past the top: nothing selected, the placeholder panel.
+    window->OnGoToParent(5);
+    EXPECT_TRUE(tree->selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_TRUE(shell_test::WaitFor([&] { return window->GetEditorPanel() != nullptr; }));
+    EXPECT_EQ(window->GetEditorPanel()->metaObject(), &FixtureEditorWidget::staticMetaObject);
+}
+
+TEST_F(AppMainWindowTest, ALimitedUserSeesRemoveFromCloudOnlyOnFixturesOfTheirOwn)
+{
+    const auto window = SignedInWindow(QStringLiteral("owner@example.com"));
+    WorkspaceTree* tree = window->GetWorkspaceTree();
+    QAction* remove = Action(*window, "mActionRemoveFromCloud");
+    auto* menu = window->findChild<QMenu*>("menuFixtures");
+    const auto visibleAfterShow = [&] {
+        emit menu->aboutToShow();
+        return remove->isVisible();
+    };
+    EXPECT_TRUE(visibleAfterShow()); // nothing selected
+    Action(*window, "mActionNew")->trigger(); // owned by the user
+    EXPECT_TRUE(visibleAfterShow());
+    const COMPtr<lxe::FixtureClass> foreign = CheckedClass(); // owned by somebody else
+    FixtureNode* node = tree->mModel->AddWsEntryAndSelect(foreign.Get(), tree->selectionModel(), false);
+    ASSERT_NE(node->GetEditFixture().mOwner, "owner@example.com");
+    tree->selectionModel()->select(node->child(0)->index(),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_FALSE(visibleAfterShow());
 }
 
 } // namespace

@@ -1,23 +1,28 @@
-// Start to first paint: the main window from its construction (fixture
-// library, workspace tree, docks, menus, update check, sign-in request) until
-// its first paint, against a bare QMainWindow shown the same way; once with an
-// empty workspace and once with a workspace file of 1,000 fixtures. The
-// signed-in user is stored and the server caches exist, so no dialog opens;
-// the servers are unreachable, so nothing waits on the network.
+// Start to first paint: the program from its process start (libraries,
+// static initialisers, trace system, crash reporting, Qt application,
+// framework, main window with its fixture library, workspace tree, docks,
+// menus and update check) until its window's first paint, against a bare
+// QMainWindow program started the same way; once with an empty workspace and
+// once with a workspace file of 1,000 fixtures. The signed-in user is stored
+// and the server caches exist, so no dialog opens; the servers are
+// unreachable, so nothing waits on the network. Wall time, median of 11.
 
-#include "FrameworkBenchMain.h"
+#include "RatioMain.h"
 
+#include "CAF/CAFCore/CafCore.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/WorkspaceFile.h"
-#include "source/AppMainWindow.h"
+#include "MacWin/my_windows.h"
 #include "source/FeFixture.h"
 #include "util/COMPtr.h"
-#include "utils/Settings.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QSettings>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -26,26 +31,25 @@ namespace {
 
 constexpr char kUnreachable[] = "127.0.0.1:1";
 
-// Counts the paint events a widget receives.
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
 
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        painted = painted || event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
-// A data folder whose workspace holds the given number of fixtures, with the caches in place.
-class DataFolder {
+// Data and configuration folders of a signed-in user whose workspace holds the
+// given number of fixtures, with the server caches in place.
+class Home {
 public:
-    explicit DataFolder(int fixtures)
+    explicit Home(int fixtures)
     {
-        qputenv("XDG_DATA_HOME", mDir.path().toUtf8());
-        { lxe::LocalFixtureDB cache(lxe::KSFixtureLib::BuildLocalDBFileName(QString::fromLatin1(kUnreachable))); }
+        qputenv("XDG_DATA_HOME", mData.path().toUtf8());
+        {
+            lxe::LocalFixtureDB cache(
+                lxe::KSFixtureLib::BuildLocalDBFileName(QString::fromLatin1(kUnreachable)));
+        }
         utl::InterfaceArray<IFixtureClass> classes(32, 0, 32, true, true);
         for (int index = 0; index < fixtures; ++index) {
             Fe::Fixture fixture("bench@example.com");
@@ -55,105 +59,127 @@ public:
             classes.Add(fixtureClass.Get());
         }
         const std::string bytes = lxe::WorkspaceFile::Encode(classes);
-        QFile workspace(QString::fromStdString(lxe::KSFixtureLib::getSharedStoragePath().utf8StdString()));
-        if (workspace.open(QIODevice::WriteOnly))
-            workspace.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        WriteFile(QString::fromStdString(lxe::KSFixtureLib::getSharedStoragePath().utf8StdString()),
+                  QByteArray::fromStdString(bytes));
+        WriteFile(mConfig.path() + "/TolmiraGroup/VelmoraAccount.ini",
+                  "[General]\nemail=bench@example.com\n");
+        WriteFile(mConfig.path() + "/TolmiraGroup/Velmora.conf",
+                  QByteArray("[General]\nProductionServerHost=") + kUnreachable
+                      + "\nPublicServerHost=" + kUnreachable + "\nDevServerHost=" + kUnreachable + "\n");
     }
-    void Use() const { qputenv("XDG_DATA_HOME", mDir.path().toUtf8()); }
+
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", mData.path());
+        environment.insert("XDG_CONFIG_HOME", mConfig.path());
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        return environment;
+    }
 
 private:
-    QTemporaryDir mDir;
+    QTemporaryDir mData;
+    QTemporaryDir mConfig;
 };
 
-struct Setting {
-    Setting()
-    {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
-        QSettings account(AccountFile(), QSettings::IniFormat);
-        account.setValue(QStringLiteral("email"), QStringLiteral("bench@example.com"));
-        account.sync();
-        for (const char* key : {"ProductionServerHost", "PublicServerHost", "DevServerHost"})
-            GlobalSettings::setValue<QString>(key, QString::fromLatin1(kUnreachable));
-    }
-    QString AccountFile() const { return config.path() + QStringLiteral("/account.ini"); }
-
-    QTemporaryDir config;
-};
-
-Setting& TheSetting()
+QString ChildPath()
 {
-    static Setting setting;
-    return setting;
+    return QCoreApplication::applicationDirPath() + "/children/startup_child";
 }
 
-template <class Window, class Make>
-void StartToFirstPaint(benchmark::State& state, Make const& make)
+void StartToFirstPaint(benchmark::State& state, const Home& home, const char* mode)
 {
     for (auto _ : state) {
-        std::unique_ptr<Window> window = make();
-        PaintWatch watch;
-        window->installEventFilter(&watch);
-        window->show();
-        while (!watch.painted)
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QProcess child;
+        child.setProcessEnvironment(home.Environment());
+        child.start(ChildPath(), {QString::fromLatin1(mode)});
+        QByteArray said;
+        while (!said.contains("painted") && child.waitForReadyRead(30000))
+            said += child.readAllStandardOutput();
         state.PauseTiming();
-        window->removeEventFilter(&watch);
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!said.contains("painted"))
+            state.SkipWithError("the child did not paint");
+        child.waitForFinished(30000);
         state.ResumeTiming();
     }
 }
 
-void Ours(benchmark::State& state, DataFolder const& data)
+const Home& EmptyHome()
 {
-    data.Use();
-    ShellOptions options;
-    options.accountFile = TheSetting().AccountFile();
-    options.updateUrl = QUrl(QStringLiteral("https://%1/notifications.json").arg(kUnreachable));
-    StartToFirstPaint<AppMainWindow>(state, [&] { return std::make_unique<AppMainWindow>(nullptr, options); });
+    static const Home home(0);
+    return home;
 }
 
-void Bare(benchmark::State& state)
+const Home& ThousandHome()
 {
-    StartToFirstPaint<QMainWindow>(state, [] {
-        auto window = std::make_unique<QMainWindow>();
-        window->resize(800, 600);
-        return window;
-    });
+    static const Home home(1000);
+    return home;
 }
 
-void BM_StartEmptyOurs(benchmark::State& state)
+void BM_EmptyOurs(benchmark::State& state)
 {
-    static const DataFolder data(0);
-    Ours(state, data);
+    StartToFirstPaint(state, EmptyHome(), "ours");
+}
+void BM_EmptyBare(benchmark::State& state)
+{
+    StartToFirstPaint(state, EmptyHome(), "bare");
+}
+void BM_ThousandOurs(benchmark::State& state)
+{
+    StartToFirstPaint(state, ThousandHome(), "ours");
+}
+void BM_ThousandBare(benchmark::State& state)
+{
+    StartToFirstPaint(state, ThousandHome(), "bare");
 }
 
-void BM_StartThousandOurs(benchmark::State& state)
-{
-    static const DataFolder data(1000);
-    Ours(state, data);
-}
+// The children run in processes of their own: the ratios compare wall time.
+class WallTimeRatioReporter : public ks::bench::RatioReporter {
+public:
+    using RatioReporter::RatioReporter;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        std::vector<Run> wall = runs;
+        for (Run& run : wall)
+            run.cpu_accumulated_time = run.real_accumulated_time;
+        RatioReporter::ReportRuns(wall);
+    }
+};
 
 } // namespace
 
-BENCHMARK(BM_StartEmptyOurs)->Name("BM_StartToFirstPaint/ours")->Unit(benchmark::kMillisecond)->Repetitions(11);
-BENCHMARK(Bare)->Name("BM_StartToFirstPaint/bare_qmainwindow")->Unit(benchmark::kMillisecond)->Repetitions(11);
-BENCHMARK(BM_StartThousandOurs)
+BENCHMARK(BM_EmptyOurs)
+    ->Name("BM_StartToFirstPaint/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(11)
+    ->Iterations(1);
+BENCHMARK(BM_EmptyBare)
+    ->Name("BM_StartToFirstPaint/bare_qmainwindow")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(11)
+    ->Iterations(1);
+BENCHMARK(BM_ThousandOurs)
     ->Name("BM_StartToFirstPaint1000Fixtures/ours")
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(11);
-BENCHMARK(Bare)
+    ->UseRealTime()
+    ->Repetitions(11)
+    ->Iterations(1);
+BENCHMARK(BM_ThousandBare)
     ->Name("BM_StartToFirstPaint1000Fixtures/bare_qmainwindow")
     ->Unit(benchmark::kMillisecond)
-    ->Repetitions(11);
+    ->UseRealTime()
+    ->Repetitions(11)
+    ->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("TolmiraGroup"));
-    QCoreApplication::setApplicationName(QStringLiteral("VelmoraBench"));
-    TheSetting();
-    return RunFrameworkBenchmarks(argc, argv);
+    QCoreApplication application(argc, argv);
+    CoInitialize(0);
+    CAFCore::InitCAFCore();
+    const int result = ks::bench::RunWithRatios<WallTimeRatioReporter>(argc, argv);
+    CAFCore::CleanupCAFCore();
+    CoUninitialize();
+    return result;
 }

@@ -199,6 +199,9 @@ AppMainWindow::~AppMainWindow()
     mUpdateChecker.reset();
     mManufacturerRenames.clear();
     mAccount.reset();
+    // Made without parent, they belong to the fixture library panel once placed; before that to nobody.
+    delete mProgressBar;
+    delete mStopButton;
     // No panel may outlive the workspace nodes whose document it shows.
     delete centralWidget();
 }

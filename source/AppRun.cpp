@@ -6,6 +6,9 @@
 #include "CAF/Client/CAFSubject.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "MacWin/my_windows.h"
+#include "source/SentryIntegration/SentryConfigProvider.h"
+#include "source/SentryIntegration/SentryWrapper.h"
+#include "sys/Trace/Trace.h"
 #include "utils/Settings.h"
 
 #include <QApplication>
@@ -17,7 +20,9 @@
 #include <QSplashScreen>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
+#include <mutex>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -104,6 +109,38 @@ private:
 
 namespace velmora {
 
+void StartTracing()
+{
+    sys::trace::SetApplicationName("Velmora");
+    sys::trace::SetCompanyName("TolmiraGroup");
+    sys::trace::EnableAppLog(true);
+    sys::trace::EnableBootLog(true);
+    sys::trace::Start();
+}
+
+std::unique_ptr<sentry::SentryWrapper> StartCrashReporting()
+{
+    sentry::SentryConfigProvider provider;
+    try {
+        return std::make_unique<sentry::SentryWrapper>(&provider);
+    } catch (const std::exception& error) {
+        sys::trace::Group& bootlog = sys::trace::groups::bootlog;
+        if (bootlog.IsEnabled()) {
+            std::lock_guard<sys::trace::Group> lock(bootlog);
+            bootlog.GetStream() << "Sentry initialization failed. Error message: " << error.what() << '\0';
+            bootlog.TraceMsg(sys::trace::Error);
+        }
+        return nullptr;
+    }
+}
+
+void NameApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("TolmiraGroup"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("tolmiragroup.com"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+}
+
 void ApplyFixtureCipherKey()
 {
     const QByteArray stored = GlobalSettings::getValue<QByteArray>("FixtureCipherKey");
@@ -143,6 +180,8 @@ int run(QApplication& application, RunOptions const& options)
             application.exit(1);
     });
     const auto termination = std::make_unique<TerminationWatch>(*window);
+    if (options.onWindow)
+        options.onWindow(*window);
     window->show();
     splash.finish(window.get());
     // The splash screen waits for the window in an event loop of its own: a

@@ -6,14 +6,30 @@
 
 #include "source/AppMainWindow.h"
 
+#include <functional>
+#include <memory>
+
 class QApplication;
 
+namespace sentry {
+class SentryWrapper;
+}
+
 namespace velmora {
+
+// The logs and trace.ini live under <application support>/TolmiraGroup/Velmora/.
+void StartTracing();
+// Null when crash reporting could not start; the failure is in the boot log.
+std::unique_ptr<sentry::SentryWrapper> StartCrashReporting();
+// Organisation, domain and name, which also name the settings store.
+void NameApplication();
 
 struct RunOptions {
     ShellOptions shell;
     // False where the framework is already running (the tests).
     bool startFramework = true;
+    // Called with the main window once it is built, before it is shown.
+    std::function<void(AppMainWindow&)> onWindow;
 };
 
 // Sets the cipher of the fixture text form from the settings; must run before

@@ -171,7 +171,7 @@ private:
     int mAnswered = 0;
 };
 
-// The servers are made once for the test program; each test gets fresh folders.
+// The servers are made once per test suite; each test gets fresh folders.
 class ShellTest : public ::testing::Test {
 protected:
     static std::array<std::unique_ptr<Server>, 3>& Servers()
@@ -188,6 +188,13 @@ protected:
         for (auto& server : Servers())
             if (server == nullptr)
                 server = std::make_unique<Server>();
+    }
+
+    // Ended with their suite, while Qt's TLS back end is still alive to free what they used.
+    static void TearDownTestSuite()
+    {
+        for (auto& server : Servers())
+            server.reset();
     }
 
     void SetUp() override

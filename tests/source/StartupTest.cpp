@@ -41,6 +41,11 @@ protected:
         environment.insert("XDG_DATA_HOME", home);
         environment.insert("XDG_CONFIG_HOME", config);
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // Full allocation stacks, so that the sanitizer's suppression of the
+        // headless platform's screen (never freed by Qt) finds its library.
+        if (environment.contains("ASAN_OPTIONS"))
+            environment.insert("ASAN_OPTIONS",
+                               environment.value("ASAN_OPTIONS") + ":fast_unwind_on_malloc=0");
         QProcess child;
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);

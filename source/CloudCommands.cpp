@@ -64,23 +64,31 @@ std::string DirectoryMessage(QString const& path, std::string const& tail)
     return "CEF, unable to process \"" + QFileInfo(path).fileName().toStdString() + "\"" + tail + "\n";
 }
 
-// Ends the wait when the sync finds the cache up to date, or when it cannot
-// reach the server at all.
+// Ends the wait once: when the sync finds the cache up to date, or when it
+// cannot reach the server. The sync goes on signalling after the wait box is
+// gone, so the first answer also ends the listening.
 class SyncOutcome : public QObject {
 public:
-    SyncOutcome(lxe::CloudDB& cloud, CloudWait& wait)
+    SyncOutcome(lxe::CloudDB& cloud, CloudWait& wait) : mCloud(cloud), mWait(wait)
     {
-        connect(&cloud, &lxe::CloudDB::InSync, this, [&wait] { emit wait.Done(); });
-        connect(&cloud, &lxe::CloudDB::ConnectionWatch, this, [this, &wait](bool connected) {
-            if (connected)
-                return;
-            mUnreachable = true;
-            emit wait.Done();
+        connect(&cloud, &lxe::CloudDB::InSync, this, [this] { Finish(false); });
+        connect(&cloud, &lxe::CloudDB::ConnectionWatch, this, [this](bool connected) {
+            if (!connected)
+                Finish(true);
         });
     }
     bool Unreachable() const { return mUnreachable; }
 
 private:
+    void Finish(bool unreachable)
+    {
+        disconnect(&mCloud, nullptr, this, nullptr);
+        mUnreachable = unreachable;
+        emit mWait.Done();
+    }
+
+    lxe::CloudDB& mCloud;
+    CloudWait& mWait;
     bool mUnreachable = false;
 };
 

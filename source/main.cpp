@@ -1,21 +1,17 @@
-#include "Base/Assert.h"
-#include "CAF/CAFCore/CafCore.h"
-#include "CAF/Client/CAFObjectDiags.h"
-#include "CAF/Client/CAFSubject.h"
-#include "MacWin/my_windows.h"
+#include "source/AppRun.h"
 #include "source/SentryIntegration/SentryConfigProvider.h"
 #include "source/SentryIntegration/SentryWrapper.h"
 #include "sys/Trace/Trace.h"
 
-#include <cstdio>
+#include <QApplication>
+
 #include <exception>
 #include <memory>
 #include <mutex>
 
 namespace {
 
-// Step 1 of start-up: the logs and trace.ini live under
-// <application support>/TolmiraGroup/Velmora/.
+// The logs and trace.ini live under <application support>/TolmiraGroup/Velmora/.
 void StartTracing()
 {
     sys::trace::SetApplicationName("Velmora");
@@ -25,8 +21,7 @@ void StartTracing()
     sys::trace::Start();
 }
 
-// Step 2: crash reporting. A failure goes to the boot log and the program runs on
-// without crash reports.
+// A failure goes to the boot log and the program runs on without crash reports.
 std::unique_ptr<sentry::SentryWrapper> StartCrashReporting()
 {
     sentry::SentryConfigProvider provider;
@@ -43,31 +38,18 @@ std::unique_ptr<sentry::SentryWrapper> StartCrashReporting()
     }
 }
 
-// Step 5: the framework and its class objects; every part reaches them from here on.
-void StartFramework()
-{
-    CoInitialize(0);
-    CAFCore::InitCAFCore();
-    KS_ASSERT(CAFEventMapAccessor::Get());
-    KS_ASSERT(DebugEventSourceAccessor::Get());
-}
-
-void StopFramework()
-{
-    CAFCore::CleanupCAFCore();
-    CoUninitialize();
-}
-
 } // namespace
 
 // The start-up self-tests run in static initialisers before main; a failing one
 // stops the program, so reaching main means they all passed.
-int main()
+int main(int argc, char** argv)
 {
     StartTracing();
     const std::unique_ptr<sentry::SentryWrapper> crashReporting = StartCrashReporting();
-    StartFramework();
-    std::puts("Velmora: start-up self-tests passed. The editor's windows are not built yet.");
-    StopFramework();
-    return 0;
+    QApplication application(argc, argv);
+    // These also name the settings store.
+    QCoreApplication::setOrganizationName(QStringLiteral("TolmiraGroup"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("tolmiragroup.com"));
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+    return velmora::run(application);
 }

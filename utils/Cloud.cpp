@@ -3,14 +3,27 @@
 #include "Base/Assert.h"
 #include "utils/Settings.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 constexpr int kServerCount = 3;
 const char* const kIndexKey = "FixtureCloudServerIndex";
+const char* const kHostKeys[kServerCount] = {"ProductionServerHost", "PublicServerHost", "DevServerHost"};
+const char* const kDefaultHosts[kServerCount] = {KS_PRODUCTION_SERVER, KS_PUBLIC_SERVER, KS_DEV_SERVER};
 
 bool IsServerIndex(int index)
 {
     return index >= 0 && index < kServerCount;
+}
+
+// A host name or address with an optional port, nothing that could carry a
+// scheme, a path or user information into the URLs and folders built from it.
+bool IsHost(const QString& host)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*(:[0-9]{1,5})?$"));
+    return pattern.match(host).hasMatch();
 }
 
 } // namespace
@@ -32,9 +45,19 @@ void CloudServer::setServerIndex(CloudServerIndex index)
 
 QStringList& CloudServer::getServerList()
 {
-    if (mServers.isEmpty())
-        mServers << QStringLiteral(KS_PRODUCTION_SERVER) << QStringLiteral(KS_PUBLIC_SERVER)
-                 << QStringLiteral(KS_DEV_SERVER);
+    if (!mServers.isEmpty())
+        return mServers;
+    for (int index = 0; index < kServerCount; ++index)
+        mServers << QString::fromLatin1(kDefaultHosts[index]);
+    // The hosts are preferences; a host that is no host name keeps the build's.
+    for (int index = 0; index < kServerCount; ++index)
+        GlobalSettings::subscribeChange(
+            kHostKeys[index],
+            [index] {
+                const QString host = GlobalSettings::getValue<QString>(kHostKeys[index]);
+                mServers[index] = IsHost(host) ? host : QString::fromLatin1(kDefaultHosts[index]);
+            },
+            nullptr);
     return mServers;
 }
 

@@ -127,6 +127,20 @@ const GlobalSettings::Private::SettingRows& GlobalSettings::Private::systemRows(
         Text("CloudServicePassword"),
         Text("DevServiceUser", "QA"),
         Text("DevServicePassword"),
+        // The three fixture servers, production, public and development.
+        Text("ProductionServerHost", KS_PRODUCTION_SERVER),
+        Text("PublicServerHost", KS_PUBLIC_SERVER),
+        Text("DevServerHost", KS_DEV_SERVER),
+        // Who may use the administrators' commands: one of these addresses,
+        // and only where this computer's own switch is on. The sign-in is
+        // local, so the switch grants no rights on any server.
+        {"AdministratorEmails",
+         {"11QStringList",
+          QVariant(QStringList{"admin@tolmiragroup.com",
+                               "fixtures@tolmiragroup.com",
+                               "qa@tolmiragroup.com",
+                               "support@tolmiragroup.com"})}},
+        Bool("LocalAdministratorToolsNoServerRights", false),
     };
     return rows;
 }

@@ -49,6 +49,8 @@ public:
     // ---- workspace
     bool Read();
     bool Write();
+    // What the latest Read could not take from the workspace file.
+    WorkspaceReadReport const& GetWorkspaceReadReport() const { return mLocalStore.GetReadReport(); }
     void AddLocalFixture(IFixtureClass* fixtureClass);
     utl::InterfaceArray<IFixtureClass>& GetLocalFixtures() { return mLocalStore.GetClasses(); }
     // Adds the class of a JSON fixture file to the workspace; false when the file gives none.

@@ -4,6 +4,7 @@
 // into the editable fixture and then tells the tree what changed: DataChanged
 // after structural changes, UpdateNodeText after changes of a node's text.
 
+#include <QMetaType>
 #include <QWidget>
 
 namespace Fe {
@@ -16,12 +17,13 @@ enum ChildViewType : int {
     kChildViewWheel = 3,
     kChildViewAttribute = 4,
 };
+Q_DECLARE_METATYPE(ChildViewType)
 
 class FixtureEditorWidget : public QWidget {
     Q_OBJECT
 
 public:
-    using QWidget::QWidget;
+    explicit FixtureEditorWidget(QWidget* parent = nullptr);
 
     virtual void AddItem() {}
     virtual void DeleteItem() {}
@@ -31,6 +33,10 @@ public:
         Q_UNUSED(item);
         return false;
     }
+
+public slots:
+    void ToParent();
+    void ToGrandParent();
 
 signals:
     void DataChanged();

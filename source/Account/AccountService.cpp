@@ -1,0 +1,124 @@
+#include "source/Account/AccountService.h"
+
+#include "source/Account/SignInDialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace account {
+
+namespace {
+
+const char* const kEmailKey = "email";
+
+} // namespace
+
+AccountService::AccountService(QString settingsFile, QObject* parent)
+    : QObject(parent), mSettingsFile(settingsFile.isEmpty() ? DefaultSettingsFile() : std::move(settingsFile))
+{
+}
+
+AccountService::~AccountService() = default;
+
+QString AccountService::DefaultSettingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/TolmiraGroup/VelmoraAccount.ini");
+}
+
+bool AccountService::IsValidEmail(const QString& email)
+{
+    // One '@' between a local part and a dotted domain, no blanks or controls.
+    static const QRegularExpression pattern(
+        QStringLiteral("^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$"));
+    return email.size() <= 254 && pattern.match(email).hasMatch();
+}
+
+void AccountService::SetRequestProcessedCallback(std::function<void()> callback)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mRequestProcessed = std::move(callback);
+}
+
+void AccountService::ProcessRequestResults()
+{
+    std::vector<std::pair<ResultCallback, RequestResult>> results;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        results.swap(mResults);
+    }
+    for (auto& [callback, result] : results)
+        if (callback)
+            callback(result);
+}
+
+QString AccountService::StoredEmail() const
+{
+    return QSettings(mSettingsFile, QSettings::IniFormat).value(kEmailKey).toString();
+}
+
+void AccountService::GetUserDetails(ResultCallback callback)
+{
+    RequestResult result;
+    const QString email = StoredEmail();
+    if (IsValidEmail(email))
+        result.details = UserDetails{email.toStdString()};
+    Complete(std::move(callback), std::move(result));
+}
+
+void AccountService::SignIn(ResultCallback callback)
+{
+    QMetaObject::invokeMethod(
+        this, [this, callback = std::move(callback)] { RunSignInDialog(callback); }, Qt::QueuedConnection);
+}
+
+void AccountService::SignOut(ResultCallback callback)
+{
+    {
+        QSettings settings(mSettingsFile, QSettings::IniFormat);
+        settings.remove(kEmailKey);
+        settings.sync();
+    }
+    Complete(std::move(callback), RequestResult{});
+}
+
+void AccountService::RunSignInDialog(ResultCallback callback)
+{
+    SignInDialog dialog;
+    RequestResult result;
+    if (dialog.exec() == QDialog::Accepted && IsValidEmail(dialog.Email())) {
+        QDir().mkpath(QFileInfo(mSettingsFile).absolutePath());
+        QSettings settings(mSettingsFile, QSettings::IniFormat);
+        settings.setValue(kEmailKey, dialog.Email());
+        settings.sync();
+        result.details = UserDetails{dialog.Email().toStdString()};
+    } else {
+        result.error = "Sign-in cancelled";
+    }
+    Complete(std::move(callback), std::move(result));
+}
+
+void AccountService::Complete(ResultCallback callback, RequestResult result)
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mResults.emplace_back(std::move(callback), std::move(result));
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            std::function<void()> notify;
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                notify = mRequestProcessed;
+            }
+            if (notify)
+                notify();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace account

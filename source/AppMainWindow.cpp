@@ -1,0 +1,749 @@
+#include "source/AppMainWindow.h"
+
+#include "Base/Assert.h"
+#include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/CefColourMap.h"
+#include "KSFixtureLib/FileDownloader.h"
+#include "KSFixtureLib/QtText.h"
+#include "source/Account/AccountService.h"
+#include "source/CloudSettingsDialog.h"
+#include "source/ConnectionIndicator.h"
+#include "source/FeFixture.h"
+#include "source/GlobalPrivilege.h"
+#include "source/OpenFile.h"
+#include "source/OutputWindow.h"
+#include "source/Update/SoftwareUpdateDialog.h"
+#include "source/Update/UpdateChecker.h"
+#include "source/Version.h"
+#include "source/Views/EditorPanelHost.h"
+#include "source/WorkSpaceItems.h"
+#include "source/WorkspaceTree.h"
+#include "source/fixturelibrarydialog.h"
+#include "sys/Trace/Trace.h"
+#include "util/COMPtr.h"
+#include "utils/Cloud.h"
+#include "utils/Settings.h"
+
+#include "ui_AppMainWindow.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+const char* const kPathKey = "fixtureFilePath";
+const char* const kFixtureFilters = "Fixture Files (*.ksfix);;JSON Files (*.json)";
+const char* const kTermsUrl = "https://www.kestravo.com/terms-and-conditions";
+
+lxe::CloudConnectionOptions ConnectionOptions(ShellOptions const& shell)
+{
+    lxe::CloudConnectionOptions options;
+    options.sync.request.ssl = shell.tls;
+    options.sync.request.timeoutMs = GlobalSettings::getValue<int>("SyncRequestTimeoutMs");
+    options.sync.request.maxReplyBytes = GlobalSettings::getValue<int>("ServerReplyMaxBytes");
+    options.upload.ssl = shell.tls;
+    options.upload.timeoutMs = GlobalSettings::getValue<int>("UploadRequestTimeoutMs");
+    options.upload.maxReplyBytes = options.sync.request.maxReplyBytes;
+    return options;
+}
+
+struct ServiceAccount {
+    CAF::String user;
+    CAF::String password;
+};
+
+// Production and Public share one account, Dev has its own; both are preferences.
+ServiceAccount AccountOf(int serverIndex)
+{
+    const bool dev = serverIndex == CloudServer::Dev;
+    const QString user = GlobalSettings::getValue<QString>(dev ? "DevServiceUser" : "CloudServiceUser");
+    const QString password =
+        GlobalSettings::getValue<QString>(dev ? "DevServicePassword" : "CloudServicePassword");
+    return {lxe::FromQString(user), lxe::FromQString(password)};
+}
+
+void Trace(std::string const& message, bool isError)
+{
+    sys::trace::Group& module = sys::trace::groups::module;
+    if (!module.IsEnabled())
+        return;
+    std::lock_guard<sys::trace::Group> lock(module);
+    module.GetStream() << message << '\0';
+    module.TraceMsg(isError ? sys::trace::Error : sys::trace::Info);
+}
+
+// Manufacturer and name with nothing that could lead the file out of the chosen folder.
+QString GetFilenameForExport(FixtureNode& node)
+{
+    Fe::Fixture& fixture = node.GetEditFixture();
+    QString name = QString::fromStdString(fixture.mManufacturer.utf8StdString()) + QLatin1Char('-')
+        + QString::fromStdString(fixture.mName.utf8StdString());
+    for (QChar& c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QChar(0))
+            c = QLatin1Char('_');
+    return name;
+}
+
+} // namespace
+
+AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
+    : QMainWindow(parent), mUi(new Ui_AppMainWindow), mOptions(options),
+      mFixtureLib(mNetworkManager, ConnectionOptions(options)),
+      mConnectionIndicator(new ConnectionIndicator(this)), mLoginLabel(new QLabel(this)),
+      mWorkspaceDock(tr("Workspace")), mFixtureLibraryDock(tr("Fixture Library")),
+      mStatusOutputDock(tr("Status Output"))
+{
+    // Both wait in the window until the first cloud connection places them.
+    mConnectionIndicator->hide();
+    mLoginLabel->hide();
+    mLoginLabel->setObjectName(QStringLiteral("signInLabel"));
+    mLoginLabel->setToolTip(
+        tr("Signed in on this computer only; the fixture servers do not check who you are."));
+
+    setWindowIcon(QIcon(QStringLiteral(":/icon-velmora.ico")));
+    lxe::CefColourMap::ReadColourMap(QCoreApplication::applicationDirPath()
+                                     + QStringLiteral("/KSColourMap.bin"));
+    mUi->setupUi(this);
+
+    auto* central = new QWidget(this);
+    mCentralLayout = new QGridLayout(central);
+    mCentralLayout->setContentsMargins(0, 0, 0, 0);
+    mEditorPanelHost = new EditorPanelHost(central);
+    mCentralLayout->addWidget(mEditorPanelHost, 0, 0);
+    mEditorPanelHost->SetPanel(new FixtureEditorWidget(this));
+    central->setMinimumHeight(FixtureWidget::sizeHintStatic().height());
+    QMainWindow::setCentralWidget(central);
+
+    mWorkspaceDock.setObjectName(QStringLiteral("workspaceDock"));
+    mWorkspaceDock.setFeatures(QDockWidget::NoDockWidgetFeatures);
+    mWorkspaceDock.setAllowedAreas(Qt::LeftDockWidgetArea);
+    mWorkspaceTree = new WorkspaceTree(this, mFixtureLib);
+    mWorkspaceTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mWorkspaceTree, &QWidget::customContextMenuRequested, this, &AppMainWindow::OnRightClickTreeNode);
+    connect(mWorkspaceTree, &WorkspaceTree::StructureChanging, this, &AppMainWindow::DropPanel);
+    connect(mWorkspaceTree, &WorkspaceTree::StructureChanged, this, &AppMainWindow::ShowPanelForSelection);
+    mWorkspaceDock.setWidget(mWorkspaceTree);
+
+    mStatusOutputDock.setObjectName(QStringLiteral("statusOutputDock"));
+    mStatusOutputDock.hide();
+    addDockWidget(Qt::LeftDockWidgetArea, &mWorkspaceDock);
+    mStatusOutputDock.setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
+                                  | QDockWidget::DockWidgetFloatable);
+    mStatusOutputDock.setAllowedAreas(Qt::BottomDockWidgetArea);
+    mOutputWindow = new OutputWindow(this);
+    mStatusOutputDock.setWidget(mOutputWindow);
+    addDockWidget(Qt::BottomDockWidgetArea, &mStatusOutputDock);
+    for (std::string const& message : mEarlyMessages)
+        mOutputWindow->AppendText(message);
+    mEarlyMessages.clear();
+
+    mFixtureLibraryDock.setObjectName(QStringLiteral("fixtureLibraryDock"));
+    mFixtureLibraryDock.hide();
+    mFixtureLibraryDock.setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
+                                    | QDockWidget::DockWidgetFloatable);
+    mFixtureLibraryDock.setAllowedAreas(Qt::AllDockWidgetAreas);
+    addDockWidget(Qt::BottomDockWidgetArea, &mFixtureLibraryDock);
+
+    connect(mWorkspaceTree->selectionModel(),
+            &QItemSelectionModel::selectionChanged,
+            this,
+            &AppMainWindow::OnSelectionChanged);
+    ConnectCommands();
+    mServerIndex = CloudServer::getServerIndex();
+
+    mProgressBar = new QProgressBar;
+    mProgressBar->setMinimum(0);
+    mProgressBar->hide();
+    mStopButton = new QPushButton(tr("Stop"));
+    connect(mStopButton, &QPushButton::pressed, this, [this] { mCancel = true; });
+    mStopButton->hide();
+    statusBar()->hide();
+
+    const QStringList admins = GlobalSettings::getValue<QStringList>("AdministratorEmails");
+    mAdminList = std::set<QString>(admins.begin(), admins.end());
+
+    ReportWorkspaceRead();
+
+    mAccount = std::make_unique<account::AccountService>(options.accountFile);
+    account::AccountService* service = mAccount.get();
+    service->SetRequestProcessedCallback([service] { service->ProcessRequestResults(); });
+    connect(this, &AppMainWindow::ProfileLogin, this, &AppMainWindow::OnProfileLogin);
+    service->GetUserDetails([this](account::RequestResult const& result) {
+        if (result.details && !result.details->email.empty())
+            emit ProfileLogin(QString::fromStdString(result.details->email));
+        else
+            loginFromBrowser();
+    });
+
+    SetUpUpdateCheck(options);
+    visualiseLoginStatus();
+}
+
+AppMainWindow::~AppMainWindow()
+{
+    delete mUi;
+    mUpdateChecker.reset();
+    mManufacturerRenames.clear();
+    mAccount.reset();
+    // No panel may outlive the workspace nodes whose document it shows.
+    delete centralWidget();
+}
+
+void AppMainWindow::ConnectCommands()
+{
+    connect(mUi->mActionNew, &QAction::triggered, this, &AppMainWindow::OnCmNewFixture);
+    connect(mUi->mActionSaveAs, &QAction::triggered, this, &AppMainWindow::OnCmSaveAs);
+    connect(mUi->mActionOpen, &QAction::triggered, this, &AppMainWindow::OnCmOpenFixture);
+    connect(mUi->actionSaveWorkspace, &QAction::triggered, this, &AppMainWindow::OnSaveWorkspace);
+    connect(mUi->mActionExit, &QAction::triggered, this, &AppMainWindow::OnCmExit);
+    connect(
+        mUi->mViewFixtureLibraryAction, &QAction::triggered, &mFixtureLibraryDock, &QDockWidget::setVisible);
+    connect(mUi->actionDebugOutput, &QAction::triggered, &mStatusOutputDock, &QDockWidget::setVisible);
+    connect(&mFixtureLibraryDock,
+            &QDockWidget::visibilityChanged,
+            mUi->mViewFixtureLibraryAction,
+            &QAction::setChecked);
+    connect(
+        &mStatusOutputDock, &QDockWidget::visibilityChanged, mUi->actionDebugOutput, &QAction::setChecked);
+    connect(mUi->menuFixtures, &QMenu::aboutToShow, this, &AppMainWindow::CheckMenuItemAvailability);
+    connect(mUi->mCloudSettingsAction, &QAction::triggered, this, &AppMainWindow::OnCmCloudSettings);
+    connect(mUi->mChangeUserAction, &QAction::triggered, this, &AppMainWindow::OnLogOutAction);
+    connect(mUi->mActionUserManual, &QAction::triggered, this, &AppMainWindow::UserManual);
+    connect(mUi->mActionAbout, &QAction::triggered, this, &AppMainWindow::AboutVelmora);
+}
+
+void AppMainWindow::SetUpUpdateCheck(ShellOptions const& options)
+{
+    mUpdateChecker = options.updateUrl.isEmpty()
+        ? std::make_unique<UpdateChecker>()
+        : std::make_unique<UpdateChecker>(options.updateUrl, options.tls, options.updateTimeoutMs, nullptr);
+    mUi->mActionUpdateAvailable->setVisible(false);
+    connect(mUpdateChecker.get(),
+            &UpdateChecker::updateAvailable,
+            mUi->mActionUpdateAvailable,
+            &QAction::setVisible);
+    UpdateChecker* checker = mUpdateChecker.get();
+    QTimer::singleShot(100, checker, [checker] { checker->checkForUpdates(); });
+    mUpdateDialog = new SoftwareUpdateDialog(checker, this);
+    connect(mUi->mActionUpdateAvailable, &QAction::triggered, mUpdateDialog, &QWidget::show);
+}
+
+// ---- messages
+
+void AppMainWindow::AddString(std::string const& message, bool isError, bool toStatusBar)
+{
+    if (isError)
+        QApplication::beep();
+    Trace(message, isError);
+    if (toStatusBar && mFixtureLibraryDialog != nullptr)
+        if (auto* bar = mFixtureLibraryDialog->findChild<QStatusBar*>())
+            bar->showMessage(QString::fromStdString(message), 5000);
+    if (mOutputWindow != nullptr)
+        mOutputWindow->AppendText(message);
+    else
+        mEarlyMessages.push_back(message);
+}
+
+void AppMainWindow::ReportError(std::string const& message, bool toStatusBar)
+{
+    AddString(message, true, toStatusBar);
+}
+
+void AppMainWindow::ReportWorkspaceRead()
+{
+    lxe::WorkspaceReadReport const& report = mFixtureLib.GetWorkspaceReadReport();
+    if (!report.IsLossy())
+        return;
+    AddString(report.Describe(lxe::KSFixtureLib::getSharedStoragePath().utf8StdString()), true, false);
+    // The log is hidden at start; what was lost must not go unseen.
+    mStatusOutputDock.show();
+}
+
+void AppMainWindow::ReportCacheRecovery()
+{
+    const QString notice = mFixtureLib.GetCacheRecoveryNotice();
+    if (!notice.isEmpty())
+        AddString(notice.toStdString(), true, true);
+}
+
+// ---- sign-in
+
+void AppMainWindow::loginFromBrowser()
+{
+    mAccount->SignIn([this](account::RequestResult const& result) {
+        const bool failed =
+            !result.error.empty() || result.status < 100 || result.status > 399 || !result.details;
+        emit ProfileLogin(failed ? QString() : QString::fromStdString(result.details->email));
+    });
+}
+
+void AppMainWindow::OnProfileLogin(QString const& name)
+{
+    if (name.isEmpty()) {
+        QMessageBox box(QMessageBox::Critical,
+                        tr("Tolmira Profile"),
+                        tr("Unable to login, the application will now exit"),
+                        QMessageBox::Ok);
+        box.exec();
+        // The event loop ends the run, which then stops the threads and writes nothing.
+        mSignInFailed = true;
+        QCoreApplication::exit(1);
+        return;
+    }
+    mEmail = name;
+    ConnectCloud();
+    visualiseLoginStatus();
+}
+
+void AppMainWindow::OnLogOutAction()
+{
+    OnSaveWorkspace();
+    mEmail.clear();
+    privilege::gGlobalPrivilege = privilege::kLimitedUser;
+    visualiseLoginStatus();
+    mAccount->SignOut([this](account::RequestResult const&) { loginFromBrowser(); });
+}
+
+void AppMainWindow::visualiseLoginStatus()
+{
+    const bool signedOut = mEmail.isEmpty();
+    mLoginLabel->setText(signedOut ? tr("Not connected") : mEmail);
+    menuBar()->setDisabled(signedOut);
+    mWorkspaceDock.setDisabled(signedOut);
+    mFixtureLibraryDock.setDisabled(signedOut);
+    SetCommandsEnabled(!signedOut);
+}
+
+// Shortcuts reach actions even when their menu bar is disabled.
+void AppMainWindow::SetCommandsEnabled(bool enabled)
+{
+    for (QAction* action : findChildren<QAction*>())
+        if (action->parent() == this)
+            action->setEnabled(enabled);
+}
+
+bool AppMainWindow::IsAdministrator() const
+{
+    return mAdminList.count(mEmail) != 0
+        && GlobalSettings::getValue<bool>("LocalAdministratorToolsNoServerRights");
+}
+
+// ---- cloud connection
+
+void AppMainWindow::ConnectCloud()
+{
+    const bool administrator = IsAdministrator();
+    ConnectServers();
+
+    const QString name = CloudServer::getServerName();
+    mUi->mTransferToCloud->setText(tr("Transfer to ") + name + tr(" Cloud"));
+    mUi->mTransferAllToCloud->setText(tr("Transfer All to ") + name + tr(" Cloud"));
+    mUi->mActionIntegrityTestCloud->setText(tr("Integrity Test ") + name + tr(" Cloud"));
+
+    privilege::gGlobalPrivilege = administrator ? privilege::kAdministrator : privilege::kLimitedUser;
+    const bool admin = privilege::IsAdmin();
+    const QString host = CloudServer::getServerURL(static_cast<CloudServer::CloudServerIndex>(mServerIndex));
+    mUi->mActionIntegrityTestCloud->setVisible(admin);
+    mUi->mActionUploadCef->setVisible(admin);
+    mUi->mActionUploadCefDir->setVisible(admin);
+    mUi->mAddNewFixturesFromPublic->setVisible(admin
+                                               && host != CloudServer::getServerURL(CloudServer::Public));
+    mUi->mCloudSettingsAction->setVisible(admin);
+    const bool transfer = admin || host != CloudServer::getServerURL(CloudServer::Production);
+    mUi->mTransferToCloud->setVisible(transfer);
+    mUi->mTransferAllToCloud->setVisible(transfer);
+
+    mWorkSpaceActions.init(mWorkspaceTree, admin);
+    BuildFixtureLibraryPanel();
+
+    if (mCurrentCloud != nullptr)
+        connect(mCurrentCloud,
+                &lxe::CloudDB::ConnectionWatch,
+                mConnectionIndicator,
+                [indicator = mConnectionIndicator](bool active) { indicator->SetConnectionActive(active); });
+    for (FixtureNode* node : mWorkspaceTree->mModel->GetFixtureNodes())
+        node->CheckIntegritySetBackground();
+}
+
+// Steps that can fail leave the rest of the connection, and the panel, to go on.
+void AppMainWindow::ConnectServers()
+{
+    mConnectionIndicator->SetConnectionActive(false);
+    const auto selected = static_cast<CloudServer::CloudServerIndex>(mServerIndex);
+    const QString production = CloudServer::getServerURL(CloudServer::Production);
+    try {
+        if (selected != CloudServer::Production) {
+            downloadFixtureLibraryCache(&mFixtureLib, production);
+            mFixtureLib.ConnectProduction(production, CAF::String(), CAF::String());
+            ReportCacheRecovery();
+        } else {
+            mFixtureLib.DisconnectProduction();
+        }
+    } catch (std::string const& error) {
+        AddString(error, true, true);
+    }
+    const ServiceAccount account = AccountOf(selected);
+    const QString host = CloudServer::getServerURL(selected);
+    mCurrentCloud = nullptr;
+    try {
+        downloadFixtureLibraryCache(&mFixtureLib, host);
+        mFixtureLib.Connect(host, account.user, account.password);
+        ReportCacheRecovery();
+    } catch (std::string const& error) {
+        AddString(error, true, true);
+    }
+    mCurrentCloud = mFixtureLib.GetCloud();
+    if (mCurrentCloud == nullptr)
+        return;
+    mCurrentCloud->SetMessageLog(this);
+    mFixtureLib.StartUpdates();
+}
+
+void AppMainWindow::BuildFixtureLibraryPanel()
+{
+    FixtureLibraryDialog* old = mFixtureLibraryDialog;
+    mFixtureLibraryDialog = new FixtureLibraryDialog(privilege::IsAdmin(), &mFixtureLib, this);
+    mFixtureLibraryDialog->AddWidget(mProgressBar, true);
+    mFixtureLibraryDialog->AddWidget(mStopButton, true);
+    mFixtureLibraryDialog->AddWidget(mLoginLabel, true);
+    mFixtureLibraryDialog->AddWidget(mConnectionIndicator, true);
+    mLoginLabel->show();
+    mConnectionIndicator->show();
+    if (old != nullptr)
+        old->deleteLater();
+    mFixtureLibraryDock.setWidget(mFixtureLibraryDialog);
+    mFixtureLibraryDock.setVisible(true);
+    connect(mFixtureLibraryDialog,
+            &FixtureLibraryDialog::FixtureSelected,
+            this,
+            &AppMainWindow::OnClickedFixtureLibraryFixture);
+}
+
+void AppMainWindow::downloadFixtureLibraryCache(lxe::KSFixtureLib*, QString const& host)
+{
+    const QString path = lxe::KSFixtureLib::BuildLocalDBFileName(host);
+    if (path.isEmpty() || QFile::exists(path))
+        return;
+    lxe::FileDownloader downloader;
+    downloader.SetSslConfiguration(mOptions.tls);
+    QTimer stall;
+    stall.setSingleShot(true);
+    connect(&stall, &QTimer::timeout, &downloader, &lxe::FileDownloader::cancel);
+    stall.start(mOptions.downloadTimeoutMs);
+    const bool ended = waitForEvent(tr("Downloading Fixture Library"),
+                                    tr("In Progress..."),
+                                    &downloader,
+                                    &lxe::FileDownloader::downloaded,
+                                    &downloader,
+                                    &lxe::FileDownloader::download,
+                                    lxe::KSFixtureLib::BuildLocalDBDownloadURL(host),
+                                    path);
+    if (!ended)
+        downloader.cancel();
+}
+
+void AppMainWindow::OnCmCloudSettings()
+{
+    const std::unique_ptr<CloudSettingsDialog> dialog = std::make_unique<CloudSettingsDialog>(
+        static_cast<CloudServer::CloudServerIndex>(mServerIndex), nullptr);
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    const int chosen = dialog->GetServerIndex();
+    if (chosen < CloudServer::Production || chosen > CloudServer::Dev)
+        return;
+    CloudServer::setServerIndex(static_cast<CloudServer::CloudServerIndex>(chosen));
+    mServerIndex = chosen;
+    ConnectCloud();
+}
+
+// ---- editor hookup
+
+QStandardItem* AppMainWindow::GetSelectedTreeItem() const
+{
+    const QModelIndexList rows = mWorkspaceTree->selectionModel()->selectedRows();
+    return rows.isEmpty() ? nullptr : mWorkspaceTree->mModel->itemFromIndex(rows.front());
+}
+
+FixtureNode* AppMainWindow::FindFixtureNode(bool quiet)
+{
+    for (QStandardItem* item = GetSelectedTreeItem(); item != nullptr; item = item->parent())
+        if (auto* node = dynamic_cast<FixtureNode*>(item))
+            return node;
+    if (!quiet)
+        AddString("Please select fixture", true, true);
+    return nullptr;
+}
+
+void AppMainWindow::CheckCurrentFixtureIntegrity()
+{
+    if (FixtureNode* node = FindFixtureNode(false))
+        node->CheckIntegritySetBackground();
+}
+
+FixtureEditorWidget* AppMainWindow::GetEditorPanel() const
+{
+    return mEditorPanelHost->Panel();
+}
+
+void AppMainWindow::OnSelectionChanged(QItemSelection const&, QItemSelection const&)
+{
+    ShowPanelForSelection();
+}
+
+void AppMainWindow::ShowPanelForSelection()
+{
+    if (mPanelNode)
+        mPanelNode->OnLooseFocus();
+    auto* node = dynamic_cast<ViewAbleWorkspaceNode*>(GetSelectedTreeItem());
+    FixtureEditorWidget* panel = node != nullptr ? node->CreateView(this) : nullptr;
+    if (panel != nullptr) {
+        connect(panel, &FixtureEditorWidget::DataChanged, node, &ViewAbleWorkspaceNode::OnDataChanged);
+        connect(panel, &FixtureEditorWidget::UpdateNodeText, node, &ViewAbleWorkspaceNode::OnNodeTextChanged);
+        connect(panel, &FixtureEditorWidget::ChildViewSelected, this, &AppMainWindow::OnChildViewSelected);
+        connect(panel, &FixtureEditorWidget::GoToParent, this, &AppMainWindow::OnGoToParent);
+        connect(panel, &FixtureEditorWidget::DataChanged, this, &AppMainWindow::CheckCurrentFixtureIntegrity);
+        connect(
+            panel, &FixtureEditorWidget::UpdateNodeText, this, &AppMainWindow::CheckCurrentFixtureIntegrity);
+        mPanelNode = node;
+    } else {
+        panel = new FixtureEditorWidget(this);
+        mPanelNode = nullptr;
+    }
+    setCentralWidget(panel);
+}
+
+// The tree is about to delete or move what the panel shows: the panel goes first.
+void AppMainWindow::DropPanel()
+{
+    if (mPanelNode)
+        mPanelNode->OnLooseFocus();
+    mPanelNode = nullptr;
+    setCentralWidget(new FixtureEditorWidget(this));
+}
+
+void AppMainWindow::setCentralWidget(FixtureEditorWidget* panel)
+{
+    mEditorPanelHost->SetPanel(panel);
+}
+
+void AppMainWindow::OnChildViewSelected(ChildViewType type, int index)
+{
+    QItemSelectionModel* selection = mWorkspaceTree->selectionModel();
+    const QModelIndexList selected = selection->selectedIndexes();
+    if (selected.size() != 1)
+        return;
+    QModelIndex parent = selected.front();
+    switch (type) {
+    case kChildViewMode:
+    case kChildViewCell:
+    case kChildViewAttribute: break;
+    case kChildViewWheel:
+        parent = mWorkspaceTree->mModel->index(mWorkspaceTree->mModel->rowCount(parent) - 1, 0, parent);
+        break;
+    default: KS_ASSERT_TEXT(false, "type == 1 || type == 2 || type == 3 || type == 4");
+    }
+    const QModelIndex target = mWorkspaceTree->mModel->index(index, 0, parent);
+    selection->select(target, QItemSelectionModel::ClearAndSelect);
+}
+
+void AppMainWindow::OnGoToParent(int level)
+{
+    QItemSelectionModel* selection = mWorkspaceTree->selectionModel();
+    const QModelIndexList selected = selection->selectedIndexes();
+    if (selected.size() != 1)
+        return;
+    QModelIndex target = selected.front().parent();
+    for (int step = 0; step < level && target.isValid(); ++step)
+        target = target.parent();
+    selection->select(target, QItemSelectionModel::ClearAndSelect);
+}
+
+void AppMainWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    if (!mEmail.isEmpty()) {
+        FixtureEditorWidget* panel = GetEditorPanel();
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        const bool treeKey = mWorkspaceTree->hasFocus() && modifiers == Qt::ControlModifier;
+        switch (event->key()) {
+        case Qt::Key_Plus:
+            if (panel != nullptr && (modifiers & Qt::ControlModifier))
+                panel->AddItem();
+            break;
+        case Qt::Key_Minus:
+            if (panel != nullptr && (modifiers & Qt::ControlModifier))
+                panel->DeleteItem();
+            break;
+        case Qt::Key_C:
+            if (treeKey)
+                mWorkSpaceActions.KeyAction(kKeyCopy, panel);
+            break;
+        case Qt::Key_V:
+            if (treeKey) {
+                // As in the context menu: a paste needs something copied at the level below.
+                IActions* handler = mWorkSpaceActions.GetActionsForTreeItem(
+                    mWorkspaceTree->mModel->itemFromIndex(mWorkspaceTree->currentIndex()));
+                if (handler != nullptr && handler->mChild != nullptr && handler->mChild->IsCopied())
+                    mWorkSpaceActions.KeyAction(kKeyPaste, panel);
+            }
+            break;
+        case Qt::Key_Delete:
+            if (mWorkspaceTree->hasFocus())
+                mWorkSpaceActions.KeyAction(kKeyDelete, panel);
+            break;
+        default: break;
+        }
+        if (FixtureNode* node = FindFixtureNode(true))
+            node->CheckIntegritySetBackground();
+    }
+    QMainWindow::keyReleaseEvent(event);
+}
+
+void AppMainWindow::OnRightClickTreeNode(QPoint const& point)
+{
+    mWorkSpaceActions.OnRightClickTreeNode(point, GetEditorPanel());
+    if (FixtureNode* node = FindFixtureNode(false))
+        node->CheckIntegritySetBackground();
+}
+
+void AppMainWindow::dragEnterEvent(QDragEnterEvent*)
+{
+}
+
+void AppMainWindow::dropEvent(QDropEvent*)
+{
+}
+
+void AppMainWindow::OnClickedFixtureLibraryFixture(lxe::FixtureClass* fixtureClass)
+{
+    mWorkspaceTree->mModel->AddWsEntryAndSelect(fixtureClass, mWorkspaceTree->selectionModel(), true);
+}
+
+void AppMainWindow::CheckMenuItemAvailability()
+{
+    FixtureNode* node = FindFixtureNode(true);
+    bool visible = true;
+    if (node != nullptr && privilege::IsLimitedUser())
+        visible = node->GetEditFixture().mOwner == mEmail.toStdString();
+    mUi->mActionRemoveFromCloud->setVisible(visible);
+}
+
+// ---- file commands
+
+void AppMainWindow::OnCmNewFixture()
+{
+    Fe::Fixture fixture(mEmail.toStdString());
+    ++mNewFixtureCounter;
+    fixture.mName = CAF::String("New Fixture " + std::to_string(mNewFixtureCounter));
+    fixture.mManufacturer = CAF::String("Unknown");
+    const COMPtr<lxe::FixtureClass> fixtureClass(fixture.ToFixtureClass());
+    mWorkspaceTree->mModel->AddWsEntryAndSelect(fixtureClass.Get(), mWorkspaceTree->selectionModel(), false);
+}
+
+void AppMainWindow::OnCmOpenFixture()
+{
+    const QString path = OpenFile::Open(this, tr("Open Fixture"), tr(kFixtureFilters));
+    if (path.isNull())
+        return;
+    const std::size_t before = mWorkspaceTree->mModel->GetFixtureNodes().size();
+    mWorkspaceTree->insertFixture(path);
+    if (mWorkspaceTree->mModel->GetFixtureNodes().size() == before)
+        AddString(tr("Unable to read fixture file: %1").arg(path).toStdString(), true, true);
+}
+
+void AppMainWindow::OnCmSaveAs()
+{
+    FixtureNode* node = FindFixtureNode(false);
+    if (node == nullptr)
+        return;
+    std::ostringstream report;
+    if (!node->GetEditFixture().IntegrityCheck(report)) {
+        AddString(report.str(), true, false);
+        AddString("Fixture, unable to save file - fixture failed integrity check", true, true);
+        return;
+    }
+    auto* fixtureClass = dynamic_cast<lxe::FixtureClass*>(node->GetFixtureClass());
+    KS_ASSERT(fixtureClass);
+
+    QFileDialog dialog(this, tr("Save File as"), QString(), QString());
+    dialog.setNameFilter(privilege::IsAdmin() ? tr(kFixtureFilters) : tr("Fixture Files (*.ksfix)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDirectory(GlobalSettings::getValue<QString>(kPathKey, QDir::homePath()));
+    dialog.selectFile(GetFilenameForExport(*node));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
+        return;
+    const QString path = dialog.selectedFiles().front();
+    GlobalSettings::setValue<QString>(kPathKey, QFileInfo(path).absolutePath());
+
+    const QString filter = dialog.selectedNameFilter();
+    bool written = false;
+    if (filter.contains(QLatin1String(".ksfix")))
+        written = fixtureClass->WriteKSFIX(lxe::FromQString(path));
+    else if (filter.contains(QLatin1String(".json")))
+        written = fixtureClass->WriteJSON(lxe::FromQString(path));
+    else {
+        AddString(tr("Unable to export to file: %1").arg(path).toStdString(), true, true);
+        return;
+    }
+    if (!written)
+        AddString("Fixture, unable to save file", true, true);
+}
+
+bool AppMainWindow::OnSaveWorkspace()
+{
+    if (mWorkspaceTree->writeData())
+        return true;
+    AddString(tr("Unable to save the workspace to %1")
+                  .arg(lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()))
+                  .toStdString(),
+              true,
+              true);
+    return false;
+}
+
+void AppMainWindow::OnCmExit()
+{
+    close();
+}
+
+// ---- help
+
+QString AppMainWindow::GetResourcesPath()
+{
+    return QStringLiteral("file:///") + QCoreApplication::applicationDirPath() + QDir::separator()
+        + QStringLiteral("../Resources/");
+}
+
+void AppMainWindow::UserManual()
+{
+    QDesktopServices::openUrl(
+        QUrl(GetResourcesPath() + QStringLiteral("Velmora_Manual.pdf"), QUrl::TolerantMode));
+}
+
+void AppMainWindow::AboutVelmora()
+{
+    const QString terms = QString::fromLatin1(kTermsUrl);
+    const QString text = QStringLiteral("<p><H3>") + tr("Velmora") + QStringLiteral("</H3></p>")
+        + QStringLiteral("<p>Build: ") + QString::fromStdString(velmora_version::getVersionString())
+        + QStringLiteral("</p></p>") + QStringLiteral("<p>")
+        + tr("The Velmora application allows for Kestravo users to create their own fixture personality "
+             "files. These files describe the DMX mapping of a lighting fixture.")
+        + QStringLiteral("</p><p>") + tr("Terms and conditions available at:") + QStringLiteral("<br>")
+        + QStringLiteral("<a href=\"%1\">%1</a></p>").arg(terms) + QStringLiteral("<p>")
+        + tr("Portions of Open-source software (OSS) used, see ")
+        + QStringLiteral("<a href=\"%1licenses\">link</a>").arg(GetResourcesPath()) + tr(" for details.")
+        + QStringLiteral("</p><br>");
+    QMessageBox::about(this, tr("About Velmora"), text);
+}

@@ -1,0 +1,205 @@
+#pragma once
+
+// AppMainWindow: the program's single top-level window. It owns the fixture
+// library and its network manager, the workspace tree, the editor panel, the
+// three docks, the menus and the message log, keeps the signed-in user and
+// connects the library to the cloud fixture servers after every sign-in.
+// Everything runs on the GUI thread; the sign-in service's callbacks reach it
+// through the queued ProfileLogin signal.
+
+#include "KSFixtureLib/CloudDBInterface.h"
+#include "KSFixtureLib/KSFixtureLib.h"
+#include "source/Views/FixtureEditorWidget.h"
+#include "source/WorkSpaceActions.h"
+
+#include <QDockWidget>
+#include <QItemSelection>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class ConnectionIndicator;
+class EditorPanelHost;
+class FixtureLibraryDialog;
+class FixtureNode;
+class OutputWindow;
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStandardItem;
+class SoftwareUpdateDialog;
+class UpdateChecker;
+class ViewAbleWorkspaceNode;
+class WorkspaceTree;
+class Ui_AppMainWindow;
+
+namespace account {
+class AccountService;
+}
+
+namespace lxe {
+class FixtureClass;
+}
+
+// What the window takes from its surroundings; the defaults are the program's.
+struct ShellOptions {
+    // Whom the fixture servers and the cache downloads are trusted by.
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    // The sign-in service's own settings file; empty for its default.
+    QString accountFile;
+    // A cache download that takes longer is given up; the sync fills the cache instead.
+    int downloadTimeoutMs = 10 * 60 * 1000;
+    // Where the update check looks; empty for the maker's notification document.
+    QUrl updateUrl;
+    int updateTimeoutMs = 30000;
+};
+
+class AppMainWindow : public QMainWindow, public lxe::MessageLog {
+    Q_OBJECT
+
+public:
+    explicit AppMainWindow(QWidget* parent = nullptr, ShellOptions const& options = ShellOptions());
+    ~AppMainWindow() override;
+
+    void AddString(std::string const& message, bool isError, bool toStatusBar) override;
+    void ReportError(std::string const& message, bool toStatusBar);
+
+    void ConnectCloud();
+    void downloadFixtureLibraryCache(lxe::KSFixtureLib* library, QString const& host);
+
+    // Shows an information box with Cancel until the sender emits the awaited
+    // signal; the starter runs once the signal is watched. True when the signal
+    // ended the wait, also when it came before the box could open; false on
+    // Cancel. The signal is no longer watched once the call returns.
+    template <typename Sender, typename Signal, typename Starter, typename StartFunction, typename... Args>
+    bool waitForEvent(QString const& title, QString const& text, Sender const* sender, Signal signal,
+                      Starter* starter, StartFunction start, Args const&... args);
+
+    void loginFromBrowser();
+    void visualiseLoginStatus();
+
+    // True once a sign-in has failed: the run ends with exit code 1 and writes nothing.
+    bool SignInFailed() const { return mSignInFailed; }
+
+    QStandardItem* GetSelectedTreeItem() const;
+    FixtureNode* FindFixtureNode(bool quiet);
+    void setCentralWidget(FixtureEditorWidget* panel);
+    static QString GetResourcesPath();
+
+    WorkspaceTree* GetWorkspaceTree() const { return mWorkspaceTree; }
+    FixtureEditorWidget* GetEditorPanel() const;
+    OutputWindow* GetOutputWindow() const { return mOutputWindow; }
+    FixtureLibraryDialog* GetFixtureLibraryPanel() const { return mFixtureLibraryDialog; }
+    ConnectionIndicator* GetConnectionIndicator() const { return mConnectionIndicator; }
+    lxe::KSFixtureLib& GetFixtureLibrary() { return mFixtureLib; }
+    account::AccountService& GetAccountService() const { return *mAccount; }
+    QString const& GetEmail() const { return mEmail; }
+
+signals:
+    void ProfileLogin(QString const& userName);
+
+public slots:
+    void OnSelectionChanged(QItemSelection const& selected, QItemSelection const& deselected);
+    void OnChildViewSelected(ChildViewType type, int index);
+    void OnGoToParent(int level);
+    void OnCmNewFixture();
+    void OnCmOpenFixture();
+    void OnCmSaveAs();
+    void OnCmExit();
+    void OnCmCloudSettings();
+    void OnLogOutAction();
+    void OnRightClickTreeNode(QPoint const& point);
+    // False, with the failure reported, when the workspace file could not be written.
+    bool OnSaveWorkspace();
+    void OnClickedFixtureLibraryFixture(lxe::FixtureClass* fixtureClass);
+    void OnProfileLogin(QString const& name);
+    void UserManual();
+    void AboutVelmora();
+    void CheckCurrentFixtureIntegrity();
+    void CheckMenuItemAvailability();
+
+protected:
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void ConnectCommands();
+    void SetUpUpdateCheck(ShellOptions const& options);
+    void ShowPanelForSelection();
+    void DropPanel();
+    void SetCommandsEnabled(bool enabled);
+    void ConnectServers();
+    void BuildFixtureLibraryPanel();
+    void ReportWorkspaceRead();
+    void ReportCacheRecovery();
+    bool IsAdministrator() const;
+
+    // State shared by the shell's commands, in the order they are built.
+    Ui_AppMainWindow* mUi;
+    OutputWindow* mOutputWindow = nullptr;
+    WorkspaceTree* mWorkspaceTree = nullptr;
+    QNetworkAccessManager mNetworkManager;
+    ShellOptions mOptions;
+    lxe::CloudDB* mCurrentCloud = nullptr;
+    lxe::KSFixtureLib mFixtureLib;
+    std::set<QString> mAdminList;
+    FixtureLibraryDialog* mFixtureLibraryDialog = nullptr;
+    QString mEmail;
+    int mServerIndex = 1;
+    int mNewFixtureCounter = 0;
+    ConnectionIndicator* mConnectionIndicator;
+    QLabel* mLoginLabel;
+    QProgressBar* mProgressBar = nullptr;
+    QPushButton* mStopButton = nullptr;
+    bool mCancel = false;
+    WorkSpaceActions mWorkSpaceActions;
+    QDockWidget mWorkspaceDock;
+    QDockWidget mFixtureLibraryDock;
+    QDockWidget mStatusOutputDock;
+    EditorPanelHost* mEditorPanelHost = nullptr;
+    QGridLayout* mCentralLayout = nullptr;
+    std::unique_ptr<account::AccountService> mAccount;
+    std::map<QString, QString> mManufacturerRenames;
+    SoftwareUpdateDialog* mUpdateDialog = nullptr;
+    std::unique_ptr<UpdateChecker> mUpdateChecker;
+
+    // The node whose panel is shown; told when it loses the panel.
+    QPointer<ViewAbleWorkspaceNode> mPanelNode;
+    // Messages that came before the Status Output view existed.
+    std::vector<std::string> mEarlyMessages;
+    bool mSignInFailed = false;
+};
+
+template <typename Sender, typename Signal, typename Starter, typename StartFunction, typename... Args>
+bool AppMainWindow::waitForEvent(QString const& title, QString const& text, Sender const* sender,
+                                 Signal signal, Starter* starter, StartFunction start, Args const&... args)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Cancel);
+    bool arrived = false;
+    const QMetaObject::Connection watch = QObject::connect(
+        sender,
+        signal,
+        sender,
+        [&box, &arrived] {
+            arrived = true;
+            box.done(0);
+        },
+        Qt::DirectConnection);
+    (starter->*start)(args...);
+    // A signal that came while the starter ran has ended the wait already.
+    const bool ended = arrived || box.exec() == 0;
+    QObject::disconnect(watch);
+    return ended;
+}

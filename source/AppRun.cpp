@@ -1,0 +1,159 @@
+#include "source/AppRun.h"
+
+#include "Base/Assert.h"
+#include "CAF/CAFCore/CafCore.h"
+#include "CAF/Client/CAFObjectDiags.h"
+#include "CAF/Client/CAFSubject.h"
+#include "KSEngineBase/Fixture/FixtureClass.h"
+#include "MacWin/my_windows.h"
+#include "utils/Settings.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <QSplashScreen>
+
+#include <algorithm>
+#include <memory>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// The resources live in a static library; the macro must be used outside any namespace.
+static void InitResources()
+{
+    Q_INIT_RESOURCE(Velmora);
+}
+
+namespace {
+
+void StartFramework()
+{
+    CoInitialize(0);
+    CAFCore::InitCAFCore();
+    KS_ASSERT(CAFEventMapAccessor::Get());
+    KS_ASSERT(DebugEventSourceAccessor::Get());
+}
+
+void StopFramework()
+{
+    CAFCore::CleanupCAFCore();
+    CoUninitialize();
+}
+
+int gTerminationPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(gTerminationPipe[0], &byte, 1);
+}
+
+// The desktop session ends a program with SIGTERM: that closes the main window
+// as its close button does, so the workspace is saved. SIGINT likewise.
+class TerminationWatch {
+public:
+    explicit TerminationWatch(QWidget& window)
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gTerminationPipe) != 0)
+            return;
+        mNotifier = std::make_unique<QSocketNotifier>(gTerminationPipe[1], QSocketNotifier::Read);
+        QObject::connect(mNotifier.get(), &QSocketNotifier::activated, &window, [&window] {
+            char byte = 0;
+            [[maybe_unused]] const ssize_t got = ::read(gTerminationPipe[1], &byte, 1);
+            // A modal dialog would hold the close back; its loop ends first.
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+            window.close();
+            QCoreApplication::quit();
+        });
+        struct sigaction action = {};
+        action.sa_handler = OnTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, &mOldTerm);
+        ::sigaction(SIGINT, &action, &mOldInt);
+        mInstalled = true;
+    }
+    ~TerminationWatch()
+    {
+        if (!mInstalled)
+            return;
+        ::sigaction(SIGTERM, &mOldTerm, nullptr);
+        ::sigaction(SIGINT, &mOldInt, nullptr);
+        mNotifier.reset();
+        ::close(gTerminationPipe[0]);
+        ::close(gTerminationPipe[1]);
+        gTerminationPipe[0] = gTerminationPipe[1] = -1;
+    }
+    TerminationWatch(TerminationWatch const&) = delete;
+    TerminationWatch& operator=(TerminationWatch const&) = delete;
+
+private:
+    std::unique_ptr<QSocketNotifier> mNotifier;
+    struct sigaction mOldTerm = {};
+    struct sigaction mOldInt = {};
+    bool mInstalled = false;
+};
+
+} // namespace
+
+namespace velmora {
+
+void ApplyFixtureCipherKey()
+{
+    const QByteArray stored = GlobalSettings::getValue<QByteArray>("FixtureCipherKey");
+    lxe::FixtureCipherKey key{};
+    if (stored.size() != static_cast<int>(key.size()))
+        return;
+    std::copy(stored.begin(), stored.end(), key.begin());
+    lxe::FixtureClass::SetCipherKey(key);
+}
+
+void ProtectSettingsFile()
+{
+    const QString path = QSettings().fileName();
+    if (!QFile::exists(path)) {
+        // Created now, so that it never exists with wider rights.
+        QSettings().setValue(QStringLiteral("MachineId"), QSettings().value(QStringLiteral("MachineId")));
+        QSettings().sync();
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+int run(QApplication& application, RunOptions const& options)
+{
+    InitResources();
+    const QPixmap picture(QStringLiteral(":/Velmora Splash Screen.png"));
+    QSplashScreen splash(picture);
+    splash.show();
+    if (options.startFramework)
+        StartFramework();
+    ApplyFixtureCipherKey();
+    ProtectSettingsFile();
+
+    auto window = std::make_unique<AppMainWindow>(nullptr, options.shell);
+    window->show();
+    splash.finish(window.get());
+    int code = 0;
+    {
+        const TerminationWatch termination(*window);
+        code = application.exec();
+    }
+
+    if (!window->SignInFailed() && !window->OnSaveWorkspace())
+        QMessageBox::critical(nullptr,
+                              QObject::tr("Velmora"),
+                              QObject::tr("The workspace could not be saved. Your previous workspace file "
+                                          "is unchanged; see the Status Output for the reason."));
+    window.reset();
+    if (options.startFramework)
+        StopFramework();
+    return code;
+}
+
+} // namespace velmora

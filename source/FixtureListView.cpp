@@ -1,0 +1,74 @@
+#include "source/FixtureListView.h"
+
+#include "CAF/CAFCore/Persist/CAFStreams.h"
+#include "CAF/CAFCore/Persist/IBinStreamClasses.h"
+#include "CAF/Client/ObjectFactoryAccess.h"
+#include "KSFixtureLib/KSFixtureLib.h"
+#include "source/FixtureLibraryProxies.h"
+
+#include <QDrag>
+#include <QMimeData>
+
+namespace {
+
+using OutStreamClass =
+    ObjectFactoryClassObjectAccessor<IBinOutStreamClass, StaticTypeIdClass<CAFCore::kBinOutStreamClassId>>;
+
+constexpr unsigned int kFirstAllocation = 9192;
+
+} // namespace
+
+FixtureListView::FixtureListView(QWidget* parent) : QListView(parent)
+{
+}
+
+COMPtr<lxe::FixtureClass> FixtureListView::GetFixtureClass(QModelIndex const& index) const
+{
+    if (mLibrary == nullptr || !index.isValid())
+        return {};
+    const lxe::FixtureId id(index.data(kFixtureIdRole).toULongLong());
+    const COMPtr<IFixtureClass> found = mLibrary->GetClass(id);
+    return COMPtr<lxe::FixtureClass>(dynamic_cast<lxe::FixtureClass*>(found.Get()));
+}
+
+bool FixtureListView::isLockedFixture(QModelIndex const& index)
+{
+    return (index.data(kFixtureFlagsRole).toLongLong() & lxe::kFixtureFlagLocked) != 0;
+}
+
+QByteArray FixtureListView::DragPayload(lxe::FixtureClass const& fixtureClass)
+{
+    IBinOutStreamClass* streams = OutStreamClass::Get();
+    IBinOutStream* stream = nullptr;
+    if (streams == nullptr || FAILED(streams->CreateGrowableMemStream(kFirstAllocation, &stream)) || !stream)
+        return {};
+    CAF::OutStream out(stream);
+    stream->Release();
+    fixtureClass.Write(stream, false);
+    if (FAILED(out->StreamState()))
+        return {};
+    // Taken before the stream closes: no maps follow the record.
+    unsigned int size = 0;
+    auto const* data = static_cast<char const*>(out.GetBuffer(&size));
+    return QByteArray(data, int(size));
+}
+
+void FixtureListView::startDrag(Qt::DropActions)
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || isLockedFixture(current))
+        return;
+    const COMPtr<lxe::FixtureClass> fixtureClass = GetFixtureClass(current);
+    if (!fixtureClass)
+        return;
+    const QByteArray payload = DragPayload(*fixtureClass);
+    if (payload.isEmpty())
+        return;
+    auto* data = new QMimeData;
+    data->setData(kMimeType, payload);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    // Offered as a copy too: the workspace takes dropped fixtures only as copies,
+    // and nothing here is removed whatever the target does.
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}

@@ -1,0 +1,357 @@
+#include "source/fixturelibrarydialog.h"
+
+#include "KSFixtureLib/KSFixtureLib.h"
+#include "source/FeQtText.h"
+#include "source/FixtureLibraryProxies.h"
+#include "source/FixtureListView.h"
+#include "ui_fixturelibrarydialog.h"
+#include "utils/Cloud.h"
+#include "utils/Settings.h"
+
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QRegExpValidator>
+#include <QStandardItemModel>
+#include <QStatusBar>
+
+#include <climits>
+
+namespace {
+
+const QString kSearchResults = QStringLiteral("Search results:");
+
+// Lightness below this picks the icons drawn for dark windows.
+constexpr int kDarkLightness = 129;
+
+// Names a fixture list's pattern that no row passes.
+QString NoRowPattern()
+{
+    return QString(4, QChar(1));
+}
+
+} // namespace
+
+// The icons live in this static library: nothing else would pull them in.
+static void RegisterIcons()
+{
+    static bool registered = false;
+    if (!registered) {
+        Q_INIT_RESOURCE(icons);
+        registered = true;
+    }
+}
+
+FixtureLibraryDialog::FixtureLibraryDialog(bool administrator, lxe::KSFixtureLib* library, QWidget* parent)
+    : QWidget(parent), mForm(new Ui_FixtureLibraryDialog), mLibrary(library), mAdministrator(administrator)
+{
+    RegisterIcons();
+    mLockedIcon = QIcon(QStringLiteral(":/icon-locked-fixture.svg"));
+    mForm->setupUi(this);
+    mStatusBar = new QStatusBar(this);
+    mStatusBar->setSizeGripEnabled(false);
+    mForm->statusLayout->addWidget(mStatusBar);
+
+    ChooseIcons();
+    if (CloudServer::getServerIndex() != CloudServer::Production) {
+        mProductionCheckBox = new QCheckBox(tr("Production"), this);
+        mProductionCheckBox->setIcon(mProductionIcon);
+        ConfigureServer<lxe::kProductionStore>(mProductionCheckBox);
+    }
+    mServerCheckBox = new QCheckBox(CloudServer::getServerName(), this);
+    mServerCheckBox->setIcon(mServerIcon);
+    ConfigureServer<lxe::kCloudStore>(mServerCheckBox);
+    mLocalCheckBox = new QCheckBox(tr("Local"), this);
+    mLocalCheckBox->setIcon(mLocalIcon);
+    ConfigureServer<lxe::kLocalStore>(mLocalCheckBox);
+    mStatusBar->show();
+
+    for (QWidget* widget : std::initializer_list<QWidget*>{mForm->manufacturerSearchEdit,
+                                                           mForm->fixtureSearchEdit,
+                                                           mForm->manufacturerListView,
+                                                           mForm->fixtureListView})
+        widget->setAttribute(Qt::WA_MacShowFocusRect, false);
+    mForm->manufacturerListView->setAlternatingRowColors(true);
+    mForm->fixtureListView->setAlternatingRowColors(true);
+    // A search text cannot begin with white space.
+    auto* validator = new QRegExpValidator(QRegExp(QStringLiteral("^\\S.*$"), Qt::CaseSensitive), this);
+    mForm->manufacturerSearchEdit->setValidator(validator);
+    mForm->fixtureSearchEdit->setValidator(validator);
+
+    mManufacturerProxy = new ManufacturerProxyModel(this);
+    mFixtureProxy = new FixtureProxyModel(this);
+
+    connect(mForm->manufacturerSearchEdit,
+            SIGNAL(textChanged(QString)),
+            this,
+            SLOT(SetManufacturerFilterWildcard(QString)));
+    connect(mForm->fixtureSearchEdit,
+            SIGNAL(textChanged(QString)),
+            this,
+            SLOT(SetFixtureFilterWildcard(QString)));
+
+    mForm->manufacturerListView->setModel(mManufacturerProxy);
+    mForm->fixtureListView->setModel(mFixtureProxy);
+    mForm->fixtureListView->SetLibrary(mLibrary);
+
+    connect(mForm->fixtureListView,
+            SIGNAL(doubleClicked(QModelIndex)),
+            this,
+            SLOT(OnDoubleClickFixture(QModelIndex)));
+    connect(mForm->manufacturerListView->selectionModel(),
+            SIGNAL(selectionChanged(QItemSelection, QItemSelection)),
+            this,
+            SLOT(OnManufacturerSelectionChanged(QItemSelection, QItemSelection)));
+    connect(mForm->fixtureListView, &QAbstractItemView::clicked, this, &FixtureLibraryDialog::OnClickFixture);
+
+    LoadManufacturers();
+}
+
+FixtureLibraryDialog::~FixtureLibraryDialog()
+{
+    delete mForm;
+    // The proxies go with the panel after its models: they let go of them first.
+    mManufacturerProxy->setSourceModel(nullptr);
+    mFixtureProxy->setSourceModel(nullptr);
+    delete mManufacturerModel;
+    delete mFixtureModel;
+}
+
+void FixtureLibraryDialog::AddWidget(QWidget* widget, bool permanent)
+{
+    if (permanent)
+        mStatusBar->addPermanentWidget(widget, 0);
+    else
+        mStatusBar->addWidget(widget, 0);
+}
+
+void FixtureLibraryDialog::ChooseIcons()
+{
+    const bool dark =
+        palette().brush(QPalette::Active, QPalette::Window).color().lightness() < kDarkLightness;
+    if (dark) {
+        mProductionIcon = QIcon(QStringLiteral(":/icon-production-server-dark.svg"));
+        mServerIcon = QIcon(QStringLiteral(":/icon-public-server-dark.png"));
+        mLocalIcon = QIcon(QStringLiteral(":/icon-local-storage-dark.png"));
+    } else {
+        mProductionIcon = QIcon(QStringLiteral(":/icon-production-server.svg"));
+        mServerIcon = QIcon(QStringLiteral(":/icon-public-server.png"));
+        mLocalIcon = QIcon(QStringLiteral(":/icon-local-storage.png"));
+    }
+}
+
+std::string FixtureLibraryDialog::GetSettingName(lxe::StoreIndex slot)
+{
+    switch (slot) {
+    case lxe::kLocalStore: return "LocalFixturesEnabled";
+    case lxe::kCloudStore: return "CloudFixturesEnabled";
+    case lxe::kProductionStore: return "ProductionFixturesEnabled";
+    }
+    KS_ASSERT_TEXT(false, "slot < kStoreCount");
+    return {};
+}
+
+bool FixtureLibraryDialog::GetServerEnabled(lxe::StoreIndex slot)
+{
+    return GlobalSettings::getValue<bool>(GetSettingName(slot));
+}
+
+void FixtureLibraryDialog::SetServerEnabled(lxe::StoreIndex slot, bool on)
+{
+    GlobalSettings::setValue<bool>(GetSettingName(slot), on);
+}
+
+template <lxe::StoreIndex Slot>
+void FixtureLibraryDialog::ConfigureServer(QCheckBox* box)
+{
+    mStatusBar->addWidget(box, 0);
+    const bool on = GetServerEnabled(Slot);
+    mLibrary->SwitchStore(Slot, on);
+    box->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    connect(box, &QCheckBox::stateChanged, this, &FixtureLibraryDialog::ServerSwitch<Slot>);
+}
+
+template <lxe::StoreIndex Slot>
+void FixtureLibraryDialog::ServerSwitch(int state)
+{
+    const QModelIndex current = mForm->manufacturerListView->selectionModel()->currentIndex();
+    const QString remembered = current.isValid() ? current.data(Qt::DisplayRole).toString() : QString();
+    // The search result names positions of the old manufacturer list.
+    EndSearch();
+
+    const bool on = state == Qt::Checked;
+    mLibrary->SwitchStore(Slot, on);
+    SetServerEnabled(Slot, on);
+    LoadManufacturers();
+
+    QAbstractItemModel* model = mForm->manufacturerListView->model();
+    const QModelIndexList hits =
+        model->match(model->index(0, 0), Qt::DisplayRole, remembered, -1, Qt::MatchExactly);
+    if (!remembered.isEmpty() && !hits.isEmpty())
+        mForm->manufacturerListView->setCurrentIndex(hits.first());
+    else
+        LoadFixturesForManufacturer(kNoManufacturer);
+}
+
+void FixtureLibraryDialog::EndSearch()
+{
+    if (!mManufacturerProxy->IsSearching() && !mFixtureProxy->IsSearching())
+        return;
+    for (QLineEdit* edit : {mForm->manufacturerSearchEdit, mForm->fixtureSearchEdit}) {
+        if (edit->text() == kSearchResults) {
+            const QSignalBlocker blocker(edit);
+            edit->clear();
+        }
+    }
+    mManufacturerProxy->EndSearch();
+    mManufacturerProxy->setFilterWildcard(mForm->manufacturerSearchEdit->text());
+    mFixtureProxy->EndSearch();
+    mFixtureProxy->setFilterWildcard(NoRowPattern());
+}
+
+void FixtureLibraryDialog::LoadManufacturers()
+{
+    auto* model = new QStandardItemModel;
+    std::set<int> ids;
+    QList<QStandardItem*> items;
+    auto* all = new QStandardItem(tr("All Manufacturers"));
+    all->setData(kAllManufacturers, Qt::UserRole);
+    QFont font = all->font();
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    font.setItalic(true);
+    all->setFont(font);
+    items.append(all);
+    for (lxe::ManufacturerIndexEntry const& entry : mLibrary->mFixtureStore->GetManufacturerIndex()) {
+        // An id that does not fit would read as one of the markers or as another id.
+        if (entry.mId.GetIndex() > std::uint64_t(INT_MAX))
+            continue;
+        const int id = int(entry.mId.GetIndex());
+        auto* item = new QStandardItem(Fe::ToQString(entry.mName));
+        item->setData(id, Qt::UserRole);
+        items.append(item);
+        ids.insert(id);
+    }
+    model->appendColumn(items);
+    mManufacturerIds = std::move(ids);
+    mManufacturerProxy->setSourceModel(model);
+    delete mManufacturerModel;
+    mManufacturerModel = model;
+}
+
+int FixtureLibraryDialog::GetSelectedManufacturer() const
+{
+    const QModelIndexList selected = mForm->manufacturerListView->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return kNoManufacturer;
+    const int value = selected.first().data(Qt::UserRole).toInt();
+    if (value != kAllManufacturers)
+        return value;
+    return mForm->fixtureSearchEdit->text().size() >= mMinimumSearchLength ? kAllManufacturers
+                                                                           : kNoManufacturer;
+}
+
+void FixtureLibraryDialog::OnManufacturerSelectionChanged(QItemSelection const&, QItemSelection const&)
+{
+    LoadFixturesForManufacturer(GetSelectedManufacturer());
+}
+
+void FixtureLibraryDialog::LoadFixturesForManufacturer(int manufacturer)
+{
+    QString placeholder = tr("Search Fixtures");
+    if (manufacturer == kNoManufacturer) {
+        placeholder += tr(" (%1 characters minimum)").arg(mMinimumSearchLength);
+        mFixtureProxy->setFilterWildcard(NoRowPattern());
+    } else {
+        mFixtureProxy->setFilterWildcard(mForm->fixtureSearchEdit->text());
+    }
+    mForm->fixtureSearchEdit->setPlaceholderText(placeholder);
+
+    QStandardItemModel* model = BuildFixtureModel(manufacturer);
+    mFixtureProxy->setSourceModel(model);
+    delete mFixtureModel;
+    mFixtureModel = model;
+}
+
+QStandardItemModel* FixtureLibraryDialog::BuildFixtureModel(int manufacturer) const
+{
+    std::vector<lxe::FixtureIndexEntry> entries;
+    if (manufacturer < 0)
+        entries = mLibrary->mFixtureStore->GetIndex();
+    else if (mManufacturerIds.count(manufacturer) != 0)
+        entries =
+            mLibrary->mFixtureStore->GetIndex(lxe::ManufacturerId(std::uint64_t(unsigned(manufacturer))));
+
+    QList<QStandardItem*> items;
+    items.reserve(int(entries.size()));
+    for (lxe::FixtureIndexEntry const& entry : entries) {
+        const lxe::FixtureFlags flags = entry.GetRep()->GetFlags();
+        const bool locked = (flags & lxe::kFixtureFlagLocked) != 0;
+        if (locked && !mAdministrator)
+            continue;
+        // A fixture id without room for the mode number names no mode.
+        if (entry.GetFixtureId().GetIndex() >= (1ull << (64 - lxe::ModeId::kModeBits)))
+            continue;
+        auto* item = new QStandardItem(entry.GetRep()->GetName());
+        if (locked)
+            item->setIcon(mLockedIcon);
+        else if (flags & lxe::kFixtureFlagProduction)
+            item->setIcon(mProductionIcon);
+        else if (flags & lxe::kFixtureFlagLocal)
+            item->setIcon(mLocalIcon);
+        else
+            item->setIcon(mServerIcon);
+        item->setData(qulonglong(entry.GetModeId().GetIndex()), kModeIdRole);
+        item->setData(qulonglong(entry.GetFixtureId().GetIndex()), kFixtureIdRole);
+        item->setData(qulonglong(flags), kFixtureFlagsRole);
+        item->setData(manufacturer, kManufacturerValueRole);
+        items.append(item);
+    }
+    auto* model = new QStandardItemModel;
+    if (!items.isEmpty())
+        model->appendColumn(items);
+    return model;
+}
+
+void FixtureLibraryDialog::SetManufacturerFilterWildcard(QString const& filter)
+{
+    if (filter.isEmpty() && mForm->fixtureSearchEdit->text() == kSearchResults)
+        mForm->fixtureSearchEdit->clear();
+    mManufacturerProxy->EndSearch();
+    mManufacturerProxy->setFilterWildcard(filter);
+    QAbstractItemView* view = mForm->manufacturerListView;
+    if (view->selectionModel()->selectedIndexes().isEmpty()) {
+        const QModelIndex first = view->model()->index(0, 0);
+        if (first.isValid())
+            view->setCurrentIndex(first);
+    }
+}
+
+void FixtureLibraryDialog::SetFixtureFilterWildcard(QString const& filter)
+{
+    if (filter.isEmpty() && mForm->manufacturerSearchEdit->text() == kSearchResults)
+        mForm->manufacturerSearchEdit->clear();
+    mFixtureProxy->EndSearch();
+    // Below the minimum length with every manufacturer chosen, no row shows.
+    mFixtureProxy->setFilterWildcard(GetSelectedManufacturer() == kNoManufacturer ? NoRowPattern() : filter);
+}
+
+void FixtureLibraryDialog::SetFilterRule(lxe::FixtureDefn const& defn)
+{
+    mForm->manufacturerSearchEdit->setText(kSearchResults);
+    mForm->fixtureSearchEdit->setText(kSearchResults);
+    mManufacturerProxy->SetSearchResult(mLibrary->GetCompositeStore().GetMatchingModeIndex(defn));
+    mFixtureProxy->SetSearchResult(&mManufacturerProxy->GetSearchResult());
+}
+
+void FixtureLibraryDialog::OnDoubleClickFixture(QModelIndex const&)
+{
+}
+
+void FixtureLibraryDialog::OnClickFixture(QModelIndex const& modelIndex)
+{
+    if (FixtureListView::isLockedFixture(modelIndex))
+        return;
+    // The class may have left its store since the list was built.
+    const COMPtr<lxe::FixtureClass> fixtureClass = mForm->fixtureListView->GetFixtureClass(modelIndex);
+    if (fixtureClass)
+        emit FixtureSelected(fixtureClass.Get());
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+// FixtureLibraryDialog: the content of the "Fixture Library" dock. It lists
+// the manufacturers and fixture modes of the library's composite store,
+// filters both by wildcard or by a similar-mode search, switches the stores
+// in and out with check boxes in its own status bar (remembered in the
+// settings), and hands a clicked or dragged fixture class on.
+
+#include "KSFixtureLib/FixtureStoreIds.h"
+
+#include <QIcon>
+#include <QWidget>
+
+#include <set>
+#include <string>
+
+class FixtureProxyModel;
+class ManufacturerProxyModel;
+class QCheckBox;
+class QItemSelection;
+class QStandardItemModel;
+class QStatusBar;
+class Ui_FixtureLibraryDialog;
+
+namespace lxe {
+class FixtureClass;
+class FixtureDefn;
+class KSFixtureLib;
+} // namespace lxe
+
+class FixtureLibraryDialog : public QWidget {
+    Q_OBJECT
+
+public:
+    // Manufacturer values besides the store's ids.
+    static constexpr int kAllManufacturers = -1;
+    static constexpr int kNoManufacturer = -2;
+
+    FixtureLibraryDialog(bool administrator, lxe::KSFixtureLib* library, QWidget* parent);
+    ~FixtureLibraryDialog() override;
+
+    void AddWidget(QWidget* widget, bool permanent);
+    // Shows the modes of the stores that match a mode of the definition.
+    void SetFilterRule(lxe::FixtureDefn const& defn);
+    // The main window shows its transient messages here.
+    QStatusBar* GetStatusBar() const { return mStatusBar; }
+
+    void LoadManufacturers();
+    void LoadFixturesForManufacturer(int manufacturer);
+    int GetSelectedManufacturer() const;
+
+    static std::string GetSettingName(lxe::StoreIndex slot);
+    static bool GetServerEnabled(lxe::StoreIndex slot);
+    static void SetServerEnabled(lxe::StoreIndex slot, bool on);
+
+signals:
+    void FixtureSelected(lxe::FixtureClass* fixture);
+
+public slots:
+    void OnManufacturerSelectionChanged(QItemSelection const& selected, QItemSelection const& deselected);
+    void SetManufacturerFilterWildcard(QString const& filter);
+    void SetFixtureFilterWildcard(QString const& filter);
+    void OnDoubleClickFixture(QModelIndex const& modelIndex);
+    void OnClickFixture(QModelIndex const& modelIndex);
+
+private:
+    template <lxe::StoreIndex Slot>
+    void ConfigureServer(QCheckBox* box);
+    template <lxe::StoreIndex Slot>
+    void ServerSwitch(int state);
+
+    void ChooseIcons();
+    void EndSearch();
+    QStandardItemModel* BuildFixtureModel(int manufacturer) const;
+
+    Ui_FixtureLibraryDialog* mForm;
+    lxe::KSFixtureLib* mLibrary;
+    ManufacturerProxyModel* mManufacturerProxy = nullptr;
+    FixtureProxyModel* mFixtureProxy = nullptr;
+    bool mAdministrator;
+    QStatusBar* mStatusBar = nullptr;
+    QCheckBox* mProductionCheckBox = nullptr;
+    QCheckBox* mServerCheckBox = nullptr;
+    QCheckBox* mLocalCheckBox = nullptr;
+    QIcon mLockedIcon;
+    QIcon mProductionIcon;
+    QIcon mServerIcon;
+    QIcon mLocalIcon;
+    int mMinimumSearchLength = 3;
+    QStandardItemModel* mManufacturerModel = nullptr;
+    QStandardItemModel* mFixtureModel = nullptr;
+    // The manufacturer ids of the latest manufacturer list: the only ones the store takes.
+    std::set<int> mManufacturerIds;
+};

@@ -1,0 +1,98 @@
+#include "source/ManufacturerNameOptions.h"
+#include "KSFixtureLib/KSFixtureLib.h"
+#include "Support/ModalDriver.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Items(QComboBox const& combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo.count(); ++i)
+        items << combo.itemText(i);
+    return items;
+}
+
+class ManufacturerNameOptionsTest : public ::testing::Test {
+protected:
+    ManufacturerNameOptionsTest()
+    {
+        for (char const* name : {"Zeta", "Acme", "Beam"})
+            mLibrary.AddManufacturerNameToCache(QString::fromUtf8(name));
+    }
+
+    QNetworkAccessManager mManager;
+    lxe::KSFixtureLib mLibrary{mManager};
+};
+
+TEST_F(ManufacturerNameOptionsTest, FormAndCachedNamesInOrder)
+{
+    ManufacturerNameOptions dialog(mLibrary, nullptr);
+    EXPECT_EQ(dialog.objectName(), "ManufacturerNameOptions");
+    EXPECT_EQ(dialog.size(), QSize(369, 79));
+    EXPECT_TRUE(dialog.isModal());
+    EXPECT_EQ(dialog.windowTitle(), "Dialog");
+    EXPECT_EQ(dialog.findChild<QLabel*>("label")->text(), "Manufacturer");
+    QComboBox* combo = dialog.findChild<QComboBox*>("cbManufacturers");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->isEditable());
+    EXPECT_EQ(Items(*combo), QStringList({"Acme", "Beam", "Zeta"}));
+    auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+}
+
+TEST_F(ManufacturerNameOptionsTest, SourceComboSharesItsList)
+{
+    QComboBox source;
+    source.addItems({"One", "Two"});
+    ManufacturerNameOptions dialog(mLibrary, nullptr, &source);
+    EXPECT_EQ(dialog.comboBox()->model(), source.model());
+    EXPECT_EQ(Items(*dialog.comboBox()), QStringList({"One", "Two"}));
+}
+
+TEST_F(ManufacturerNameOptionsTest, OkWritesTheTypedNameBack)
+{
+    ManufacturerNameOptions dialog(mLibrary, nullptr);
+    QString name = "Nobody";
+    bool accepted = false;
+    QString titleSeen;
+    QString presetSeen;
+    ASSERT_TRUE(
+        ks::test::DriveModal([&] { accepted = dialog.confirmManufacturerName(name); },
+                             [&](QDialog& shown) {
+                                 titleSeen = shown.windowTitle();
+                                 auto* combo = shown.findChild<QComboBox*>("cbManufacturers");
+                                 presetSeen = combo->currentText();
+                                 combo->setCurrentText("Brand New");
+                                 shown.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                             }));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(titleSeen, "Manufacturer Name");
+    EXPECT_EQ(presetSeen, "Nobody");
+    EXPECT_EQ(name, "Brand New");
+}
+
+TEST_F(ManufacturerNameOptionsTest, CancelLeavesTheNameAlone)
+{
+    ManufacturerNameOptions dialog(mLibrary, nullptr);
+    QString name = "Nobody";
+    bool accepted = true;
+    ASSERT_TRUE(ks::test::DriveModal(
+        [&] { accepted = dialog.confirmManufacturerName(name); },
+        [](QDialog& shown) {
+            shown.findChild<QComboBox*>("cbManufacturers")->setCurrentText("Other");
+            shown.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+        }));
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(name, "Nobody");
+}
+
+} // namespace

@@ -3,7 +3,7 @@
 // What the cloud command tests share: a stand-in for the main window with a
 // real library, workspace tree and status widgets, loopback fixture servers
 // seeded with chosen classes, the upload requests of a server's log, and a
-// driver that answers modal dialogs with a watchdog.
+// the modal driver of tests/Support.
 
 #include "WorkspaceTestUtil.h"
 
@@ -11,6 +11,7 @@
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/CloudTestUtil.h"
 #include "KSFixtureLib/UploadTestUtil.h"
+#include "Support/ModalDriver.h"
 #include "source/CloudCommandHost.h"
 
 #include <QApplication>
@@ -216,39 +217,6 @@ public:
     QString openDir;
     int saves = 0;
     int clears = 0;
-};
-
-// Answers modal dialogs while a blocking call runs: every few milliseconds the
-// handler sees the active modal widget and returns true once it has dealt
-// with it. A dialog still open at the watchdog is rejected and recorded.
-class ModalDriver {
-public:
-    using Handler = std::function<bool(QWidget*)>;
-
-    explicit ModalDriver(Handler handler, int watchdogMs = 10000) : mHandler(std::move(handler))
-    {
-        QObject::connect(&mPoll, &QTimer::timeout, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget())
-                if (mHandler(modal))
-                    ++handled;
-        });
-        mPoll.start(5);
-        mWatchdog.setSingleShot(true);
-        QObject::connect(&mWatchdog, &QTimer::timeout, [this] {
-            timedOut = true;
-            while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                dialog->reject();
-        });
-        mWatchdog.start(watchdogMs);
-    }
-
-    int handled = 0;
-    bool timedOut = false;
-
-private:
-    Handler mHandler;
-    QTimer mPoll;
-    QTimer mWatchdog;
 };
 
 } // namespace cloud_cmd_test

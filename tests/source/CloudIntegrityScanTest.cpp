@@ -44,25 +44,23 @@ protected:
     // Starts the scan through its dialog; the count label is kept.
     void Start(DialogChoice const& choice)
     {
-        ModalDriver driver([&](QWidget* modal) {
-            auto* dialog = qobject_cast<CloudIntegrityCheckDialog*>(modal);
-            if (dialog == nullptr)
-                return false;
-            countLabel = dialog->findChild<QLabel*>(QStringLiteral("countLabel"))->text().toStdString();
-            dialog->findChild<QCheckBox*>(QStringLiteral("scanAllCheckBox"))->setChecked(choice.scanAll);
-            dialog->findChild<QSpinBox*>(QStringLiteral("startSpinBox"))->setValue(choice.start);
-            dialog->findChild<QSpinBox*>(QStringLiteral("endSpinBox"))->setValue(choice.end);
-            dialog->findChild<QCheckBox*>(QStringLiteral("openFailedCheckBox"))
-                ->setChecked(choice.openFailed);
-            dialog->findChild<QCheckBox*>(QStringLiteral("limitOpenCheckBox"))->setChecked(choice.limitOpen);
-            dialog->findChild<QSpinBox*>(QStringLiteral("limitOpenSpinBox"))->setValue(choice.limit);
-            if (choice.beforeStart)
-                choice.beforeStart();
-            dialog->findChild<QPushButton*>(QStringLiteral("startButton"))->click();
-            return true;
-        });
-        scan.Run();
-        EXPECT_FALSE(driver.timedOut);
+        const bool shown = ks::test::DriveModal(
+            [this] { scan.Run(); },
+            [&](QDialog& dialog) {
+                countLabel = dialog.findChild<QLabel*>(QStringLiteral("countLabel"))->text().toStdString();
+                dialog.findChild<QCheckBox*>(QStringLiteral("scanAllCheckBox"))->setChecked(choice.scanAll);
+                dialog.findChild<QSpinBox*>(QStringLiteral("startSpinBox"))->setValue(choice.start);
+                dialog.findChild<QSpinBox*>(QStringLiteral("endSpinBox"))->setValue(choice.end);
+                dialog.findChild<QCheckBox*>(QStringLiteral("openFailedCheckBox"))
+                    ->setChecked(choice.openFailed);
+                dialog.findChild<QCheckBox*>(QStringLiteral("limitOpenCheckBox"))
+                    ->setChecked(choice.limitOpen);
+                dialog.findChild<QSpinBox*>(QStringLiteral("limitOpenSpinBox"))->setValue(choice.limit);
+                if (choice.beforeStart)
+                    choice.beforeStart();
+                dialog.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
+            });
+        EXPECT_TRUE(shown);
     }
     int Nodes() { return int(host.tree->mModel->GetFixtureNodes().size()); }
     std::vector<std::string> Texts()
@@ -177,14 +175,7 @@ TEST_F(CloudIntegrityScanTest, AnEmptyIndexOrARefusedDialogDoesNothing)
     scan.Run();
     EXPECT_FALSE(scan.IsRunning());
     AddClasses(2, true);
-    ModalDriver driver([](QWidget* modal) {
-        auto* dialog = qobject_cast<QDialog*>(modal);
-        if (dialog != nullptr)
-            dialog->reject();
-        return dialog != nullptr;
-    });
-    scan.Run();
-    EXPECT_EQ(driver.handled, 1);
+    EXPECT_TRUE(ks::test::DriveModal([this] { scan.Run(); }, [](QDialog& dialog) { dialog.reject(); }));
     EXPECT_FALSE(scan.IsRunning());
     EXPECT_TRUE(host.bar.isHidden());
     EXPECT_TRUE(host.log.messages.empty());
@@ -246,20 +237,18 @@ TEST_F(CloudIntegrityScanTest, ATickWhileTheManufacturerDialogIsOpenLeavesTheWor
     FixtureNode* temporary = host.AddNode(*Fixture("Spot", "Nameless Co"), true);
     ASSERT_TRUE(temporary->IsTemporary());
     int nodesDuringDialog = -1;
-    int polls = 0;
     host.confirm = [&](QString& name) {
-        QDialog dialog;
-        ModalDriver driver([&](QWidget* modal) {
-            if (modal != &dialog || ++polls < 20)
-                return false;
-            nodesDuringDialog = Nodes();
-            dialog.accept();
-            return true;
-        });
         name = QStringLiteral("Acme");
-        return dialog.exec() == QDialog::Accepted && !driver.timedOut;
+        QDialog dialog;
+        return dialog.exec() == QDialog::Accepted;
     };
-    commands.OnCmTransferToCloud();
+    EXPECT_TRUE(ks::test::DriveModal([&] { commands.OnCmTransferToCloud(); },
+                                     [&](QDialog& dialog) {
+                                         // Several of the scan's ticks come while the dialog is up.
+                                         cloud_test::WaitFor([] { return false; }, 100);
+                                         nodesDuringDialog = Nodes();
+                                         dialog.accept();
+                                     }));
     EXPECT_EQ(nodesDuringDialog, 1) << "no failed class opened while the dialog was up";
     ASSERT_TRUE(host.cloud->IsBusy());
     ASSERT_TRUE(cloud_test::WaitFor([&] { return host.finished == 1; }, 10000));

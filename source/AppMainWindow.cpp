@@ -17,6 +17,7 @@
 #include "source/Update/UpdateChecker.h"
 #include "source/Version.h"
 #include "source/Views/EditorPanelHost.h"
+#include "source/Views/FixtureWidget.h"
 #include "source/WorkSpaceItems.h"
 #include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"

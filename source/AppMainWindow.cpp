@@ -138,6 +138,7 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     connect(mWorkspaceTree, &WorkspaceTree::StructureChanging, this, &AppMainWindow::DropPanel);
     connect(mWorkspaceTree, &WorkspaceTree::StructureChanged, this, &AppMainWindow::ShowPanelForSelection);
     mWorkspaceDock.setWidget(mWorkspaceTree);
+    ReportWorkspaceRead();
 
     mStatusOutputDock.setObjectName(QStringLiteral("statusOutputDock"));
     mStatusOutputDock.hide();
@@ -151,6 +152,7 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     for (std::string const& message : mEarlyMessages)
         mOutputWindow->AppendText(message);
     mEarlyMessages.clear();
+    mStatusOutputDock.setVisible(mShowLogAtStart);
 
     mFixtureLibraryDock.setObjectName(QStringLiteral("fixtureLibraryDock"));
     mFixtureLibraryDock.hide();
@@ -176,8 +178,6 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
 
     const QStringList admins = GlobalSettings::getValue<QStringList>("AdministratorEmails");
     mAdminList = std::set<QString>(admins.begin(), admins.end());
-
-    ReportWorkspaceRead();
 
     mAccount = std::make_unique<account::AccountService>(options.accountFile);
     account::AccountService* service = mAccount.get();
@@ -252,8 +252,7 @@ void AppMainWindow::AddString(std::string const& message, bool isError, bool toS
         QApplication::beep();
     Trace(message, isError);
     if (toStatusBar && mFixtureLibraryDialog != nullptr)
-        if (auto* bar = mFixtureLibraryDialog->findChild<QStatusBar*>())
-            bar->showMessage(QString::fromStdString(message), 5000);
+        mFixtureLibraryDialog->GetStatusBar()->showMessage(QString::fromStdString(message), 5000);
     if (mOutputWindow != nullptr)
         mOutputWindow->AppendText(message);
     else
@@ -271,8 +270,8 @@ void AppMainWindow::ReportWorkspaceRead()
     if (!report.IsLossy())
         return;
     AddString(report.Describe(lxe::KSFixtureLib::getSharedStoragePath().utf8StdString()), true, false);
-    // The log is hidden at start; what was lost must not go unseen.
-    mStatusOutputDock.show();
+    // The log starts hidden; what was lost must not go unseen.
+    mShowLogAtStart = true;
 }
 
 void AppMainWindow::ReportCacheRecovery()
@@ -301,9 +300,9 @@ void AppMainWindow::OnProfileLogin(QString const& name)
                         tr("Unable to login, the application will now exit"),
                         QMessageBox::Ok);
         box.exec();
-        // The event loop ends the run, which then stops the threads and writes nothing.
+        // The run ends its event loop, then stops the threads and writes nothing.
         mSignInFailed = true;
-        QCoreApplication::exit(1);
+        emit SignInRefused();
         return;
     }
     mEmail = name;

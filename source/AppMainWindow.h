@@ -112,6 +112,8 @@ public:
 
 signals:
     void ProfileLogin(QString const& userName);
+    // The sign-in failed and its box was closed: the run must end with exit code 1.
+    void SignInRefused();
 
 public slots:
     void OnSelectionChanged(QItemSelection const& selected, QItemSelection const& deselected);
@@ -188,6 +190,7 @@ private:
     QPointer<ViewAbleWorkspaceNode> mPanelNode;
     // Messages that came before the Status Output view existed.
     std::vector<std::string> mEarlyMessages;
+    bool mShowLogAtStart = false;
     bool mSignInFailed = false;
     std::unique_ptr<MainWindowCloudCommands> mCloudCommands;
 };

@@ -137,12 +137,22 @@ int run(QApplication& application, RunOptions const& options)
     ProtectSettingsFile();
 
     auto window = std::make_unique<AppMainWindow>(nullptr, options.shell);
+    bool looping = false;
+    QObject::connect(window.get(), &AppMainWindow::SignInRefused, &application, [&looping, &application] {
+        if (looping)
+            application.exit(1);
+    });
+    const auto termination = std::make_unique<TerminationWatch>(*window);
     window->show();
     splash.finish(window.get());
-    int code = 0;
-    {
-        const TerminationWatch termination(*window);
+    // The splash screen waits for the window in an event loop of its own: a
+    // sign-in that failed there, or a window closed there, ends the run as
+    // the main loop would have.
+    int code = window->SignInFailed() ? 1 : 0;
+    if (!window->SignInFailed() && window->isVisible()) {
+        looping = true;
         code = application.exec();
+        looping = false;
     }
 
     if (!window->SignInFailed() && !window->OnSaveWorkspace())

@@ -21,8 +21,8 @@ bool IsServerIndex(int index)
 // scheme, a path or user information into the URLs and folders built from it.
 bool IsHost(const QString& host)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*(:[0-9]{1,5})?$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*(:[0-9]{1,5})?")));
     return pattern.match(host).hasMatch();
 }
 

@@ -32,8 +32,8 @@ QString AccountService::DefaultSettingsFile()
 bool AccountService::IsValidEmail(const QString& email)
 {
     // One '@' between a local part and a dotted domain, no blanks or controls.
-    static const QRegularExpression pattern(
-        QStringLiteral("^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+")));
     return email.size() <= 254 && pattern.match(email).hasMatch();
 }
 

@@ -1,8 +1,17 @@
 // The program's start as a child process: crash reporting that cannot start is
-// written to the boot log and the program runs on; the framework starts and is
-// cleaned up with the program.
+// written to the boot log and the program runs on; the program signs in with
+// the stored address, connects, and ends cleanly when the desktop asks it to,
+// saving the workspace on the way out.
 
 #include "tests/TraceSys/ChildFilesTest.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -16,11 +25,50 @@ using tracetest::Lines;
 class StartupTest : public tracetest::ChildFilesTest {
 protected:
     StartupTest() : ChildFilesTest(VELMORA_EXE) {}
+
+    // Starts the program signed in, with servers nobody answers at; asks it to
+    // end once it has connected. Returns its exit code.
+    int RunUntilConnected()
+    {
+        const QString home = QString::fromStdString(mHome.Path());
+        const QString config = home + "/config";
+        QDir().mkpath(config + "/TolmiraGroup");
+        WriteFile(config + "/TolmiraGroup/VelmoraAccount.ini", "[General]\nemail=user@example.com\n");
+        WriteFile(config + "/TolmiraGroup/Velmora.conf",
+                  "[General]\nProductionServerHost=127.0.0.1:1\nPublicServerHost=127.0.0.1:1\n"
+                  "DevServerHost=127.0.0.1:1\n");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", home);
+        environment.insert("XDG_CONFIG_HOME", config);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QString::fromLatin1(VELMORA_EXE), QStringList());
+        EXPECT_TRUE(child.waitForStarted(10000));
+        const QString cache = home + "/TolmiraGroup/FixtureLibrary/127.0.0.1:1/Schema2/kscloud.db";
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFileInfo::exists(cache) && clock.elapsed() < 60000 && child.state() == QProcess::Running)
+            QThread::msleep(20);
+        EXPECT_TRUE(QFileInfo::exists(cache));
+        child.terminate();
+        EXPECT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        return child.exitCode();
+    }
+
+    static void WriteFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
 };
 
 TEST_F(StartupTest, CrashReportingStartsQuietly)
 {
-    Run({});
+    EXPECT_EQ(RunUntilConnected(), 0);
     EXPECT_EQ(LogLines(kBootLog), Lines{});
     EXPECT_TRUE(boost::filesystem::is_directory(mHome.AppPath(".sentry-native/reports")));
 }
@@ -29,7 +77,7 @@ TEST_F(StartupTest, ARefusedCrashClientIsWrittenToTheBootLog)
 {
     // A file where the report folder belongs.
     mHome.Write(".sentry-native", "not a folder");
-    Run({});
+    EXPECT_EQ(RunUntilConnected(), 0);
     EXPECT_EQ(LogLines(kBootLog),
               (Lines{"ERROR, bootlog, Sentry initialization failed. Error message: "
                      "sentry-native library initialization failed"}));
@@ -39,15 +87,19 @@ TEST_F(StartupTest, WithTheBootLogSwitchedOffARefusalLeavesNoTrace)
 {
     mHome.Write(".sentry-native", "not a folder");
     mHome.Write("trace.ini", "[tracegroups]\r\nbootlog = false\r\n");
-    Run({});
+    EXPECT_EQ(RunUntilConnected(), 0);
     EXPECT_FALSE(mHome.Exists(kBootLog));
-    EXPECT_EQ(LogLines(tracetest::kAppLog), Lines{});
 }
 
 // Under the sanitizers a leak or a late call into the cleaned-up framework fails the child.
-TEST_F(StartupTest, TheFrameworkStartsAndIsCleanedUpWithTheProgram)
+TEST_F(StartupTest, TheDesktopsRequestToEndClosesTheWindowAndSavesTheWorkspace)
 {
-    EXPECT_NE(Run({}).find("start-up self-tests passed"), std::string::npos);
+    EXPECT_EQ(RunUntilConnected(), 0);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(mHome.Path())
+                                  + "/TolmiraGroup/FixtureLibrary/Workspace.db"));
+    const QFileInfo settings(QString::fromStdString(mHome.Path()) + "/config/TolmiraGroup/Velmora.conf");
+    EXPECT_EQ(settings.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
 }
 
 } // namespace

@@ -64,3 +64,30 @@ TEST(CloudServerDeathTest, AnIndexOutsideTheThreeIsAProgrammingError)
 }
 
 } // namespace
+
+TEST(CloudServerTest, HostsArePreferencesAndOnlyHostNamesAreTaken)
+{
+    const char* const key = "DevServerHost";
+    const QString fallback = QStringLiteral(KS_DEV_SERVER);
+    struct Case {
+        const char* stored;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"dev.example.org", true},
+        {"127.0.0.1:8443", true},
+        {"https://dev.example.org", false},
+        {"dev.example.org/path", false},
+        {"user@dev.example.org", false},
+        {"dev.example.org\n", false},
+        {"..", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        GlobalSettings::setValue<QString>(key, QString::fromLatin1(c.stored));
+        EXPECT_EQ(CloudServer::getServerURL(CloudServer::Dev),
+                  c.taken ? QString::fromLatin1(c.stored) : fallback);
+    }
+    GlobalSettings::setValue<QString>(key, fallback);
+}

@@ -92,14 +92,21 @@ TEST(SettingsKeyTableTest, SystemRows)
         {"CloudServicePassword", "7QString", QString()},
         {"DevServiceUser", "7QString", QString("QA")},
         {"DevServicePassword", "7QString", QString()},
+        {"ProductionServerHost", "7QString", QString(KS_PRODUCTION_SERVER)},
+        {"PublicServerHost", "7QString", QString(KS_PUBLIC_SERVER)},
+        {"DevServerHost", "7QString", QString(KS_DEV_SERVER)},
+        {"LocalAdministratorToolsNoServerRights", "b", false},
     };
-    ASSERT_EQ(Private::systemRows().size(), std::size(kCases) + 1);
+    ASSERT_EQ(Private::systemRows().size(), std::size(kCases) + 2);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.key);
         const Private::SettingRow row = Private::getSettingItem(c.key);
         EXPECT_EQ(row.second.typeName, c.typeName);
         EXPECT_EQ(row.second.defaultValue, c.defaultValue);
     }
+    const Private::SettingRow admins = Private::getSettingItem("AdministratorEmails");
+    EXPECT_EQ(admins.second.typeName, "11QStringList");
+    EXPECT_EQ(admins.second.defaultValue.toStringList().size(), 4);
     const Private::SettingRow key = Private::getSettingItem("FixtureCipherKey");
     EXPECT_EQ(key.second.typeName, "10QByteArray");
     EXPECT_EQ(key.second.defaultValue.toByteArray().size(), 32);

@@ -58,8 +58,7 @@ protected:
                     chooser->accept();
                 else
                     chooser->reject();
-            },
-            accept || pick.isValid() ? 5000 : 300);
+            });
     }
 
     Fe::AttributeValuesList mWheel;

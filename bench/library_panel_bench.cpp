@@ -1,0 +1,231 @@
+// The fixture library panel over 8,000 modes in the three stores (workspace,
+// selected server's cache, production cache), each against the store work it
+// cannot avoid: building the panel against the manufacturer index alone (at
+// most 1.5x: ratio at least 0.67); loading "All Manufacturers" against the
+// composite index alone (at most 3x: ratio at least 0.33); one fixture search
+// keystroke over those 8,000 rows against that load (at most 0.3x: ratio at
+// least 3.3); the drag payload of a fixture against writing its record alone
+// (at most 1.2x: ratio at least 0.83).
+#include "FrameworkBenchMain.h"
+
+#include "CAF/CAFCore/Persist/CAFStreams.h"
+#include "CAF/CAFCore/Persist/IBinStreamClasses.h"
+#include "CAF/Client/ObjectFactoryAccess.h"
+#include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/KSFixtureLib.h"
+#include "KSFixtureLib/LocalDBTestUtil.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
+#include "source/FixtureListView.h"
+#include "source/fixturelibrarydialog.h"
+#include "utils/Settings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kModesPerFixture = 4;
+constexpr int kManufacturers = 100;
+// 8,000 modes: 400 fixtures in the workspace and 800 in each cache.
+constexpr int kLocalFixtures = 400;
+constexpr int kCachedFixtures = 800;
+
+using localdb_test::AttrDesc;
+
+lxe::FixtureDefn Definition()
+{
+    std::vector<localdb_test::ModeDesc> modes;
+    for (int m = 0; m < kModesPerFixture; ++m) {
+        std::vector<AttrDesc> cell;
+        for (unsigned short c = 0; c < 4 * (m + 1); ++c)
+            cell.push_back(AttrDesc{1, 1, c, 0, "Dim"});
+        modes.push_back({"Mode", 0, {cell}});
+    }
+    return localdb_test::MakeDefn(modes);
+}
+
+std::string ManufacturerName(int m)
+{
+    return "Maker " + std::to_string(m);
+}
+
+COMPtr<lxe::FixtureClass> Fixture(int number, int manufacturer, lxe::FixtureDefn const& defn)
+{
+    const std::string name = "Fixture " + std::to_string(number);
+    return COMPtr<lxe::FixtureClass>(
+        new lxe::FixtureClass(sys::ClassId(sys::ClassId::Generate),
+                              {},
+                              0,
+                              "bench@example.com",
+                              CAF::String(name.c_str()),
+                              CAF::String(ManufacturerName(manufacturer).c_str()),
+                              defn));
+}
+
+void FillCache(lxe::LocalFixtureDB& cache, int firstNumber, lxe::FixtureDefn const& defn)
+{
+    for (int m = 0; m < kManufacturers; ++m)
+        cache.AppendManufacturer(m + 1, CAF::String(ManufacturerName(m).c_str()));
+    for (int f = 0; f < kCachedFixtures; ++f) {
+        const int manufacturer = f % kManufacturers;
+        const COMPtr<lxe::FixtureClass> fixtureClass = Fixture(firstNumber + f, manufacturer, defn);
+        cache.AppendFixtureClass(f + 1, fixtureClass->mName.Str());
+        cache.AddFixture(localdb_test::RowOf(*fixtureClass, f + 1, manufacturer + 1));
+    }
+}
+
+struct Library {
+    Library()
+    {
+        qputenv("XDG_DATA_HOME", folder.path().toUtf8());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+        GlobalSettings::setValue<int>("FixtureCloudServerIndex", 1);
+        for (char const* key : {"ProductionFixturesEnabled", "CloudFixturesEnabled", "LocalFixturesEnabled"})
+            GlobalSettings::setValue<bool>(key, true);
+        const lxe::FixtureDefn defn = Definition();
+        library.Connect(QStringLiteral("bench.example.com"), CAF::String(), CAF::String());
+        library.ConnectProduction(QStringLiteral("production.example.com"), CAF::String(), CAF::String());
+        library.SwitchStore(lxe::kProductionStore, true);
+        FillCache(*library.GetCloudDB(), kLocalFixtures, defn);
+        FillCache(*dynamic_cast<lxe::LocalFixtureDB*>(
+                      library.GetCompositeStore().GetChildStore(lxe::kProductionStore)),
+                  kLocalFixtures + kCachedFixtures,
+                  defn);
+        for (int f = 0; f < kLocalFixtures; ++f)
+            library.AddLocalFixture(Fixture(f, f % kManufacturers, defn).Get());
+        const std::size_t modes = library.GetCompositeStore().GetIndex().size();
+        if (modes != std::size_t(kModesPerFixture) * (kLocalFixtures + 2 * kCachedFixtures))
+            std::fprintf(stderr, "expected 8000 modes, the stores hold %zu\n", modes);
+    }
+
+    QTemporaryDir folder;
+    QNetworkAccessManager manager;
+    lxe::KSFixtureLib library{manager};
+};
+
+Library& TheLibrary()
+{
+    static Library library;
+    return library;
+}
+
+// A panel with "All Manufacturers" selected and every mode loaded.
+FixtureLibraryDialog& AllManufacturersPanel()
+{
+    static FixtureLibraryDialog panel(true, &TheLibrary().library, nullptr);
+    static bool selected = false;
+    if (!selected) {
+        auto* manufacturers = panel.findChild<QListView*>("manufacturerListView");
+        manufacturers->setCurrentIndex(manufacturers->model()->index(0, 0));
+        panel.findChild<QLineEdit*>("fixtureSearchEdit")->setText(QStringLiteral("Fixture"));
+        selected = true;
+    }
+    return panel;
+}
+
+void BM_PanelConstructionOurs(benchmark::State& state)
+{
+    lxe::KSFixtureLib& library = TheLibrary().library;
+    for (auto _ : state) {
+        FixtureLibraryDialog panel(false, &library, nullptr);
+        benchmark::DoNotOptimize(&panel);
+    }
+}
+
+void BM_PanelConstructionManufacturerIndex(benchmark::State& state)
+{
+    lxe::KSFixtureLib& library = TheLibrary().library;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(library.mFixtureStore->GetManufacturerIndex());
+}
+
+void BM_AllManufacturersOurs(benchmark::State& state)
+{
+    FixtureLibraryDialog& panel = AllManufacturersPanel();
+    for (auto _ : state)
+        panel.LoadFixturesForManufacturer(FixtureLibraryDialog::kAllManufacturers);
+}
+
+void BM_AllManufacturersIndex(benchmark::State& state)
+{
+    lxe::KSFixtureLib& library = TheLibrary().library;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(library.GetCompositeStore().GetIndex());
+}
+
+void BM_KeystrokeOurs(benchmark::State& state)
+{
+    FixtureLibraryDialog& panel = AllManufacturersPanel();
+    auto* edit = panel.findChild<QLineEdit*>("fixtureSearchEdit");
+    panel.LoadFixturesForManufacturer(FixtureLibraryDialog::kAllManufacturers);
+    bool longer = false;
+    for (auto _ : state) {
+        longer = !longer;
+        edit->setText(longer ? QStringLiteral("Fixture 1") : QStringLiteral("Fixture "));
+    }
+}
+
+void BM_KeystrokeLoad(benchmark::State& state)
+{
+    BM_AllManufacturersOurs(state);
+}
+
+struct DragClass {
+    COMPtr<lxe::FixtureClass> fixtureClass = Fixture(0, 0, Definition());
+};
+
+void BM_DragPayloadOurs(benchmark::State& state)
+{
+    static DragClass drag;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FixtureListView::DragPayload(*drag.fixtureClass));
+}
+
+using OutStreamClass =
+    ObjectFactoryClassObjectAccessor<IBinOutStreamClass, StaticTypeIdClass<CAFCore::kBinOutStreamClassId>>;
+
+void BM_DragPayloadWrite(benchmark::State& state)
+{
+    static DragClass drag;
+    for (auto _ : state) {
+        IBinOutStream* stream = nullptr;
+        OutStreamClass::Get()->CreateGrowableMemStream(9192, &stream);
+        CAF::OutStream out(stream);
+        stream->Release();
+        drag.fixtureClass->Write(stream, false);
+        benchmark::DoNotOptimize(out->StreamState());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_PanelConstructionOurs)->Name("BM_PanelConstruction/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PanelConstructionManufacturerIndex)
+    ->Name("BM_PanelConstruction/manufacturer_index")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllManufacturersOurs)->Name("BM_AllManufacturersLoad/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllManufacturersIndex)
+    ->Name("BM_AllManufacturersLoad/composite_index")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeOurs)->Name("BM_FilterKeystroke/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeLoad)->Name("BM_FilterKeystroke/all_manufacturers_load")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragPayloadOurs)->Name("BM_DragPayload/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragPayloadWrite)->Name("BM_DragPayload/record_write")->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    return RunFrameworkBenchmarks(argc, argv);
+}

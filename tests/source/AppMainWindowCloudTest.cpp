@@ -1,0 +1,240 @@
+// Connecting to the cloud servers: the cache downloads (order, cancel, stall,
+// redirect), the connection indicator, the server choice dialog, and that the
+// service account's password shows up nowhere.
+
+#include "AppMainWindowTestUtil.h"
+
+#include "source/AppRun.h"
+#include "source/CloudSettingsDialog.h"
+#include "source/ConnectionIndicator.h"
+#include "source/OutputWindow.h"
+#include "source/fixturelibrarydialog.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+using ks::test::Fault;
+using ks::test::HttpResponse;
+using shell_test::ModalScript;
+
+const char kCachePath[] = "/Schema2/kscloud.db";
+const char kDownloadTitle[] = "Downloading Fixture Library";
+
+HttpResponse CacheFile()
+{
+    static const QByteArray bytes = shell_test::PrebuiltCache();
+    HttpResponse answer;
+    answer.body = bytes;
+    return answer;
+}
+
+QString CachePath(int server)
+{
+    return lxe::KSFixtureLib::BuildLocalDBFileName(
+        CloudServer::getServerURL(static_cast<CloudServer::CloudServerIndex>(server)));
+}
+
+QColor CentreColour(QWidget& widget)
+{
+    const QImage image = widget.grab().toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+class AppMainWindowCloudTest : public shell_test::ShellTest {
+protected:
+    void TearDown() override
+    {
+        for (int index = 0; index < 3; ++index)
+            ServerAt(index).Https().ClearFaults();
+        ShellTest::TearDown();
+    }
+};
+
+TEST_F(AppMainWindowCloudTest, MissingCachesAreDownloadedProductionFirst)
+{
+    ServerAt(0).SetCacheAnswer(CacheFile());
+    ServerAt(1).SetCacheAnswer(CacheFile());
+    const int productionBefore = ServerAt(0).CacheRequests();
+    const int publicBefore = ServerAt(1).CacheRequests();
+    const int devBefore = ServerAt(2).CacheRequests();
+    ModalScript script;
+    script.Allow(QString::fromLatin1(kDownloadTitle));
+    const auto window = SignedInWindow();
+    EXPECT_EQ(ServerAt(0).CacheRequests(), productionBefore + 1);
+    EXPECT_EQ(ServerAt(1).CacheRequests(), publicBefore + 1);
+    EXPECT_EQ(ServerAt(2).CacheRequests(), devBefore);
+    EXPECT_LT(ServerAt(0).CacheOrder(), ServerAt(1).CacheOrder());
+    EXPECT_TRUE(window->GetFixtureLibrary().GetCachedCloudManufacturers().count("Maker"));
+
+    // A second connection finds both files and asks for nothing.
+    window->ConnectCloud();
+    EXPECT_EQ(ServerAt(0).CacheRequests(), productionBefore + 1);
+    EXPECT_EQ(ServerAt(1).CacheRequests(), publicBefore + 1);
+}
+
+TEST_F(AppMainWindowCloudTest, WithProductionSelectedThereIsOneDownloadAndNoSecondConnection)
+{
+    GlobalSettings::setValue<int>("FixtureCloudServerIndex", CloudServer::Production);
+    const int productionBefore = ServerAt(0).CacheRequests();
+    const int publicBefore = ServerAt(1).CacheRequests();
+    const auto window = SignedInWindow();
+    EXPECT_EQ(ServerAt(0).CacheRequests(), productionBefore + 1);
+    EXPECT_EQ(ServerAt(1).CacheRequests(), publicBefore);
+    EXPECT_FALSE(QFileInfo::exists(CachePath(CloudServer::Public)));
+    EXPECT_TRUE(QFileInfo::exists(CachePath(CloudServer::Production)));
+}
+
+TEST_F(AppMainWindowCloudTest, ACancelledDownloadLeavesAnEmptyCacheAndTheConnectionGoesOn)
+{
+    GlobalSettings::setValue<int>("FixtureCloudServerIndex", CloudServer::Production);
+    ServerAt(0).Https().AddFault(kCachePath, Fault::NoAnswer());
+    ModalScript script;
+    script.Then([](QWidget& box) {
+        EXPECT_EQ(box.windowTitle(), kDownloadTitle);
+        EXPECT_EQ(static_cast<QMessageBox&>(box).text(), "In Progress...");
+        static_cast<QMessageBox&>(box).button(QMessageBox::Cancel)->click();
+    });
+    const auto window = SignedInWindow();
+    EXPECT_TRUE(script.Done());
+    ASSERT_NE(window->GetFixtureLibraryPanel(), nullptr);
+    EXPECT_TRUE(window->GetFixtureLibrary().GetCachedCloudManufacturers().empty());
+    EXPECT_TRUE(QFileInfo::exists(CachePath(CloudServer::Production)));
+    EXPECT_NE(window->GetFixtureLibrary().GetCloud(), nullptr);
+}
+
+TEST_F(AppMainWindowCloudTest, AStalledDownloadIsGivenUp)
+{
+    GlobalSettings::setValue<int>("FixtureCloudServerIndex", CloudServer::Production);
+    ServerAt(0).Https().AddFault(kCachePath, Fault::NoAnswer());
+    ShellOptions options = Options();
+    options.downloadTimeoutMs = 300;
+    StoreEmail(QStringLiteral("user@example.com"));
+    ModalScript script;
+    script.Allow(QString::fromLatin1(kDownloadTitle));
+    QElapsedTimer clock;
+    clock.start();
+    AppMainWindow window(nullptr, options);
+    EXPECT_TRUE(shell_test::WaitFor([&] { return window.GetFixtureLibraryPanel() != nullptr; }, 10000));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(window.GetFixtureLibrary().GetCachedCloudManufacturers().empty());
+}
+
+TEST_F(AppMainWindowCloudTest, ARedirectedDownloadIsNotFollowed)
+{
+    GlobalSettings::setValue<int>("FixtureCloudServerIndex", CloudServer::Production);
+    ServerAt(2).SetCacheAnswer(CacheFile());
+    HttpResponse redirect;
+    redirect.status = 302;
+    redirect.headers.push_back(
+        {"Location", QStringLiteral("https://%1%2").arg(ServerAt(2).Host(), kCachePath).toUtf8()});
+    ServerAt(0).SetCacheAnswer(redirect);
+    const int devBefore = ServerAt(2).CacheRequests();
+    const auto window = SignedInWindow();
+    EXPECT_EQ(ServerAt(2).CacheRequests(), devBefore);
+    EXPECT_TRUE(window->GetFixtureLibrary().GetCachedCloudManufacturers().empty());
+}
+
+TEST_F(AppMainWindowCloudTest, TheIndicatorIsGreenWhileConnectedAndRedFromTheMomentTheConnectionIsReplaced)
+{
+    const auto window = SignedInWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ConnectionIndicator* indicator = window->GetConnectionIndicator();
+    EXPECT_FALSE(indicator->isHidden());
+    EXPECT_EQ(indicator->size(), QSize(10, 10));
+    EXPECT_TRUE(shell_test::WaitFor([&] { return indicator->IsConnectionActive(); }, 10000));
+    EXPECT_EQ(CentreColour(*indicator), QColor(Qt::green));
+    if (qEnvironmentVariableIsSet("VELMORA_SCREENSHOT"))
+        window->grab().save(qEnvironmentVariable("VELMORA_SCREENSHOT"));
+
+    window->ConnectCloud();
+    EXPECT_FALSE(indicator->IsConnectionActive());
+    EXPECT_EQ(CentreColour(*indicator), QColor(Qt::red));
+    EXPECT_TRUE(shell_test::WaitFor([&] { return indicator->IsConnectionActive(); }, 10000));
+    // One panel, with the status widgets in its status bar.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->findChildren<FixtureLibraryDialog*>().size(), 1);
+    EXPECT_TRUE(window->GetFixtureLibraryPanel()->GetStatusBar()->isAncestorOf(indicator));
+    EXPECT_TRUE(window->GetFixtureLibraryPanel()->GetStatusBar()->isAncestorOf(
+        window->findChild<QLabel*>("signInLabel")));
+}
+
+TEST_F(AppMainWindowCloudTest, AnUnreachableServerStaysRed)
+{
+    GlobalSettings::setValue<QString>("PublicServerHost", QStringLiteral("127.0.0.1:1"));
+    const auto window = SignedInWindow();
+    QTest::qWait(300);
+    EXPECT_FALSE(window->GetConnectionIndicator()->IsConnectionActive());
+    EXPECT_EQ(CentreColour(*window->GetConnectionIndicator()), QColor(Qt::red));
+}
+
+TEST_F(AppMainWindowCloudTest, TheServerDialogNamesTheServersAndReconnectsOnAcceptOnly)
+{
+    CloudSettingsDialog dialog(CloudServer::Public, nullptr);
+    QStringList names;
+    for (const char* name : {"rbServer1", "rbServer2", "rbServer3"})
+        names << dialog.findChild<QRadioButton*>(name)->text();
+    EXPECT_EQ(names, QStringList({"Production", "Public", "Dev"}));
+    EXPECT_EQ(dialog.GetServerIndex(), CloudServer::Public);
+    EXPECT_EQ(dialog.windowTitle(), "Cloud Settings");
+
+    GlobalSettings::setValue<bool>("LocalAdministratorToolsNoServerRights", true);
+    const auto window = SignedInWindow(QStringLiteral("admin@tolmiragroup.com"));
+    QAction* change = window->findChild<QAction*>("mCloudSettingsAction");
+    FixtureLibraryDialog* panel = window->GetFixtureLibraryPanel();
+    {
+        ModalScript escape;
+        escape.Then([](QWidget& widget) {
+            widget.findChild<QRadioButton*>("rbServer3")->setChecked(true);
+            QTest::keyClick(&widget, Qt::Key_Escape);
+        });
+        change->trigger();
+    }
+    EXPECT_EQ(CloudServer::getServerIndex(), CloudServer::Public);
+    EXPECT_EQ(window->GetFixtureLibraryPanel(), panel);
+
+    ModalScript choose;
+    choose.Allow(QString::fromLatin1(kDownloadTitle));
+    choose.Then([](QWidget& widget) {
+        widget.findChild<QRadioButton*>("rbServer3")->setChecked(true);
+        widget.findChild<QPushButton*>("okButton")->click();
+    });
+    change->trigger();
+    EXPECT_NE(window->GetFixtureLibraryPanel(), panel);
+    EXPECT_EQ(CloudServer::getServerIndex(), CloudServer::Dev);
+    EXPECT_EQ(window->findChild<QAction*>("mTransferToCloud")->text(), "Transfer to Dev Cloud");
+    EXPECT_TRUE(window->findChild<QAction*>("mAddNewFixturesFromPublic")->isVisible());
+}
+
+TEST_F(AppMainWindowCloudTest, TheServiceAccountPasswordIsNeverShownOrSent)
+{
+    const QString password = QStringLiteral("Pw-9f8e7d6c");
+    GlobalSettings::setValue<QString>("CloudServicePassword", password);
+    ServerAt(1).Https().ClearLog();
+    const auto window = SignedInWindow();
+    EXPECT_TRUE(
+        shell_test::WaitFor([&] { return window->GetConnectionIndicator()->IsConnectionActive(); }, 10000));
+    const QString log = window->GetOutputWindow()->findChild<QTextEdit*>()->toPlainText();
+    EXPECT_FALSE(log.contains(password));
+    for (const ks::test::HttpRequest& request : ServerAt(1).Https().Log()) {
+        EXPECT_FALSE(request.target.contains(password.toUtf8())) << request.target.toStdString();
+        EXPECT_FALSE(request.body.contains(password.toUtf8()));
+    }
+    // The settings file that keeps it is the user's alone, also after it was rewritten.
+    velmora::ProtectSettingsFile();
+    GlobalSettings::setValue<QString>("CloudServicePassword", QString());
+    EXPECT_EQ(QFileInfo(QSettings().fileName()).permissions()
+                  & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+}
+
+} // namespace

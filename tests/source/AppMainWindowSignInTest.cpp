@@ -1,0 +1,210 @@
+// Signing in: a stored address, the sign-in dialog, a refused sign-in that
+// ends the run with exit code 1 and writes nothing, "Change User", and the
+// service calling back from a thread of its own.
+
+#include "AppMainWindowTestUtil.h"
+
+#include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/WorkspaceFile.h"
+#include "source/Account/AccountService.h"
+#include "source/AppRun.h"
+#include "source/FeFixture.h"
+#include "source/GlobalPrivilege.h"
+#include "source/WorkspaceTree.h"
+#include "source/fixturelibrarydialog.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include <thread>
+
+namespace {
+
+using shell_test::ModalScript;
+
+// Types the address into the sign-in dialog; OK only once it is an address.
+ModalScript::Answer SignInAs(const QString& email)
+{
+    return [email](QWidget& dialog) {
+        auto* edit = dialog.findChild<QLineEdit*>("emailEdit");
+        QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        edit->setText(QStringLiteral("not an address"));
+        EXPECT_FALSE(ok->isEnabled());
+        edit->setText(email);
+        EXPECT_TRUE(ok->isEnabled());
+        ok->click();
+    };
+}
+
+void Reject(QWidget& dialog)
+{
+    static_cast<QDialog&>(dialog).reject();
+}
+
+class AppMainWindowSignInTest : public shell_test::ShellTest {
+protected:
+    QByteArray WriteEmptyWorkspace()
+    {
+        QDir().mkpath(QFileInfo(WorkspacePath()).absolutePath());
+        const QByteArray bytes =
+            QByteArray::fromStdString(lxe::WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass>()));
+        QFile file(WorkspacePath());
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return bytes;
+    }
+    static QByteArray Read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    velmora::RunOptions Run() const
+    {
+        velmora::RunOptions options;
+        options.shell = Options();
+        options.startFramework = false;
+        return options;
+    }
+};
+
+TEST_F(AppMainWindowSignInTest, AStoredAddressSignsInWithoutADialog)
+{
+    const auto window = SignedInWindow(QStringLiteral("stored@example.com"));
+    auto* label = window->findChild<QLabel*>("signInLabel");
+    EXPECT_EQ(label->text(), "stored@example.com");
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_EQ(label->parentWidget()->parentWidget(), static_cast<QWidget*>(window->GetFixtureLibraryPanel()));
+}
+
+TEST_F(AppMainWindowSignInTest, TheDialogTakesAnAddressAndKeepsIt)
+{
+    ModalScript script;
+    script.Allow(QStringLiteral("Downloading Fixture Library"));
+    script.Then(SignInAs(QStringLiteral("new.user@example.com")));
+    AppMainWindow window(nullptr, Options());
+    EXPECT_TRUE(script.WaitDone());
+    EXPECT_TRUE(shell_test::WaitFor(
+        [&] { return window.GetEmail() == QStringLiteral("new.user@example.com"); }, 10000));
+    EXPECT_TRUE(shell_test::WaitFor([&] { return window.GetFixtureLibraryPanel() != nullptr; }, 10000));
+    EXPECT_EQ(account::AccountService(AccountFile()).StoredEmail(), "new.user@example.com");
+}
+
+TEST_F(AppMainWindowSignInTest, ACancelledSignInEndsTheRunWithExitCodeOneAndWritesNothing)
+{
+    const QByteArray before = WriteEmptyWorkspace();
+    const QDateTime modified = QFileInfo(WorkspacePath()).lastModified();
+    QString boxText;
+    ModalScript script;
+    script.Then(Reject);
+    script.Then([&](QWidget& box) {
+        boxText = static_cast<QMessageBox&>(box).text();
+        EXPECT_EQ(box.windowTitle(), "Tolmira Profile");
+        static_cast<QMessageBox&>(box).button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(velmora::run(*qApp, Run()), 1);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(boxText, "Unable to login, the application will now exit");
+    EXPECT_EQ(Read(WorkspacePath()), before);
+    EXPECT_EQ(QFileInfo(WorkspacePath()).lastModified(), modified);
+}
+
+TEST_F(AppMainWindowSignInTest, ClosingTheWindowEndsTheRunAndSavesTheWorkspace)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<AppMainWindow*>(widget))
+                if (window->GetFixtureLibraryPanel() != nullptr) {
+                    closer.stop();
+                    window->findChild<QAction*>("mActionNew")->trigger();
+                    window->findChild<QAction*>("mActionExit")->trigger();
+                }
+    });
+    closer.start(20);
+    EXPECT_EQ(velmora::run(*qApp, Run()), 0);
+    const QByteArray bytes = Read(WorkspacePath());
+    EXPECT_EQ(lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size()).mClasses.size(), 1u);
+}
+
+TEST_F(AppMainWindowSignInTest, ChangeUserSavesFirstAndDropsThePrivilegeUntilTheNextSignIn)
+{
+    GlobalSettings::setValue<bool>("LocalAdministratorToolsNoServerRights", true);
+    const auto window = SignedInWindow(QStringLiteral("admin@tolmiragroup.com"));
+    ASSERT_TRUE(privilege::IsAdmin());
+    window->findChild<QAction*>("mActionNew")->trigger();
+
+    ModalScript script;
+    script.Allow(QStringLiteral("Downloading Fixture Library"));
+    script.Then(SignInAs(QStringLiteral("user@example.com")));
+    window->findChild<QAction*>("mChangeUserAction")->trigger();
+    EXPECT_TRUE(privilege::IsLimitedUser());
+    EXPECT_TRUE(window->GetEmail().isEmpty());
+    EXPECT_FALSE(window->menuBar()->isEnabled());
+    EXPECT_FALSE(window->findChild<QAction*>("mActionNew")->isEnabled());
+    EXPECT_EQ(window->findChild<QLabel*>("signInLabel")->text(), "Not connected");
+    const QByteArray saved = Read(WorkspacePath());
+    EXPECT_EQ(lxe::WorkspaceFile::Decode(saved.constData(), saved.size()).mClasses.size(), 1u);
+
+    EXPECT_TRUE(script.WaitDone());
+    EXPECT_TRUE(
+        shell_test::WaitFor([&] { return window->GetEmail() == QStringLiteral("user@example.com"); }, 10000));
+    EXPECT_TRUE(privilege::IsLimitedUser());
+    EXPECT_FALSE(window->findChild<QAction*>("mCloudSettingsAction")->isVisible());
+}
+
+// The service may call back on a thread of its own; the window is reached
+// only through the queued sign-in signal.
+TEST_F(AppMainWindowSignInTest, ASignInCallbackFromAnotherThreadIsHandledOnTheGuiThread)
+{
+    StoreEmail(QStringLiteral("thread@example.com"));
+    AppMainWindow window(nullptr, Options());
+    account::AccountService& service = window.GetAccountService();
+    std::thread worker([&service] { service.ProcessRequestResults(); });
+    worker.join();
+    EXPECT_TRUE(window.GetEmail().isEmpty());
+    EXPECT_TRUE(shell_test::WaitFor([&] { return window.GetEmail() == QStringLiteral("thread@example.com"); },
+                                    10000));
+    EXPECT_TRUE(shell_test::WaitFor([&] { return window.GetFixtureLibraryPanel() != nullptr; }, 10000));
+}
+
+TEST(AccountServiceTest, AddressesAreCheckedBeforeTheyAreKept)
+{
+    for (const char* good : {"a@b.co", "first.last+tag@sub.example.org"})
+        EXPECT_TRUE(account::AccountService::IsValidEmail(QString::fromLatin1(good))) << good;
+    for (const char* bad : {"", "plain", "a@b", "a b@c.de", "a@b..c", "@b.co", "a@@b.co", "a@b.co\n"})
+        EXPECT_FALSE(account::AccountService::IsValidEmail(QString::fromLatin1(bad))) << bad;
+}
+
+} // namespace
+
+namespace {
+
+// The key of the enciphered fixture text comes from the settings before anything reads fixtures.
+TEST(AppRunTest, TheCipherKeyComesFromTheSettings)
+{
+    Fe::Fixture fixture("user@example.com");
+    const COMPtr<lxe::FixtureClass> fixtureClass(fixture.ToFixtureClass());
+    const CAF::String standard = fixtureClass->AsEncryptedHex();
+    QByteArray other(32, '\x5a');
+    GlobalSettings::setValue<QByteArray>("FixtureCipherKey", other);
+    velmora::ApplyFixtureCipherKey();
+    EXPECT_FALSE(fixtureClass->AsEncryptedHex() == standard);
+    // A key of another length is no key: the one in use stays.
+    GlobalSettings::setValue<QByteArray>("FixtureCipherKey", QByteArray(5, 'x'));
+    velmora::ApplyFixtureCipherKey();
+    EXPECT_FALSE(fixtureClass->AsEncryptedHex() == standard);
+    GlobalSettings::setValue<QByteArray>(
+        "FixtureCipherKey",
+        QByteArray(reinterpret_cast<const char*>(lxe::kDefaultFixtureCipherKey.data()), 32));
+    velmora::ApplyFixtureCipherKey();
+    EXPECT_TRUE(fixtureClass->AsEncryptedHex() == standard);
+}
+
+} // namespace

@@ -1,0 +1,654 @@
+#include "WorkspaceTestUtil.h"
+
+#include "KSFixtureLib/LocalDBTestUtil.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
+#include "source/FixtureLibraryProxies.h"
+#include "source/FixtureListView.h"
+#include "source/fixturelibrarydialog.h"
+#include "utils/Cloud.h"
+#include "utils/Settings.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QDrag>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSettings>
+#include <QStatusBar>
+
+#include <climits>
+
+namespace {
+
+using localdb_test::AttrDesc;
+using localdb_test::MakeDefn;
+
+// The settings of this program live in a folder of its own.
+void UseTemporarySettings()
+{
+    static QTemporaryDir folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+}
+
+COMPtr<lxe::FixtureClass> MakeFixture(char const* name, char const* manufacturer, unsigned int modes,
+                                      lxe::FixtureFlags flags = 0)
+{
+    std::vector<localdb_test::ModeDesc> descs;
+    static char const* const modeNames[] = {"One", "Two", "Three", "Four"};
+    for (unsigned int m = 0; m < modes; ++m) {
+        std::vector<AttrDesc> cell;
+        // Mode m has m + 1 channels, so modes are told apart by a similar-mode search.
+        for (unsigned short c = 0; c <= m; ++c)
+            cell.push_back(AttrDesc{1, 1, c, 0, "Dim"});
+        descs.push_back({modeNames[m], 0, {cell}});
+    }
+    return COMPtr<lxe::FixtureClass>(new lxe::FixtureClass(sys::ClassId(sys::ClassId::Generate),
+                                                           {},
+                                                           flags,
+                                                           "ann@example.com",
+                                                           CAF::String(name),
+                                                           CAF::String(manufacturer),
+                                                           MakeDefn(descs)));
+}
+
+void AddCached(lxe::LocalFixtureDB& cache, lxe::FixtureClass const& fixtureClass, int id, int manufacturer,
+               lxe::FixtureFlags flags = 0)
+{
+    lxe::FixtureRecParams row = localdb_test::RowOf(fixtureClass, id, manufacturer);
+    row.mFlags = std::int32_t(flags);
+    ASSERT_TRUE(cache.AppendFixtureClass(id, fixtureClass.mName.Str()));
+    ASSERT_TRUE(cache.AddFixture(row));
+}
+
+QImage Pixels(QIcon const& icon)
+{
+    return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage Pixels(char const* resource)
+{
+    return Pixels(QIcon(QString::fromUtf8(resource)));
+}
+
+// Longer than the clear button's fade.
+constexpr int kFadeMs = 200;
+
+class FixtureLibraryDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseTemporarySettings();
+        GlobalSettings::setValue<int>("FixtureCloudServerIndex", CloudServer::Public);
+        GlobalSettings::setValue<bool>("ProductionFixturesEnabled", true);
+        GlobalSettings::setValue<bool>("CloudFixturesEnabled", false);
+        GlobalSettings::setValue<bool>("LocalFixturesEnabled", true);
+    }
+    void TearDown() override
+    {
+        mPanel.reset();
+        // The search edits' clear buttons fade in and out; the fades end (and
+        // free themselves) on the animation timer only.
+        QTest::qWait(kFadeMs);
+    }
+
+    // Cloud cache: Acme (Spot, one mode; Locked, locked). Production cache:
+    // Bolt (Beam, two modes). Workspace: Acme (Wash, three modes).
+    void Fill()
+    {
+        mLibrary.Connect(QStringLiteral("panel.example.com"), CAF::String(), CAF::String());
+        mLibrary.ConnectProduction(QStringLiteral("production.example.com"), CAF::String(), CAF::String());
+        lxe::LocalFixtureDB* cloud = mLibrary.GetCloudDB();
+        ASSERT_NE(cloud, nullptr);
+        ASSERT_TRUE(cloud->AppendManufacturer(1, CAF::String("Acme")));
+        AddCached(*cloud, *MakeFixture("Spot", "Acme", 1), 1, 1);
+        AddCached(*cloud, *MakeFixture("Locked", "Acme", 1), 2, 1, lxe::kFixtureFlagLocked);
+
+        mLibrary.SwitchStore(lxe::kProductionStore, true);
+        auto* production = dynamic_cast<lxe::LocalFixtureDB*>(
+            mLibrary.GetCompositeStore().GetChildStore(lxe::kProductionStore));
+        ASSERT_NE(production, nullptr);
+        ASSERT_TRUE(production->AppendManufacturer(1, CAF::String("Bolt")));
+        AddCached(*production, *MakeFixture("Beam", "Bolt", 2), 1, 1);
+
+        mLibrary.AddLocalFixture(MakeFixture("Wash", "Acme", 3).Get());
+    }
+
+    void MakePanel(bool administrator = false)
+    {
+        mPanel = std::make_unique<FixtureLibraryDialog>(administrator, &mLibrary, nullptr);
+    }
+
+    QListView* Manufacturers() { return mPanel->findChild<QListView*>("manufacturerListView"); }
+    FixtureListView* Fixtures() { return mPanel->findChild<FixtureListView*>("fixtureListView"); }
+    QLineEdit* ManufacturerEdit() { return mPanel->findChild<QLineEdit*>("manufacturerSearchEdit"); }
+    QLineEdit* FixtureEdit() { return mPanel->findChild<QLineEdit*>("fixtureSearchEdit"); }
+    QCheckBox* Box(QString const& caption)
+    {
+        for (QCheckBox* box : mPanel->GetStatusBar()->findChildren<QCheckBox*>())
+            if (box->text() == caption)
+                return box;
+        return nullptr;
+    }
+
+    static std::vector<std::string> Texts(QAbstractItemModel* model)
+    {
+        std::vector<std::string> texts;
+        for (int row = 0; model != nullptr && row < model->rowCount(); ++row)
+            texts.push_back(model->index(row, 0).data().toString().toStdString());
+        return texts;
+    }
+    std::vector<std::string> ManufacturerRows() { return Texts(Manufacturers()->model()); }
+    std::vector<std::string> FixtureRows() { return Texts(Fixtures()->model()); }
+
+    void SelectManufacturer(QString const& text)
+    {
+        QAbstractItemModel* model = Manufacturers()->model();
+        const QModelIndexList hits =
+            model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
+        ASSERT_EQ(hits.size(), 1) << text.toStdString();
+        Manufacturers()->setCurrentIndex(hits.first());
+    }
+    QModelIndex FixtureRow(QString const& text)
+    {
+        QAbstractItemModel* model = Fixtures()->model();
+        const QModelIndexList hits =
+            model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
+        return hits.isEmpty() ? QModelIndex() : hits.first();
+    }
+    // Types the text one key at a time, as the user does.
+    static void Type(QLineEdit* edit, QString const& text)
+    {
+        for (QChar c : text)
+            QTest::keyClick(edit, c.toLatin1());
+    }
+
+    ws_test::DataFolder mFolder;
+    QNetworkAccessManager mManager;
+    lxe::KSFixtureLib mLibrary{mManager};
+    std::unique_ptr<FixtureLibraryDialog> mPanel;
+};
+
+TEST_F(FixtureLibraryDialogTest, SettingNamesPerSlot)
+{
+    EXPECT_EQ(FixtureLibraryDialog::GetSettingName(lxe::kLocalStore), "LocalFixturesEnabled");
+    EXPECT_EQ(FixtureLibraryDialog::GetSettingName(lxe::kCloudStore), "CloudFixturesEnabled");
+    EXPECT_EQ(FixtureLibraryDialog::GetSettingName(lxe::kProductionStore), "ProductionFixturesEnabled");
+    EXPECT_DEATH(FixtureLibraryDialog::GetSettingName(lxe::StoreIndex(3)), "");
+}
+
+TEST_F(FixtureLibraryDialogTest, ConstructionFollowsTheServerIndexAndTheStoredSwitches)
+{
+    struct Case {
+        int serverIndex;
+        bool production, cloud, local;
+        std::vector<std::string> boxes;
+    };
+    const std::string publicName = CloudServer::getServerName(CloudServer::Public).toStdString();
+    const std::string productionName = CloudServer::getServerName(CloudServer::Production).toStdString();
+    const std::string devName = CloudServer::getServerName(CloudServer::Dev).toStdString();
+    Case const cases[] = {
+        {CloudServer::Public, true, false, true, {"Production", publicName, "Local"}},
+        {CloudServer::Dev, false, true, false, {"Production", devName, "Local"}},
+        {CloudServer::Production, false, true, true, {productionName, "Local"}},
+        // A stored index outside the three reads as the public server.
+        {7, true, true, false, {"Production", publicName, "Local"}},
+        {-1, true, false, true, {"Production", publicName, "Local"}},
+    };
+    Fill();
+    for (Case const& c : cases) {
+        GlobalSettings::setValue<int>("FixtureCloudServerIndex", c.serverIndex);
+        GlobalSettings::setValue<bool>("ProductionFixturesEnabled", c.production);
+        GlobalSettings::setValue<bool>("CloudFixturesEnabled", c.cloud);
+        GlobalSettings::setValue<bool>("LocalFixturesEnabled", c.local);
+        // The production slot keeps what it had when the panel does not own its switch.
+        mLibrary.SwitchStore(lxe::kProductionStore, true);
+        MakePanel();
+
+        std::vector<std::string> boxes;
+        std::vector<bool> checked;
+        for (QCheckBox* box : mPanel->GetStatusBar()->findChildren<QCheckBox*>()) {
+            boxes.push_back(box->text().toStdString());
+            checked.push_back(box->isChecked());
+        }
+        EXPECT_EQ(boxes, c.boxes) << c.serverIndex;
+        lxe::CompositeFixtureStore& composite = mLibrary.GetCompositeStore();
+        const bool productionShown = c.serverIndex != CloudServer::Production;
+        EXPECT_EQ(composite.GetChildStore(lxe::kProductionStore) != nullptr,
+                  !productionShown || c.production);
+        EXPECT_EQ(composite.GetChildStore(lxe::kCloudStore) != nullptr, c.cloud);
+        EXPECT_EQ(composite.GetChildStore(lxe::kLocalStore) != nullptr, c.local);
+        std::vector<bool> expected;
+        if (productionShown)
+            expected.push_back(c.production);
+        expected.push_back(c.cloud);
+        expected.push_back(c.local);
+        EXPECT_EQ(checked, expected) << c.serverIndex;
+        // Nothing is selected yet: the fixture list has no rows.
+        EXPECT_TRUE(FixtureRows().empty());
+    }
+}
+
+TEST_F(FixtureLibraryDialogTest, TheFormIsLaidOutAsDesigned)
+{
+    MakePanel();
+    EXPECT_EQ(mPanel->objectName(), "FixtureLibraryDialog");
+    EXPECT_EQ(ManufacturerEdit()->placeholderText(), "Search Manufacturers");
+    EXPECT_EQ(FixtureEdit()->placeholderText(), "Search Fixtures");
+    EXPECT_TRUE(ManufacturerEdit()->isClearButtonEnabled());
+    EXPECT_EQ(Fixtures()->dragDropMode(), QAbstractItemView::DragOnly);
+    EXPECT_EQ(Manufacturers()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(Fixtures()->alternatingRowColors());
+    EXPECT_FALSE(mPanel->GetStatusBar()->isSizeGripEnabled());
+    // The validator refuses a leading blank and leaves the text alone.
+    for (QLineEdit* edit : {ManufacturerEdit(), FixtureEdit()}) {
+        QTest::keyClick(edit, Qt::Key_Space);
+        EXPECT_EQ(edit->text(), "");
+        QTest::keyClicks(edit, "a b");
+        EXPECT_EQ(edit->text(), "a b");
+    }
+    auto* permanent = new QLabel("ann@example.com");
+    auto* transient = new QLabel("busy");
+    mPanel->AddWidget(permanent, true);
+    mPanel->AddWidget(transient, false);
+    EXPECT_EQ(permanent->parentWidget(), mPanel->GetStatusBar());
+    EXPECT_EQ(transient->parentWidget(), mPanel->GetStatusBar());
+}
+
+TEST_F(FixtureLibraryDialogTest, RowsRolesOrderAndIconsPerUserKind)
+{
+    GlobalSettings::setValue<bool>("CloudFixturesEnabled", true);
+    Fill();
+    for (bool administrator : {false, true}) {
+        MakePanel(administrator);
+        QAbstractItemModelTester manufacturerTester(Manufacturers()->model(),
+                                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+        EXPECT_EQ(ManufacturerRows(), (std::vector<std::string>{"All Manufacturers", "Acme", "Bolt"}));
+        const QModelIndex all = Manufacturers()->model()->index(0, 0);
+        EXPECT_EQ(all.data(Qt::UserRole), QVariant(-1));
+        const QFont font = all.data(Qt::FontRole).value<QFont>();
+        EXPECT_TRUE(font.italic());
+        EXPECT_DOUBLE_EQ(font.pointSizeF(), QFont().pointSizeF() * 1.2);
+        EXPECT_EQ(Manufacturers()->model()->index(1, 0).data(Qt::UserRole), QVariant(0));
+        EXPECT_EQ(Manufacturers()->model()->index(2, 0).data(Qt::UserRole), QVariant(1));
+
+        SelectManufacturer("Acme");
+        // Store order: the workspace first, then the cloud cache.
+        std::vector<std::string> acme = {"Wash (Mode 1) (Chn = 1)",
+                                         "Wash (Mode 2) (Chn = 2)",
+                                         "Wash (Mode 3) (Chn = 3)",
+                                         "Spot (Chn = 1)"};
+        if (administrator)
+            acme.insert(acme.begin() + 3, "Locked (Chn = 1)");
+        std::vector<std::string> rows = FixtureRows();
+        EXPECT_EQ(rows, acme) << administrator;
+
+        const QModelIndex spot = FixtureRow("Spot (Chn = 1)");
+        ASSERT_TRUE(spot.isValid());
+        const std::uint64_t fixtureId = spot.data(kFixtureIdRole).toULongLong();
+        EXPECT_EQ(spot.data(kModeIdRole).toULongLong(), fixtureId << 8);
+        EXPECT_EQ(lxe::CompositeFixtureStore::GetChildIndex(lxe::FixtureId(fixtureId)),
+                  unsigned(lxe::kCloudStore));
+        EXPECT_EQ(spot.data(kFixtureFlagsRole).toULongLong(), 0u);
+        EXPECT_EQ(spot.data(kManufacturerValueRole), QVariant(0));
+        EXPECT_EQ(Pixels(spot.data(Qt::DecorationRole).value<QIcon>()), Pixels(":/icon-public-server.png"));
+
+        const QModelIndex wash3 = FixtureRow("Wash (Mode 3) (Chn = 3)");
+        ASSERT_TRUE(wash3.isValid());
+        EXPECT_EQ(wash3.data(kModeIdRole).toULongLong(), (wash3.data(kFixtureIdRole).toULongLong() << 8) + 2);
+        EXPECT_EQ(Pixels(wash3.data(Qt::DecorationRole).value<QIcon>()), Pixels(":/icon-local-storage.png"));
+        if (administrator) {
+            const QModelIndex locked = FixtureRow("Locked (Chn = 1)");
+            ASSERT_TRUE(locked.isValid());
+            EXPECT_EQ(Pixels(locked.data(Qt::DecorationRole).value<QIcon>()),
+                      Pixels(":/icon-locked-fixture.svg"));
+        }
+
+        SelectManufacturer("Bolt");
+        EXPECT_EQ(FixtureRows(),
+                  (std::vector<std::string>{"Beam (Mode 1) (Chn = 1)", "Beam (Mode 2) (Chn = 2)"}));
+        EXPECT_EQ(Pixels(Fixtures()->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>()),
+                  Pixels(":/icon-production-server.svg"));
+    }
+}
+
+TEST_F(FixtureLibraryDialogTest, TheIconsAreDrawnForLightAndDarkWindows)
+{
+    for (char const* name : {":/icon-locked-fixture.svg",
+                             ":/icon-production-server.svg",
+                             ":/icon-production-server-dark.svg",
+                             ":/icon-public-server.png",
+                             ":/icon-public-server-dark.png",
+                             ":/icon-local-storage.png",
+                             ":/icon-local-storage-dark.png"}) {
+        MakePanel(); // registers the resources
+        EXPECT_FALSE(QIcon(name).pixmap(16, 16).isNull()) << name;
+    }
+    EXPECT_NE(Pixels(":/icon-public-server.png"), Pixels(":/icon-public-server-dark.png"));
+
+    Fill();
+    QWidget darkParent;
+    QPalette dark = darkParent.palette();
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    darkParent.setPalette(dark);
+    auto* panel = new FixtureLibraryDialog(false, &mLibrary, &darkParent);
+    auto* local = panel->GetStatusBar()->findChildren<QCheckBox*>().last();
+    EXPECT_EQ(Pixels(local->icon()), Pixels(":/icon-local-storage-dark.png"));
+    MakePanel();
+    EXPECT_EQ(Pixels(Box("Local")->icon()), Pixels(":/icon-local-storage.png"));
+}
+
+// The fixture list per manufacturer choice and typed fixture search.
+TEST_F(FixtureLibraryDialogTest, FilterStatesAsATable)
+{
+    const QString minimum = "Search Fixtures (3 characters minimum)";
+    struct Case {
+        char const* manufacturer; // nullptr: nothing selected
+        char const* typed;
+        std::vector<std::string> rows;
+        QString placeholder;
+    };
+    const std::vector<std::string> every = {"Beam (Mode 1) (Chn = 1)",
+                                            "Beam (Mode 2) (Chn = 2)",
+                                            "Spot (Chn = 1)",
+                                            "Wash (Mode 1) (Chn = 1)",
+                                            "Wash (Mode 2) (Chn = 2)",
+                                            "Wash (Mode 3) (Chn = 3)"};
+    Case const cases[] = {
+        {nullptr, "", {}, "Search Fixtures"},
+        {nullptr, "wash", {}, "Search Fixtures"},
+        {"All Manufacturers", "", {}, minimum},
+        {"All Manufacturers", "wa", {}, minimum},
+        {"All Manufacturers",
+         "was",
+         {"Wash (Mode 1) (Chn = 1)", "Wash (Mode 2) (Chn = 2)", "Wash (Mode 3) (Chn = 3)"},
+         minimum},
+        {"All Manufacturers",
+         "MOD",
+         {"Beam (Mode 1) (Chn = 1)",
+          "Beam (Mode 2) (Chn = 2)",
+          "Wash (Mode 1) (Chn = 1)",
+          "Wash (Mode 2) (Chn = 2)",
+          "Wash (Mode 3) (Chn = 3)"},
+         minimum},
+        {"All Manufacturers", "e*2)", {"Beam (Mode 2) (Chn = 2)", "Wash (Mode 2) (Chn = 2)"}, minimum},
+        {"All Manufacturers", "b?am", {"Beam (Mode 1) (Chn = 1)", "Beam (Mode 2) (Chn = 2)"}, minimum},
+        {"All Manufacturers", "[sb]p", {"Spot (Chn = 1)"}, minimum},
+        // A pattern that reads as "(", any character and "!)" names nothing here.
+        {"All Manufacturers", "(?!)", {}, minimum},
+        {"Acme",
+         "",
+         {"Spot (Chn = 1)", "Wash (Mode 1) (Chn = 1)", "Wash (Mode 2) (Chn = 2)", "Wash (Mode 3) (Chn = 3)"},
+         "Search Fixtures"},
+        {"Acme",
+         "s",
+         {"Spot (Chn = 1)", "Wash (Mode 1) (Chn = 1)", "Wash (Mode 2) (Chn = 2)", "Wash (Mode 3) (Chn = 3)"},
+         "Search Fixtures"},
+        {"Acme", "sp", {"Spot (Chn = 1)"}, "Search Fixtures"},
+        {"Bolt", "was", {}, "Search Fixtures"},
+    };
+    GlobalSettings::setValue<bool>("CloudFixturesEnabled", true);
+    Fill();
+    for (Case const& c : cases) {
+        MakePanel();
+        if (c.manufacturer != nullptr)
+            SelectManufacturer(c.manufacturer);
+        QTest::keyClicks(FixtureEdit(), c.typed);
+        std::vector<std::string> rows = FixtureRows();
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> expected = c.rows;
+        std::sort(expected.begin(), expected.end());
+        const std::string label = std::string(c.manufacturer ? c.manufacturer : "<none>") + " / " + c.typed;
+        EXPECT_EQ(rows, expected) << label;
+        EXPECT_EQ(FixtureEdit()->placeholderText(), c.placeholder) << label;
+        // Backspacing below three characters empties the every-manufacturer list again.
+        if (c.manufacturer != nullptr && std::string(c.manufacturer) == "All Manufacturers"
+            && std::strlen(c.typed) >= 3) {
+            while (FixtureEdit()->text().size() > 2)
+                QTest::keyClick(FixtureEdit(), Qt::Key_Backspace);
+            EXPECT_TRUE(FixtureRows().empty()) << label;
+        }
+    }
+    // The whole index stays loaded under "All Manufacturers": typing only filters.
+    MakePanel();
+    SelectManufacturer("All Manufacturers");
+    auto* proxy = qobject_cast<QSortFilterProxyModel*>(Fixtures()->model());
+    ASSERT_NE(proxy, nullptr);
+    QAbstractItemModel* source = proxy->sourceModel();
+    EXPECT_EQ(source->rowCount(), int(every.size()));
+    QTest::keyClicks(FixtureEdit(), "mode");
+    EXPECT_EQ(proxy->sourceModel(), source);
+}
+
+TEST_F(FixtureLibraryDialogTest, BelowThreeCharactersEveryManufacturerShowsNoRowWhateverItsName)
+{
+    Fill();
+    mLibrary.AddLocalFixture(MakeFixture("Odd (x!)", "Acme", 1).Get());
+    MakePanel();
+    SelectManufacturer("All Manufacturers");
+    QTest::keyClicks(FixtureEdit(), "od");
+    EXPECT_TRUE(FixtureRows().empty());
+    QTest::keyClicks(FixtureEdit(), "d");
+    EXPECT_EQ(FixtureRows(), (std::vector<std::string>{"Odd (x!) (Chn = 1)"}));
+}
+
+TEST_F(FixtureLibraryDialogTest, TypingAManufacturerSearchSelectsTheFirstPassingRow)
+{
+    GlobalSettings::setValue<bool>("CloudFixturesEnabled", true);
+    Fill();
+    MakePanel();
+    QTest::keyClicks(ManufacturerEdit(), "bo");
+    EXPECT_EQ(ManufacturerRows(), (std::vector<std::string>{"Bolt"}));
+    ASSERT_EQ(Manufacturers()->selectionModel()->selectedIndexes().size(), 1);
+    EXPECT_EQ(FixtureRows(),
+              (std::vector<std::string>{"Beam (Mode 1) (Chn = 1)", "Beam (Mode 2) (Chn = 2)"}));
+    QTest::keyClicks(ManufacturerEdit(), "x");
+    EXPECT_TRUE(ManufacturerRows().empty());
+}
+
+TEST_F(FixtureLibraryDialogTest, StoreTogglesPersistAndKeepTheManufacturer)
+{
+    GlobalSettings::setValue<bool>("CloudFixturesEnabled", true);
+    Fill();
+    MakePanel();
+    SelectManufacturer("Acme");
+    ASSERT_EQ(FixtureRows().size(), 4u);
+
+    Box("Local")->click();
+    EXPECT_FALSE(GlobalSettings::getValue<bool>("LocalFixturesEnabled"));
+    EXPECT_EQ(mLibrary.GetCompositeStore().GetChildStore(lxe::kLocalStore), nullptr);
+    EXPECT_EQ(Manufacturers()->currentIndex().data().toString(), "Acme");
+    EXPECT_EQ(FixtureRows(), (std::vector<std::string>{"Spot (Chn = 1)"}));
+
+    // The selected manufacturer goes with its store: the list empties.
+    Box(CloudServer::getServerName())->click();
+    EXPECT_FALSE(GlobalSettings::getValue<bool>("CloudFixturesEnabled"));
+    EXPECT_EQ(ManufacturerRows(), (std::vector<std::string>{"All Manufacturers", "Bolt"}));
+    EXPECT_TRUE(FixtureRows().empty());
+    EXPECT_EQ(FixtureEdit()->placeholderText(), "Search Fixtures (3 characters minimum)");
+
+    Box("Production")->click();
+    EXPECT_FALSE(GlobalSettings::getValue<bool>("ProductionFixturesEnabled"));
+    EXPECT_EQ(ManufacturerRows(), (std::vector<std::string>{"All Manufacturers"}));
+
+    // The next panel applies the stored switches before it shows anything.
+    mLibrary.SwitchStore(lxe::kLocalStore, true);
+    MakePanel();
+    EXPECT_EQ(mLibrary.GetCompositeStore().GetChildStore(lxe::kLocalStore), nullptr);
+    EXPECT_FALSE(Box("Local")->isChecked());
+    Box("Local")->click();
+    EXPECT_TRUE(GlobalSettings::getValue<bool>("LocalFixturesEnabled"));
+    EXPECT_EQ(ManufacturerRows(), (std::vector<std::string>{"All Manufacturers", "Acme"}));
+}
+
+TEST_F(FixtureLibraryDialogTest, SearchSimilarShowsMatchingModesUntilAnEditIsCleared)
+{
+    GlobalSettings::setValue<bool>("CloudFixturesEnabled", true);
+    Fill();
+    MakePanel();
+    // Two channels of dimmers: the second mode of Beam.
+    const lxe::FixtureDefn defn =
+        MakeDefn({{"Pair", 0, {{AttrDesc{1, 1, 0, 0, "Dim"}, AttrDesc{1, 1, 1, 0, "Dim"}}}}});
+    mPanel->SetFilterRule(defn);
+    EXPECT_EQ(ManufacturerEdit()->text(), "Search results:");
+    EXPECT_EQ(FixtureEdit()->text(), "Search results:");
+    EXPECT_EQ(ManufacturerRows(), (std::vector<std::string>{"Bolt"}));
+    SelectManufacturer("Bolt");
+    EXPECT_EQ(FixtureRows(), (std::vector<std::string>{"Beam (Mode 2) (Chn = 2)"}));
+
+    ManufacturerEdit()->clear();
+    EXPECT_EQ(FixtureEdit()->text(), "");
+    EXPECT_EQ(ManufacturerRows(), (std::vector<std::string>{"All Manufacturers", "Acme", "Bolt"}));
+    EXPECT_EQ(FixtureRows(),
+              (std::vector<std::string>{"Beam (Mode 1) (Chn = 1)", "Beam (Mode 2) (Chn = 2)"}));
+
+    // One channel: Spot (cloud) and the first mode of Beam (production).
+    mPanel->SetFilterRule(MakeDefn({{"Single", 0, {{AttrDesc{1, 1, 0, 0, "Dim"}}}}}));
+    EXPECT_EQ(ManufacturerRows(), (std::vector<std::string>{"Acme", "Bolt"}));
+    SelectManufacturer("Acme");
+    EXPECT_EQ(FixtureRows(), (std::vector<std::string>{"Spot (Chn = 1)"}));
+    FixtureEdit()->clear();
+    EXPECT_EQ(ManufacturerEdit()->text(), "");
+    EXPECT_EQ(FixtureRows().size(), 4u);
+}
+
+TEST_F(FixtureLibraryDialogTest, AStoreSwitchDuringASearchEndsItFirst)
+{
+    GlobalSettings::setValue<bool>("CloudFixturesEnabled", true);
+    Fill();
+    MakePanel();
+    mPanel->SetFilterRule(MakeDefn({{"Single", 0, {{AttrDesc{1, 1, 0, 0, "Dim"}}}}}));
+    SelectManufacturer("Bolt");
+    ASSERT_EQ(FixtureRows(), (std::vector<std::string>{"Beam (Mode 1) (Chn = 1)"}));
+
+    // Without the cloud cache Bolt moves to the first position: the old result
+    // would name the wrong manufacturer there.
+    Box(CloudServer::getServerName())->click();
+    EXPECT_EQ(ManufacturerEdit()->text(), "");
+    EXPECT_EQ(FixtureEdit()->text(), "");
+    EXPECT_EQ(ManufacturerRows(), (std::vector<std::string>{"All Manufacturers", "Acme", "Bolt"}));
+    EXPECT_EQ(Manufacturers()->currentIndex().data().toString(), "Bolt");
+    EXPECT_EQ(FixtureRows(),
+              (std::vector<std::string>{"Beam (Mode 1) (Chn = 1)", "Beam (Mode 2) (Chn = 2)"}));
+}
+
+TEST_F(FixtureLibraryDialogTest, ManufacturerValuesOutsideTheListGiveNoRows)
+{
+    GlobalSettings::setValue<bool>("CloudFixturesEnabled", true);
+    Fill();
+    MakePanel();
+    for (int value : {2, 3, 1000, INT_MAX}) {
+        mPanel->LoadFixturesForManufacturer(value);
+        EXPECT_TRUE(FixtureRows().empty()) << value;
+    }
+    mPanel->LoadFixturesForManufacturer(1);
+    EXPECT_EQ(FixtureRows().size(), 2u);
+}
+
+TEST_F(FixtureLibraryDialogTest, AClickHandsOnAnUnlockedClassThatStillExists)
+{
+    GlobalSettings::setValue<bool>("CloudFixturesEnabled", true);
+    Fill();
+    MakePanel(true);
+    mPanel->resize(619, 278);
+    mPanel->show();
+    SelectManufacturer("Acme");
+    std::vector<std::string> seen;
+    QObject::connect(
+        mPanel.get(), &FixtureLibraryDialog::FixtureSelected, [&seen](lxe::FixtureClass* fixture) {
+            ASSERT_NE(fixture, nullptr);
+            seen.push_back(fixture->mName.Str().utf8StdString());
+        });
+    auto click = [this](QString const& text) {
+        const QModelIndex index = FixtureRow(text);
+        ASSERT_TRUE(index.isValid()) << text.toStdString();
+        QTest::mouseClick(Fixtures()->viewport(), Qt::LeftButton, {}, Fixtures()->visualRect(index).center());
+    };
+    click("Wash (Mode 2) (Chn = 2)");
+    click("Locked (Chn = 1)");
+    QTest::mouseDClick(Fixtures()->viewport(),
+                       Qt::LeftButton,
+                       {},
+                       Fixtures()->visualRect(FixtureRow("Spot (Chn = 1)")).center());
+    EXPECT_EQ(seen, (std::vector<std::string>{"Wash"}));
+
+    // A class gone from its store since the list was built: nothing to hand on.
+    mLibrary.SwitchStore(lxe::kLocalStore, false);
+    click("Wash (Mode 1) (Chn = 1)");
+    EXPECT_EQ(seen, (std::vector<std::string>{"Wash"}));
+}
+
+TEST_F(FixtureLibraryDialogTest, TheDragPayloadIsTheKsfixFileAndDropsIntoTheWorkspace)
+{
+    GlobalSettings::setValue<bool>("CloudFixturesEnabled", true);
+    Fill();
+    MakePanel(true);
+    SelectManufacturer("Acme");
+    const QModelIndex wash = FixtureRow("Wash (Mode 3) (Chn = 3)");
+    const COMPtr<lxe::FixtureClass> washClass = Fixtures()->GetFixtureClass(wash);
+    ASSERT_TRUE(washClass);
+    EXPECT_EQ(washClass->mName.Str().utf8StdString(), "Wash");
+
+    const QByteArray payload = FixtureListView::DragPayload(*washClass);
+    const QString path = mFolder.Path("wash.ksfix");
+    ASSERT_TRUE(washClass->WriteKSFIX(Fe::ToCafString(path)));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(payload, file.readAll());
+    EXPECT_EQ(payload.left(16), QByteArray::fromHex("aaaa0955030000000000000000000000"));
+
+    // The real drag from a press and a move, read while it runs and then called off.
+    QByteArray dragged;
+    Qt::DropActions offered;
+    auto drag = [&](QModelIndex const& index) {
+        dragged.clear();
+        QTimer::singleShot(0, [&] {
+            if (auto* running = Fixtures()->findChild<QDrag*>()) {
+                dragged = running->mimeData()->data("kestravo/fixture");
+                offered = running->supportedActions();
+                QDrag::cancel();
+            }
+        });
+        const QPoint from = Fixtures()->visualRect(index).center();
+        QTest::mousePress(Fixtures()->viewport(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 3; ++step) {
+            QMouseEvent move(QEvent::MouseMove,
+                             from + QPoint(step * QApplication::startDragDistance(), 0),
+                             Qt::NoButton,
+                             Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(Fixtures()->viewport(), &move);
+        }
+        QTest::mouseRelease(Fixtures()->viewport(), Qt::LeftButton, {}, from);
+        QCoreApplication::processEvents();
+    };
+    mPanel->resize(619, 278);
+    mPanel->show();
+    const int rows = Fixtures()->model()->rowCount();
+    drag(wash);
+    EXPECT_EQ(dragged, payload);
+    EXPECT_TRUE(offered & Qt::CopyAction);
+    drag(FixtureRow("Locked (Chn = 1)"));
+    EXPECT_TRUE(dragged.isEmpty());
+    // A class gone from its store since the list was built: no drag.
+    mLibrary.SwitchStore(lxe::kLocalStore, false);
+    drag(wash);
+    EXPECT_TRUE(dragged.isEmpty());
+    mLibrary.SwitchStore(lxe::kLocalStore, true);
+    // Whatever the drop did, the list keeps its rows.
+    EXPECT_EQ(Fixtures()->model()->rowCount(), rows);
+
+    WorkspaceTree tree(nullptr, mLibrary);
+    const std::size_t before = tree.mModel->GetFixtureNodes().size();
+    QMimeData data;
+    data.setData("kestravo/fixture", payload);
+    EXPECT_TRUE(tree.mModel->dropMimeData(&data, Qt::CopyAction, -1, -1, QModelIndex()));
+    const std::vector<FixtureNode*> nodes = tree.mModel->GetFixtureNodes();
+    ASSERT_EQ(nodes.size(), before + 1);
+    EXPECT_EQ(fe_test::Utf8(nodes.back()->GetEditFixture().mName), "Wash");
+    EXPECT_EQ(nodes.back()->GetEditFixture().GetModeCount(), 3u);
+}
+
+} // namespace

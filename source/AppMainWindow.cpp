@@ -6,6 +6,7 @@
 #include "KSFixtureLib/FileDownloader.h"
 #include "KSFixtureLib/QtText.h"
 #include "source/Account/AccountService.h"
+#include "source/AppMainWindowCloudCommands.h"
 #include "source/CloudSettingsDialog.h"
 #include "source/ConnectionIndicator.h"
 #include "source/FeFixture.h"
@@ -49,18 +50,6 @@ const char* const kPathKey = "fixtureFilePath";
 const char* const kFixtureFilters = "Fixture Files (*.ksfix);;JSON Files (*.json)";
 const char* const kTermsUrl = "https://www.kestravo.com/terms-and-conditions";
 
-lxe::CloudConnectionOptions ConnectionOptions(ShellOptions const& shell)
-{
-    lxe::CloudConnectionOptions options;
-    options.sync.request.ssl = shell.tls;
-    options.sync.request.timeoutMs = GlobalSettings::getValue<int>("SyncRequestTimeoutMs");
-    options.sync.request.maxReplyBytes = GlobalSettings::getValue<int>("ServerReplyMaxBytes");
-    options.upload.ssl = shell.tls;
-    options.upload.timeoutMs = GlobalSettings::getValue<int>("UploadRequestTimeoutMs");
-    options.upload.maxReplyBytes = options.sync.request.maxReplyBytes;
-    return options;
-}
-
 struct ServiceAccount {
     CAF::String user;
     CAF::String password;
@@ -99,6 +88,18 @@ QString GetFilenameForExport(FixtureNode& node)
 }
 
 } // namespace
+
+lxe::CloudConnectionOptions ConnectionOptions(ShellOptions const& shell)
+{
+    lxe::CloudConnectionOptions options;
+    options.sync.request.ssl = shell.tls;
+    options.sync.request.timeoutMs = GlobalSettings::getValue<int>("SyncRequestTimeoutMs");
+    options.sync.request.maxReplyBytes = GlobalSettings::getValue<int>("ServerReplyMaxBytes");
+    options.upload.ssl = shell.tls;
+    options.upload.timeoutMs = GlobalSettings::getValue<int>("UploadRequestTimeoutMs");
+    options.upload.maxReplyBytes = options.sync.request.maxReplyBytes;
+    return options;
+}
 
 AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     : QMainWindow(parent), mUi(new Ui_AppMainWindow), mOptions(options),
@@ -227,6 +228,7 @@ void AppMainWindow::ConnectCommands()
     connect(mUi->mChangeUserAction, &QAction::triggered, this, &AppMainWindow::OnLogOutAction);
     connect(mUi->mActionUserManual, &QAction::triggered, this, &AppMainWindow::UserManual);
     connect(mUi->mActionAbout, &QAction::triggered, this, &AppMainWindow::AboutVelmora);
+    ConnectCloudCommands();
 }
 
 void AppMainWindow::SetUpUpdateCheck(ShellOptions const& options)
@@ -348,6 +350,11 @@ bool AppMainWindow::IsAdministrator() const
 
 void AppMainWindow::ConnectCloud()
 {
+    // A cloud command waiting in a dialog still uses this connection.
+    if (IsCloudCommandWaiting()) {
+        QTimer::singleShot(100, this, &AppMainWindow::ConnectCloud);
+        return;
+    }
     const bool administrator = IsAdministrator();
     ConnectServers();
 

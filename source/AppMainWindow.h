@@ -32,6 +32,7 @@ class ConnectionIndicator;
 class EditorPanelHost;
 class FixtureLibraryDialog;
 class FixtureNode;
+class MainWindowCloudCommands;
 class OutputWindow;
 class QGridLayout;
 class QLabel;
@@ -64,6 +65,9 @@ struct ShellOptions {
     QUrl updateUrl;
     int updateTimeoutMs = 30000;
 };
+
+// The fixture servers' connection options that the shell's settings give.
+lxe::CloudConnectionOptions ConnectionOptions(ShellOptions const& options);
 
 class AppMainWindow : public QMainWindow, public lxe::MessageLog {
     Q_OBJECT
@@ -137,7 +141,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class MainWindowCloudCommands;
+
     void ConnectCommands();
+    // The cloud commands and the integrity scan (AppMainWindowCloudCommands.cpp).
+    void ConnectCloudCommands();
+    bool IsCloudCommandWaiting() const;
     void SetUpUpdateCheck(ShellOptions const& options);
     void ShowPanelForSelection();
     void DropPanel();
@@ -183,6 +192,7 @@ private:
     std::vector<std::string> mEarlyMessages;
     bool mShowLogAtStart = false;
     bool mSignInFailed = false;
+    std::unique_ptr<MainWindowCloudCommands> mCloudCommands;
 };
 
 template <typename Sender, typename Signal, typename Starter, typename StartFunction, typename... Args>

@@ -1,0 +1,510 @@
+#include "source/CloudCommands.h"
+
+#include "Base/Assert.h"
+#include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/CefFixtureReader.h"
+#include "KSFixtureLib/CefFixtureResult.h"
+#include "KSFixtureLib/CloudDBInterface.h"
+#include "KSFixtureLib/KSFixtureLib.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
+#include "source/CloudCommandHost.h"
+#include "source/FeFixture.h"
+#include "source/FeQtText.h"
+#include "source/GlobalPrivilege.h"
+#include "source/WorkSpaceItems.h"
+#include "source/WorkspaceTree.h"
+#include "utils/Cloud.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+constexpr char kFailedIntegrity[] = "Fixture, unable to transfer to cloud - fixture failed integrity check";
+constexpr char kProductionExists[] = "Production fixture already exists, use different name";
+constexpr char kNotOwned[] = "Fixture not owned, use different name";
+constexpr char kUnrecognisedManufacturer[] = "Unrecognised manufacturer name";
+constexpr char kCheckPassed[] = "Integrity check: Passed";
+constexpr char kCheckFailed[] = "Integrity check: Failed";
+constexpr char kTransferBusy[] = "Fixture, unable to transfer to cloud - an upload is still running";
+constexpr char kNothingToTransfer[] = "Fixture, nothing to transfer to cloud";
+constexpr char kNotConnected[] = "Not connected to a cloud server, nothing sent";
+constexpr char kWaiting[] = "A cloud command is waiting for an answer, nothing started";
+constexpr char kAdministratorsOnly[] = "Only administrators may use this command";
+constexpr char kProductionTransfer[] = "Only administrators may transfer fixtures to the production cloud";
+constexpr char kProductionRemoval[] = "Only administrators may remove fixtures from the production cloud";
+constexpr char kRemoveNotOwned[] = "Fixture not owned, unable to remove from cloud";
+constexpr char kPublicUnreachable[] = "Unable to reach the public cloud, no fixtures added";
+constexpr char kCefUnreadable[] = "CEF, unable to process the file";
+constexpr char kCefErrorPrefix[] = "CEF Error: ";
+constexpr char kCefUploadRefused[] = "CEF, unable to upload to cloud";
+constexpr char kCefDirectoryUploadRefused[] = "CEF, errors uploading to cloud";
+constexpr char kCefDirectoryStopped[] = "CEF, directory upload stopped, nothing sent";
+constexpr char kProgressBarBusy[] = "A scan or upload is running, wait for it or stop it";
+constexpr int kMaxNewFromPublic = 5;
+
+// A fixture that converted to nothing failed, whatever its error text says.
+std::string CefErrorText(lxe::FixtureResult const& result)
+{
+    const std::string& error = result.GetError();
+    return error.empty() || error == "OK" ? std::string("conversion failed") : error;
+}
+
+std::string DirectoryMessage(QString const& path, std::string const& tail)
+{
+    return "CEF, unable to process \"" + QFileInfo(path).fileName().toStdString() + "\"" + tail + "\n";
+}
+
+// Ends the wait once: when the sync finds the cache up to date, or when it
+// cannot reach the server. The sync goes on signalling after the wait box is
+// gone, so the first answer also ends the listening.
+class SyncOutcome : public QObject {
+public:
+    SyncOutcome(lxe::CloudDB& cloud, CloudWait& wait) : mCloud(cloud), mWait(wait)
+    {
+        connect(&cloud, &lxe::CloudDB::InSync, this, [this] { Finish(false); });
+        connect(&cloud, &lxe::CloudDB::ConnectionWatch, this, [this](bool connected) {
+            if (!connected)
+                Finish(true);
+        });
+    }
+    bool Unreachable() const { return mUnreachable; }
+
+private:
+    void Finish(bool unreachable)
+    {
+        disconnect(&mCloud, nullptr, this, nullptr);
+        mUnreachable = unreachable;
+        emit mWait.Done();
+    }
+
+    lxe::CloudDB& mCloud;
+    CloudWait& mWait;
+    bool mUnreachable = false;
+};
+
+std::vector<sys::ClassId> Sorted(std::vector<sys::ClassId> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
+struct CloudCommands::CefDirectoryRun {
+    QStringList files;
+    int next = 0;
+    UploadArray fixtures{32, 0, 0, true, true};
+};
+
+CloudCommands::CloudCommands(CloudCommandHost& host) : mHost(host)
+{
+    mCefTimer.setSingleShot(true);
+    connect(&mCefTimer, &QTimer::timeout, this, &CloudCommands::ProcessCefDirectoryFile);
+}
+
+CloudCommands::~CloudCommands()
+{
+    if (mCefDirectory != nullptr)
+        mHost.Activity().TakeProgressBar(false);
+}
+
+void CloudCommands::Report(std::string const& text, bool isError, bool toStatusBar)
+{
+    mHost.Log().AddString(text, isError, toStatusBar);
+}
+
+bool CloudCommands::MayStart()
+{
+    if (!mHost.Activity().IsWaiting())
+        return true;
+    Report(kWaiting, true, true);
+    return false;
+}
+
+bool CloudCommands::RequireAdministrator()
+{
+    if (privilege::IsAdmin())
+        return true;
+    Report(kAdministratorsOnly, true, true);
+    return false;
+}
+
+bool CloudCommands::MayTransferToSelectedServer()
+{
+    if (privilege::IsAdmin() || mHost.ServerIndex() != CloudServer::Production)
+        return true;
+    Report(kProductionTransfer, true, true);
+    return false;
+}
+
+lxe::CloudDB* CloudCommands::ReadyCloud(std::string const& busyText, bool busyToStatusBar)
+{
+    lxe::CloudDB* cloud = mHost.CurrentCloud();
+    if (cloud == nullptr) {
+        Report(kNotConnected, true, true);
+        return nullptr;
+    }
+    if (cloud->IsBusy()) {
+        Report(busyText, true, busyToStatusBar);
+        return nullptr;
+    }
+    return cloud;
+}
+
+QString CloudCommands::CachedOwner(FixtureNode* node)
+{
+    lxe::LocalFixtureDB* cache = mHost.Library().GetCloudDB();
+    if (cache == nullptr)
+        return QString();
+    const COMPtr<IFixtureClass> cached = cache->GetClass(node->GetEditFixture().mGuid);
+    auto const* record = dynamic_cast<lxe::FixtureClass const*>(cached.Get());
+    return record == nullptr ? QString() : QString::fromStdString(record->mUserName);
+}
+
+void CloudCommands::SendUpload(UploadArray& fixtures, std::string const& busyText, bool busyToStatusBar)
+{
+    lxe::CloudDB* cloud = ReadyCloud(busyText, busyToStatusBar);
+    if (cloud != nullptr)
+        cloud->AddFixtures(fixtures);
+}
+
+bool CloudCommands::PrepareTransferToCloud(FixtureNode* node, UploadArray& fixtures)
+{
+    if (!node->CheckIntegritySetBackground()) {
+        Report(kFailedIntegrity, true, true);
+        return false;
+    }
+    if (node->ExistsCloud(true, true)) {
+        Report(kProductionExists, true, true);
+        return false;
+    }
+    Fe::Fixture& fixture = node->GetEditFixture();
+    // The production server keeps this GUID for another fixture: a copy under
+    // it would clash there once promoted.
+    if (node->ExistsCloud(true, false)) {
+        fixture.InitNewFixture();
+        mWorkspaceChanged = true;
+    }
+    const bool update = node->ExistsCloud(false, true);
+    const QString email = mHost.SignedInEmail();
+    // The workspace copy's owner can be edited; the server's record cannot.
+    if (update && privilege::IsLimitedUser() && CachedOwner(node) != email) {
+        Report(kNotOwned, true, true);
+        return false;
+    }
+    if (!update && node->ExistsCloud(false, false)) {
+        fixture.InitNewFixture();
+        mWorkspaceChanged = true;
+    }
+    const std::string owner = email.toStdString();
+    if (fixture.mOwner != owner) {
+        fixture.mOwner = owner;
+        mWorkspaceChanged = true;
+    }
+    // The manufacturer dialog runs an event loop: hold the class, and see
+    // whether the node is still there afterwards.
+    const COMPtr<IFixtureClass> held(node->GetFixtureClass());
+    auto* fixtureClass = dynamic_cast<lxe::FixtureClass*>(held.Get());
+    KS_ASSERT(fixtureClass != nullptr);
+    QPointer<ViewAbleWorkspaceNode> alive(node);
+    if (!CheckManufacturerName(fixtureClass) || alive.isNull()) {
+        Report(kUnrecognisedManufacturer, true, true);
+        return false;
+    }
+    // A rename goes into the workspace too, so the next transfer is an update.
+    const CAF::String manufacturer = fixtureClass->mManufacturer.Str();
+    if (!(fixture.mManufacturer == manufacturer)) {
+        fixture.mManufacturer = manufacturer;
+        node->OnNodeTextChanged();
+        mWorkspaceChanged = true;
+    }
+    if (update)
+        fixtureClass->UploadState().mUpdateExisting = true;
+    fixtures.Add(fixtureClass);
+    return true;
+}
+
+bool CloudCommands::CheckManufacturerName(lxe::FixtureClass* fixtureClass)
+{
+    KS_ASSERT(fixtureClass != nullptr);
+    const QString name = Fe::ToQString(fixtureClass->mManufacturer.Str());
+    if (mHost.Library().ManufacturerExistsCloud(name))
+        return true;
+    if (!privilege::IsAdmin())
+        return false;
+    const auto remembered = mRenames.find(name);
+    if (remembered != mRenames.end()) {
+        fixtureClass->mManufacturer.Set(Fe::ToCafString(remembered->second), false);
+        return true;
+    }
+    const COMPtr<IFixtureClass> held(fixtureClass);
+    QString confirmed = name;
+    bool accepted = false;
+    {
+        CloudActivity::Wait waiting(mHost.Activity());
+        accepted = mHost.ConfirmManufacturerName(confirmed);
+    }
+    if (!accepted || confirmed.trimmed().isEmpty())
+        return false;
+    mRenames[name] = confirmed;
+    fixtureClass->mManufacturer.Set(Fe::ToCafString(confirmed), false);
+    return true;
+}
+
+void CloudCommands::OnCmTransferToCloud()
+{
+    if (!MayStart())
+        return;
+    FixtureNode* node = mHost.FindFixtureNode();
+    if (node == nullptr || !MayTransferToSelectedServer() || ReadyCloud(kTransferBusy, true) == nullptr)
+        return;
+    UploadArray fixtures(32, 0, 0, true, true);
+    mWorkspaceChanged = false;
+    const bool prepared = PrepareTransferToCloud(node, fixtures);
+    if (mWorkspaceChanged)
+        mHost.SaveWorkspace();
+    if (prepared)
+        SendUpload(fixtures, kTransferBusy, true);
+}
+
+void CloudCommands::OnCmTransferAllToCloud()
+{
+    if (!MayStart() || !MayTransferToSelectedServer() || ReadyCloud(kTransferBusy, true) == nullptr)
+        return;
+    UploadArray fixtures(32, 0, 0, true, true);
+    mWorkspaceChanged = false;
+    // Nodes can go while a manufacturer dialog runs its event loop.
+    std::vector<QPointer<ViewAbleWorkspaceNode>> nodes;
+    for (FixtureNode* node : mHost.Workspace().mModel->GetFixtureNodes())
+        nodes.emplace_back(node);
+    for (QPointer<ViewAbleWorkspaceNode> const& node : nodes)
+        if (!node.isNull())
+            PrepareTransferToCloud(static_cast<FixtureNode*>(node.data()), fixtures);
+    if (mWorkspaceChanged)
+        mHost.SaveWorkspace();
+    if (fixtures.GetCount() == 0) {
+        Report(kNothingToTransfer, true, true);
+        return;
+    }
+    SendUpload(fixtures, kTransferBusy, true);
+}
+
+void CloudCommands::OnCmRemoveFromCloud()
+{
+    if (!MayStart())
+        return;
+    FixtureNode* node = mHost.FindFixtureNode();
+    if (node == nullptr)
+        return;
+    lxe::CloudDB* cloud = mHost.CurrentCloud();
+    if (cloud == nullptr) {
+        Report(kNotConnected, true, true);
+        return;
+    }
+    if (!privilege::IsAdmin()) {
+        if (mHost.ServerIndex() == CloudServer::Production) {
+            Report(kProductionRemoval, true, true);
+            return;
+        }
+        const QString owner = CachedOwner(node);
+        if (owner.isEmpty() || owner != mHost.SignedInEmail()) {
+            Report(kRemoveNotOwned, true, true);
+            return;
+        }
+    }
+    cloud->RemoveFixture(node->GetEditFixture().mGuid);
+}
+
+void CloudCommands::OnCmFixtureIntegrityCheck()
+{
+    FixtureNode* node = mHost.FindFixtureNode();
+    if (node == nullptr)
+        return;
+    mHost.ClearOutput();
+    std::ostringstream report;
+    if (node->GetEditFixture().IntegrityCheck(report)) {
+        Report(kCheckPassed, false, true);
+    } else {
+        Report(kCheckFailed, true, true);
+        Report(report.str(), true, false);
+    }
+    node->CheckIntegritySetBackground();
+}
+
+void CloudCommands::OnCmFixtureIntegrityCheckAll()
+{
+    for (FixtureNode* node : mHost.Workspace().mModel->GetFixtureNodes())
+        node->CheckIntegritySetBackground();
+}
+
+void CloudCommands::SearchFixtureLibrary()
+{
+    FixtureNode* node = mHost.FindFixtureNode();
+    if (node == nullptr)
+        return;
+    const COMPtr<lxe::FixtureClass> fixtureClass(node->GetEditFixture().ToFixtureClass());
+    mHost.SetLibraryFilterRule(fixtureClass->mDefn);
+}
+
+void CloudCommands::OnAddNewFixturesFromPublic()
+{
+    if (!MayStart() || !RequireAdministrator())
+        return;
+    lxe::KSFixtureLib publicLibrary(mHost.NetworkManager(), mHost.ConnectionOptions());
+    try {
+        publicLibrary.Connect(mHost.ServerHost(CloudServer::Public), CAF::String(), CAF::String());
+    } catch (std::string const&) {
+        Report(kPublicUnreachable, true, true);
+        return;
+    }
+    CloudWait wait([&publicLibrary] { publicLibrary.StartUpdates(); });
+    SyncOutcome outcome(*publicLibrary.GetCloud(), wait);
+    bool synced = false;
+    {
+        CloudActivity::Wait waiting(mHost.Activity());
+        synced = mHost.WaitForEvent(tr("Downloading Fixtures"), tr("In Progress..."), wait);
+    }
+    if (!synced)
+        return;
+    if (outcome.Unreachable()) {
+        Report(kPublicUnreachable, true, true);
+        return;
+    }
+
+    // Known is what the caches and the workspace hold, whatever stores the
+    // library panel shows at the moment.
+    lxe::KSFixtureLib& library = mHost.Library();
+    std::vector<sys::ClassId> known;
+    if (lxe::LocalFixtureDB* cache = library.GetCloudDB())
+        known = cache->GetFixturesClassIds();
+    for (FixtureNode* node : mHost.Workspace().mModel->GetFixtureNodes())
+        known.push_back(node->GetEditFixture().mGuid);
+    known = Sorted(std::move(known));
+    const std::vector<sys::ClassId> offered = Sorted(publicLibrary.mFixtureStore->GetFixturesClassIds());
+    std::vector<sys::ClassId> fresh;
+    std::set_difference(
+        offered.begin(), offered.end(), known.begin(), known.end(), std::back_inserter(fresh));
+    lxe::GuidList chosen;
+    for (sys::ClassId const& id : fresh) {
+        if (library.IsCloudFixture(id, true, nullptr, nullptr))
+            continue;
+        chosen.push_back(id);
+        if (int(chosen.size()) == kMaxNewFromPublic)
+            break;
+    }
+    utl::InterfaceArray<IFixtureClass> classes = publicLibrary.GetClasses(chosen);
+    for (unsigned int index = 0; index < classes.GetCount(); ++index) {
+        auto* fixtureClass = dynamic_cast<lxe::FixtureClass*>(classes[index]);
+        if (fixtureClass != nullptr && CheckManufacturerName(fixtureClass))
+            mHost.Workspace().mModel->AddWsEntryAndSelect(fixtureClass, nullptr, false);
+    }
+}
+
+void CloudCommands::OnCmUploadCef()
+{
+    if (!MayStart() || !RequireAdministrator())
+        return;
+    const QString path = mHost.OpenFile(tr("Import CEF"), tr("CEF Files (*.cef)"));
+    if (path.isNull())
+        return;
+    std::vector<lxe::FixtureResult> results;
+    if (!lxe::CEFFixtureReader::ProcessCefFixtureFile(path, results)) {
+        Report(kCefUnreadable, true, true);
+        return;
+    }
+    std::string errors;
+    UploadArray fixtures(32, 0, 0, true, true);
+    for (lxe::FixtureResult const& result : results) {
+        auto* fixtureClass = dynamic_cast<lxe::FixtureClass*>(result.GetClass());
+        if (result.IsOk() && fixtureClass != nullptr) {
+            if (CheckManufacturerName(fixtureClass))
+                fixtures.Add(fixtureClass);
+            continue;
+        }
+        errors += errors.empty() ? kCefErrorPrefix : ", ";
+        errors += CefErrorText(result);
+    }
+    if (!errors.empty())
+        Report(errors, true, true);
+    if (fixtures.GetCount() > 0)
+        SendUpload(fixtures, kCefUploadRefused, false);
+}
+
+void CloudCommands::OnCmUploadCefDir()
+{
+    if (!MayStart() || !RequireAdministrator())
+        return;
+    if (mHost.Activity().IsProgressBarTaken()) {
+        Report(kProgressBarBusy, true, true);
+        return;
+    }
+    const QString folder = mHost.OpenDir(tr("Import CEF Directory"));
+    if (folder.isNull())
+        return;
+    auto run = std::make_unique<CefDirectoryRun>();
+    QDirIterator files(folder, {QStringLiteral("*.cef")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        run->files.append(files.next());
+    if (run->files.isEmpty())
+        return;
+    mCefDirectory = std::move(run);
+    mHost.Activity().TakeProgressBar(true);
+    mHost.CancelFlag() = false;
+    mHost.ProgressBar().setMaximum(mCefDirectory->files.size());
+    mHost.ProgressBar().setValue(0);
+    mHost.ProgressBar().show();
+    mHost.StopButton().show();
+    mCefTimer.start(0);
+}
+
+// One file per turn of the event loop, so the window stays usable and Stop is seen.
+void CloudCommands::ProcessCefDirectoryFile()
+{
+    if (mHost.CancelFlag()) {
+        EndCefDirectory(true);
+        return;
+    }
+    CefDirectoryRun& run = *mCefDirectory;
+    const QString path = QFileInfo(run.files[run.next++]).absoluteFilePath();
+    std::vector<lxe::FixtureResult> results;
+    if (!lxe::CEFFixtureReader::ProcessCefFixtureFile(path, results)) {
+        Report(DirectoryMessage(path, std::string()), true, true);
+    } else {
+        for (lxe::FixtureResult const& result : results) {
+            auto* fixtureClass = dynamic_cast<lxe::FixtureClass*>(result.GetClass());
+            if (!result.IsOk() || fixtureClass == nullptr)
+                Report(DirectoryMessage(path, " " + CefErrorText(result)), true, true);
+            else if (CheckManufacturerName(fixtureClass))
+                run.fixtures.Add(fixtureClass);
+        }
+    }
+    mHost.ProgressBar().setValue(run.next);
+    if (run.next < run.files.size())
+        mCefTimer.start(0);
+    else
+        EndCefDirectory(false);
+}
+
+void CloudCommands::EndCefDirectory(bool stopped)
+{
+    std::unique_ptr<CefDirectoryRun> run = std::move(mCefDirectory);
+    mCefTimer.stop();
+    mHost.ProgressBar().hide();
+    mHost.StopButton().hide();
+    mHost.Activity().TakeProgressBar(false);
+    if (stopped)
+        Report(kCefDirectoryStopped, true, true);
+    else if (run->fixtures.GetCount() > 0)
+        SendUpload(run->fixtures, kCefDirectoryUploadRefused, false);
+    emit CefDirectoryFinished();
+}

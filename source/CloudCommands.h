@@ -1,0 +1,84 @@
+#pragma once
+
+// The commands that change what other users see on a cloud server: transfer
+// of one or all workspace fixtures, removal, the manufacturer-name check with
+// its remembered renames, the fixture checks, the similar-mode search, and
+// the administrators' "Add New Fixtures From Public", "Upload Cef" and
+// "Upload Cef Directory". Rights are checked here, where each request is
+// made; a refused command sends nothing and says why.
+
+#include "util/COMArray.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+#include <string>
+
+struct IFixtureClass;
+class CloudCommandHost;
+class FixtureNode;
+
+namespace lxe {
+class CloudDB;
+class FixtureClass;
+} // namespace lxe
+
+class CloudCommands : public QObject {
+    Q_OBJECT
+
+public:
+    using UploadArray = utl::InterfaceArray<IFixtureClass>;
+
+    explicit CloudCommands(CloudCommandHost& host);
+    ~CloudCommands() override;
+
+    void OnCmTransferToCloud();
+    void OnCmTransferAllToCloud();
+    void OnCmRemoveFromCloud();
+    void OnCmFixtureIntegrityCheck();
+    void OnCmFixtureIntegrityCheckAll();
+    void SearchFixtureLibrary();
+    void OnAddNewFixturesFromPublic();
+    void OnCmUploadCef();
+    void OnCmUploadCefDir();
+
+    // Checks one workspace fixture for upload and appends its class; false,
+    // with its message, when refused.
+    bool PrepareTransferToCloud(FixtureNode* node, UploadArray& fixtures);
+    // The class must not be null.
+    bool CheckManufacturerName(lxe::FixtureClass* fixtureClass);
+
+    std::map<QString, QString> const& ManufacturerRenames() const { return mRenames; }
+    bool IsCefDirectoryRunning() const { return mCefDirectory != nullptr; }
+
+signals:
+    // A folder upload ended, sent or not.
+    void CefDirectoryFinished();
+
+private:
+    struct CefDirectoryRun;
+
+    void Report(std::string const& text, bool isError, bool toStatusBar);
+    // False, with a message, while another command waits in a dialog.
+    bool MayStart();
+    bool RequireAdministrator();
+    bool MayTransferToSelectedServer();
+    // The connection ready for an upload; null, with a message, when there is none or it is busy.
+    lxe::CloudDB* ReadyCloud(std::string const& busyText, bool busyToStatusBar);
+    // The owner of the selected server's cached record of the fixture; empty when not cached.
+    QString CachedOwner(FixtureNode* node);
+    void SendUpload(UploadArray& fixtures, std::string const& busyText, bool busyToStatusBar);
+    void ProcessCefDirectoryFile();
+    void EndCefDirectory(bool stopped);
+
+    CloudCommandHost& mHost;
+    std::map<QString, QString> mRenames;
+    // Set by a preparation that gave a fixture a new GUID, owner or manufacturer.
+    bool mWorkspaceChanged = false;
+    std::unique_ptr<CefDirectoryRun> mCefDirectory;
+    QTimer mCefTimer;
+};

@@ -1,0 +1,246 @@
+// The administrators' cloud commands: new fixtures from the public server,
+// and CEF files and folders converted and uploaded, against loopback servers.
+
+#include "CloudCommandsTestUtil.h"
+
+#include "KSFixtureLib/CefFixtureTestUtil.h"
+#include "source/CloudCommands.h"
+#include "source/GlobalPrivilege.h"
+
+#include <QDir>
+#include <QTcpServer>
+
+#include <algorithm>
+
+namespace {
+
+using namespace cloud_cmd_test;
+using upload_test::Message;
+
+class CloudCommandsAdminTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        privilege::gGlobalPrivilege = privilege::kAdministrator;
+        host.email = QStringLiteral("admin@example.com");
+    }
+    void TearDown() override { privilege::gGlobalPrivilege = privilege::kLimitedUser; }
+
+    std::vector<std::string> WorkspaceGuids()
+    {
+        std::vector<std::string> guids;
+        for (FixtureNode* node : host.tree->mModel->GetFixtureNodes())
+            guids.push_back(node->GetEditFixture().mGuid.c_str());
+        return guids;
+    }
+    void WriteFile(QString const& path, QString const& text)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+
+    cloud_test::LoopbackServer selected;
+    cloud_test::LoopbackServer publicServer;
+    FakeHost host;
+    CloudCommands commands{host};
+};
+
+TEST_F(CloudCommandsAdminTest, NewFixturesFromPublicComeFiveAtATime)
+{
+    const int maker = publicServer.model.AddManufacturer(QStringLiteral("Maker"));
+    const int selectedMaker = selected.model.AddManufacturer(QStringLiteral("Maker"));
+    std::vector<std::string> fresh;
+    for (int n = 0; n < 12; ++n) {
+        auto fixture = Fixture(QStringLiteral("Public %1").arg(n).toUtf8().constData(), "Maker");
+        Seed(publicServer.model, *fixture, maker);
+        fresh.push_back(fixture->mGuid.c_str());
+    }
+    // Known already: one in the selected server's cache, one in the workspace.
+    auto cached = Fixture("Cached", "Maker");
+    Seed(publicServer.model, *cached, maker);
+    Seed(selected.model, *cached, selectedMaker);
+    auto inWorkspace = Fixture("Mine", "Maker");
+    Seed(publicServer.model, *inWorkspace, maker);
+    host.serverIndex = 2;
+    host.hosts[1] = upload_test::HostOf(publicServer.server);
+    host.Connect(selected);
+    host.AddNode(*inWorkspace);
+    // What the panel shows does not decide what is known.
+    host.library.SwitchStore(lxe::kCloudStore, false);
+
+    std::sort(fresh.begin(), fresh.end(), [](std::string const& a, std::string const& b) {
+        return sys::ClassId(a.c_str()) < sys::ClassId(b.c_str());
+    });
+    std::vector<std::string> expected{inWorkspace->mGuid.c_str()};
+    for (std::size_t added : {5u, 5u, 2u}) {
+        commands.OnAddNewFixturesFromPublic();
+        expected.insert(expected.end(),
+                        fresh.begin() + (expected.size() - 1),
+                        fresh.begin() + (expected.size() - 1 + added));
+        EXPECT_EQ(WorkspaceGuids(), expected);
+    }
+    commands.OnAddNewFixturesFromPublic();
+    EXPECT_EQ(WorkspaceGuids().size(), 13u) << "everything known: nothing added";
+    EXPECT_TRUE(host.log.messages.empty());
+    EXPECT_TRUE(host.asked.empty());
+    EXPECT_EQ(host.waits, std::vector<std::string>(4, "Downloading Fixtures / In Progress..."));
+    for (FixtureNode* node : host.tree->mModel->GetFixtureNodes())
+        EXPECT_FALSE(node->IsTemporary());
+}
+
+TEST_F(CloudCommandsAdminTest, RefusedManufacturersStayNew)
+{
+    const int maker = publicServer.model.AddManufacturer(QStringLiteral("Odd Maker"));
+    for (int n = 0; n < 3; ++n)
+        Seed(publicServer.model,
+             *Fixture(QStringLiteral("Odd %1").arg(n).toUtf8().constData(), "Odd Maker"),
+             maker);
+    host.serverIndex = 2;
+    host.hosts[1] = upload_test::HostOf(publicServer.server);
+    host.Connect(selected);
+    commands.OnAddNewFixturesFromPublic();
+    commands.OnAddNewFixturesFromPublic();
+    EXPECT_EQ(host.asked, std::vector<std::string>(6, "Odd Maker")) << "cancelled names are not remembered";
+    EXPECT_TRUE(WorkspaceGuids().empty());
+}
+
+TEST_F(CloudCommandsAdminTest, AnUnreachablePublicServerEndsWithAMessage)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    host.serverIndex = 2;
+    host.hosts[1] = QStringLiteral("127.0.0.1:%1").arg(port);
+    host.Connect(selected);
+    commands.OnAddNewFixturesFromPublic();
+    EXPECT_EQ(host.log.messages,
+              (std::vector<Message>{{"Unable to reach the public cloud, no fixtures added", true, true}}));
+    EXPECT_TRUE(WorkspaceGuids().empty());
+}
+
+QString ThreeFixtureFile()
+{
+    using namespace cef_test;
+    return Document(
+        {DimmerFixture(),
+         Fixture(Aperture(),
+                 QStringLiteral(R"(Identifier="{3A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}" )"
+                                R"(Version="1" Brand="Acme" Name="Empty")")),
+         QStringLiteral(R"(<Fixture Identifier="{1A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}" )"
+                        R"(Version="1" Brand="B" Name="Broken">)")
+             + Aperture()
+             + QStringLiteral(R"(<DmxMode Name="A" DmxChannels="1"><ChannelLayout>)"
+                              R"(<Channel Name="No type"/></ChannelLayout></DmxMode></Fixture>)")});
+}
+
+TEST_F(CloudCommandsAdminTest, UploadCefReportsItsFailuresInOneLine)
+{
+    selected.model.AddManufacturer(QStringLiteral("Acme"));
+    host.Connect(selected);
+    QTemporaryDir folder;
+    host.openFile = folder.filePath(QStringLiteral("fixtures.cef"));
+    WriteFile(host.openFile, ThreeFixtureFile());
+    commands.OnCmUploadCef();
+    EXPECT_EQ(host.log.messages,
+              (std::vector<Message>{{"CEF Error: ERROR, Error: ASSERT failed", true, true}}));
+    ASSERT_TRUE(cloud_test::WaitFor([&] { return host.finished == 1; }, 10000));
+    EXPECT_EQ(UploadRequests(selected.server),
+              (std::vector<std::string>{"manufacturer/add Acme",
+                                        "fixtureclass/add",
+                                        "fixture/add {0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"}));
+
+    host.log.messages.clear();
+    WriteFile(host.openFile, QStringLiteral("<Library><Fixture></Library>"));
+    commands.OnCmUploadCef();
+    EXPECT_EQ(host.log.messages, (std::vector<Message>{{"CEF, unable to process the file", true, true}}));
+
+    host.openFile = QString();
+    host.log.messages.clear();
+    commands.OnCmUploadCef();
+    EXPECT_TRUE(host.log.messages.empty()) << "a cancelled file dialog does nothing";
+}
+
+TEST_F(CloudCommandsAdminTest, UploadCefWhileAnUploadRunsSaysSoInTheLogOnly)
+{
+    selected.model.AddManufacturer(QStringLiteral("Acme"));
+    selected.server.AddFault("/index.php/manufacturer/add", ks::test::Fault::Delay(300));
+    host.Connect(selected);
+    QTemporaryDir folder;
+    host.openFile = folder.filePath(QStringLiteral("fixtures.cef"));
+    WriteFile(host.openFile, cef_test::Document({cef_test::DimmerFixture()}));
+    commands.OnCmUploadCef();
+    ASSERT_TRUE(host.cloud->IsBusy());
+    commands.OnCmUploadCef();
+    EXPECT_EQ(host.log.messages, (std::vector<Message>{{"CEF, unable to upload to cloud", true, false}}));
+    ASSERT_TRUE(cloud_test::WaitFor([&] { return host.finished == 1; }, 10000));
+}
+
+TEST_F(CloudCommandsAdminTest, UploadCefDirectoryGoesFileByFileWithProgress)
+{
+    selected.model.AddManufacturer(QStringLiteral("Acme"));
+    host.Connect(selected);
+    QTemporaryDir folder;
+    WriteFile(folder.filePath(QStringLiteral("a.cef")), ThreeFixtureFile());
+    WriteFile(
+        folder.filePath(QStringLiteral("sub/b.cef")),
+        cef_test::Document({cef_test::DimmerFixture(QStringLiteral(
+            R"(Identifier="{2A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}" Version="1" Brand="Acme" Name="Third")"))}));
+    WriteFile(folder.filePath(QStringLiteral("c.cef")), QStringLiteral("<Library><Fixture></Library>"));
+    WriteFile(folder.filePath(QStringLiteral("d.txt")), ThreeFixtureFile());
+    host.openDir = folder.path();
+
+    QSignalSpy done(&commands, &CloudCommands::CefDirectoryFinished);
+    commands.OnCmUploadCefDir();
+    EXPECT_FALSE(host.bar.isHidden());
+    EXPECT_FALSE(host.stop.isHidden());
+    EXPECT_EQ(host.bar.maximum(), 3);
+    EXPECT_TRUE(host.log.messages.empty()) << "nothing is read before the event loop runs";
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_TRUE(host.bar.isHidden());
+    EXPECT_TRUE(host.stop.isHidden());
+
+    std::vector<std::string> texts;
+    for (Message const& message : host.log.messages) {
+        EXPECT_TRUE(message.isError && message.toStatusBar);
+        texts.push_back(message.text);
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"CEF, unable to process \"a.cef\" ERROR\n",
+                                        "CEF, unable to process \"a.cef\" Error: ASSERT failed\n",
+                                        "CEF, unable to process \"c.cef\"\n"}));
+    ASSERT_TRUE(cloud_test::WaitFor([&] { return host.finished == 1; }, 10000));
+    EXPECT_EQ(UploadRequests(selected.server).size(), 6u) << "both converted fixtures in one upload";
+}
+
+TEST_F(CloudCommandsAdminTest, StopEndsAFolderUploadWithoutSending)
+{
+    selected.model.AddManufacturer(QStringLiteral("Acme"));
+    host.Connect(selected);
+    QTemporaryDir folder;
+    for (char const* name : {"a.cef", "b.cef"})
+        WriteFile(folder.filePath(QString::fromLatin1(name)),
+                  cef_test::Document({cef_test::DimmerFixture()}));
+    host.openDir = folder.path();
+    QSignalSpy done(&commands, &CloudCommands::CefDirectoryFinished);
+    commands.OnCmUploadCefDir();
+    host.stop.pressed();
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(host.log.messages,
+              (std::vector<Message>{{"CEF, directory upload stopped, nothing sent", true, true}}));
+    EXPECT_TRUE(host.bar.isHidden());
+    cloud_test::WaitFor([] { return false; }, 50);
+    EXPECT_TRUE(UploadRequests(selected.server).empty());
+
+    host.log.messages.clear();
+    host.openDir = QDir(folder.path()).filePath(QStringLiteral("empty"));
+    QDir().mkpath(host.openDir);
+    commands.OnCmUploadCefDir();
+    EXPECT_TRUE(host.bar.isHidden()) << "a folder without CEF files does nothing";
+    EXPECT_TRUE(host.log.messages.empty());
+}
+
+} // namespace

@@ -8,7 +8,7 @@
 // the loop with the scan's batches and pauses, whose cold caches cost the
 // same (at most 1.1x of the latter: ratio at least 0.9).
 
-#include "FrameworkBenchMain.h"
+#include "WidgetBenchMain.h"
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/CloudTestUtil.h"
@@ -295,16 +295,9 @@ BENCHMARK(BM_ScanPlainLoopPaused)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    CoInitialize(0);
-    CAFCore::InitCAFCore();
-    const int result = ks::bench::RunWithRatios(argc, argv);
-    // Fewer is better, as with times: the protocol's count over what was sent.
-    std::printf("ratio BM_TransferAllRequests200: protocol / ours = %.2f\n",
-                1.0 / TransferRequestsOverProtocol());
-    CAFCore::CleanupCAFCore();
-    CoUninitialize();
-    return result;
+    return RunWidgetBenchmarks(argc, argv, [] {
+        // Fewer is better, as with times: the protocol's count over what was sent.
+        std::printf("ratio BM_TransferAllRequests200: protocol / ours = %.2f\n",
+                    1.0 / TransferRequestsOverProtocol());
+    });
 }

@@ -2,7 +2,7 @@
 // manufacturer. Opening it with 5,000 names runs against opening it with 50
 // (at most 5x: ratio at least 0.2), which holds only when the names go into
 // the list in one batch.
-#include "FrameworkBenchMain.h"
+#include "WidgetBenchMain.h"
 
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "source/FeFixture.h"
@@ -57,8 +57,5 @@ BENCHMARK(BM_OpenSmall)->Name("BM_FixturePanelOpen/50_manufacturers")->Unit(benc
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    return RunFrameworkBenchmarks(argc, argv);
+    return RunWidgetBenchmarks(argc, argv);
 }

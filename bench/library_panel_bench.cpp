@@ -6,7 +6,7 @@
 // keystroke over those 8,000 rows against that load (at most 0.3x: ratio at
 // least 3.3); the drag payload of a fixture against writing its record alone
 // (at most 1.2x: ratio at least 0.83).
-#include "FrameworkBenchMain.h"
+#include "WidgetBenchMain.h"
 
 #include "CAF/CAFCore/Persist/CAFStreams.h"
 #include "CAF/CAFCore/Persist/IBinStreamClasses.h"
@@ -227,15 +227,8 @@ BENCHMARK(BM_DragPayloadWrite)->Name("BM_DragPayload/record_write")->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    CoInitialize(0);
-    CAFCore::InitCAFCore();
-    const int result = ks::bench::RunWithRatios(argc, argv);
-    gPanel.reset();
-    gLibrary.reset();
-    CAFCore::CleanupCAFCore();
-    CoUninitialize();
-    return result;
+    return RunWidgetBenchmarks(argc, argv, [] {
+        gPanel.reset();
+        gLibrary.reset();
+    });
 }

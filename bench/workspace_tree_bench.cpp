@@ -5,7 +5,7 @@
 // mode node of 512 cells runs against a mode of 64 cells rebuilt 8 times
 // (at most 10x the time for 8x the cells: ratio at least 0.8).
 #include "EditorBenchFixture.h"
-#include "FrameworkBenchMain.h"
+#include "WidgetBenchMain.h"
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/KSFixtureLib.h"
@@ -115,8 +115,5 @@ BENCHMARK(BM_ModeRebuildSmallRepeated)->Name("BM_ModeNodeGrowth/64cells_x8")->Un
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    return RunFrameworkBenchmarks(argc, argv);
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+// The main of a benchmark program that builds widgets: a headless application
+// around the framework's benchmark main.
+
+#include "FrameworkBenchMain.h"
+
+#include <QApplication>
+
+inline int RunWidgetBenchmarks(int argc, char** argv, std::function<void()> const& beforeCleanup = {})
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    return RunFrameworkBenchmarks(argc, argv, beforeCleanup);
+}

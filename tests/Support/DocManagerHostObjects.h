@@ -384,7 +384,7 @@ public:
     using Maker = std::function<IUnknown*(IDocManager* manager, IDocumentSite* site)>;
 
     TestDocClass(const char* name, unsigned int flags = 0, std::int64_t maximum = 100)
-        : mName(name), mFlags(flags), mMaximum(maximum), mGuid(sys::ClassId(sys::ClassId::Generate))
+        : mMaximum(maximum), mName(name), mFlags(flags), mGuid(sys::ClassId(sys::ClassId::Generate))
     {
     }
 

@@ -178,9 +178,47 @@ public:
     std::vector<IMessageHandler*> mTargets;
 };
 
+// A class object that lives for the whole program and answers one interface besides its own.
+template <class I, std::uint32_t kId>
+class ProgramClassObject : public ICAFClassObject, public I {
+public:
+    HRESULT QueryInterface(const _GUID& iid, void** out) override
+    {
+        *out = nullptr;
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ICAFClassObject))
+            *out = static_cast<ICAFClassObject*>(this);
+        else if (IsEqualGUID(iid, I::GetIID()) && mAvailable)
+            *out = static_cast<I*>(this);
+        else
+            return E_NOINTERFACE;
+        return S_OK;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+
+    HRESULT GetTypeId(std::uint32_t* typeId) const override
+    {
+        *typeId = kId;
+        return S_OK;
+    }
+    HRESULT GetCategory(const _GUID** category) const override
+    {
+        *category = nullptr;
+        return S_OK;
+    }
+    HRESULT GetObjectName(ICAFString** name) const override
+    {
+        CAF::String("host class object").GetADIStringI(name);
+        return S_OK;
+    }
+
+    // A host without this service: the class object does not answer I.
+    bool mAvailable = true;
+};
+
 // The standard message factory, registered once per framework start. The
 // framework keeps it as a plain pointer, so it lives for the whole program.
-class TestMsgFactory : public ICAFClassObject, public IStandardMsgFactory {
+class TestMsgFactory : public ProgramClassObject<IStandardMsgFactory, IStandardMsgFactory::kClassId> {
 public:
     static TestMsgFactory& Instance()
     {
@@ -192,36 +230,6 @@ public:
     static void Register()
     {
         ObjectFactoryAccessor::Get()->RegisterClassObject(static_cast<ICAFClassObject*>(&Instance()));
-    }
-
-    HRESULT QueryInterface(const _GUID& iid, void** out) override
-    {
-        *out = nullptr;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ICAFClassObject))
-            *out = static_cast<ICAFClassObject*>(this);
-        else if (IsEqualGUID(iid, IID_IStandardMsgFactory))
-            *out = static_cast<IStandardMsgFactory*>(this);
-        else
-            return E_NOINTERFACE;
-        return S_OK;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-
-    HRESULT GetTypeId(std::uint32_t* typeId) const override
-    {
-        *typeId = kClassId;
-        return S_OK;
-    }
-    HRESULT GetCategory(const _GUID** category) const override
-    {
-        *category = nullptr;
-        return S_OK;
-    }
-    HRESULT GetObjectName(ICAFString** name) const override
-    {
-        CAF::String("TestMsgFactory").GetADIStringI(name);
-        return S_OK;
     }
 
     HRESULT Reserved4() override { return E_NOTIMPL; }
@@ -902,44 +910,6 @@ public:
     HRESULT NotifyAppStartup() override { return E_NOTIMPL; }
 
     ICAFApplication* mApplication = nullptr;
-};
-
-// A class object that lives for the whole program and answers one interface besides its own.
-template <class I, std::uint32_t kId>
-class ProgramClassObject : public ICAFClassObject, public I {
-public:
-    HRESULT QueryInterface(const _GUID& iid, void** out) override
-    {
-        *out = nullptr;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ICAFClassObject))
-            *out = static_cast<ICAFClassObject*>(this);
-        else if (IsEqualGUID(iid, I::GetIID()) && mAvailable)
-            *out = static_cast<I*>(this);
-        else
-            return E_NOINTERFACE;
-        return S_OK;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-
-    HRESULT GetTypeId(std::uint32_t* typeId) const override
-    {
-        *typeId = kId;
-        return S_OK;
-    }
-    HRESULT GetCategory(const _GUID** category) const override
-    {
-        *category = nullptr;
-        return S_OK;
-    }
-    HRESULT GetObjectName(ICAFString** name) const override
-    {
-        CAF::String("host class object").GetADIStringI(name);
-        return S_OK;
-    }
-
-    // A host without this service: the class object does not answer I.
-    bool mAvailable = true;
 };
 
 // The client window site class: records each window it is asked to place.

@@ -31,8 +31,9 @@ protected:
     {
         const int before = host.finished;
         command();
-        if (host.cloud != nullptr && host.cloud->IsBusy())
+        if (host.cloud != nullptr && host.cloud->IsBusy()) {
             EXPECT_TRUE(cloud_test::WaitFor([&] { return host.finished > before; }, 10000));
+        }
     }
     std::string Guid(Fe::Fixture const& fixture) { return fixture.mGuid.c_str(); }
 
@@ -178,8 +179,9 @@ TEST_F(CloudCommandsTest, TransferCases)
 
         const int before = caseHost.finished;
         caseCommands.OnCmTransferToCloud();
-        if (caseHost.cloud->IsBusy())
+        if (caseHost.cloud->IsBusy()) {
             ASSERT_TRUE(cloud_test::WaitFor([&] { return caseHost.finished > before; }, 10000));
+        }
 
         std::vector<Message> expected;
         for (char const* text : c.messages)
@@ -207,8 +209,9 @@ TEST_F(CloudCommandsTest, TransferCases)
             }
         EXPECT_EQ(sent, requests);
         EXPECT_TRUE(UploadRequests(productionServer.server).empty()) << "production is never written";
-        if (c.sent != nullptr)
+        if (c.sent != nullptr) {
             EXPECT_EQ(edited.mOwner, caseHost.email.toStdString());
+        }
     }
 }
 

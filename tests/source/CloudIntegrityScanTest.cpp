@@ -101,7 +101,7 @@ TEST_F(CloudIntegrityScanTest, AllEntriesGoInTicksOfTwenty)
 TEST_F(CloudIntegrityScanTest, ARangeChecksExactlyItsEntries)
 {
     AddClasses(45, false);
-    Start({false, 10, 15});
+    Start({false, 10, 15, false, true, 10, {}});
     QSignalSpy finished(&scan, &CloudIntegrityScan::Finished);
     ASSERT_TRUE(finished.wait(10000));
     ASSERT_EQ(host.log.messages.size(), 7u);
@@ -113,7 +113,7 @@ TEST_F(CloudIntegrityScanTest, ARangeChecksExactlyItsEntries)
 TEST_F(CloudIntegrityScanTest, TheOpenFileLimitStopsTheScan)
 {
     AddClasses(10, false);
-    Start({true, 0, 0, true, true, 2});
+    Start({true, 0, 0, true, true, 2, {}});
     QSignalSpy finished(&scan, &CloudIntegrityScan::Finished);
     ASSERT_TRUE(finished.wait(10000));
     const std::vector<std::string> texts = Texts();
@@ -161,7 +161,7 @@ TEST_F(CloudIntegrityScanTest, AClassOfFourModesIsCheckedAndOpenedOnce)
     host.library.AddLocalFixture(ws_test::ClassOf(*fixture).Get());
     host.library.SwitchStore(lxe::kLocalStore, true);
     ASSERT_EQ(host.library.mFixtureStore->GetIndex().size(), 4u);
-    Start({true, 0, 0, true, false});
+    Start({true, 0, 0, true, false, 10, {}});
     QSignalSpy finished(&scan, &CloudIntegrityScan::Finished);
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(countLabel, "(1)");
@@ -231,7 +231,7 @@ TEST_F(CloudIntegrityScanTest, ATickWhileTheManufacturerDialogIsOpenLeavesTheWor
     host.email = QStringLiteral("admin@example.com");
     host.Connect(selected);
     CloudCommands commands(host);
-    Start({true, 0, 0, true, false});
+    Start({true, 0, 0, true, false, 10, {}});
     ASSERT_TRUE(scan.IsRunning());
 
     FixtureNode* temporary = host.AddNode(*Fixture("Spot", "Nameless Co"), true);

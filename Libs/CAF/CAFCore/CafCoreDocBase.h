@@ -150,7 +150,7 @@ private:
 };
 
 // Counts the views of a document tree when walked with ForEach.
-class DocViewCounter : public IDocumentAction {
+class DocViewCounter final : public IDocumentAction {
 public:
     HRESULT QueryInterface(const _GUID& iid, void** out) override;
     ULONG AddRef() override { return static_cast<ULONG>(++mRefCount); }

@@ -8,6 +8,7 @@
 #include "MacWin/my_windows.h"
 #include "source/SentryIntegration/SentryConfigProvider.h"
 #include "source/SentryIntegration/SentryWrapper.h"
+#include "source/Views/RegisterEditorPanels.h"
 #include "sys/Trace/Trace.h"
 #include "utils/Settings.h"
 
@@ -172,6 +173,7 @@ int run(QApplication& application, RunOptions const& options)
         StartFramework();
     ApplyFixtureCipherKey();
     ProtectSettingsFile();
+    RegisterEditorPanels();
 
     auto window = std::make_unique<AppMainWindow>(nullptr, options.shell);
     bool looping = false;

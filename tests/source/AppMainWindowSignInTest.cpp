@@ -10,6 +10,7 @@
 #include "source/AppRun.h"
 #include "source/FeFixture.h"
 #include "source/GlobalPrivilege.h"
+#include "source/Views/FixtureEditorWidget.h"
 #include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"
 
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include <string>
 #include <thread>
 
 namespace {
@@ -131,6 +133,27 @@ TEST_F(AppMainWindowSignInTest, ClosingTheWindowEndsTheRunAndSavesTheWorkspace)
     EXPECT_EQ(velmora::run(*qApp, Run()), 0);
     const QByteArray bytes = Read(WorkspacePath());
     EXPECT_EQ(lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size()).mClasses.size(), 1u);
+}
+
+TEST_F(AppMainWindowSignInTest, TheRunShowsTheEditorsPanelForANewFixture)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    std::string panelClass;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<AppMainWindow*>(widget))
+                if (window->GetFixtureLibraryPanel() != nullptr) {
+                    driver.stop();
+                    window->findChild<QAction*>("mActionNew")->trigger();
+                    if (FixtureEditorWidget* panel = window->GetEditorPanel())
+                        panelClass = panel->metaObject()->className();
+                    window->findChild<QAction*>("mActionExit")->trigger();
+                }
+    });
+    driver.start(20);
+    EXPECT_EQ(velmora::run(*qApp, Run()), 0);
+    EXPECT_EQ(panelClass, "FixtureWidget");
 }
 
 TEST_F(AppMainWindowSignInTest, ChangeUserSavesFirstAndDropsThePrivilegeUntilTheNextSignIn)

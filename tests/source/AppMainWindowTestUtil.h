@@ -5,6 +5,7 @@
 // dev) that also serve the prebuilt cache, and a script of answers for the
 // modal dialogs that open while the event loop runs.
 
+#include "KSFixtureLib/CloudTestUtil.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "Support/FixtureServerModel.h"
 #include "Support/HttpsTestServer.h"
@@ -34,17 +35,9 @@
 
 namespace shell_test {
 
-// Spins the event loop until the condition holds; false when it did not in time.
 inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return cloud_test::WaitFor(condition, timeoutMs);
 }
 
 // A valid prebuilt cache: one manufacturer, no fixtures.

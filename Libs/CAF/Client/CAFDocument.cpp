@@ -76,6 +76,16 @@ I* Document::Inner(I*& cache)
     return cache;
 }
 
+IDocument* Document::GetDocument()
+{
+    return Inner(mDocument);
+}
+
+ISubject* Document::GetSubject()
+{
+    return Inner(mSubject);
+}
+
 // ---- ICustomDocument
 
 HRESULT Document::GetDocumentName(ICAFString** name)

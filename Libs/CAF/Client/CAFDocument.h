@@ -72,8 +72,8 @@ public:
     ICAFApplication* GetApplication();
     IDocument* GetRootDocument();
 
-    IDocument* GetDocument() { return Inner(mDocument); }
-    ISubject* GetSubject() { return Inner(mSubject); }
+    IDocument* GetDocument();
+    ISubject* GetSubject();
     const String& GetName() const { return mName; }
     std::uint32_t GetUniqueId() const { return mUniqueId; }
     std::int32_t GetRevertSuspendCount() const { return mRevertSuspendCount; }

@@ -3,15 +3,18 @@
 // The main function of every benchmark program. Benchmarks are named
 // "<comparison>/<implementation>", ours "ours"; a benchmark with arguments
 // compares per argument. Each runs 5 times unless --benchmark_repetitions asks
-// for more, and after the usual table one line per reference gives its median
-// CPU time over ours:
-//   ratio BM_Parse: rapidjson / ours = 0.52
+// for more; the table shows the aggregates, and after it one line per
+// reference gives its median time over ours, in CPU time and in wall time,
+// each with its spread (the lowest and highest ratio any pair of repetitions
+// gives):
+//   ratio BM_Parse: rapidjson / ours = 0.52 (0.47-0.58) wall 0.51 (0.46-0.57)
 // Above 1 ours is faster. scripts/bench.sh gathers these lines.
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -26,42 +29,89 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        std::vector<Run> shown;
         for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             const std::string& name = run.run_name.function_name;
             const size_t slash = name.find('/');
-            if ((median || single) && slash != std::string::npos && !run.error_occurred)
-                mTimes[Comparison(run, slash)][name.substr(slash + 1)] = run.GetAdjustedCPUTime();
+            const bool repetition = run.run_type == Run::RT_Iteration;
+            if (repetition && slash != std::string::npos && !run.error_occurred) {
+                Times& times = mTimes[Comparison(run, slash)][name.substr(slash + 1)];
+                times.cpu.push_back(run.GetAdjustedCPUTime());
+                times.wall.push_back(run.GetAdjustedRealTime());
+            }
+            if (!repetition || run.repetitions <= 1)
+                shown.push_back(run);
         }
-        ConsoleReporter::ReportRuns(runs);
+        if (!shown.empty())
+            ConsoleReporter::ReportRuns(shown);
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        for (const auto& [comparison, times] : mTimes) {
-            const auto ours = times.find("ours");
-            if (ours == times.end() || ours->second <= 0)
+        for (const auto& [comparison, implementations] : mTimes) {
+            const auto ours = implementations.find("ours");
+            if (ours == implementations.end() || Median(ours->second.cpu) <= 0)
                 continue;
-            for (const auto& [implementation, time] : times)
-                if (implementation != "ours")
-                    std::printf("ratio %s: %s / ours = %.2f\n",
-                                comparison.c_str(),
-                                implementation.c_str(),
-                                time / ours->second);
+            for (const auto& [implementation, times] : implementations) {
+                if (implementation == "ours")
+                    continue;
+                const Ratio cpu = Compare(times.cpu, ours->second.cpu);
+                const Ratio wall = Compare(times.wall, ours->second.wall);
+                std::printf("ratio %s: %s / ours = %.2f (%.2f-%.2f) wall %.2f (%.2f-%.2f)\n",
+                            comparison.c_str(),
+                            implementation.c_str(),
+                            cpu.median,
+                            cpu.low,
+                            cpu.high,
+                            wall.median,
+                            wall.low,
+                            wall.high);
+            }
         }
         std::fflush(stdout);
     }
 
 private:
+    struct Times {
+        std::vector<double> cpu;
+        std::vector<double> wall;
+    };
+    struct Ratio {
+        double median = 0;
+        double low = 0;
+        double high = 0;
+    };
+
     static std::string Comparison(const Run& run, size_t slash)
     {
         const std::string& args = run.run_name.args;
         return run.run_name.function_name.substr(0, slash) + (args.empty() ? "" : "/" + args);
     }
 
-    std::map<std::string, std::map<std::string, double>> mTimes;
+    static double Median(std::vector<double> values)
+    {
+        if (values.empty())
+            return 0;
+        std::sort(values.begin(), values.end());
+        const size_t mid = values.size() / 2;
+        return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+    }
+
+    static Ratio Compare(const std::vector<double>& reference, const std::vector<double>& ours)
+    {
+        const auto [oursLow, oursHigh] = std::minmax_element(ours.begin(), ours.end());
+        const auto [refLow, refHigh] = std::minmax_element(reference.begin(), reference.end());
+        Ratio ratio;
+        if (ours.empty() || reference.empty() || *oursLow <= 0)
+            return ratio;
+        ratio.median = Median(reference) / Median(ours);
+        ratio.low = *refLow / *oursHigh;
+        ratio.high = *refHigh / *oursLow;
+        return ratio;
+    }
+
+    std::map<std::string, std::map<std::string, Times>> mTimes;
 };
 
 // Reporter may extend RatioReporter (its Finalize runs after the last benchmark).
@@ -76,11 +126,8 @@ int RunWithRatios(int argc, char** argv)
         return false;
     };
     static char repetitions[] = "--benchmark_repetitions=5";
-    static char aggregates[] = "--benchmark_report_aggregates_only=true";
     if (!given("--benchmark_repetitions"))
         args.push_back(repetitions);
-    if (!given("--benchmark_report_aggregates_only"))
-        args.push_back(aggregates);
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());

@@ -15,7 +15,6 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
-#include <rapidjson/istreamwrapper.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
@@ -281,12 +280,51 @@ void BM_ParseStreamNlohmann(benchmark::State& state)
     Account(state);
 }
 
+// RapidJSON's read stream over a std::istream's buffer, a block at a time:
+// what a competent user writes instead of IStreamWrapper's call per character.
+class BlockReadStream {
+public:
+    using Ch = char;
+
+    explicit BlockReadStream(std::istream& input) : mBuffer(input.rdbuf()) { Fill(); }
+
+    Ch Peek() const { return mNext < mEnd ? *mNext : '\0'; }
+    Ch Take()
+    {
+        const Ch c = Peek();
+        if (mNext < mEnd && ++mNext == mEnd)
+            Fill();
+        ++mTaken;
+        return c;
+    }
+    size_t Tell() const { return mTaken; }
+
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    size_t PutEnd(Ch*) { return 0; }
+
+private:
+    void Fill()
+    {
+        const std::streamsize got = mBuffer->sgetn(mBlock, sizeof mBlock);
+        mNext = mBlock;
+        mEnd = mBlock + (got > 0 ? got : 0);
+    }
+
+    std::streambuf* mBuffer;
+    char mBlock[65536];
+    const char* mNext = mBlock;
+    const char* mEnd = mBlock;
+    size_t mTaken = 0;
+};
+
 void BM_ParseStreamRapidJson(benchmark::State& state)
 {
     for (auto _ : state)
         for (const std::string& text : Corpus()) {
             std::istringstream input(text);
-            rapidjson::IStreamWrapper wrapper(input);
+            BlockReadStream wrapper(input);
             rapidjson::Document document;
             if (document.ParseStream(wrapper).HasParseError())
                 state.SkipWithError("parse failed");

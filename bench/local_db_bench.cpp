@@ -1,14 +1,16 @@
 // The cache database against the same work done with the SQLite C API:
 // storing 1,000 generated fixtures of about 300 rows each (one transaction per
-// fixture, both sides decoding the class first), the full index over 8,000
-// stored modes, and a 4-mode matching search over them against the search as
-// one SQL statement. Last, the longest wait of a reader while a writer thread
-// stores fixtures.
+// fixture like ours, and all in one transaction as a bulk import would be;
+// both sides decode the class first), the full index over 8,000 stored modes,
+// and a 4-mode matching search over them against the search as one joined
+// statement and as one statement of nested "exists" conditions. Last, the
+// longest wait of a reader while a writer thread stores fixtures.
 #include "RatioMain.h"
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/LocalDBMatchOracle.h"
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
+#include "KSFixtureLib/ModeMatcher.h"
 #include "KSFixtureLib/QtText.h"
 
 #include <QCoreApplication>
@@ -23,6 +25,8 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -163,11 +167,10 @@ void BindText(sqlite3_stmt* statement, int index, CAF::String const& text)
     sqlite3_bind_text(statement, index, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
-void RawStore(sqlite3* db, RawStatements& s, lxe::FixtureRecParams const& row)
+void RawInsert(sqlite3* db, RawStatements& s, lxe::FixtureRecParams const& row)
 {
     const lxe::FixtureClass decoded(row.mFormat, row.mData, 0);
     lxe::FixtureDefn const& defn = decoded.mDefn;
-    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
     sqlite3_bind_int(s.fixture, 1, row.mId);
     BindText(s.fixture, 2, row.mName);
     BindText(s.fixture, 3, row.mGuid);
@@ -214,6 +217,12 @@ void RawStore(sqlite3* db, RawStatements& s, lxe::FixtureRecParams const& row)
             }
         }
     }
+}
+
+void RawStore(sqlite3* db, RawStatements& s, lxe::FixtureRecParams const& row)
+{
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    RawInsert(db, s, row);
     sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
 }
 
@@ -250,6 +259,25 @@ void BM_StoreRaw(benchmark::State& state)
             RawStatements statements(db);
             for (lxe::FixtureRecParams const& row : StoredRows())
                 RawStore(db, statements, row);
+        }
+        sqlite3_close(db);
+    }
+}
+
+// All 1,000 in one transaction, as a bulk import would be written.
+void BM_StoreRawOneTransaction(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        sqlite3* db = OpenRaw(NewCache(dir));
+        state.ResumeTiming();
+        {
+            RawStatements statements(db);
+            sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+            for (lxe::FixtureRecParams const& row : StoredRows())
+                RawInsert(db, statements, row);
+            sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
         }
         sqlite3_close(db);
     }
@@ -343,6 +371,96 @@ void BM_MatchSingleStatement(benchmark::State& state)
         benchmark::DoNotOptimize(localdb_test::OracleMatchingModeIndex(*db.GetLocalDB(), SearchDefn()));
 }
 
+// The search as one statement a competent engineer would write: per mode of
+// the definition, the stored modes of its channel count for which every
+// attribute (and each of its wheel ranges) exists, zero meaning any value.
+class ExistsQuery {
+public:
+    explicit ExistsQuery(lxe::FixtureDefn const& defn)
+    {
+        for (unsigned int m = 0; m < defn.GetModeCount(); ++m) {
+            lxe::FixtureModeDefn const& mode = *defn.GetMode(m);
+            const std::vector<lxe::FixtureAttribute*> attributes = mode.GetAllAttributes();
+            const auto wheels = lxe::GetCellWheelsByAttribute(attributes, defn.GetAttributeValueLists());
+            mText += m == 0 ? "(" : " or (";
+            Condition(true, "modes.ndmx", static_cast<int>(mode.GetEffectiveNumChannels()));
+            for (std::size_t a = 0; a < attributes.size(); ++a)
+                Attribute(*attributes[a], wheels[a]);
+            mText += "1)";
+        }
+    }
+
+    lxe::MatchingModeIndex Run(sqlite3* db) const
+    {
+        lxe::MatchingModeIndex matches;
+        sqlite3_stmt* statement = nullptr;
+        const std::string text = "select fixture.id, manufacturer_id, mode from fixture join modes on "
+                                 "fixture.id = modes.fixture_id where "
+                                 + mText + " order by fixture.name";
+        sqlite3_prepare_v2(db, text.c_str(), -1, &statement, nullptr);
+        for (std::size_t i = 0; i < mValues.size(); ++i) {
+            if (const auto* number = std::get_if<sqlite3_int64>(&mValues[i]))
+                sqlite3_bind_int64(statement, static_cast<int>(i + 1), *number);
+            else
+                BindText(statement, static_cast<int>(i + 1), std::get<CAF::String>(mValues[i]));
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            matches[lxe::ManufacturerId(sqlite3_column_int64(statement, 1))].insert(
+                lxe::ModeId(lxe::FixtureId(sqlite3_column_int64(statement, 0)),
+                            static_cast<unsigned char>(sqlite3_column_int(statement, 2))));
+        sqlite3_finalize(statement);
+        return matches;
+    }
+
+private:
+    template <class Value>
+    void Condition(bool present, char const* column, Value value)
+    {
+        if (!present)
+            return;
+        mText += std::string(column) + " = ? and ";
+        if constexpr (std::is_same_v<Value, CAF::String>)
+            mValues.emplace_back(value);
+        else
+            mValues.emplace_back(static_cast<sqlite3_int64>(value));
+    }
+
+    void Attribute(lxe::FixtureAttribute const& attribute, lxe::AttributeValuesList const* list)
+    {
+        mText += "exists (select 1 from attr a where a.mode_id = modes.id and ";
+        Condition(attribute.GetType() != 0, "a.type", attribute.GetType());
+        Condition(attribute.GetName().Len() != 0, "a.name", attribute.GetName());
+        Condition(attribute.GetNumChannels() != 0, "a.num_channels", attribute.GetNumChannels());
+        Condition(attribute.GetCourseChan() != 0, "a.coarse_chan", attribute.GetCourseChan());
+        Condition(attribute.GetFineChan() != 0, "a.fine_chan", attribute.GetFineChan());
+        Condition(attribute.GetDmxLo() != 0, "a.value_range_min", attribute.GetDmxLo());
+        Condition(attribute.GetDmxHi() != 0, "a.value_range_max", attribute.GetDmxHi());
+        for (unsigned int r = 0; list != nullptr && r < list->GetCount(); ++r) {
+            lxe::AttrValueRange const& range = list->GetAt(r);
+            mText += "exists (select 1 from wheels w where w.attr_id = a.id and ";
+            Condition(range.GetDescription().Len() != 0, "w.name", range.GetDescription());
+            Condition(range.GetDmxLo() != 0, "w.range_start", range.GetDmxLo());
+            Condition(range.GetDmxHi() != 0, "w.range_end", range.GetDmxHi());
+            Condition(range.GetColour().Value() != 0, "w.color", range.GetColour().Value());
+            mText += "1) and ";
+        }
+        mText += "1) and ";
+    }
+
+    std::string mText;
+    std::vector<std::variant<sqlite3_int64, CAF::String>> mValues;
+};
+
+void BM_MatchExistsQuery(benchmark::State& state)
+{
+    sqlite3* db = OpenRaw(Indexed().path);
+    if (ExistsQuery(SearchDefn()).Run(db) != lxe::LocalFixtureDBImpl(Indexed().path).GetMatchingModeIndex(SearchDefn()))
+        state.SkipWithError("the query and the search disagree");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ExistsQuery(SearchDefn()).Run(db));
+    sqlite3_close(db);
+}
+
 // ---- a reader while the writer stores
 
 void BM_ReaderWaitWhileWriting(benchmark::State& state)
@@ -373,10 +491,15 @@ void BM_ReaderWaitWhileWriting(benchmark::State& state)
 
 BENCHMARK(BM_StoreOurs)->Name("BM_Store1000/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StoreRaw)->Name("BM_Store1000/sqlite")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StoreRawOneTransaction)
+    ->Name("BM_Store1000/sqlite_one_transaction")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_IndexOurs)->Name("BM_Index8000/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexRaw)->Name("BM_Index8000/sqlite")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchOurs)->Name("BM_Match4Modes/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchSingleStatement)->Name("BM_Match4Modes/statement")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchExistsQuery)->Name("BM_Match4Modes/exists_query")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderWaitWhileWriting)
     ->Name("BM_ReaderWait")
     ->Unit(benchmark::kMillisecond)

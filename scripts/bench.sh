@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, no sanitizers) in build/bench and runs every
-# benchmark program. Each benchmark is measured in CPU time, 5 times unless
-# --benchmark_repetitions asks for more; each program prints, per reference
-# library, the reference's median time over ours (above 1: ours is faster),
-# and the closing table gathers those ratios.
+# benchmark program. Each benchmark runs 5 times unless
+# --benchmark_repetitions asks for more; each program prints, per reference,
+# the reference's median time over ours in CPU and in wall time with the
+# spread over the repetitions (above 1: ours is faster), and the closing table
+# gathers those ratios.
 # Arguments go to every benchmark program (e.g. --benchmark_repetitions=9).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,10 +30,12 @@ for program in $programs; do
 done
 
 echo
-echo "== Ratios: reference median CPU time / ours (above 1: ours is faster)"
-printf '%-24s %-12s %6s\n' comparison reference ratio
-sed -E 's#^ratio ([^:]+): ([^ ]+) / ours = ([0-9.]+)$#\1 \2 \3#' "$ratios" \
-  | while read -r comparison reference ratio; do
-      printf '%-24s %-12s %6s\n' "$comparison" "$reference" "$ratio"
+echo "== Ratios: reference median time / ours (above 1: ours is faster), lowest-highest over the repetitions"
+printf '%-40s %-16s %6s %-11s %6s %-11s\n' comparison reference cpu spread wall spread
+# Counts (such as requests sent) have no spread and no wall time.
+sed -E -e 's#^ratio ([^:]+): ([^ ]+) / ours = ([0-9.]+) \(([^)]*)\) wall ([0-9.]+) \(([^)]*)\)$#\1 \2 \3 \4 \5 \6#' \
+  -e 's#^ratio ([^:]+): ([^ ]+) / ours = ([0-9.]+)$#\1 \2 \3 - - -#' "$ratios" \
+  | while read -r comparison reference cpu cpuspread wall wallspread; do
+      printf '%-40s %-16s %6s %-11s %6s %-11s\n' "$comparison" "$reference" "$cpu" "$cpuspread" "$wall" "$wallspread"
     done
 echo "(load average while measuring: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores)"

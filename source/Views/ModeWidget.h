@@ -44,7 +44,7 @@ public slots:
 
 private:
     // The declared count, or the highest used channel + 1 when automatic.
-    int ShownChannelCount() const;
+    void ShowChannelCount();
 
     std::unique_ptr<Ui_ModeWidget> mUi;
     VelmoraParams& mParams;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 
 ModeWidget::ModeWidget(VelmoraParams& params, Fe::Mode& mode, QWidget* parent)
     : FixtureEditorWidget(parent), mUi(std::make_unique<Ui_ModeWidget>()), mParams(params), mMode(mode),
@@ -36,8 +37,9 @@ ModeWidget::~ModeWidget() = default;
 
 void ModeWidget::ShowChannelCount()
 {
-    mUi->numChannels->setValue(
-        mMode.mNumChannels == 0 ? mMode.GetMaxChannel() + 1 : int(std::min(mMode.mNumChannels, 0x7fffffffu)));
+    mUi->numChannels->setValue(mMode.mNumChannels == 0
+                                   ? mMode.GetMaxChannel() + 1
+                                   : int(std::min<std::uint32_t>(mMode.mNumChannels, INT_MAX)));
     // A declared count beyond the box shows clamped; only a new value replaces it.
     mShownCount = mUi->numChannels->value();
 }

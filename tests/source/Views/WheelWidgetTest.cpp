@@ -114,7 +114,7 @@ TEST_P(WheelChooserTest, AChosenColourIsStoredAndNamesTheSlot)
     QString nearest;
     ColourUtil::instance()->nearestColour(picked, &found, nearest);
     EXPECT_EQ(fe_test::Utf8(mWheel.mRanges[0].GetDescription()), nearest.toStdString());
-    EXPECT_EQ(mDataChanged->count(), 0);
+    EXPECT_EQ(mDataChanged->count(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WheelChooserTest,

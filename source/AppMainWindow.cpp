@@ -137,6 +137,7 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     connect(mWorkspaceTree, &QWidget::customContextMenuRequested, this, &AppMainWindow::OnRightClickTreeNode);
     connect(mWorkspaceTree, &WorkspaceTree::StructureChanging, this, &AppMainWindow::DropPanel);
     connect(mWorkspaceTree, &WorkspaceTree::StructureChanged, this, &AppMainWindow::ShowPanelForSelection);
+    connect(mWorkspaceTree, &WorkspaceTree::Refused, this, &AppMainWindow::ReportRefusal);
     mWorkspaceDock.setWidget(mWorkspaceTree);
     ReportWorkspaceRead();
 
@@ -497,6 +498,11 @@ FixtureNode* AppMainWindow::FindFixtureNode(bool quiet)
     return nullptr;
 }
 
+void AppMainWindow::ReportRefusal(QString const& reason)
+{
+    AddString(reason.toStdString(), true, true);
+}
+
 void AppMainWindow::CheckCurrentFixtureIntegrity()
 {
     if (FixtureNode* node = FindFixtureNode(false))
@@ -524,6 +530,7 @@ void AppMainWindow::ShowPanelForSelection()
         connect(panel, &FixtureEditorWidget::UpdateNodeText, node, &ViewAbleWorkspaceNode::OnNodeTextChanged);
         connect(panel, &FixtureEditorWidget::ChildViewSelected, this, &AppMainWindow::OnChildViewSelected);
         connect(panel, &FixtureEditorWidget::GoToParent, this, &AppMainWindow::OnGoToParent);
+        connect(panel, &FixtureEditorWidget::Refused, this, &AppMainWindow::ReportRefusal);
         connect(panel, &FixtureEditorWidget::DataChanged, this, &AppMainWindow::CheckCurrentFixtureIntegrity);
         connect(
             panel, &FixtureEditorWidget::UpdateNodeText, this, &AppMainWindow::CheckCurrentFixtureIntegrity);

@@ -150,6 +150,8 @@ private:
     void SetUpUpdateCheck(ShellOptions const& options);
     void ShowPanelForSelection();
     void DropPanel();
+    // What the tree or a panel would not do, in the log and the status bar.
+    void ReportRefusal(QString const& reason);
     void SetCommandsEnabled(bool enabled);
     void ConnectServers();
     void BuildFixtureLibraryPanel();

@@ -2,6 +2,8 @@
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
 
+#include <algorithm>
+
 namespace Fe {
 
 Fixture::Fixture(std::string const& owner) : mGuid(sys::ClassId::Generate), mOwner(owner)
@@ -84,6 +86,43 @@ std::set<CAF::String> Fixture::GetAttributeValueListNames() const
     for (AttributeValuesList const& wheel : mWheels)
         names.insert(wheel.mName);
     return names;
+}
+
+bool Fixture::RenameWheel(AttributeValuesList& wheel, CAF::String const& name)
+{
+    auto const others = [&](CAF::String const& wanted) {
+        return std::count_if(mWheels.begin(), mWheels.end(), [&](AttributeValuesList const& other) {
+            return &other != &wheel && other.mName == wanted;
+        });
+    };
+    if (others(name) > 0)
+        return false;
+    const CAF::String old = wheel.mName;
+    wheel.mName = name;
+    // An empty reference means no wheel: it never names one.
+    if (old.Len() == 0 || others(old) > 0)
+        return true;
+    for (unsigned int m = 0; m < GetModeCount(); ++m) {
+        Mode& mode = *mModes[m];
+        for (unsigned int c = 0; c < mode.GetCellCount(); ++c) {
+            for (Attribute& attribute : mode.GetCell(c)->mAttributes) {
+                if (attribute.mWheelRef == old)
+                    attribute.mWheelRef = name;
+            }
+        }
+    }
+    return true;
+}
+
+std::set<CAF::String> Fixture::GetRepeatedWheelNames() const
+{
+    std::set<CAF::String> seen;
+    std::set<CAF::String> repeated;
+    for (AttributeValuesList const& wheel : mWheels) {
+        if (!seen.insert(wheel.mName).second)
+            repeated.insert(wheel.mName);
+    }
+    return repeated;
 }
 
 } // namespace Fe

@@ -64,6 +64,12 @@ public:
     AttributeValuesList* GetAttributeValueListAt(int index);
     int GetAttributeValueListCount() const { return int(mWheels.size()); }
     std::set<CAF::String> GetAttributeValueListNames() const;
+    // Gives the wheel (one of this fixture's) the name, unless another wheel
+    // has it; the attributes that referred to the old name follow when that
+    // name was the wheel's alone.
+    bool RenameWheel(AttributeValuesList& wheel, CAF::String const& name);
+    // The names that more than one wheel has, each once, in ascending order.
+    std::set<CAF::String> GetRepeatedWheelNames() const;
 
     sys::ClassId mGuid;
     std::vector<sys::ClassId> mGuidHistory;

@@ -164,6 +164,11 @@ bool Fixture::IntegrityCheck(std::ostream& report) const
         WriteLine(report, "Fixture has no modes!");
         failed = true;
     }
+    // Stored under their names, wheels of one name would keep only the last.
+    for (CAF::String const& name : GetRepeatedWheelNames()) {
+        WriteLine(report, "Fixture has more than one wheel named " + lxe::ToUtf8(name));
+        failed = true;
+    }
     const WheelNames wheelNames = GetAttributeValueListNames();
     for (unsigned int m = 0; m < GetModeCount(); ++m) {
         Mode const& mode = *GetMode(m);

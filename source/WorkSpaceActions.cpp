@@ -14,10 +14,28 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
+
 using Fe::ToCafString;
 using Fe::ToQString;
 
 namespace {
+
+int TopChannel(Fe::Attribute const& attribute)
+{
+    return std::max(attribute.mCoarse, attribute.mFine);
+}
+
+// Channels are shown 1-based: the last is 512.
+void RefuseChannel(WorkspaceTree* tree, QString const& what, int channel)
+{
+    if (tree != nullptr)
+        tree->NotifyRefused(QObject::tr("Unable to paste the %1: it would need channel %2, beyond the last "
+                                        "channel %3")
+                                .arg(what)
+                                .arg(channel + 1)
+                                .arg(Fe::kChannelLimit));
+}
 
 void ShiftChannels(Fe::Attribute& attribute, int offset)
 {
@@ -175,8 +193,13 @@ void AttributeActions::PrepareForPaste(Fe::FixtureEditorDataItem*& item)
 {
     if (!mCopy || mParentNode == nullptr)
         return;
+    const int offset = mParentNode->GetCell()->mAttributes.GetMaxChannel() + 1;
+    if (Fe::IsDefinedChannel(TopChannel(*mCopy)) && TopChannel(*mCopy) + offset > Fe::kChannelLimit - 1) {
+        RefuseChannel(mTree, QObject::tr("attribute"), TopChannel(*mCopy) + offset);
+        return;
+    }
     auto* attribute = new Fe::Attribute(*mCopy);
-    ShiftChannels(*attribute, mParentNode->GetCell()->mAttributes.GetMaxChannel() + 1);
+    ShiftChannels(*attribute, offset);
     item = attribute;
 }
 
@@ -225,8 +248,10 @@ void CellActions::PrepareForPaste(Fe::FixtureEditorDataItem*& item)
         return;
     const int modeTop = mParentNode->GetMode()->GetMaxChannel();
     const int cellTop = mCopy->mAttributes.GetMaxChannel();
-    if (modeTop + 1 + cellTop > Fe::kChannelLimit - 1)
+    if (modeTop + 1 + cellTop > Fe::kChannelLimit - 1) {
+        RefuseChannel(mTree, QObject::tr("cell"), modeTop + 1 + cellTop);
         return;
+    }
     auto* cell = new Fe::Cell(*mCopy);
     ShiftChannels(*cell, modeTop + 1);
     item = cell;

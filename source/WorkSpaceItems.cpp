@@ -39,6 +39,9 @@ void HoldClass(IFixtureClass*& held, IFixtureClass* next)
     held = next;
 }
 
+// The shutter-open macro, whose states are the mode's ON states.
+constexpr char kOnMacroName[] = "KSON";
+
 int MaxValueOf(Fe::Attribute const& attribute)
 {
     return attribute.mNumChannels == 1 ? 255 : 65535;
@@ -268,17 +271,25 @@ bool FixtureNode::AncestryExistsCloud()
 FixtureModeNode::FixtureModeNode(VelmoraParams& params, Fe::Mode* mode)
     : FixtureItemNode(mode), mMode(mode), mParams(params)
 {
-    if (lxe::FixtureMacro const* macro = mMode->mMacros.Find(CAF::String("KSON"))) {
-        for (lxe::AttributeState const& state : macro->GetStates()) {
-            Fe::Attribute const* attribute = mMode->GetFirstAttributeOfType(state.GetType());
-            if (attribute == nullptr)
-                continue;
-            const double percent = state.GetLevel() * 100.0 / 4294967295.0;
-            mOnStates[state.GetType()] = static_cast<int>(MaxValueOf(*attribute) * percent / 100.0);
-        }
-    }
-    OnNodeTextChanged();
+    ReadOnStates();
+    UpdateModeText();
     RebuildChildNodes();
+}
+
+void FixtureModeNode::ReadOnStates()
+{
+    lxe::FixtureMacro const* macro = mMode->mMacros.Find(CAF::String(kOnMacroName));
+    if (macro == nullptr)
+        return;
+    for (lxe::AttributeState const& state : macro->GetStates()) {
+        Fe::Attribute const* attribute = mMode->GetFirstAttributeOfType(state.GetType());
+        if (attribute == nullptr)
+            continue;
+        const double percent = state.GetLevel() * 100.0 / 4294967295.0;
+        const int value = static_cast<int>(MaxValueOf(*attribute) * percent / 100.0);
+        mOnStates[state.GetType()] = value;
+        mReadOnStates[state.GetType()] = {value, state.GetLevel()};
+    }
 }
 
 void FixtureModeNode::PasteItem(Fe::FixtureEditorDataItem* item)
@@ -314,23 +325,60 @@ void FixtureModeNode::OnDataChanged()
 
 void FixtureModeNode::OnNodeTextChanged()
 {
+    UpdateModeText();
+    MarkEdited(this);
+}
+
+void FixtureModeNode::UpdateModeText()
+{
     const int count = mMode->mNumChannels != 0 ? int(mMode->mNumChannels) : mMode->GetMaxChannel() + 1;
     setData(QStringLiteral("Mode: %1 - DMX:%2").arg(ToQString(mMode->mName)).arg(count), Qt::DisplayRole);
 }
 
+// Written back only after the user changed an ON state, so that opening a
+// mode rewrites nothing; an untouched state keeps its stored level, which is
+// already a fraction of the attribute's range whatever its bit depth now.
 void FixtureModeNode::OnLooseFocus()
 {
+    const bool changed = mOnStates.size() != mReadOnStates.size()
+                         || std::any_of(mOnStates.begin(), mOnStates.end(), [this](auto const& entry) {
+                                auto const read = mReadOnStates.find(entry.first);
+                                return read == mReadOnStates.end() || read->second.value != entry.second;
+                            });
+    if (!changed)
+        return;
+    const lxe::FixtureMacro macro = OnStatesMacro();
+    lxe::FixtureMacros macros;
+    for (auto const& [name, kept] : mMode->mMacros) {
+        if (!(name == macro.GetName()))
+            macros.Add(kept);
+    }
+    if (!macro.GetStates().empty())
+        macros.Add(macro);
+    mMode->mMacros = macros;
+    mReadOnStates.clear();
+    mOnStates.clear();
+    ReadOnStates();
+}
+
+lxe::FixtureMacro FixtureModeNode::OnStatesMacro() const
+{
     lxe::FixtureMacro macro;
-    macro.SetName(CAF::String("KSON"));
+    macro.SetName(CAF::String(kOnMacroName));
     for (auto const& [type, value] : mOnStates) {
         Fe::Attribute const* attribute = mMode->GetFirstAttributeOfType(type);
         if (attribute == nullptr)
             continue;
+        auto const read = mReadOnStates.find(type);
+        if (read != mReadOnStates.end() && read->second.value == value) {
+            macro.Add(lxe::AttributeState(type, read->second.level));
+            continue;
+        }
         const double percent = std::clamp(value * 100.0 / MaxValueOf(*attribute), 0.0, 100.0);
         macro.Add(
             lxe::AttributeState(type, static_cast<lxe::AttributeValue>(percent * 4294967295.0 / 100.0)));
     }
-    mMode->mMacros.Add(macro);
+    return macro;
 }
 
 bool FixtureModeNode::MatchesMode(Fe::Mode const* mode) const
@@ -349,7 +397,7 @@ bool FixtureModeNode::MatchesMode(Fe::Mode const* mode) const
 
 void FixtureModeNode::RenewTexts()
 {
-    OnNodeTextChanged();
+    UpdateModeText();
     for (int row = 0; row < rowCount(); ++row) {
         auto* cellNode = static_cast<FixtureCellNode*>(child(row));
         cellNode->UpdateCellText();
@@ -459,6 +507,12 @@ void FixtureAttributeNode::UpdateText()
     setData(ToQString(mShownType.ToString()), Qt::DisplayRole);
 }
 
+void FixtureAttributeNode::OnDataChanged()
+{
+    UpdateText();
+    MarkEdited(this);
+}
+
 FixtureEditorWidget* FixtureAttributeNode::CreateView(QWidget* parent)
 {
     auto const& make = EditorPanels::Get().attribute;
@@ -513,7 +567,12 @@ FixtureAttrValuesNode::FixtureAttrValuesNode(VelmoraParams& params, FixtureNode*
 FixtureEditorWidget* FixtureAttrValuesNode::CreateView(QWidget* parent)
 {
     auto const& make = EditorPanels::Get().wheel;
-    return make ? make(parent, *mWheel) : nullptr;
+    return make ? make(parent, mParams, *mWheel) : nullptr;
+}
+
+void FixtureAttrValuesNode::OnDataChanged()
+{
+    MarkEdited(this);
 }
 
 void FixtureAttrValuesNode::OnNodeTextChanged()

@@ -6,11 +6,13 @@
 // owns everything the nodes point at.
 
 #include "KSEngineBase/Client/AttributeType.h"
+#include "KSEngineBase/Fixture/FixtureMacro.h"
 #include "source/FixtureEditorDataStructures.h"
 
 #include <QObject>
 #include <QStandardItem>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,7 +40,7 @@ struct EditorPanels {
     std::function<FixtureEditorWidget*(QWidget*, VelmoraParams&, Fe::Mode&)> mode;
     std::function<FixtureEditorWidget*(QWidget*, VelmoraParams&, Fe::Cell&, Fe::Mode&, OnStateMap&)> cell;
     std::function<FixtureEditorWidget*(QWidget*, VelmoraParams&, Fe::Attribute&)> attribute;
-    std::function<FixtureEditorWidget*(QWidget*, Fe::AttributeValuesList&)> wheel;
+    std::function<FixtureEditorWidget*(QWidget*, VelmoraParams&, Fe::AttributeValuesList&)> wheel;
 
     static EditorPanels& Get();
 };
@@ -137,6 +139,8 @@ public:
     void OnLooseFocus() override;
 
     void RebuildChildNodes();
+    // The node's text alone; OnNodeTextChanged also counts as an edit.
+    void UpdateModeText();
     bool MatchesMode(Fe::Mode const* mode) const;
     // The texts of the node and of every cell and attribute node below it.
     void RenewTexts();
@@ -144,9 +148,19 @@ public:
     OnStateMap& GetOnStates() { return mOnStates; }
 
 private:
+    // The ON value and the stored level of each type as the macro gave them.
+    struct ReadOnState {
+        int value;
+        std::uint32_t level;
+    };
+
+    void ReadOnStates();
+    lxe::FixtureMacro OnStatesMacro() const;
+
     OnStateMap mOnStates;
     Fe::Mode* mMode;
     VelmoraParams& mParams;
+    std::map<lxe::AttributeType, ReadOnState> mReadOnStates;
 };
 
 class FixtureCellNode : public FixtureItemNode, public QStandardItem, public ViewAbleWorkspaceNode {
@@ -177,6 +191,7 @@ public:
     FixtureAttributeNode(VelmoraParams& params, unsigned int row, Fe::AttributeEntryArray& attributes);
 
     FixtureEditorWidget* CreateView(QWidget* parent) override;
+    void OnDataChanged() override;
     void UpdateText();
     Fe::AttributeEntryArray& GetAttributes() const { return mAttributes; }
 
@@ -206,6 +221,7 @@ public:
     FixtureAttrValuesNode(VelmoraParams& params, FixtureNode* fixtureNode, Fe::AttributeValuesList* wheel);
 
     FixtureEditorWidget* CreateView(QWidget* parent) override;
+    void OnDataChanged() override;
     void OnNodeTextChanged() override;
     void UpdateNodeText();
     Fe::AttributeValuesList* GetWheel() const { return mWheel; }

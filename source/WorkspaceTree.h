@@ -67,12 +67,15 @@ public:
     // deleted or moved, and to come back afterwards.
     void NotifyStructureChanging() { emit StructureChanging(); }
     void NotifyStructureChanged() { emit StructureChanged(); }
+    // An action refused; the main window shows why.
+    void NotifyRefused(QString const& reason) { emit Refused(reason); }
 
     TreeWorkSpaceModel* mModel;
 
 signals:
     void StructureChanging();
     void StructureChanged();
+    void Refused(QString const& reason);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

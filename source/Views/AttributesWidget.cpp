@@ -73,9 +73,12 @@ void AttributesWidget::ShowOwnList()
     connect(mUi->addButton, &QPushButton::clicked, this, &AttributesWidget::AddAttrValueRange);
     connect(mUi->removeButton, &QPushButton::clicked, this, &AttributesWidget::RemoveAttrValueRange);
     connect(mUi->attrValuesListNameLineEdit, &QLineEdit::textEdited, this, [this](QString const& text) {
-        if (!text.isEmpty())
-            mAttribute.mValues.mName = Fe::ToCafString(text);
+        if (text.isEmpty())
+            return;
+        mAttribute.mValues.mName = Fe::ToCafString(text);
+        emit DataChanged();
     });
+    ReportEditsOf(mModel);
     connect(mUi->enableAutoOffset, &QCheckBox::stateChanged, this, [this](int state) {
         mModel->mAutoOffset = state == Qt::Checked;
         GlobalSettings::setValue<bool>(kAutoOffsetKey, mModel->mAutoOffset);

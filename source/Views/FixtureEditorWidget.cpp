@@ -1,5 +1,7 @@
 #include "FixtureEditorWidget.h"
 
+#include <QAbstractItemModel>
+
 FixtureEditorWidget::FixtureEditorWidget(QWidget* parent) : QWidget(parent)
 {
     // The main window may take ChildViewSelected through a queued connection.
@@ -15,4 +17,11 @@ void FixtureEditorWidget::ToParent()
 void FixtureEditorWidget::ToGrandParent()
 {
     emit GoToParent(1);
+}
+
+void FixtureEditorWidget::ReportEditsOf(QAbstractItemModel* model)
+{
+    connect(model, &QAbstractItemModel::dataChanged, this, &FixtureEditorWidget::DataChanged);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &FixtureEditorWidget::DataChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &FixtureEditorWidget::DataChanged);
 }

@@ -7,6 +7,8 @@
 #include <QMetaType>
 #include <QWidget>
 
+class QAbstractItemModel;
+
 namespace Fe {
 class FixtureEditorDataItem;
 }
@@ -43,4 +45,10 @@ signals:
     void UpdateNodeText();
     void ChildViewSelected(ChildViewType type, int index);
     void GoToParent(int level);
+    // An edit the panel would not make; the text says why.
+    void Refused(QString const& reason);
+
+protected:
+    // Every change of the model's rows or values is an edit of the fixture.
+    void ReportEditsOf(QAbstractItemModel* model);
 };

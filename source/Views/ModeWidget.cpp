@@ -9,7 +9,9 @@
 
 #include <QItemSelectionModel>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 
 ModeWidget::ModeWidget(VelmoraParams& params, Fe::Mode& mode, QWidget* parent)
     : FixtureEditorWidget(parent), mUi(std::make_unique<Ui_ModeWidget>()), mParams(params), mMode(mode),
@@ -18,8 +20,7 @@ ModeWidget::ModeWidget(VelmoraParams& params, Fe::Mode& mode, QWidget* parent)
     mUi->setupUi(this);
     mUi->cellList->setModel(mCellsModel);
     mUi->modeName->setText(Fe::ToQString(mMode.mName));
-    mShownCount = ShownChannelCount();
-    mUi->numChannels->setValue(mShownCount);
+    ShowChannelCount();
     mUi->numChannelsAuto->setChecked(mMode.mNumChannels == 0);
 
     connect(mUi->addCellButton, &QPushButton::clicked, this, &ModeWidget::AddCell);
@@ -34,9 +35,13 @@ ModeWidget::ModeWidget(VelmoraParams& params, Fe::Mode& mode, QWidget* parent)
 
 ModeWidget::~ModeWidget() = default;
 
-int ModeWidget::ShownChannelCount() const
+void ModeWidget::ShowChannelCount()
 {
-    return mMode.mNumChannels == 0 ? mMode.GetMaxChannel() + 1 : int(mMode.mNumChannels);
+    mUi->numChannels->setValue(mMode.mNumChannels == 0
+                                   ? mMode.GetMaxChannel() + 1
+                                   : int(std::min<std::uint32_t>(mMode.mNumChannels, INT_MAX)));
+    // A declared count beyond the box shows clamped; only a new value replaces it.
+    mShownCount = mUi->numChannels->value();
 }
 
 void ModeWidget::OnModeNameChange()
@@ -62,8 +67,7 @@ void ModeWidget::OnModeNumberChannelsAutoChange(int state)
 {
     if (state == Qt::Checked) {
         mMode.mNumChannels = 0;
-        mShownCount = ShownChannelCount();
-        mUi->numChannels->setValue(mShownCount);
+        ShowChannelCount();
     } else {
         mMode.mNumChannels = std::uint32_t(mUi->numChannels->value());
     }
@@ -108,7 +112,6 @@ bool ModeWidget::PasteItem(Fe::FixtureEditorDataItem* item)
     if (cell == nullptr)
         return false;
     mCellsModel->insertCell(mCellsModel->rowCount(), cell);
-    mShownCount = ShownChannelCount();
-    mUi->numChannels->setValue(mShownCount);
+    ShowChannelCount();
     return true;
 }

@@ -43,8 +43,8 @@ public slots:
     void OnModeNumberChannelsAutoChange(int state);
 
 private:
-    // The declared count, or the highest used channel + 1 when automatic.
-    int ShownChannelCount() const;
+    // Shows the declared count, or the highest used channel + 1 when automatic.
+    void ShowChannelCount();
 
     std::unique_ptr<Ui_ModeWidget> mUi;
     VelmoraParams& mParams;

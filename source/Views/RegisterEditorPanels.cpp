@@ -23,7 +23,7 @@ void RegisterEditorPanels()
     panels.attribute = [](QWidget* parent, VelmoraParams& params, Fe::Attribute& attribute) {
         return new AttributesWidget(params, attribute, parent);
     };
-    panels.wheel = [](QWidget* parent, Fe::AttributeValuesList& wheel) {
-        return new WheelWidget(wheel, true, parent);
+    panels.wheel = [](QWidget* parent, VelmoraParams& params, Fe::AttributeValuesList& wheel) {
+        return new WheelWidget(wheel, true, parent, params.mFixture);
     };
 }

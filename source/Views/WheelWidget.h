@@ -6,6 +6,8 @@
 
 #include "FixtureEditorWidget.h"
 
+#include "CAF/String/CAFString.h"
+
 #include <QModelIndex>
 
 #include <memory>
@@ -15,13 +17,17 @@ class Ui_WheelWidget;
 
 namespace Fe {
 class AttributeValuesList;
-}
+class Fixture;
+} // namespace Fe
 
 class WheelWidget : public FixtureEditorWidget {
     Q_OBJECT
 
 public:
-    WheelWidget(Fe::AttributeValuesList& wheel, bool nameEditable, QWidget* parent);
+    // The fixture, when given, owns the wheel: a new name must be its wheel's
+    // alone, and the attributes that use the wheel follow the rename.
+    WheelWidget(Fe::AttributeValuesList& wheel, bool nameEditable, QWidget* parent,
+                Fe::Fixture* fixture = nullptr);
     ~WheelWidget() override;
 
     void AddItem() override { AddEntry(); }
@@ -35,9 +41,13 @@ public slots:
     void RemoveCurrentEntry();
     void OnRowDoubleClicked(QModelIndex const& index);
     void OnUpdateName();
+    // A typed name the wheel could not take goes back to the wheel's own.
+    void OnNameFinished();
 
 private:
     std::unique_ptr<Ui_WheelWidget> mUi;
     Fe::AttributeValuesList& mWheel;
+    Fe::Fixture* mFixture;
     ColourWheelModel* mModel;
+    CAF::String mNameBeforeEdit;
 };

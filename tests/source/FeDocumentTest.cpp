@@ -181,7 +181,8 @@ TEST(FeDocument, AWheelReferenceStoresNoOwnRanges)
     }
 }
 
-TEST(FeDocument, OfTwoWheelsWithOneNameTheLaterIsStored)
+// Only a file of another program holds two such wheels; the check fails them.
+TEST(FeDocument, OfTwoWheelsWithOneNameTheLaterIsStoredAndTheClassIsFlagged)
 {
     Fe::Fixture fixture("ann@example.com");
     Fe::AttributeValuesList first;
@@ -197,6 +198,52 @@ TEST(FeDocument, OfTwoWheelsWithOneNameTheLaterIsStored)
     lxe::AttributeValuesList const* gobos = stored->mDefn.LookupAttributeValues(CAF::String("Gobos"));
     ASSERT_NE(gobos, nullptr);
     EXPECT_EQ(Utf8(gobos->GetAt(0).GetDescription()), "Second");
+    EXPECT_EQ(stored->mFlags, lxe::kFixtureFlagIntegrityFailed);
+}
+
+struct RenameCase {
+    char const* name;
+    std::vector<char const*> wheels; // the first is renamed
+    char const* newName;
+    bool renamed;
+    std::vector<char const*> references; // of the attributes afterwards
+};
+
+// Attributes refer to "Colours", "Gobos" and "" (none).
+const RenameCase kRenameCases[] = {
+    {"ReferencesFollow", {"Colours", "Gobos"}, "Colors", true, {"Colors", "Gobos", ""}},
+    {"AnotherWheelsNameIsRefused", {"Colours", "Gobos"}, "Gobos", false, {"Colours", "Gobos", ""}},
+    {"TheSameNameIsKept", {"Colours", "Gobos"}, "Colours", true, {"Colours", "Gobos", ""}},
+    // Two wheels shared the old name: the references stay with the other.
+    {"ASharedNameKeepsItsReferences", {"Colours", "Colours"}, "Prisms", true, {"Colours", "Gobos", ""}},
+    // An empty reference names no wheel.
+    {"AnUnnamedWheelTakesNoReferences", {"", "Gobos"}, "Prisms", true, {"Colours", "Gobos", ""}},
+};
+
+TEST(FeDocument, RenamingAWheel)
+{
+    for (RenameCase const& c : kRenameCases) {
+        SCOPED_TRACE(c.name);
+        auto fixture = FixtureWithMode();
+        Fe::Attribute colours = Channels(2, 1, 0);
+        colours.mWheelRef = CAF::String("Colours");
+        Fe::Attribute gobos = Channels(8, 1, 1);
+        gobos.mWheelRef = CAF::String("Gobos");
+        fixture->GetMode(0)->AddCell(CellOf({colours, gobos, Channels(44, 1, 2)}));
+        for (char const* name : c.wheels) {
+            Fe::AttributeValuesList wheel;
+            wheel.mName = CAF::String(name);
+            fixture->Add(wheel);
+        }
+        Fe::AttributeValuesList& first = *fixture->GetAttributeValueListAt(0);
+        const std::string before = Utf8(first.mName);
+        EXPECT_EQ(fixture->RenameWheel(first, CAF::String(c.newName)), c.renamed);
+        EXPECT_EQ(Utf8(first.mName), c.renamed ? std::string(c.newName) : before);
+        std::vector<std::string> references;
+        for (Fe::Attribute const& attribute : fixture->GetMode(0)->GetCell(0)->mAttributes)
+            references.push_back(Utf8(attribute.mWheelRef));
+        EXPECT_EQ(references, std::vector<std::string>(c.references.begin(), c.references.end()));
+    }
 }
 
 TEST(FeDocument, HiddenCellsComeBackVisible)

@@ -239,3 +239,16 @@ TEST(FeIntegrityCheck, TheChannelLimitOfAMode)
         EXPECT_EQ(mode.GetChannelLimit(), c.limit);
     }
 }
+
+TEST(FeIntegrityCheck, WheelsOfOneNameFailTheFixture)
+{
+    std::unique_ptr<Fe::Fixture> fixture = FixtureWithMode();
+    fixture->GetMode(0)->AddCell(CellOf({WheelAttribute("Gobos")}));
+    for (char const* name : {"Gobos", "Colours", "Gobos", "Gobos", "Colours"})
+        fixture->Add(Wheel(name));
+    EXPECT_EQ(Report(*fixture),
+              "Fixture has more than one wheel named Colours\r\n"
+              "Fixture has more than one wheel named Gobos\r\n"
+              + ModeReport("\r\nCell: 1\r\n", true));
+    EXPECT_FALSE(fixture->IntegrityCheck());
+}

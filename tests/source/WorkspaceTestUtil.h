@@ -111,7 +111,7 @@ public:
             panel->setParent(parent);
             return panel;
         };
-        panels.wheel = [](QWidget* parent, Fe::AttributeValuesList& wheel) {
+        panels.wheel = [](QWidget* parent, VelmoraParams&, Fe::AttributeValuesList& wheel) {
             auto* panel = new FakePanel([&wheel] { wheel.mName += "!"; });
             panel->setParent(parent);
             return panel;

@@ -144,12 +144,24 @@ TEST_F(WorkspaceTreeTest, OnStatesComeFromTheShutterOpenMacro)
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(mode->GetOnStates(), (OnStateMap{{1, 255}, {3, 32767}}));
 
+    // Unchanged states are not written back: the macro stays as stored.
     mode->OnLooseFocus();
     lxe::FixtureMacro const* written = mode->GetMode()->mMacros.Find(CAF::String("KSON"));
     ASSERT_NE(written, nullptr);
-    ASSERT_EQ(written->GetStates().size(), 2u);
+    EXPECT_EQ(written->GetStates().size(), 3u);
+
+    // A removed state writes the macro anew, without the types the mode lacks.
+    mode->GetOnStates().erase(3);
+    mode->OnLooseFocus();
+    written = mode->GetMode()->mMacros.Find(CAF::String("KSON"));
+    ASSERT_NE(written, nullptr);
+    ASSERT_EQ(written->GetStates().size(), 1u);
     EXPECT_EQ(written->GetStates()[0], lxe::AttributeState(1, 4294967295u));
-    EXPECT_EQ(written->GetStates()[1].GetType(), lxe::AttributeType(3));
+
+    // The last state removed: no empty macro stays.
+    mode->GetOnStates().erase(1);
+    mode->OnLooseFocus();
+    EXPECT_EQ(mode->GetMode()->mMacros.Find(CAF::String("KSON")), nullptr);
 }
 
 TEST_F(WorkspaceTreeTest, SavingKeepsOrderAndSkipsTheTemporaryFixture)

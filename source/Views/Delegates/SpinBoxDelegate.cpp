@@ -1,11 +1,14 @@
 #include "SpinBoxDelegate.h"
 
+#include <QLineEdit>
 #include <QSpinBox>
 
 namespace {
 
-// The value the spin box showed when it was filled from the model.
+// The value the spin box showed when it was filled from the model, which its
+// bounds may have clamped, and whether the user typed since.
 char const kShownValue[] = "shownValue";
+char const kTyped[] = "typed";
 
 int ColumnValue(QModelIndex const& index, int column)
 {
@@ -41,6 +44,8 @@ QWidget* SpinBoxDelegate::createEditor(QWidget* parent, QStyleOptionViewItem con
         maximum = ColumnValue(index, mMaximumColumn);
     spin->setMinimum(minimum);
     spin->setMaximum(maximum);
+    if (auto* line = spin->findChild<QLineEdit*>())
+        connect(line, &QLineEdit::textEdited, spin, [spin] { spin->setProperty(kTyped, true); });
     return spin;
 }
 
@@ -49,15 +54,21 @@ void SpinBoxDelegate::setEditorData(QWidget* editor, QModelIndex const& index) c
     auto* spin = static_cast<QSpinBox*>(editor);
     spin->setValue(index.data(Qt::EditRole).toInt());
     spin->setProperty(kShownValue, spin->value());
+    spin->setProperty(kTyped, false);
 }
 
 void SpinBoxDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, QModelIndex const& index) const
 {
     auto* spin = static_cast<QSpinBox*>(editor);
     spin->interpretText();
-    if (spin->value() == spin->property(kShownValue).toInt())
+    // A value the model holds is no edit; nor is the clamped one it was
+    // shown as, unless the user typed it.
+    int const value = spin->value();
+    if (value == index.data(Qt::EditRole).toInt())
         return;
-    model->setData(index, spin->value(), Qt::EditRole);
+    if (value == spin->property(kShownValue).toInt() && !spin->property(kTyped).toBool())
+        return;
+    model->setData(index, value, Qt::EditRole);
 }
 
 void SpinBoxDelegate::updateEditorGeometry(QWidget* editor, QStyleOptionViewItem const& option,

@@ -88,9 +88,12 @@ TEST_F(AttributesWidgetTest, TheListNameFollowsTheFieldButNeverEmpties)
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_EQ(fe_test::Utf8(intensity.mValues.mName), "Dimmer");
+    EXPECT_EQ(mDataChanged->count(), 0);
     QTest::keyClicks(edit, "Dim");
     EXPECT_EQ(fe_test::Utf8(intensity.mValues.mName), "Dim");
-    EXPECT_EQ(mDataChanged->count() + mNodeText->count(), 0);
+    // Each stored name is an edit of the fixture.
+    EXPECT_EQ(mDataChanged->count(), 3);
+    EXPECT_EQ(mNodeText->count(), 0);
 }
 
 struct WheelRefCase {
@@ -154,7 +157,8 @@ TEST_P(RangeRemovalTest, MinusRemovesEachSelectedRowOnce)
         selection->select(table->model()->index(row, column), QItemSelectionModel::Select);
     Child<QPushButton>(*panel, "removeButton")->click();
     EXPECT_EQ(fe_test::BoundsOf(intensity.mValues), c.left);
-    EXPECT_EQ(mDataChanged->count(), 0);
+    // One edit of the fixture per removed range.
+    EXPECT_EQ(mDataChanged->count(), 4 - int(c.left.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,7 +176,7 @@ TEST_F(AttributesWidgetTest, PlusAsksTheModelForARange)
     auto panel = Open(intensity);
     Child<QPushButton>(*panel, "addButton")->click();
     EXPECT_EQ(intensity.mValues.mRanges.size(), 2u);
-    EXPECT_EQ(mDataChanged->count(), 0);
+    EXPECT_EQ(mDataChanged->count(), 1);
 }
 
 TEST_F(AttributesWidgetTest, AutoOffsetIsKeptForTheNextPanelUnderItsOwnKey)

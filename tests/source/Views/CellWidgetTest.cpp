@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -182,5 +183,40 @@ TEST_F(CellWidgetTest, DoneOpensTheMode)
     ASSERT_EQ(parents.count(), 1);
     EXPECT_EQ(parents.at(0).at(0).toInt(), 0);
 }
+
+struct ChannelCountCase {
+    char const* name;
+    char const* typed; // null: the editor is left as it opened
+    int count;
+};
+
+class CellChannelCountTest : public CellWidgetTest, public ::testing::WithParamInterface<ChannelCountCase> {};
+
+// An attribute without channels shows 0, which the editor's 1..2 cannot show.
+TEST_P(CellChannelCountTest, WhatTheUserTypesIntoTheCountIsStored)
+{
+    Cell().mAttributes[0].mNumChannels = 0;
+    auto panel = Open();
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    panel->activateWindow();
+    auto* table = Child<QTableView>(*panel, "tableView");
+    panel_test::DoubleClick(*table, table->model()->index(0, CellAttributesModel::kNumChannels));
+    auto* editor = table->findChild<QSpinBox*>();
+    ASSERT_NE(editor, nullptr);
+    if (GetParam().typed != nullptr) {
+        editor->selectAll();
+        QTest::keyClicks(editor, GetParam().typed);
+    }
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits through a queued call.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Cell().mAttributes[0].mNumChannels, GetParam().count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CellChannelCountTest,
+                         ::testing::Values(ChannelCountCase{"One", "1", 1}, ChannelCountCase{"Two", "2", 2},
+                                           ChannelCountCase{"Untouched", nullptr, 0}),
+                         [](auto const& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -248,4 +248,23 @@ TEST_F(ModeWidgetTest, DoneOpensTheFixtureAndADoubleClickTheCell)
     EXPECT_EQ(mChildViews->at(0).at(0).value<ChildViewType>(), kChildViewCell);
 }
 
+// A count declared in a file may exceed what the box offers.
+TEST_F(ModeWidgetTest, TabbingThroughTheBoxKeepsADeclaredCountAboveItsMaximum)
+{
+    Mode().mNumChannels = 600;
+    auto panel = Open();
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    panel->activateWindow();
+    auto* name = Child<QLineEdit>(*panel, "modeName");
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Tab);
+    ASSERT_TRUE(Child<QSpinBox>(*panel, "numChannels")->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(Mode().mNumChannels, 600u);
+    EXPECT_EQ(mNodeText->count(), 0);
+    TypeCount(*panel, "24");
+    EXPECT_EQ(Mode().mNumChannels, 24u);
+}
+
 } // namespace

@@ -114,7 +114,7 @@ TEST_P(WheelChooserTest, AChosenColourIsStoredAndNamesTheSlot)
     QString nearest;
     ColourUtil::instance()->nearestColour(picked, &found, nearest);
     EXPECT_EQ(fe_test::Utf8(mWheel.mRanges[0].GetDescription()), nearest.toStdString());
-    EXPECT_EQ(mDataChanged->count(), 0);
+    EXPECT_EQ(mDataChanged->count(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WheelChooserTest,
@@ -168,7 +168,7 @@ TEST_F(WheelWidgetTest, AddEntrySelectsTheNewSlotOrNothing)
     panel->AddItem();
     EXPECT_EQ(mWheel.mRanges.size(), 4u) << "no room left";
     EXPECT_TRUE(Table(*panel)->selectionModel()->selectedIndexes().isEmpty());
-    EXPECT_EQ(mDataChanged->count(), 0);
+    EXPECT_EQ(mDataChanged->count(), 1) << "only the added slot is an edit";
 }
 
 TEST_F(WheelWidgetTest, MinusRemovesTheSelectedRowsOnceOrTheCurrentOne)

@@ -53,7 +53,7 @@ QXmlStreamReader::TokenType CefFixtureStream::ReadToken()
 {
     QXmlStreamReader::TokenType const token = mFeed.ReadToken(&mText);
     if (token == QXmlStreamReader::Invalid && !mFeed.AtEndOfFile())
-        mError = mReader.errorString() + QStringLiteral(" at line %1").arg(mReader.lineNumber());
+        mError = CefXmlLoader::ReaderError(mReader);
     return token;
 }
 

@@ -7,7 +7,6 @@
 #include <QTextCodec>
 #include <QXmlStreamReader>
 
-
 namespace lxe {
 
 namespace {
@@ -102,6 +101,14 @@ QTextCodec* CefXmlLoader::DocumentCodec(QByteArray const& prolog)
     return QTextCodec::codecForUtfText(prolog, QTextCodec::codecForMib(106));
 }
 
+QString CefXmlLoader::ReaderError(QXmlStreamReader const& reader)
+{
+    QString text = reader.errorString();
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text + AtLine(reader);
+}
+
 bool CefXmlLoader::Check(QIODevice& device, QString* error, CefProgress const& progress)
 {
     qint64 const total = device.isSequential() ? 0 : device.size();
@@ -133,7 +140,7 @@ bool CefXmlLoader::Check(QIODevice& device, QString* error, CefProgress const& p
     // Fed piece by piece, the reader cannot know that the file ended after the root element.
     if (walk.RootClosed() && feed.AtEndOfFile())
         return true;
-    return Refuse(error, reader.errorString() + AtLine(reader));
+    return Refuse(error, ReaderError(reader));
 }
 
 bool CefXmlLoader::Load(QIODevice& device, QDomDocument& document, QString* error)

@@ -18,6 +18,7 @@
 
 class QIODevice;
 class QTextCodec;
+class QXmlStreamReader;
 
 namespace lxe {
 
@@ -39,6 +40,9 @@ public:
     // order mark shows, else UTF-8: what Qt's XML readers use. Null when the
     // named encoding is unknown.
     static QTextCodec* DocumentCodec(QByteArray const& prolog);
+
+    // The reader's error, without its full stop, and the line it reached.
+    static QString ReaderError(QXmlStreamReader const& reader);
 
     // Reads the device to its end; false with the reason when it is refused.
     static bool Check(QIODevice& device, QString* error = nullptr, CefProgress const& progress = {});

@@ -5,6 +5,8 @@
 #include <QIODevice>
 #include <QTextCodec>
 
+#include <algorithm>
+
 namespace lxe {
 
 namespace {
@@ -17,13 +19,17 @@ bool IsXmlCharacter(QChar c)
     return unit >= 0x20 ? unit < 0xFFFE : unit == '\t' || unit == '\n' || unit == '\r';
 }
 
-QString XmlCharactersOnly(QString text)
+QString XmlCharactersOnly(QString const& text)
 {
-    for (QChar& c : text) {
-        if (!IsXmlCharacter(c))
-            c = QChar::ReplacementCharacter;
+    auto const first = std::find_if_not(text.cbegin(), text.cend(), IsXmlCharacter);
+    if (first == text.cend())
+        return text;
+    QString replaced = text;
+    for (auto c = replaced.begin() + (first - text.cbegin()); c != replaced.end(); ++c) {
+        if (!IsXmlCharacter(*c))
+            *c = QChar::ReplacementCharacter;
     }
-    return text;
+    return replaced;
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QTextStream>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -55,11 +56,22 @@ void CompareWithWholeDom(QByteArray xml)
     fuzzing::Check(fixture.isNull() && !stream.HasError());
 }
 
-QString FilePath()
+void RemoveFile();
+
+// One file per process, removed at exit: a "BIG:" input leaves tens of MiB.
+QString const& FilePath()
 {
     static QString const path =
         QDir::temp().filePath(QStringLiteral("cef_file_fuzz_%1.cef").arg(QCoreApplication::applicationPid()));
+    // Registered after the path exists, so it runs before the path is destroyed.
+    static int const removal = std::atexit(RemoveFile);
+    (void)removal;
     return path;
+}
+
+void RemoveFile()
+{
+    QFile::remove(FilePath());
 }
 
 bool Write(QByteArray const& bytes)

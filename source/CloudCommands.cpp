@@ -15,8 +15,10 @@
 #include "source/WorkspaceTree.h"
 #include "utils/Cloud.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProgressBar>
@@ -51,6 +53,8 @@ constexpr char kCefDirectoryUploadRefused[] = "CEF, errors uploading to cloud";
 constexpr char kCefDirectoryStopped[] = "CEF, directory upload stopped, nothing sent";
 constexpr char kProgressBarBusy[] = "A scan or upload is running, wait for it or stop it";
 constexpr int kMaxNewFromPublic = 5;
+constexpr int kCefProgressSteps = 1000;
+constexpr int kCefProgressIntervalMs = 50;
 
 // A fixture that converted to nothing failed, whatever its error text says.
 std::string CefErrorText(lxe::FixtureResult const& result)
@@ -418,8 +422,9 @@ void CloudCommands::OnCmUploadCef()
     if (path.isNull())
         return;
     std::vector<lxe::FixtureResult> results;
-    if (!lxe::CEFFixtureReader::ProcessCefFixtureFile(path, results)) {
-        Report(kCefUnreadable, true, true);
+    QString reason;
+    if (!ReadCefFile(path, results, reason)) {
+        Report(kCefUnreadable + (": " + reason.toStdString()), true, true);
         return;
     }
     std::string errors;
@@ -438,6 +443,32 @@ void CloudCommands::OnCmUploadCef()
         Report(errors, true, true);
     if (fixtures.GetCount() > 0)
         SendUpload(fixtures, kCefUploadRefused, false);
+}
+
+// A large file takes a while: the bar shows how far it got and the window is
+// repainted, but takes no input until the file is read.
+bool CloudCommands::ReadCefFile(QString const& path, std::vector<lxe::FixtureResult>& results, QString& reason)
+{
+    if (mHost.Activity().IsProgressBarTaken())
+        return lxe::CEFFixtureReader::ProcessCefFixtureFile(path, results, &reason);
+    QProgressBar& bar = mHost.ProgressBar();
+    mHost.Activity().TakeProgressBar(true);
+    bar.setMaximum(kCefProgressSteps);
+    bar.setValue(0);
+    QElapsedTimer shown;
+    shown.start();
+    auto const progress = [&bar, &shown](qint64 done, qint64 total) {
+        if (total <= 0 || shown.elapsed() < kCefProgressIntervalMs)
+            return;
+        shown.restart();
+        bar.setValue(int(done * kCefProgressSteps / total));
+        bar.show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    };
+    bool const read = lxe::CEFFixtureReader::ProcessCefFixtureFile(path, results, &reason, progress);
+    bar.hide();
+    mHost.Activity().TakeProgressBar(false);
+    return read;
 }
 
 void CloudCommands::OnCmUploadCefDir()
@@ -477,8 +508,9 @@ void CloudCommands::ProcessCefDirectoryFile()
     CefDirectoryRun& run = *mCefDirectory;
     const QString path = QFileInfo(run.files[run.next++]).absoluteFilePath();
     std::vector<lxe::FixtureResult> results;
-    if (!lxe::CEFFixtureReader::ProcessCefFixtureFile(path, results)) {
-        Report(DirectoryMessage(path, std::string()), true, true);
+    QString reason;
+    if (!lxe::CEFFixtureReader::ProcessCefFixtureFile(path, results, &reason)) {
+        Report(DirectoryMessage(path, ": " + reason.toStdString()), true, true);
     } else {
         for (lxe::FixtureResult const& result : results) {
             auto* fixtureClass = dynamic_cast<lxe::FixtureClass*>(result.GetClass());

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct IFixtureClass;
 class CloudCommandHost;
@@ -25,6 +26,7 @@ class FixtureNode;
 namespace lxe {
 class CloudDB;
 class FixtureClass;
+class FixtureResult;
 } // namespace lxe
 
 class CloudCommands : public QObject {
@@ -72,6 +74,8 @@ private:
     // The owner of the selected server's cached record of the fixture; empty when not cached.
     QString CachedOwner(FixtureNode* node);
     void SendUpload(UploadArray& fixtures, std::string const& busyText, bool busyToStatusBar);
+    // Converts one CEF file with its progress on the bar when the bar is free.
+    bool ReadCefFile(QString const& path, std::vector<lxe::FixtureResult>& results, QString& reason);
     void ProcessCefDirectoryFile();
     void EndCefDirectory(bool stopped);
 

@@ -72,8 +72,11 @@ bool CefColourMap::ProcessFile(QFile& file)
         return false;
     }
     QDomDocument document(QStringLiteral("FilterColour"));
-    bool const loaded = CefXmlLoader::Load(file, document);
+    QString reason;
+    bool const loaded = CefXmlLoader::Load(file, document, &reason);
     file.close();
+    if (!loaded)
+        qDebug() << "Error, the file is refused:" << reason;
     return loaded && ProcessDocument(document);
 }
 

@@ -1,6 +1,7 @@
 #include "KSFixtureLib/CefFixtureReader.h"
 
 #include "KSFixtureLib/CefFault.h"
+#include "KSFixtureLib/CefFixtureStream.h"
 #include "KSFixtureLib/CefXmlLoader.h"
 #include "KSFixtureLib/CefXmlValues.h"
 
@@ -12,6 +13,7 @@
 
 #include <fstream>
 #include <functional>
+#include <new>
 #include <ostream>
 #include <sstream>
 
@@ -27,21 +29,38 @@ struct Conversion {
     std::string fault;
 };
 
-// Opens and parses a CEF file; false for a file that cannot be opened or read.
-bool LoadCefDocument(QString const& path, QDomDocument& document)
+bool Refuse(QString* error, QString const& reason)
+{
+    if (error)
+        *error = reason;
+    return false;
+}
+
+// Checks the whole file, then hands its Fixture elements to the action one by
+// one; false, with the reason, for a file that cannot be opened or is refused.
+// Progress counts both passes over the file.
+bool ForEachFixture(QString const& path, std::function<void(QDomElement&)> const& action,
+                    QString* error = nullptr, CefProgress const& progress = {})
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return CefXmlLoader::Load(file, document);
-}
-
-void ForEachFixture(QDomDocument const& document, std::function<void(QDomElement&)> const& action)
-{
-    for (QDomElement fixture = document.documentElement().firstChildElement(QStringLiteral("Fixture"));
-         !fixture.isNull();
-         fixture = fixture.nextSiblingElement(QStringLiteral("Fixture")))
-        action(fixture);
+        return Refuse(error, file.errorString());
+    CefProgress const first = [&progress](qint64 done, qint64 total) { progress(done, 2 * total); };
+    CefProgress const second = [&progress](qint64 done, qint64 total) { progress(total + done, 2 * total); };
+    try {
+        if (!CefXmlLoader::Check(file, error, progress ? first : CefProgress()) || !file.seek(0))
+            return false;
+        CefFixtureStream stream(file, progress ? second : CefProgress());
+        for (QDomElement fixture = stream.Next(); !fixture.isNull(); fixture = stream.Next())
+            action(fixture);
+        if (stream.HasError())
+            return Refuse(error, stream.ErrorText());
+        if (progress)
+            second(file.size(), file.size());
+        return true;
+    } catch (std::bad_alloc const&) {
+        return Refuse(error, QStringLiteral("not enough memory to read the file"));
+    }
 }
 
 std::string ElementText(QDomElement const& element)
@@ -115,17 +134,28 @@ std::unique_ptr<FixtureClassArray> LoadOne(FixtureClass* fixtureClass, QString c
 
 bool CEFFixtureReader::ProcessCefFixtureFile(QString const& path, std::vector<FixtureResult>& results)
 {
-    QDomDocument document(QStringLiteral("mydocument"));
-    if (!LoadCefDocument(path, document))
+    return ProcessCefFixtureFile(path, results, nullptr);
+}
+
+bool CEFFixtureReader::ProcessCefFixtureFile(QString const& path, std::vector<FixtureResult>& results,
+                                             QString* error, CefProgress const& progress)
+{
+    // Nothing is appended unless the whole file reads.
+    std::vector<FixtureResult> read;
+    bool const whole = ForEachFixture(
+        path,
+        [&read](QDomElement& fixture) {
+            std::ostringstream report;
+            Conversion const conversion = ConvertFixture(fixture, report, true);
+            read.emplace_back(conversion.outcome == Outcome::kConverted,
+                              conversion.fixtureClass.Get(),
+                              report.str(),
+                              ErrorText(conversion, "Error: "));
+        },
+        error, progress);
+    if (!whole)
         return false;
-    ForEachFixture(document, [&results](QDomElement& fixture) {
-        std::ostringstream report;
-        Conversion const conversion = ConvertFixture(fixture, report, true);
-        results.emplace_back(conversion.outcome == Outcome::kConverted,
-                             conversion.fixtureClass.Get(),
-                             report.str(),
-                             ErrorText(conversion, "Error: "));
-    });
+    results.insert(results.end(), read.begin(), read.end());
     return true;
 }
 
@@ -133,13 +163,10 @@ bool CEFFixtureReader::ProcessCefFixtureFile(QString const& path, std::ostream& 
                                              FixtureClassArray& classes)
 {
     report << path.toStdString() << ", ";
-    QDomDocument document(QStringLiteral("mydocument"));
-    if (!LoadCefDocument(path, document))
-        return false;
     unsigned int fixtures = 0;
     unsigned int converted = 0;
     bool faulted = false;
-    ForEachFixture(document, [&](QDomElement& fixture) {
+    bool const whole = ForEachFixture(path, [&](QDomElement& fixture) {
         std::ostringstream scratch;
         Conversion const conversion = ConvertFixture(fixture, scratch, false);
         if (conversion.fixtureClass) {
@@ -151,7 +178,7 @@ bool CEFFixtureReader::ProcessCefFixtureFile(QString const& path, std::ostream& 
         report << ErrorText(conversion, "") << "\r\n" << std::flush;
         ++fixtures;
     });
-    return !faulted && converted == fixtures;
+    return whole && !faulted && converted == fixtures;
 }
 
 std::unique_ptr<FixtureClassArray> CEFFixtureReader::LoadFixtures(QString const& path)
@@ -166,10 +193,7 @@ std::unique_ptr<FixtureClassArray> CEFFixtureReader::LoadFixtures(QString const&
 bool CEFFixtureReader::ReportCefStatistics(QString const& path, CefStatistics& statistics,
                                            std::ostream& report)
 {
-    QDomDocument document(QStringLiteral("mydocument"));
-    if (!LoadCefDocument(path, document))
-        return false;
-    ForEachFixture(document, [&](QDomElement& fixture) {
+    return ForEachFixture(path, [&](QDomElement& fixture) {
         std::ostringstream scratch;
         try {
             CefFixtureConverter(fixture, scratch).GenerateCefStatistics(path, statistics, report);
@@ -177,16 +201,12 @@ bool CEFFixtureReader::ReportCefStatistics(QString const& path, CefStatistics& s
         } catch (XCefFixtureConverter const&) {
         }
     });
-    return true;
 }
 
 bool CEFFixtureReader::GetCategory(QString const& path, QString& category, std::ostream& /*report*/)
 {
-    QDomDocument document(QStringLiteral("mydocument"));
-    if (!LoadCefDocument(path, document))
-        return false;
     bool found = false;
-    ForEachFixture(document, [&](QDomElement& fixture) {
+    ForEachFixture(path, [&](QDomElement& fixture) {
         if (found)
             return;
         std::ostringstream scratch;
@@ -203,11 +223,9 @@ bool CEFFixtureReader::GetCategory(QString const& path, QString& category, std::
 bool CEFFixtureReader::IsSmokeHaze(QString const& path, bool& smokeHaze, std::ostream& /*report*/)
 {
     smokeHaze = false;
-    QDomDocument document(QStringLiteral("mydocument"));
-    if (!LoadCefDocument(path, document))
-        return false;
+    bool read = true;
     try {
-        ForEachFixture(document, [&smokeHaze](QDomElement& fixture) {
+        read = ForEachFixture(path, [&smokeHaze](QDomElement& fixture) {
             QString category;
             bool throwsLight = false;
             for (QDomElement child = fixture.firstChildElement(); !child.isNull();
@@ -227,7 +245,8 @@ bool CEFFixtureReader::IsSmokeHaze(QString const& path, bool& smokeHaze, std::os
         // A fixture that does not read says nothing about the file.
         smokeHaze = false;
     }
-    return true;
+    smokeHaze = smokeHaze && read;
+    return read;
 }
 
 // ---- binary and JSON files

@@ -8,6 +8,7 @@
 
 #include "KSFixtureLib/CefFixtureConverter.h"
 #include "KSFixtureLib/CefFixtureResult.h"
+#include "KSFixtureLib/CefXmlLoader.h"
 
 #include "util/COMArray.h"
 
@@ -37,8 +38,11 @@ public:
     using FixtureReader::FixtureReader;
 
     // Appends one result per Fixture element; false, with nothing appended,
-    // when the file cannot be opened or is not well-formed XML.
+    // when the file cannot be opened or is refused (CefXmlLoader::Check).
     static bool ProcessCefFixtureFile(QString const& path, std::vector<FixtureResult>& results);
+    // The same, with the reason of a refusal and progress over the file.
+    static bool ProcessCefFixtureFile(QString const& path, std::vector<FixtureResult>& results,
+                                      QString* error, CefProgress const& progress = {});
     // Writes the path and one line per fixture; true only when all converted.
     static bool ProcessCefFixtureFile(QString const& path, std::ostream& report, FixtureClassArray& classes);
 

@@ -41,21 +41,26 @@ void CefFixtureConverter::ClassifyWheelChannels(CefChannelGroups const& groups, 
         else if (frame.IsWheelChannel(wheel))
             channelsOfWheel[wheel].push_back(channel);
     }
-    // The counters run across wheels: the second colour wheel gets Color Wheel 2.
+    // The counters run across wheels in index order: the second colour wheel
+    // gets Color Wheel 2. Only wheels that channels use are visited; a fixture
+    // may declare far more wheels than any mode uses.
     std::array<std::size_t, kNumberOfWheelTypes> given{};
-    for (auto const& [index, fixtureWheel] : mWheels) {
+    for (auto const& [index, channels] : channelsOfWheel) {
+        auto const fixtureWheel = mWheels.find(index);
+        if (fixtureWheel == mWheels.end())
+            continue;
         WheelType type = mWheelTypes.at(index);
         if (type == kGoboWheel && rotating.count(index) != 0)
             type = kRotatingGoboWheel;
         AttributeTypeList const& types = gStandardWheelAttrTypes.GetAttrTypes(type);
-        for (unsigned channel : channelsOfWheel[index]) {
+        for (unsigned channel : channels) {
             CefCheck(given[type] < types.size());
             FixtureAttribute* attribute =
                 ProcessAttribute(mode, static_cast<int>(channel), attributes, types[given[type]++]);
             if (type == kColourWheel) {
                 std::ostringstream scratch;
                 attribute->SetValues(
-                    mode.GetChannel(channel).CreateColourAttributeValueList(*fixtureWheel, scratch));
+                    mode.GetChannel(channel).CreateColourAttributeValueList(*fixtureWheel->second, scratch));
             }
         }
     }

@@ -1,29 +1,56 @@
 #pragma once
 
-// The one way CEF fixture files and filter files become DOM trees. Files come
-// from other libraries and users' disks, so the loader caps their size and
-// refuses a document type that declares entities before anything is expanded
-// (one entity repeated many times grows without bound). A refused file reads
-// like one that is not well-formed.
+// The one way CEF fixture files and filter files are checked before anything
+// is built from them. Files come from other libraries and users' disks, so the
+// check streams the whole document once and refuses, with a reason naming the
+// line: a file larger than the cap, elements nested deeper than any CEF file
+// needs (a DOM built or saved from them recurses once per level), a document
+// type that declares entities (one entity repeated many times grows without
+// bound), a Fixture element larger than the old whole-file cap, bad encoding
+// and everything else that is not well-formed. Fixture files are then read
+// fixture by fixture (CefFixtureStream); small filter files still become one
+// DOM tree through Load.
 
 #include <QDomDocument>
 #include <QString>
 
+#include <functional>
+
 class QIODevice;
+class QTextCodec;
+class QXmlStreamReader;
 
 namespace lxe {
 
+// Bytes read so far and in all; called now and then while a file is read.
+using CefProgress = std::function<void(qint64 done, qint64 total)>;
+
 class CefXmlLoader {
 public:
-    static constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
+    static constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+    // One fixture's tree costs tens of times its text.
+    static constexpr qint64 kMaxFixtureCharacters = 32 * 1024 * 1024;
+    static constexpr qint64 kMaxDomBytes = 32 * 1024 * 1024;
+    // Fixture files use six levels.
+    static constexpr int kMaxDepth = 32;
+
+    static constexpr int kPrologBytes = 4096;
+
+    // The encoding the XML declaration at the start names, else the one a byte
+    // order mark shows, else UTF-8: what Qt's XML readers use. Null when the
+    // named encoding is unknown.
+    static QTextCodec* DocumentCodec(QByteArray const& prolog);
+
+    // The reader's error, without its full stop, and the line it reached.
+    static QString ReaderError(QXmlStreamReader const& reader);
+
+    // Reads the device to its end; false with the reason when it is refused.
+    static bool Check(QIODevice& device, QString* error = nullptr, CefProgress const& progress = {});
 
     // The device must be open for reading. On failure the document is left
     // empty and error receives the reason.
     static bool Load(QIODevice& device, QDomDocument& document, QString* error = nullptr);
     static bool Load(QByteArray const& bytes, QDomDocument& document, QString* error = nullptr);
-
-private:
-    static bool DeclaresEntities(QByteArray const& bytes);
 };
 
 } // namespace lxe

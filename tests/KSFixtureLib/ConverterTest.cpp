@@ -7,6 +7,8 @@
 #include "KSFixtureLib/CefFault.h"
 #include "KSFixtureLib/CefFixtureConverter.h"
 
+#include <QElapsedTimer>
+
 #include <memory>
 #include <sstream>
 
@@ -268,6 +270,10 @@ TEST(ConverterTest, WheelChannelsByWheelType)
          {onWheel(1), Channel("Turn", Command("SetWheelFrameSpeed", 0, 255, 0, R"(WheelIndex="1")"))},
          ": Intensity(2) RGobo(0) Attribute 1(1) "},
         {"undeclared wheel", Wheel(1, gobo), {onWheel(3)}, ": Intensity(1) Attribute 1(0) "},
+        {"unused wheels between",
+         Wheel(1, filter) + Wheel(2, filter) + Wheel(4, gobo) + Wheel(3, filter) + Wheel(5, filter),
+         {onWheel(3), onWheel(1)},
+         ": Intensity(2) Color Wheel(1) Color Wheel 2(0) "},
         {"four prisms",
          Wheel(1, "", "Prism") + Wheel(2, "", "Prism") + Wheel(3, "", "Prism") + Wheel(4, "", "Prism"),
          {onWheel(1), onWheel(2), onWheel(3), onWheel(4)},
@@ -279,6 +285,29 @@ TEST(ConverterTest, WheelChannelsByWheelType)
             Aperture() + c.wheels + Mode("Standard", QStringList(c.channels) << Simple("I", kIntensity))));
         EXPECT_EQ(converted.fixtureClass ? Cells(OnlyMode(converted)) : converted.fault, c.result);
     }
+}
+
+// Many declared wheels and many modes: only the wheels that channels use cost time.
+TEST(ConverterTest, UnusedWheelsDoNotSlowEveryMode)
+{
+    RedFilterMap const map;
+    QString const filter =
+        QStringLiteral(R"(<Filter Identifier="%1" Brand="Lee" Name="Red"/>)").arg(kRedFilter);
+    QString wheels = Wheel(1, filter);
+    for (int index = 2; index <= 40000; ++index)
+        wheels += QStringLiteral(R"(<Wheel Index="%1"><Slots/></Wheel>)").arg(index);
+    QString modes;
+    for (int mode = 0; mode < 400; ++mode)
+        modes += Mode(QStringLiteral("M%1").arg(mode),
+                      {Channel("Colour", Position(1, 0, 255, "1", "1")), Simple("I", kIntensity)});
+    QElapsedTimer timer;
+    timer.start();
+    Converted const converted = Convert(Fixture(Aperture() + wheels + modes));
+    qint64 const elapsed = timer.elapsed();
+    ASSERT_TRUE(converted.fixtureClass) << converted.fault;
+    EXPECT_EQ(converted.fixtureClass->mDefn.GetModeCount(), 400u);
+    EXPECT_EQ(Cells(*converted.fixtureClass->mDefn.GetMode(399)), ": Intensity(1) Color Wheel(0) ");
+    EXPECT_LT(elapsed, 8000) << "every wheel was visited for every mode";
 }
 
 TEST(ConverterTest, ColourWheelListFromSlots)

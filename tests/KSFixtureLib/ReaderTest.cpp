@@ -7,6 +7,7 @@
 #include "KSFixtureLib/CefXmlValues.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <sstream>
 
@@ -77,6 +78,68 @@ TEST(ReaderTest, FilesThatDoNotReadAddNothing)
     CefFile const empty(QStringLiteral("<Library><Other/></Library>"));
     EXPECT_TRUE(lxe::CEFFixtureReader::ProcessCefFixtureFile(empty.Path(), results));
     EXPECT_TRUE(results.empty());
+}
+
+QByteArray NestedElements(int levels)
+{
+    return QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels);
+}
+
+// A file as large as the cap allows, without writing its bytes.
+QString SparseFile(QTemporaryDir const& dir, qint64 size)
+{
+    QString const path = dir.filePath(QStringLiteral("sparse.cef"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Library>");
+    EXPECT_TRUE(file.resize(size));
+    return path;
+}
+
+TEST(ReaderTest, RefusedFilesSayWhyAndAddNothing)
+{
+    QByteArray const fixtureStart = DimmerFixture().toUtf8().left(DimmerFixture().indexOf(QLatin1Char('>')) + 1);
+    QByteArray hugeFixture = fixtureStart + "<Notes>";
+    hugeFixture += QByteArray(int(lxe::CefXmlLoader::kMaxFixtureCharacters), 'n') + "</Notes></Fixture>";
+    struct Case {
+        char const* name;
+        QByteArray xml;
+        char const* reason;
+    };
+    Case const cases[] = {
+        {"nesting at the root", NestedElements(25000), "nested deeper than 32 levels at line 1"},
+        {"nesting inside a fixture",
+         "<Library>\n" + fixtureStart + NestedElements(6000) + "</Fixture></Library>",
+         "nested deeper than 32 levels at line 2"},
+        {"invalid UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Library>\n<F N=\"\xff\"/></Library>",
+         "the text is not valid UTF-8 at line 3"},
+        {"entity declarations", "<!DOCTYPE L [<!ENTITY e \"x\">]>\n<L>&e;</L>",
+         "entity declarations are not accepted"},
+        {"one huge fixture", "<Library>" + DimmerFixture().toUtf8() + hugeFixture + "</Library>",
+         "a Fixture element is larger than 32 MiB"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CefFile const file(c.xml);
+        std::vector<lxe::FixtureResult> results;
+        QString error;
+        EXPECT_FALSE(lxe::CEFFixtureReader::ProcessCefFixtureFile(file.Path(), results, &error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+        EXPECT_TRUE(results.empty());
+        std::ostringstream report;
+        bool smokeHaze = true;
+        EXPECT_FALSE(lxe::CEFFixtureReader::IsSmokeHaze(file.Path(), smokeHaze, report));
+        EXPECT_FALSE(smokeHaze);
+    }
+
+    QTemporaryDir dir;
+    QString const sparse = SparseFile(dir, lxe::CefXmlLoader::kMaxFileBytes + 1);
+    std::vector<lxe::FixtureResult> results;
+    QString error;
+    EXPECT_FALSE(lxe::CEFFixtureReader::ProcessCefFixtureFile(sparse, results, &error));
+    EXPECT_EQ(error, QStringLiteral("the file is larger than 1024 MiB"));
+    EXPECT_FALSE(lxe::CEFFixtureReader::ProcessCefFixtureFile(QStringLiteral("/nonexistent/f.cef"), results, &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(ReaderTest, ResultsAreAppended)

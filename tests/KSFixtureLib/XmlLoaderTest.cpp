@@ -39,6 +39,16 @@ QByteArray RepeatedExpansion()
     return xml + "</r>";
 }
 
+QByteArray Nested(int levels, QByteArray const& outer = {})
+{
+    QByteArray xml;
+    for (int i = 0; i < levels; ++i)
+        xml += "<a>";
+    for (int i = 0; i < levels; ++i)
+        xml += "</a>";
+    return outer.isEmpty() ? xml : "<" + outer + ">" + xml + "</" + outer + ">";
+}
+
 TEST(XmlLoaderTest, HostileDocumentsAreRefusedQuicklyWithBoundedMemory)
 {
     struct Case {
@@ -51,6 +61,8 @@ TEST(XmlLoaderTest, HostileDocumentsAreRefusedQuicklyWithBoundedMemory)
         {"parameter entity", "<!DOCTYPE r [<!ENTITY % p \"<!ENTITY a 'x'>\"> %p;]><r>&a;</r>"},
         {"external entity", "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>"},
         {"not well-formed", "<r><a></r>"},
+        {"deeply nested", Nested(25000)},
+        {"one level too deep", Nested(CefXmlLoader::kMaxDepth, "r")},
         {"empty", ""},
     };
     for (Case const& c : cases) {
@@ -68,9 +80,40 @@ TEST(XmlLoaderTest, HostileDocumentsAreRefusedQuicklyWithBoundedMemory)
     }
 }
 
+TEST(XmlLoaderTest, RefusalsSayWhy)
+{
+    struct Case {
+        char const* name;
+        QByteArray xml;
+        char const* reason;
+    };
+    Case const cases[] = {
+        {"depth", "<r>\n" + Nested(100), "elements are nested deeper than 32 levels at line 2"},
+        {"encoding", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n<a N=\"\xc3\x28\"/></r>",
+         "the text is not valid UTF-8 at line 3"},
+        {"entities", "<!DOCTYPE r [\n<!ENTITY a \"x\">]><r>&a;</r>", "entity declarations are not accepted at line 2"},
+        {"not well-formed", "<r>\n<a></r>", "at line 2"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDomDocument document;
+        QString error;
+        EXPECT_FALSE(CefXmlLoader::Load(c.xml, document, &error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+    }
+}
+
+TEST(XmlLoaderTest, DocumentsAtTheDepthLimitLoad)
+{
+    QDomDocument document;
+    QString error;
+    EXPECT_TRUE(CefXmlLoader::Load(Nested(CefXmlLoader::kMaxDepth - 1, "r"), document, &error))
+        << error.toStdString();
+}
+
 TEST(XmlLoaderTest, OversizedDeviceIsRefusedUnread)
 {
-    QByteArray big(int(CefXmlLoader::kMaxFileBytes) + 1, ' ');
+    QByteArray big(int(CefXmlLoader::kMaxDomBytes) + 1, ' ');
     big.prepend("<r/>");
     QBuffer buffer(&big);
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));

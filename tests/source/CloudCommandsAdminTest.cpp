@@ -155,12 +155,52 @@ TEST_F(CloudCommandsAdminTest, UploadCefReportsItsFailuresInOneLine)
     host.log.messages.clear();
     WriteFile(host.openFile, QStringLiteral("<Library><Fixture></Library>"));
     commands.OnCmUploadCef();
-    EXPECT_EQ(host.log.messages, (std::vector<Message>{{"CEF, unable to process the file", true, true}}));
+    EXPECT_EQ(host.log.messages,
+              (std::vector<Message>{
+                  {"CEF, unable to process the file: Opening and ending tag mismatch at line 1", true, true}}));
 
     host.openFile = QString();
     host.log.messages.clear();
     commands.OnCmUploadCef();
     EXPECT_TRUE(host.log.messages.empty()) << "a cancelled file dialog does nothing";
+}
+
+TEST_F(CloudCommandsAdminTest, UploadCefSaysWhyAFileIsRefused)
+{
+    host.Connect(selected);
+    QTemporaryDir folder;
+    host.openFile = folder.filePath(QStringLiteral("deep.cef"));
+    QFile file(host.openFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Library>\n<Fixture>" + QByteArray("<a>").repeated(6000) + QByteArray("</a>").repeated(6000)
+               + "</Fixture></Library>");
+    file.close();
+    commands.OnCmUploadCef();
+    EXPECT_EQ(host.log.messages,
+              (std::vector<Message>{{"CEF, unable to process the file: elements are nested deeper than 32 levels "
+                                     "at line 2",
+                                     true,
+                                     true}}));
+}
+
+// A large file shows how far it got on the bar, which is free again afterwards.
+TEST_F(CloudCommandsAdminTest, UploadCefShowsProgressOnALargeFile)
+{
+    host.Connect(selected);
+    QTemporaryDir folder;
+    host.openFile = folder.filePath(QStringLiteral("large.cef"));
+    QStringList fixtures;
+    for (int i = 0; i < 400; ++i)
+        fixtures << cef_test::Fixture(QStringLiteral("<Class>Laser</Class><Notes>%1</Notes>")
+                                          .arg(QString(16 * 1024, QLatin1Char('n'))));
+    WriteFile(host.openFile, cef_test::Document(fixtures));
+    QSignalSpy progress(&host.bar, &QProgressBar::valueChanged);
+    commands.OnCmUploadCef();
+    EXPECT_GT(progress.count(), 1);
+    EXPECT_TRUE(host.bar.isHidden());
+    EXPECT_FALSE(host.Activity().IsProgressBarTaken());
+    ASSERT_EQ(host.log.messages.size(), 1u);
+    EXPECT_EQ(host.log.messages[0].text.rfind("CEF Error: Unsupported Fixture, Unsupported Fixture", 0), 0u);
 }
 
 TEST_F(CloudCommandsAdminTest, UploadCefWhileAnUploadRunsSaysSoInTheLogOnly)
@@ -211,7 +251,7 @@ TEST_F(CloudCommandsAdminTest, UploadCefDirectoryGoesFileByFileWithProgress)
     EXPECT_EQ(texts,
               (std::vector<std::string>{"CEF, unable to process \"a.cef\" ERROR\n",
                                         "CEF, unable to process \"a.cef\" Error: ASSERT failed\n",
-                                        "CEF, unable to process \"c.cef\"\n"}));
+                                        "CEF, unable to process \"c.cef\": Opening and ending tag mismatch at line 1\n"}));
     ASSERT_TRUE(cloud_test::WaitFor([&] { return host.finished == 1; }, 10000));
     EXPECT_EQ(UploadRequests(selected.server).size(), 6u) << "both converted fixtures in one upload";
 }

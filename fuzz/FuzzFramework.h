@@ -5,9 +5,12 @@
 // stops the run (libFuzzer then keeps the input).
 
 #include "CAF/CAFCore/CafCore.h"
+#include "CAF/Client/CafIds.h"
 #include "MacWin/my_windows.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace fuzzing {
 
@@ -32,6 +35,47 @@ inline void Check(bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+// A fresh folder in memory for the files a target writes anew at every
+// input; removed at exit.
+class TempFolder {
+public:
+    explicit TempFolder(std::string const& name)
+    {
+        std::string pattern = "/dev/shm/" + name + "-XXXXXX";
+        Check(mkdtemp(pattern.data()) != nullptr);
+        mPath = pattern;
+    }
+    TempFolder(TempFolder const&) = delete;
+    TempFolder& operator=(TempFolder const&) = delete;
+    ~TempFolder() { std::filesystem::remove_all(mPath); }
+    std::string const& Path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
+// The number of DynIds the framework has given so far.
+inline unsigned int GivenDynIds()
+{
+    IDynamicIdFactory* factory = IDynamicIdFactoryAccessor::Get();
+    _GUID const* guid = nullptr;
+    unsigned int count = 0;
+    while (count <= 0xFFFF && SUCCEEDED(factory->GetGuid(static_cast<unsigned short>(count), &guid)))
+        ++count;
+    return count;
+}
+
+// Reading outside input must leave the process-wide DynId table alone, or
+// inputs would change what later inputs meet. The program's own ids are made
+// on first use, so a few more than at the start are allowed.
+inline void CheckFewDynIdsGiven(unsigned int atStart)
+{
+    constexpr unsigned int kProgramIds = 256;
+    _GUID const* guid = nullptr;
+    Check(FAILED(IDynamicIdFactoryAccessor::Get()->GetGuid(static_cast<unsigned short>(atStart + kProgramIds),
+                                                           &guid)));
 }
 
 } // namespace fuzzing

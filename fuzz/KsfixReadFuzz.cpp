@@ -2,7 +2,8 @@
 // crash, leak, throw or reach an assertion; a class that reads must report on
 // itself and write out as a file that reads back to the same identity. Older
 // definition records keep modes unnamed where the current one names them, so
-// from the second file on, files and classes must stay the same.
+// from the second file on, files and classes must stay the same. No file may
+// enter a GUID into the process-wide table.
 #include "FuzzFramework.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "util/COMPtr.h"
@@ -14,7 +15,9 @@
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
     fuzzing::StartFrameworkOnce();
+    static const unsigned int atStart = fuzzing::GivenDynIds();
     const COMPtr<lxe::FixtureClass> fixtureClass(lxe::FixtureClass::ReadKSFIX(data, size));
+    fuzzing::CheckFewDynIdsGiven(atStart);
     if (!fixtureClass.IsValid())
         return 0;
     std::ostringstream report;

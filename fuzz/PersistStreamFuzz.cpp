@@ -2,7 +2,10 @@
 // data would be: header and maps, then objects of the persistable test class,
 // strings, ids and variants, until the stream fails. Nothing may crash, leak
 // or reach an assertion; every node read must write out and read back as the
-// same graph, shared children still shared.
+// same graph, shared children still shared. No input may enter a GUID into
+// the process-wide table.
+#include "FuzzFramework.h"
+
 #include "CAF/CAFCore/CafCore.h"
 #include "CAF/CAFCore/Persist/CAFStreams.h"
 #include "CAF/CAFCore/Persist/MemStreams.h"
@@ -111,6 +114,7 @@ void ReadItems(CAF::InStream& in, std::vector<COMPtr<TestNode>>& nodes)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool started = StartFramework();
+    static const unsigned int atStart = fuzzing::GivenDynIds();
     (void)started;
     std::vector<COMPtr<TestNode>> nodes;
     try {
@@ -120,8 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadItems(in, nodes);
     } catch (CAF::XCAF const&) {
         // Refused maps or records: no objects from this stream.
+        fuzzing::CheckFewDynIdsGiven(atStart);
         return 0;
     }
     CheckRoundTrip(nodes);
+    fuzzing::CheckFewDynIdsGiven(atStart);
     return 0;
 }

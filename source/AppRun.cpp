@@ -5,6 +5,7 @@
 #include "CAF/Client/CAFObjectDiags.h"
 #include "CAF/Client/CAFSubject.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
 #include "MacWin/my_windows.h"
 #include "source/SentryIntegration/SentryConfigProvider.h"
 #include "source/SentryIntegration/SentryWrapper.h"
@@ -152,6 +153,11 @@ void ApplyFixtureCipherKey()
     lxe::FixtureClass::SetCipherKey(key);
 }
 
+void ApplyCacheLimit()
+{
+    lxe::LocalFixtureDB::SetMaxDefinitionBytes(GlobalSettings::getValue<int>("CacheDefinitionMaxBytes"));
+}
+
 void ProtectSettingsFile()
 {
     const QString path = QSettings().fileName();
@@ -172,6 +178,7 @@ int run(QApplication& application, RunOptions const& options)
     if (options.startFramework)
         StartFramework();
     ApplyFixtureCipherKey();
+    ApplyCacheLimit();
     ProtectSettingsFile();
     RegisterEditorPanels();
 

@@ -116,7 +116,9 @@ const GlobalSettings::Private::SettingRows& GlobalSettings::Private::systemRows(
         // Network limits of the fixture server client.
         Int("SyncRequestTimeoutMs", 30000),
         Int("UploadRequestTimeoutMs", 60000),
-        Int("ServerReplyMaxBytes", 64 * 1024 * 1024),
+        Int("ServerReplyMaxBytes", 32 * 1024 * 1024),
+        // A cached fixture definition larger than this is taken as damaged.
+        Int("CacheDefinitionMaxBytes", 8 * 1024 * 1024),
         // The key of the enciphered fixture text; the deployment may replace it.
         Bytes("FixtureCipherKey",
               QByteArray(reinterpret_cast<const char*>(lxe::kDefaultFixtureCipherKey.data()),

@@ -39,7 +39,7 @@ quint32 ReadId(QNetworkReply* reply)
     const std::string text = AnsweredText(reply);
     jsonxx::Object object;
     quint32 id = 0;
-    if (HasErrorMarker(text) || !object.parse(text) || !object.has<jsonxx::Boolean>("success")
+    if (HasErrorMarker(text) || !ParseCloudObject(text, object) || !object.has<jsonxx::Boolean>("success")
         || !ReadCloudNumber(object, "ID", std::numeric_limits<qint32>::max(), id) || id == 0)
         throw XCloudDB();
     return id;
@@ -49,7 +49,7 @@ quint32 ReadId(QNetworkReply* reply)
 bool ParseSuccess(std::string const& text, bool& success)
 {
     jsonxx::Object object;
-    if (!object.parse(text) || !object.has<jsonxx::Boolean>("success"))
+    if (!ParseCloudObject(text, object) || !object.has<jsonxx::Boolean>("success"))
         return false;
     success = object.get<jsonxx::Boolean>("success");
     return true;

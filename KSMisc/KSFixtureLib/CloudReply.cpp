@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace lxe {
 
 CloudReplyWatch* CloudReplyWatch::Attach(QNetworkReply* reply, const CloudRequestOptions& options)
@@ -69,14 +71,36 @@ CloudReply ReadCloudReply(QNetworkReply* reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299)
         return Failed(QStringLiteral("HTTP status %1").arg(status));
-    QByteArray body = reply->readAll();
-    const int zero = body.indexOf('\0');
-    if (zero >= 0)
-        body.truncate(zero);
+    // Read straight into the text, so the body is held once.
     CloudReply result;
     result.status = CloudReplyStatus::Answered;
-    result.text = body.toStdString();
+    result.text.resize(static_cast<std::size_t>(std::max<qint64>(0, reply->bytesAvailable())));
+    const qint64 got = reply->read(result.text.data(), static_cast<qint64>(result.text.size()));
+    result.text.resize(static_cast<std::size_t>(std::max<qint64>(0, got)));
+    result.text.resize(std::min(result.text.size(), result.text.find('\0')));
     return result;
+}
+
+// A real reply holds at most a batch of records of a dozen members each, so
+// a text with far more JSON values is refused before a tree is built for it:
+// what the parse holds stays near the text's own size.
+bool ParseCloudObject(const std::string& text, jsonxx::Object& object)
+{
+    std::size_t values = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            inString = escaped || c != '"';
+            escaped = !escaped && c == '\\';
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == ',' || c == ':' || c == '[' || c == '{') {
+            if (++values > kMaxCloudReplyValues)
+                return false;
+        }
+    }
+    return object.parse(text);
 }
 
 CAF::String CloudText(const std::string& utf8)

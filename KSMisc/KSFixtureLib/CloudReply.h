@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QtGlobal>
 
+#include <cstddef>
 #include <string>
 
 class QNetworkReply;
@@ -53,6 +54,13 @@ struct CloudReply {
 
 // Reads a finished reply (null counts as a network failure).
 CloudReply ReadCloudReply(QNetworkReply* reply);
+
+// Far more JSON values than any real reply holds.
+constexpr std::size_t kMaxCloudReplyValues = 16384;
+
+// The text as one JSON object, refused unparsed when it holds more values
+// than kMaxCloudReplyValues.
+bool ParseCloudObject(const std::string& text, jsonxx::Object& object);
 
 // The refusal marker of the protocol: "ERROR" anywhere, case-sensitive.
 bool HasErrorMarker(const std::string& text);

@@ -10,10 +10,13 @@
 
 namespace lxe {
 
+constexpr qint64 kDefaultMaxReplyBytes = 32 * 1024 * 1024;
+
 struct CloudRequestOptions {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     int timeoutMs = 30000;
-    qint64 maxReplyBytes = 64 * 1024 * 1024;
+    // A batch of 20 large fixtures in their enciphered form, with room to spare.
+    qint64 maxReplyBytes = kDefaultMaxReplyBytes;
 };
 
 } // namespace lxe

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace lxe {
 
@@ -168,7 +169,7 @@ void CloudSyncLogic::EndCycle()
 std::string CloudSyncLogic::ReadBody(const char* step)
 {
     TraceCloud(step);
-    const CloudReply reply = ReadCloudReply(mReply);
+    CloudReply reply = ReadCloudReply(mReply);
     if (reply.status == CloudReplyStatus::NetworkFailure) {
         TraceCloud(std::string("Network failure: ") + reply.failure.toStdString());
         throw XCloudNetwork();
@@ -179,7 +180,7 @@ std::string CloudSyncLogic::ReadBody(const char* step)
         TraceCloud("Reply larger than allowed, sync cycle ended");
         throw XCloudDB();
     }
-    return reply.text;
+    return std::move(reply.text);
 }
 
 void CloudSyncLogic::Refuse(const std::string& text, const char* what)
@@ -193,7 +194,7 @@ int CloudSyncLogic::ReadVersion(const std::string& text)
 {
     jsonxx::Object object;
     quint32 version = 0;
-    if (!object.parse(text) || !object.has<jsonxx::Boolean>("success")
+    if (!ParseCloudObject(text, object) || !object.has<jsonxx::Boolean>("success")
         || !ReadCloudNumber(object, "version", kMaxId, version))
         Refuse(text, "version reply");
     if (!object.get<jsonxx::Boolean>("success")) {
@@ -290,7 +291,7 @@ int CloudSyncLogic::ProcessEntities(const std::string& text, const Entity& entit
 {
     TraceCloud(entity.process);
     jsonxx::Object object;
-    if (!object.parse(text) || !object.has<jsonxx::Array>("data"))
+    if (!ParseCloudObject(text, object) || !object.has<jsonxx::Array>("data"))
         Refuse(text, "batch reply");
     const jsonxx::Array& data = object.get<jsonxx::Array>("data");
     TraceCloud(QString::fromLatin1(entity.received).arg(data.size()).toStdString());
@@ -397,7 +398,7 @@ void CloudSyncLogic::ProcessFixtures(const std::string& text)
 {
     TraceCloud("ProcessFixtures");
     jsonxx::Object object;
-    if (!object.parse(text) || !object.has<jsonxx::Array>("data"))
+    if (!ParseCloudObject(text, object) || !object.has<jsonxx::Array>("data"))
         Refuse(text, "fixture batch");
     const jsonxx::Array& data = object.get<jsonxx::Array>("data");
     TraceCloud("ProcessFixtures: recieved " + std::to_string(data.size()) + " fixtures");

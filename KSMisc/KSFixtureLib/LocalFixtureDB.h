@@ -20,6 +20,8 @@ public:
     ~LocalFixtureDB() override;
 
     static int GetAppSchemaVersion();
+    // Stored definitions larger than this are taken as damaged, in every cache.
+    static void SetMaxDefinitionBytes(qint64 bytes) { LocalFixtureDBImpl::SetMaxDefinitionBytes(bytes); }
 
     // ---- FixtureStore
     std::vector<sys::ClassId> GetFixturesClassIds() override;

@@ -31,6 +31,9 @@ namespace lxe {
 class AttrValueRange;
 class FixtureAttribute;
 
+// The default bound of a stored definition ("CacheDefinitionMaxBytes").
+constexpr qint64 kDefaultMaxDefinitionBytes = 8 * 1024 * 1024;
+
 class LocalFixtureDBImpl {
 public:
     // Opens or creates the file; throws a std::string "LocalDB - ..." text
@@ -73,8 +76,12 @@ public:
     std::vector<FixtureIndexEntry> GetIndex();
     std::vector<FixtureIndexEntry> GetIndex(ManufacturerId id);
     std::vector<ManufacturerIndexEntry> GetManufacturerIndex();
+    // A stored definition larger than the bound is refused, undecoded, as damaged.
     COMPtr<IFixtureClass> GetClass(FixtureId id);
     COMPtr<IFixtureClass> GetClass(sys::ClassId const& id);
+    // The bound of every cache in the process; the shell sets it from its settings.
+    static void SetMaxDefinitionBytes(qint64 bytes);
+    static qint64 MaxDefinitionBytes();
     // By the GUID's text, compared exactly.
     bool Exists(QString const& guid);
     std::vector<sys::ClassId> GetFixturesClassIds();

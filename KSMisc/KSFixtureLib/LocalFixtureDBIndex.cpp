@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace lxe {
@@ -172,6 +173,31 @@ std::vector<ManufacturerIndexEntry> LocalFixtureDBImpl::GetManufacturerIndex()
 
 // ---- classes
 
+namespace {
+
+// As large as a big fixture's enciphered form may be, many times over.
+std::atomic<qint64> gMaxDefinitionBytes{kDefaultMaxDefinitionBytes};
+
+// The blob comes only when it is within the bound; its length alone otherwise.
+QString ClassQuery(char const* condition)
+{
+    return QStringLiteral("select id, format, modver, length(data) as size, "
+                          "case when length(data) <= :max then data end as data from fixture where ")
+        + QLatin1String(condition);
+}
+
+} // namespace
+
+void LocalFixtureDBImpl::SetMaxDefinitionBytes(qint64 bytes)
+{
+    gMaxDefinitionBytes = bytes;
+}
+
+qint64 LocalFixtureDBImpl::MaxDefinitionBytes()
+{
+    return gMaxDefinitionBytes;
+}
+
 COMPtr<IFixtureClass> LocalFixtureDBImpl::GetClass(FixtureId id)
 {
     if (id.GetIndex() > static_cast<std::uint64_t>(kMaxId))
@@ -179,7 +205,7 @@ COMPtr<IFixtureClass> LocalFixtureDBImpl::GetClass(FixtureId id)
     const std::lock_guard<std::recursive_mutex> lock(mMutex);
     try {
         QSqlQuery query(Connection());
-        query.prepare(QStringLiteral("select id, format, modver, data from fixture where id = :id"));
+        query.prepare(ClassQuery("id = :id"));
         query.bindValue(QStringLiteral(":id"), static_cast<qlonglong>(id.GetIndex()));
         return ReadClass(query);
     } catch (XLocalDB const&) {
@@ -192,7 +218,7 @@ COMPtr<IFixtureClass> LocalFixtureDBImpl::GetClass(sys::ClassId const& id)
     const std::lock_guard<std::recursive_mutex> lock(mMutex);
     try {
         QSqlQuery query(Connection());
-        query.prepare(QStringLiteral("select id, format, modver, data from fixture where guid = :guid"));
+        query.prepare(ClassQuery("guid = :guid"));
         query.bindValue(QStringLiteral(":guid"), QString::fromLatin1(id.c_str()));
         return ReadClass(query);
     } catch (XLocalDB const&) {
@@ -202,8 +228,15 @@ COMPtr<IFixtureClass> LocalFixtureDBImpl::GetClass(sys::ClassId const& id)
 
 COMPtr<IFixtureClass> LocalFixtureDBImpl::ReadClass(QSqlQuery& query)
 {
+    const qint64 max = MaxDefinitionBytes();
+    query.bindValue(QStringLiteral(":max"), static_cast<qlonglong>(max));
     if (!query.exec() || !query.isSelect() || !query.next())
         return nullptr;
+    const qint64 size = query.value(QStringLiteral("size")).toLongLong();
+    if (size > max) {
+        TraceLocalDB("fixture definition of " + std::to_string(size) + " bytes refused as damaged");
+        return nullptr;
+    }
     bool ok = false;
     const std::int64_t format = query.value(QStringLiteral("format")).toLongLong(&ok);
     const int modVersion = std::max(0, query.value(QStringLiteral("modver")).toInt());

@@ -4,6 +4,8 @@
 #include "sys/ReplaceFile.h"
 #include "util/IniParser.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +14,16 @@ namespace cj::tracesys {
 namespace {
 
 const char kSection[] = "tracegroups";
+// The program's names are a few short elements. Every ancestor of a name is
+// created with its full name, so a long or deep one from the file would cost
+// the square of its length, in memory and in the file written back.
+constexpr std::size_t kMaxNameLength = 256;
+constexpr std::ptrdiff_t kMaxNameDepth = 16;
+
+bool UsableName(const std::string& name)
+{
+    return name.size() <= kMaxNameLength && std::count(name.begin(), name.end(), '.') < kMaxNameDepth;
+}
 
 // False leaves the document as unusable as a missing file.
 bool ParseFile(const std::string& path, utl::parse::IniOptions& options)
@@ -29,22 +41,28 @@ bool ParseFile(const std::string& path, utl::parse::IniOptions& options)
 
 } // namespace
 
-void ReadTraceConfig(const std::string& path, TraceGroups& groups)
+std::size_t ReadTraceConfig(const std::string& path, TraceGroups& groups)
 {
     utl::parse::IniOptions options;
     if (!ParseFile(path, options)) {
         groups.UpdateEnabledCache();
-        return;
+        return 0;
     }
     const utl::parse::IniSection* section = options.GetSection(kSection);
     if (section == nullptr)
-        return;
+        return 0;
+    std::size_t ignored = 0;
     for (const auto& [name, value] : section->mValues) {
+        if (!UsableName(name)) {
+            ++ignored;
+            continue;
+        }
         bool* enabled = nullptr;
         const std::uint32_t groupId = groups.ResolveGroup(name.c_str(), &enabled, false);
         groups.EnableGroup(groupId, value == "true");
     }
     groups.UpdateEnabledCache();
+    return ignored;
 }
 
 bool WriteTraceConfig(const std::string& path, const TraceGroups& groups)

@@ -9,12 +9,15 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace cj::tracesys {
 
 namespace {
 
 using Lock = std::lock_guard<sys::CriticalSection>;
+
+constexpr std::uint32_t kWarningSeverity = 2;
 
 template <class T>
 T* Lookup(const utl::HandleLookup<unsigned int, T>& array, unsigned int h)
@@ -55,7 +58,13 @@ void TraceSys::Setup(const TraceSetup& setup)
     mEnableAppLog = setup.enableAppLog;
     mEnableBootLog = setup.enableBootLog;
     mSetupDone = true;
-    ReadTraceConfig(TraceConfigPath(), mGroups);
+    const std::size_t ignored = ReadTraceConfig(TraceConfigPath(), mGroups);
+    if (ignored != 0) {
+        bool* enabled = nullptr;
+        const std::string text =
+            "trace.ini: " + std::to_string(ignored) + " group names too long or too deep ignored";
+        Trace(mGroups.ResolveGroup("bootlog", &enabled, true), kWarningSeverity, text.c_str());
+    }
 }
 
 void TraceSys::Trace(std::uint32_t groupId, std::uint32_t severity, const char* text)

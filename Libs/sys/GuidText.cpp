@@ -22,7 +22,8 @@ const char* ValidUuidBody(const char* text)
     const char* body = nullptr;
     if (length == platform::kUuidTextLength)
         body = text;
-    if (length == platform::kUuidTextLength + 2)
+    // The long form is the braced one; other outer characters are no GUID text.
+    if (length == platform::kUuidTextLength + 2 && text[0] == '{' && text[length - 1] == '}')
         body = text + 1;
     return body && IsUuidBody(body) ? body : nullptr;
 }

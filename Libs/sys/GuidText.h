@@ -18,8 +18,8 @@ namespace sys {
 // The caller guarantees that 36 characters are there.
 bool IsUuidBody(const char* text);
 
-// The valid 36-character body of a GUID text of 36 characters, or of 38 whose
-// first and last are not examined; null for a null pointer or anything else.
+// The valid 36-character body of a GUID text of 36 characters, or of 38 in
+// braces; null for a null pointer or anything else.
 const char* ValidUuidBody(const char* text);
 
 void ConvertFromGUID(CFUUIDBytes& out, const _GUID& in);

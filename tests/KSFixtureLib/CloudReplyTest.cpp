@@ -67,6 +67,41 @@ TEST(CloudReplyTest, NumberMembersMustBeStrings)
     EXPECT_FALSE(lxe::ReadCloudNumber(object, "missing", INT_MAX, value));
 }
 
+// A reply's tree is built only for a text with no more values than a real
+// reply holds; separators inside strings are text.
+TEST(CloudReplyTest, ParsesOnlyTextsOfRealisticShape)
+{
+    std::string many = R"({"data":[)";
+    for (std::size_t i = 0; i < lxe::kMaxCloudReplyValues; ++i)
+        many += "0,";
+    const std::string tooMany = many + "0]}";
+    many.resize(many.size() - 4 * 2 - 1);
+    many += "]}";
+    const std::string commasInText = R"({"a":")" + std::string(100000, ',') + R"(\",:[{"})";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool parsed;
+    };
+    const Case kCases[] = {
+        {"reply", R"({"success":true,"version":"12"})", true},
+        {"values up to the bound", many, true},
+        {"one value more", tooMany, false},
+        {"separators inside a string", commasInText, true},
+        {"not JSON", "[", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        jsonxx::Object object;
+        EXPECT_EQ(lxe::ParseCloudObject(c.text, object), c.parsed);
+    }
+}
+
+TEST(CloudReplyTest, DefaultCapHoldsABatchOfLargeFixtures)
+{
+    EXPECT_EQ(lxe::CloudRequestOptions().maxReplyBytes, 32 * 1024 * 1024);
+}
+
 class CloudReplyServerTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -153,6 +153,26 @@ TEST_F(LocalDBIndexTest, DamagedStoredClassesGiveNull)
     }
 }
 
+// A definition past the bound is damaged data, refused before it is decoded,
+// even when it would decode.
+TEST_F(LocalDBIndexTest, DefinitionsLargerThanTheBoundGiveNull)
+{
+    EXPECT_EQ(lxe::LocalFixtureDBImpl::MaxDefinitionBytes(), 8 * 1024 * 1024);
+    const COMPtr<lxe::FixtureClass> big = MakeClass("Big", ModesOf({8}));
+    big->UploadState().mImportText.assign(300000, 'x');
+    ASSERT_TRUE(mDb->AddFixture(RowOf(*big, 11, 7)));
+    const qint64 size = static_cast<qint64>(big->AsEncryptedHex().utf8StdString().size());
+    struct Restore {
+        ~Restore() { lxe::LocalFixtureDB::SetMaxDefinitionBytes(lxe::kDefaultMaxDefinitionBytes); }
+    } restore;
+    lxe::LocalFixtureDB::SetMaxDefinitionBytes(size - 1);
+    EXPECT_FALSE(mDb->GetClass(FixtureId(11)).IsValid());
+    EXPECT_FALSE(mDb->GetClass(big->mClassId).IsValid());
+    EXPECT_TRUE(mDb->GetClass(FixtureId(5)).IsValid());
+    lxe::LocalFixtureDB::SetMaxDefinitionBytes(size);
+    EXPECT_TRUE(mDb->GetClass(FixtureId(11)).IsValid());
+}
+
 TEST_F(LocalDBIndexTest, ExistsComparesGuidTextExactly)
 {
     EXPECT_TRUE(mDb->Exists(mWash->mClassId));

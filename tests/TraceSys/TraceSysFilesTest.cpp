@@ -225,3 +225,20 @@ TEST_F(TraceSysFilesTest, FourThreadsWriteWholeLines)
         ASSERT_EQ(line.substr(8), ", message " + std::to_string(next[thread]++));
     }
 }
+
+TEST_F(TraceSysFilesTest, LongAndDeepTraceIniNamesAreIgnored)
+{
+    std::string deep = "p";
+    for (int i = 1; i < 8180; ++i)
+        deep += ".p";
+    mHome.Write(kTraceIni,
+                "[tracegroups]\nmodule = false\n" + deep + " = true\n" + std::string(300, 'x')
+                    + " = true\nok.a.b = true\n");
+
+    EXPECT_EQ(Run({"group:module:1", "setup:ab", "flag:module", "flag:ok.a.b"}), "module=0\nok.a.b=0\n");
+    EXPECT_EQ(LogLines(kBootLog),
+              (Lines{"WARNING, bootlog, trace.ini: 2 group names too long or too deep ignored"}));
+    EXPECT_EQ(mHome.Read(kTraceIni),
+              "[tracegroups]\r\nbootlog = true\r\nmodule = false\r\nok = false\r\nok.a = false\r\n"
+              "ok.a.b = true\r\n\r\n");
+}

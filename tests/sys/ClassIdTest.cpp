@@ -45,7 +45,6 @@ TEST(ClassIdTest, ParsesBothTextFormsInEitherCase)
         {"braced", kBraced},
         {"bare", "01020304-0506-0708-090A-0B0C0D0E0F10"},
         {"lower case", "{01020304-0506-0708-090a-0b0c0d0e0f10}"},
-        {"other outer characters", "(01020304-0506-0708-090A-0B0C0D0E0F10)"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -64,6 +63,7 @@ TEST(ClassIdTest, TextThatIsNotGuidTextGivesTheNullGuid)
         "{0102030G-0506-0708-090A-0B0C0D0E0F10}",
         "{010203040-506-0708-090A-0B0C0D0E0F10}",
         "{{1020304-0506-0708-090A-0B0C0D0E0F10}",
+        "(01020304-0506-0708-090A-0B0C0D0E0F10)",
     };
     for (const char* text : kTexts) {
         SCOPED_TRACE(text ? text : "null");
@@ -99,7 +99,10 @@ TEST(ClassIdTest, ValidGuidTextRules)
         {"braced", kBraced, true},
         {"bare", "01020304-0506-0708-090A-0B0C0D0E0F10", true},
         {"mixed case", "01020304-0506-0708-090a-0B0c0D0E0F10", true},
-        {"outer characters not examined", "X01020304-0506-0708-090A-0B0C0D0E0F10Y", true},
+        {"other outer characters", "X01020304-0506-0708-090A-0B0C0D0E0F10Y", false},
+        {"parentheses", "(01020304-0506-0708-090A-0B0C0D0E0F10)", false},
+        {"braces the wrong way", "}01020304-0506-0708-090A-0B0C0D0E0F10{", false},
+        {"opening brace only", "{01020304-0506-0708-090A-0B0C0D0E0F10)", false},
         {"37 characters", "{01020304-0506-0708-090A-0B0C0D0E0F10", false},
         {"39 characters", "{01020304-0506-0708-090A-0B0C0D0E0F10}}", false},
         {"null", nullptr, false},

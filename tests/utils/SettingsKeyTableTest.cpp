@@ -87,7 +87,8 @@ TEST(SettingsKeyTableTest, SystemRows)
     const Case kCases[] = {
         {"SyncRequestTimeoutMs", "i", 30000},
         {"UploadRequestTimeoutMs", "i", 60000},
-        {"ServerReplyMaxBytes", "i", 64 * 1024 * 1024},
+        {"ServerReplyMaxBytes", "i", 32 * 1024 * 1024},
+        {"CacheDefinitionMaxBytes", "i", 8 * 1024 * 1024},
         {"CloudServiceUser", "7QString", QString("fixture_user")},
         {"CloudServicePassword", "7QString", QString()},
         {"DevServiceUser", "7QString", QString("QA")},

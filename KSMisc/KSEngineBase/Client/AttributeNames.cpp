@@ -163,8 +163,6 @@ constexpr std::uint32_t kTable1Size = 112;
 constexpr std::uint32_t kTable2Size = 27;
 static_assert(std::size(kNameRows) == kTable1Size + kTable2Size, "every named type has a row");
 
-// "Attr" numbers from 501 up do not name a type.
-constexpr int kAttrNumberLimit = 501;
 constexpr char kAttrPrefix[] = "Attr";
 constexpr std::size_t kAttrPrefixLength = sizeof(kAttrPrefix) - 1;
 
@@ -232,8 +230,8 @@ AttributeType AttributeNames::GetTypeFromName(char const* name)
     }
     if (name != nullptr && std::strlen(name) > kAttrPrefixLength
         && std::strncmp(name, kAttrPrefix, kAttrPrefixLength) == 0) {
-        const int number = utl::Parse::AtoiSaturated(name + kAttrPrefixLength);
-        return number < kAttrNumberLimit ? static_cast<std::uint32_t>(number) : 0u;
+        // Every number, so each type's "Attr" name reads back as that type.
+        return static_cast<std::uint32_t>(utl::Parse::AtoiSaturated(name + kAttrPrefixLength));
     }
     return 0;
 }

@@ -21,8 +21,9 @@ public:
 
     // The table name, or "Attr" and the type as a signed 32-bit number.
     static CAF::String GetDefaultAttributeName(AttributeType type);
-    // The exact (case-sensitive) table name, or "Attr<n>" with n below 501;
-    // anything else gives 0, "Undefined".
+    // The exact (case-sensitive) table name, or "Attr<n>" as type n (n read as
+    // atoi reads it, as a 32-bit two's complement); anything else gives 0,
+    // "Undefined".
     static AttributeType GetTypeFromName(char const* name);
     // The class of every type below 8192.
     static std::vector<std::uint32_t> const& GetAttrLookup();

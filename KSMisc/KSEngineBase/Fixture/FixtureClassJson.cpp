@@ -13,6 +13,7 @@
 #include "util/Parse.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -36,6 +37,19 @@ const char kPerFixture[] = "Fixture";
 const char kPerCell[] = "Cell";
 
 const char kLineEnd[] = "\r\n";
+
+// The integer part of value + 0.5, held to the 64-bit range: a word written
+// as a number too large to read back exactly (all ones, say) reads as all
+// ones, and no flag value fails the whole class.
+FixtureFlags FlagsOf(jsonxx::Number value)
+{
+    const jsonxx::Number rounded = std::trunc(value + 0.5L);
+    if (rounded >= 0x1p64L)
+        return ~FixtureFlags(0);
+    if (std::isnan(rounded) || rounded < -0x1p63L)
+        return 0;
+    return jsonxx::cjj::TruncatedTo<FixtureFlags>(rounded);
+}
 constexpr std::size_t kCipherBlock = 8;
 
 // Built once from the key, and rebuilt only by SetCipherKey at start-up; a
@@ -151,7 +165,7 @@ void FixtureClass::FromJson(jsonxx::Object const& json)
     if (json.has<std::string>(kUserName))
         mUserName = json.get<std::string>(kUserName);
     if (json.has<jsonxx::Number>(kFlags))
-        mFlags = jsonxx::cjj::RoundedTo<std::uint32_t>(json.get<jsonxx::Number>(kFlags)) & kFixtureFlagsKept;
+        mFlags = FlagsOf(json.get<jsonxx::Number>(kFlags)) & kFixtureFlagsKept;
     std::string const& manufacturer = checked.ref<std::string>(kManufacturer);
     std::string const& name = checked.ref<std::string>(kName);
     // Any other text is taken as absent.

@@ -12,7 +12,7 @@
 
 #include <exception>
 #include <fstream>
-#include <iterator>
+#include <limits>
 
 namespace lxe {
 
@@ -136,12 +136,20 @@ HRESULT FixtureClass::Read(IBinInStream* stream)
 
 FixtureClass* FixtureClass::ReadKSFIX(CAF::String const& path)
 {
+    // One buffer of the file's size, which the stream then reads in place.
     std::vector<unsigned char> bytes;
     try {
-        std::ifstream file(ToUtf8(path), std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        std::ifstream file(ToUtf8(path), std::ios::binary | std::ios::ate);
+        const std::streamoff size = file ? std::streamoff(file.tellg()) : -1;
+        // A folder reports no size, or one no stream can hold.
+        if (size <= 0 || size > std::numeric_limits<unsigned int>::max())
+            return nullptr;
+        bytes.resize(static_cast<std::size_t>(size));
+        file.seekg(0);
+        if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
+            return nullptr;
     } catch (std::exception const&) {
-        // A folder or an unreadable file: no bytes.
+        // A folder, an unreadable file or one too large to hold: no class.
         return nullptr;
     }
     return ReadKSFIX(bytes.data(), bytes.size());
@@ -149,11 +157,11 @@ FixtureClass* FixtureClass::ReadKSFIX(CAF::String const& path)
 
 FixtureClass* FixtureClass::ReadKSFIX(unsigned char const* data, std::size_t size)
 {
-    if (size == 0)
+    if (size == 0 || size > std::numeric_limits<unsigned int>::max())
         return nullptr;
-    std::vector<unsigned char> bytes(data, data + size);
     try {
-        CAF::InStream in(bytes.data(), bytes.size());
+        // The memory stream only reads the bytes.
+        CAF::InStream in(const_cast<unsigned char*>(data), size);
         if (!in.IsValid() || in->StreamState() != S_OK)
             return nullptr;
         auto* fixtureClass = new FixtureClass(0, in.GetStream());

@@ -1,6 +1,7 @@
 #include "CAF/CAFCore/CafCoreDynIdFactory.h"
 
 #include "Base/Assert.h"
+#include "CAF/Client/CafIds.h"
 #include "CAF/String/CAFString.h"
 #include "sys/ClassId.h"
 
@@ -15,6 +16,8 @@ constexpr std::uint32_t kBlockSize = 32;
 constexpr std::uint32_t kBlocksPerChunk = 50;
 constexpr std::uint16_t kNoMoreNumbers = 0xFFFF;
 constexpr std::uint32_t kLastDynId = 0xFFFF;
+// Past this the counter would reach the ids of streams, then wrap to class ids.
+constexpr std::uint32_t kRunTimeIdCount = CAFId::kFirstStreamRunTimeId - CAFId::kFirstRunTimeId;
 
 } // namespace
 
@@ -71,8 +74,18 @@ HRESULT DynamicIdFactoryImpl::ConvertCAFIDToString(std::uint32_t id, ICAFString*
 HRESULT DynamicIdFactoryImpl::AllocateCaf(std::uint32_t* id)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    *id = 0xFFF80000u + mRunTimeCounter++;
+    if (mRunTimeCounter == kRunTimeIdCount)
+        return E_FAIL;
+    *id = CAFId::kFirstRunTimeId + mRunTimeCounter++;
     return S_OK;
+}
+
+HRESULT DynamicIdFactoryImpl::FindDynamicId(const _GUID& guid, std::uint16_t* dynId)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    Node const* node = FindNode(guid);
+    *dynId = node ? node->dynId : 0;
+    return node ? S_OK : S_FALSE;
 }
 
 std::uint32_t DynamicIdFactoryImpl::GetCount() const
@@ -81,14 +94,21 @@ std::uint32_t DynamicIdFactoryImpl::GetCount() const
     return mGuids.Count();
 }
 
-bool DynamicIdFactoryImpl::Enter(const _GUID& guid, std::uint16_t& dynId)
+DynamicIdFactoryImpl::Node* DynamicIdFactoryImpl::FindNode(const _GUID& guid)
 {
     mLastBucket = guid.Data1 % mBucketCount;
     for (Node* node = mBuckets[mLastBucket]; node; node = node->next) {
-        if (IsEqualGUID(node->guid, guid)) {
-            dynId = node->dynId;
-            return true;
-        }
+        if (IsEqualGUID(node->guid, guid))
+            return node;
+    }
+    return nullptr;
+}
+
+bool DynamicIdFactoryImpl::Enter(const _GUID& guid, std::uint16_t& dynId)
+{
+    if (Node const* node = FindNode(guid)) {
+        dynId = node->dynId;
+        return true;
     }
     // GUIDs can come from files (a stream's GUID map): a full table refuses, it does not stop.
     if (mGuids.Count() > kLastDynId) {

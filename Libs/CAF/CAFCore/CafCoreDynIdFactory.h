@@ -35,6 +35,7 @@ public:
     HRESULT GetGuid(std::uint16_t dynId, const _GUID** guid) override;
     HRESULT ConvertCAFIDToString(std::uint32_t id, ICAFString** text) override;
     HRESULT AllocateCaf(std::uint32_t* id) override;
+    HRESULT FindDynamicId(const _GUID& guid, std::uint16_t* dynId) override;
 
     // The number of GUIDs entered, the null GUID included.
     std::uint32_t GetCount() const;
@@ -48,6 +49,7 @@ private:
     };
 
     bool Enter(const _GUID& guid, std::uint16_t& dynId);
+    Node* FindNode(const _GUID& guid);
     const _GUID* FindGuid(std::uint16_t dynId) const;
 
     Node** mBuckets;

@@ -31,7 +31,8 @@ DynId GetDynamicIdOf(const _GUID& guid)
 CAFId CAFId::Allocate()
 {
     std::uint32_t id = 0;
-    CAF::GetFactory()->AllocateCaf(&id);
+    const HRESULT hr = CAF::GetFactory()->AllocateCaf(&id);
+    KS_ASSERT_TEXT(SUCCEEDED(hr), "(((long)(hr)) >= 0)");
     return CAFId(id);
 }
 

@@ -27,6 +27,9 @@ class CAFId {
 public:
     static constexpr std::uint32_t kStaticBit = 0x80000000u;
     static constexpr std::uint32_t kFirstRunTimeId = 0xFFF80000u;
+    // Run-time ids from here up stand for those a stream lists (one range per
+    // stream, never allocated), so reading streams uses up no process ids.
+    static constexpr std::uint32_t kFirstStreamRunTimeId = 0xFFFC0000u;
 
     constexpr CAFId(std::uint32_t id = 0) : mId(id) {}
     CAFId(const _GUID& guid, std::uint16_t n) : mId(std::uint32_t(CAF::GetDynamicIdOf(guid)) << 16 | n) {}

@@ -20,8 +20,12 @@ struct IDynamicIdFactory : IUnknown {
     virtual HRESULT GetDynamicId(const _GUID& guid, std::uint16_t* dynId) = 0;
     virtual HRESULT GetGuid(std::uint16_t dynId, const _GUID** guid) = 0;
     virtual HRESULT ConvertCAFIDToString(std::uint32_t id, ICAFString** text) = 0;
-    // A new run-time id, 0xFFF80000 and up; never given back.
+    // A new run-time id, 0xFFF80000 up to 0xFFFBFFFF; never given back. E_FAIL
+    // once all are given: the rest of the range names the ids a stream lists.
     virtual HRESULT AllocateCaf(std::uint32_t* id) = 0;
+    // The DynId of a GUID already entered (S_OK); S_FALSE with DynId 0 for one
+    // never entered, which stays so: GUIDs from files are looked up this way.
+    virtual HRESULT FindDynamicId(const _GUID& guid, std::uint16_t* dynId) = 0;
 
 protected:
     ~IDynamicIdFactory() = default;

@@ -100,6 +100,36 @@ TEST(DynIdFactoryTest, RunTimeIdsCountUpFromFFF80000)
     }
 }
 
+// The counter stops where the ids of streams begin instead of wrapping into
+// ordinary class ids.
+TEST(DynIdFactoryTest, RunTimeIdsEndBeforeTheStreamRange)
+{
+    const auto factory = NewFactory();
+    std::uint32_t id = 0;
+    for (std::uint32_t i = 0; i < 0x40000u; ++i)
+        ASSERT_EQ(factory->AllocateCaf(&id), S_OK);
+    EXPECT_EQ(id, 0xFFFBFFFFu);
+    std::uint32_t refused = 7;
+    EXPECT_EQ(factory->AllocateCaf(&refused), E_FAIL);
+    EXPECT_EQ(refused, 7u);
+}
+
+TEST(DynIdFactoryTest, FindingEntersNothing)
+{
+    const auto factory = NewFactory();
+    std::uint16_t dynId = 0xEEEE;
+    EXPECT_EQ(factory->FindDynamicId(kA, &dynId), S_FALSE);
+    EXPECT_EQ(dynId, 0);
+    EXPECT_EQ(factory->FindDynamicId(kA, &dynId), S_FALSE);
+    EXPECT_EQ(factory->GetCount(), 1u);
+    DynIdOf(factory.Get(), kB);
+    EXPECT_EQ(factory->FindDynamicId(kB, &dynId), S_OK);
+    EXPECT_EQ(dynId, 1);
+    EXPECT_EQ(factory->FindDynamicId(kSameChainAsB, &dynId), S_FALSE);
+    EXPECT_EQ(factory->FindDynamicId(_GUID{}, &dynId), S_OK);
+    EXPECT_EQ(dynId, 0);
+}
+
 TEST(DynIdFactoryTest, IdText)
 {
     const auto factory = NewFactory();

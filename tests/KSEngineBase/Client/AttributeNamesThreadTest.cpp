@@ -22,8 +22,7 @@ TEST(AttributeNamesThreadTest, ConversionsFromSeveralThreads)
             for (std::uint32_t type = 0; type < 600; ++type) {
                 const CAF::String name = AttributeType(type).ToString();
                 const std::uint32_t back = AttributeType::FromString(name);
-                const std::uint32_t expected = type <= 500 ? type : 0;
-                if (back != expected || AttributeType::GetAttributeClass(type) > 3)
+                if (back != type || AttributeType::GetAttributeClass(type) > 3)
                     ++mismatches;
             }
         });

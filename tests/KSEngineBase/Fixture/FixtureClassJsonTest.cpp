@@ -306,6 +306,7 @@ TEST(FixtureClassJsonTest, UnreadableJson)
         {"no Id", Without("Id"), "XJson"},
         {"Id not text", With("Id", "5"), "XJson"},
         {"Id no GUID", With("Id", "\"{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8FZ}\""), "XJson"},
+        {"Id in parentheses", With("Id", "\"(0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9)\""), "XJson"},
         {"Id too long", With("Id", std::string("\"") + kClassId + "0\""), "XJson"},
         {"Id hides text behind a zero", With("Id", std::string("\"") + kClassId + "\\u0000\""), "XJson"},
         {"no Manu", Without("Manu"), "XJson"},
@@ -315,7 +316,6 @@ TEST(FixtureClassJsonTest, UnreadableJson)
         {"NumComp a number", With("NumComp", "2"), "XJson"},
         {"no Attributes", Without("Attributes"), "XJson"},
         {"Attributes not an object", With("Attributes", "[]"), "XJson"},
-        {"flags beyond any integer", With("Flags", "1e30"), "XJson"},
     };
     const unsigned int live = FixtureClass::GetLiveClassCount();
     for (const Case& c : kCases) {
@@ -480,6 +480,55 @@ TEST(FixtureClassReportTest, ShortReport)
     std::ostringstream tabs;
     lxe::StreamTabs(lxe::StreamTabs(lxe::StreamTabs(tabs, 3), 0), -2);
     EXPECT_EQ(tabs.str(), "\t\t\t");
+}
+
+// Every flag word the class can hold is written as a number its own reader
+// takes, and a number out of any integer range keeps the class readable.
+TEST(FixtureClassJsonTest, FlagWordsBeyondTheIntegerRangeReadBack)
+{
+    struct Case {
+        const char* name;
+        std::string flags;
+        lxe::FixtureFlags want;
+    };
+    const Case kCases[] = {
+        {"all ones as written", "1.844674407370955162e+19", 31},
+        {"far above", "1e30", 31},
+        {"far below", "-1e400", 0},
+        {"minus one rounds to zero", "-1", 0},
+        {"minus two is all ones", "-2", 31},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FromJsonText(With("Flags", c.flags))->mFlags, c.want);
+    }
+    const auto allOnes = FromJsonText(ClassJson());
+    allOnes->mFlags = ~lxe::FixtureFlags(0);
+    EXPECT_EQ(FromJsonText(allOnes->JsonText())->mFlags, 31u);
+    const auto back = Adopt(new FixtureClass(lxe::kFixtureFormatEncipheredHex, allOnes->AsEncryptedHex(), 0));
+    EXPECT_EQ(back->mFlags, 31u);
+}
+
+// Macro steps keep their attribute type through both text forms, also types
+// that have no table name.
+TEST(FixtureClassJsonTest, MacroStepsOfAnyTypeReadBack)
+{
+    const std::uint32_t kTypes[] = {8, 112, 500, 501, 4000, 0xFFFFFFFFu};
+    const auto source = FromJsonText(ClassJson());
+    lxe::FixtureMacro macro;
+    macro.SetName("Steps");
+    for (std::uint32_t type : kTypes)
+        macro.Add(lxe::AttributeState(type, 3));
+    source->mDefn.GetMode(0)->AddMacro(macro);
+    const auto fromJson = FromJsonText(source->JsonText());
+    const auto fromHex = Adopt(new FixtureClass(lxe::kFixtureFormatEncipheredHex, source->AsEncryptedHex(), 0));
+    for (const auto& back : {fromJson, fromHex}) {
+        lxe::FixtureMacro const* read = back->mDefn.GetMode(0)->FindMacro(CAF::String("Steps"));
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->GetStates().size(), std::size(kTypes));
+        for (std::size_t i = 0; i < std::size(kTypes); ++i)
+            EXPECT_EQ(std::uint32_t(read->GetStates()[i].GetType()), kTypes[i]);
+    }
 }
 
 } // namespace

@@ -332,6 +332,29 @@ TEST(FixtureClassRecordTest, FilesThatCannotBeRead)
     EXPECT_EQ(FixtureClass::ReadKSFIX(PathText(folder.Path())), nullptr);
 }
 
+// A saved file followed by an object map of two million empty extension names
+// (8 MB): the map costs about its bytes, and the class still reads.
+TEST(FixtureClassRecordTest, FileWithAHugeObjectMapReads)
+{
+    const TempFolder folder;
+    const fs::path path = folder.Path() / "Spot.ksfix";
+    const auto fixtureClass = FromJsonText(ClassJson());
+    std::vector<unsigned char> bytes = fixtureClass->AsKSFIX();
+    const auto mapAt = static_cast<std::uint32_t>(bytes.size());
+    const std::uint32_t kNames = 2000000;
+    for (std::uint32_t word : {mapAt, 1u, 0u, 0u, kNames, 0u - kNames})
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<unsigned char>(word >> shift));
+    std::copy(bytes.begin() + mapAt, bytes.begin() + mapAt + 4, bytes.begin() + 12);
+    bytes.erase(bytes.begin() + mapAt, bytes.begin() + mapAt + 4);
+    bytes.resize(bytes.size() + 4 * std::size_t(kNames), 0);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<char const*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    const auto back = Adopt(FixtureClass::ReadKSFIX(PathText(path)));
+    ASSERT_TRUE(back.IsValid());
+    EXPECT_EQ(back->JsonText(), fixtureClass->JsonText());
+}
+
 TEST(FixtureClassRecordTest, FailedSavesReportAndLeaveNothing)
 {
     const TempFolder folder;

@@ -17,6 +17,7 @@ constexpr unsigned int kGuidStep = 32;
 constexpr unsigned int kGuidWidth = 16;
 constexpr unsigned int kRunTimeIdWidth = 4;
 constexpr unsigned short kRunTimeListMarker = 1;
+constexpr unsigned int kMaxRunTimeIds = 0xFFFFFFFFu - CAFId::kFirstStreamRunTimeId + 1;
 
 void WriteGuid(BinOStream& out, _GUID const& guid)
 {
@@ -51,15 +52,16 @@ unsigned int GUIDMap::StreamKey(unsigned short dynId)
     IDynamicIdFactoryAccessor::Get()->GetGuid(dynId, &guid);
     // Only DynIds the factory handed out reach a stream.
     KS_ASSERT(guid != nullptr);
-    return AddGuid(*guid, dynId);
+    return AddGuid(*guid, dynId, true);
 }
 
-unsigned int GUIDMap::AddGuid(sys::ClassId const& guid, unsigned short dynId)
+unsigned int GUIDMap::AddGuid(sys::ClassId const& guid, unsigned short dynId, bool known)
 {
     const unsigned int key = mGuids.Count();
     mGuids.Add(guid);
     mDynIds.Add(dynId);
-    mKeys.Insert(dynId, dynId, key);
+    if (known)
+        mKeys.Insert(dynId, dynId, key);
     return key;
 }
 
@@ -107,18 +109,22 @@ void GUIDMap::ReadGuids(BinIStream& in, std::streamoff end)
         const _GUID guid = ReadGuid(in);
         if (!in.good())
             return;
+        // Looked up, never entered: the process-wide table must not fill from
+        // files. A GUID no class here uses reads as DynId 0, so its objects are
+        // skipped as unknown. A writer lists each GUID once.
         unsigned short dynId = 0;
-        // A full DynId table refuses the GUID; a writer lists each GUID once.
-        if (FAILED(IDynamicIdFactoryAccessor::Get()->GetDynamicId(guid, &dynId))
-            || mKeys.Find(dynId, dynId) != IndexHash::kNotFound)
+        const bool known = IDynamicIdFactoryAccessor::Get()->FindDynamicId(guid, &dynId) == S_OK;
+        if (known && mKeys.Find(dynId, dynId) != IndexHash::kNotFound)
             RefuseMap();
-        AddGuid(guid, dynId);
+        AddGuid(guid, dynId, known);
     }
 }
 
 void GUIDMap::ReadRunTimeIds(BinIStream& in, std::streamoff end)
 {
     const unsigned int count = in.readWord32();
+    if (count > kMaxRunTimeIds)
+        RefuseMap();
     RequireRoom(in, count, kRunTimeIdWidth, end);
     for (unsigned int i = 0; i < count && in.good(); ++i) {
         const unsigned int stored = in.readWord32();
@@ -126,10 +132,10 @@ void GUIDMap::ReadRunTimeIds(BinIStream& in, std::streamoff end)
             return;
         if (stored < kFirstRunTimeId)
             RefuseMap();
-        if (mDynCafIdLooup.emplace(stored, 0).second) {
-            mDynCafIdLooup[stored] = CAFId::Allocate();
+        // Ids of the stream's own range: distinct within the stream, never
+        // a class of this process, and nothing is used up.
+        if (mDynCafIdLooup.emplace(stored, CAFId::kFirstStreamRunTimeId + mRunTimeIds.Count()).second)
             mRunTimeIds.Add(stored);
-        }
     }
 }
 

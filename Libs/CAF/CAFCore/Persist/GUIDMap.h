@@ -17,7 +17,8 @@ class BinOStream;
 // stores the GUID behind each DynId it uses, once, and writes the GUID's
 // position in that list (its stream key) instead of the DynId; a reader turns
 // each key back into its own process's DynId. Run-time class ids, which have
-// no GUID, are listed too, and a reader gives each a fresh run-time id.
+// no GUID, are listed too, and a reader gives each an id of the stream's own
+// run-time range.
 class GUIDMap {
 public:
     // Stream keys must leave bit 31 of a dynamic class id clear.
@@ -36,8 +37,8 @@ public:
     void Write(BinOStream& out) const;
 
     // ---- reading
-    // Replaces the table by the map at the input position, entering each GUID
-    // with the dynamic-id factory. Maps of object-stream versions below 3 have
+    // Replaces the table by the map at the input position, looking each GUID
+    // up in the dynamic-id factory without entering it. Maps of object-stream versions below 3 have
     // no marker word and no run-time ids. Bad content throws CAF::XCAF.
     void Read(BinIStream& in, bool withRunTimeIds, std::streamoff end);
     // False for a key the map does not hold.
@@ -47,7 +48,7 @@ public:
 
 private:
     void Clear();
-    unsigned int AddGuid(sys::ClassId const& guid, unsigned short dynId);
+    unsigned int AddGuid(sys::ClassId const& guid, unsigned short dynId, bool known);
     void ReadGuids(BinIStream& in, std::streamoff end);
     void ReadRunTimeIds(BinIStream& in, std::streamoff end);
 

@@ -65,6 +65,19 @@ void ObjectMap::AddShared(IPersistObject* object, unsigned int index)
     mShared.Insert(reinterpret_cast<std::uintptr_t>(object), SharedHash(object), index);
 }
 
+void ObjectMap::AddExtension(std::string_view name)
+{
+    const auto start = static_cast<std::uint32_t>(mExtensionNames.size());
+    mExtensionNames.append(name);
+    mExtensions.Add(ExtensionEntry{start, static_cast<std::uint32_t>(name.size()), false});
+}
+
+std::string_view ObjectMap::ExtensionName(unsigned int position) const
+{
+    ExtensionEntry const& entry = mExtensions[position];
+    return std::string_view(mExtensionNames).substr(entry.mNameStart, entry.mNameLength);
+}
+
 void ObjectMap::MarkMissing(unsigned int index)
 {
     ObjectEntry& entry = mObjects[index];
@@ -91,8 +104,8 @@ void ObjectMap::Write(BinOStream& out) const
         out.writeWord32(entry.mExtension);
     }
     WriteCheckedCount(out, mExtensions.Count());
-    for (ExtensionEntry const& extension : mExtensions)
-        out.writeString(extension.mName.c_str());
+    for (unsigned int i = 0; i < mExtensions.Count(); ++i)
+        out.writeString(std::string(ExtensionName(i)).c_str());
 }
 
 void ObjectMap::Read(BinIStream& in, std::streamoff end)
@@ -112,6 +125,8 @@ void ObjectMap::ReadEntries(BinIStream& in, std::streamoff end)
 {
     const unsigned int count = ReadCheckedCount(in, kEntryWidth, end);
     ClearObjects();
+    // The count is known to fit the stream: one allocation, no doubling.
+    mObjects.Resize(count);
     for (unsigned int i = 0; i < count && in.good(); ++i) {
         const unsigned int version = in.readWord32();
         ObjectEntry entry;
@@ -132,10 +147,12 @@ void ObjectMap::ReadExtensions(BinIStream& in, std::streamoff end)
 {
     const unsigned int count = ReadCheckedCount(in, kMinNameWidth, end);
     mExtensions.RemoveAll();
+    mExtensions.Resize(count);
+    mExtensionNames.clear();
     mExtensionLookup = ExtensionLookupMap();
     for (unsigned int i = 0; i < count && in.good(); ++i) {
         const std::unique_ptr<char[]> name(in.readString());
-        mExtensions.Add(ExtensionEntry{CAF::String(name.get()), false});
+        AddExtension(name ? name.get() : "");
     }
 }
 

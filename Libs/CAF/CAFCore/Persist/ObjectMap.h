@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <ios>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace CAFCore {
@@ -37,8 +39,11 @@ public:
         bool mReading = false;
     };
 
+    // The name's 8-bit text lies in the map's one name buffer, so a read map
+    // costs little more than the bytes it came from.
     struct ExtensionEntry {
-        CAF::String mName;
+        std::uint32_t mNameStart = 0;
+        std::uint32_t mNameLength = 0;
         bool mMissing = false;
     };
 
@@ -77,13 +82,14 @@ public:
         std::uint32_t position = mExtensionLookup.Find(handle);
         if (position == ExtensionLookupMap::kUnknown) {
             position = mExtensions.Count();
-            mExtensions.Add(ExtensionEntry{nameOf(handle), false});
+            AddExtension(CAF::String(nameOf(handle)).c_str());
             mExtensionLookup.Set(handle, position);
         }
         return position;
     }
     unsigned int ExtensionCount() const { return mExtensions.Count(); }
     ExtensionEntry const& Extension(unsigned int position) const { return mExtensions[position]; }
+    std::string_view ExtensionName(unsigned int position) const;
 
     // Marks the entry and its class's extension as not creatable.
     void MarkMissing(unsigned int index);
@@ -101,10 +107,12 @@ public:
 private:
     void ReadEntries(BinIStream& in, std::streamoff end);
     void ReadExtensions(BinIStream& in, std::streamoff end);
+    void AddExtension(std::string_view name);
 
     utl::Array<ObjectEntry, true, true> mObjects;
     IndexHash mShared;
     utl::Array<ExtensionEntry, true, true> mExtensions;
+    std::string mExtensionNames;
     ExtensionLookupMap mExtensionLookup;
     unsigned int mMissingCount = 0;
 };

@@ -1,0 +1,212 @@
+// Arbitrary bytes as the bodies of a fixture server's replies, parsed as the
+// sync and the upload code parse them. The input holds up to eleven bodies
+// separated by lines "--": the six replies of a sync cycle (manufacturer
+// version and batch, class version and batch, fixture version and batch), then
+// the replies to adding a manufacturer, a class and a fixture, to updating and
+// to removing one. A fake network answers each request with its body (twice
+// at most, then as a refused connection), a sync cycle stores what it accepts
+// into a real cache file, and the cache is read back through every library
+// call. Nothing may crash, leak or throw.
+#include "CacheReadBack.h"
+#include "KSFixtureLib/CloudDBInterface.h"
+#include "KSFixtureLib/CloudRequest.h"
+#include "KSFixtureLib/CloudSyncLogic.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace path = lxe::cloudpath;
+
+const char* const kPaths[] = {path::kManufacturerVersion, path::kManufacturerGet, path::kFixtureClassVersion,
+                              path::kFixtureClassGet,     path::kFixtureVersion,  path::kFixtureGet,
+                              path::kManufacturerAdd,     path::kFixtureClassAdd, path::kFixtureAdd,
+                              path::kFixtureUpdate,       path::kFixtureRemove};
+
+constexpr int kTimesAnswered = 2;
+constexpr int kMaxSpins = 2000;
+
+// A finished reply of status 200 with the given body, or a refused connection.
+class FuzzReply : public QNetworkReply {
+public:
+    FuzzReply(QNetworkAccessManager::Operation operation, QNetworkRequest const& request, QByteArray body,
+              bool refused, QObject* parent)
+        : QNetworkReply(parent), mBody(std::move(body))
+    {
+        setOperation(operation);
+        setRequest(request);
+        setUrl(request.url());
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        if (refused)
+            setError(QNetworkReply::ConnectionRefusedError, QStringLiteral("refused"));
+        else
+            setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+        setHeader(QNetworkRequest::ContentLengthHeader, mBody.size());
+        QTimer::singleShot(0, this, [this] {
+            emit metaDataChanged();
+            emit readyRead();
+            Finish();
+        });
+    }
+
+    void abort() override
+    {
+        setError(QNetworkReply::OperationCanceledError, QStringLiteral("aborted"));
+        Finish();
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return mBody.size() - mRead + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        const qint64 count = std::min<qint64>(max, mBody.size() - mRead);
+        std::memcpy(data, mBody.constData() + mRead, static_cast<std::size_t>(count));
+        mRead += count;
+        return count;
+    }
+
+private:
+    void Finish()
+    {
+        if (isFinished())
+            return;
+        setFinished(true);
+        emit finished();
+    }
+
+    QByteArray mBody;
+    qint64 mRead = 0;
+};
+
+class FuzzNetwork : public QNetworkAccessManager {
+public:
+    explicit FuzzNetwork(std::map<QString, QByteArray> bodies) : mBodies(std::move(bodies)) {}
+    int Requests() const { return mRequests; }
+
+protected:
+    QNetworkReply* createRequest(Operation operation, QNetworkRequest const& request, QIODevice*) override
+    {
+        ++mRequests;
+        const QString path = request.url().path().mid(1);
+        const auto found = mBodies.find(path);
+        const bool refused = found == mBodies.end() || ++mAnswered[path] > kTimesAnswered;
+        return new FuzzReply(operation, request, refused ? QByteArray() : found->second, refused, this);
+    }
+
+private:
+    std::map<QString, QByteArray> mBodies;
+    std::map<QString, int> mAnswered;
+    int mRequests = 0;
+};
+
+std::map<QString, QByteArray> Bodies(std::uint8_t const* data, std::size_t size)
+{
+    const QByteArray input(reinterpret_cast<char const*>(data), static_cast<int>(size));
+    std::map<QString, QByteArray> bodies;
+    int start = 0;
+    for (const char* name : kPaths) {
+        if (start > input.size())
+            break;
+        int end = input.indexOf("\n--\n", start);
+        if (end < 0)
+            end = input.size();
+        bodies[QString::fromLatin1(name)] = input.mid(start, end - start);
+        start = end + 4;
+    }
+    return bodies;
+}
+
+// Runs events until the network has been quiet for a while.
+void Settle(FuzzNetwork const& network)
+{
+    int quiet = 0;
+    for (int spin = 0; spin < kMaxSpins && quiet < 3; ++spin) {
+        const int before = network.Requests();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        quiet = network.Requests() == before ? quiet + 1 : 0;
+    }
+}
+
+struct Files {
+    fuzzing::TempFolder folder{"cloud-reply-fuzz"};
+    QString cache = QString::fromStdString(folder.Path() + "/cache.db");
+};
+
+Files const& Setup()
+{
+    static int argc = 1;
+    static char name[] = "cloud_reply_fuzz";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* const application = new QCoreApplication(argc, argv);
+    (void)application;
+    fuzzing::StartFrameworkOnce();
+    static const Files files;
+    return files;
+}
+
+lxe::CloudConnectionOptions Options()
+{
+    lxe::CloudConnectionOptions options;
+    options.sync.batchPauseMs = 0;
+    options.sync.intervalMs = 3600000;
+    options.sync.request.timeoutMs = 3600000;
+    options.upload.timeoutMs = 3600000;
+    return options;
+}
+
+void Sync(std::map<QString, QByteArray> const& bodies, lxe::LocalFixtureDB& cache)
+{
+    FuzzNetwork network(bodies);
+    {
+        lxe::CloudSyncLogic logic(network, QStringLiteral("https://fuzz.invalid/"), &cache, Options().sync);
+        logic.Sync();
+        Settle(network);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void Upload(std::map<QString, QByteArray> const& bodies, std::shared_ptr<lxe::LocalFixtureDB> cache)
+{
+    FuzzNetwork network(bodies);
+    std::ostringstream log;
+    {
+        lxe::CloudDB cloud(network, CAF::String("fuzz.invalid"), CAF::String("user"), CAF::String("secret"),
+                           std::move(cache), &log, Options());
+        utl::InterfaceArray<IFixtureClass> classes;
+        classes.Add(&fuzzing::Template());
+        cloud.AddFixtures(classes);
+        Settle(network);
+        cloud.UpdateFixture(&fuzzing::Template());
+        Settle(network);
+        cloud.RemoveFixture(fuzzing::Template().mClassId.GetGuid());
+        Settle(network);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
+{
+    Files const& files = Setup();
+    QFile::remove(files.cache);
+    const std::map<QString, QByteArray> bodies = Bodies(data, size);
+    auto cache = std::make_shared<lxe::LocalFixtureDB>(files.cache);
+    Sync(bodies, *cache);
+    fuzzing::ReadBack(*cache, files.folder.Path());
+    Upload(bodies, cache);
+    return 0;
+}

@@ -103,6 +103,8 @@ public:
 
     WorkspaceTree* GetWorkspaceTree() const { return mWorkspaceTree; }
     FixtureEditorWidget* GetEditorPanel() const;
+    // The node whose panel is shown, null for the empty placeholder.
+    ViewAbleWorkspaceNode* GetPanelNode() const;
     OutputWindow* GetOutputWindow() const { return mOutputWindow; }
     FixtureLibraryDialog* GetFixtureLibraryPanel() const { return mFixtureLibraryDialog; }
     ConnectionIndicator* GetConnectionIndicator() const { return mConnectionIndicator; }
@@ -150,6 +152,7 @@ private:
     void SetUpUpdateCheck(ShellOptions const& options);
     void ShowPanelForSelection();
     void DropPanel();
+    void AlignCurrentWithSelection();
     void SetCommandsEnabled(bool enabled);
     void ConnectServers();
     void BuildFixtureLibraryPanel();

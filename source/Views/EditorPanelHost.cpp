@@ -1,5 +1,6 @@
 #include "EditorPanelHost.h"
 
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QVBoxLayout>
 
@@ -35,6 +36,11 @@ void EditorPanelHost::Abandon(FixtureEditorWidget* panel)
     if (panel == nullptr)
         return;
     panel->hide();
+    // Until it is deleted, a view's timers (layout, scrolling) would still read
+    // its model, whose data is gone; the views of its dialogs are left alone.
+    for (QAbstractItemView* view : panel->findChildren<QAbstractItemView*>())
+        if (view->window() == panel->window())
+            view->setModel(nullptr);
     for (QDialog* dialog : panel->findChildren<QDialog*>())
         if (dialog->isVisible())
             dialog->reject();

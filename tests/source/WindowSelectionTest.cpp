@@ -186,6 +186,27 @@ TEST_F(WindowSelectionTest, AFixtureReplacedWhileItsManufacturerDialogIsOpenCanc
     ExpectOneNode();
 }
 
+// Viewing one library fixture after another replaces the first, whose panel
+// goes later: its lists must not read the fixture that went at once.
+TEST_F(WindowSelectionTest, ViewingAnotherLibraryFixtureLeavesNothingReadingTheFirst)
+{
+    Open();
+    const COMPtr<lxe::FixtureClass> first = TwoModeClass("First");
+    const COMPtr<lxe::FixtureClass> second = TwoModeClass("Second");
+    mWindow->OnClickedFixtureLibraryFixture(first.Get());
+    Settle();
+    for (char const* list : {"modeList", "wheelList"}) {
+        auto* view = panel_test::Child<QAbstractItemView>(*mWindow->GetEditorPanel(), list);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->visualRect(view->model()->index(0, 0)).center());
+    }
+    mWindow->OnClickedFixtureLibraryFixture(second.Get());
+    QTest::qWait(50);
+    ASSERT_EQ(Fixtures().size(), 1u);
+    EXPECT_EQ(lxe::ToQString(Fixtures().front()->GetEditFixture().mName), "Second");
+    ExpectOneNode();
+}
+
 TEST_F(WindowSelectionTest, OpeningAGoodFileWhileATemporaryFixtureIsShownAddsItSilently)
 {
     Open();

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QTextEdit>
+#include <QThread>
 
 namespace {
 
@@ -200,8 +201,11 @@ TEST_F(WindowSelectionTest, ViewingAnotherLibraryFixtureLeavesNothingReadingTheF
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                           view->visualRect(view->model()->index(0, 0)).center());
     }
+    // A click starts a view's delayed scroll to the clicked row; it is due
+    // when the events after the replacement run.
+    QThread::msleep(static_cast<unsigned long>(QApplication::doubleClickInterval() + 150));
     mWindow->OnClickedFixtureLibraryFixture(second.Get());
-    QTest::qWait(50);
+    Settle();
     ASSERT_EQ(Fixtures().size(), 1u);
     EXPECT_EQ(lxe::ToQString(Fixtures().front()->GetEditFixture().mName), "Second");
     ExpectOneNode();

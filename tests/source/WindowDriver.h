@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -53,6 +54,33 @@ inline QMetaObject const* PanelClassFor(QStandardItem const* item)
         return &WheelWidget::staticMetaObject;
     return &FixtureEditorWidget::staticMetaObject;
 }
+
+// Says yes to the confirmations that show while it lives.
+class Confirmer {
+public:
+    Confirmer()
+    {
+        QObject::connect(&mPoll, &QTimer::timeout, [this] { Poll(); });
+        mPoll.start(5);
+    }
+
+private:
+    void Poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        for (QAbstractButton* button : box->buttons()) {
+            const QMessageBox::ButtonRole role = box->buttonRole(button);
+            if (role == QMessageBox::YesRole || role == QMessageBox::AcceptRole) {
+                button->click();
+                return;
+            }
+        }
+    }
+
+    QTimer mPoll;
+};
 
 class WindowTest : public shell_test::ShellTest {
 protected:

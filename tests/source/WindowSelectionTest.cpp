@@ -66,6 +66,7 @@ TEST_F(WindowSelectionTest, DeleteRightAfterNewFixtureDeletesTheNewFixture)
     Settle();
     ASSERT_EQ(Fixtures().size(), 2u) << "Ctrl+N made no fixture";
     ExpectOneNode();
+    window_test::Confirmer yes;
     TreeKey(Qt::Key_Delete);
     ASSERT_EQ(Fixtures().size(), 1u);
     EXPECT_EQ(Fixtures().front(), spot);

@@ -138,6 +138,9 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     connect(mWorkspaceTree, &WorkspaceTree::StructureChanging, this, &AppMainWindow::DropPanel);
     connect(mWorkspaceTree, &WorkspaceTree::StructureChanged, this, &AppMainWindow::ShowPanelForSelection);
     connect(mWorkspaceTree, &WorkspaceTree::Refused, this, &AppMainWindow::ReportRefusal);
+    connect(mWorkspaceTree->mModel, &QAbstractItemModel::rowsRemoved, this, [this] {
+        AlignCurrentWithSelection();
+    });
     mWorkspaceDock.setWidget(mWorkspaceTree);
     ReportWorkspaceRead();
 
@@ -514,6 +517,11 @@ FixtureEditorWidget* AppMainWindow::GetEditorPanel() const
     return mEditorPanelHost->Panel();
 }
 
+ViewAbleWorkspaceNode* AppMainWindow::GetPanelNode() const
+{
+    return mPanelNode.data();
+}
+
 void AppMainWindow::OnSelectionChanged(QItemSelection const&, QItemSelection const&)
 {
     ShowPanelForSelection();
@@ -521,6 +529,7 @@ void AppMainWindow::OnSelectionChanged(QItemSelection const&, QItemSelection con
 
 void AppMainWindow::ShowPanelForSelection()
 {
+    AlignCurrentWithSelection();
     if (mPanelNode)
         mPanelNode->OnLooseFocus();
     auto* node = dynamic_cast<ViewAbleWorkspaceNode*>(GetSelectedTreeItem());
@@ -534,6 +543,8 @@ void AppMainWindow::ShowPanelForSelection()
         connect(panel, &FixtureEditorWidget::DataChanged, this, &AppMainWindow::CheckCurrentFixtureIntegrity);
         connect(
             panel, &FixtureEditorWidget::UpdateNodeText, this, &AppMainWindow::CheckCurrentFixtureIntegrity);
+        // The node can go while the panel waits in a dialog (a temporary fixture replaced behind it).
+        connect(node, &QObject::destroyed, panel, [panel] { EditorPanelHost::Abandon(panel); });
         mPanelNode = node;
     } else {
         panel = new FixtureEditorWidget(this);
@@ -542,13 +553,25 @@ void AppMainWindow::ShowPanelForSelection()
     setCentralWidget(panel);
 }
 
-// The tree is about to delete or move what the panel shows: the panel goes first.
+// The tree is about to delete or move what the panel shows: the panel goes
+// first, and a dialog it runs is cancelled, as the answer has nowhere to go.
 void AppMainWindow::DropPanel()
 {
     if (mPanelNode)
         mPanelNode->OnLooseFocus();
     mPanelNode = nullptr;
+    EditorPanelHost::Abandon(GetEditorPanel());
     setCentralWidget(new FixtureEditorWidget(this));
+}
+
+// The keys act on the current index, the panel on the selection: they must be one node.
+void AppMainWindow::AlignCurrentWithSelection()
+{
+    QItemSelectionModel* selection = mWorkspaceTree->selectionModel();
+    const QModelIndexList rows = selection->selectedRows();
+    const QModelIndex selected = rows.isEmpty() ? QModelIndex() : rows.front();
+    if (selection->currentIndex() != selected)
+        selection->setCurrentIndex(selected, QItemSelectionModel::NoUpdate);
 }
 
 void AppMainWindow::setCentralWidget(FixtureEditorWidget* panel)
@@ -573,7 +596,7 @@ void AppMainWindow::OnChildViewSelected(ChildViewType type, int index)
     default: KS_ASSERT_TEXT(false, "type == 1 || type == 2 || type == 3 || type == 4");
     }
     const QModelIndex target = mWorkspaceTree->mModel->index(index, 0, parent);
-    selection->select(target, QItemSelectionModel::ClearAndSelect);
+    selection->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
 }
 
 void AppMainWindow::OnGoToParent(int level)
@@ -585,7 +608,7 @@ void AppMainWindow::OnGoToParent(int level)
     QModelIndex target = selected.front().parent();
     for (int step = 0; step < level && target.isValid(); ++step)
         target = target.parent();
-    selection->select(target, QItemSelectionModel::ClearAndSelect);
+    selection->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
 }
 
 void AppMainWindow::keyReleaseEvent(QKeyEvent* event)
@@ -674,9 +697,7 @@ void AppMainWindow::OnCmOpenFixture()
     const QString path = OpenFile::Open(this, tr("Open Fixture"), tr(kFixtureFilters));
     if (path.isNull())
         return;
-    const std::size_t before = mWorkspaceTree->mModel->GetFixtureNodes().size();
-    mWorkspaceTree->insertFixture(path);
-    if (mWorkspaceTree->mModel->GetFixtureNodes().size() == before)
+    if (mWorkspaceTree->insertFixture(path) == nullptr)
         AddString(tr("Unable to read fixture file: %1").arg(path).toStdString(), true, true);
 }
 

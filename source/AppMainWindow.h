@@ -103,6 +103,8 @@ public:
 
     WorkspaceTree* GetWorkspaceTree() const { return mWorkspaceTree; }
     FixtureEditorWidget* GetEditorPanel() const;
+    // The node whose panel is shown, null for the empty placeholder.
+    ViewAbleWorkspaceNode* GetPanelNode() const;
     OutputWindow* GetOutputWindow() const { return mOutputWindow; }
     FixtureLibraryDialog* GetFixtureLibraryPanel() const { return mFixtureLibraryDialog; }
     ConnectionIndicator* GetConnectionIndicator() const { return mConnectionIndicator; }
@@ -152,6 +154,7 @@ private:
     void DropPanel();
     // What the tree or a panel would not do, in the log and the status bar.
     void ReportRefusal(QString const& reason);
+    void AlignCurrentWithSelection();
     void SetCommandsEnabled(bool enabled);
     void ConnectServers();
     void BuildFixtureLibraryPanel();

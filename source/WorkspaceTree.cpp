@@ -118,8 +118,10 @@ FixtureNode* TreeWorkSpaceModel::AddWsEntryAndSelect(IFixtureClass* fixtureClass
             mRoot->removeRow(last);
     }
     mRoot->appendRow(node);
+    // The keys act on the current index: it moves with the selection.
     if (selection != nullptr)
-        selection->select(node->index(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selection->setCurrentIndex(node->index(),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     return node;
 }
 
@@ -137,7 +139,7 @@ bool TreeWorkSpaceModel::writeData()
     return mLibrary.Write();
 }
 
-void TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection)
+FixtureNode* TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     COMPtr<lxe::FixtureClass> fixtureClass;
@@ -145,8 +147,7 @@ void TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel*
         fixtureClass = COMPtr<lxe::FixtureClass>(lxe::FixtureClass::ReadKSFIX(ToCafString(path)));
     else if (suffix == "json")
         fixtureClass = COMPtr<lxe::FixtureClass>(lxe::JsonFixtureReader::LoadFixture(path));
-    if (fixtureClass.IsValid())
-        AddWsEntryAndSelect(fixtureClass.Get(), selection, false);
+    return fixtureClass.IsValid() ? AddWsEntryAndSelect(fixtureClass.Get(), selection, false) : nullptr;
 }
 
 std::vector<FixtureNode*> TreeWorkSpaceModel::GetFixtureNodes() const
@@ -180,9 +181,9 @@ bool WorkspaceTree::writeData()
     return mModel->writeData();
 }
 
-void WorkspaceTree::insertFixture(QString const& path)
+FixtureNode* WorkspaceTree::insertFixture(QString const& path)
 {
-    mModel->insertFixture(path, selectionModel());
+    return mModel->insertFixture(path, selectionModel());
 }
 
 void WorkspaceTree::deleteSelectedIndexes()

@@ -40,7 +40,8 @@ public:
                                      bool temporary);
     // False when the library could not write the workspace file.
     bool writeData();
-    void insertFixture(QString const& path, QItemSelectionModel* selection);
+    // The new node, or null when the file gave no fixture.
+    FixtureNode* insertFixture(QString const& path, QItemSelectionModel* selection);
     std::vector<FixtureNode*> GetFixtureNodes() const;
     QStandardItem* GetRootItem() const { return mRoot; }
 
@@ -57,7 +58,7 @@ public:
     ~WorkspaceTree() override;
 
     bool writeData();
-    void insertFixture(QString const& path);
+    FixtureNode* insertFixture(QString const& path);
     // Removes every selected row once, the highest first, so that no removal
     // shifts a row still to go.
     void deleteSelectedIndexes();

@@ -61,6 +61,18 @@ void GlobalSettings::writeValue(const std::string& key, const char* typeTag, con
     d.notify(key);
 }
 
+void GlobalSettings::removeValue(const std::string& key)
+{
+    Private& d = *getInstance().mPrivate;
+    {
+        std::lock_guard<std::mutex> writing(d.writeMutex);
+        d.dropCached(key);
+        QSettings().remove(StorageKey(key));
+        QSettings().sync();
+    }
+    d.notify(key);
+}
+
 void GlobalSettings::subscribeChange(const std::string& key, const Callback& callback, const void* owner)
 {
     if (!callback)
@@ -128,6 +140,12 @@ bool GlobalSettings::Private::updateCache(const std::string& key, const QVariant
         return false;
     cached = value;
     return true;
+}
+
+void GlobalSettings::Private::dropCached(const std::string& key)
+{
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    keyToValueMap.erase(key);
 }
 
 void GlobalSettings::Private::notify(const std::string& key)

@@ -42,6 +42,10 @@ public:
     template <typename T>
     static void setValue(const std::string& key, const T& value);
 
+    // Forgets the stored and the cached value, so reads give the table default
+    // again, and announces the change.
+    static void removeValue(const std::string& key);
+
     // Calls the callback at once, then after every change of the key. Owned
     // subscriptions end with unsubscribeChange; ownerless ones last for the run.
     static void subscribeChange(const std::string& key, const Callback& callback, const void* owner);

@@ -54,6 +54,7 @@ public:
     QVariant cacheIfAbsent(const std::string& key, const QVariant& value);
     // False, changing nothing, when the key is stored and its cached value equals the new one.
     bool updateCache(const std::string& key, const QVariant& value, bool stored);
+    void dropCached(const std::string& key);
     void notify(const std::string& key);
 
     std::map<std::string, QVariant> keyToValueMap;

@@ -68,6 +68,24 @@ TEST_F(SettingsSubscriptionTest, CallbacksReadTheNewValue)
     EXPECT_EQ(seen, 42);
 }
 
+// A key a test put in place is gone afterwards, from the store and the cache alike.
+TEST_F(SettingsSubscriptionTest, ARemovedKeyReadsItsDefaultAndIsAnnounced)
+{
+    const std::string key = "subscribe/removed";
+    int seen = -1;
+    GlobalSettings::subscribeChange(
+        key, [&] { seen = GlobalSettings::getValue<int>(key); }, &mOwnerA);
+    GlobalSettings::setValue(key, 7);
+    ASSERT_TRUE(GlobalSettings::hasValue(key));
+    GlobalSettings::removeValue(key);
+    EXPECT_FALSE(GlobalSettings::hasValue(key));
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(GlobalSettings::getValue<int>(key, 3), 3);
+    GlobalSettings::setValue(key, 7);
+    EXPECT_EQ(seen, 7) << "a value equal to the removed one is stored again";
+    EXPECT_TRUE(GlobalSettings::hasValue(key));
+}
+
 TEST_F(SettingsSubscriptionTest, AnEqualValueOfAStoredKeyCallsNobody)
 {
     const std::string key = "subscribe/equal";

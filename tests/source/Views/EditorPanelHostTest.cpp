@@ -1,6 +1,7 @@
 #include "source/Views/EditorPanelHost.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QString>
@@ -98,6 +99,34 @@ TEST(EditorPanelHostTest, ChildViewTypeTravelsThroughQueuedConnections)
     QCoreApplication::processEvents();
     EXPECT_EQ(seen, kChildViewWheel);
     EXPECT_EQ(seenIndex, 7);
+}
+
+// The swap waits for the shown panel's dialog, and a later request replaces an earlier one.
+TEST(EditorPanelHostTest, APanelStaysWhileItsDialogExists)
+{
+    EditorPanelHost host;
+    QPointer<FixtureEditorWidget> first = new FixtureEditorWidget;
+    host.SetPanel(first);
+    auto* dialog = new QDialog(first);
+    dialog->show();
+    QPointer<FixtureEditorWidget> dropped = new FixtureEditorWidget;
+    host.SetPanel(dropped);
+    auto* second = new FixtureEditorWidget;
+    host.SetPanel(second);
+    DeliverDeferredDeletes();
+    EXPECT_TRUE(dropped.isNull()) << "a request that never showed was kept";
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(host.Panel(), first.data());
+    EXPECT_TRUE(second->isHidden());
+
+    EditorPanelHost::Abandon(first);
+    EXPECT_FALSE(dialog->isVisible()) << "the dialog of an abandoned panel stays open";
+    EXPECT_TRUE(first->isHidden());
+    delete dialog;
+    QCoreApplication::processEvents();
+    DeliverDeferredDeletes();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(host.Panel(), second);
 }
 
 TEST(EditorPanelHostTest, ToParentAndToGrandParentNameTheLevel)

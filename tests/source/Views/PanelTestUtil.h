@@ -44,7 +44,8 @@ private:
     int mOld;
 };
 
-// Restores a stored bool choice that a test changes.
+// Puts a stored bool choice that a test changes back as it was, removing it
+// again when it was not stored: later tests then read the default.
 class KeptSetting {
 public:
     explicit KeptSetting(std::string key)
@@ -56,6 +57,8 @@ public:
     {
         if (mHad)
             GlobalSettings::setValue<bool>(mKey, mOld);
+        else
+            GlobalSettings::removeValue(mKey);
     }
 
 private:

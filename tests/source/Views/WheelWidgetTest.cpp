@@ -197,21 +197,28 @@ TEST_F(WheelWidgetTest, DoneOpensTheFixture)
 
 TEST_F(WheelWidgetTest, AutoOffsetIsKeptForTheNextPanelUnderItsOwnKey)
 {
-    panel_test::KeptSetting attributeKey("attributeAutoOffset");
-    GlobalSettings::setValue<bool>("attributeAutoOffset", true);
-    for (bool const state : {false, true}) {
-        {
-            auto panel = Open();
-            auto* box = Child<QCheckBox>(*panel, "enableAutoOffset");
-            if (box->isChecked() == state)
+    bool const stored = GlobalSettings::hasValue("attributeAutoOffset");
+    bool const before = GlobalSettings::getValue<bool>("attributeAutoOffset");
+    {
+        panel_test::KeptSetting attributeKey("attributeAutoOffset");
+        GlobalSettings::setValue<bool>("attributeAutoOffset", !before);
+        for (bool const state : {false, true}) {
+            {
+                auto panel = Open();
+                auto* box = Child<QCheckBox>(*panel, "enableAutoOffset");
+                if (box->isChecked() == state)
+                    box->click();
                 box->click();
-            box->click();
+            }
+            auto next = Open();
+            EXPECT_EQ(Child<QCheckBox>(*next, "enableAutoOffset")->isChecked(), state);
+            EXPECT_EQ(GlobalSettings::getValue<bool>(WheelWidget::kAutoOffsetKey), state);
         }
-        auto next = Open();
-        EXPECT_EQ(Child<QCheckBox>(*next, "enableAutoOffset")->isChecked(), state);
-        EXPECT_EQ(GlobalSettings::getValue<bool>(WheelWidget::kAutoOffsetKey), state);
+        EXPECT_EQ(GlobalSettings::getValue<bool>("attributeAutoOffset"), !before);
     }
-    EXPECT_TRUE(GlobalSettings::getValue<bool>("attributeAutoOffset"));
+    // The attributes' choice is left as it was found, stored or not, for the tests after this one.
+    EXPECT_EQ(GlobalSettings::hasValue("attributeAutoOffset"), stored);
+    EXPECT_EQ(GlobalSettings::getValue<bool>("attributeAutoOffset"), before);
 }
 
 } // namespace

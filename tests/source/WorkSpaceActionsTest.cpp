@@ -217,7 +217,9 @@ TEST_F(WorkSpaceActionsTest, DuplicatedFixturesAreNewSelectedPermanentRows)
     Menu(kept, "Duplicate Fixture");
     ASSERT_EQ(Model().GetFixtureNodes().size(), 2u);
     FixtureNode* copy = Model().GetFixtureNodes()[1];
-    EXPECT_TRUE(copy->GetEditFixture().mGuid == kept->GetEditFixture().mGuid);
+    // A definition of its own: saved or uploaded, it must not overwrite the original.
+    EXPECT_FALSE(copy->GetEditFixture().mGuid == kept->GetEditFixture().mGuid);
+    EXPECT_TRUE(copy->GetEditFixture().mGuidHistory.empty());
     EXPECT_TRUE(mTree.selectionModel()->isSelected(copy->index()));
     EXPECT_FALSE(copy->IsTemporary());
 

@@ -47,13 +47,13 @@ Fe::AttributeValuesList ColourWheel()
         unsigned short high;
         const char* name;
         const char* colour;
-    } slots[] = {{0, 31, "Open", "#ffffff"},
-                 {32, 63, "Red", "#e0201c"},
-                 {64, 95, "Amber", "#ffa31a"},
-                 {96, 127, "Green", "#1fae4b"},
-                 {128, 159, "Deep Blue", "#1b3fc4"},
-                 {160, 255, "Rotation", "#ffffff"}};
-    for (const auto& slot : slots) {
+    } entries[] = {{0, 31, "Open", "#ffffff"},
+                   {32, 63, "Red", "#e0201c"},
+                   {64, 95, "Amber", "#ffa31a"},
+                   {96, 127, "Green", "#1fae4b"},
+                   {128, 159, "Deep Blue", "#1b3fc4"},
+                   {160, 255, "Rotation", "#ffffff"}};
+    for (const auto& slot : entries) {
         utl::Colour colour(slot.colour);
         wheel.mRanges.emplace_back(slot.low, slot.high, CAF::String(slot.name), colour);
     }
@@ -133,8 +133,10 @@ private:
         }
         mWindow.OnSaveWorkspace();
         auto* manufacturers = mWindow.GetFixtureLibraryPanel()->findChild<QListView*>("manufacturerListView");
-        if (manufacturers != nullptr && manufacturers->model()->rowCount() > 0)
-            manufacturers->setCurrentIndex(manufacturers->model()->index(0, 0));
+        // The panel lists the modes of the selected manufacturer: the first after "All Manufacturers".
+        if (manufacturers != nullptr && manufacturers->model()->rowCount() > 1)
+            manufacturers->selectionModel()->setCurrentIndex(manufacturers->model()->index(1, 0),
+                                                             QItemSelectionModel::ClearAndSelect);
         if (shown != nullptr) {
             tree->expand(shown->index());
             tree->selectionModel()->select(shown->index(),

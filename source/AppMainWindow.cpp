@@ -48,6 +48,8 @@ namespace {
 
 const char* const kPathKey = "fixtureFilePath";
 const char* const kFixtureFilters = "Fixture Files (*.ksfix);;JSON Files (*.json)";
+// A file saved without a suffix is still read, by its content.
+const char* const kOpenFilters = "Fixture Files (*.ksfix);;JSON Files (*.json);;All Files (*)";
 const char* const kTermsUrl = "https://www.kestravo.com/terms-and-conditions";
 
 struct ServiceAccount {
@@ -85,6 +87,19 @@ QString GetFilenameForExport(FixtureNode& node)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QChar(0))
             c = QLatin1Char('_');
     return name;
+}
+
+// The name as typed, with the chosen format's suffix unless it already ends in a fixture suffix.
+QString WithFixtureSuffix(QString const& path, QString const& filter)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("ksfix") || suffix == QLatin1String("json"))
+        return path;
+    if (filter.contains(QLatin1String(".ksfix")))
+        return path + QStringLiteral(".ksfix");
+    if (filter.contains(QLatin1String(".json")))
+        return path + QStringLiteral(".json");
+    return path;
 }
 
 } // namespace
@@ -141,6 +156,10 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     connect(mWorkspaceTree->mModel, &QAbstractItemModel::rowsRemoved, this, [this] {
         AlignCurrentWithSelection();
     });
+    connect(mWorkspaceTree->mModel,
+            &TreeWorkSpaceModel::DropReport,
+            this,
+            [this](QString const& text, bool isError) { AddString(text.toStdString(), isError, true); });
     mWorkspaceDock.setWidget(mWorkspaceTree);
     ReportWorkspaceRead();
 
@@ -186,6 +205,8 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     mAccount = std::make_unique<account::AccountService>(options.accountFile);
     account::AccountService* service = mAccount.get();
     service->SetRequestProcessedCallback([service] { service->ProcessRequestResults(); });
+    // Emitted just before the empty ProfileLogin of a cancelled sign-in, on the same road.
+    connect(this, &AppMainWindow::SignInCancelled, this, [this] { mSignInCancelled = true; });
     connect(this, &AppMainWindow::ProfileLogin, this, &AppMainWindow::OnProfileLogin);
     service->GetUserDetails([this](account::RequestResult const& result) {
         if (result.details && !result.details->email.empty())
@@ -245,6 +266,9 @@ void AppMainWindow::SetUpUpdateCheck(ShellOptions const& options)
             &UpdateChecker::updateAvailable,
             mUi->mActionUpdateAvailable,
             &QAction::setVisible);
+    connect(mUpdateChecker.get(), &UpdateChecker::checkFailed, this, [this](QString const& reason) {
+        AddString(tr("Unable to check for updates: %1").arg(reason).toStdString(), false, false);
+    });
     UpdateChecker* checker = mUpdateChecker.get();
     QTimer::singleShot(100, checker, [checker] { checker->checkForUpdates(); });
     mUpdateDialog = new SoftwareUpdateDialog(checker, this);
@@ -259,7 +283,7 @@ void AppMainWindow::AddString(std::string const& message, bool isError, bool toS
         QApplication::beep();
     Trace(message, isError);
     if (toStatusBar && mFixtureLibraryDialog != nullptr)
-        mFixtureLibraryDialog->GetStatusBar()->showMessage(QString::fromStdString(message), 5000);
+        mFixtureLibraryDialog->ShowStatusMessage(QString::fromStdString(message), 5000);
     if (mOutputWindow != nullptr)
         mOutputWindow->AppendText(message);
     else
@@ -295,6 +319,8 @@ void AppMainWindow::loginFromBrowser()
     mAccount->SignIn([this](account::RequestResult const& result) {
         const bool failed =
             !result.error.empty() || result.status < 100 || result.status > 399 || !result.details;
+        if (result.cancelled)
+            emit SignInCancelled();
         emit ProfileLogin(failed ? QString() : QString::fromStdString(result.details->email));
     });
 }
@@ -304,7 +330,8 @@ void AppMainWindow::OnProfileLogin(QString const& name)
     if (name.isEmpty()) {
         QMessageBox box(QMessageBox::Critical,
                         tr("Tolmira Profile"),
-                        tr("Unable to login, the application will now exit"),
+                        mSignInCancelled ? tr("The sign-in was cancelled, the application will now exit")
+                                         : tr("Unable to login, the application will now exit"),
                         QMessageBox::Ok);
         box.exec();
         // The run ends its event loop, then stops the threads and writes nothing.
@@ -312,6 +339,7 @@ void AppMainWindow::OnProfileLogin(QString const& name)
         emit SignInRefused();
         return;
     }
+    mSignInCancelled = false;
     mEmail = name;
     ConnectCloud();
     visualiseLoginStatus();
@@ -611,6 +639,24 @@ void AppMainWindow::OnGoToParent(int level)
     selection->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
 }
 
+// Control with plus or minus acts as the keys go down: Shift (needed for the
+// plus on many keyboards) may well come up before the plus does.
+void AppMainWindow::keyPressEvent(QKeyEvent* event)
+{
+    FixtureEditorWidget* panel = GetEditorPanel();
+    const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
+    const bool itemKey = event->key() == Qt::Key_Plus || event->key() == Qt::Key_Minus;
+    if (mEmail.isEmpty() || panel == nullptr || !control || !itemKey || event->isAutoRepeat()) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    if (event->key() == Qt::Key_Plus)
+        panel->AddItem();
+    else
+        panel->DeleteItem();
+    event->accept();
+}
+
 void AppMainWindow::keyReleaseEvent(QKeyEvent* event)
 {
     if (!mEmail.isEmpty()) {
@@ -618,14 +664,6 @@ void AppMainWindow::keyReleaseEvent(QKeyEvent* event)
         const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
         const bool treeKey = mWorkspaceTree->hasFocus() && modifiers == Qt::ControlModifier;
         switch (event->key()) {
-        case Qt::Key_Plus:
-            if (panel != nullptr && (modifiers & Qt::ControlModifier))
-                panel->AddItem();
-            break;
-        case Qt::Key_Minus:
-            if (panel != nullptr && (modifiers & Qt::ControlModifier))
-                panel->DeleteItem();
-            break;
         case Qt::Key_C:
             if (treeKey)
                 mWorkSpaceActions.KeyAction(kKeyCopy, panel);
@@ -694,11 +732,18 @@ void AppMainWindow::OnCmNewFixture()
 
 void AppMainWindow::OnCmOpenFixture()
 {
-    const QString path = OpenFile::Open(this, tr("Open Fixture"), tr(kFixtureFilters));
+    const QString path = OpenFile::Open(this, tr("Open Fixture"), tr(kOpenFilters));
     if (path.isNull())
         return;
-    if (mWorkspaceTree->insertFixture(path) == nullptr)
+    switch (mWorkspaceTree->insertFixture(path)) {
+    case FileInsert::kAdded: break;
+    case FileInsert::kAlreadyOpen:
+        AddString(tr("Already in the workspace, selected: %1").arg(path).toStdString(), false, true);
+        break;
+    case FileInsert::kUnreadable:
         AddString(tr("Unable to read fixture file: %1").arg(path).toStdString(), true, true);
+        break;
+    }
 }
 
 void AppMainWindow::OnCmSaveAs()
@@ -722,10 +767,20 @@ void AppMainWindow::OnCmSaveAs()
     dialog.selectFile(GetFilenameForExport(*node));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
         return;
-    const QString path = dialog.selectedFiles().front();
+    const QString filter = dialog.selectedNameFilter();
+    const QString chosen = dialog.selectedFiles().front();
+    const QString path = WithFixtureSuffix(chosen, filter);
+    // The dialog asked about replacing the name as typed, not the one with the suffix.
+    if (path != chosen && QFileInfo::exists(path)
+        && QMessageBox::question(this,
+                                 tr("Save File as"),
+                                 tr("%1 already exists. Do you want to replace it?").arg(path),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+            != QMessageBox::Yes)
+        return;
     GlobalSettings::setValue<QString>(kPathKey, QFileInfo(path).absolutePath());
 
-    const QString filter = dialog.selectedNameFilter();
     bool written = false;
     if (filter.contains(QLatin1String(".ksfix")))
         written = fixtureClass->WriteKSFIX(lxe::FromQString(path));
@@ -741,8 +796,11 @@ void AppMainWindow::OnCmSaveAs()
 
 bool AppMainWindow::OnSaveWorkspace()
 {
-    if (mWorkspaceTree->writeData())
+    if (mWorkspaceTree->writeData()) {
+        if (mFixtureLibraryDialog != nullptr)
+            mFixtureLibraryDialog->ReloadWorkspaceStore();
         return true;
+    }
     AddString(tr("Unable to save the workspace to %1")
                   .arg(lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()))
                   .toStdString(),
@@ -766,8 +824,21 @@ QString AppMainWindow::GetResourcesPath()
 
 void AppMainWindow::UserManual()
 {
-    QDesktopServices::openUrl(
-        QUrl(GetResourcesPath() + QStringLiteral("Velmora_Manual.pdf"), QUrl::TolerantMode));
+    const QUrl manual(GetResourcesPath() + QStringLiteral("Velmora_Manual.pdf"), QUrl::TolerantMode);
+    if (!QFileInfo::exists(manual.toLocalFile()))
+        AddString(
+            tr("The user manual is not installed: %1").arg(manual.toLocalFile()).toStdString(), true, true);
+    else
+        OpenLink(manual);
+}
+
+// Without a desktop launcher (xdg-open) nothing would happen: the user is told where the file is.
+void AppMainWindow::OpenLink(QUrl const& url)
+{
+    if (QDesktopServices::openUrl(url))
+        return;
+    const QString where = url.isLocalFile() ? url.toLocalFile() : url.toString();
+    AddString(tr("Unable to open %1: no program to open it was found").arg(where).toStdString(), true, true);
 }
 
 void AppMainWindow::AboutVelmora()
@@ -783,5 +854,20 @@ void AppMainWindow::AboutVelmora()
         + tr("Portions of Open-source software (OSS) used, see ")
         + QStringLiteral("<a href=\"%1licenses\">link</a>").arg(GetResourcesPath()) + tr(" for details.")
         + QStringLiteral("</p><br>");
-    QMessageBox::about(this, tr("About Velmora"), text);
+    ShowAbout(text);
+}
+
+// The About box of QMessageBox::about, with its links opened here so that a failure is told.
+void AppMainWindow::ShowAbout(QString const& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, tr("About Velmora"), text, QMessageBox::Ok, this);
+    const QIcon icon = box.windowIcon();
+    box.setIconPixmap(icon.pixmap(icon.actualSize(QSize(64, 64))));
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        label->setOpenExternalLinks(false);
+        connect(label, &QLabel::linkActivated, this, [this](QString const& link) {
+            OpenLink(QUrl(link, QUrl::TolerantMode));
+        });
+    }
+    box.exec();
 }

@@ -116,6 +116,8 @@ signals:
     void ProfileLogin(QString const& userName);
     // The sign-in failed and its box was closed: the run must end with exit code 1.
     void SignInRefused();
+    // The user closed the sign-in dialog; an empty ProfileLogin follows.
+    void SignInCancelled();
 
 public slots:
     void OnSelectionChanged(QItemSelection const& selected, QItemSelection const& deselected);
@@ -138,6 +140,7 @@ public slots:
     void CheckMenuItemAvailability();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -161,6 +164,8 @@ private:
     void ReportWorkspaceRead();
     void ReportCacheRecovery();
     bool IsAdministrator() const;
+    void OpenLink(QUrl const& url);
+    void ShowAbout(QString const& text);
 
     // State shared by the shell's commands, in the order they are built.
     Ui_AppMainWindow* mUi;
@@ -197,6 +202,7 @@ private:
     std::vector<std::string> mEarlyMessages;
     bool mShowLogAtStart = false;
     bool mSignInFailed = false;
+    bool mSignInCancelled = false;
     std::unique_ptr<MainWindowCloudCommands> mCloudCommands;
 };
 

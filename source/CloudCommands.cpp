@@ -2,6 +2,8 @@
 
 #include "Base/Assert.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/CefColourMap.h"
+#include "KSFixtureLib/CefFault.h"
 #include "KSFixtureLib/CefFixtureReader.h"
 #include "KSFixtureLib/CefFixtureResult.h"
 #include "KSFixtureLib/CloudDBInterface.h"
@@ -56,11 +58,23 @@ constexpr int kMaxNewFromPublic = 5;
 constexpr int kCefProgressSteps = 1000;
 constexpr int kCefProgressIntervalMs = 50;
 
+// A filter colour comes only from the cache beside the program: the error says
+// which file that is and which tool builds it.
+std::string WithColourCacheHint(std::string error)
+{
+    if (error.find(lxe::kCefColourNotFound) == std::string::npos)
+        return error;
+    const QString cache =
+        QCoreApplication::applicationDirPath() + QLatin1String(lxe::CefColourMap::kCacheFileName);
+    return error + " (filter colours are read from " + QDir::toNativeSeparators(cache).toStdString()
+        + "; build it from the CEF filter files with CefFilterColourTool)";
+}
+
 // A fixture that converted to nothing failed, whatever its error text says.
 std::string CefErrorText(lxe::FixtureResult const& result)
 {
     const std::string& error = result.GetError();
-    return error.empty() || error == "OK" ? std::string("conversion failed") : error;
+    return WithColourCacheHint(error.empty() || error == "OK" ? std::string("conversion failed") : error);
 }
 
 std::string DirectoryMessage(QString const& path, std::string const& tail)

@@ -4,6 +4,7 @@
 
 #include "KSFixtureLib/KSFixtureLib.h"
 
+#include <QLineEdit>
 #include <QStringList>
 #include <QStringListModel>
 
@@ -36,6 +37,10 @@ bool ManufacturerNameOptions::confirmManufacturerName(QString& name)
 {
     mUi->cbManufacturers->setCurrentText(name);
     setWindowTitle(tr("Manufacturer Name"));
+    // Typing replaces the proposed name instead of reaching the OK button.
+    mUi->cbManufacturers->setFocus();
+    if (QLineEdit* edit = mUi->cbManufacturers->lineEdit())
+        edit->selectAll();
     if (exec() != QDialog::Accepted)
         return false;
     name = mUi->cbManufacturers->currentText();

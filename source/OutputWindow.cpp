@@ -2,6 +2,7 @@
 
 #include "ui_OutputWindow.h"
 
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -11,6 +12,17 @@ OutputWindow::OutputWindow(QWidget* parent) : QWidget(parent), mUi(std::make_uni
     mDocument = new QTextDocument(this);
     mUi->mOutputTextView->setDocument(mDocument);
     connect(mUi->mClearBtn, &QPushButton::clicked, this, &OutputWindow::OnCmClear);
+    // The newest message stays in view unless the user scrolled up to read an
+    // older one; the text is laid out later than it is added, so the bar's
+    // range, not the moment of adding, decides.
+    QScrollBar* bar = mUi->mOutputTextView->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        mFollowing = value == bar->maximum();
+    });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (mFollowing)
+            bar->setValue(maximum);
+    });
 }
 
 OutputWindow::~OutputWindow() = default;

@@ -34,4 +34,5 @@ public slots:
 private:
     std::unique_ptr<Ui::OutputWindow> mUi;
     QTextDocument* mDocument; // a child of this window
+    bool mFollowing = true;
 };

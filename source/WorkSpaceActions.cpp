@@ -1,6 +1,7 @@
 #include "source/WorkSpaceActions.h"
 
 #include "Base/Assert.h"
+#include "source/FeFixture.h"
 #include "source/FeQtText.h"
 #include "source/Views/FixtureEditorWidget.h"
 #include "source/WorkSpaceItems.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTextDocument>
@@ -73,6 +75,30 @@ void EndStructureChange(WorkspaceTree* tree, FixtureNode* fixtureNode)
     }
     if (tree != nullptr)
         tree->NotifyStructureChanged();
+}
+
+// A fixture is the one thing a delete loses for good; a library preview loses nothing.
+bool ConfirmFixtureDelete(QWidget* parent, FixtureNode& node)
+{
+    if (node.IsTemporary())
+        return true;
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        parent,
+        QObject::tr("Delete Fixture"),
+        QObject::tr("Delete the fixture \"%1\" from the workspace? This cannot be undone.").arg(node.text()),
+        QMessageBox::Yes | QMessageBox::No,
+        QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+// A pasted or duplicated fixture is a definition of its own: it must not share
+// the original's GUID, or saving and uploading would make one overwrite the other.
+COMPtr<lxe::FixtureClass> WithNewIdentity(lxe::FixtureClass const& original)
+{
+    Fe::Fixture fixture(original);
+    fixture.mGuid = sys::ClassId(sys::ClassId::Generate);
+    fixture.mGuidHistory.clear();
+    return COMPtr<lxe::FixtureClass>(fixture.ToFixtureClass());
 }
 
 } // namespace
@@ -308,6 +334,12 @@ void FixtureActions::DeleteAction()
 {
     if (mNode == nullptr || mTree == nullptr)
         return;
+    const QPersistentModelIndex index(mNode->index());
+    if (!ConfirmFixtureDelete(mTree, *mNode) || !index.isValid())
+        return;
+    mNode = dynamic_cast<FixtureNode*>(mTree->mModel->itemFromIndex(index));
+    if (mNode == nullptr)
+        return;
     BeginStructureChange(mTree);
     mTree->deleteNode(mNode);
     mNode = nullptr;
@@ -427,7 +459,7 @@ void DefaultActions::PasteItem(FixtureEditorWidget* panel, Fe::FixtureEditorData
         return;
     // A temporary last fixture is replaced: its panel goes first.
     BeginStructureChange(mTree);
-    const COMPtr<lxe::FixtureClass> fixtureClass(new lxe::FixtureClass(*fixtureActions->GetCopy()));
+    const COMPtr<lxe::FixtureClass> fixtureClass = WithNewIdentity(*fixtureActions->GetCopy());
     mTree->mModel->AddWsEntryAndSelect(fixtureClass.Get(), mTree->selectionModel(), false);
     EndStructureChange(mTree, nullptr);
 }

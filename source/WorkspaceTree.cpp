@@ -9,9 +9,11 @@
 #include "util/COMPtr.h"
 
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPersistentModelIndex>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -28,6 +30,22 @@ void AsCopy(QDropEvent* event)
 {
     if (event->possibleActions() & Qt::CopyAction)
         event->setDropAction(Qt::CopyAction);
+}
+
+// The suffix names the format; a file without a known one is told by its first byte.
+bool IsJsonFile(QString const& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == "json" || suffix == "ksfix")
+        return suffix == "json";
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    char first = 0;
+    while (file.getChar(&first))
+        if (!QChar::isSpace(static_cast<unsigned char>(first)))
+            return first == '{';
+    return false;
 }
 
 } // namespace
@@ -76,7 +94,7 @@ bool TreeWorkSpaceModel::dropMimeData(QMimeData const* data, Qt::DropAction acti
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
     for (QString const& path : ReadMimeDataFileList(data))
-        insertFixture(path, nullptr);
+        ReportDroppedFile(path, insertFixture(path, nullptr));
     if (data->hasFormat(kFixtureMimeType)) {
         const QByteArray bytes = data->data(kFixtureMimeType);
         const COMPtr<lxe::FixtureClass> fixtureClass(
@@ -139,15 +157,52 @@ bool TreeWorkSpaceModel::writeData()
     return mLibrary.Write();
 }
 
-FixtureNode* TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection)
+FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (QFileInfo(path).suffix().toLower() == "cef")
+        return FileInsert::kUnreadable;
     COMPtr<lxe::FixtureClass> fixtureClass;
-    if (suffix == "ksfix")
-        fixtureClass = COMPtr<lxe::FixtureClass>(lxe::FixtureClass::ReadKSFIX(ToCafString(path)));
-    else if (suffix == "json")
+    if (IsJsonFile(path))
         fixtureClass = COMPtr<lxe::FixtureClass>(lxe::JsonFixtureReader::LoadFixture(path));
-    return fixtureClass.IsValid() ? AddWsEntryAndSelect(fixtureClass.Get(), selection, false) : nullptr;
+    else
+        fixtureClass = COMPtr<lxe::FixtureClass>(lxe::FixtureClass::ReadKSFIX(ToCafString(path)));
+    if (!fixtureClass.IsValid())
+        return FileInsert::kUnreadable;
+    if (FixtureNode* open = FindFixtureNode(fixtureClass->mClassId)) {
+        if (selection != nullptr)
+            selection->setCurrentIndex(open->index(),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return FileInsert::kAlreadyOpen;
+    }
+    return AddWsEntryAndSelect(fixtureClass.Get(), selection, false) != nullptr ? FileInsert::kAdded
+                                                                                : FileInsert::kUnreadable;
+}
+
+FixtureNode* TreeWorkSpaceModel::FindFixtureNode(sys::ClassId const& guid) const
+{
+    for (FixtureNode* node : GetFixtureNodes())
+        if (node != nullptr && node->GetEditFixture().mGuid == guid)
+            return node;
+    return nullptr;
+}
+
+void TreeWorkSpaceModel::ReportDroppedFile(QString const& path, FileInsert outcome)
+{
+    switch (outcome) {
+    case FileInsert::kAdded: break;
+    case FileInsert::kAlreadyOpen:
+        emit DropReport(tr("Already in the workspace, selected: %1").arg(path), false);
+        break;
+    case FileInsert::kUnreadable:
+        if (QFileInfo(path).suffix().toLower() == "cef")
+            emit DropReport(tr("CEF files do not open in the workspace; administrators convert them with "
+                               "Fixtures > Upload Cef: %1")
+                                .arg(path),
+                            true);
+        else
+            emit DropReport(tr("Unable to read fixture file: %1").arg(path), true);
+        break;
+    }
 }
 
 std::vector<FixtureNode*> TreeWorkSpaceModel::GetFixtureNodes() const
@@ -168,6 +223,7 @@ WorkspaceTree::WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library)
     setDragDropMode(QAbstractItemView::DropOnly);
     setDefaultDropAction(Qt::CopyAction);
     setRootIndex(mModel->GetRootItem()->index());
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &WorkspaceTree::RevealSelection);
 }
 
 WorkspaceTree::~WorkspaceTree()
@@ -181,7 +237,7 @@ bool WorkspaceTree::writeData()
     return mModel->writeData();
 }
 
-FixtureNode* WorkspaceTree::insertFixture(QString const& path)
+FileInsert WorkspaceTree::insertFixture(QString const& path)
 {
     return mModel->insertFixture(path, selectionModel());
 }
@@ -208,6 +264,20 @@ void WorkspaceTree::deleteNode(QStandardItem* node)
         return;
     const QModelIndex index = node->index();
     mModel->removeRows(index.row(), 1, index.parent());
+}
+
+// A node selected from elsewhere (a panel's "+", the library, a command) is
+// expanded to and scrolled into view once the tree has taken it in.
+void WorkspaceTree::RevealSelection()
+{
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const QPersistentModelIndex shown(selected.front());
+    QTimer::singleShot(0, this, [this, shown] {
+        if (shown.isValid())
+            scrollTo(shown);
+    });
 }
 
 void WorkspaceTree::dragEnterEvent(QDragEnterEvent* event)

@@ -15,12 +15,19 @@ class FixtureNode;
 class QItemSelectionModel;
 class QMimeData;
 
+namespace sys {
+class ClassId;
+}
+
 namespace lxe {
 class KSFixtureLib;
 }
 
 // The dropped files whose suffix, compared with case, is "cef", "ksfix" or "json".
 std::vector<QString> ReadMimeDataFileList(QMimeData const* data);
+
+// What became of a fixture file handed to the workspace.
+enum class FileInsert { kAdded, kAlreadyOpen, kUnreadable };
 
 class TreeWorkSpaceModel : public QStandardItemModel {
     Q_OBJECT
@@ -40,12 +47,19 @@ public:
                                      bool temporary);
     // False when the library could not write the workspace file.
     bool writeData();
-    // The new node, or null when the file gave no fixture.
-    FixtureNode* insertFixture(QString const& path, QItemSelectionModel* selection);
+    // A fixture already in the workspace is selected instead of added twice.
+    FileInsert insertFixture(QString const& path, QItemSelectionModel* selection);
     std::vector<FixtureNode*> GetFixtureNodes() const;
+    FixtureNode* FindFixtureNode(sys::ClassId const& guid) const;
     QStandardItem* GetRootItem() const { return mRoot; }
 
+signals:
+    // What a drop could not do, or did instead, for the message log.
+    void DropReport(QString const& text, bool isError);
+
 private:
+    void ReportDroppedFile(QString const& path, FileInsert outcome);
+
     lxe::KSFixtureLib& mLibrary;
     QStandardItem* mRoot;
 };
@@ -58,7 +72,7 @@ public:
     ~WorkspaceTree() override;
 
     bool writeData();
-    FixtureNode* insertFixture(QString const& path);
+    FileInsert insertFixture(QString const& path);
     // Removes every selected row once, the highest first, so that no removal
     // shifts a row still to go.
     void deleteSelectedIndexes();
@@ -84,5 +98,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void RevealSelection();
+
     lxe::KSFixtureLib& mLibrary;
 };

@@ -14,6 +14,7 @@
 #include <QStandardItemModel>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 
@@ -131,10 +132,32 @@ FixtureLibraryDialog::~FixtureLibraryDialog()
 
 void FixtureLibraryDialog::AddWidget(QWidget* widget, bool permanent)
 {
-    if (permanent)
+    if (permanent) {
         mStatusBar->addPermanentWidget(widget, 0);
-    else
+        mPermanentWidgets.emplace_back(widget);
+    } else {
         mStatusBar->addWidget(widget, 0);
+    }
+}
+
+void FixtureLibraryDialog::ShowStatusMessage(QString const& text, int timeoutMs)
+{
+    // The status bar's own margins and one layout gap per widget.
+    constexpr int kMargins = 18;
+    constexpr int kGap = 6;
+    int room = mStatusBar->width() - kMargins;
+    for (QPointer<QWidget> const& widget : mPermanentWidgets)
+        if (widget != nullptr && !widget->isHidden())
+            room -= widget->sizeHint().width() + kGap;
+    const QString shown = mStatusBar->fontMetrics().elidedText(text, Qt::ElideRight, std::max(room, 0));
+    mStatusBar->setToolTip(shown == text ? QString() : text);
+    mStatusBar->showMessage(shown, timeoutMs);
+}
+
+void FixtureLibraryDialog::ReloadWorkspaceStore()
+{
+    if (mLocalCheckBox->checkState() == Qt::Checked)
+        ServerSwitch<lxe::kLocalStore>(Qt::Checked);
 }
 
 void FixtureLibraryDialog::ChooseIcons()

@@ -9,10 +9,12 @@
 #include "KSFixtureLib/FixtureStoreIds.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QWidget>
 
 #include <set>
 #include <string>
+#include <vector>
 
 class FixtureProxyModel;
 class ManufacturerProxyModel;
@@ -44,6 +46,10 @@ public:
     void SetFilterRule(lxe::FixtureDefn const& defn);
     // The main window shows its transient messages here.
     QStatusBar* GetStatusBar() const { return mStatusBar; }
+    // The message, shortened with an ellipsis to the room left of the permanent widgets.
+    void ShowStatusMessage(QString const& text, int timeoutMs);
+    // Lists the workspace store anew after it was written (while it is shown).
+    void ReloadWorkspaceStore();
 
     void LoadManufacturers();
     void LoadFixturesForManufacturer(int manufacturer);
@@ -91,4 +97,5 @@ private:
     QStandardItemModel* mFixtureModel = nullptr;
     // The manufacturer ids of the latest manufacturer list: the only ones the store takes.
     std::set<int> mManufacturerIds;
+    std::vector<QPointer<QWidget>> mPermanentWidgets;
 };

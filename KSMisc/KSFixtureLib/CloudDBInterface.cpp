@@ -73,6 +73,17 @@ CAF::String CategoryOf(IFixtureClass* fixtureClass)
     return CAF::AdoptString(handed);
 }
 
+// Whether the server answered at all: an unreachable host or a timeout gives no HTTP status.
+bool ResponseArrived(QNetworkReply* reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+std::string NoResponseText(QNetworkReply* reply)
+{
+    return "No response from the cloud: " + ReadCloudReply(reply).failure.toStdString();
+}
+
 } // namespace
 
 CloudDB::CloudDB(QNetworkAccessManager& manager, CAF::String const& host, CAF::String const& user,
@@ -291,6 +302,10 @@ void CloudDB::OnTransferReply(QNetworkReply* reply)
 
 void CloudDB::HandleTransferReply(QNetworkReply* reply)
 {
+    if (!ResponseArrived(reply)) {
+        LogMessage(NoResponseText(reply), true, false);
+        throw XCloudDB();
+    }
     switch (mOperation) {
     case kAddManufacturer:
         LogMessage("QueryAddManufacturer Response Received", false, false);
@@ -318,7 +333,10 @@ void CloudDB::OnRemoveReply(QNetworkReply* reply)
     if (reply != mRemoveReply)
         return;
     mRemoveReply = nullptr;
-    LogMessage("RemoveFixture Response Received", false, false);
+    if (ResponseArrived(reply))
+        LogMessage("RemoveFixture Response Received", false, false);
+    else
+        LogMessage(NoResponseText(reply), true, false);
     try {
         RespRemoveFixture(reply);
     } catch (XCloudDB const&) {

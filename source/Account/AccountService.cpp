@@ -97,6 +97,7 @@ void AccountService::RunSignInDialog(ResultCallback callback)
         result.details = UserDetails{dialog.Email().toStdString()};
     } else {
         result.error = "Sign-in cancelled";
+        result.cancelled = true;
     }
     Complete(std::move(callback), std::move(result));
 }

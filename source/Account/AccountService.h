@@ -33,6 +33,7 @@ struct RequestResult {
     std::optional<UserDetails> details;
     std::string error; // empty on success
     int status = 200;
+    bool cancelled = false; // the user closed the sign-in dialog
 };
 
 using ResultCallback = std::function<void(const RequestResult&)>;

@@ -61,8 +61,12 @@ void UpdateChecker::checkForUpdates()
     });
     // One answer per request: a failed reply is not evaluated, so it says false once.
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        if (!d->updateDownloaded(reply))
+        if (!d->updateDownloaded(reply)) {
+            emit checkFailed(reply->error() != QNetworkReply::NoError
+                                 ? reply->errorString()
+                                 : tr("the notification document could not be read"));
             emit updateAvailable(false);
+        }
         reply->deleteLater();
     });
 }

@@ -34,6 +34,8 @@ public:
 
 signals:
     void updateAvailable(bool available);
+    // No usable answer came; the reason is for the message log.
+    void checkFailed(const QString& reason);
 
 private:
     class Private;

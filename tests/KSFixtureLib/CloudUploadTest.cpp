@@ -208,7 +208,15 @@ TEST_F(CloudUploadTest, ATimedOutRequestEndsTheTransferAndTheNextOneRuns)
     Client client(loopback, QString(), QString(), 300);
     const auto fixtureClass = MakeUploadClass(QStringLiteral("Slow"), QStringLiteral("Maker"));
     ASSERT_TRUE(client.Transfer({fixtureClass}));
-    EXPECT_EQ(client.log.messages, kFailedAtManufacturer);
+    // Nothing was received: the log gives the reason, not a received response.
+    ASSERT_EQ(client.log.messages.size(), kFailedAtManufacturer.size());
+    EXPECT_EQ(client.log.messages[0], kNext);
+    EXPECT_EQ(client.log.messages[1].text.rfind("No response from the cloud: ", 0), 0u)
+        << client.log.messages[1].text;
+    EXPECT_GT(client.log.messages[1].text.size(), std::string("No response from the cloud: ").size());
+    EXPECT_TRUE(client.log.messages[1].isError);
+    EXPECT_TRUE(std::equal(
+        kFailedAtManufacturer.begin() + 2, kFailedAtManufacturer.end(), client.log.messages.begin() + 2));
 
     client.log.messages.clear();
     ASSERT_TRUE(client.Transfer({fixtureClass})) << "the client is not wedged";

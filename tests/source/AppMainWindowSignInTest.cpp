@@ -111,7 +111,7 @@ TEST_F(AppMainWindowSignInTest, ACancelledSignInEndsTheRunWithExitCodeOneAndWrit
     });
     EXPECT_EQ(velmora::run(*qApp, Run()), 1);
     EXPECT_TRUE(script.Done());
-    EXPECT_EQ(boxText, "Unable to login, the application will now exit");
+    EXPECT_EQ(boxText, "The sign-in was cancelled, the application will now exit");
     EXPECT_EQ(Read(WorkspacePath()), before);
     EXPECT_EQ(QFileInfo(WorkspacePath()).lastModified(), modified);
 }

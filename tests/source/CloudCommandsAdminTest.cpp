@@ -203,6 +203,29 @@ TEST_F(CloudCommandsAdminTest, UploadCefShowsProgressOnALargeFile)
     EXPECT_EQ(host.log.messages[0].text.rfind("CEF Error: Unsupported Fixture, Unsupported Fixture", 0), 0u);
 }
 
+TEST_F(CloudCommandsAdminTest, AMissingFilterColourNamesTheCacheAndTheToolThatBuildsIt)
+{
+    using namespace cef_test;
+    host.Connect(selected);
+    QTemporaryDir folder;
+    host.openFile = folder.filePath(QStringLiteral("filters.cef"));
+    const QString wheel =
+        QStringLiteral(
+            R"(<Wheel Index="1"><Slots><Filter Identifier="%1" Brand="Lee" Name="Red"/></Slots></Wheel>)")
+            .arg(kRedFilter);
+    WriteFile(host.openFile,
+              Document({Fixture(QStringLiteral("<Class>Conventional</Class>") + Aperture() + wheel
+                                + Mode(QStringLiteral("Standard"),
+                                       {Channel(QStringLiteral("Dimmer"),
+                                                Command(QStringLiteral("SetWhiteLightLevel"), 0, 255))}))}));
+    commands.OnCmUploadCef();
+    ASSERT_EQ(host.log.messages.size(), 1u);
+    const std::string& text = host.log.messages[0].text;
+    EXPECT_NE(text.find("Colour not found"), std::string::npos) << text;
+    EXPECT_NE(text.find("KSColourMap.bin"), std::string::npos) << text;
+    EXPECT_NE(text.find("CefFilterColourTool"), std::string::npos) << text;
+}
+
 TEST_F(CloudCommandsAdminTest, UploadCefWhileAnUploadRunsSaysSoInTheLogOnly)
 {
     selected.model.AddManufacturer(QStringLiteral("Acme"));

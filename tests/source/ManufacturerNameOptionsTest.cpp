@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,22 @@ TEST_F(ManufacturerNameOptionsTest, OkWritesTheTypedNameBack)
     EXPECT_EQ(titleSeen, "Manufacturer Name");
     EXPECT_EQ(presetSeen, "Nobody");
     EXPECT_EQ(name, "Brand New");
+}
+
+TEST_F(ManufacturerNameOptionsTest, TypingReplacesTheProposedNameAndReturnAccepts)
+{
+    ManufacturerNameOptions dialog(mLibrary, nullptr);
+    QString name = "Old Name";
+    bool accepted = false;
+    ASSERT_TRUE(ks::test::DriveModal([&] { accepted = dialog.confirmManufacturerName(name); },
+                                     [](QDialog& shown) {
+                                         QWidget* focus = shown.focusWidget();
+                                         ASSERT_NE(focus, nullptr);
+                                         QTest::keyClicks(focus, "New Maker");
+                                         QTest::keyClick(focus, Qt::Key_Return);
+                                     }));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(name, "New Maker");
 }
 
 TEST_F(ManufacturerNameOptionsTest, CancelLeavesTheNameAlone)

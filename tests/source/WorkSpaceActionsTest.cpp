@@ -1,9 +1,12 @@
 #include "WorkspaceTestUtil.h"
 
+#include "Support/ModalDriver.h"
 #include "source/WorkSpaceActions.h"
 
 #include <QAbstractItemModelTester>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTextEdit>
 
 namespace {
@@ -214,7 +217,9 @@ TEST_F(WorkSpaceActionsTest, DuplicatedFixturesAreNewSelectedPermanentRows)
     Menu(kept, "Duplicate Fixture");
     ASSERT_EQ(Model().GetFixtureNodes().size(), 2u);
     FixtureNode* copy = Model().GetFixtureNodes()[1];
-    EXPECT_TRUE(copy->GetEditFixture().mGuid == kept->GetEditFixture().mGuid);
+    // A definition of its own: saved or uploaded, it must not overwrite the original.
+    EXPECT_FALSE(copy->GetEditFixture().mGuid == kept->GetEditFixture().mGuid);
+    EXPECT_TRUE(copy->GetEditFixture().mGuidHistory.empty());
     EXPECT_TRUE(mTree.selectionModel()->isSelected(copy->index()));
     EXPECT_FALSE(copy->IsTemporary());
 
@@ -349,7 +354,9 @@ TEST_F(WorkSpaceActionsTest, DeletingModesAndFixtures)
     Menu(node->child(0), "Delete Mode");
     EXPECT_EQ(Texts(node), (std::vector<std::string>{"Mode: Second - DMX:0", "Wheels"}));
     EXPECT_EQ(node->GetEditFixture().GetModeCount(), 1u);
-    Menu(node, "Delete Fixture");
+    ASSERT_TRUE(ks::test::DriveModal(
+        [&] { Menu(node, "Delete Fixture"); },
+        [](QDialog& box) { static_cast<QMessageBox&>(box).button(QMessageBox::Yes)->click(); }));
     ASSERT_EQ(Model().GetFixtureNodes().size(), 1u);
     EXPECT_EQ(Utf8(Model().GetFixtureNodes()[0]->GetEditFixture().mName), "Other");
 }

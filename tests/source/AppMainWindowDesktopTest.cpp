@@ -1,0 +1,430 @@
+// The main window as a desktop editor: file names and formats, a confirmed
+// fixture delete, one GUID per fixture, keys that act as they go down, nodes
+// brought into view, and no failure that goes unsaid.
+
+#include "AppMainWindowTestUtil.h"
+#include "WorkspaceTestUtil.h"
+
+#include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/QtText.h"
+#include "source/OutputWindow.h"
+#include "source/Views/RegisterEditorPanels.h"
+#include "source/WorkSpaceItems.h"
+#include "source/WorkspaceTree.h"
+#include "source/fixturelibrarydialog.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextEdit>
+
+#include <set>
+
+namespace {
+
+using shell_test::ModalScript;
+using shell_test::WaitFor;
+
+QAction* Action(QWidget& window, const char* name)
+{
+    auto* action = window.findChild<QAction*>(QString::fromLatin1(name));
+    EXPECT_NE(action, nullptr) << name;
+    return action;
+}
+
+QString LogText(AppMainWindow& window)
+{
+    return window.GetOutputWindow()->findChild<QTextEdit*>()->toPlainText();
+}
+
+COMPtr<lxe::FixtureClass> CheckedClass(const char* name = "Spot")
+{
+    return ws_test::ClassOf(*ws_test::SampleFixture(name));
+}
+
+// Lets the posted work of the window (queued reveals, deferred panels) run.
+void Settle()
+{
+    QTest::qWait(50);
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The editor's panels, as the program registers them at start-up.
+struct Panels {
+    Panels() { RegisterEditorPanels(); }
+    ~Panels() { EditorPanels::Get() = EditorPanels(); }
+};
+
+class AppMainWindowDesktopTest : public shell_test::ShellTest {
+protected:
+    std::unique_ptr<AppMainWindow> ShownWindow(const QString& email = QStringLiteral("user@example.com"))
+    {
+        auto window = SignedInWindow(email);
+        window->resize(900, 700);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window;
+    }
+
+    static FixtureNode* Add(AppMainWindow& window, const char* name = "Spot")
+    {
+        WorkspaceTree* tree = window.GetWorkspaceTree();
+        return tree->mModel->AddWsEntryAndSelect(CheckedClass(name).Get(), tree->selectionModel(), false);
+    }
+
+    static void Select(WorkspaceTree& tree, QStandardItem* item)
+    {
+        tree.setCurrentIndex(item->index());
+        tree.selectionModel()->select(item->index(),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    static void FocusTree(AppMainWindow& window)
+    {
+        window.activateWindow();
+        window.GetWorkspaceTree()->setFocus();
+        EXPECT_TRUE(WaitFor([&] { return window.GetWorkspaceTree()->hasFocus(); }, 2000));
+    }
+
+    // Opens the path through File > Open Fixture; the dialog's filters are returned.
+    static QStringList Open(AppMainWindow& window, const QString& path)
+    {
+        QStringList filters;
+        ModalScript script;
+        script.Then([&](QWidget& widget) {
+            auto& dialog = static_cast<QFileDialog&>(widget);
+            filters = dialog.nameFilters();
+            dialog.selectFile(path);
+            static_cast<QDialog&>(dialog).accept();
+        });
+        Action(window, "mActionOpen")->trigger();
+        EXPECT_TRUE(script.Done());
+        return filters;
+    }
+
+    static std::vector<std::string> Names(AppMainWindow& window)
+    {
+        std::vector<std::string> names;
+        for (FixtureNode* node : window.GetWorkspaceTree()->mModel->GetFixtureNodes())
+            names.push_back(node->GetEditFixture().mName.utf8StdString());
+        return names;
+    }
+
+    static bool InView(WorkspaceTree& tree, QStandardItem* item)
+    {
+        const QRect shown = tree.visualRect(item->index());
+        return !shown.isEmpty() && tree.viewport()->rect().contains(shown);
+    }
+};
+
+TEST_F(AppMainWindowDesktopTest, SaveAsAddsTheFilterSuffixToABareName)
+{
+    struct Case {
+        const char* title;
+        bool admin;
+        const char* typed;
+        const char* filter;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"binary", false, "plain", "Fixture Files (*.ksfix)", "plain.ksfix"},
+        {"JSON", true, "plain", "JSON Files (*.json)", "plain.json"},
+        {"a dot in the name is no suffix", false, "Spot v1.2", "Fixture Files (*.ksfix)", "Spot v1.2.ksfix"},
+        {"a fixture suffix stays", true, "kept.ksfix", "JSON Files (*.json)", "kept.ksfix"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        GlobalSettings::setValue<bool>("LocalAdministratorToolsNoServerRights", c.admin);
+        const auto window = SignedInWindow(c.admin ? "admin@tolmiragroup.com" : "user@example.com");
+        Add(*window);
+        const QString folder = DataPath(QStringLiteral("save-%1").arg(c.admin));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        ModalScript script;
+        script.Then([&](QWidget& widget) {
+            auto& dialog = static_cast<QFileDialog&>(widget);
+            dialog.selectNameFilter(QString::fromLatin1(c.filter));
+            dialog.selectFile(folder + QLatin1Char('/') + QString::fromLatin1(c.typed));
+            static_cast<QDialog&>(dialog).accept();
+        });
+        Action(*window, "mActionSaveAs")->trigger();
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QString::fromLatin1(c.written)});
+    }
+}
+
+TEST_F(AppMainWindowDesktopTest, SaveAsAsksBeforeReplacingTheSuffixedFile)
+{
+    const auto window = SignedInWindow();
+    Add(*window);
+    const QString folder = DataPath(QStringLiteral("replace"));
+    QDir().mkpath(folder);
+    WriteBytes(folder + "/plain.ksfix", "keep me");
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        ModalScript script;
+        script.Then([&](QWidget& widget) {
+            auto& dialog = static_cast<QFileDialog&>(widget);
+            dialog.selectFile(folder + "/plain");
+            static_cast<QDialog&>(dialog).accept();
+        });
+        script.Then([&](QWidget& box) { static_cast<QMessageBox&>(box).button(answer)->click(); });
+        Action(*window, "mActionSaveAs")->trigger();
+        EXPECT_TRUE(script.Done());
+        QFile file(folder + "/plain.ksfix");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll() == "keep me", answer == QMessageBox::No);
+    }
+}
+
+TEST_F(AppMainWindowDesktopTest, OpenListsEveryFileAndReadsABareNameByItsContent)
+{
+    const auto window = SignedInWindow();
+    const QString folder = DataPath(QStringLiteral("bare"));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(CheckedClass("Binary")->WriteKSFIX(lxe::FromQString(folder + "/binary")));
+    ASSERT_TRUE(CheckedClass("Text")->WriteJSON(lxe::FromQString(folder + "/text")));
+    WriteBytes(folder + "/empty", QByteArray());
+
+    const QStringList filters = Open(*window, folder + "/binary");
+    EXPECT_TRUE(filters.contains(QStringLiteral("All Files (*)"))) << filters.join(';').toStdString();
+    Open(*window, folder + "/text");
+    Open(*window, folder + "/empty");
+    EXPECT_EQ(Names(*window), (std::vector<std::string>{"Binary", "Text"}));
+    EXPECT_TRUE(LogText(*window).contains("Unable to read fixture file: " + folder + "/empty"));
+}
+
+TEST_F(AppMainWindowDesktopTest, OpeningAFileTwiceSelectsTheFixtureAndSaysSo)
+{
+    const auto window = SignedInWindow();
+    const QString path = DataPath(QStringLiteral("twice.ksfix"));
+    ASSERT_TRUE(CheckedClass("Twice")->WriteKSFIX(lxe::FromQString(path)));
+    Open(*window, path);
+    FixtureNode* first = window->FindFixtureNode(true);
+    ASSERT_NE(first, nullptr);
+    Add(*window, "Other");
+    Open(*window, path);
+    EXPECT_EQ(Names(*window), (std::vector<std::string>{"Twice", "Other"}));
+    EXPECT_EQ(window->FindFixtureNode(true), first);
+    EXPECT_TRUE(LogText(*window).contains("Already in the workspace, selected: " + path));
+}
+
+TEST_F(AppMainWindowDesktopTest, DuplicateAndPasteMakeFixturesWithGuidsOfTheirOwn)
+{
+    const auto window = ShownWindow();
+    WorkspaceTree* tree = window->GetWorkspaceTree();
+    FixtureNode* node = Add(*window);
+    Select(*tree, node);
+    const ws_test::MenuSeen duplicate =
+        ws_test::DriveMenu([&] { window->OnRightClickTreeNode(tree->visualRect(node->index()).center()); },
+                           QStringLiteral("Duplicate Fixture"));
+    EXPECT_TRUE(duplicate.shown);
+    FocusTree(*window);
+    Select(*tree, node);
+    QTest::keyRelease(window.get(), Qt::Key_C, Qt::ControlModifier);
+    const QPoint empty(5, tree->viewport()->height() - 5);
+    ASSERT_FALSE(tree->indexAt(empty).isValid());
+    const ws_test::MenuSeen paste =
+        ws_test::DriveMenu([&] { window->OnRightClickTreeNode(empty); }, QStringLiteral("Paste Fixture"));
+    EXPECT_TRUE(paste.shown);
+
+    std::set<sys::ClassId> guids;
+    for (FixtureNode* fixture : tree->mModel->GetFixtureNodes())
+        guids.insert(fixture->GetEditFixture().mGuid);
+    EXPECT_EQ(Names(*window), (std::vector<std::string>{"Spot", "Spot", "Spot"}));
+    EXPECT_EQ(guids.size(), 3u);
+}
+
+TEST_F(AppMainWindowDesktopTest, DeletingAFixtureAsksFirstWhileModesGoAtOnce)
+{
+    const auto window = ShownWindow();
+    WorkspaceTree* tree = window->GetWorkspaceTree();
+    FixtureNode* node = Add(*window);
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        FocusTree(*window);
+        Select(*tree, node);
+        QString question;
+        ModalScript script;
+        script.Then([&](QWidget& box) {
+            question = static_cast<QMessageBox&>(box).text();
+            static_cast<QMessageBox&>(box).button(answer)->click();
+        });
+        QTest::keyRelease(window.get(), Qt::Key_Delete);
+        EXPECT_TRUE(script.Done());
+        EXPECT_TRUE(question.contains(QStringLiteral("Spot"))) << question.toStdString();
+        EXPECT_EQ(tree->mModel->GetFixtureNodes().size(), answer == QMessageBox::No ? 1u : 0u);
+    }
+
+    node = Add(*window, "Modes");
+    FocusTree(*window);
+    Select(*tree, node->child(0));
+    ModalScript none; // any dialog fails the test
+    QTest::keyRelease(window.get(), Qt::Key_Delete);
+    EXPECT_EQ(node->GetEditFixture().GetModeCount(), 0u);
+}
+
+TEST_F(AppMainWindowDesktopTest, ControlPlusAddsOnThePressAndTheNewNodeComesIntoView)
+{
+    const Panels panels;
+    const auto window = ShownWindow();
+    WorkspaceTree* tree = window->GetWorkspaceTree();
+    FixtureNode* node = Add(*window);
+    QStandardItem* mode = node->child(0);
+    tree->collapseAll();
+    Select(*tree, mode);
+    Settle();
+    const unsigned int cells = node->GetEditFixture().GetMode(0)->GetCellCount();
+    // Shift, needed for the plus, comes up before the plus does.
+    QTest::keyPress(window.get(), Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyRelease(window.get(), Qt::Key_Equal, Qt::ControlModifier);
+    Settle();
+    ASSERT_EQ(node->GetEditFixture().GetMode(0)->GetCellCount(), cells + 1);
+    ASSERT_EQ(mode->rowCount(), int(cells) + 1);
+    EXPECT_TRUE(tree->selectionModel()->isSelected(mode->child(int(cells))->index()));
+    EXPECT_TRUE(tree->isExpanded(mode->index()));
+    EXPECT_TRUE(InView(*tree, mode->child(int(cells))));
+}
+
+TEST_F(AppMainWindowDesktopTest, AFixtureTakenFromTheLibraryComesIntoView)
+{
+    const auto window = ShownWindow();
+    WorkspaceTree* tree = window->GetWorkspaceTree();
+    for (int count = 0; count < 60; ++count)
+        tree->mModel->AddWsEntryAndSelect(CheckedClass("Filler").Get(), nullptr, false);
+    tree->scrollToTop();
+    Settle();
+    const COMPtr<lxe::FixtureClass> picked = CheckedClass("Picked");
+    window->OnClickedFixtureLibraryFixture(picked.Get());
+    Settle();
+    FixtureNode* node = tree->mModel->GetFixtureNodes().back();
+    EXPECT_EQ(node->GetEditFixture().mName.utf8StdString(), "Picked");
+    EXPECT_TRUE(InView(*tree, node));
+}
+
+TEST_F(AppMainWindowDesktopTest, SaveWorkspaceRefreshesTheLibraryPanel)
+{
+    const auto window = SignedInWindow();
+    auto* manufacturers = window->GetFixtureLibraryPanel()->findChild<QListView*>("manufacturerListView");
+    ASSERT_NE(manufacturers, nullptr);
+    const auto listed = [&] {
+        QAbstractItemModel* model = manufacturers->model();
+        return !model->match(model->index(0, 0), Qt::DisplayRole, QStringLiteral("Acme"), 1, Qt::MatchExactly)
+                    .isEmpty();
+    };
+    EXPECT_FALSE(listed());
+    Add(*window);
+    EXPECT_TRUE(window->OnSaveWorkspace());
+    EXPECT_TRUE(listed());
+}
+
+TEST_F(AppMainWindowDesktopTest, TheStatusOutputFollowsTheNewestMessageUnlessScrolledUp)
+{
+    const auto window = ShownWindow();
+    Action(*window, "actionDebugOutput")->trigger();
+    Settle();
+    QScrollBar* bar = window->GetOutputWindow()->findChild<QTextEdit*>()->verticalScrollBar();
+    for (int count = 0; count < 100; ++count)
+        window->AddString("message " + std::to_string(count), false, false);
+    Settle();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(0);
+    window->AddString("while reading", false, false);
+    Settle();
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(AppMainWindowDesktopTest, ALongStatusMessageStopsShortOfTheSignInLabel)
+{
+    const auto window = ShownWindow();
+    window->resize(640, 600);
+    Settle();
+    QStatusBar* status = window->GetFixtureLibraryPanel()->GetStatusBar();
+    auto* label = status->findChild<QLabel*>("signInLabel");
+    ASSERT_NE(label, nullptr);
+    const std::string message = "A refusal with a long reason: " + std::string(300, 'x');
+    window->AddString(message, true, true);
+    const QString shown = status->currentMessage();
+    EXPECT_NE(shown.toStdString(), message);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(status->fontMetrics().horizontalAdvance(shown), label->x());
+    EXPECT_EQ(status->toolTip().toStdString(), message);
+}
+
+TEST_F(AppMainWindowDesktopTest, DroppedFilesThatDoNotOpenSayWhy)
+{
+    const auto window = ShownWindow();
+    WorkspaceTree* tree = window->GetWorkspaceTree();
+    const QString bad = DataPath(QStringLiteral("bad.ksfix"));
+    WriteBytes(bad, "not a fixture");
+    const QString cef = DataPath(QStringLiteral("library.cef"));
+    WriteBytes(cef, "<Library/>");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(bad), QUrl::fromLocalFile(cef)});
+    const QPoint at = tree->viewport()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &drop);
+    EXPECT_TRUE(tree->mModel->GetFixtureNodes().empty());
+    EXPECT_TRUE(LogText(*window).contains("Unable to read fixture file: " + bad));
+    EXPECT_TRUE(LogText(*window).contains("CEF files do not open in the workspace"));
+    EXPECT_TRUE(LogText(*window).contains(cef));
+}
+
+TEST_F(AppMainWindowDesktopTest, TheManualAndTheLinksSayWhenTheyCannotOpen)
+{
+    const auto window = SignedInWindow();
+    Action(*window, "mActionUserManual")->trigger();
+    const QString manual =
+        QUrl(AppMainWindow::GetResourcesPath() + QStringLiteral("Velmora_Manual.pdf"), QUrl::TolerantMode)
+            .toLocalFile();
+    EXPECT_TRUE(LogText(*window).contains("The user manual is not installed: " + manual))
+        << LogText(*window).toStdString();
+
+    // The test platform has no desktop launcher: the licence link cannot open.
+    QString link;
+    ModalScript script;
+    script.Then([&](QWidget& box) {
+        auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(label->openExternalLinks());
+        link = AppMainWindow::GetResourcesPath() + QStringLiteral("licenses");
+        emit label->linkActivated(link);
+        static_cast<QMessageBox&>(box).button(QMessageBox::Ok)->click();
+    });
+    Action(*window, "mActionAbout")->trigger();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(LogText(*window).contains("Unable to open " + QUrl(link, QUrl::TolerantMode).toLocalFile()))
+        << LogText(*window).toStdString();
+}
+
+TEST_F(AppMainWindowDesktopTest, AFailedUpdateCheckIsLogged)
+{
+    const auto window = SignedInWindow();
+    EXPECT_TRUE(WaitFor([&] { return LogText(*window).contains("Unable to check for updates: "); }));
+}
+
+TEST_F(AppMainWindowDesktopTest, AnEmptyColourCacheLiesBesideTheProgram)
+{
+    QFile cache(QFileInfo(QStringLiteral(VELMORA_EXE)).absolutePath() + QStringLiteral("/KSColourMap.bin"));
+    ASSERT_TRUE(cache.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cache.readAll(), QByteArray(4, '\0'));
+}
+
+} // namespace

@@ -14,9 +14,11 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -259,16 +261,6 @@ TEST_F(CloudSyncLogicTest, EveryFaultConvergesOnceCleared)
              if (i == 1)
                  record.insert(QStringLiteral("VersionMod"), QStringLiteral("-5"));
          })},
-        {"negative id", kFixtureGet, ChangeFixtures([](QJsonObject& record, int) {
-             record.insert(QStringLiteral("ID"), QStringLiteral("-1"));
-         })},
-        {"unknown format", kFixtureGet, ChangeFixtures([](QJsonObject& record, int) {
-             record.insert(QStringLiteral("Format"), QStringLiteral("7"));
-         })},
-        {"undecodable definition", kFixtureGet, ChangeFixtures([](QJsonObject& record, int i) {
-             if (i == 4)
-                 record.insert(QStringLiteral("Definition"), QStringLiteral("zz"));
-         })},
         {"manufacturer id not a number",
          kManufacturerGet,
          Fault::Body(R"({"data":[{"ID":"1","Name":"Maker 1"},{"ID":"x","Name":"Bad"}]})")},
@@ -306,6 +298,79 @@ TEST_F(CloudSyncLogicTest, EveryFaultConvergesOnceCleared)
         EXPECT_GE(hits, 3) << "the fault was met";
         EXPECT_TRUE(OneAtATime(loopback.server.Log()));
     }
+}
+
+bool Cached(lxe::LocalFixtureDB& db, const QString& guid)
+{
+    return db.Exists(sys::ClassId(guid.toLatin1().constData()));
+}
+
+// A record the cache can never hold is passed over, one whose manufacturer
+// never arrives after a few cycles; fields the cache does not use are read
+// leniently. Nothing behind them waits for ever.
+TEST_F(CloudSyncLogicTest, BadRecordsArePassedOverAndTheSyncGoesOn)
+{
+    using Fixture = ks::test::FixtureServerModel::Fixture;
+    Populate(mLoopback.model, 3, 2, 0);
+    const auto add = [this](const QString& name, const std::function<void(Fixture&)>& change) {
+        Fixture fixture;
+        fixture.guid = QUuid::createUuid().toString().toUpper();
+        fixture.name = name;
+        fixture.manufacturerId = 1;
+        fixture.classId = 1;
+        fixture.numModes = 1;
+        fixture.definition = StoredDefinition(1);
+        change(fixture);
+        mLoopback.model.AddFixture(fixture);
+        return fixture.guid;
+    };
+    const std::pair<const char*, std::function<void(Fixture&)>> kNeverStored[] = {
+        {"refused definition", [](Fixture& f) { f.definition = QStringLiteral("zz"); }},
+        {"manufacturer 0", [](Fixture& f) { f.manufacturerId = 0; }},
+        {"manufacturer never sent", [](Fixture& f) { f.manufacturerId = 999; }},
+        {"format 2", [](Fixture& f) { f.format = 2; }},
+    };
+    // Changed on the wire, where the model writes numbers: field and text.
+    const std::map<QString, std::pair<const char*, const char*>> kLenient = {
+        {QStringLiteral("NumModes empty"), {"NumModes", ""}},
+        {QStringLiteral("NumModes -1"), {"NumModes", "-1"}},
+        {QStringLiteral("Class empty"), {"Class", ""}},
+        {QStringLiteral("Flags above 32 bits"), {"Flags", "4294967297"}},
+    };
+    std::vector<QString> skipped;
+    std::vector<QString> stored;
+    for (const auto& bad : kNeverStored)
+        skipped.push_back(add(QString::fromLatin1(bad.first), bad.second));
+    for (const auto& lenient : kLenient)
+        stored.push_back(add(lenient.first, [](Fixture&) {}));
+    for (int i = 0; i < 30; ++i)
+        stored.push_back(add(QStringLiteral("Good %1").arg(i), [](Fixture&) {}));
+    mLoopback.server.AddFault(kFixtureGet,
+                              ChangeFixtures([kLenient](QJsonObject& record, int) {
+                                  const auto found = kLenient.find(record.value(QStringLiteral("Name")).toString());
+                                  if (found != kLenient.end())
+                                      record.insert(QString::fromLatin1(found->second.first),
+                                                    QString::fromLatin1(found->second.second));
+                              }),
+                              0,
+                              -1);
+    Start();
+    ASSERT_TRUE(WaitFor([this] { return mInSync > 0; }, 60000));
+    for (const QString& guid : stored)
+        EXPECT_TRUE(Cached(*mDB, guid)) << guid.toStdString();
+    for (const QString& guid : skipped)
+        EXPECT_FALSE(Cached(*mDB, guid)) << guid.toStdString();
+    int flagged = 0;
+    for (const auto& entry : mDB->GetIndex()) {
+        if (entry.GetRep()->GetShortName() == CAF::String("Flags above 32 bits")) {
+            EXPECT_EQ(entry.GetRep()->GetFlags(), 1u) << "the low 32 bits";
+            ++flagged;
+        }
+    }
+    EXPECT_EQ(flagged, 1);
+    // The position is past every record: a later change still arrives.
+    const QString later = add(QStringLiteral("Later"), [](Fixture&) {});
+    EXPECT_TRUE(WaitFor([this, &later] { return Cached(*mDB, later); }, 60000));
 }
 
 TEST_F(CloudSyncLogicTest, RandomServerChangesConverge)

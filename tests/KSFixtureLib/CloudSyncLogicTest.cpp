@@ -373,6 +373,53 @@ TEST_F(CloudSyncLogicTest, BadRecordsArePassedOverAndTheSyncGoesOn)
     EXPECT_TRUE(WaitFor([this, &later] { return Cached(*mDB, later); }, 60000));
 }
 
+// A cache that fails to store a record (a trigger stands in for a busy or
+// failing file) holds the position there while it fails, for a bounded number
+// of cycles; a record it never takes is then passed over.
+TEST_F(CloudSyncLogicTest, AFailingCacheIsRetriedForABoundedNumberOfCycles)
+{
+    Populate(mLoopback.model, 2, 2, 30);
+    const int failing = mLoopback.model.LiveFixtures()[4].id;
+    const QString trigger = QStringLiteral("create trigger fail before insert on fixture when new.id = %1 "
+                                           "begin select raise(ABORT, 'busy'); end")
+                                .arg(failing);
+    {
+        // The cache's file is made by the first open.
+        lxe::LocalFixtureDB made(mFolder.Path());
+    }
+    localdb_test::Probe probe(mFolder.Path());
+    ASSERT_TRUE(probe.Exec(trigger));
+    mOptions.retryCycles = 1000;
+    Start();
+    ASSERT_TRUE(WaitFor([this] { return Requests(kFixtureGet).size() >= 4; }, 30000));
+    const auto batches = Requests(kFixtureGet);
+    const QString held = QString::number(mLoopback.model.LiveFixtures()[4].modVersion - 1);
+    for (size_t i = 1; i < batches.size(); ++i)
+        EXPECT_EQ(batches[i].Param(QStringLiteral("version")), held) << "held at the failing record";
+    EXPECT_EQ(probe.Number(QStringLiteral("select count(*) from fixture")), 4);
+    ASSERT_TRUE(probe.Exec(QStringLiteral("drop trigger fail")));
+    ASSERT_TRUE(Converges()) << "stored once the cache takes it";
+
+    // A record that keeps failing is passed over after the bound.
+    mLogic.reset();
+    mTicker.stop();
+    ASSERT_TRUE(probe.Exec(trigger));
+    ASSERT_TRUE(probe.Exec(QStringLiteral("delete from modes where fixture_id = %1").arg(failing)));
+    ASSERT_TRUE(probe.Exec(QStringLiteral("delete from fixture where id = %1").arg(failing)));
+    mOptions.retryCycles = 3;
+    mLoopback.model.UpdateFixture(failing, QStringLiteral("Changed"), StoredDefinition(1), 1);
+    mLoopback.model.AddFixture(mLoopback.model.LiveFixtures()[0]);
+    mLogic = std::make_unique<lxe::CloudSyncLogic>(mManager, mLoopback.server.BaseUrl(), mDB.get(), mOptions);
+    const int before = mInSync;
+    QObject::connect(mLogic.get(), &lxe::CloudSyncLogic::InSync, [this] { ++mInSync; });
+    QObject::connect(&mTicker, &QTimer::timeout, mLogic.get(), &lxe::CloudSyncLogic::DoSync);
+    mTicker.start(mOptions.intervalMs);
+    mLogic->Sync();
+    ASSERT_TRUE(WaitFor([this, before] { return mInSync > before; }, 30000));
+    EXPECT_EQ(probe.Number(QStringLiteral("select count(*) from fixture where id = %1").arg(failing)), 0);
+    EXPECT_EQ(probe.Number(QStringLiteral("select count(*) from fixture")), 30) << "the one behind it arrived";
+}
+
 TEST_F(CloudSyncLogicTest, RandomServerChangesConverge)
 {
     std::mt19937 random(19);

@@ -12,6 +12,7 @@ namespace lxe {
 
 struct CloudRequestOptions {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    // How long a request may go without a byte moving.
     int timeoutMs = 30000;
     qint64 maxReplyBytes = 64 * 1024 * 1024;
 };

@@ -577,16 +577,11 @@ CloudSyncLogic::Outcome CloudSyncLogic::StoreFixture(const CloudFixtureRecord& r
         failure.reason = "manufacturer " + std::to_string(manufacturer) + " has not arrived yet";
         return Outcome::kRetry;
     }
-    bool known = false;
     bool exists = false;
     const int id = static_cast<int>(record.id);
-    if (!mDB->HasManufacturer(manufacturer, known) || !mDB->Exists(id, exists)) {
+    if (!mDB->Exists(id, exists)) {
         failure.reason = "the cache failed";
         return Outcome::kRetry;
-    }
-    if (!known) {
-        failure.reason = "manufacturer " + std::to_string(manufacturer) + " is missing from the cache";
-        return Outcome::kSkip;
     }
     const FixtureRecParams params(id,
                                   CloudText(record.guid),
@@ -605,6 +600,12 @@ CloudSyncLogic::Outcome CloudSyncLogic::StoreFixture(const CloudFixtureRecord& r
         failure.reason = "the cache failed";
         return Outcome::kRetry;
     } catch (const XLocalDB&) {
+        // Looked at only now: the cache refuses a fixture of a missing manufacturer.
+        bool known = true;
+        if (mDB->HasManufacturer(manufacturer, known) && !known) {
+            failure.reason = "manufacturer " + std::to_string(manufacturer) + " is missing from the cache";
+            return Outcome::kSkip;
+        }
         failure.reason = "the cache failed";
         return Outcome::kRetry;
     } catch (...) {

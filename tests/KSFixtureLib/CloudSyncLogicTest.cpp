@@ -328,6 +328,7 @@ TEST_F(CloudSyncLogicTest, BadRecordsArePassedOverAndTheSyncGoesOn)
         {"refused definition", [](Fixture& f) { f.definition = QStringLiteral("zz"); }},
         {"manufacturer 0", [](Fixture& f) { f.manufacturerId = 0; }},
         {"manufacturer never sent", [](Fixture& f) { f.manufacturerId = 999; }},
+        {"manufacturer the cache lacks", [](Fixture& f) { f.manufacturerId = 2; }},
         {"format 2", [](Fixture& f) { f.format = 2; }},
     };
     // Changed on the wire, where the model writes numbers: field and text.
@@ -351,6 +352,19 @@ TEST_F(CloudSyncLogicTest, BadRecordsArePassedOverAndTheSyncGoesOn)
                                   if (found != kLenient.end())
                                       record.insert(QString::fromLatin1(found->second.first),
                                                     QString::fromLatin1(found->second.second));
+                              }),
+                              0,
+                              -1);
+    // The cache never gets manufacturer 2.
+    mLoopback.server.AddFault(kManufacturerGet,
+                              Fault::Transform([](const QByteArray& body) {
+                                  QJsonObject reply = QJsonDocument::fromJson(body).object();
+                                  QJsonArray data = reply.value(QStringLiteral("data")).toArray();
+                                  for (int i = data.size() - 1; i >= 0; --i)
+                                      if (data[i].toObject().value(QStringLiteral("ID")) == QStringLiteral("2"))
+                                          data.removeAt(i);
+                                  reply.insert(QStringLiteral("data"), data);
+                                  return QJsonDocument(reply).toJson(QJsonDocument::Compact);
                               }),
                               0,
                               -1);

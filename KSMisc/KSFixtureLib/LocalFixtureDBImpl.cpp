@@ -238,19 +238,26 @@ void LocalFixtureDBImpl::BeginBatch()
     mBatchConnection = database.connectionName();
 }
 
+// The commit, with its sync to disk and any checkpoint, runs without the
+// lock: readers have connections of their own and need not wait for it. The
+// batch stays marked open until it is done, so other writers keep away.
 bool LocalFixtureDBImpl::EndBatch(bool commit)
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
-    QSqlDatabase database = Connection();
-    if (!InBatch(database))
-        return false;
-    mBatchConnection.clear();
-    if (commit && database.commit())
-        return true;
-    if (commit)
+    QSqlDatabase database;
+    {
+        const std::lock_guard<std::recursive_mutex> lock(mMutex);
+        database = Connection();
+        if (!InBatch(database))
+            return false;
+    }
+    const bool committed = commit && database.commit();
+    if (commit && !committed)
         TraceFailure("commit batch failed error: ", database.lastError());
-    database.rollback();
-    return false;
+    if (!committed)
+        database.rollback();
+    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    mBatchConnection.clear();
+    return committed;
 }
 
 } // namespace lxe

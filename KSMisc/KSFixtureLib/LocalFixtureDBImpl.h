@@ -69,9 +69,10 @@ public:
     bool Exists(int id, bool& exists);
     bool HasManufacturer(int id, bool& has);
     // The calling thread's writes until EndBatch go into one transaction, so a
-    // batch costs one commit; the lock is still taken per write, so readers on
-    // other threads wait for one fixture at most. Begin throws XLocalDB; End
-    // commits (false when that fails and all was rolled back) or rolls back.
+    // batch costs one commit; the lock is still taken per write and not for
+    // the commit, so readers on other threads wait for one fixture at most.
+    // Begin throws XLocalDB; End commits (false when that fails and all was
+    // rolled back) or rolls back.
     void BeginBatch();
     bool EndBatch(bool commit);
 

@@ -1,24 +1,34 @@
 // Syncing 5,000 fixtures (600 manufacturers, 50 classes) from the loopback
-// fixture server into an empty cache, with no pause between batches, against
-// storing the same records in a cache directly: the time per fixture that the
-// protocol, TLS and the sync logic add. Also the requests the sync sent
-// against the fewest the protocol allows. The cache lies in memory-backed
-// storage, so that the disk's commits do not hide the sync's own work.
+// fixture server into an empty cache file on disk, against storing the same
+// records in such a cache directly, one transaction per batch of 20.
+//   BM_Sync5000/ours: the product's pacing (200 ms between batches), so its
+//     wall time is mostly the pauses; the CPU ratio is the sync's overhead.
+//   BM_Sync5000NoPause/ours: the same without the pause, whose wall time is
+//     set against the direct store's ("wall" line).
+// Also how long a reader on another thread (the GUI's) waited at most while
+// the sync stored, and the requests sent against the fewest the protocol
+// allows.
 
 #include "KSFixtureLib/CloudSyncLogic.h"
+#include "KSFixtureLib/LocalDBConnections.h"
+#include "KSFixtureLib/LocalDBBatch.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/QtText.h"
 #include "RatioMain.h"
 
 #include "KSFixtureLib/CloudTestUtil.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -39,11 +49,10 @@ LoopbackServer& Server()
     return *server;
 }
 
-std::unique_ptr<QTemporaryDir> MemoryFolder()
+// On disk, where the product keeps its caches.
+std::unique_ptr<QTemporaryDir> DiskFolder()
 {
-    const QString shm = QStringLiteral("/dev/shm");
-    return std::make_unique<QTemporaryDir>((QDir(shm).exists() ? shm : QDir::tempPath())
-                                           + QStringLiteral("/ks-bench-XXXXXX"));
+    return std::make_unique<QTemporaryDir>();
 }
 
 int CeilBatches(int count)
@@ -61,24 +70,61 @@ int ProtocolMinimum()
 
 double gRequestsOverMinimum = 0;
 
-void BM_SyncOurs(benchmark::State& state)
+// Reads a class's listing over and over on a thread of its own, as the GUI
+// thread does, and keeps the longest wait.
+class Reader {
+public:
+    explicit Reader(lxe::LocalFixtureDB& db) : mThread([this, &db] { Run(db); }) {}
+    ~Reader()
+    {
+        mStop = true;
+        mThread.join();
+    }
+    double LongestMs() const { return mLongestUs / 1000.0; }
+
+private:
+    void Run(lxe::LocalFixtureDB& db)
+    {
+        const sys::ClassId id(sys::ClassId::Generate);
+        while (!mStop) {
+            const auto start = std::chrono::steady_clock::now();
+            db.Exists(id);
+            const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count();
+            mLongestUs = std::max<long long>(mLongestUs, waited);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        lxe::LocalDBConnections::ReleaseThisThread();
+    }
+
+    std::atomic<bool> mStop{false};
+    std::atomic<long long> mLongestUs{0};
+    std::thread mThread;
+};
+
+void Sync(benchmark::State& state, int batchPauseMs)
 {
     LoopbackServer& loopback = Server();
-    lxe::CloudSyncOptions options = FastOptions();
-    options.request.timeoutMs = 60000;
+    lxe::CloudSyncOptions options;
+    options.request.ssl = FastOptions().request.ssl;
+    options.batchPauseMs = batchPauseMs;
     for (auto _ : state) {
         state.PauseTiming();
-        const auto folder = MemoryFolder();
+        const auto folder = DiskFolder();
         auto db = std::make_unique<lxe::LocalFixtureDB>(folder->filePath(QStringLiteral("kscloud.db")));
         QNetworkAccessManager manager;
         lxe::CloudSyncLogic logic(manager, loopback.server.BaseUrl(), db.get(), options);
         QEventLoop loop;
         QObject::connect(&logic, &lxe::CloudSyncLogic::InSync, &loop, &QEventLoop::quit);
         loopback.server.ClearLog();
+        auto reader = std::make_unique<Reader>(*db);
         state.ResumeTiming();
         logic.Sync();
         loop.exec();
         state.PauseTiming();
+        state.counters["read_wait_max_ms"] = reader->LongestMs();
+        reader.reset();
         const auto requests = static_cast<double>(loopback.server.Log().size());
         gRequestsOverMinimum = requests / ProtocolMinimum();
         state.counters["requests"] = requests;
@@ -86,6 +132,16 @@ void BM_SyncOurs(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kFixtures);
+}
+
+void BM_SyncOurs(benchmark::State& state)
+{
+    Sync(state, lxe::CloudSyncOptions().batchPauseMs);
+}
+
+void BM_SyncNoPause(benchmark::State& state)
+{
+    Sync(state, 0);
 }
 
 void BM_StoreDirect(benchmark::State& state)
@@ -96,24 +152,30 @@ void BM_StoreDirect(benchmark::State& state)
     const auto fixtures = model.LiveFixtures();
     for (auto _ : state) {
         state.PauseTiming();
-        const auto folder = MemoryFolder();
+        const auto folder = DiskFolder();
         auto db = std::make_unique<lxe::LocalFixtureDB>(folder->filePath(QStringLiteral("kscloud.db")));
         state.ResumeTiming();
         for (const auto& entity : manufacturers)
             db->AppendManufacturer(entity.id, lxe::FromQString(entity.name));
         for (const auto& entity : classes)
             db->AppendFixtureClass(entity.id, lxe::FromQString(entity.name));
-        for (const auto& fixture : fixtures)
-            db->AddFixture(lxe::FixtureRecParams(fixture.id,
-                                                 lxe::FromQString(fixture.guid),
-                                                 lxe::FromQString(fixture.name),
-                                                 static_cast<int>(fixture.flags),
-                                                 fixture.manufacturerId,
-                                                 fixture.classId,
-                                                 static_cast<lxe::FixtureFormat>(fixture.format),
-                                                 fixture.version,
-                                                 fixture.modVersion,
-                                                 lxe::FromQString(fixture.definition)));
+        for (size_t first = 0; first < fixtures.size(); first += kBatch) {
+            lxe::LocalDBBatch batch(*db);
+            for (size_t i = first; i < std::min(first + kBatch, fixtures.size()); ++i) {
+                const auto& fixture = fixtures[i];
+                db->AddFixture(lxe::FixtureRecParams(fixture.id,
+                                                     lxe::FromQString(fixture.guid),
+                                                     lxe::FromQString(fixture.name),
+                                                     static_cast<int>(fixture.flags),
+                                                     fixture.manufacturerId,
+                                                     fixture.classId,
+                                                     static_cast<lxe::FixtureFormat>(fixture.format),
+                                                     fixture.version,
+                                                     fixture.modVersion,
+                                                     lxe::FromQString(fixture.definition)));
+            }
+            batch.Commit();
+        }
         state.PauseTiming();
         db.reset();
         state.ResumeTiming();
@@ -121,15 +183,49 @@ void BM_StoreDirect(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFixtures);
 }
 
-BENCHMARK(BM_SyncOurs)->Name("BM_Sync5000/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
+// The paced sync takes a minute a run: three runs give its median.
+BENCHMARK(BM_SyncOurs)
+    ->Name("BM_Sync5000/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
+BENCHMARK(BM_SyncNoPause)->Name("BM_Sync5000NoPause/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StoreDirect)->Name("BM_Sync5000/direct")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Adds the wall-time line: the direct store's median wall time over the
+// unpaced sync's (0.50 or more keeps the sync within twice the direct store).
+class WallReporter : public ks::bench::RatioReporter {
+public:
+    using RatioReporter::RatioReporter;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+                mWall[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        RatioReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        RatioReporter::Finalize();
+        const double unpaced = mWall["BM_Sync5000NoPause/ours"];
+        if (unpaced > 0)
+            std::printf("wall BM_Sync5000NoPause: direct / ours = %.2f\n", mWall["BM_Sync5000/direct"] / unpaced);
+        std::fflush(stdout);
+    }
+
+private:
+    std::map<std::string, double> mWall;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     localdb_test::EnsureCoreApplication();
-    const int result = ks::bench::RunWithRatios(argc, argv);
+    const int result = ks::bench::RunWithRatios<WallReporter>(argc, argv);
     // Fewer is better, as with times: the protocol's minimum over what was sent.
     if (gRequestsOverMinimum > 0)
         std::printf("ratio BM_Requests5000: minimum / ours = %.2f\n", 1.0 / gRequestsOverMinimum);

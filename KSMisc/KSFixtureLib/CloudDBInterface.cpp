@@ -23,6 +23,9 @@ namespace lxe {
 
 namespace {
 
+// How much of a refusal's reply reaches the message log.
+constexpr size_t kMessageLimit = 300;
+
 // The answered text of a reply; a network or HTTP failure throws.
 std::string AnsweredText(QNetworkReply* reply)
 {
@@ -33,15 +36,19 @@ std::string AnsweredText(QNetworkReply* reply)
 }
 
 // The id of an added manufacturer or class: a JSON object without the refusal
-// marker, with a boolean "success" and a positive decimal "ID".
-quint32 ReadId(QNetworkReply* reply)
+// marker, with a boolean "success" and a decimal "ID". Id 0 is the server's
+// refusal of the class: the id is 0 and message holds what the server said.
+quint32 ReadId(QNetworkReply* reply, std::string& message)
 {
     const std::string text = AnsweredText(reply);
     jsonxx::Object object;
     quint32 id = 0;
     if (HasErrorMarker(text) || !ParseCloudObject(text, object) || !object.has<jsonxx::Boolean>("success")
-        || !ReadCloudNumber(object, "ID", std::numeric_limits<qint32>::max(), id) || id == 0)
+        || !ReadCloudNumber(object, "ID", std::numeric_limits<qint32>::max(), id))
         throw XCloudDB();
+    if (id == 0)
+        message = object.has<jsonxx::String>("message") ? object.get<jsonxx::String>("message")
+                                                          : text.substr(0, kMessageLimit);
     return id;
 }
 
@@ -347,9 +354,22 @@ void CloudDB::OnRemoveReply(QNetworkReply* reply)
     SendNextRemoval();
 }
 
+// The server would not take the class: said so, and the transfer goes on.
+void CloudDB::RefuseClass(std::string const& message)
+{
+    LogMessage("Adding fixture " + LightNameOf(mThisFixture).utf8StdString() + " to cloud failed", true, false);
+    LogMessage(message, false, false);
+    AddNextFixture();
+}
+
 void CloudDB::RespQueryAddManufacturer(QNetworkReply* reply)
 {
-    mManufacturerId = ReadId(reply);
+    std::string message;
+    mManufacturerId = ReadId(reply, message);
+    if (mManufacturerId == 0) {
+        RefuseClass(message);
+        return;
+    }
     CloudForm form;
     form.Add(QStringLiteral("class"), ToQString(CategoryOf(mThisFixture)));
     form.Add(QStringLiteral("desc"), QString());
@@ -358,7 +378,12 @@ void CloudDB::RespQueryAddManufacturer(QNetworkReply* reply)
 
 void CloudDB::RespQueryAddFixtureClass(QNetworkReply* reply)
 {
-    mFixtureClassId = ReadId(reply);
+    std::string message;
+    mFixtureClassId = ReadId(reply, message);
+    if (mFixtureClassId == 0) {
+        RefuseClass(message);
+        return;
+    }
     if (mThisFixture->UploadState().mUpdateExisting)
         SendTransferRequest(kUpdateFixture, cloudpath::kFixtureUpdate, FixtureForm(false), true);
     else
@@ -393,7 +418,7 @@ void CloudDB::RespAddFixture(QNetworkReply* reply)
     const std::string text = AnsweredText(reply);
     bool success = false;
     if (!ParseSuccess(text, success))
-        LogMessage("AddFixture Response, unable to parse reply message", true, false);
+        LogMessage("AddFixture Response, unable to parse reply message", false, false);
     else if (success)
         LogMessage("Fixture Upload: Done", false, true);
     else
@@ -407,9 +432,10 @@ void CloudDB::ReportValueReply(QNetworkReply* reply, std::string const& request,
     const std::string text = AnsweredText(reply);
     bool success = false;
     if (!ParseSuccess(text, success)) {
-        LogMessage(request + " Response, unable to parse reply message", true, false);
+        LogMessage(request + " Response, unable to parse reply message", false, false);
         return;
     }
+    // A refusal is the user's only word that nothing changed on the server.
     LogMessage(request + " Response value: " + std::to_string(success ? 1 : 0), !success, false);
     if (success)
         LogMessage(doneText, false, true);

@@ -109,6 +109,7 @@ private:
     void OnTransferReply(QNetworkReply* reply);
     void OnRemoveReply(QNetworkReply* reply);
     void HandleTransferReply(QNetworkReply* reply);
+    void RefuseClass(std::string const& message);
     void RespQueryAddManufacturer(QNetworkReply* reply);
     void RespQueryAddFixtureClass(QNetworkReply* reply);
     void RespAddFixture(QNetworkReply* reply);

@@ -25,6 +25,16 @@ CloudReplyWatch::CloudReplyWatch(QNetworkReply* reply, qint64 maxBytes)
     connect(reply, &QNetworkReply::metaDataChanged, this, &CloudReplyWatch::CheckSize);
     connect(reply, &QNetworkReply::readyRead, this, &CloudReplyWatch::CheckSize);
     connect(reply, &QNetworkReply::finished, mTimer, &QTimer::stop);
+    // The limit is on silence, not on the whole transfer: a slow link that
+    // keeps moving bytes is not cut off.
+    connect(reply, &QNetworkReply::downloadProgress, this, &CloudReplyWatch::Restart);
+    connect(reply, &QNetworkReply::uploadProgress, this, &CloudReplyWatch::Restart);
+}
+
+void CloudReplyWatch::Restart()
+{
+    if (mTimer->isActive())
+        mTimer->start();
 }
 
 void CloudReplyWatch::CheckSize()

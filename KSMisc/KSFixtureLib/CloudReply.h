@@ -1,7 +1,8 @@
 #pragma once
 
 // Reading what a fixture server answered. A reply is watched while it runs:
-// it is aborted when its time limit passes or its body outgrows the cap. A
+// it is aborted when no bytes have moved for its time limit or its body
+// outgrows the cap. A
 // finished reply is a network failure when it reports an error, was aborted,
 // or has a status other than 2xx (redirects are not followed); otherwise its
 // body is the text up to the first zero byte. Numbers in the JSON replies are
@@ -26,7 +27,8 @@ namespace lxe {
 class CloudReplyWatch : public QObject {
     Q_OBJECT
 public:
-    // Becomes a child of the reply and starts its time limit.
+    // Becomes a child of the reply and starts its time limit, which every
+    // received or sent byte starts again.
     static CloudReplyWatch* Attach(QNetworkReply* reply, const CloudRequestOptions& options);
 
     bool TimedOut() const { return mTimedOut; }
@@ -35,6 +37,7 @@ public:
 private:
     CloudReplyWatch(QNetworkReply* reply, qint64 maxBytes);
     void CheckSize();
+    void Restart();
     void Expire();
 
     QNetworkReply* mReply;

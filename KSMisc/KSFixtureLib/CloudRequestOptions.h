@@ -14,6 +14,7 @@ constexpr qint64 kDefaultMaxReplyBytes = 32 * 1024 * 1024;
 
 struct CloudRequestOptions {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    // How long a request may go without a byte moving.
     int timeoutMs = 30000;
     // A batch of 20 large fixtures in their enciphered form, with room to spare.
     qint64 maxReplyBytes = kDefaultMaxReplyBytes;

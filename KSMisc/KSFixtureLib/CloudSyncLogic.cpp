@@ -4,6 +4,7 @@
 #include "KSFixtureLib/CloudReply.h"
 #include "KSFixtureLib/CloudRequest.h"
 #include "KSFixtureLib/CloudTrace.h"
+#include "KSFixtureLib/LocalDBBatch.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 
 #include "CAF/String/CAFString.h"
@@ -19,17 +20,19 @@
 
 namespace lxe {
 
-// One fixture record of a batch, its numbers read strictly.
+// One fixture record of a batch. The numbers that position the sync are read
+// strictly; those the cache only carries are read like atoi.
 struct CloudFixtureRecord {
     quint32 id = 0;
+    bool idValid = false;
     std::string name;
     std::string guid;
     std::string manufacturerText;
-    quint32 manufacturerId = 0;
-    quint32 classId = 0;
+    qint64 manufacturerId = 0;
+    qint64 classId = 0;
     std::string definition;
-    quint32 format = 0;
-    quint32 version = 0;
+    qint64 format = -1;
+    qint64 version = 0;
     quint32 modVersion = 0;
     quint32 flags = 0;
 };
@@ -48,6 +51,32 @@ quint32 BatchCount(int serverVersion, quint32 local)
 std::string FailureLine(const CloudFixtureRecord& record, const char* what)
 {
     return "Fixture \"" + record.manufacturerText + ", " + record.name + "\" " + what + " failed";
+}
+
+// The leading decimal digits of the member's text, after an optional sign,
+// like atoi but without overflow; 0 when it has none or is no string. The
+// number is 64-bit so that a flag word keeps its low 32 bits.
+qint64 LenientNumber(const jsonxx::Object& object, const char* key)
+{
+    if (!object.has<jsonxx::String>(key))
+        return 0;
+    const std::string& text = object.get<jsonxx::String>(key);
+    size_t at = text.find_first_not_of(" \t\n\r\f\v");
+    if (at == std::string::npos)
+        return 0;
+    const bool negative = text[at] == '-';
+    if (text[at] == '-' || text[at] == '+')
+        ++at;
+    quint64 number = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        number = number * 10 + static_cast<quint64>(text[at] - '0');
+    const auto value = static_cast<qint64>(number & 0x7fffffffffffffffULL);
+    return negative ? -value : value;
+}
+
+std::string IdText(const CloudFixtureRecord& record)
+{
+    return record.idValid ? std::to_string(record.id) : std::string("?");
 }
 
 } // namespace
@@ -379,7 +408,7 @@ void CloudSyncLogic::IssueGetFixtures()
         mStoredModVersion = stored;
         mStoredModVersionKnown = true;
     }
-    const quint32 position = std::max(mRemovedModVersion, mStoredModVersion);
+    const quint32 position = std::max({mRemovedModVersion, mStoredModVersion, mPassedModVersion});
     Send(kFixtures,
          cloudpath::kFixtureGet,
          CloudForm()
@@ -410,18 +439,74 @@ void CloudSyncLogic::ProcessFixtures(const std::string& text)
         emit InSync();
         return;
     }
+    const quint32 removedBefore = mRemovedModVersion;
+    const quint32 passedBefore = mPassedModVersion;
+    LocalDBBatch batch(*mDB);
+    // A failed commit stored nothing of the batch: the position goes back.
+    const auto commit = [&] {
+        if (batch.Commit())
+            return;
+        mRemovedModVersion = removedBefore;
+        mPassedModVersion = passedBefore;
+        throw XLocalDB();
+    };
+    bool complete = false;
+    try {
+        complete = ApplyFixtures(data);
+    } catch (...) {
+        // What was stored before an unexpected record stays.
+        commit();
+        throw;
+    }
+    commit();
+    if (complete)
+        mPauseTimer->start(mOptions.batchPauseMs);
+    else
+        EndCycle();
+}
+
+// False when a record stopped the batch, to be tried again by a later cycle.
+bool CloudSyncLogic::ApplyFixtures(const jsonxx::Array& data)
+{
+    unsigned int manufacturers = 0;
+    if (!mDB->GetManufacturesVersion(manufacturers))
+        throw XLocalDB();
+    mCachedManufacturers = manufacturers;
     for (size_t i = 0; i < data.size(); ++i) {
         CloudFixtureRecord record;
         if (!data.has<jsonxx::Object>(i) || !CheckFixtureFields(data.get<jsonxx::Object>(i), record)) {
             TraceCloud("Unexpected fixture record, sync cycle ended");
             throw XCloudDB();
         }
-        if (!AddRemoveOrUpdateFixture(record)) {
-            EndCycle();
-            return;
+        Failure failure;
+        const Outcome outcome = AddRemoveOrUpdateFixture(record, failure);
+        if (outcome != Outcome::kApplied && !PassOver(record, outcome, failure))
+            return false;
+    }
+    return true;
+}
+
+// Whether the batch goes on past a record that was not stored: one that can
+// never be is passed over at once, one that may be later only once it has
+// stopped the given number of cycles.
+bool CloudSyncLogic::PassOver(const CloudFixtureRecord& record, Outcome outcome, const Failure& failure)
+{
+    if (outcome == Outcome::kRetry) {
+        if (record.id != mRetryId || record.modVersion != mRetryModVersion) {
+            mRetryId = record.id;
+            mRetryModVersion = record.modVersion;
+            mRetryCycles = 0;
+        }
+        if (++mRetryCycles < mOptions.retryCycles) {
+            TraceCloud(FailureLine(record, failure.what) + " (id " + IdText(record) + ": " + failure.reason
+                       + "), tried again next cycle");
+            return false;
         }
     }
-    mPauseTimer->start(mOptions.batchPauseMs);
+    TraceCloudError(FailureLine(record, failure.what) + " (id " + IdText(record) + ": " + failure.reason
+                    + "), record skipped");
+    mPassedModVersion = std::max(mPassedModVersion, record.modVersion);
+    return true;
 }
 
 void CloudSyncLogic::ContinueAfterPause()
@@ -432,70 +517,102 @@ void CloudSyncLogic::ContinueAfterPause()
         Sync();
 }
 
+// False when the record lacks what places it: its id, names, definition or
+// modification version. The rest is read leniently; whether the record can
+// be stored is the cache's question.
 bool CloudSyncLogic::CheckFixtureFields(const jsonxx::Object& object, CloudFixtureRecord& record)
 {
-    for (const char* key : {"Name", "GUID", "Manufacturer", "Definition"})
+    for (const char* key : {"ID", "Name", "GUID", "Manufacturer", "Definition"})
         if (!object.has<jsonxx::String>(key))
             return false;
-    quint32 modes = 0;
-    const bool numbers = ReadCloudNumber(object, "ID", kMaxId, record.id)
-        && ReadCloudNumber(object, "Manufacturer", kMaxId, record.manufacturerId)
-        && ReadCloudNumber(object, "Class", kMaxId, record.classId)
-        && ReadCloudNumber(object, "Format", 1, record.format)
-        && ReadCloudNumber(object, "Version", kMaxId, record.version)
-        && ReadCloudNumber(object, "VersionMod", kMaxId, record.modVersion)
-        && ReadCloudNumber(object, "NumModes", kMaxId, modes);
-    if (!numbers)
+    if (!ReadCloudNumber(object, "VersionMod", kMaxId, record.modVersion))
         return false;
-    if (object.has<jsonxx::String>("Flags") && !ReadCloudNumber(object, "Flags", UINT_MAX, record.flags))
-        return false;
+    record.idValid = ParseCloudNumber(object.get<jsonxx::String>("ID"), kMaxId, record.id);
     record.name = object.get<jsonxx::String>("Name");
     record.guid = object.get<jsonxx::String>("GUID");
     record.manufacturerText = object.get<jsonxx::String>("Manufacturer");
     record.definition = object.get<jsonxx::String>("Definition");
+    record.manufacturerId = LenientNumber(object, "Manufacturer");
+    record.classId = LenientNumber(object, "Class");
+    record.version = LenientNumber(object, "Version");
+    if (object.has<jsonxx::String>("Format"))
+        record.format = LenientNumber(object, "Format");
+    record.flags = static_cast<quint32>(static_cast<quint64>(LenientNumber(object, "Flags")));
     return true;
 }
 
-// False when the record could not be applied: the batch stops there, and as
-// nothing at or past it was stored, the next cycle asks for it again.
-bool CloudSyncLogic::AddRemoveOrUpdateFixture(const CloudFixtureRecord& record)
+CloudSyncLogic::Outcome CloudSyncLogic::AddRemoveOrUpdateFixture(const CloudFixtureRecord& record,
+                                                                 Failure& failure)
 {
-    const int id = static_cast<int>(record.id);
+    if (!record.idValid) {
+        failure.reason = "the id is not a number";
+        return Outcome::kSkip;
+    }
     if (record.flags & kFlagRemoved) {
-        if (!mDB->RemoveFixture(id)) {
-            TraceCloudError(FailureLine(record, "remove"));
-            return false;
+        failure.what = "remove";
+        if (!mDB->RemoveFixture(static_cast<int>(record.id))) {
+            failure.reason = "the cache failed";
+            return Outcome::kRetry;
         }
         mRemovedModVersion = std::max(mRemovedModVersion, record.modVersion);
-        return true;
+        return Outcome::kApplied;
+    }
+    const Outcome outcome = StoreFixture(record, failure);
+    if (outcome == Outcome::kApplied)
+        mStoredModVersion = std::max(mStoredModVersion, record.modVersion);
+    return outcome;
+}
+
+CloudSyncLogic::Outcome CloudSyncLogic::StoreFixture(const CloudFixtureRecord& record, Failure& failure)
+{
+    if (record.format != kFixtureFormatJson && record.format != kFixtureFormatEncipheredHex) {
+        failure.reason = "format " + std::to_string(record.format) + " is not known";
+        return Outcome::kSkip;
+    }
+    if (record.manufacturerId <= 0 || record.manufacturerId > kMaxId) {
+        failure.reason = "manufacturer id " + std::to_string(record.manufacturerId) + " is not valid";
+        return Outcome::kSkip;
+    }
+    const int manufacturer = static_cast<int>(record.manufacturerId);
+    if (record.manufacturerId > mCachedManufacturers) {
+        failure.reason = "manufacturer " + std::to_string(manufacturer) + " has not arrived yet";
+        return Outcome::kRetry;
     }
     bool exists = false;
+    const int id = static_cast<int>(record.id);
     if (!mDB->Exists(id, exists)) {
-        TraceCloudError(FailureLine(record, "lookup"));
-        return false;
+        failure.reason = "the cache failed";
+        return Outcome::kRetry;
     }
     const FixtureRecParams params(id,
                                   CloudText(record.guid),
                                   CloudText(record.name),
                                   static_cast<int>(record.flags),
-                                  static_cast<int>(record.manufacturerId),
+                                  manufacturer,
                                   static_cast<int>(record.classId),
                                   static_cast<FixtureFormat>(record.format),
                                   static_cast<int>(record.version),
                                   static_cast<int>(record.modVersion),
                                   CloudText(record.definition));
-    bool written = false;
+    failure.what = exists ? "update" : "add";
     try {
-        written = exists ? mDB->UpdateFixture(params) : mDB->AddFixture(params);
+        if (exists ? mDB->UpdateFixture(params) : mDB->AddFixture(params))
+            return Outcome::kApplied;
+        failure.reason = "the cache failed";
+        return Outcome::kRetry;
+    } catch (const XLocalDB&) {
+        // Looked at only now: the cache refuses a fixture of a missing manufacturer.
+        bool known = true;
+        if (mDB->HasManufacturer(manufacturer, known) && !known) {
+            failure.reason = "manufacturer " + std::to_string(manufacturer) + " is missing from the cache";
+            return Outcome::kSkip;
+        }
+        failure.reason = "the cache failed";
+        return Outcome::kRetry;
     } catch (...) {
-        written = false;
+        failure.reason = "the definition cannot be read";
+        return Outcome::kSkip;
     }
-    if (!written) {
-        TraceCloudError(FailureLine(record, exists ? "update" : "add"));
-        return false;
-    }
-    mStoredModVersion = std::max(mStoredModVersion, record.modVersion);
-    return true;
 }
 
 } // namespace lxe

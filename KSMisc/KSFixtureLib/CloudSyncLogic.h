@@ -6,9 +6,12 @@
 // manufacturers and classes until the cache has them all, then one batch of
 // fixture records. An empty fixture batch means the cache is up to date
 // (InSync); after a non-empty one the next cycle follows a short pause.
-// A record that cannot be applied stops its batch without moving the cache's
-// position, so the next cycle asks for it again. One request is outstanding
-// at a time; the cache is not owned, the replies belong to the manager.
+// Each fixture batch is stored in one transaction of the cache. A record the
+// cache can never hold is traced and passed over; one that a later cycle may
+// store (its manufacturer has not arrived yet, the cache failed) stops the
+// batch without moving the position, for a few cycles, then is passed over
+// too. One request is outstanding at a time; the cache is not owned, the
+// replies belong to the manager.
 
 #include "KSFixtureLib/CloudSyncOptions.h"
 
@@ -23,6 +26,7 @@ class QNetworkReply;
 class QTimer;
 
 namespace jsonxx {
+class Array;
 class Object;
 }
 
@@ -94,9 +98,18 @@ private:
     void IssueGetFixtures();
     void HandleGetFixturesReply();
     void ProcessFixtures(const std::string& text);
+    bool ApplyFixtures(const jsonxx::Array& data);
     void ContinueAfterPause();
     static bool CheckFixtureFields(const jsonxx::Object& object, CloudFixtureRecord& record);
-    bool AddRemoveOrUpdateFixture(const CloudFixtureRecord& record);
+    enum class Outcome { kApplied, kRetry, kSkip };
+    // Why a record was not stored, for the trace.
+    struct Failure {
+        const char* what = "add";
+        std::string reason;
+    };
+    Outcome AddRemoveOrUpdateFixture(const CloudFixtureRecord& record, Failure& failure);
+    Outcome StoreFixture(const CloudFixtureRecord& record, Failure& failure);
+    bool PassOver(const CloudFixtureRecord& record, Outcome outcome, const Failure& failure);
 
     QUrl mUrl;
     QNetworkReply* mReply = nullptr;
@@ -112,6 +125,15 @@ private:
     // failed cycle.
     quint32 mStoredModVersion = 0;
     bool mStoredModVersionKnown = false;
+    // The highest modification version of the records passed over: kept in
+    // memory only, like the removals'.
+    quint32 mPassedModVersion = 0;
+    // The highest manufacturer id of the cache while a fixture batch is stored.
+    quint32 mCachedManufacturers = 0;
+    // The record a cycle stopped at, and how many cycles have stopped there.
+    quint32 mRetryId = 0;
+    quint32 mRetryModVersion = 0;
+    int mRetryCycles = 0;
     CloudSyncOptions mOptions;
     QTimer* mPauseTimer;
     quint64 mRequestSerial = 0;

@@ -88,7 +88,11 @@ std::vector<sys::ClassId> FixtureLibrary::ExportFixtures(std::vector<sys::ClassI
                                                          CAF::String const& folder, FixtureFileFormat)
 {
     std::vector<sys::ClassId> notExported;
+    // The GUID names are kept for the fallback, so no class named like one
+    // overwrites another's file.
     std::set<CAF::String> usedNames;
+    for (sys::ClassId const& id : ids)
+        usedNames.insert(CAF::String(id.c_str()));
     for (sys::ClassId const& id : ids) {
         const COMPtr<IFixtureClass> fixtureClass = GetClass(id);
         if (!fixtureClass) {

@@ -2,7 +2,6 @@
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/CefFixtureReader.h"
-#include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/SharedLocalFixtureDB.h"
@@ -138,8 +137,9 @@ bool KSFixtureLib::ImportLocalFixture(QString const& path)
 void KSFixtureLib::UploadLocalToCloud()
 {
     utl::InterfaceArray<IFixtureClass>& classes = mLocalStore.GetClasses();
-    if (mCloud)
-        mCloud->AddFixtures(classes);
+    // A refused transfer (none connected, or one running) keeps the classes.
+    if (!mCloud || !mCloud->AddFixtures(classes))
+        return;
     classes.DeleteRange(0, classes.Count());
     classes.SetCount(0);
 }
@@ -150,12 +150,14 @@ bool KSFixtureLib::IsCloudFixture(sys::ClassId const& classId, bool production, 
     LocalFixtureDB* cache = production ? mProductionCache.get() : mCloudCache.get();
     if (cache == nullptr)
         return false;
-    const COMPtr<IFixtureClass> fixtureClass = cache->GetClass(classId);
-    if (!fixtureClass.IsValid())
+    // The listing answers without decoding the class.
+    CAF::String listedName;
+    CAF::String listedManufacturer;
+    if (!cache->GetListing(classId, listedName, listedManufacturer))
         return false;
-    if (manufacturer != nullptr && !(ManufacturerOf(fixtureClass) == *manufacturer))
+    if (manufacturer != nullptr && !(listedManufacturer == *manufacturer))
         return false;
-    return name == nullptr || LightNameOf(fixtureClass) == *name;
+    return name == nullptr || listedName == *name;
 }
 
 std::set<QString> const& KSFixtureLib::GetCachedCloudManufacturers()

@@ -99,6 +99,21 @@ bool LocalFixtureDB::Exists(int id, bool& exists)
     return mImpl->Exists(id, exists);
 }
 
+bool LocalFixtureDB::HasManufacturer(int id, bool& has)
+{
+    return mImpl->HasManufacturer(id, has);
+}
+
+void LocalFixtureDB::BeginBatch()
+{
+    mImpl->BeginBatch();
+}
+
+bool LocalFixtureDB::EndBatch(bool commit)
+{
+    return mImpl->EndBatch(commit);
+}
+
 bool LocalFixtureDB::GetMaximumModVersion(unsigned int& version)
 {
     mImpl->GetMaximumModVersion(version);
@@ -108,6 +123,11 @@ bool LocalFixtureDB::GetMaximumModVersion(unsigned int& version)
 bool LocalFixtureDB::Exists(sys::ClassId const& classId)
 {
     return mImpl->Exists(QString::fromLatin1(classId.c_str()));
+}
+
+bool LocalFixtureDB::GetListing(sys::ClassId const& classId, CAF::String& name, CAF::String& manufacturer)
+{
+    return mImpl->GetListing(QString::fromLatin1(classId.c_str()), name, manufacturer);
 }
 
 QSqlDatabase* LocalFixtureDB::GetLocalDB()

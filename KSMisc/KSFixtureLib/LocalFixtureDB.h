@@ -44,10 +44,17 @@ public:
     bool UpdateFixture(FixtureRecParams const& row);
     bool RemoveFixture(int id);
     bool Exists(int id, bool& exists);
+    bool HasManufacturer(int id, bool& has);
+    // See LocalDBBatch.
+    void BeginBatch();
+    bool EndBatch(bool commit);
     // Throws XLocalDB when the version cannot be read.
     bool GetMaximumModVersion(unsigned int& version);
 
     bool Exists(sys::ClassId const& classId);
+    // The name and manufacturer name the index lists the class under; false
+    // when the cache holds no such GUID.
+    bool GetListing(sys::ClassId const& classId, CAF::String& name, CAF::String& manufacturer);
     QSqlDatabase* GetLocalDB();
     void GenerateGUIDFile(std::string const& path);
 

@@ -77,7 +77,7 @@ bool LocalFixtureDBImpl::Init()
     const std::lock_guard<std::recursive_mutex> lock(mMutex);
     try {
         const QSqlDatabase database = Connection();
-        Transaction transaction(database);
+        Transaction transaction(database, false);
         for (char const* statement : localdb::kCreateTables) {
             QSqlQuery query(database);
             if (!query.prepare(QString::fromLatin1(statement)))
@@ -172,9 +172,11 @@ int LocalFixtureDBImpl::LastIDForTable(QString const& table)
     return query.value(0).toInt();
 }
 
-LocalFixtureDBImpl::Transaction::Transaction(QSqlDatabase const& database) : mDatabase(database)
+LocalFixtureDBImpl::Transaction::Transaction(QSqlDatabase const& database, bool inBatch)
+    : mDatabase(database), mInBatch(inBatch)
 {
-    if (!mDatabase.transaction()) {
+    const bool begun = mInBatch ? Run("SAVEPOINT fixture_write") : mDatabase.transaction();
+    if (!begun) {
         TraceFailure("begin transaction failed error: ", mDatabase.lastError());
         throw XLocalDB();
     }
@@ -182,17 +184,80 @@ LocalFixtureDBImpl::Transaction::Transaction(QSqlDatabase const& database) : mDa
 
 LocalFixtureDBImpl::Transaction::~Transaction()
 {
-    if (!mCommitted)
+    if (mCommitted)
+        return;
+    if (!mInBatch) {
         mDatabase.rollback();
+        return;
+    }
+    Run("ROLLBACK TO SAVEPOINT fixture_write");
+    Run("RELEASE SAVEPOINT fixture_write");
 }
 
 void LocalFixtureDBImpl::Transaction::Commit()
 {
-    if (!mDatabase.commit()) {
+    const bool committed = mInBatch ? Run("RELEASE SAVEPOINT fixture_write") : mDatabase.commit();
+    if (!committed) {
         TraceFailure("commit failed error: ", mDatabase.lastError());
         throw XLocalDB();
     }
     mCommitted = true;
+}
+
+bool LocalFixtureDBImpl::Transaction::Run(char const* statement)
+{
+    QSqlQuery query(mDatabase);
+    return query.exec(QString::fromLatin1(statement));
+}
+
+// ---- batches
+
+bool LocalFixtureDBImpl::InBatch(QSqlDatabase const& database) const
+{
+    return !mBatchConnection.isEmpty() && database.connectionName() == mBatchConnection;
+}
+
+// Two sync threads may share a cache. While one has a batch open, the other's
+// writes fail at once rather than wait for the file with the lock held.
+QSqlDatabase LocalFixtureDBImpl::WriteConnection()
+{
+    QSqlDatabase database = Connection();
+    if (!mBatchConnection.isEmpty() && !InBatch(database))
+        throw XLocalDB();
+    return database;
+}
+
+void LocalFixtureDBImpl::BeginBatch()
+{
+    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    QSqlDatabase database = WriteConnection();
+    if (InBatch(database) || !database.transaction()) {
+        TraceFailure("begin batch failed error: ", database.lastError());
+        throw XLocalDB();
+    }
+    mBatchConnection = database.connectionName();
+}
+
+// The commit, with its sync to disk and any checkpoint, runs without the
+// lock: readers have connections of their own and need not wait for it. The
+// batch stays marked open until it is done, so other writers keep away.
+bool LocalFixtureDBImpl::EndBatch(bool commit)
+{
+    QSqlDatabase database;
+    {
+        const std::lock_guard<std::recursive_mutex> lock(mMutex);
+        database = Connection();
+        if (!InBatch(database))
+            return false;
+    }
+    const bool committed = commit && database.commit();
+    if (commit && !committed)
+        TraceFailure("commit batch failed error: ", database.lastError());
+    if (!committed)
+        database.rollback();
+    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    mBatchConnection.clear();
+    return committed;
 }
 
 } // namespace lxe

@@ -5,7 +5,8 @@
 // modes, attributes and wheel ranges for the index and the matching search.
 // The sync thread writes it while the GUI thread reads it: every statement
 // runs under the recursive mutex, each thread on its own connection, and a
-// fixture is written or removed whole in one transaction.
+// fixture is written or removed whole in one transaction, or in one savepoint
+// of a batch's transaction.
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/FixtureRecParams.h"
@@ -69,6 +70,14 @@ public:
     bool UpdateFixture(FixtureRecParams const& row);
     bool RemoveFixture(int id);
     bool Exists(int id, bool& exists);
+    bool HasManufacturer(int id, bool& has);
+    // The calling thread's writes until EndBatch go into one transaction, so a
+    // batch costs one commit; the lock is still taken per write and not for
+    // the commit, so readers on other threads wait for one fixture at most.
+    // Begin throws XLocalDB; End commits (false when that fails and all was
+    // rolled back) or rolls back.
+    void BeginBatch();
+    bool EndBatch(bool commit);
 
     // ---- index and lookups (LocalFixtureDBIndex.cpp), from the GUI thread;
     // failed statements give empty results
@@ -84,6 +93,7 @@ public:
     static qint64 MaxDefinitionBytes();
     // By the GUID's text, compared exactly.
     bool Exists(QString const& guid);
+    bool GetListing(QString const& guid, CAF::String& name, CAF::String& manufacturer);
     std::vector<sys::ClassId> GetFixturesClassIds();
     // Every stored GUID text, one per line ended by CR LF.
     void GenerateGUIDFile(std::string const& path);
@@ -98,6 +108,10 @@ private:
 
     // The calling thread's connection; throws XLocalDB when it cannot be opened.
     QSqlDatabase Connection();
+    bool InBatch(QSqlDatabase const& database) const;
+    // The calling thread's connection for a write; throws XLocalDB while
+    // another thread's batch is open.
+    QSqlDatabase WriteConnection();
     bool HasTables(std::initializer_list<char const*> names);
     bool ReadVersion(char const* table, unsigned int& version);
     bool InsertNamedRow(char const* table, int id, CAF::String const& name);
@@ -121,6 +135,8 @@ private:
     LocalDBConnections mConnections;
     // The connection of the thread that opened the file.
     QSqlDatabase mDatabase;
+    // The connection whose batch is open, empty when none is.
+    QString mBatchConnection;
 };
 
 } // namespace lxe

@@ -268,6 +268,26 @@ bool LocalFixtureDBImpl::Exists(QString const& guid)
     }
 }
 
+bool LocalFixtureDBImpl::GetListing(QString const& guid, CAF::String& name, CAF::String& manufacturer)
+{
+    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    try {
+        QSqlQuery query(Connection());
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("select fixture.name, manufacturer.name from fixture left join manufacturer "
+                                     "on manufacturer.id = fixture.manufacturer_id where guid = :guid"));
+        query.bindValue(QStringLiteral(":guid"), guid);
+        Exec(query);
+        if (!query.next())
+            return false;
+        name = FromQString(query.value(0).toString());
+        manufacturer = FromQString(query.value(1).toString());
+        return true;
+    } catch (XLocalDB const&) {
+        return false;
+    }
+}
+
 std::vector<sys::ClassId> LocalFixtureDBImpl::GetFixturesClassIds()
 {
     std::vector<sys::ClassId> ids;

@@ -96,7 +96,7 @@ bool LocalFixtureDBImpl::InsertNamedRow(char const* table, int id, CAF::String c
 {
     const std::lock_guard<std::recursive_mutex> lock(mMutex);
     try {
-        QSqlQuery query(Connection());
+        QSqlQuery query(WriteConnection());
         query.prepare(QStringLiteral("insert into %1 values (:id, :name)").arg(QString::fromLatin1(table)));
         query.bindValue(QStringLiteral(":id"), id);
         query.bindValue(QStringLiteral(":name"), ToQString(name));
@@ -125,7 +125,8 @@ bool LocalFixtureDBImpl::StoreFixture(QString const& statement, FixtureRecParams
 {
     const std::unique_ptr<FixtureClass> decoded = DecodeFixtureClass(row.mFormat, row.mData, 0);
     const std::lock_guard<std::recursive_mutex> lock(mMutex);
-    Transaction transaction(Connection());
+    const QSqlDatabase database = WriteConnection();
+    Transaction transaction(database, InBatch(database));
     WriteFixtureRow(statement, row, static_cast<int>(decoded->mDefn.GetModeCount()));
     if ((replaceModes && !DeleteFixtureModes(row.mId)) || !AddModes(row.mId, *decoded))
         return false;
@@ -154,7 +155,8 @@ bool LocalFixtureDBImpl::RemoveFixture(int id)
 {
     const std::lock_guard<std::recursive_mutex> lock(mMutex);
     try {
-        Transaction transaction(Connection());
+        const QSqlDatabase database = WriteConnection();
+        Transaction transaction(database, InBatch(database));
         DeleteFixtureModes(id);
         QSqlQuery query(Connection());
         query.prepare(QStringLiteral("delete from fixture where id = :fixture_id"));
@@ -179,6 +181,23 @@ bool LocalFixtureDBImpl::Exists(int id, bool& exists)
         if (!query.isActive() || !query.isSelect() || !query.next())
             return false;
         exists = query.value(0).toInt() > 0;
+        return true;
+    } catch (XLocalDB const&) {
+        return false;
+    }
+}
+
+bool LocalFixtureDBImpl::HasManufacturer(int id, bool& has)
+{
+    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    try {
+        QSqlQuery query(Connection());
+        query.prepare(QStringLiteral("select count(*) from manufacturer where id = :id"));
+        query.bindValue(QStringLiteral(":id"), id);
+        Exec(query);
+        if (!query.next())
+            return false;
+        has = query.value(0).toInt() > 0;
         return true;
     } catch (XLocalDB const&) {
         return false;

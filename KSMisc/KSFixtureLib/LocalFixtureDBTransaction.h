@@ -1,7 +1,9 @@
 #pragma once
 
 // One transaction on a connection: begun when made, rolled back when it goes
-// uncommitted, so a failed write leaves nothing half done.
+// uncommitted, so a failed write leaves nothing half done. Inside a batch it
+// is a savepoint of the batch's transaction, so a failed write leaves the
+// rest of the batch standing.
 
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
 
@@ -10,7 +12,7 @@ namespace lxe {
 class LocalFixtureDBImpl::Transaction {
 public:
     // Throws XLocalDB when the transaction cannot begin.
-    explicit Transaction(QSqlDatabase const& database);
+    Transaction(QSqlDatabase const& database, bool inBatch);
     Transaction(Transaction const&) = delete;
     Transaction& operator=(Transaction const&) = delete;
     ~Transaction();
@@ -19,7 +21,10 @@ public:
     void Commit();
 
 private:
+    bool Run(char const* statement);
+
     QSqlDatabase mDatabase;
+    bool mInBatch;
     bool mCommitted = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "KSFixtureLib/LocalDBTrace.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
+#include "KSFixtureLib/XLocalDB.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -35,6 +36,20 @@ QString MoveAside(QString const& path)
     return target;
 }
 
+// Opens the cache; every failure of the opening comes back as its text.
+std::shared_ptr<LocalFixtureDB> TryOpen(QString const& path, std::string& failure)
+{
+    try {
+        return std::make_shared<LocalFixtureDB>(path);
+    } catch (std::string const& text) {
+        failure = text;
+    } catch (XLocalDB const&) {
+        // A statement of the schema upgrade failed (a damaged table, a full disk).
+        failure = "LocalDB - Schema update error";
+    }
+    return nullptr;
+}
+
 } // namespace
 
 SharedLocalDBOpening OpenSharedLocalDB(QString const& path)
@@ -45,16 +60,18 @@ SharedLocalDBOpening OpenSharedLocalDB(QString const& path)
     opening.cache = gCaches[key].lock();
     if (opening.cache)
         return opening;
-    try {
-        opening.cache = std::make_shared<LocalFixtureDB>(key);
-    } catch (std::string const& failure) {
+    std::string failure;
+    opening.cache = TryOpen(key, failure);
+    if (!opening.cache) {
         if (!QFile::exists(key))
-            throw;
+            throw failure;
         opening.movedAside = MoveAside(key);
         if (opening.movedAside.isEmpty())
-            throw;
+            throw failure;
         TraceLocalDB(failure + ": the file was moved to " + opening.movedAside.toStdString());
-        opening.cache = std::make_shared<LocalFixtureDB>(key);
+        opening.cache = TryOpen(key, failure);
+        if (!opening.cache)
+            throw failure;
     }
     for (auto entry = gCaches.begin(); entry != gCaches.end();)
         entry = entry->second.expired() ? gCaches.erase(entry) : std::next(entry);

@@ -19,7 +19,8 @@ struct SharedLocalDBOpening {
     QString movedAside;
 };
 
-// Throws the cache's failure text when even a new file cannot be made.
+// Throws the cache's failure text (a std::string, whatever the cache threw)
+// when even a new file cannot be made.
 SharedLocalDBOpening OpenSharedLocalDB(QString const& path);
 
 } // namespace lxe

@@ -141,6 +141,8 @@ TEST_F(CloudReplyServerTest, EachKindOfAnswer)
     const Case kCases[] = {
         {"plain", Fault::Delay(0), CloudReplyStatus::Answered, version},
         {"slow but in time", Fault::Delay(100), CloudReplyStatus::Answered, version},
+        // Longer than the limit in all, but never silent for as long.
+        {"slow link keeps moving", Fault::Trickle(400), CloudReplyStatus::Answered, version},
         {"text ends at a zero byte",
          Fault::Body(QByteArray("{\"a\":1}\0tail", 12)),
          CloudReplyStatus::Answered,

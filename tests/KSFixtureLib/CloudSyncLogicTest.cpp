@@ -14,9 +14,11 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -259,16 +261,6 @@ TEST_F(CloudSyncLogicTest, EveryFaultConvergesOnceCleared)
              if (i == 1)
                  record.insert(QStringLiteral("VersionMod"), QStringLiteral("-5"));
          })},
-        {"negative id", kFixtureGet, ChangeFixtures([](QJsonObject& record, int) {
-             record.insert(QStringLiteral("ID"), QStringLiteral("-1"));
-         })},
-        {"unknown format", kFixtureGet, ChangeFixtures([](QJsonObject& record, int) {
-             record.insert(QStringLiteral("Format"), QStringLiteral("7"));
-         })},
-        {"undecodable definition", kFixtureGet, ChangeFixtures([](QJsonObject& record, int i) {
-             if (i == 4)
-                 record.insert(QStringLiteral("Definition"), QStringLiteral("zz"));
-         })},
         {"manufacturer id not a number",
          kManufacturerGet,
          Fault::Body(R"({"data":[{"ID":"1","Name":"Maker 1"},{"ID":"x","Name":"Bad"}]})")},
@@ -306,6 +298,140 @@ TEST_F(CloudSyncLogicTest, EveryFaultConvergesOnceCleared)
         EXPECT_GE(hits, 3) << "the fault was met";
         EXPECT_TRUE(OneAtATime(loopback.server.Log()));
     }
+}
+
+bool Cached(lxe::LocalFixtureDB& db, const QString& guid)
+{
+    return db.Exists(sys::ClassId(guid.toLatin1().constData()));
+}
+
+// A record the cache can never hold is passed over, one whose manufacturer
+// never arrives after a few cycles; fields the cache does not use are read
+// leniently. Nothing behind them waits for ever.
+TEST_F(CloudSyncLogicTest, BadRecordsArePassedOverAndTheSyncGoesOn)
+{
+    using Fixture = ks::test::FixtureServerModel::Fixture;
+    Populate(mLoopback.model, 3, 2, 0);
+    const auto add = [this](const QString& name, const std::function<void(Fixture&)>& change) {
+        Fixture fixture;
+        fixture.guid = QUuid::createUuid().toString().toUpper();
+        fixture.name = name;
+        fixture.manufacturerId = 1;
+        fixture.classId = 1;
+        fixture.numModes = 1;
+        fixture.definition = StoredDefinition(1);
+        change(fixture);
+        mLoopback.model.AddFixture(fixture);
+        return fixture.guid;
+    };
+    const std::pair<const char*, std::function<void(Fixture&)>> kNeverStored[] = {
+        {"refused definition", [](Fixture& f) { f.definition = QStringLiteral("zz"); }},
+        {"manufacturer 0", [](Fixture& f) { f.manufacturerId = 0; }},
+        {"manufacturer never sent", [](Fixture& f) { f.manufacturerId = 999; }},
+        {"manufacturer the cache lacks", [](Fixture& f) { f.manufacturerId = 2; }},
+        {"format 2", [](Fixture& f) { f.format = 2; }},
+    };
+    // Changed on the wire, where the model writes numbers: field and text.
+    const std::map<QString, std::pair<const char*, const char*>> kLenient = {
+        {QStringLiteral("NumModes empty"), {"NumModes", ""}},
+        {QStringLiteral("NumModes -1"), {"NumModes", "-1"}},
+        {QStringLiteral("Class empty"), {"Class", ""}},
+        {QStringLiteral("Flags above 32 bits"), {"Flags", "4294967297"}},
+    };
+    std::vector<QString> skipped;
+    std::vector<QString> stored;
+    for (const auto& bad : kNeverStored)
+        skipped.push_back(add(QString::fromLatin1(bad.first), bad.second));
+    for (const auto& lenient : kLenient)
+        stored.push_back(add(lenient.first, [](Fixture&) {}));
+    for (int i = 0; i < 30; ++i)
+        stored.push_back(add(QStringLiteral("Good %1").arg(i), [](Fixture&) {}));
+    mLoopback.server.AddFault(kFixtureGet,
+                              ChangeFixtures([kLenient](QJsonObject& record, int) {
+                                  const auto found = kLenient.find(record.value(QStringLiteral("Name")).toString());
+                                  if (found != kLenient.end())
+                                      record.insert(QString::fromLatin1(found->second.first),
+                                                    QString::fromLatin1(found->second.second));
+                              }),
+                              0,
+                              -1);
+    // The cache never gets manufacturer 2.
+    mLoopback.server.AddFault(kManufacturerGet,
+                              Fault::Transform([](const QByteArray& body) {
+                                  QJsonObject reply = QJsonDocument::fromJson(body).object();
+                                  QJsonArray data = reply.value(QStringLiteral("data")).toArray();
+                                  for (int i = data.size() - 1; i >= 0; --i)
+                                      if (data[i].toObject().value(QStringLiteral("ID")) == QStringLiteral("2"))
+                                          data.removeAt(i);
+                                  reply.insert(QStringLiteral("data"), data);
+                                  return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+                              }),
+                              0,
+                              -1);
+    Start();
+    ASSERT_TRUE(WaitFor([this] { return mInSync > 0; }, 60000));
+    for (const QString& guid : stored)
+        EXPECT_TRUE(Cached(*mDB, guid)) << guid.toStdString();
+    for (const QString& guid : skipped)
+        EXPECT_FALSE(Cached(*mDB, guid)) << guid.toStdString();
+    int flagged = 0;
+    for (const auto& entry : mDB->GetIndex()) {
+        if (entry.GetRep()->GetShortName() == CAF::String("Flags above 32 bits")) {
+            EXPECT_EQ(entry.GetRep()->GetFlags(), 1u) << "the low 32 bits";
+            ++flagged;
+        }
+    }
+    EXPECT_EQ(flagged, 1);
+    // The position is past every record: a later change still arrives.
+    const QString later = add(QStringLiteral("Later"), [](Fixture&) {});
+    EXPECT_TRUE(WaitFor([this, &later] { return Cached(*mDB, later); }, 60000));
+}
+
+// A cache that fails to store a record (a trigger stands in for a busy or
+// failing file) holds the position there while it fails, for a bounded number
+// of cycles; a record it never takes is then passed over.
+TEST_F(CloudSyncLogicTest, AFailingCacheIsRetriedForABoundedNumberOfCycles)
+{
+    Populate(mLoopback.model, 2, 2, 30);
+    const int failing = mLoopback.model.LiveFixtures()[4].id;
+    const QString trigger = QStringLiteral("create trigger fail before insert on fixture when new.id = %1 "
+                                           "begin select raise(ABORT, 'busy'); end")
+                                .arg(failing);
+    {
+        // The cache's file is made by the first open.
+        lxe::LocalFixtureDB made(mFolder.Path());
+    }
+    localdb_test::Probe probe(mFolder.Path());
+    ASSERT_TRUE(probe.Exec(trigger));
+    mOptions.retryCycles = 1000;
+    Start();
+    ASSERT_TRUE(WaitFor([this] { return Requests(kFixtureGet).size() >= 4; }, 30000));
+    const auto batches = Requests(kFixtureGet);
+    const QString held = QString::number(mLoopback.model.LiveFixtures()[4].modVersion - 1);
+    for (size_t i = 1; i < batches.size(); ++i)
+        EXPECT_EQ(batches[i].Param(QStringLiteral("version")), held) << "held at the failing record";
+    EXPECT_EQ(probe.Number(QStringLiteral("select count(*) from fixture")), 4);
+    ASSERT_TRUE(probe.Exec(QStringLiteral("drop trigger fail")));
+    ASSERT_TRUE(Converges()) << "stored once the cache takes it";
+
+    // A record that keeps failing is passed over after the bound.
+    mLogic.reset();
+    mTicker.stop();
+    ASSERT_TRUE(probe.Exec(trigger));
+    ASSERT_TRUE(probe.Exec(QStringLiteral("delete from modes where fixture_id = %1").arg(failing)));
+    ASSERT_TRUE(probe.Exec(QStringLiteral("delete from fixture where id = %1").arg(failing)));
+    mOptions.retryCycles = 3;
+    mLoopback.model.UpdateFixture(failing, QStringLiteral("Changed"), StoredDefinition(1), 1);
+    mLoopback.model.AddFixture(mLoopback.model.LiveFixtures()[0]);
+    mLogic = std::make_unique<lxe::CloudSyncLogic>(mManager, mLoopback.server.BaseUrl(), mDB.get(), mOptions);
+    const int before = mInSync;
+    QObject::connect(mLogic.get(), &lxe::CloudSyncLogic::InSync, [this] { ++mInSync; });
+    QObject::connect(&mTicker, &QTimer::timeout, mLogic.get(), &lxe::CloudSyncLogic::DoSync);
+    mTicker.start(mOptions.intervalMs);
+    mLogic->Sync();
+    ASSERT_TRUE(WaitFor([this, before] { return mInSync > before; }, 30000));
+    EXPECT_EQ(probe.Number(QStringLiteral("select count(*) from fixture where id = %1").arg(failing)), 0);
+    EXPECT_EQ(probe.Number(QStringLiteral("select count(*) from fixture")), 30) << "the one behind it arrived";
 }
 
 TEST_F(CloudSyncLogicTest, RandomServerChangesConverge)

@@ -253,7 +253,7 @@ TEST_F(CloudUploadTest, ARemovalDuringATransferLeavesTheTransferRunning)
     EXPECT_EQ(live.front().name, QStringLiteral("New"));
 }
 
-TEST_F(CloudUploadTest, RefusedAndUnreadableRepliesAreErrors)
+TEST_F(CloudUploadTest, RefusedAndUnreadableReplies)
 {
     struct Case {
         const char* name;
@@ -276,14 +276,18 @@ TEST_F(CloudUploadTest, RefusedAndUnreadableRepliesAreErrors)
          "<html>",
          {kClassReply,
           kAddReply,
-          {"AddFixture Response, unable to parse reply message", true, false},
+          {"AddFixture Response, unable to parse reply message", false, false},
           kNext,
           kEnd,
           kFinished}},
-        {"manufacturer id 0",
+        {"manufacturer id 0 refuses the class",
          "/index.php/manufacturer/add",
          R"({"success":true,"ID":"0"})",
-         {kEnd, kFailed, kFinished, kCloudError}},
+         {{"Adding fixture Ämber Wash to cloud failed", true, false},
+          {R"({"success":true,"ID":"0"})", false, false},
+          kNext,
+          kEnd,
+          kFinished}},
         {"class id not a number",
          "/index.php/fixtureclass/add",
          R"({"success":true,"ID":"7x"})",
@@ -304,6 +308,34 @@ TEST_F(CloudUploadTest, RefusedAndUnreadableRepliesAreErrors)
         expected.insert(expected.end(), c.tail.begin(), c.tail.end());
         EXPECT_EQ(client.log.messages, expected);
     }
+}
+
+// A class the server will not take (its category answered with id 0) is
+// reported with the server's message, and the classes after it still go.
+TEST_F(CloudUploadTest, ARefusedClassDoesNotEndTheTransfer)
+{
+    LoopbackServer loopback;
+    loopback.server.AddFault("/index.php/fixtureclass/add",
+                             Fault::Body(R"({"success":false,"ID":"0","message":"Category is empty"})"),
+                             1);
+    Client client(loopback);
+    ASSERT_TRUE(client.Transfer({MakeUploadClass(QStringLiteral("One"), QStringLiteral("Maker")),
+                                 MakeUploadClass(QStringLiteral("Two"), QStringLiteral("Maker")),
+                                 MakeUploadClass(QStringLiteral("Three"), QStringLiteral("Maker"))}));
+    const std::vector<Message> expected = Sequence({{kNext},
+                                                    kAdded,
+                                                    {kNext, kManufacturerReply, kClassReply},
+                                                    {{"Adding fixture Two to cloud failed", true, false},
+                                                     {"Category is empty", false, false},
+                                                     kNext},
+                                                    kAdded,
+                                                    kDone});
+    EXPECT_EQ(client.log.messages, expected);
+    std::vector<QString> names;
+    for (auto const& fixture : loopback.model.LiveFixtures())
+        names.push_back(fixture.name);
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("One"), QStringLiteral("Three")}));
+    EXPECT_FALSE(client.cloud->IsBusy());
 }
 
 TEST_F(CloudUploadTest, DeletingTheClientAbortsItsOutstandingReply)

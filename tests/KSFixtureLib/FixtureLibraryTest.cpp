@@ -113,6 +113,10 @@ TEST_F(FixtureLibraryTest, ExportedFileNamesStayInsideTheFolder)
         library.Add(classes.back().Get());
         ids.push_back(lxe::ClassIdOf(classes.back().Get()));
     }
+    // Named like the second "Spot 1"'s fallback file, which it must not take.
+    classes.push_back(MakeClass(ids[7].c_str(), "Acme", {1}));
+    library.Add(classes.back().Get());
+    ids.push_back(lxe::ClassIdOf(classes.back().Get()));
     ids.push_back(mMissing);
 
     EXPECT_EQ(library.ExportFixtures(ids, Caf(folder), lxe::FixtureLibrary::kFileFormatJson),
@@ -127,6 +131,7 @@ TEST_F(FixtureLibraryTest, ExportedFileNamesStayInsideTheFolder)
         ASSERT_TRUE(back.IsValid());
         EXPECT_EQ(back->mClassId, ids[i]);
     }
+    want << QString(ids[std::size(kCases)].c_str()) + ".ksfix";
     want.sort();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), want);
     EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files), QStringList());

@@ -18,6 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <memory>
+
 namespace {
 
 using namespace cloud_test;
@@ -114,6 +119,89 @@ TEST_F(KSFixtureLibTest, ABrokenCacheIsMovedAsideAndReplaced)
     EXPECT_FALSE(journal.open(QIODevice::ReadOnly) && journal.readAll() == garbage);
 }
 
+// A cache of the previous layout: many attribute rows, without the two
+// indexes this version adds, compacted so that building them must grow the
+// file. Returns the file's size.
+qint64 WriteOldLayoutCache(const QString& path)
+{
+    using namespace localdb_test;
+    {
+        lxe::LocalFixtureDB db(path);
+        db.AppendManufacturer(1, CAF::String("Maker"));
+        const std::vector<AttrDesc> cell = {{1, 1, 0, 0, "Dim"}, {3, 2, 3, 4, "Pan", 10, 200}};
+        const lxe::FixtureDefn defn = MakeDefn({{"Std", 0, {cell}}, {"Ext", 16, {cell}}});
+        for (int id = 1; id <= 400; ++id)
+            db.AddFixture(RowOf(*MakeClass("Spot", defn), id, 1, id));
+    }
+    Probe probe(path);
+    for (const char* statement : {"drop index attr_mode_id", "drop index wheels_attr_id",
+                                  "pragma journal_mode = delete", "vacuum"})
+        EXPECT_TRUE(probe.Exec(statement)) << statement;
+    return QFileInfo(path).size();
+}
+
+// Overwrites the first page of the attr table.
+void DamageAttrTable(const QString& path)
+{
+    qint64 root = 0;
+    qint64 pageSize = 0;
+    {
+        localdb_test::Probe probe(path);
+        root = probe.Number(QStringLiteral("select rootpage from sqlite_master where name = 'attr'"));
+        pageSize = probe.Number(QStringLiteral("pragma page_size"));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((root - 1) * pageSize));
+    file.write(QByteArray(static_cast<int>(pageSize), '\x5a'));
+}
+
+// The largest file this process may write, for as long as it lives: a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &mOld);
+        mOldSignal = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = mOld;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &mOld);
+        signal(SIGXFSZ, mOldSignal);
+    }
+
+private:
+    rlimit mOld{};
+    void (*mOldSignal)(int) = nullptr;
+};
+
+// Sign-in on a cache whose added indexes cannot be built: it is moved aside
+// like a broken file and a new cache takes its place.
+TEST_F(KSFixtureLibTest, AnOldCacheWhoseIndexesCannotBeBuiltIsReplaced)
+{
+    for (const bool fullDisk : {false, true}) {
+        SCOPED_TRACE(fullDisk ? "full disk" : "damaged attr table");
+        const QString host = fullDisk ? QStringLiteral("full.example.com") : QStringLiteral("damaged.example.com");
+        const QString path = lxe::KSFixtureLib::BuildLocalDBFileName(host);
+        const qint64 size = WriteOldLayoutCache(path);
+        if (!fullDisk)
+            DamageAttrTable(path);
+        lxe::KSFixtureLib library(manager);
+        {
+            const std::unique_ptr<FileSizeLimit> limit(fullDisk ? new FileSizeLimit(size) : nullptr);
+            ASSERT_NO_THROW(library.Connect(host, CAF::String(), CAF::String()));
+        }
+        ASSERT_NE(library.GetCloudDB(), nullptr);
+        EXPECT_TRUE(library.GetCloudDB()->GetFixturesClassIds().empty()) << "a new cache";
+        EXPECT_FALSE(library.GetCacheRecoveryNotice().isEmpty());
+        const QStringList aside = QFileInfo(path).dir().entryList({QStringLiteral("kscloud.db.broken-*")});
+        EXPECT_FALSE(aside.isEmpty());
+    }
+}
+
 TEST_F(KSFixtureLibTest, StoreSwitchesChangeSlotsOnly)
 {
     lxe::KSFixtureLib library(manager);
@@ -155,12 +243,26 @@ TEST_F(KSFixtureLibTest, CloudQueriesOfTheEditor)
     EXPECT_FALSE(library.IsCloudFixture(guid, false, &other, &maker));
     EXPECT_FALSE(library.IsCloudFixture(guid, false, &name, &other));
     EXPECT_FALSE(library.IsCloudFixture(guid, true, nullptr, nullptr)) << "no production connection";
+    {
+        // Answered from the index: the class itself is not decoded.
+        localdb_test::Probe probe(lxe::KSFixtureLib::BuildLocalDBFileName(QStringLiteral("queries.example.com")));
+        ASSERT_TRUE(probe.Exec(QStringLiteral("update fixture set data = 'zz'")));
+    }
+    EXPECT_TRUE(library.IsCloudFixture(guid, false, &name, &maker));
 
     EXPECT_TRUE(library.ManufacturerExistsCloud(QStringLiteral("Maker")));
     EXPECT_FALSE(library.ManufacturerExistsCloud(QStringLiteral("maker")));
     EXPECT_TRUE(library.AddManufacturerNameToCache(QStringLiteral("Nüw")));
     EXPECT_FALSE(library.AddManufacturerNameToCache(QStringLiteral("Nüw")));
     EXPECT_TRUE(library.ManufacturerExistsCloud(lxe::FromQString(QStringLiteral("Nüw"))));
+}
+
+TEST_F(KSFixtureLibTest, AnUploadThatIsRefusedKeepsTheWorkspaceClasses)
+{
+    lxe::KSFixtureLib library(manager);
+    library.AddLocalFixture(MakeUploadClass(QStringLiteral("Kept"), QStringLiteral("Maker")).Get());
+    library.UploadLocalToCloud();
+    EXPECT_EQ(library.GetLocalFixtures().Count(), 1u) << "no server connected";
 }
 
 TEST_F(KSFixtureLibTest, TheWorkspaceIsWrittenAndReadBackInOrder)

@@ -150,6 +150,31 @@ TEST_F(LocalDBStoreTest, InjectedFailuresLeaveNoPartialFixture)
     }
 }
 
+// A batch is one transaction: other connections see none of it until it
+// commits, a fixture that fails inside it is rolled back alone, and a batch
+// that is not committed leaves nothing.
+TEST_F(LocalDBStoreTest, BatchCommitsOnceAndDropsOnlyTheFailedFixtures)
+{
+    const auto fixtureClass = MakeClass("Spot", TwoModeDefn());
+    ASSERT_TRUE(mProbe->Exec(
+        "create trigger fail before insert on modes when new.fixture_id = 12 begin select raise(ABORT, 'x'); end"));
+    mDb->BeginBatch();
+    EXPECT_TRUE(mDb->AddFixture(RowOf(*fixtureClass, 10, 1)));
+    EXPECT_THROW(mDb->AddFixture(RowOf(*fixtureClass, 11, 99)), lxe::XLocalDB) << "no such manufacturer";
+    EXPECT_FALSE(mDb->AddFixture(RowOf(*fixtureClass, 12, 1))) << "a mode row fails";
+    EXPECT_TRUE(mDb->AddFixture(RowOf(*fixtureClass, 13, 1)));
+    EXPECT_EQ(Count("fixture"), 0) << "nothing shows before the commit";
+    EXPECT_TRUE(mDb->EndBatch(true));
+    EXPECT_EQ(AllCounts(), (std::vector<long long>{2, 4, 12, 16}));
+    EXPECT_EQ(mProbe->Texts("select id from fixture order by id"), (std::vector<std::string>{"10", "13"}));
+
+    mDb->BeginBatch();
+    EXPECT_TRUE(mDb->RemoveFixture(10));
+    EXPECT_TRUE(mDb->AddFixture(RowOf(*fixtureClass, 14, 1)));
+    EXPECT_FALSE(mDb->EndBatch(false));
+    EXPECT_EQ(mProbe->Texts("select id from fixture order by id"), (std::vector<std::string>{"10", "13"}));
+}
+
 TEST_F(LocalDBStoreTest, FailedUpdateKeepsTheOldFixture)
 {
     const auto before = MakeClass("Spot", TwoModeDefn());

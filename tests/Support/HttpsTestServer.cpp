@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -188,6 +189,7 @@ private:
             QTimer::singleShot(fault.value, mSocket, [this, index, response] { Answer(index, response); });
             return;
         case Fault::kNoAnswer: return;
+        case Fault::kTrickle: Trickle(index, response, fault.value); return;
         case Fault::kCloseMidBody:
             mSocket->write(HeadOf(response, response.body.size())
                            + response.body.left(response.body.size() / 2));
@@ -210,6 +212,34 @@ private:
         if (mSocket->state() != QAbstractSocket::ConnectedState)
             return;
         mSocket->write(HeadOf(response, response.body.size()) + response.body);
+        MarkAnswered(number);
+    }
+
+    void Trickle(int number, const HttpResponse& response, int pauseMs)
+    {
+        mSocket->write(HeadOf(response, response.body.size()));
+        mSocket->flush();
+        const int piece = std::max(1, (response.body.size() + 7) / 8);
+        auto* timer = new QTimer(mSocket);
+        auto sent = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, mSocket, [this, number, response, piece, timer, sent] {
+            if (mSocket->state() != QAbstractSocket::ConnectedState) {
+                timer->deleteLater();
+                return;
+            }
+            mSocket->write(response.body.mid(*sent, piece));
+            mSocket->flush();
+            *sent += piece;
+            if (*sent < response.body.size())
+                return;
+            timer->deleteLater();
+            MarkAnswered(number);
+        });
+        timer->start(pauseMs);
+    }
+
+    void MarkAnswered(int number)
+    {
         const std::lock_guard<std::mutex> lock(mState->mutex);
         for (HttpRequest& logged : mState->log)
             if (logged.number == number)

@@ -41,13 +41,15 @@ struct HttpResponse {
 };
 
 struct Fault {
-    enum Kind { kDelay, kNoAnswer, kCloseMidBody, kStatus, kBody, kTransform };
+    enum Kind { kDelay, kNoAnswer, kCloseMidBody, kStatus, kBody, kTransform, kTrickle };
     Kind kind = kDelay;
-    int value = 0; // milliseconds of kDelay, status of kStatus
+    int value = 0; // milliseconds of kDelay and kTrickle, status of kStatus
     QByteArray body;
     std::function<QByteArray(const QByteArray&)> transform;
 
     static Fault Delay(int ms) { return {kDelay, ms, {}, {}}; }
+    // The head at once, then the body in eight pieces, ms apart.
+    static Fault Trickle(int ms) { return {kTrickle, ms, {}, {}}; }
     static Fault NoAnswer() { return {kNoAnswer, 0, {}, {}}; }
     static Fault CloseMidBody() { return {kCloseMidBody, 0, {}, {}}; }
     static Fault Status(int status) { return {kStatus, status, {}, {}}; }

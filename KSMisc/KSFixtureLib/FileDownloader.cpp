@@ -4,12 +4,22 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
+#include <mutex>
 #include <utility>
 
 namespace lxe {
+
+// Shared by the downloader and its check's pool thread: the answer is posted
+// to the receiver only while it is set, and the downloader clears it before
+// it goes (its posted events go with it).
+struct FileDownloader::PendingCheck {
+    std::mutex mutex;
+    FileDownloader* receiver = nullptr;
+};
 
 FileDownloader::FileDownloader(QObject* parent) : QObject(parent)
 {
@@ -18,6 +28,10 @@ FileDownloader::FileDownloader(QObject* parent) : QObject(parent)
 
 FileDownloader::~FileDownloader()
 {
+    if (mCheck != nullptr) {
+        DropCheck();
+        mPartial.remove();
+    }
     // Cleared first, so the abort's finished signal finds no download of ours.
     QNetworkReply* reply = std::exchange(mReply, nullptr);
     if (reply != nullptr) {
@@ -47,6 +61,13 @@ void FileDownloader::download(QString const& url, QString const& targetPath)
 
 void FileDownloader::cancel()
 {
+    if (mCheck != nullptr) {
+        DropCheck();
+        mRefused = true;
+        mPartial.remove();
+        End();
+        return;
+    }
     if (mReply == nullptr)
         return;
     mRefused = true;
@@ -80,19 +101,48 @@ void FileDownloader::fileDownloaded(QNetworkReply* reply)
         !mRefused && reply->error() == QNetworkReply::NoError && StatusIsOk() && mWritten > 0;
     mReply = nullptr;
     reply->deleteLater();
-    mSucceeded = complete && Install();
+    if (!complete || !mPartial.flush()) {
+        mPartial.remove();
+        End();
+        return;
+    }
+    mPartial.close();
+    StartCheck();
+}
+
+void FileDownloader::StartCheck()
+{
+    mCheck = std::make_shared<PendingCheck>();
+    mCheck->receiver = this;
+    QThreadPool::globalInstance()->start([check = mCheck, path = mPartial.fileName()] {
+        const bool valid = IsValidPrebuiltCache(path);
+        const std::lock_guard<std::mutex> lock(check->mutex);
+        if (check->receiver != nullptr)
+            QMetaObject::invokeMethod(
+                check->receiver,
+                [receiver = check->receiver, valid] { receiver->Checked(valid); },
+                Qt::QueuedConnection);
+    });
+}
+
+void FileDownloader::Checked(bool valid)
+{
+    // A cancel after the answer was posted has ended the download already.
+    if (mCheck == nullptr)
+        return;
+    DropCheck();
+    mSucceeded =
+        valid && !QFile::exists(mTargetPath) && QFile::rename(mPartial.fileName(), mTargetPath);
     if (!mSucceeded)
         mPartial.remove();
     End();
 }
 
-bool FileDownloader::Install()
+void FileDownloader::DropCheck()
 {
-    if (!mPartial.flush())
-        return false;
-    mPartial.close();
-    return IsValidPrebuiltCache(mPartial.fileName()) && !QFile::exists(mTargetPath)
-        && QFile::rename(mPartial.fileName(), mTargetPath);
+    const std::shared_ptr<PendingCheck> check = std::move(mCheck);
+    const std::lock_guard<std::mutex> lock(check->mutex);
+    check->receiver = nullptr;
 }
 
 void FileDownloader::End()

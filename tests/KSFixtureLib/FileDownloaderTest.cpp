@@ -13,9 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 
 namespace {
@@ -230,6 +232,93 @@ TEST_F(FileDownloaderTest, AFileAlreadyThereIsKept)
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), "kept");
     EXPECT_TRUE(server.Log().empty());
+}
+
+// The check of the body runs on a pool thread: holding the pool keeps it
+// pending, so a cancel or the end of the downloader meets a check still running.
+class FileDownloaderThreadTest : public FileDownloaderTest {
+protected:
+    void SetUp() override
+    {
+        FileDownloaderTest::SetUp();
+        mThreads = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        std::shared_future<void> held = mRelease.get_future().share();
+        QThreadPool::globalInstance()->start([held] { held.wait(); });
+    }
+    void TearDown() override
+    {
+        Release();
+        QThreadPool::globalInstance()->setMaxThreadCount(mThreads);
+    }
+    void Release()
+    {
+        if (!mReleased) {
+            mReleased = true;
+            mRelease.set_value();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        WaitFor([] { return false; }, 50);
+    }
+
+    // Starts the download and waits until its body is being checked.
+    void DownloadUntilChecking(ks::test::HttpsTestServer& server, lxe::FileDownloader& downloader, int& ends)
+    {
+        downloader.SetSslConfiguration(ks::test::TestPki::Get().ClientConfiguration());
+        QObject::connect(&downloader, &lxe::FileDownloader::downloaded, [&ends] { ++ends; });
+        downloader.download(server.BaseUrl() + "Schema2/kscloud.db", Target());
+        ASSERT_TRUE(WaitFor([&downloader] { return downloader.IsChecking(); }, 10000));
+        EXPECT_EQ(ends, 0) << "the check goes on while the event loop runs";
+    }
+
+private:
+    int mThreads = 0;
+    std::promise<void> mRelease;
+    bool mReleased = false;
+};
+
+TEST_F(FileDownloaderThreadTest, TheCheckRunsOffTheEventLoopAndItsAnswerInstallsTheFile)
+{
+    ks::test::HttpsTestServer server([this](const HttpRequest& request) { return Handle(request); });
+    lxe::FileDownloader downloader;
+    int ends = 0;
+    DownloadUntilChecking(server, downloader, ends);
+    EXPECT_FALSE(QFile::exists(Target()));
+    Release();
+    EXPECT_TRUE(WaitFor([&ends] { return ends > 0; }, 10000));
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(downloader.Succeeded());
+    EXPECT_TRUE(TargetIsValidCache());
+    EXPECT_FALSE(QFile::exists(Target() + ".part"));
+}
+
+TEST_F(FileDownloaderThreadTest, ACancelDuringTheCheckEndsAtOnceAndItsAnswerIsIgnored)
+{
+    ks::test::HttpsTestServer server([this](const HttpRequest& request) { return Handle(request); });
+    lxe::FileDownloader downloader;
+    int ends = 0;
+    DownloadUntilChecking(server, downloader, ends);
+    downloader.cancel();
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(QFile::exists(Target() + ".part"));
+    Release();
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(downloader.Succeeded());
+    EXPECT_FALSE(QFile::exists(Target()));
+}
+
+TEST_F(FileDownloaderThreadTest, ADownloaderDestroyedDuringTheCheckLeavesNoFile)
+{
+    ks::test::HttpsTestServer server([this](const HttpRequest& request) { return Handle(request); });
+    int ends = 0;
+    {
+        lxe::FileDownloader downloader;
+        DownloadUntilChecking(server, downloader, ends);
+    }
+    Release();
+    EXPECT_EQ(ends, 0);
+    EXPECT_FALSE(QFile::exists(Target()));
+    EXPECT_FALSE(QFile::exists(Target() + ".part"));
 }
 
 } // namespace

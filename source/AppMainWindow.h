@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+class CloudActivity;
 class ConnectionIndicator;
 class EditorPanelHost;
 class FixtureLibraryDialog;
@@ -147,11 +148,14 @@ private:
     // The cloud commands and the integrity scan (AppMainWindowCloudCommands.cpp).
     void ConnectCloudCommands();
     bool IsCloudCommandWaiting() const;
+    bool IsCloudReconnecting() const;
+    CloudActivity& CloudCommandActivity();
     void SetUpUpdateCheck(ShellOptions const& options);
     void ShowPanelForSelection();
     void DropPanel();
     void SetCommandsEnabled(bool enabled);
     void ConnectServers();
+    void PrepareFixtureLibraryCache(QString const& host);
     void BuildFixtureLibraryPanel();
     void ReportWorkspaceRead();
     void ReportCacheRecovery();

@@ -73,7 +73,11 @@ private:
     QString CachedOwner(FixtureNode* node);
     void SendUpload(UploadArray& fixtures, std::string const& busyText, bool busyToStatusBar);
     void ProcessCefDirectoryFile();
-    void EndCefDirectory(bool stopped);
+    // Why the folder upload may not go on with the server, user and rights it
+    // started with; null when it may.
+    char const* CefDirectoryObstacle() const;
+    // Sends what was collected, or, given why, reports that and sends nothing.
+    void EndCefDirectory(char const* stopped);
 
     CloudCommandHost& mHost;
     std::map<QString, QString> mRenames;

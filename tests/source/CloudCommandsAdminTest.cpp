@@ -86,6 +86,8 @@ TEST_F(CloudCommandsAdminTest, NewFixturesFromPublicComeFiveAtATime)
     EXPECT_TRUE(host.log.messages.empty());
     EXPECT_TRUE(host.asked.empty());
     EXPECT_EQ(host.waits, std::vector<std::string>(4, "Downloading Fixtures / In Progress..."));
+    EXPECT_EQ(host.prepared, std::vector<std::string>(4, host.hosts[1].toStdString()))
+        << "the public cache is opened off the GUI thread first";
     for (FixtureNode* node : host.tree->mModel->GetFixtureNodes())
         EXPECT_FALSE(node->IsTemporary());
 }

@@ -218,6 +218,29 @@ TEST_F(AppMainWindowCloudReconnectTest, AReconnectFinishesOrEndsTheRunningWorkAn
     }
 }
 
+// Closing the program while an upload runs ends it while the message log is
+// still whole; nothing of the window is used after it is gone.
+TEST_F(AppMainWindowCloudReconnectTest, ClosingTheWindowDuringATransferEndsIt)
+{
+    auto window = AdminWindow();
+    const auto fixture = cloud_cmd_test::Fixture("Closing", "Acme", kAdmin);
+    WorkspaceTree& tree = *window->GetWorkspaceTree();
+    tree.mModel->AddWsEntryAndSelect(ws_test::ClassOf(*fixture).Get(), tree.selectionModel(), false);
+    ServerAt(1).Https().AddFault("/index.php/fixtureclass/add", Fault::Delay(2000));
+    window->findChild<QAction*>("mTransferToCloud")->trigger();
+    ASSERT_TRUE(shell_test::WaitFor([&] { return Uploads(1).size() == 2; }));
+    lxe::CloudDB* cloud = window->GetFixtureLibrary().GetCloud();
+    ASSERT_TRUE(cloud->HasPendingWork());
+    int finished = 0;
+    QObject::connect(cloud, &lxe::CloudDB::Finished, [&finished] { ++finished; });
+    window.reset();
+    EXPECT_EQ(finished, 1);
+    QTest::qWait(2500);
+    EXPECT_EQ(Uploads(1).size(), 2u) << "nothing is sent after the window has gone";
+    EXPECT_FALSE(ServerHas(1, fixture->mGuid));
+}
+
+
 class AppMainWindowCefDirectoryTest : public AppMainWindowCloudReconnectTest {
 protected:
     // A folder of CEF files, one fixture each, of a manufacturer every server knows.

@@ -23,7 +23,8 @@ public:
     CachePreparation(CachePreparation const&) = delete;
     CachePreparation& operator=(CachePreparation const&) = delete;
 
-    // Once; Done follows, emitted on the preparing thread.
+    // Once; Done follows, emitted on the preparing thread (connect with a
+    // receiver on the GUI thread, so it arrives queued).
     void Start();
     bool IsDone() const { return mDone; }
 

@@ -8,18 +8,50 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <deque>
 #include <mutex>
 #include <utility>
 
 namespace lxe {
 
-// Shared by the downloader and its check's pool thread: the answer is posted
-// to the receiver only while it is set, and the downloader clears it before
-// it goes (its posted events go with it).
+// Shared by the downloader and its check's pool thread, under the mutex: the
+// answer is announced to the receiver only while it is set, and the
+// downloader clears it before it goes (its posted events go with it).
 struct FileDownloader::PendingCheck {
     std::mutex mutex;
     FileDownloader* receiver = nullptr;
+    QString path;
+    bool valid = false;
 };
+
+// Checks reach the pool thread through this queue: its lock is one the thread
+// checker can see, unlike the pool's own hand-over.
+struct FileDownloader::CheckQueue {
+    std::mutex mutex;
+    std::deque<std::shared_ptr<PendingCheck>> checks;
+};
+
+// Never destroyed: a pool thread may still leave it while the process ends.
+FileDownloader::CheckQueue& FileDownloader::Queue()
+{
+    static CheckQueue* const queue = new CheckQueue;
+    return *queue;
+}
+
+void FileDownloader::RunQueuedCheck()
+{
+    std::shared_ptr<PendingCheck> check;
+    {
+        const std::lock_guard<std::mutex> lock(Queue().mutex);
+        check = std::move(Queue().checks.front());
+        Queue().checks.pop_front();
+    }
+    const bool valid = IsValidPrebuiltCache(check->path);
+    const std::lock_guard<std::mutex> lock(check->mutex);
+    check->valid = valid;
+    if (check->receiver != nullptr)
+        QMetaObject::invokeMethod(check->receiver, "CheckAnswered", Qt::QueuedConnection);
+}
 
 FileDownloader::FileDownloader(QObject* parent) : QObject(parent)
 {
@@ -114,22 +146,24 @@ void FileDownloader::StartCheck()
 {
     mCheck = std::make_shared<PendingCheck>();
     mCheck->receiver = this;
-    QThreadPool::globalInstance()->start([check = mCheck, path = mPartial.fileName()] {
-        const bool valid = IsValidPrebuiltCache(path);
-        const std::lock_guard<std::mutex> lock(check->mutex);
-        if (check->receiver != nullptr)
-            QMetaObject::invokeMethod(
-                check->receiver,
-                [receiver = check->receiver, valid] { receiver->Checked(valid); },
-                Qt::QueuedConnection);
-    });
+    mCheck->path = mPartial.fileName();
+    {
+        const std::lock_guard<std::mutex> lock(Queue().mutex);
+        Queue().checks.push_back(mCheck);
+    }
+    QThreadPool::globalInstance()->start(&FileDownloader::RunQueuedCheck);
 }
 
-void FileDownloader::Checked(bool valid)
+void FileDownloader::CheckAnswered()
 {
     // A cancel after the answer was posted has ended the download already.
     if (mCheck == nullptr)
         return;
+    bool valid = false;
+    {
+        const std::lock_guard<std::mutex> lock(mCheck->mutex);
+        valid = mCheck->valid;
+    }
     DropCheck();
     mSucceeded =
         valid && !QFile::exists(mTargetPath) && QFile::rename(mPartial.fileName(), mTargetPath);

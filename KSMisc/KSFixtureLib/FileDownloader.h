@@ -47,14 +47,20 @@ signals:
 
 private slots:
     void fileDownloaded(QNetworkReply* reply);
+    // The check's answer, posted from its pool thread.
+    void CheckAnswered();
 
 private:
     struct PendingCheck;
+    struct CheckQueue;
+
+    static CheckQueue& Queue();
+    // Runs on a pool thread: checks the oldest queued body and announces the answer.
+    static void RunQueuedCheck();
 
     void WriteAvailable();
     bool StatusIsOk() const;
     void StartCheck();
-    void Checked(bool valid);
     // The check's answer no longer reaches this object.
     void DropCheck();
     void End();

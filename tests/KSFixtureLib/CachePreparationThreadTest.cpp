@@ -30,7 +30,7 @@ protected:
     {
         lxe::CachePreparation preparation(path);
         int done = 0;
-        QObject::connect(&preparation, &lxe::CachePreparation::Done, [&done] { ++done; });
+        QObject::connect(&preparation, &lxe::CachePreparation::Done, &preparation, [&done] { ++done; });
         preparation.Start();
         EXPECT_TRUE(cloud_test::WaitFor([&done] { return done > 0; }, 10000));
         EXPECT_TRUE(preparation.IsDone());
@@ -55,7 +55,7 @@ TEST_F(CachePreparationThreadTest, TheIndexesOfTheFileAreBuiltWhileTheGuiThreadR
 
     lxe::CachePreparation preparation(mFolder.Path());
     int done = 0;
-    QObject::connect(&preparation, &lxe::CachePreparation::Done, [&done] { ++done; });
+    QObject::connect(&preparation, &lxe::CachePreparation::Done, &preparation, [&done] { ++done; });
     preparation.Start();
     while (done == 0) {
         ASSERT_EQ(cache.GetManufacturerIndex().size(), 1u);

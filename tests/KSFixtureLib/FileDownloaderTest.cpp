@@ -17,8 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -234,6 +235,33 @@ TEST_F(FileDownloaderTest, AFileAlreadyThereIsKept)
     EXPECT_TRUE(server.Log().empty());
 }
 
+// Holds the pool's only thread until opened. Reached without captures, so
+// nothing passes through the pool's own (unseen) hand-over.
+class PoolGate {
+public:
+    static PoolGate& Get()
+    {
+        static PoolGate gate;
+        return gate;
+    }
+    void Set(bool open)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mOpen = open;
+        mChanged.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mChanged.wait(lock, [this] { return mOpen; });
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mOpen = true;
+};
+
 // The check of the body runs on a pool thread: holding the pool keeps it
 // pending, so a cancel or the end of the downloader meets a check still running.
 class FileDownloaderThreadTest : public FileDownloaderTest {
@@ -243,8 +271,8 @@ protected:
         FileDownloaderTest::SetUp();
         mThreads = QThreadPool::globalInstance()->maxThreadCount();
         QThreadPool::globalInstance()->setMaxThreadCount(1);
-        std::shared_future<void> held = mRelease.get_future().share();
-        QThreadPool::globalInstance()->start([held] { held.wait(); });
+        PoolGate::Get().Set(false);
+        QThreadPool::globalInstance()->start([] { PoolGate::Get().Wait(); });
     }
     void TearDown() override
     {
@@ -253,10 +281,7 @@ protected:
     }
     void Release()
     {
-        if (!mReleased) {
-            mReleased = true;
-            mRelease.set_value();
-        }
+        PoolGate::Get().Set(true);
         QThreadPool::globalInstance()->waitForDone();
         WaitFor([] { return false; }, 50);
     }
@@ -273,8 +298,6 @@ protected:
 
 private:
     int mThreads = 0;
-    std::promise<void> mRelease;
-    bool mReleased = false;
 };
 
 TEST_F(FileDownloaderThreadTest, TheCheckRunsOffTheEventLoopAndItsAnswerInstallsTheFile)

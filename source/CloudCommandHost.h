@@ -104,8 +104,9 @@ public:
     // A modal box with Cancel until the wait's Done; false when cancelled.
     virtual bool WaitForEvent(QString const& title, QString const& text, CloudWait& wait) = 0;
     virtual QNetworkAccessManager& NetworkManager() = 0;
-    // Opens the host's cache once off the GUI thread, so that connecting to it is quick.
-    virtual void PrepareCache(QString const& host) = 0;
+    // Opens the host's cache once off the GUI thread, so that connecting to it
+    // is quick; a host without a GUI thread to keep free does nothing.
+    virtual void PrepareCache(QString const& /*host*/) {}
     virtual lxe::CloudConnectionOptions ConnectionOptions() const = 0;
     // Null when cancelled.
     virtual QString OpenFile(QString const& caption, QString const& filter) = 0;

@@ -2,12 +2,14 @@
 
 #include "Base/Assert.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/CachePreparation.h"
 #include "KSFixtureLib/CefColourMap.h"
 #include "KSFixtureLib/FileDownloader.h"
 #include "KSFixtureLib/QtText.h"
 #include "source/Account/AccountService.h"
 #include "source/AppMainWindowCloudCommands.h"
 #include "source/CloudSettingsDialog.h"
+#include "source/CloudWorkWait.h"
 #include "source/ConnectionIndicator.h"
 #include "source/FeFixture.h"
 #include "source/GlobalPrivilege.h"
@@ -31,12 +33,14 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -51,6 +55,8 @@ const char* const kFixtureFilters = "Fixture Files (*.ksfix);;JSON Files (*.json
 // A file saved without a suffix is still read, by its content.
 const char* const kOpenFilters = "Fixture Files (*.ksfix);;JSON Files (*.json);;All Files (*)";
 const char* const kTermsUrl = "https://www.kestravo.com/terms-and-conditions";
+// Opening a cache shows a box only when it takes longer than this.
+constexpr int kOpeningBoxDelayMs = 200;
 
 struct ServiceAccount {
     CAF::String user;
@@ -221,6 +227,11 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
 
 AppMainWindow::~AppMainWindow()
 {
+    // Said while the message log is still whole.
+    if (mCurrentCloud != nullptr) {
+        mCurrentCloud->Abandon("the program is closing");
+        mCurrentCloud->SetMessageLog(nullptr);
+    }
     delete mUi;
     mUpdateChecker.reset();
     mManufacturerRenames.clear();
@@ -382,13 +393,19 @@ bool AppMainWindow::IsAdministrator() const
 
 void AppMainWindow::ConnectCloud()
 {
-    // A cloud command waiting in a dialog still uses this connection.
-    if (IsCloudCommandWaiting()) {
+    // A cloud command waiting in a dialog, or a reconnection that is under
+    // way, still uses this connection.
+    if (IsCloudCommandWaiting() || IsCloudReconnecting()) {
         QTimer::singleShot(100, this, &AppMainWindow::ConnectCloud);
         return;
     }
     const bool administrator = IsAdministrator();
-    ConnectServers();
+    {
+        const CloudActivity::Reconnection reconnecting(CloudCommandActivity());
+        if (mCurrentCloud != nullptr)
+            FinishCloudWork(*mCurrentCloud, this);
+        ConnectServers();
+    }
 
     const QString name = CloudServer::getServerName();
     mUi->mTransferToCloud->setText(tr("Transfer to ") + name + tr(" Cloud"));
@@ -429,6 +446,7 @@ void AppMainWindow::ConnectServers()
     try {
         if (selected != CloudServer::Production) {
             downloadFixtureLibraryCache(&mFixtureLib, production);
+            PrepareFixtureLibraryCache(production);
             mFixtureLib.ConnectProduction(production, CAF::String(), CAF::String());
             ReportCacheRecovery();
         } else {
@@ -442,6 +460,7 @@ void AppMainWindow::ConnectServers()
     mCurrentCloud = nullptr;
     try {
         downloadFixtureLibraryCache(&mFixtureLib, host);
+        PrepareFixtureLibraryCache(host);
         mFixtureLib.Connect(host, account.user, account.password);
         ReportCacheRecovery();
     } catch (std::string const& error) {
@@ -495,6 +514,26 @@ void AppMainWindow::downloadFixtureLibraryCache(lxe::KSFixtureLib*, QString cons
                                     path);
     if (!ended)
         downloader.cancel();
+}
+
+// A large cache takes seconds to open the first time; that is done on a
+// thread of its own, with a box when it takes long. User input waits until it
+// is done, so no command runs on a connection that is being replaced.
+void AppMainWindow::PrepareFixtureLibraryCache(QString const& host)
+{
+    const QString path = lxe::KSFixtureLib::BuildLocalDBFileName(host);
+    if (path.isEmpty())
+        return;
+    lxe::CachePreparation preparation(path);
+    QProgressDialog box(tr("Opening the fixture library..."), QString(), 0, 0, this);
+    box.setWindowTitle(tr("Opening Fixture Library"));
+    box.setMinimumDuration(kOpeningBoxDelayMs);
+    box.setValue(0);
+    QEventLoop loop;
+    connect(&preparation, &lxe::CachePreparation::Done, &loop, &QEventLoop::quit);
+    preparation.Start();
+    if (!preparation.IsDone())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void AppMainWindow::OnCmCloudSettings()

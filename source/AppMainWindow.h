@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+class CloudActivity;
 class ConnectionIndicator;
 class EditorPanelHost;
 class FixtureLibraryDialog;
@@ -152,6 +153,8 @@ private:
     // The cloud commands and the integrity scan (AppMainWindowCloudCommands.cpp).
     void ConnectCloudCommands();
     bool IsCloudCommandWaiting() const;
+    bool IsCloudReconnecting() const;
+    CloudActivity& CloudCommandActivity();
     void SetUpUpdateCheck(ShellOptions const& options);
     void ShowPanelForSelection();
     void DropPanel();
@@ -160,6 +163,7 @@ private:
     void AlignCurrentWithSelection();
     void SetCommandsEnabled(bool enabled);
     void ConnectServers();
+    void PrepareFixtureLibraryCache(QString const& host);
     void BuildFixtureLibraryPanel();
     void ReportWorkspaceRead();
     void ReportCacheRecovery();

@@ -37,6 +37,16 @@ bool AppMainWindow::IsCloudCommandWaiting() const
     return mCloudCommands != nullptr && mCloudCommands->Activity().IsWaiting();
 }
 
+bool AppMainWindow::IsCloudReconnecting() const
+{
+    return mCloudCommands != nullptr && mCloudCommands->Activity().IsReconnecting();
+}
+
+CloudActivity& AppMainWindow::CloudCommandActivity()
+{
+    return mCloudCommands->Activity();
+}
+
 lxe::KSFixtureLib& MainWindowCloudCommands::Library()
 {
     return mWindow.mFixtureLib;
@@ -117,6 +127,11 @@ bool MainWindowCloudCommands::WaitForEvent(QString const& title, QString const& 
 QNetworkAccessManager& MainWindowCloudCommands::NetworkManager()
 {
     return mWindow.mNetworkManager;
+}
+
+void MainWindowCloudCommands::PrepareCache(QString const& host)
+{
+    mWindow.PrepareFixtureLibraryCache(host);
 }
 
 lxe::CloudConnectionOptions MainWindowCloudCommands::ConnectionOptions() const

@@ -30,6 +30,7 @@ public:
     bool ConfirmManufacturerName(QString& name) override;
     bool WaitForEvent(QString const& title, QString const& text, CloudWait& wait) override;
     QNetworkAccessManager& NetworkManager() override;
+    void PrepareCache(QString const& host) override;
     lxe::CloudConnectionOptions ConnectionOptions() const override;
     QString OpenFile(QString const& caption, QString const& filter) override;
     QString OpenDir(QString const& caption) override;

@@ -41,27 +41,41 @@ private:
 
 // What runs on the window's behalf between event loops: a command waiting in
 // a modal dialog (during which nothing may change the workspace, start another
-// cloud command or reconnect) and the one job that owns the progress bar.
+// cloud command or reconnect), a reconnection (during which no job may send,
+// for there may be no connection), and the one job that owns the progress bar.
 class CloudActivity {
+    // Counts one kind of activity for as long as it lives.
+    class Marker {
+    public:
+        explicit Marker(int& count) : mCount(count) { ++mCount; }
+        ~Marker() { --mCount; }
+        Marker(Marker const&) = delete;
+        Marker& operator=(Marker const&) = delete;
+
+    private:
+        int& mCount;
+    };
+
 public:
     bool IsWaiting() const { return mWaiting > 0; }
+    bool IsReconnecting() const { return mReconnecting > 0; }
     bool IsProgressBarTaken() const { return mProgressTaken; }
     void TakeProgressBar(bool taken) { mProgressTaken = taken; }
 
     // Marks a modal wait for as long as it lives.
-    class Wait {
+    class Wait : public Marker {
     public:
-        explicit Wait(CloudActivity& activity) : mActivity(activity) { ++mActivity.mWaiting; }
-        ~Wait() { --mActivity.mWaiting; }
-        Wait(Wait const&) = delete;
-        Wait& operator=(Wait const&) = delete;
-
-    private:
-        CloudActivity& mActivity;
+        explicit Wait(CloudActivity& activity) : Marker(activity.mWaiting) {}
+    };
+    // Marks a reconnection for as long as it lives.
+    class Reconnection : public Marker {
+    public:
+        explicit Reconnection(CloudActivity& activity) : Marker(activity.mReconnecting) {}
     };
 
 private:
     int mWaiting = 0;
+    int mReconnecting = 0;
     bool mProgressTaken = false;
 };
 
@@ -90,6 +104,9 @@ public:
     // A modal box with Cancel until the wait's Done; false when cancelled.
     virtual bool WaitForEvent(QString const& title, QString const& text, CloudWait& wait) = 0;
     virtual QNetworkAccessManager& NetworkManager() = 0;
+    // Opens the host's cache once off the GUI thread, so that connecting to it
+    // is quick; a host without a GUI thread to keep free does nothing.
+    virtual void PrepareCache(QString const& /*host*/) {}
     virtual lxe::CloudConnectionOptions ConnectionOptions() const = 0;
     // Null when cancelled.
     virtual QString OpenFile(QString const& caption, QString const& filter) = 0;

@@ -53,6 +53,12 @@ constexpr char kCefErrorPrefix[] = "CEF Error: ";
 constexpr char kCefUploadRefused[] = "CEF, unable to upload to cloud";
 constexpr char kCefDirectoryUploadRefused[] = "CEF, errors uploading to cloud";
 constexpr char kCefDirectoryStopped[] = "CEF, directory upload stopped, nothing sent";
+constexpr char kCefDirectoryServerChanged[] =
+    "CEF, directory upload stopped: the cloud server changed, nothing sent";
+constexpr char kCefDirectoryUserChanged[] =
+    "CEF, directory upload stopped: the signed-in user changed, nothing sent";
+constexpr char kCefDirectoryRightsGone[] =
+    "CEF, directory upload stopped: only administrators may upload, nothing sent";
 constexpr char kProgressBarBusy[] = "A scan or upload is running, wait for it or stop it";
 constexpr int kMaxNewFromPublic = 5;
 constexpr int kCefProgressSteps = 1000;
@@ -69,6 +75,7 @@ std::string WithColourCacheHint(std::string error)
     return error + " (filter colours are read from " + QDir::toNativeSeparators(cache).toStdString()
         + "; build it from the CEF filter files with CefFilterColourTool)";
 }
+constexpr int kReconnectionPollMs = 100;
 
 // A fixture that converted to nothing failed, whatever its error text says.
 std::string CefErrorText(lxe::FixtureResult const& result)
@@ -122,6 +129,10 @@ struct CloudCommands::CefDirectoryRun {
     QStringList files;
     int next = 0;
     UploadArray fixtures{32, 0, 0, true, true};
+    // Where and as whom the run started; it sends nowhere else and for nobody else.
+    int serverIndex = 0;
+    QString host;
+    QString email;
 };
 
 CloudCommands::CloudCommands(CloudCommandHost& host) : mHost(host)
@@ -379,8 +390,10 @@ void CloudCommands::OnAddNewFixturesFromPublic()
     if (!MayStart() || !RequireAdministrator())
         return;
     lxe::KSFixtureLib publicLibrary(mHost.NetworkManager(), mHost.ConnectionOptions());
+    const QString publicHost = mHost.ServerHost(CloudServer::Public);
+    mHost.PrepareCache(publicHost);
     try {
-        publicLibrary.Connect(mHost.ServerHost(CloudServer::Public), CAF::String(), CAF::String());
+        publicLibrary.Connect(publicHost, CAF::String(), CAF::String());
     } catch (std::string const&) {
         Report(kPublicUnreachable, true, true);
         return;
@@ -497,6 +510,9 @@ void CloudCommands::OnCmUploadCefDir()
     if (folder.isNull())
         return;
     auto run = std::make_unique<CefDirectoryRun>();
+    run->serverIndex = mHost.ServerIndex();
+    run->host = mHost.ServerHost(run->serverIndex);
+    run->email = mHost.SignedInEmail();
     QDirIterator files(folder, {QStringLiteral("*.cef")}, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext())
         run->files.append(files.next());
@@ -516,7 +532,16 @@ void CloudCommands::OnCmUploadCefDir()
 void CloudCommands::ProcessCefDirectoryFile()
 {
     if (mHost.CancelFlag()) {
-        EndCefDirectory(true);
+        EndCefDirectory(kCefDirectoryStopped);
+        return;
+    }
+    if (char const* obstacle = CefDirectoryObstacle()) {
+        EndCefDirectory(obstacle);
+        return;
+    }
+    // The connection is being replaced: the run goes on once it is back.
+    if (mHost.Activity().IsReconnecting()) {
+        mCefTimer.start(kReconnectionPollMs);
         return;
     }
     CefDirectoryRun& run = *mCefDirectory;
@@ -538,18 +563,30 @@ void CloudCommands::ProcessCefDirectoryFile()
     if (run.next < run.files.size())
         mCefTimer.start(0);
     else
-        EndCefDirectory(false);
+        EndCefDirectory(CefDirectoryObstacle());
 }
 
-void CloudCommands::EndCefDirectory(bool stopped)
+char const* CloudCommands::CefDirectoryObstacle() const
+{
+    CefDirectoryRun const& run = *mCefDirectory;
+    if (mHost.ServerIndex() != run.serverIndex || mHost.ServerHost(run.serverIndex) != run.host)
+        return kCefDirectoryServerChanged;
+    if (mHost.SignedInEmail() != run.email)
+        return kCefDirectoryUserChanged;
+    if (!privilege::IsAdmin())
+        return kCefDirectoryRightsGone;
+    return nullptr;
+}
+
+void CloudCommands::EndCefDirectory(char const* stopped)
 {
     std::unique_ptr<CefDirectoryRun> run = std::move(mCefDirectory);
     mCefTimer.stop();
     mHost.ProgressBar().hide();
     mHost.StopButton().hide();
     mHost.Activity().TakeProgressBar(false);
-    if (stopped)
-        Report(kCefDirectoryStopped, true, true);
+    if (stopped != nullptr)
+        Report(stopped, true, true);
     else if (run->fixtures.GetCount() > 0)
         SendUpload(run->fixtures, kCefDirectoryUploadRefused, false);
     emit CefDirectoryFinished();

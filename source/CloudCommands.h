@@ -77,7 +77,11 @@ private:
     // Converts one CEF file with its progress on the bar when the bar is free.
     bool ReadCefFile(QString const& path, std::vector<lxe::FixtureResult>& results, QString& reason);
     void ProcessCefDirectoryFile();
-    void EndCefDirectory(bool stopped);
+    // Why the folder upload may not go on with the server, user and rights it
+    // started with; null when it may.
+    char const* CefDirectoryObstacle() const;
+    // Sends what was collected, or, given why, reports that and sends nothing.
+    void EndCefDirectory(char const* stopped);
 
     CloudCommandHost& mHost;
     std::map<QString, QString> mRenames;

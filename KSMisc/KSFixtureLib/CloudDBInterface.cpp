@@ -107,8 +107,7 @@ CloudDB::CloudDB(QNetworkAccessManager& manager, CAF::String const& host, CAF::S
 
 CloudDB::~CloudDB()
 {
-    AbortReply(mReply);
-    AbortReply(mRemoveReply);
+    Abandon("the connection was closed");
     mThread->Stop();
     delete mThread;
     mThisFixture.Release();
@@ -124,6 +123,40 @@ void CloudDB::AbortReply(QNetworkReply*& reply)
     reply->abort();
     reply->deleteLater();
     reply = nullptr;
+}
+
+bool CloudDB::HasPendingWork() const
+{
+    return mBusy || mRemoveReply != nullptr || !mRemovals.empty();
+}
+
+int CloudDB::PendingCount() const
+{
+    int pending = int(mRemovals.size()) + (mRemoveReply != nullptr ? 1 : 0);
+    if (mBusy && mFromFiles)
+        pending += 1;
+    else if (mBusy)
+        pending += int(mFixtures.GetCount() - mNextFixture) + (mThisFixture.IsValid() ? 1 : 0);
+    return pending;
+}
+
+void CloudDB::Abandon(std::string const& reason)
+{
+    const int removals = int(mRemovals.size()) + (mRemoveReply != nullptr ? 1 : 0);
+    AbortReply(mRemoveReply);
+    mRemovals.clear();
+    if (removals > 0)
+        LogMessage("Removal stopped, " + reason + ": " + std::to_string(removals)
+                       + " removal(s) not confirmed by the server",
+                   true,
+                   true);
+    if (!mBusy)
+        return;
+    const std::string unsent =
+        mFromFiles ? std::string("the rest of the files") : std::to_string(PendingCount()) + " fixture(s)";
+    AbortReply(mReply);
+    EndTransfer(true);
+    LogMessage("Transfer stopped, " + reason + ": " + unsent + " not confirmed by the server", true, false);
 }
 
 void CloudDB::StartCloudUpdates()

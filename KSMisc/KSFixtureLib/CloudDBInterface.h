@@ -6,7 +6,8 @@
 // step through a MessageLog, owns the server's sync thread and relays its
 // signals. Every request is handled through its own
 // reply object: removals wait in a queue of their own, so they never replace
-// or end a running transfer, and a reply that outlives its client is aborted.
+// or end a running transfer. Work still pending when the client goes is
+// ended with a message, never dropped silently.
 
 #include "CAF/String/CAFString.h"
 #include "KSEngineBase/Fixture/IFixtureClass.h"
@@ -71,7 +72,7 @@ public:
             CloudConnectionOptions const& options = CloudConnectionOptions());
     CloudDB(CloudDB const&) = delete;
     CloudDB& operator=(CloudDB const&) = delete;
-    // Aborts outstanding replies, then stops and joins the sync thread.
+    // Abandons pending work (with its messages), then stops and joins the sync thread.
     ~CloudDB() override;
 
     void StartCloudUpdates();
@@ -91,6 +92,14 @@ public:
     bool RemoveFixture(_GUID const& guid);
 
     bool IsBusy() const { return mBusy; }
+    // A transfer runs or removals wait for their answers.
+    bool HasPendingWork() const;
+    // Classes of the running transfer and removals not yet answered; a
+    // transfer from files counts its current class only.
+    int PendingCount() const;
+    // Ends the running transfer as failed and drops the removals not yet
+    // answered; the log says what was not sent and why.
+    void Abandon(std::string const& reason);
     void LogMessage(std::string const& text, bool isError, bool toStatusBar);
 
 signals:

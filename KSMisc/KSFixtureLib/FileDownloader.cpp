@@ -4,12 +4,54 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
+#include <deque>
+#include <mutex>
 #include <utility>
 
 namespace lxe {
+
+// Shared by the downloader and its check's pool thread, under the mutex: the
+// answer is announced to the receiver only while it is set, and the
+// downloader clears it before it goes (its posted events go with it).
+struct FileDownloader::PendingCheck {
+    std::mutex mutex;
+    FileDownloader* receiver = nullptr;
+    QString path;
+    bool valid = false;
+};
+
+// Checks reach the pool thread through this queue: its lock is one the thread
+// checker can see, unlike the pool's own hand-over.
+struct FileDownloader::CheckQueue {
+    std::mutex mutex;
+    std::deque<std::shared_ptr<PendingCheck>> checks;
+};
+
+// Never destroyed: a pool thread may still leave it while the process ends.
+FileDownloader::CheckQueue& FileDownloader::Queue()
+{
+    static CheckQueue* const queue = new CheckQueue;
+    return *queue;
+}
+
+void FileDownloader::RunQueuedCheck()
+{
+    std::shared_ptr<PendingCheck> check;
+    {
+        const std::lock_guard<std::mutex> lock(Queue().mutex);
+        check = std::move(Queue().checks.front());
+        Queue().checks.pop_front();
+    }
+    const bool valid = IsValidPrebuiltCache(check->path);
+    const std::lock_guard<std::mutex> lock(check->mutex);
+    check->valid = valid;
+    if (check->receiver != nullptr)
+        QMetaObject::invokeMethod(check->receiver, "CheckAnswered", Qt::QueuedConnection);
+}
 
 FileDownloader::FileDownloader(QObject* parent) : QObject(parent)
 {
@@ -18,6 +60,10 @@ FileDownloader::FileDownloader(QObject* parent) : QObject(parent)
 
 FileDownloader::~FileDownloader()
 {
+    if (mCheck != nullptr) {
+        DropCheck();
+        mPartial.remove();
+    }
     // Cleared first, so the abort's finished signal finds no download of ours.
     QNetworkReply* reply = std::exchange(mReply, nullptr);
     if (reply != nullptr) {
@@ -47,6 +93,13 @@ void FileDownloader::download(QString const& url, QString const& targetPath)
 
 void FileDownloader::cancel()
 {
+    if (mCheck != nullptr) {
+        DropCheck();
+        mRefused = true;
+        mPartial.remove();
+        End();
+        return;
+    }
     if (mReply == nullptr)
         return;
     mRefused = true;
@@ -80,19 +133,50 @@ void FileDownloader::fileDownloaded(QNetworkReply* reply)
         !mRefused && reply->error() == QNetworkReply::NoError && StatusIsOk() && mWritten > 0;
     mReply = nullptr;
     reply->deleteLater();
-    mSucceeded = complete && Install();
+    if (!complete || !mPartial.flush()) {
+        mPartial.remove();
+        End();
+        return;
+    }
+    mPartial.close();
+    StartCheck();
+}
+
+void FileDownloader::StartCheck()
+{
+    mCheck = std::make_shared<PendingCheck>();
+    mCheck->receiver = this;
+    mCheck->path = mPartial.fileName();
+    {
+        const std::lock_guard<std::mutex> lock(Queue().mutex);
+        Queue().checks.push_back(mCheck);
+    }
+    QThreadPool::globalInstance()->start(&FileDownloader::RunQueuedCheck);
+}
+
+void FileDownloader::CheckAnswered()
+{
+    // A cancel after the answer was posted has ended the download already.
+    if (mCheck == nullptr)
+        return;
+    bool valid = false;
+    {
+        const std::lock_guard<std::mutex> lock(mCheck->mutex);
+        valid = mCheck->valid;
+    }
+    DropCheck();
+    mSucceeded =
+        valid && !QFile::exists(mTargetPath) && QFile::rename(mPartial.fileName(), mTargetPath);
     if (!mSucceeded)
         mPartial.remove();
     End();
 }
 
-bool FileDownloader::Install()
+void FileDownloader::DropCheck()
 {
-    if (!mPartial.flush())
-        return false;
-    mPartial.close();
-    return IsValidPrebuiltCache(mPartial.fileName()) && !QFile::exists(mTargetPath)
-        && QFile::rename(mPartial.fileName(), mTargetPath);
+    const std::shared_ptr<PendingCheck> check = std::move(mCheck);
+    const std::lock_guard<std::mutex> lock(check->mutex);
+    check->receiver = nullptr;
 }
 
 void FileDownloader::End()

@@ -4,14 +4,18 @@
 // connects a server whose cache file is missing. The body streams into a
 // partial file beside the target under a size cap; only a complete answer of
 // status 200 that passes the cache check is renamed into place, and only while
-// the target is still missing. downloaded() ends every download exactly once,
-// with or without a file. One object serves one download.
+// the target is still missing. The check reads the whole file, which takes
+// seconds for a large cache, so it runs on a pool thread while the event loop
+// goes on. downloaded() ends every download exactly once, with or without a
+// file. One object serves one download.
 
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QSslConfiguration>
 #include <QString>
+
+#include <memory>
 
 class QNetworkReply;
 
@@ -31,6 +35,8 @@ public:
     void download(QString const& url, QString const& targetPath);
     // Whether the download put a file at the target path.
     bool Succeeded() const { return mSucceeded; }
+    // The body has arrived and is being checked.
+    bool IsChecking() const { return mCheck != nullptr; }
 
 public slots:
     // Aborts the transfer and removes the partial file.
@@ -41,11 +47,22 @@ signals:
 
 private slots:
     void fileDownloaded(QNetworkReply* reply);
+    // The check's answer, posted from its pool thread.
+    void CheckAnswered();
 
 private:
+    struct PendingCheck;
+    struct CheckQueue;
+
+    static CheckQueue& Queue();
+    // Runs on a pool thread: checks the oldest queued body and announces the answer.
+    static void RunQueuedCheck();
+
     void WriteAvailable();
     bool StatusIsOk() const;
-    bool Install();
+    void StartCheck();
+    // The check's answer no longer reaches this object.
+    void DropCheck();
     void End();
 
     QNetworkAccessManager mManager;
@@ -53,6 +70,7 @@ private:
     QFile mPartial;
     QSslConfiguration mSsl = QSslConfiguration::defaultConfiguration();
     QNetworkReply* mReply = nullptr;
+    std::shared_ptr<PendingCheck> mCheck;
     qint64 mMaxBytes = kDefaultMaxBytes;
     qint64 mWritten = 0;
     bool mRefused = false;

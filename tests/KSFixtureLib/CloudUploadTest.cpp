@@ -338,21 +338,64 @@ TEST_F(CloudUploadTest, ARefusedClassDoesNotEndTheTransfer)
     EXPECT_FALSE(client.cloud->IsBusy());
 }
 
-TEST_F(CloudUploadTest, DeletingTheClientAbortsItsOutstandingReply)
+// A connection that goes while it still carries work ends that work and says
+// so: the transfer as failed, the removals as not made; nothing more is sent.
+TEST_F(CloudUploadTest, DeletingTheClientEndsItsPendingWorkAndSaysSo)
 {
     LoopbackServer loopback;
     loopback.server.AddFault("/index.php/manufacturer/add", Fault::NoAnswer());
+    loopback.server.AddFault("/index.php/fixture/remove", Fault::NoAnswer());
     auto client = std::make_unique<Client>(loopback, QString(), QString(), 60000);
     utl::InterfaceArray<IFixtureClass> list;
-    const auto fixtureClass = MakeUploadClass(QStringLiteral("Gone"), QStringLiteral("Maker"));
-    list.Add(fixtureClass.Get());
+    const auto first = MakeUploadClass(QStringLiteral("Gone"), QStringLiteral("Maker"));
+    const auto second = MakeUploadClass(QStringLiteral("Also Gone"), QStringLiteral("Maker"));
+    list.Add(first.Get());
+    list.Add(second.Get());
     ASSERT_TRUE(client->cloud->AddFixtures(list));
-    ASSERT_TRUE(WaitFor([&] { return !loopback.server.Log().empty(); }, 5000));
+    EXPECT_TRUE(client->cloud->RemoveFixture(lxe::ClassIdOf(first)));
+    EXPECT_TRUE(client->cloud->RemoveFixture(lxe::ClassIdOf(second)));
+    ASSERT_TRUE(WaitFor([&] { return loopback.server.Log().size() == 2; }, 5000));
+    EXPECT_TRUE(client->cloud->HasPendingWork());
+    EXPECT_EQ(client->cloud->PendingCount(), 4);
     RecordingLog after;
     client->cloud->SetMessageLog(&after);
     client->cloud.reset();
     WaitFor([] { return false; }, 100);
-    EXPECT_TRUE(after.messages.empty());
+    const std::vector<Message> expected = {
+        {"Removal stopped, the connection was closed: 2 removal(s) not confirmed by the server", true, true},
+        kEnd,
+        kFailed,
+        {"Transfer stopped, the connection was closed: 2 fixture(s) not confirmed by the server", true, false}};
+    EXPECT_EQ(after.messages, expected);
+    EXPECT_EQ(client->finished, 1);
+    EXPECT_EQ(loopback.server.Log().size(), 2u);
+}
+
+TEST_F(CloudUploadTest, AnAbandonedTransferLeavesTheClientReadyForTheNext)
+{
+    LoopbackServer loopback;
+    loopback.server.AddFault("/index.php/fixtureclass/add", Fault::NoAnswer());
+    Client client(loopback, QString(), QString(), 60000);
+    client.cloud->Abandon("nothing to stop");
+    EXPECT_TRUE(client.log.messages.empty()) << "nothing pending, nothing said";
+
+    const auto fixtureClass = MakeUploadClass(QStringLiteral("Held"), QStringLiteral("Maker"));
+    utl::InterfaceArray<IFixtureClass> list;
+    list.Add(fixtureClass.Get());
+    ASSERT_TRUE(client.cloud->AddFixtures(list));
+    ASSERT_TRUE(WaitFor([&] { return loopback.server.Log().size() == 2; }, 5000));
+    EXPECT_EQ(client.cloud->PendingCount(), 1);
+    client.cloud->Abandon("the test stopped it");
+    EXPECT_FALSE(client.cloud->HasPendingWork());
+    EXPECT_EQ(client.log.messages,
+              Sequence({{kNext, kManufacturerReply, kEnd, kFailed, kFinished},
+                        {{"Transfer stopped, the test stopped it: 1 fixture(s) not confirmed by the server", true, false}}}));
+
+    loopback.server.ClearFaults();
+    client.log.messages.clear();
+    ASSERT_TRUE(client.Transfer({fixtureClass})) << "the client is not wedged";
+    EXPECT_TRUE(client.log.Has("Fixture Upload: Done"));
+    EXPECT_EQ(loopback.model.LiveFixtures().size(), 1u);
 }
 
 TEST_F(CloudUploadTest, ABatchUploadSendsEveryClassOfTheMatchingFilesInOrder)

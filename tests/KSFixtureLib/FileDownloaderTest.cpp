@@ -13,10 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -230,6 +233,115 @@ TEST_F(FileDownloaderTest, AFileAlreadyThereIsKept)
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), "kept");
     EXPECT_TRUE(server.Log().empty());
+}
+
+// Holds the pool's only thread until opened. Reached without captures, so
+// nothing passes through the pool's own (unseen) hand-over.
+class PoolGate {
+public:
+    static PoolGate& Get()
+    {
+        static PoolGate gate;
+        return gate;
+    }
+    void Set(bool open)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mOpen = open;
+        mChanged.notify_all();
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mChanged.wait(lock, [this] { return mOpen; });
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mOpen = true;
+};
+
+// The check of the body runs on a pool thread: holding the pool keeps it
+// pending, so a cancel or the end of the downloader meets a check still running.
+class FileDownloaderThreadTest : public FileDownloaderTest {
+protected:
+    void SetUp() override
+    {
+        FileDownloaderTest::SetUp();
+        mThreads = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        PoolGate::Get().Set(false);
+        QThreadPool::globalInstance()->start([] { PoolGate::Get().Wait(); });
+    }
+    void TearDown() override
+    {
+        Release();
+        QThreadPool::globalInstance()->setMaxThreadCount(mThreads);
+    }
+    void Release()
+    {
+        PoolGate::Get().Set(true);
+        QThreadPool::globalInstance()->waitForDone();
+        WaitFor([] { return false; }, 50);
+    }
+
+    // Starts the download and waits until its body is being checked.
+    void DownloadUntilChecking(ks::test::HttpsTestServer& server, lxe::FileDownloader& downloader, int& ends)
+    {
+        downloader.SetSslConfiguration(ks::test::TestPki::Get().ClientConfiguration());
+        QObject::connect(&downloader, &lxe::FileDownloader::downloaded, [&ends] { ++ends; });
+        downloader.download(server.BaseUrl() + "Schema2/kscloud.db", Target());
+        ASSERT_TRUE(WaitFor([&downloader] { return downloader.IsChecking(); }, 10000));
+        EXPECT_EQ(ends, 0) << "the check goes on while the event loop runs";
+    }
+
+private:
+    int mThreads = 0;
+};
+
+TEST_F(FileDownloaderThreadTest, TheCheckRunsOffTheEventLoopAndItsAnswerInstallsTheFile)
+{
+    ks::test::HttpsTestServer server([this](const HttpRequest& request) { return Handle(request); });
+    lxe::FileDownloader downloader;
+    int ends = 0;
+    DownloadUntilChecking(server, downloader, ends);
+    EXPECT_FALSE(QFile::exists(Target()));
+    Release();
+    EXPECT_TRUE(WaitFor([&ends] { return ends > 0; }, 10000));
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(downloader.Succeeded());
+    EXPECT_TRUE(TargetIsValidCache());
+    EXPECT_FALSE(QFile::exists(Target() + ".part"));
+}
+
+TEST_F(FileDownloaderThreadTest, ACancelDuringTheCheckEndsAtOnceAndItsAnswerIsIgnored)
+{
+    ks::test::HttpsTestServer server([this](const HttpRequest& request) { return Handle(request); });
+    lxe::FileDownloader downloader;
+    int ends = 0;
+    DownloadUntilChecking(server, downloader, ends);
+    downloader.cancel();
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(QFile::exists(Target() + ".part"));
+    Release();
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(downloader.Succeeded());
+    EXPECT_FALSE(QFile::exists(Target()));
+}
+
+TEST_F(FileDownloaderThreadTest, ADownloaderDestroyedDuringTheCheckLeavesNoFile)
+{
+    ks::test::HttpsTestServer server([this](const HttpRequest& request) { return Handle(request); });
+    int ends = 0;
+    {
+        lxe::FileDownloader downloader;
+        DownloadUntilChecking(server, downloader, ends);
+    }
+    Release();
+    EXPECT_EQ(ends, 0);
+    EXPECT_FALSE(QFile::exists(Target()));
+    EXPECT_FALSE(QFile::exists(Target() + ".part"));
 }
 
 } // namespace

@@ -86,6 +86,8 @@ TEST_F(CloudCommandsAdminTest, NewFixturesFromPublicComeFiveAtATime)
     EXPECT_TRUE(host.log.messages.empty());
     EXPECT_TRUE(host.asked.empty());
     EXPECT_EQ(host.waits, std::vector<std::string>(4, "Downloading Fixtures / In Progress..."));
+    EXPECT_EQ(host.prepared, std::vector<std::string>(4, host.hosts[1].toStdString()))
+        << "the public cache is opened off the GUI thread first";
     for (FixtureNode* node : host.tree->mModel->GetFixtureNodes())
         EXPECT_FALSE(node->IsTemporary());
 }
@@ -304,6 +306,49 @@ TEST_F(CloudCommandsAdminTest, StopEndsAFolderUploadWithoutSending)
     commands.OnCmUploadCefDir();
     EXPECT_TRUE(host.bar.isHidden()) << "a folder without CEF files does nothing";
     EXPECT_TRUE(host.log.messages.empty());
+}
+
+// A folder upload sends only where and for whom it started, and only while
+// that user may upload: a change seen on any turn ends it, with its reason.
+TEST_F(CloudCommandsAdminTest, AFolderUploadEndsWhenTheServerTheUserOrTheRightsChange)
+{
+    struct Case {
+        char const* name;
+        std::function<void(FakeHost&)> change;
+        char const* message;
+    };
+    const Case cases[] = {
+        {"server",
+         [](FakeHost& changed) { changed.serverIndex = 2; },
+         "CEF, directory upload stopped: the cloud server changed, nothing sent"},
+        {"user",
+         [](FakeHost& changed) { changed.email = QStringLiteral("other@example.com"); },
+         "CEF, directory upload stopped: the signed-in user changed, nothing sent"},
+        {"rights",
+         [](FakeHost&) { privilege::gGlobalPrivilege = privilege::kLimitedUser; },
+         "CEF, directory upload stopped: only administrators may upload, nothing sent"},
+    };
+    selected.model.AddManufacturer(QStringLiteral("Acme"));
+    host.Connect(selected);
+    QTemporaryDir folder;
+    for (char const* name : {"a.cef", "b.cef"})
+        WriteFile(folder.filePath(QString::fromLatin1(name)), cef_test::Document({cef_test::DimmerFixture()}));
+    host.openDir = folder.path();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.serverIndex = 1;
+        host.email = QStringLiteral("admin@example.com");
+        privilege::gGlobalPrivilege = privilege::kAdministrator;
+        host.log.messages.clear();
+        QSignalSpy done(&commands, &CloudCommands::CefDirectoryFinished);
+        commands.OnCmUploadCefDir();
+        c.change(host);
+        ASSERT_TRUE(done.wait(10000));
+        EXPECT_EQ(host.log.messages, (std::vector<Message>{{c.message, true, true}}));
+        EXPECT_TRUE(host.bar.isHidden());
+    }
+    cloud_test::WaitFor([] { return false; }, 50);
+    EXPECT_TRUE(UploadRequests(selected.server).empty());
 }
 
 } // namespace

@@ -185,6 +185,7 @@ public:
         return box.exec() == 0;
     }
     QNetworkAccessManager& NetworkManager() override { return manager; }
+    void PrepareCache(QString const& host) override { prepared.push_back(host.toStdString()); }
     lxe::CloudConnectionOptions ConnectionOptions() const override { return FastConnection(); }
     QString OpenFile(QString const&, QString const&) override { return openFile; }
     QString OpenDir(QString const&) override { return openDir; }
@@ -211,6 +212,7 @@ public:
     std::function<bool(QString&)> confirm = [](QString&) { return false; };
     std::vector<std::string> asked;
     std::vector<std::string> waits;
+    std::vector<std::string> prepared;
     int waitCancelMs = 15000;
     std::vector<unsigned int> filterModes;
     QString openFile;

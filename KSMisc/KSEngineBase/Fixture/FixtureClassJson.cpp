@@ -114,7 +114,7 @@ std::string FixtureClass::JsonText() const
 
     jsonxx::Object json;
     json << kId << std::string(mClassId.c_str());
-    json << kIdHistory << history;
+    json << kIdHistory << std::move(history);
     json << kUserName << mUserName;
     json << kFlags << static_cast<jsonxx::Number>(mFlags);
     if (!mUploadState.mImportText.empty())
@@ -123,7 +123,7 @@ std::string FixtureClass::JsonText() const
     json << kName << ToUtf8(mName.Str());
     json << kAddressMode << (mAddressType == kAddressPerFixture ? kPerFixture : kPerCell);
     json << kNumComp << std::to_string(static_cast<std::int32_t>(mCompartments));
-    json << kAttributes << defn;
+    json << kAttributes << std::move(defn);
     return json.json();
 }
 

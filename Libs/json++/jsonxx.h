@@ -216,6 +216,8 @@ public:
     bool parse(const std::string& input);
 
     std::string json() const;
+    // The same text in place of what out held; its capacity is kept.
+    void json(std::string& out) const;
     std::string xml(unsigned format = JSONx, const std::string& header = std::string(),
                     const std::string& attrib = std::string()) const;
     std::string write(unsigned format) const;

@@ -114,6 +114,20 @@ private:
     std::map<std::string, std::map<std::string, Times>> mTimes;
 };
 
+// The ratios of wall time, for benchmarks that wait on the disk or on other
+// processes (each with UseRealTime()).
+class WallTimeRatioReporter : public RatioReporter {
+public:
+    using RatioReporter::RatioReporter;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        std::vector<Run> wall = runs;
+        for (Run& run : wall)
+            run.cpu_accumulated_time = run.real_accumulated_time;
+        RatioReporter::ReportRuns(wall);
+    }
+};
+
 // Reporter may extend RatioReporter (its Finalize runs after the last benchmark).
 template <class Reporter = RatioReporter>
 int RunWithRatios(int argc, char** argv)

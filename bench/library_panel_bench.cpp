@@ -1,11 +1,14 @@
-// The fixture library panel over 8,000 modes in the three stores (workspace,
-// selected server's cache, production cache), each against the store work it
-// cannot avoid: building the panel against the manufacturer index alone (at
-// most 1.5x: ratio at least 0.67); loading "All Manufacturers" against the
-// composite index alone (at most 3x: ratio at least 0.33); one fixture search
-// keystroke over those 8,000 rows against that load (at most 0.3x: ratio at
-// least 3.3); the drag payload of a fixture against writing its record alone
-// (at most 1.2x: ratio at least 0.83).
+// The fixture library panel, shown, over 80,000 modes of 4,000 manufacturers
+// in the three stores (workspace, selected server's cache, production cache),
+// each against the store work it cannot avoid: building the panel against the
+// manufacturer index alone (at most 1.5x: ratio at least 0.67); loading "All
+// Manufacturers" against the composite index alone (at most 3x: ratio at least
+// 0.33); one fixture search keystroke over those 80,000 rows against that load
+// (at most 0.3x: ratio at least 3.3); the drag payload of a fixture against
+// writing its record alone (at most 1.2x: ratio at least 0.83). Wall time of
+// "All Manufacturers" selected under the 3-character minimum, of the third
+// character that then shows its rows, of the load and of a keystroke: each
+// under 100 ms. Every step includes the events it posts (the list's layout).
 #include "WidgetBenchMain.h"
 
 #include "CAF/CAFCore/Persist/CAFStreams.h"
@@ -36,10 +39,11 @@ namespace {
 
 constexpr int kModesPerFixture = 4;
 // About five fixtures per manufacturer, as in the servers' libraries.
-constexpr int kManufacturers = 400;
-// 8,000 modes: 400 fixtures in the workspace and 800 in each cache.
-constexpr int kLocalFixtures = 400;
-constexpr int kCachedFixtures = 800;
+constexpr int kManufacturers = 4000;
+// 80,000 modes: 4,000 fixtures in the workspace and 8,000 in each cache.
+constexpr int kLocalFixtures = 4000;
+constexpr int kCachedFixtures = 8000;
+constexpr std::size_t kModes = std::size_t(kModesPerFixture) * (kLocalFixtures + 2 * kCachedFixtures);
 
 using localdb_test::AttrDesc;
 
@@ -105,8 +109,8 @@ struct Library {
         for (int f = 0; f < kLocalFixtures; ++f)
             library.AddLocalFixture(Fixture(f, f % kManufacturers, defn).Get());
         const std::size_t modes = library.GetCompositeStore().GetIndex().size();
-        if (modes != std::size_t(kModesPerFixture) * (kLocalFixtures + 2 * kCachedFixtures))
-            std::fprintf(stderr, "expected 8000 modes, the stores hold %zu\n", modes);
+        if (modes != kModes)
+            std::fprintf(stderr, "expected %zu modes, the stores hold %zu\n", kModes, modes);
     }
 
     QTemporaryDir folder;
@@ -125,16 +129,25 @@ Library& TheLibrary()
     return *gLibrary;
 }
 
-// A panel with "All Manufacturers" selected and every mode loaded.
+// A shown panel with "All Manufacturers" selected and every mode loaded.
 FixtureLibraryDialog& AllManufacturersPanel()
 {
     if (!gPanel) {
         gPanel = std::make_unique<FixtureLibraryDialog>(true, &TheLibrary().library, nullptr);
+        gPanel->resize(619, 600);
+        gPanel->show();
         auto* manufacturers = gPanel->findChild<QListView*>("manufacturerListView");
         manufacturers->setCurrentIndex(manufacturers->model()->index(0, 0));
         gPanel->findChild<QLineEdit*>("fixtureSearchEdit")->setText(QStringLiteral("Fixture"));
+        QApplication::processEvents();
     }
     return *gPanel;
+}
+
+// The rows the fixture list shows.
+int ShownRows(FixtureLibraryDialog& panel)
+{
+    return panel.findChild<QListView*>("fixtureListView")->model()->rowCount();
 }
 
 void BM_PanelConstructionOurs(benchmark::State& state)
@@ -159,8 +172,47 @@ void BM_PanelConstructionManufacturerIndex(benchmark::State& state)
 void BM_AllManufacturersOurs(benchmark::State& state)
 {
     FixtureLibraryDialog& panel = AllManufacturersPanel();
-    for (auto _ : state)
+    for (auto _ : state) {
         panel.LoadFixturesForManufacturer(FixtureLibraryDialog::kAllManufacturers);
+        QApplication::processEvents();
+    }
+    if (ShownRows(panel) != int(kModes))
+        state.SkipWithError("not every mode shows");
+}
+
+// "All Manufacturers" chosen with fewer than 3 characters typed: no row shows.
+void BM_UnderMinimum(benchmark::State& state)
+{
+    FixtureLibraryDialog& panel = AllManufacturersPanel();
+    auto* edit = panel.findChild<QLineEdit*>("fixtureSearchEdit");
+    for (auto _ : state) {
+        state.PauseTiming();
+        edit->setText(QStringLiteral("Fi"));
+        QApplication::processEvents();
+        state.ResumeTiming();
+        panel.LoadFixturesForManufacturer(panel.GetSelectedManufacturer());
+        QApplication::processEvents();
+    }
+    if (ShownRows(panel) != 0)
+        state.SkipWithError("rows show under the minimum");
+}
+
+// Then the third character: every matching row shows.
+void BM_ThirdCharacter(benchmark::State& state)
+{
+    FixtureLibraryDialog& panel = AllManufacturersPanel();
+    auto* edit = panel.findChild<QLineEdit*>("fixtureSearchEdit");
+    for (auto _ : state) {
+        state.PauseTiming();
+        edit->setText(QStringLiteral("Fi"));
+        panel.LoadFixturesForManufacturer(panel.GetSelectedManufacturer());
+        QApplication::processEvents();
+        state.ResumeTiming();
+        edit->setText(QStringLiteral("Fix"));
+        QApplication::processEvents();
+    }
+    if (ShownRows(panel) != int(kModes))
+        state.SkipWithError("not every mode shows");
 }
 
 void BM_AllManufacturersIndex(benchmark::State& state)
@@ -174,11 +226,14 @@ void BM_KeystrokeOurs(benchmark::State& state)
 {
     FixtureLibraryDialog& panel = AllManufacturersPanel();
     auto* edit = panel.findChild<QLineEdit*>("fixtureSearchEdit");
+    edit->setText(QStringLiteral("Fixture"));
     panel.LoadFixturesForManufacturer(FixtureLibraryDialog::kAllManufacturers);
+    QApplication::processEvents();
     bool longer = false;
     for (auto _ : state) {
         longer = !longer;
         edit->setText(longer ? QStringLiteral("Fixture 1") : QStringLiteral("Fixture "));
+        QApplication::processEvents();
     }
 }
 
@@ -220,6 +275,8 @@ BENCHMARK(BM_AllManufacturersOurs)->Name("BM_AllManufacturersLoad/ours")->Unit(b
 BENCHMARK(BM_AllManufacturersIndex)
     ->Name("BM_AllManufacturersLoad/composite_index")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnderMinimum)->Name("BM_AllManufacturersUnderMinimum")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ThirdCharacter)->Name("BM_AllManufacturersThirdCharacter")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KeystrokeOurs)->Name("BM_FilterKeystroke/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeLoad)->Name("BM_FilterKeystroke/all_manufacturers_load")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragPayloadOurs)->Name("BM_DragPayload/ours")->Unit(benchmark::kMicrosecond);

@@ -2,19 +2,21 @@
 // static initialisers, trace system, crash reporting, Qt application,
 // framework, main window with its fixture library, workspace tree, docks,
 // menus and update check) until its window's first paint, against a bare
-// QMainWindow program started the same way; once with an empty workspace and
-// once with a workspace file of 1,000 fixtures. The signed-in user is stored
-// and the server caches exist, so no dialog opens; the servers are
-// unreachable, so nothing waits on the network. Wall time, median of 11.
+// QMainWindow program started the same way; with an empty workspace and with
+// workspace files of 1,000 and 10,000 realistic fixtures (RealisticFixture.h),
+// whose first paint should come no later than the empty workspace's plus the
+// read alone (workspace_bench). The signed-in user is stored and the server
+// caches exist, so no dialog opens; the servers are unreachable, so nothing
+// waits on the network. Wall time, median of 11 (5 at 10,000).
 
 #include "RatioMain.h"
+#include "RealisticFixture.h"
 
 #include "CAF/CAFCore/CafCore.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/WorkspaceFile.h"
 #include "MacWin/my_windows.h"
-#include "source/FeFixture.h"
 #include "util/COMPtr.h"
 
 #include <QCoreApplication>
@@ -25,7 +27,9 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -50,17 +54,20 @@ public:
             lxe::LocalFixtureDB cache(
                 lxe::KSFixtureLib::BuildLocalDBFileName(QString::fromLatin1(kUnreachable)));
         }
+        // At most 1,000 distinct classes; a larger workspace repeats them.
         utl::InterfaceArray<IFixtureClass> classes(32, 0, 32, true, true);
-        for (int index = 0; index < fixtures; ++index) {
-            Fe::Fixture fixture("bench@example.com");
-            fixture.mName = CAF::String("Fixture " + std::to_string(index));
-            fixture.mManufacturer = CAF::String("Maker " + std::to_string(index % 50));
-            const COMPtr<lxe::FixtureClass> fixtureClass(fixture.ToFixtureClass());
-            classes.Add(fixtureClass.Get());
-        }
-        const std::string bytes = lxe::WorkspaceFile::Encode(classes);
-        WriteFile(QString::fromStdString(lxe::KSFixtureLib::getSharedStoragePath().utf8StdString()),
-                  QByteArray::fromStdString(bytes));
+        std::vector<COMPtr<lxe::FixtureClass>> distinct;
+        for (int index = 0; index < std::min(fixtures, 1000); ++index)
+            distinct.push_back(ks::bench::RealisticFixture(index, 50));
+        for (int index = 0; index < fixtures; ++index)
+            classes.Add(distinct[std::size_t(index) % distinct.size()].Get());
+        const QString path = QString::fromStdString(lxe::KSFixtureLib::getSharedStoragePath().utf8StdString());
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            lxe::WorkspaceFile::Encode(classes, [&file](char const* bytes, std::size_t count) {
+                return file.write(bytes, qint64(count)) == qint64(count);
+            });
         WriteFile(mConfig.path() + "/TolmiraGroup/VelmoraAccount.ini",
                   "[General]\nemail=bench@example.com\n");
         WriteFile(mConfig.path() + "/TolmiraGroup/Velmora.conf",
@@ -116,6 +123,12 @@ const Home& ThousandHome()
     return home;
 }
 
+const Home& TenThousandHome()
+{
+    static const Home home(10000);
+    return home;
+}
+
 void BM_EmptyOurs(benchmark::State& state)
 {
     StartToFirstPaint(state, EmptyHome(), "ours");
@@ -132,19 +145,10 @@ void BM_ThousandBare(benchmark::State& state)
 {
     StartToFirstPaint(state, ThousandHome(), "bare");
 }
-
-// The children run in processes of their own: the ratios compare wall time.
-class WallTimeRatioReporter : public ks::bench::RatioReporter {
-public:
-    using RatioReporter::RatioReporter;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        std::vector<Run> wall = runs;
-        for (Run& run : wall)
-            run.cpu_accumulated_time = run.real_accumulated_time;
-        RatioReporter::ReportRuns(wall);
-    }
-};
+void BM_TenThousandOurs(benchmark::State& state)
+{
+    StartToFirstPaint(state, TenThousandHome(), "ours");
+}
 
 } // namespace
 
@@ -173,12 +177,19 @@ BENCHMARK(BM_ThousandBare)
     ->Repetitions(11)
     ->Iterations(1);
 
+BENCHMARK(BM_TenThousandOurs)
+    ->Name("BM_StartToFirstPaint10000Fixtures/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->Iterations(1);
+
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     CoInitialize(0);
     CAFCore::InitCAFCore();
-    const int result = ks::bench::RunWithRatios<WallTimeRatioReporter>(argc, argv);
+    const int result = ks::bench::RunWithRatios<ks::bench::WallTimeRatioReporter>(argc, argv);
     CAFCore::CleanupCAFCore();
     CoUninitialize();
     return result;

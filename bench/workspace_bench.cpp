@@ -1,74 +1,57 @@
-// The workspace store against the work it cannot avoid: reading and writing a
-// workspace file of 200 fixtures against decoding and encoding the same 200
-// classes alone (the file, its framing and the store's array are the
-// overhead), and the composite's index over a workspace of 200 classes
-// against the workspace store's own index.
+// The workspace file of realistic fixtures (RealisticFixture.h) against the
+// work it cannot avoid, in wall time:
+// - reading 1,000 and 10,000 fixtures against decoding their enciphered texts
+//   alone with nettle's hexadecimal and Blowfish and RapidJSON (at most 2x:
+//   ratio at least 0.5);
+// - saving 1,000 against RapidJSON's writer giving the same classes' JSON text
+//   plus writing it with one fsync (at most 2x: ratio at least 0.5);
+// - the read's peak memory at 10,000 over the memory its classes keep
+//   (counter peak_over_classes, at most 1.5), measured in a child process;
+// - the composite's index over 1,000 workspace classes against the workspace
+//   store's own index.
 #include "RatioMain.h"
+#include "RealisticFixture.h"
 
 #include "CAF/CAFCore/CafCore.h"
-#include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSEngineBase/Fixture/FixtureCipherKey.h"
 #include "KSFixtureLib/CompositeFixtureStore.h"
 #include "KSFixtureLib/MemBasedFixtureStore.h"
+#include "KSFixtureLib/WorkspaceFile.h"
 #include "MacWin/my_windows.h"
 #include "util/COMPtr.h"
 
+#include <nettle/base16.h>
+#include <nettle/blowfish.h>
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kFixtures = 200;
-
-// One cell of eight 8-bit attributes; the first names the wheel.
-std::string CellJson(int cell)
-{
-    std::string attributes;
-    for (int a = 0; a < 8; ++a) {
-        const int channel = cell * 8 + a;
-        attributes += (a ? "," : "") + std::string(R"({"Type": )") + std::to_string(a + 1)
-            + R"(, "NumberChans": 1, "Course": )" + std::to_string(channel) + R"(, "Fine": 0, "AttrName": "A)"
-            + std::to_string(a) + (a == 0 ? R"(", "Values": {"AttrRef": "Wheel"}})" : R"("})");
-    }
-    return R"({"cellname": "Cell )" + std::to_string(cell + 1)
-        + R"(", "hidden": false, "attributes": {"Name": "", "Attributes": [)" + attributes + "]}}";
-}
-
-// Three modes of four cells and a wheel of sixteen slots.
-std::string FixtureJson(int number)
-{
-    std::string ranges;
-    for (int r = 0; r < 16; ++r)
-        ranges += (r ? "," : "") + std::string(R"({"DmxLo": )") + std::to_string(r * 16) + R"(, "DmxHi": )"
-            + std::to_string(r * 16 + 15) + R"(, "Description": "Slot )" + std::to_string(r)
-            + R"(", "Colour": "#ff8000", "CefCommand": 89, "Invert": false})";
-    std::string cells;
-    for (int c = 0; c < 4; ++c)
-        cells += (c ? "," : "") + CellJson(c);
-    std::string modes;
-    for (int m = 0; m < 3; ++m)
-        modes += (m ? "," : "") + std::string(R"({"name": "Mode )") + std::to_string(m + 1)
-            + R"(", "dmxchannels": 0, "compartments": [)" + cells + "]}";
-    char guid[64];
-    std::snprintf(guid, sizeof guid, "{%08X-0000-4000-8000-000000000000}", number);
-    return std::string(R"({"Id": ")") + guid
-        + R"(", "IdHistory": [], "UserName": "ann@example.com", "Flags": 0,)" + R"( "Manu": "Maker )"
-        + std::to_string(number % 17) + R"(", "Name": "Fixture )" + std::to_string(number)
-        + R"(", "AddressMode": "Fixture", "NumComp": "1", "Attributes": {"Attributes": [{"Name": "Wheel",)"
-        + R"( "Values": [)" + ranges + R"(]}], "Modes1": [)" + modes + "]}}";
-}
+// Distinct classes; the larger workspace repeats them.
+constexpr int kDistinct = 1000;
+constexpr int kMakers = 50;
 
 lxe::MemBasedFixtureStore& Workspace()
 {
     static lxe::MemBasedFixtureStore sStore;
     if (sStore.GetClasses().GetCount() == 0) {
-        for (int i = 0; i < kFixtures; ++i)
-            sStore.Add(
-                COMPtr<lxe::FixtureClass>(new lxe::FixtureClass(CAF::String(FixtureJson(i)), 0)).Get());
+        for (int i = 0; i < kDistinct; ++i)
+            sStore.Add(ks::bench::RealisticFixture(i, kMakers).Get());
     }
     return sStore;
 }
@@ -84,56 +67,176 @@ std::vector<std::string> const& StoredTexts()
     return sTexts;
 }
 
-CAF::String const& WorkspacePath()
+std::string TempPath(std::string const& name)
 {
-    static const CAF::String sPath(
-        (std::filesystem::temp_directory_path() / ("workspace-bench-" + std::to_string(::getpid()) + ".db"))
-            .string());
-    return sPath;
+    return (std::filesystem::temp_directory_path()
+            / ("workspace-bench-" + std::to_string(::getpid()) + "-" + name))
+        .string();
+}
+
+// The workspace file of count fixtures, written once.
+CAF::String const& WorkspacePath(int count)
+{
+    static std::map<int, CAF::String> sPaths;
+    auto found = sPaths.find(count);
+    if (found != sPaths.end())
+        return found->second;
+    const std::string path = TempPath(std::to_string(count) + ".db");
+    std::ofstream out(path, std::ios::binary);
+    const auto put = [&out](std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            out.put(static_cast<char>((value >> shift) & 0xFF));
+    };
+    put(lxe::WorkspaceFile::kVersion);
+    put(static_cast<std::uint32_t>(count));
+    for (int i = 0; i < count; ++i) {
+        std::string const& text = StoredTexts()[static_cast<std::size_t>(i % kDistinct)];
+        put(static_cast<std::uint32_t>(text.size()));
+        out << text;
+    }
+    return sPaths.emplace(count, CAF::String(path)).first->second;
+}
+
+void Account(benchmark::State& state, int count)
+{
+    std::int64_t bytes = 0;
+    for (int i = 0; i < count; ++i)
+        bytes += static_cast<std::int64_t>(StoredTexts()[static_cast<std::size_t>(i % kDistinct)].size());
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["text_kb"] = static_cast<double>(bytes) / count / 1024;
 }
 
 void BM_ReadOurs(benchmark::State& state)
 {
-    if (!Workspace().Write(WorkspacePath()))
-        state.SkipWithError("write failed");
+    const int count = static_cast<int>(state.range(0));
+    CAF::String const& path = WorkspacePath(count);
     for (auto _ : state) {
         lxe::MemBasedFixtureStore store;
-        if (!store.Read(WorkspacePath()) || store.GetClasses().GetCount() != kFixtures)
+        if (!store.Read(path) || store.GetClasses().GetCount() != unsigned(count))
             state.SkipWithError("read failed");
+        state.PauseTiming();
+        store.GetClasses().DeleteRange(0, store.GetClasses().Count());
+        store.GetClasses().SetCount(0);
+        state.ResumeTiming();
     }
+    Account(state, count);
 }
 
-void BM_ReadClassesAlone(benchmark::State& state)
+void BM_ReadRapidJson(benchmark::State& state)
 {
+    const int count = static_cast<int>(state.range(0));
+    blowfish_ctx cipher;
+    blowfish_set_key(&cipher, lxe::kDefaultFixtureCipherKey.size(), lxe::kDefaultFixtureCipherKey.data());
+    std::vector<std::uint8_t> bytes;
     StoredTexts();
     for (auto _ : state) {
-        for (std::string const& text : StoredTexts()) {
-            const COMPtr<lxe::FixtureClass> fixtureClass(
-                new lxe::FixtureClass(lxe::kFixtureFormatEncipheredHex, CAF::String(text.c_str()), 0));
-            benchmark::DoNotOptimize(fixtureClass.Get());
+        for (int i = 0; i < count; ++i) {
+            std::string const& text = StoredTexts()[static_cast<std::size_t>(i % kDistinct)];
+            base16_decode_ctx hex;
+            base16_decode_init(&hex);
+            bytes.resize(BASE16_DECODE_LENGTH(text.size()));
+            std::size_t length = bytes.size();
+            if (!base16_decode_update(&hex, &length, bytes.data(), text.size(), text.data())
+                || !base16_decode_final(&hex))
+                state.SkipWithError("not hexadecimal");
+            blowfish_decrypt(&cipher, length, bytes.data(), bytes.data());
+            rapidjson::Document document;
+            if (document.Parse(reinterpret_cast<char const*>(bytes.data()), length).HasParseError())
+                state.SkipWithError("parse failed");
+            benchmark::DoNotOptimize(document);
         }
     }
+    Account(state, count);
 }
 
 void BM_WriteOurs(benchmark::State& state)
 {
+    const CAF::String path(TempPath("write.db"));
     Workspace();
     for (auto _ : state) {
-        if (!Workspace().Write(WorkspacePath()))
+        if (!Workspace().Write(path))
             state.SkipWithError("write failed");
     }
-    state.counters["file_kb"] =
-        static_cast<double>(std::filesystem::file_size(WorkspacePath().c_str())) / 1024;
+    state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(path.c_str())) / (1 << 20);
+    std::filesystem::remove(path.c_str());
 }
 
-void BM_WriteClassesAlone(benchmark::State& state)
+// The same classes as RapidJSON documents, built before the clock runs.
+std::vector<rapidjson::Document> const& Documents()
 {
-    Workspace();
-    for (auto _ : state) {
-        for (IFixtureClass* fixtureClass : Workspace().GetClasses()) {
-            const CAF::String text = dynamic_cast<lxe::FixtureClass*>(fixtureClass)->AsEncryptedHex();
-            benchmark::DoNotOptimize(text.A);
+    static const std::vector<rapidjson::Document> sDocuments = [] {
+        std::vector<rapidjson::Document> documents(kDistinct);
+        for (int i = 0; i < kDistinct; ++i) {
+            auto const* fixtureClass = dynamic_cast<lxe::FixtureClass*>(Workspace().GetClasses()[unsigned(i)]);
+            documents[std::size_t(i)].Parse(fixtureClass->JsonText().c_str());
         }
+        return documents;
+    }();
+    return sDocuments;
+}
+
+void BM_WriteRapidJson(benchmark::State& state)
+{
+    const std::string path = TempPath("rapidjson.json");
+    Documents();
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (rapidjson::Document const& document : Documents()) {
+            rapidjson::StringBuffer text;
+            rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(text);
+            writer.SetIndent('\t', 1);
+            document.Accept(writer);
+            if (::write(fd, text.GetString(), text.GetSize()) != static_cast<ssize_t>(text.GetSize()))
+                state.SkipWithError("write failed");
+        }
+        ::fsync(fd);
+        ::close(fd);
+    }
+    std::filesystem::remove(path);
+}
+
+long StatusKb(char const* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(field));
+    return 0;
+}
+
+// Forked, so that the parent's memory plays no part: the peak (VmHWM, reset
+// first) and what stays once the classes are read, both over the start.
+void BM_ReadPeakMemory(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    CAF::String const& path = WorkspacePath(count);
+    for (auto _ : state) {
+        int pipes[2];
+        if (::pipe(pipes) != 0)
+            state.SkipWithError("no pipe");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::ofstream("/proc/self/clear_refs") << "5";
+            const long start = StatusKb("VmRSS:");
+            lxe::MemBasedFixtureStore store;
+            store.Read(path);
+            const long figures[2] = {StatusKb("VmHWM:") - start, StatusKb("VmRSS:") - start};
+            const ssize_t written = ::write(pipes[1], figures, sizeof figures);
+            ::_exit(written == sizeof figures ? 0 : 1);
+        }
+        long figures[2] = {0, 0};
+        const ssize_t got = ::read(pipes[0], figures, sizeof figures);
+        ::waitpid(child, nullptr, 0);
+        ::close(pipes[0]);
+        ::close(pipes[1]);
+        if (got != sizeof figures || figures[1] <= 0) {
+            state.SkipWithError("the child gave no figures");
+            break;
+        }
+        state.counters["peak_mb"] = static_cast<double>(figures[0]) / 1024;
+        state.counters["classes_mb"] = static_cast<double>(figures[1]) / 1024;
+        state.counters["peak_over_classes"] = static_cast<double>(figures[0]) / static_cast<double>(figures[1]);
     }
 }
 
@@ -154,21 +257,31 @@ void BM_CompositeIndexWorkspaceAlone(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ReadOurs)->Name("BM_WorkspaceRead200/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadClassesAlone)->Name("BM_WorkspaceRead200/classes_alone")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteOurs)->Name("BM_WorkspaceWrite200/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteClassesAlone)->Name("BM_WorkspaceWrite200/classes_alone")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompositeIndexOurs)->Name("BM_CompositeIndex200/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadPeakMemory)->Name("BM_WorkspaceReadPeakMemory")->Arg(10000)->Iterations(1)->Repetitions(1);
+BENCHMARK(BM_ReadOurs)->Name("BM_WorkspaceRead/ours")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadRapidJson)
+    ->Name("BM_WorkspaceRead/hex_nettle_rapidjson")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_WriteOurs)->Name("BM_WorkspaceSave1000/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteRapidJson)
+    ->Name("BM_WorkspaceSave1000/rapidjson_writer_fsync")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_CompositeIndexOurs)->Name("BM_CompositeIndex1000/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompositeIndexWorkspaceAlone)
-    ->Name("BM_CompositeIndex200/workspace_alone")
+    ->Name("BM_CompositeIndex1000/workspace_alone")
     ->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
     CoInitialize(0);
     CAFCore::InitCAFCore();
-    const int result = ks::bench::RunWithRatios(argc, argv);
-    std::filesystem::remove(std::string(WorkspacePath().c_str()));
+    const int result = ks::bench::RunWithRatios<ks::bench::WallTimeRatioReporter>(argc, argv);
+    for (int count : {1000, 10000})
+        std::filesystem::remove(TempPath(std::to_string(count) + ".db"));
     Workspace().GetClasses().DeleteRange(0, Workspace().GetClasses().Count());
     Workspace().GetClasses().SetCount(0);
     CAFCore::CleanupCAFCore();

@@ -153,7 +153,9 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     mWorkspaceDock.setObjectName(QStringLiteral("workspaceDock"));
     mWorkspaceDock.setFeatures(QDockWidget::NoDockWidgetFeatures);
     mWorkspaceDock.setAllowedAreas(Qt::LeftDockWidgetArea);
+    mFixtureLib.SetReadProgress(options.workspaceProgress);
     mWorkspaceTree = new WorkspaceTree(this, mFixtureLib);
+    mFixtureLib.SetReadProgress({});
     mWorkspaceTree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mWorkspaceTree, &QWidget::customContextMenuRequested, this, &AppMainWindow::OnRightClickTreeNode);
     connect(mWorkspaceTree, &WorkspaceTree::StructureChanging, this, &AppMainWindow::DropPanel);

@@ -65,6 +65,8 @@ struct ShellOptions {
     // Where the update check looks; empty for the maker's notification document.
     QUrl updateUrl;
     int updateTimeoutMs = 30000;
+    // Told after each fixture of the workspace read at construction.
+    lxe::WorkspaceFile::Progress workspaceProgress;
 };
 
 // The fixture servers' connection options that the shell's settings give.

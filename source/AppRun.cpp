@@ -14,6 +14,7 @@
 #include "utils/Settings.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QPixmap>
@@ -158,6 +159,22 @@ void ApplyCacheLimit()
     lxe::LocalFixtureDB::SetMaxDefinitionBytes(GlobalSettings::getValue<int>("CacheDefinitionMaxBytes"));
 }
 
+// A large workspace reads for seconds before the window shows: the splash
+// counts the fixtures, repainted at most every 50 ms.
+lxe::WorkspaceFile::Progress SplashProgress(QSplashScreen& splash)
+{
+    auto shown = std::make_shared<QElapsedTimer>();
+    return [&splash, shown](std::uint32_t done, std::uint32_t declared) {
+        if (shown->isValid() && shown->elapsed() < 50 && done != declared)
+            return;
+        shown->start();
+        splash.showMessage(QCoreApplication::translate("AppRun", "Reading the workspace: %1 of %2 fixtures")
+                               .arg(done)
+                               .arg(declared),
+                           Qt::AlignBottom | Qt::AlignHCenter);
+    };
+}
+
 void ProtectSettingsFile()
 {
     const QString path = QSettings().fileName();
@@ -182,7 +199,9 @@ int run(QApplication& application, RunOptions const& options)
     ProtectSettingsFile();
     RegisterEditorPanels();
 
-    auto window = std::make_unique<AppMainWindow>(nullptr, options.shell);
+    ShellOptions shell = options.shell;
+    shell.workspaceProgress = SplashProgress(splash);
+    auto window = std::make_unique<AppMainWindow>(nullptr, shell);
     bool looping = false;
     QObject::connect(window.get(), &AppMainWindow::SignInRefused, &application, [&looping, &application] {
         if (looping)

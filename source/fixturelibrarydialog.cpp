@@ -301,7 +301,12 @@ void FixtureLibraryDialog::LoadFixturesForManufacturer(int manufacturer)
     }
     mForm->fixtureSearchEdit->setPlaceholderText(placeholder);
 
-    QStandardItemModel* model = BuildFixtureModel(manufacturer);
+    mFixtureRowsPending = manufacturer == kNoManufacturer;
+    SetFixtureModel(mFixtureRowsPending ? new QStandardItemModel : BuildFixtureModel(manufacturer));
+}
+
+void FixtureLibraryDialog::SetFixtureModel(QStandardItemModel* model)
+{
     mFixtureProxy->setSourceModel(model);
     delete mFixtureModel;
     mFixtureModel = model;
@@ -367,7 +372,12 @@ void FixtureLibraryDialog::SetFixtureFilterWildcard(QString const& filter)
         mForm->manufacturerSearchEdit->clear();
     mFixtureProxy->EndSearch();
     // Below the minimum length with every manufacturer chosen, no row shows.
-    mFixtureProxy->setFilterWildcard(GetSelectedManufacturer() == kNoManufacturer ? NoRowPattern() : filter);
+    const bool shown = GetSelectedManufacturer() != kNoManufacturer;
+    mFixtureProxy->setFilterWildcard(shown ? filter : NoRowPattern());
+    if (shown && mFixtureRowsPending) {
+        mFixtureRowsPending = false;
+        SetFixtureModel(BuildFixtureModel(kNoManufacturer));
+    }
 }
 
 void FixtureLibraryDialog::SetFilterRule(lxe::FixtureDefn const& defn)

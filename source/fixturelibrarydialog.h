@@ -78,6 +78,7 @@ private:
     void ChooseIcons();
     void EndSearch();
     QStandardItemModel* BuildFixtureModel(int manufacturer) const;
+    void SetFixtureModel(QStandardItemModel* model);
 
     Ui_FixtureLibraryDialog* mForm;
     lxe::KSFixtureLib* mLibrary;
@@ -95,6 +96,9 @@ private:
     int mMinimumSearchLength = 3;
     QStandardItemModel* mManufacturerModel = nullptr;
     QStandardItemModel* mFixtureModel = nullptr;
+    // The list was loaded for no manufacturer, whose rows no filter shows:
+    // they are built once a filter could show them.
+    bool mFixtureRowsPending = false;
     // The manufacturer ids of the latest manufacturer list: the only ones the store takes.
     std::set<int> mManufacturerIds;
     std::vector<QPointer<QWidget>> mPermanentWidgets;

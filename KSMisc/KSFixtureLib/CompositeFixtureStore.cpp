@@ -1,5 +1,8 @@
 #include "KSFixtureLib/CompositeFixtureStore.h"
 
+#include <cstring>
+#include <functional>
+
 namespace lxe {
 
 namespace {
@@ -23,10 +26,19 @@ FixtureFlags FlagOfSlot(unsigned int slot)
 
 } // namespace
 
+std::size_t GuidHash::operator()(sys::ClassId const& id) const noexcept
+{
+    std::uint64_t halves[2];
+    static_assert(sizeof halves == sizeof(_GUID), "a GUID is 16 bytes");
+    std::memcpy(halves, &id.GetGuid(), sizeof halves);
+    return std::hash<std::uint64_t>()(halves[0] * 0x9E3779B97F4A7C15ull ^ halves[1]);
+}
+
 void CompositeFixtureStore::SetChildStore(StoreIndex slot, FixtureStore* store)
 {
     KS_ASSERT(slot < kStoreCount);
     mChildren[slot] = store;
+    mKeptIndex[slot] = KeptIndex();
 }
 
 FixtureStore* CompositeFixtureStore::GetChildStore(StoreIndex slot) const
@@ -67,10 +79,31 @@ std::vector<FixtureIndexEntry> CompositeFixtureStore::GetIndex()
     std::vector<FixtureIndexEntry> entries;
     GuidSlots guidSlots;
     for (unsigned int slot = 0; slot < kStoreCount; ++slot) {
+        std::vector<FixtureIndexEntry> fresh;
         if (mChildren[slot] != nullptr)
-            AddChildEntries(slot, mChildren[slot]->GetIndex(), guidSlots, entries);
+            AddChildEntries(slot, ChildIndex(slot, fresh), guidSlots, entries);
     }
     return entries;
+}
+
+// A cache's index runs to tens of thousands of modes read from its database:
+// it is read again only after the cache has changed.
+std::vector<FixtureIndexEntry> const& CompositeFixtureStore::ChildIndex(unsigned int slot,
+                                                                        std::vector<FixtureIndexEntry>& fresh)
+{
+    FixtureStore* child = mChildren[slot];
+    std::uint64_t revision = 0;
+    if (!child->GetRevision(revision)) {
+        fresh = child->GetIndex();
+        return fresh;
+    }
+    KeptIndex& kept = mKeptIndex[slot];
+    if (!kept.valid || kept.revision != revision) {
+        kept.entries = child->GetIndex();
+        kept.revision = revision;
+        kept.valid = true;
+    }
+    return kept.entries;
 }
 
 std::vector<FixtureIndexEntry> CompositeFixtureStore::GetIndex(ManufacturerId manufacturer)
@@ -93,6 +126,8 @@ void CompositeFixtureStore::AddChildEntries(unsigned int slot,
                                             GuidSlots& guidSlots,
                                             std::vector<FixtureIndexEntry>& entries) const
 {
+    guidSlots.reserve(guidSlots.size() + childEntries.size());
+    entries.reserve(entries.size() + childEntries.size());
     for (FixtureIndexEntry const& entry : childEntries) {
         if (!FitsBelowSlot(entry.GetFixtureId()))
             continue;

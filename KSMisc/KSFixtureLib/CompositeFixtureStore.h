@@ -11,11 +11,17 @@
 #include "KSFixtureLib/FixtureStore.h"
 
 #include <array>
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace lxe {
+
+struct GuidHash {
+    std::size_t operator()(sys::ClassId const& id) const noexcept;
+};
 
 class CompositeFixtureStore : public FixtureStore {
 public:
@@ -48,7 +54,16 @@ public:
 
 private:
     // The slot that first supplied each GUID during one index call.
-    using GuidSlots = std::map<sys::ClassId, unsigned int>;
+    using GuidSlots = std::unordered_map<sys::ClassId, unsigned int, GuidHash>;
+
+    // A child's index as read at a revision of the child.
+    struct KeptIndex {
+        bool valid = false;
+        std::uint64_t revision = 0;
+        std::vector<FixtureIndexEntry> entries;
+    };
+
+    std::vector<FixtureIndexEntry> const& ChildIndex(unsigned int slot, std::vector<FixtureIndexEntry>& fresh);
 
     void RebuildManufacturesIndex();
     void AddChildEntries(unsigned int slot, std::vector<FixtureIndexEntry> const& childEntries,
@@ -56,6 +71,8 @@ private:
     ManufacturerId CompositeManufacturerId(unsigned int slot, ManufacturerId childId) const;
 
     std::array<FixtureStore*, kStoreCount> mChildren{};
+    // Kept until the child's revision changes or the slot is set again.
+    std::array<KeptIndex, kStoreCount> mKeptIndex;
     std::vector<std::pair<CAF::String, ManufacturerEntry>> mManufacturers;
     // Per slot, the composite id of each child manufacturer id; a map, so a
     // child's sparse or huge ids cost nothing, and an absent id has none.

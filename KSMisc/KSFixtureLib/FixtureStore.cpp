@@ -7,4 +7,9 @@ MatchingModeIndex FixtureStore::GetMatchingModeIndex(FixtureDefn const&)
     return {};
 }
 
+bool FixtureStore::GetRevision(std::uint64_t&) const
+{
+    return false;
+}
+
 } // namespace lxe

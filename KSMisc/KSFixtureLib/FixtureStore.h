@@ -13,6 +13,7 @@
 #include "sys/ClassId.h"
 #include "util/COMPtr.h"
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <vector>
@@ -40,6 +41,10 @@ public:
     virtual std::vector<ManufacturerIndexEntry> GetManufacturerIndex() = 0;
     // The store's modes that match a mode of the definition; none here.
     virtual MatchingModeIndex GetMatchingModeIndex(FixtureDefn const& defn);
+    // A number that changes after every change of the store's content, so that
+    // a reader may keep the index it read. False for a store that cannot
+    // tell, whose index is read afresh every time.
+    virtual bool GetRevision(std::uint64_t& revision) const;
     virtual COMPtr<IFixtureClass> GetClass(FixtureId id) = 0;
     virtual COMPtr<IFixtureClass> GetClass(sys::ClassId const& classId) = 0;
     virtual void Add(IFixtureClass* fixtureClass) = 0;

@@ -111,7 +111,7 @@ void KSFixtureLib::SwitchStore(StoreIndex slot, bool on)
 bool KSFixtureLib::Read()
 {
     const CAF::String path = getSharedStoragePath();
-    return path.Len() != 0 && mLocalStore.Read(path);
+    return path.Len() != 0 && mLocalStore.Read(path, mReadProgress);
 }
 
 bool KSFixtureLib::Write()

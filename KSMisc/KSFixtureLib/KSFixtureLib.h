@@ -48,6 +48,8 @@ public:
 
     // ---- workspace
     bool Read();
+    // Told after each record of every later Read.
+    void SetReadProgress(WorkspaceFile::Progress progress) { mReadProgress = std::move(progress); }
     bool Write();
     // What the latest Read could not take from the workspace file.
     WorkspaceReadReport const& GetWorkspaceReadReport() const { return mLocalStore.GetReadReport(); }
@@ -99,6 +101,7 @@ private:
     std::shared_ptr<LocalFixtureDB> mCloudCache;
     std::shared_ptr<LocalFixtureDB> mProductionCache;
     MemBasedFixtureStore mLocalStore;
+    WorkspaceFile::Progress mReadProgress;
     CompositeFixtureStore mComposite;
     QNetworkAccessManager& mManager;
     CloudConnectionOptions mOptions;

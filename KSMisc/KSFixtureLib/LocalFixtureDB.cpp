@@ -54,6 +54,20 @@ void LocalFixtureDB::Add(IFixtureClass*)
 {
 }
 
+bool LocalFixtureDB::GetRevision(std::uint64_t& revision) const
+{
+    revision = mRevision.load();
+    return true;
+}
+
+// Counted after the write, failed ones too (they may have changed a part):
+// a reader that saw the old number reads the index again.
+bool LocalFixtureDB::Written(bool result)
+{
+    ++mRevision;
+    return result;
+}
+
 bool LocalFixtureDB::GetManufacturesVersion(unsigned int& version)
 {
     return mImpl->GetManufacturesVersion(version);
@@ -61,7 +75,7 @@ bool LocalFixtureDB::GetManufacturesVersion(unsigned int& version)
 
 bool LocalFixtureDB::AppendManufacturer(int id, CAF::String const& name)
 {
-    return mImpl->AppendManufacturer(id, name);
+    return Written(mImpl->AppendManufacturer(id, name));
 }
 
 bool LocalFixtureDB::GetFixtureClassVersion(unsigned int& version)
@@ -71,7 +85,7 @@ bool LocalFixtureDB::GetFixtureClassVersion(unsigned int& version)
 
 bool LocalFixtureDB::AppendFixtureClass(int id, CAF::String const& name)
 {
-    return mImpl->AppendFixtureClass(id, name);
+    return Written(mImpl->AppendFixtureClass(id, name));
 }
 
 bool LocalFixtureDB::GetFixturesVersion(unsigned int& version)
@@ -81,17 +95,17 @@ bool LocalFixtureDB::GetFixturesVersion(unsigned int& version)
 
 bool LocalFixtureDB::AddFixture(FixtureRecParams const& row)
 {
-    return mImpl->AddFixture(row);
+    return Written(mImpl->AddFixture(row));
 }
 
 bool LocalFixtureDB::UpdateFixture(FixtureRecParams const& row)
 {
-    return mImpl->UpdateFixture(row);
+    return Written(mImpl->UpdateFixture(row));
 }
 
 bool LocalFixtureDB::RemoveFixture(int id)
 {
-    return mImpl->RemoveFixture(id);
+    return Written(mImpl->RemoveFixture(id));
 }
 
 bool LocalFixtureDB::Exists(int id, bool& exists)

@@ -8,6 +8,7 @@
 #include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,8 @@ public:
     COMPtr<IFixtureClass> GetClass(sys::ClassId const& classId) override;
     // The cache is written only by the sync logic: nothing happens.
     void Add(IFixtureClass* fixtureClass) override;
+    // Counts the writes below, each once it is done.
+    bool GetRevision(std::uint64_t& revision) const override;
 
     // ---- writing, for the sync logic
     bool GetManufacturesVersion(unsigned int& version);
@@ -59,7 +62,11 @@ public:
     void GenerateGUIDFile(std::string const& path);
 
 private:
+    // The result of a write, the revision counted on.
+    bool Written(bool result);
+
     std::unique_ptr<LocalFixtureDBImpl> mImpl;
+    std::atomic<std::uint64_t> mRevision{0};
 };
 
 } // namespace lxe

@@ -8,7 +8,8 @@
 #include <QDateTime>
 #include <QFile>
 
-#include <algorithm>
+#include <string>
+#include <unordered_set>
 
 namespace lxe {
 
@@ -106,19 +107,21 @@ void MemBasedFixtureStore::Add(IFixtureClass* fixtureClass)
         mClasses.Add(fixtureClass);
 }
 
+// Names are compared by their code units, as CAF::String compares them.
 void MemBasedFixtureStore::RebuildManufacturersIndex()
 {
     mManufacturerNames.clear();
+    std::unordered_set<std::u16string> seen;
     for (IFixtureClass* fixtureClass : mClasses) {
-        const CAF::String name = ManufacturerOf(fixtureClass);
-        if (std::find(mManufacturerNames.begin(), mManufacturerNames.end(), name) == mManufacturerNames.end())
-            mManufacturerNames.push_back(name);
+        CAF::String name = ManufacturerOf(fixtureClass);
+        if (seen.emplace(name.A, name.Len()).second)
+            mManufacturerNames.push_back(std::move(name));
     }
 }
 
 // ---- the workspace file
 
-bool MemBasedFixtureStore::Read(CAF::String const& path)
+bool MemBasedFixtureStore::Read(CAF::String const& path, WorkspaceFile::Progress const& progress)
 {
     const QString file = ToQString(path);
     mReadReport = WorkspaceReadReport();
@@ -127,10 +130,11 @@ bool MemBasedFixtureStore::Read(CAF::String const& path)
         return false;
     WorkspaceFileContent content;
     if (in.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = in.readAll();
-        if (in.error() == QFileDevice::NoError)
-            content = WorkspaceFile::Decode(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-        else
+        const auto source = [&in](char* bytes, std::size_t count) {
+            return in.read(bytes, static_cast<qint64>(count)) == static_cast<qint64>(count);
+        };
+        content = WorkspaceFile::Decode(static_cast<std::uint64_t>(in.size()), source, progress);
+        if (in.error() != QFileDevice::NoError)
             content.mReport.mUnreadable = true;
     } else {
         content.mReport.mUnreadable = true;
@@ -158,7 +162,8 @@ bool MemBasedFixtureStore::Write(CAF::String const& path)
         }
         mPendingBackup.clear();
     }
-    if (sys::ReplaceFile(Utf8Path(file), WorkspaceFile::Encode(mClasses)))
+    const auto produce = [this](sys::FileSink const& sink) { return WorkspaceFile::Encode(mClasses, sink); };
+    if (sys::ReplaceFile(Utf8Path(file), produce))
         return true;
     TraceError("Workspace not saved: " + Utf8Path(file) + " could not be written");
     return false;

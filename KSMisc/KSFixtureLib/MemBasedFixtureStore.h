@@ -39,7 +39,8 @@ public:
 
     // False, with the store unchanged, when the file is missing or holds no
     // version 1 header; else the store holds the records that could be read.
-    bool Read(CAF::String const& path);
+    // The progress is told after each record.
+    bool Read(CAF::String const& path, WorkspaceFile::Progress const& progress = WorkspaceFile::Progress());
     // What the latest Read could not take.
     WorkspaceReadReport const& GetReadReport() const { return mReadReport; }
     // Replaces the file in one step; false, with the old file whole, on failure.

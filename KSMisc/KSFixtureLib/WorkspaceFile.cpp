@@ -1,7 +1,6 @@
 #include "KSFixtureLib/WorkspaceFile.h"
 
-#include "KSEngineBase/Fixture/Utf8Text.h"
-
+#include <cstring>
 #include <sstream>
 
 namespace lxe {
@@ -14,76 +13,80 @@ void PutUint32(std::string& bytes, std::uint32_t value)
         bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
 }
 
-// Reads forward through the bytes; a read past the end fails and takes nothing.
-class ByteReader {
+// Reads forward through the file's bytes; a read past the end, or one the
+// source fails, takes nothing and leaves nothing more to read.
+class RecordReader {
 public:
-    ByteReader(char const* data, std::size_t size) : mData(data), mSize(size) {}
+    RecordReader(std::uint64_t size, WorkspaceFile::ByteSource const& source) : mRemaining(size), mSource(source)
+    {
+    }
 
-    std::size_t Remaining() const { return mSize - mPos; }
+    std::uint64_t Remaining() const { return mRemaining; }
 
     bool GetUint32(std::uint32_t& value)
     {
-        if (Remaining() < 4)
+        unsigned char bytes[4];
+        if (!Take(reinterpret_cast<char*>(bytes), sizeof bytes))
             return false;
         value = 0;
         for (int i = 0; i < 4; ++i)
-            value |= std::uint32_t(static_cast<unsigned char>(mData[mPos + i])) << (8 * i);
-        mPos += 4;
+            value |= std::uint32_t(bytes[i]) << (8 * i);
         return true;
     }
 
-    std::string Take(std::size_t count)
+    bool Take(char* bytes, std::size_t count)
     {
-        std::string bytes(mData + mPos, count);
-        mPos += count;
-        return bytes;
+        if (count > mRemaining)
+            return false;
+        if (!mSource(bytes, count)) {
+            mRemaining = 0;
+            return false;
+        }
+        mRemaining -= count;
+        return true;
     }
 
 private:
-    char const* mData;
-    std::size_t mSize;
-    std::size_t mPos = 0;
+    std::uint64_t mRemaining;
+    WorkspaceFile::ByteSource const& mSource;
 };
 
-// The enciphered text is ASCII, whose units are its UTF-8 bytes; anything
-// else takes the general conversion.
-std::string RecordBytes(CAF::String const& text)
-{
-    std::string bytes(text.Len(), '\0');
-    for (std::uint32_t i = 0; i < text.Len(); ++i) {
-        if (text.A[i] >= 0x80)
-            return ToUtf8(text);
-        bytes[i] = static_cast<char>(text.A[i]);
-    }
-    return bytes;
-}
-
 // Null for a record the fixture model refuses.
-COMPtr<FixtureClass> DecodeRecord(std::string const& bytes)
+// The bytes are spent.
+COMPtr<FixtureClass> DecodeRecord(std::string& bytes)
 {
     try {
-        // One character per byte, up to a zero byte.
-        const CAF::String text(bytes.c_str());
-        return COMPtr<FixtureClass>(new FixtureClass(kFixtureFormatEncipheredHex, text, 0));
+        // The text ends at a zero byte.
+        return COMPtr<FixtureClass>(new FixtureClass(bytes, 0));
     } catch (...) {
         // Whatever the model throws for bad text, the record is skipped.
         return {};
     }
 }
 
-void DecodeRecords(ByteReader& reader, WorkspaceFileContent& content)
+// One record's bytes at a time, in one buffer sized by lengths checked
+// against what the file still holds.
+void DecodeRecords(RecordReader& reader, WorkspaceFileContent& content, WorkspaceFile::Progress const& progress)
 {
     WorkspaceReadReport& report = content.mReport;
+    std::string bytes;
     for (std::uint32_t i = 0; i < report.mDeclaredRecords; ++i) {
         std::uint32_t length = 0;
         if (!reader.GetUint32(length) || length > reader.Remaining()) {
             report.mTruncated = true;
             return;
         }
-        if (COMPtr<FixtureClass> fixtureClass = DecodeRecord(reader.Take(length)))
+        bytes.resize(length);
+        if (!reader.Take(bytes.data(), length)) {
+            report.mTruncated = true;
+            return;
+        }
+        if (COMPtr<FixtureClass> fixtureClass = DecodeRecord(bytes))
             content.mClasses.push_back(std::move(fixtureClass));
         else
             ++report.mRefusedRecords;
+        if (progress)
+            progress(i + 1, report.mDeclaredRecords);
     }
     report.mTrailingBytes = reader.Remaining() > 0;
 }
@@ -116,35 +119,43 @@ std::string WorkspaceReadReport::Describe(std::string const& path) const
     return text.str();
 }
 
-std::string WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes)
+bool WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes, ByteSink const& sink)
 {
-    std::vector<std::string> texts;
-    std::size_t size = 8;
+    std::string bytes;
+    PutUint32(bytes, kVersion);
+    PutUint32(bytes, static_cast<std::uint32_t>(classes.Count()));
+    if (!sink(bytes.data(), bytes.size()))
+        return false;
+    std::string text;
     for (IFixtureClass* face : classes) {
         auto const* fixtureClass = dynamic_cast<FixtureClass const*>(face);
         KS_ASSERT(fixtureClass != nullptr);
-        texts.push_back(RecordBytes(fixtureClass->AsEncryptedHex()));
-        size += 4 + texts.back().size();
-    }
-    // Sized once: a workspace runs to megabytes.
-    std::string bytes;
-    bytes.reserve(size);
-    PutUint32(bytes, kVersion);
-    PutUint32(bytes, static_cast<std::uint32_t>(texts.size()));
-    for (std::string const& text : texts) {
+        fixtureClass->EncryptedHexText(text);
+        bytes.clear();
         PutUint32(bytes, static_cast<std::uint32_t>(text.size()));
-        bytes += text;
+        if (!sink(bytes.data(), bytes.size()) || !sink(text.data(), text.size()))
+            return false;
     }
-    return bytes;
+    return true;
 }
 
-WorkspaceFileContent WorkspaceFile::Decode(char const* data, std::size_t size)
+std::string WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes)
+{
+    std::string file;
+    Encode(classes, [&file](char const* bytes, std::size_t count) {
+        file.append(bytes, count);
+        return true;
+    });
+    return file;
+}
+
+WorkspaceFileContent WorkspaceFile::Decode(std::uint64_t size, ByteSource const& source, Progress const& progress)
 {
     WorkspaceFileContent content;
     WorkspaceReadReport& report = content.mReport;
     if (size == 0)
         return content;
-    ByteReader reader(data, size);
+    RecordReader reader(size, source);
     if (!reader.GetUint32(report.mVersion)) {
         report.mTruncated = true;
         return content;
@@ -158,8 +169,18 @@ WorkspaceFileContent WorkspaceFile::Decode(char const* data, std::size_t size)
         report.mTruncated = true;
         return content;
     }
-    DecodeRecords(reader, content);
+    DecodeRecords(reader, content, progress);
     return content;
+}
+
+WorkspaceFileContent WorkspaceFile::Decode(char const* data, std::size_t size)
+{
+    std::size_t position = 0;
+    return Decode(size, [data, &position](char* bytes, std::size_t count) {
+        std::memcpy(bytes, data + position, count);
+        position += count;
+        return true;
+    });
 }
 
 } // namespace lxe

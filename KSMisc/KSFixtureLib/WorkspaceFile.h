@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,12 +49,27 @@ struct WorkspaceFileContent {
     WorkspaceReadReport mReport;
 };
 
+// Both directions go record by record: a workspace runs to hundreds of
+// megabytes, and only one record's text is held at a time.
 class WorkspaceFile {
 public:
     static constexpr std::uint32_t kVersion = 1;
 
+    // Takes the next bytes of the file; false when they could not be written.
+    using ByteSink = std::function<bool(char const* bytes, std::size_t count)>;
+    // Fills the next count bytes of the file; false when it could not.
+    using ByteSource = std::function<bool(char* bytes, std::size_t count)>;
+    // Called after each record with the records done and those declared.
+    using Progress = std::function<void(std::uint32_t done, std::uint32_t declared)>;
+
     // The file's bytes for the classes in order; each must be a FixtureClass.
+    // False as soon as the sink refuses bytes.
+    static bool Encode(utl::InterfaceArray<IFixtureClass> const& classes, ByteSink const& sink);
     static std::string Encode(utl::InterfaceArray<IFixtureClass> const& classes);
+    // The file of size bytes read from the source; a source that fails reads
+    // as a file that ends there.
+    static WorkspaceFileContent Decode(std::uint64_t size, ByteSource const& source,
+                                       Progress const& progress = Progress());
     static WorkspaceFileContent Decode(char const* data, std::size_t size);
 };
 

@@ -27,10 +27,46 @@ void Value::adopt(Type type, T* Value::*slot, const T& content)
     this->*slot = copy;
 }
 
+Value::Value(Array&& array) : mType(ARRAY_)
+{
+    mArray = detail::NewNode<Array>(std::move(array));
+}
+
+Value::Value(Object&& object) : mType(OBJECT_)
+{
+    mObject = detail::NewNode<Object>(std::move(object));
+}
+
 Value& Value::operator=(const Value& other)
 {
     import(other);
     return *this;
+}
+
+// The content is taken before the old one goes: the source may be part of it.
+Value& Value::operator=(Value&& other) noexcept
+{
+    if (&other != this) {
+        Value moved(std::move(other));
+        reset();
+        take(moved);
+    }
+    return *this;
+}
+
+void Value::take(Value& other) noexcept
+{
+    mType = other.mType;
+    switch (mType) {
+    case NUMBER_: mNumber = other.mNumber; break;
+    case BOOL_: mBoolean = other.mBoolean; break;
+    case STRING_: mString = other.mString; break;
+    case ARRAY_: mArray = other.mArray; break;
+    case OBJECT_: mObject = other.mObject; break;
+    default: mObject = nullptr; break;
+    }
+    other.mObject = nullptr;
+    other.mType = INVALID_;
 }
 
 void Value::import(const Value& other)
@@ -133,6 +169,17 @@ void Array::import(const Value& value)
     mValues.push_back(new Value(value));
 }
 
+Array& Array::operator<<(Value&& value)
+{
+    mValues.push_back(new Value(std::move(value)));
+    return *this;
+}
+
+Array& Array::operator<<(Object&& object)
+{
+    return *this << Value(std::move(object));
+}
+
 void Array::import(const Array& other)
 {
     if (&other == this) {
@@ -159,6 +206,12 @@ void Array::reset()
 
 // ---- Object ----
 
+Object::Object(Object&& other) noexcept : mMembers(std::move(other.mMembers)), mOdd(std::move(other.mOdd))
+{
+    other.mMembers.mEntries.clear();
+    other.mOdd.clear();
+}
+
 Object& Object::operator=(const Object& other)
 {
     if (&other != this) {
@@ -176,6 +229,15 @@ void Object::import(const std::string& key, const Value& value)
     Value*& slot = mMembers.slot(key);
     delete slot;
     slot = copy.release();
+}
+
+void Object::import(const std::string& key, Value&& value)
+{
+    mOdd.clear();
+    std::unique_ptr<Value> moved(new Value(std::move(value))); // before the old value goes
+    Value*& slot = mMembers.slot(key);
+    delete slot;
+    slot = moved.release();
 }
 
 void Object::import(const Object& other)
@@ -202,6 +264,23 @@ Object& Object::operator<<(const Value& value)
 Object& Object::operator<<(const Object& other)
 {
     return *this << Value(other);
+}
+
+Object& Object::operator<<(Value&& value)
+{
+    if (mOdd.empty()) {
+        mOdd = value.get<String>(); // asserts is<String>()
+    } else {
+        std::string key;
+        key.swap(mOdd);
+        import(key, std::move(value));
+    }
+    return *this;
+}
+
+Object& Object::operator<<(Object&& other)
+{
+    return *this << Value(std::move(other));
 }
 
 void Object::reset()

@@ -107,16 +107,15 @@ void IndentedWriter::object(const Object& object, int depth, const std::string* 
 }
 
 template <class Root>
-std::string Document(const Root& root)
+void Document(const Root& root, std::string& out)
 {
-    std::string out;
+    out.clear();
     IndentedWriter writer(out);
     if constexpr (std::is_same_v<Root, Object>)
         writer.object(root, 0, nullptr);
     else
         writer.array(root, 0, nullptr);
     out[out.size() - 2] = ' ';
-    return out;
 }
 
 // ---- compact form ----
@@ -188,12 +187,21 @@ std::ostream& WriteCompactClassic(std::ostream& stream, const Node& node)
 
 std::string Object::json() const
 {
-    return Document(*this);
+    std::string out;
+    Document(*this, out);
+    return out;
+}
+
+void Object::json(std::string& out) const
+{
+    Document(*this, out);
 }
 
 std::string Array::json() const
 {
-    return Document(*this);
+    std::string out;
+    Document(*this, out);
+    return out;
 }
 
 std::string Object::write(unsigned format) const

@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace jsonxx {
@@ -56,6 +57,11 @@ public:
 
     Value() = default;
     Value(const Value& other) { import(other); }
+    // Moves take the other's content and leave it invalid (or empty): no
+    // subtree is copied.
+    Value(Value&& other) noexcept { take(other); }
+    Value(Array&& array);
+    Value(Object&& object);
     template <typename T>
     Value(const T& content)
     {
@@ -63,6 +69,7 @@ public:
     }
     ~Value() { reset(); }
     Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
     template <typename T>
     Value& operator=(const T& content)
     {
@@ -106,6 +113,7 @@ private:
     friend class detail::Reader;
     template <typename T>
     void adopt(Type type, T* Value::*slot, const T& content);
+    void take(Value& other) noexcept;
 
     Type mType = INVALID_;
     union {
@@ -123,6 +131,7 @@ public:
 
     Array() = default;
     Array(const Array& other) { import(other); }
+    Array(Array&& other) noexcept : mValues(std::move(other.mValues)) { other.mValues.clear(); }
     explicit Array(const Value& value) { import(value); }
     ~Array() { reset(); }
     Array& operator=(const Array& other);
@@ -151,6 +160,9 @@ public:
         import(other);
         return *this;
     }
+    // Appends the value (an object: as one element) without copying it.
+    Array& operator<<(Value&& value);
+    Array& operator<<(Object&& object);
     void reset();
 
     bool parse(std::istream& input);
@@ -173,6 +185,7 @@ public:
 
     Object() = default;
     Object(const Object& other) { import(other); }
+    Object(Object&& other) noexcept;
     Object(const std::string& key, const Value& value) { import(key, value); }
     ~Object() { reset(); }
     Object& operator=(const Object& other);
@@ -189,17 +202,22 @@ public:
     const T& get(const std::string& key) const;
 
     void import(const std::string& key, const Value& value);
+    void import(const std::string& key, Value&& value);
     void import(const Object& other);
     // Streaming insertion: a string first becomes the pending key, the next
     // value is stored under it.
     Object& operator<<(const Value& value);
     Object& operator<<(const Object& other);
+    Object& operator<<(Value&& value);
+    Object& operator<<(Object&& other);
     void reset();
 
     bool parse(std::istream& input);
     bool parse(const std::string& input);
 
     std::string json() const;
+    // The same text in place of what out held; its capacity is kept.
+    void json(std::string& out) const;
     std::string xml(unsigned format = JSONx, const std::string& header = std::string(),
                     const std::string& attrib = std::string()) const;
     std::string write(unsigned format) const;

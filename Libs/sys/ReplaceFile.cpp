@@ -30,14 +30,26 @@ void CopyMode(int fd, const std::string& path)
 
 } // namespace
 
-bool ReplaceFile(const std::string& path, const void* bytes, std::size_t count)
+bool ReplaceFile(const std::string& path, const std::function<bool(const FileSink&)>& produce)
 {
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
     CopyMode(fd, path);
-    const bool written = WriteAll(fd, static_cast<const char*>(bytes), count) && ::fsync(fd) == 0;
+    const FileSink sink = [fd](const void* bytes, std::size_t count) {
+        return WriteAll(fd, static_cast<const char*>(bytes), count);
+    };
+    bool produced = false;
+    try {
+        produced = produce(sink);
+    } catch (...) {
+        // No half-written file is left beside the user's.
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw;
+    }
+    const bool written = produced && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (written && closed && std::rename(temp.c_str(), path.c_str()) == 0)
         return true;

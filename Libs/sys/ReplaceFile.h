@@ -4,14 +4,24 @@
 // then takes the old one's place, so a failed save leaves the old file whole.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace sys {
 
-// Writes the bytes, flushed to the disk, under the path (8-bit, as the file
-// system takes it), keeping the mode of a file it replaces (a new file gets
-// rw-r--r--). False, with the old file untouched, when any step fails.
-bool ReplaceFile(const std::string& path, const void* bytes, std::size_t count);
+// Takes the next bytes of the new file; false when they could not be written.
+using FileSink = std::function<bool(const void* bytes, std::size_t count)>;
+
+// Writes what the producer hands to its sink, piece by piece, flushed to the
+// disk, under the path (8-bit, as the file system takes it), keeping the mode
+// of a file it replaces (a new file gets rw-r--r--). False, with the old file
+// untouched, when any step fails or the producer returns false.
+bool ReplaceFile(const std::string& path, const std::function<bool(const FileSink&)>& produce);
+
+inline bool ReplaceFile(const std::string& path, const void* bytes, std::size_t count)
+{
+    return ReplaceFile(path, [bytes, count](const FileSink& sink) { return sink(bytes, count); });
+}
 
 inline bool ReplaceFile(const std::string& path, const std::string& bytes)
 {

@@ -257,6 +257,30 @@ TEST_F(CompositeFixtureStoreTest, MarksReachAChildThatKeepsItsRecords)
               lxe::kFixtureFlagLocked | lxe::kFixtureFlagProduction);
 }
 
+// A child that tells its revision is read again only once that changes or
+// the slot is set anew; one that cannot tell is read every time.
+TEST_F(CompositeFixtureStoreTest, ACacheIndexIsKeptUntilItsStoreChanges)
+{
+    FillAll();
+    mCloud.mCountsRevisions = true;
+    const std::vector<Seen> all = Seens(mComposite.GetIndex());
+    EXPECT_EQ(Seens(mComposite.GetIndex()), all);
+    EXPECT_EQ(mCloud.mIndexReads, 1);
+    EXPECT_EQ(mProduction.mIndexReads, 2);
+
+    const auto added = MakeClass("New", "Acme", {2});
+    mCloud.Put(12, added.Get(), 0);
+    ++mCloud.mRevision;
+    std::vector<Seen> withNew = all;
+    withNew.insert(withNew.begin() + 3, Seen{"New (Chn = 2)", kSlot1 | 12, 0});
+    EXPECT_EQ(Seens(mComposite.GetIndex()), withNew);
+    EXPECT_EQ(mCloud.mIndexReads, 2);
+
+    mComposite.SetChildStore(lxe::kCloudStore, &mCloud);
+    mComposite.GetIndex();
+    EXPECT_EQ(mCloud.mIndexReads, 3);
+}
+
 TEST(CompositeFixtureStoreDeathTest, AddIsNotSupported)
 {
     CompositeFixtureStore composite;

@@ -2,7 +2,8 @@
 
 // A child store for the composite's tests: classes under fixture ids and
 // manufacturer ids of the test's choosing, however sparse or large, and a
-// matching-mode index set by the test. It builds new records on every call.
+// matching-mode index set by the test. It builds new records on every call and
+// tells a revision only when the test gives it one.
 
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/FixtureStore.h"
@@ -27,7 +28,11 @@ public:
             ids.push_back(lxe::ClassIdOf(held.mClass.Get()));
         return ids;
     }
-    std::vector<lxe::FixtureIndexEntry> GetIndex() override { return EntriesOf(nullptr); }
+    std::vector<lxe::FixtureIndexEntry> GetIndex() override
+    {
+        ++mIndexReads;
+        return EntriesOf(nullptr);
+    }
     std::vector<lxe::FixtureIndexEntry> GetIndex(lxe::ManufacturerId manufacturer) override
     {
         return EntriesOf(&manufacturer);
@@ -62,8 +67,16 @@ public:
         return {};
     }
     void Add(IFixtureClass*) override {}
+    bool GetRevision(std::uint64_t& revision) const override
+    {
+        revision = mRevision;
+        return mCountsRevisions;
+    }
 
     lxe::MatchingModeIndex mMatching;
+    bool mCountsRevisions = false;
+    std::uint64_t mRevision = 0;
+    int mIndexReads = 0;
     std::vector<std::uint64_t> mAskedIds;
 
 private:

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -202,6 +203,30 @@ TEST_F(LocalDBIndexTest, GuidFile)
     const std::string wash = std::string(mWash->mClassId.c_str()) + "\r\n";
     const std::string spot = std::string(mSpot->mClassId.c_str()) + "\r\n";
     EXPECT_TRUE(text == wash + spot || text == spot + wash) << text;
+}
+
+// Every write moves the revision on, a refused one too (it may have changed
+// a part), so that a kept index is read again.
+TEST_F(LocalDBIndexTest, WritesChangeTheRevision)
+{
+    std::uint64_t before = 0;
+    ASSERT_TRUE(mDb->GetRevision(before));
+    const auto beam = MakeClass("Beam", ModesOf({4}));
+    const auto writes = std::vector<std::function<bool()>>{
+        [this] { return mDb->AppendManufacturer(8, "Gamma"); },
+        [this] { return mDb->AppendFixtureClass(11, "Beam"); },
+        [&] { return mDb->AddFixture(RowOf(*beam, 11, 8)); },
+        [&] { return mDb->UpdateFixture(RowOf(*beam, 11, 7)); },
+        [this] { return mDb->RemoveFixture(11); },
+    };
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        SCOPED_TRACE(i);
+        writes[i]();
+        std::uint64_t after = 0;
+        ASSERT_TRUE(mDb->GetRevision(after));
+        EXPECT_NE(after, before);
+        before = after;
+    }
 }
 
 TEST(LocalDBIndexEmptyTest, EmptyCache)

@@ -11,6 +11,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -271,6 +272,64 @@ TEST_F(WorkspaceFileTest, DamagedFileIsNotOverwrittenWithoutABackup)
     EXPECT_EQ(ReadBytes(mDir.filePath(backups[0])), damaged);
     auto const* kept = dynamic_cast<lxe::FixtureClass*>(store.GetClasses()[0]);
     EXPECT_EQ(ReadBytes(mPath), File(1, {kept->AsEncryptedHex().utf8StdString()}));
+}
+
+
+// The file goes and comes record by record: the writer hands the header and
+// then each record's length and text, the reader tells its progress after
+// each record.
+TEST_F(WorkspaceFileTest, ReadsAndWritesRecordByRecord)
+{
+    utl::InterfaceArray<IFixtureClass> classes(4, 0, 4, true, true);
+    const auto first = MakeClass("One", "Acme", {4});
+    const auto second = MakeClass("Two", "Acme", {8, 16});
+    classes.Add(first.Get());
+    classes.Add(second.Get());
+    std::vector<std::string> pieces;
+    ASSERT_TRUE(lxe::WorkspaceFile::Encode(classes, [&pieces](char const* bytes, std::size_t count) {
+        pieces.emplace_back(bytes, count);
+        return true;
+    }));
+    const std::string textOne = first->AsEncryptedHex().utf8StdString();
+    const std::string textTwo = second->AsEncryptedHex().utf8StdString();
+    EXPECT_EQ(pieces,
+              (std::vector<std::string>{
+                  Le32(1) + Le32(2), Le32(textOne.size()), textOne, Le32(textTwo.size()), textTwo}));
+
+    int calls = 0;
+    EXPECT_FALSE(lxe::WorkspaceFile::Encode(classes, [&calls](char const*, std::size_t) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+
+    ASSERT_TRUE(WriteBytes(mPath, File(1, {textOne, "zz", textTwo})));
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> progress;
+    lxe::MemBasedFixtureStore store;
+    ASSERT_TRUE(store.Read(Caf(mPath), [&progress](std::uint32_t done, std::uint32_t declared) {
+        progress.emplace_back(done, declared);
+    }));
+    EXPECT_EQ(NamesOf(store), (std::vector<std::string>{"One", "Two"}));
+    EXPECT_EQ(progress, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 3}, {2, 3}, {3, 3}}));
+}
+
+// A source that fails part-way (a file that shrinks while it is read) reads
+// as a file that ends there: the records before it stay.
+TEST_F(WorkspaceFileTest, FailingSourceReadsAsTruncated)
+{
+    const std::string bytes = File(1, {mTextA, mTextB});
+    const std::size_t failAt = bytes.size() - 10;
+    std::size_t position = 0;
+    const lxe::WorkspaceFileContent content =
+        lxe::WorkspaceFile::Decode(bytes.size(), [&](char* into, std::size_t count) {
+            if (position + count > failAt)
+                return false;
+            std::copy_n(bytes.data() + position, count, into);
+            position += count;
+            return true;
+        });
+    EXPECT_TRUE(content.mVersionAccepted);
+    ASSERT_EQ(content.mClasses.size(), 1u);
+    EXPECT_EQ(lxe::LightNameOf(content.mClasses[0].Get()), CAF::String("Spot"));
+    EXPECT_TRUE(content.mReport.mTruncated);
+    EXPECT_FALSE(content.mReport.mTrailingBytes);
 }
 
 } // namespace

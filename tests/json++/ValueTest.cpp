@@ -79,6 +79,49 @@ TEST(ValueTest, ImportOfOwnPartIsSafe)
     EXPECT_EQ(Compact(object), "{\"a\": 1}");
 }
 
+// A move hands over the nodes themselves: the member keeps its address and
+// the source is left empty and usable.
+TEST(ValueTest, MovesTakeTheNodesWithoutCopying)
+{
+    Object inner("x", "one");
+    const Value* member = &inner.get<Value>("x");
+    Array array;
+    array << std::move(inner);
+    EXPECT_TRUE(inner.empty());
+    EXPECT_EQ(&array.get<Object>(0).get<Value>("x"), member);
+
+    Object outer;
+    outer << "list" << std::move(array);
+    EXPECT_TRUE(array.empty());
+    EXPECT_EQ(&outer.get<Array>("list").get<Object>(0).get<Value>("x"), member);
+
+    Object wrapper;
+    wrapper.import("outer", Value(std::move(outer)));
+    EXPECT_EQ(&wrapper.get<Object>("outer").get<Array>("list").get<Object>(0).get<Value>("x"), member);
+    EXPECT_EQ(Compact(wrapper), "{\"outer\": {\"list\": [{\"x\": \"one\"}]}}");
+
+    inner << "y" << 2;
+    EXPECT_EQ(Compact(inner), "{\"y\": 2}");
+}
+
+TEST(ValueTest, MoveOfOwnPartIsSafe)
+{
+    Array array;
+    array << 5 << "five";
+    Value value(std::move(array));
+    value = std::move(value.get<Array>().get<Value>(1));
+    EXPECT_EQ(value.get<String>(), "five");
+
+    Object object("a", Object("b", Array(Value(1))));
+    object.import("a", std::move(object.get<Object>("a").get<Value>("b")));
+    EXPECT_EQ(Compact(object), "{\"a\": [1]}");
+
+    Value self(Object("k", 1));
+    Value& alias = self;
+    self = std::move(alias);
+    EXPECT_EQ(Compact(self), "{\"k\": 1}");
+}
+
 TEST(ObjectTest, StreamingUsesPendingKey)
 {
     Object object;

@@ -22,9 +22,12 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSplashScreen>
+#include <QTimer>
 
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -154,6 +157,40 @@ TEST_F(AppMainWindowSignInTest, TheRunShowsTheEditorsPanelForANewFixture)
     driver.start(20);
     EXPECT_EQ(velmora::run(*qApp, Run()), 0);
     EXPECT_EQ(panelClass, "FixtureWidget");
+}
+
+// The workspace is read before the window shows: the splash screen counts
+// the fixtures read, and the window holds them all.
+TEST_F(AppMainWindowSignInTest, TheSplashScreenCountsTheWorkspaceRead)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    utl::InterfaceArray<IFixtureClass> classes(4, 0, 4, true, true);
+    std::vector<COMPtr<lxe::FixtureClass>> made;
+    for (int index = 0; index < 3; ++index) {
+        Fe::Fixture fixture("user@example.com");
+        fixture.mName = CAF::String("Fixture " + std::to_string(index));
+        made.emplace_back(fixture.ToFixtureClass());
+        classes.Add(made.back().Get());
+    }
+    QDir().mkpath(QFileInfo(WorkspacePath()).absolutePath());
+    QFile file(WorkspacePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(lxe::WorkspaceFile::Encode(classes)));
+    file.close();
+
+    QString shown;
+    unsigned int read = 0;
+    velmora::RunOptions options = Run();
+    options.onWindow = [&](AppMainWindow& window) {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* splash = qobject_cast<QSplashScreen*>(widget))
+                shown = splash->message();
+        read = window.GetFixtureLibrary().GetLocalFixtures().Count();
+        QTimer::singleShot(0, &window, [&window] { window.findChild<QAction*>("mActionExit")->trigger(); });
+    };
+    EXPECT_EQ(velmora::run(*qApp, options), 0);
+    EXPECT_EQ(shown, QStringLiteral("Reading the workspace: 3 of 3 fixtures"));
+    EXPECT_EQ(read, 3u);
 }
 
 TEST_F(AppMainWindowSignInTest, ChangeUserSavesFirstAndDropsThePrivilegeUntilTheNextSignIn)

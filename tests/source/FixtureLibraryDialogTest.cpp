@@ -411,14 +411,22 @@ TEST_F(FixtureLibraryDialogTest, FilterStatesAsATable)
             EXPECT_TRUE(FixtureRows().empty()) << label;
         }
     }
-    // The whole index stays loaded under "All Manufacturers": typing only filters.
+    // Under "All Manufacturers" the rows wait for the third character, which
+    // builds the whole index once; from then on typing only filters.
     MakePanel();
     SelectManufacturer("All Manufacturers");
     auto* proxy = qobject_cast<QSortFilterProxyModel*>(Fixtures()->model());
     ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->sourceModel()->rowCount(), 0);
+    QTest::keyClicks(FixtureEdit(), "mod");
     QAbstractItemModel* source = proxy->sourceModel();
     EXPECT_EQ(source->rowCount(), int(every.size()));
-    QTest::keyClicks(FixtureEdit(), "mode");
+    QTest::keyClicks(FixtureEdit(), "e");
+    QTest::keyClick(FixtureEdit(), Qt::Key_Backspace);
+    QTest::keyClick(FixtureEdit(), Qt::Key_Backspace);
+    EXPECT_TRUE(FixtureRows().empty());
+    QTest::keyClick(FixtureEdit(), Qt::Key_D);
+    EXPECT_EQ(FixtureRows().size(), 5u);
     EXPECT_EQ(proxy->sourceModel(), source);
 }
 

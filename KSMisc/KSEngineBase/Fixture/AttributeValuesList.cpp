@@ -76,10 +76,10 @@ void AttributeValuesRep::ToJson(jsonxx::Object& json) const
     for (unsigned int i = 0; i < GetCount(); ++i) {
         jsonxx::Object range;
         GetAt(i).ToJson(range);
-        values << range;
+        values << std::move(range);
     }
     json.import(kNameKey, ToUtf8(mName));
-    json.import(kValuesKey, values);
+    json.import(kValuesKey, std::move(values));
 }
 
 bool AttributeValuesRep::FindByCefCommand(ChannelFunctionCommandType command, AttrValueRange& found) const

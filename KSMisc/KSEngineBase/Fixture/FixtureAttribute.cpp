@@ -245,7 +245,7 @@ void FixtureAttribute::ToJson(jsonxx::Object& json) const
     json.import(kNumberChansKey, mDefn.mNumChannels);
     json.import(kCourseKey, GetCourseChan());
     json.import(kFineKey, mDefn.mFineOrSingleChannel);
-    json.import(kValuesKey, values);
+    json.import(kValuesKey, std::move(values));
     json.import(kDmxLoKey, mDefn.mDmxLo);
     json.import(kDmxHiKey, mDefn.mDmxHi);
     json.import(kAttrNameKey, ToUtf8(mName));

@@ -283,10 +283,10 @@ void FixtureAttributes::ToJson(jsonxx::Object& json) const
     for (unsigned int i = 0; i < GetCount(); ++i) {
         jsonxx::Object attribute;
         GetAt(i)->ToJson(attribute);
-        attributes << attribute;
+        attributes << std::move(attribute);
     }
     json.import(kNameKey, ToUtf8(mName));
-    json.import(kAttributesKey, attributes);
+    json.import(kAttributesKey, std::move(attributes));
 }
 
 } // namespace lxe

@@ -107,7 +107,7 @@ void FixtureCellDefn::ToJson(jsonxx::Object& json) const
 {
     jsonxx::Object attributes;
     mAttributes->ToJson(attributes);
-    json.import(kAttributesKey, attributes);
+    json.import(kAttributesKey, std::move(attributes));
     json.import(kCellNameKey, ToUtf8(mName));
     json.import(kHiddenKey, mHidden);
 }

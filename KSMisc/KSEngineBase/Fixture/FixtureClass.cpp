@@ -116,6 +116,13 @@ FixtureClass::FixtureClass(FixtureFormat format, CAF::String const& text, unsign
     }
 }
 
+FixtureClass::FixtureClass(std::string& encipheredHex, unsigned int modificationVersion)
+{
+    mModificationVersion = modificationVersion;
+    Init();
+    FromEncryptedHex(encipheredHex);
+}
+
 FixtureClass::~FixtureClass() = default;
 
 void FixtureClass::Init()

@@ -59,6 +59,8 @@ public:
     FixtureClass(FixtureClass const& other);
     FixtureClass(CAF::String const& json, unsigned int modificationVersion);
     FixtureClass(FixtureFormat format, CAF::String const& text, unsigned int modificationVersion);
+    // The enciphered form from 8-bit text, which is spent (FromEncryptedHex).
+    FixtureClass(std::string& encipheredHex, unsigned int modificationVersion);
     FixtureClass& operator=(FixtureClass const&) = delete;
     virtual ~FixtureClass();
 
@@ -140,6 +142,8 @@ public:
     void StreamAsJSON(std::ostream& os) const { WriteToJson(os); }
     // The UTF-8 JSON text.
     std::string JsonText() const;
+    // The same in place of what text held; its capacity is kept.
+    void JsonText(std::string& text) const;
     CAF::String AsJson() const;
     // Into a freshly constructed class; text that is no JSON object throws 0.
     void FromJson(std::string const& text);
@@ -147,8 +151,15 @@ public:
     // Replaces the file whole; false, with any old file untouched, on failure.
     bool WriteJSON(CAF::String const& path) const;
     CAF::String AsEncryptedHex() const;
+    // The same as 8-bit text in place of what text held. Its capacity is
+    // kept: encoding many classes through one buffer spares the heap a large
+    // block per class.
+    void EncryptedHexText(std::string& text) const;
     // Text that is no hexadecimal or no whole cipher blocks throws 0.
     void FromEncryptedHex(CAF::String const& text);
+    // The same from 8-bit text up to its first zero byte, deciphered in place:
+    // the text is spent.
+    void FromEncryptedHex(std::string& text);
     // Sets the key of the enciphered form; only at start-up, before any other
     // thread runs.
     static void SetCipherKey(FixtureCipherKey const& key);

@@ -8,7 +8,6 @@
 #include "json++/cjj.h"
 #include "sys/HexDigit.h"
 #include "sys/ReplaceFile.h"
-#include "util/BinaryBlob.h"
 #include "util/BlowFish.h"
 #include "util/Parse.h"
 
@@ -72,23 +71,38 @@ constexpr std::array<std::int8_t, 256> kHexValues = [] {
 // The bytes of hexadecimal text, read from its 8-bit form (the low byte of
 // each unit, up to the first zero) in one pass. False for a character that is
 // no digit or an odd number of digits.
-bool DecodeHex(CAF::String const& text, std::string& bytes)
+template <class Unit>
+bool DecodeHex(Unit const* units, std::string& bytes)
 {
-    char16_t const* units = text.A;
     std::size_t count = 0;
     while (units[count] != 0 && (units[count] & 0xFF) != 0)
         ++count;
     if (count % 2 != 0)
         return false;
-    bytes.resize(count / 2);
+    // Each byte lands at or before the digits it comes from, so the text may
+    // be decoded into itself (which never grows it here).
+    if (bytes.size() < count / 2)
+        bytes.resize(count / 2);
+    char* out = bytes.data();
     for (std::size_t i = 0; i < count; i += 2) {
         const int high = kHexValues[units[i] & 0xFF];
         const int low = kHexValues[units[i + 1] & 0xFF];
         if ((high | low) < 0)
             return false;
-        bytes[i / 2] = static_cast<char>(high << 4 | low);
+        out[i / 2] = static_cast<char>(high << 4 | low);
     }
+    bytes.resize(count / 2);
     return true;
+}
+
+// Whole cipher blocks, deciphered in place; the padding blanks are white
+// space after the object.
+void ReadCipherBytes(FixtureClass& fixtureClass, std::string& bytes)
+{
+    if (bytes.empty() || bytes.size() % kCipherBlock != 0)
+        throw 0;
+    Cipher().Decrypt(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size(), utl::BlowFish::ECB);
+    fixtureClass.FromJson(bytes);
 }
 
 // GUID text from outside: 36 characters, or 38 in braces, nothing hidden
@@ -120,6 +134,13 @@ void FixtureClass::WriteToJson(std::ostream& os) const
 
 std::string FixtureClass::JsonText() const
 {
+    std::string text;
+    JsonText(text);
+    return text;
+}
+
+void FixtureClass::JsonText(std::string& text) const
+{
     jsonxx::Array history;
     for (sys::ClassId const& id : mIdHistory)
         history << std::string(id.c_str());
@@ -128,7 +149,7 @@ std::string FixtureClass::JsonText() const
 
     jsonxx::Object json;
     json << kId << std::string(mClassId.c_str());
-    json << kIdHistory << history;
+    json << kIdHistory << std::move(history);
     json << kUserName << mUserName;
     json << kFlags << static_cast<jsonxx::Number>(mFlags);
     if (!mUploadState.mImportText.empty())
@@ -137,8 +158,8 @@ std::string FixtureClass::JsonText() const
     json << kName << ToUtf8(mName.Str());
     json << kAddressMode << (mAddressType == kAddressPerFixture ? kPerFixture : kPerCell);
     json << kNumComp << std::to_string(static_cast<std::int32_t>(mCompartments));
-    json << kAttributes << defn;
-    return json.json();
+    json << kAttributes << std::move(defn);
+    json.json(text);
 }
 
 CAF::String FixtureClass::AsJson() const
@@ -199,21 +220,39 @@ bool FixtureClass::WriteJSON(CAF::String const& path) const
 // again would give the same bytes.
 CAF::String FixtureClass::AsEncryptedHex() const
 {
-    std::string bytes = JsonText();
-    bytes.append(kCipherBlock - bytes.size() % kCipherBlock, ' ');
-    utl::BinaryBlob blob(bytes.data(), bytes.size());
-    Cipher().Encrypt(blob.begin(), blob.size(), utl::BlowFish::ECB);
-    return CAF::String(blob.AsHex().c_str());
+    std::string text;
+    EncryptedHexText(text);
+    return CAF::String(text.c_str());
+}
+
+// The digits are written from the back, each byte's after the bytes before
+// it: the one buffer holds the JSON, the cipher and the text in turn.
+void FixtureClass::EncryptedHexText(std::string& text) const
+{
+    JsonText(text);
+    text.append(kCipherBlock - text.size() % kCipherBlock, ' ');
+    const std::size_t count = text.size();
+    Cipher().Encrypt(reinterpret_cast<std::uint8_t*>(text.data()), count, utl::BlowFish::ECB);
+    text.resize(2 * count);
+    for (std::size_t i = count; i-- > 0;) {
+        char* cursor = text.data() + 2 * i;
+        sys::WriteHexByte(cursor, static_cast<std::uint8_t>(text[i]), sys::HexCase::Lower);
+    }
 }
 
 void FixtureClass::FromEncryptedHex(CAF::String const& text)
 {
     std::string bytes;
-    if (!DecodeHex(text, bytes) || bytes.empty() || bytes.size() % kCipherBlock != 0)
+    if (!DecodeHex(text.A, bytes))
         throw 0;
-    Cipher().Decrypt(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size(), utl::BlowFish::ECB);
-    // The padding blanks are white space after the object.
-    FromJson(bytes);
+    ReadCipherBytes(*this, bytes);
+}
+
+void FixtureClass::FromEncryptedHex(std::string& text)
+{
+    if (!DecodeHex(text.c_str(), text))
+        throw 0;
+    ReadCipherBytes(*this, text);
 }
 
 void FixtureClass::SetCipherKey(FixtureCipherKey const& key)

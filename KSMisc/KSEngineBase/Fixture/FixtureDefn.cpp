@@ -123,16 +123,16 @@ void FixtureDefn::ToJson(jsonxx::Object& json) const
     for (auto const& entry : mAttributeValueLists) {
         jsonxx::Object list;
         entry.second.GetRep()->ToJson(list);
-        lists << list;
+        lists << std::move(list);
     }
     jsonxx::Array modes;
     for (unsigned int i = 0; i < GetModeCount(); ++i) {
         jsonxx::Object mode;
         mModes[i]->ToJson(mode);
-        modes << mode;
+        modes << std::move(mode);
     }
-    json.import(kAttributesKey, lists);
-    json.import(kModes1Key, modes);
+    json.import(kAttributesKey, std::move(lists));
+    json.import(kModes1Key, std::move(modes));
 }
 
 void FixtureDefn::AddModeOfSet(FixtureAttributes* attributes)

@@ -54,10 +54,10 @@ void FixtureMacro::ToJson(jsonxx::Object& json) const
     for (AttributeState const& state : mStates) {
         jsonxx::Object object;
         state.ToJson(object);
-        states << object;
+        states << std::move(object);
     }
     json.import(kNameKey, ToUtf8(mName));
-    json.import(kAttrStatesKey, states);
+    json.import(kAttrStatesKey, std::move(states));
 }
 
 FixtureMacro const* FixtureMacros::Find(CAF::String const& name) const

@@ -137,18 +137,18 @@ void FixtureModeDefn::ToJson(jsonxx::Object& json) const
     for (unsigned int i = 0; i < GetCellCount(); ++i) {
         jsonxx::Object cell;
         mCells[i]->ToJson(cell);
-        cells << cell;
+        cells << std::move(cell);
     }
     jsonxx::Array macros;
     for (auto const& entry : mMacros) {
         jsonxx::Object macro;
         entry.second.ToJson(macro);
-        macros << macro;
+        macros << std::move(macro);
     }
     json.import(kNameKey, ToUtf8(mName));
     json.import(kDmxChannelsKey, mNumChannels);
-    json.import(kCompartmentsKey, cells);
-    json.import(kFixtureMacrosKey, macros);
+    json.import(kCompartmentsKey, std::move(cells));
+    json.import(kFixtureMacrosKey, std::move(macros));
 }
 
 // ---- building

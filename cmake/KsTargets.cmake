@@ -71,6 +71,24 @@ function(ks_add_executable name)
   ks_link(${name} ${ARG_DEPENDS})
 endfunction()
 
+# Adds a test program to the target "threaded_tests" when a case of its sources has
+# "Thread" in its name: the ThreadSanitizer pass builds and runs only those.
+function(ks_mark_threaded_test name)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE)
+    if(path MATCHES "\\.cpp$" AND EXISTS ${path})
+      file(STRINGS ${path} cases REGEX "TEST[A-Z_]*\\([^)]*Thread")
+      if(cases)
+        if(NOT TARGET threaded_tests)
+          add_custom_target(threaded_tests)
+        endif()
+        add_dependencies(threaded_tests ${name})
+        return()
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
 # ks_add_test(name SOURCES ... DEPENDS ...): one GoogleTest program, its cases found by CTest.
 # A program whose sources include a TestMain.cpp (to add a global test environment)
 # brings its own main; the others get GoogleTest's.
@@ -81,7 +99,9 @@ function(ks_add_test name)
   if(NOT ARG_SOURCES MATCHES "(^|;|/)TestMain.cpp(;|$)")
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  ks_mark_threaded_test(${name} ${ARG_SOURCES})
+  # Listing a sanitizer build's cases can take long on a loaded machine.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 

@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# Runs the threaded tests under ThreadSanitizer, then builds every test with
-# AddressSanitizer and UndefinedBehaviorSanitizer (with the float-to-integer
-# overflow check, which GCC leaves out of "undefined") and runs them all.
-# With arguments (ctest options such as -R Blob) only the second run happens.
+# Builds and runs every test, in three build trees:
+#  1. build/release-all: every target (program, tests, benchmarks, tools, fuzz seed
+#     replays) optimised as the program ships, so a fault only that
+#     configuration shows (a template the optimiser leaves undefined) fails here;
+#  2. build/tsan: the programs with threaded cases, run under ThreadSanitizer;
+#  3. build/test: every test with AddressSanitizer and UndefinedBehaviorSanitizer
+#     (with the float-to-integer overflow check, which GCC leaves out of
+#     "undefined").
+# With arguments (ctest options such as -R Blob) only the third run happens.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
+source "$root/scripts/build-flags.sh"
 if [[ $# -eq 0 ]]; then
+  release="$root/build/release-all"
+  cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKS_BUILD_TESTS=ON -DKS_BUILD_BENCH=ON -DKS_SANITIZE=
+  cmake --build "$release"
   "$root/scripts/tsan-tests.sh"
 fi
 build="$root/build/test"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKS_SANITIZE=address,undefined,float-cast-overflow
+cmake -S "$root" -B "$build" -G Ninja -DKS_SANITIZE=address,undefined,float-cast-overflow \
+  "${ks_sanitizer_build[@]}"
 cmake --build "$build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt"

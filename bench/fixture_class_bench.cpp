@@ -5,6 +5,7 @@
 // is the hexadecimal decoding and the class's own set-up), and the .ksfix round
 // trip and the integrity check of a 5,000-attribute definition.
 #include "FrameworkBenchMain.h"
+#include "ReferenceDecode.h"
 
 #include "CAF/CAFCore/CafCore.h"
 #include "KSEngineBase/Fixture/FixtureCipherKey.h"
@@ -15,8 +16,6 @@
 #include "util/BlowFish.h"
 #include "util/COMPtr.h"
 
-#include <nettle/base16.h>
-#include <nettle/blowfish.h>
 #include <rapidjson/document.h>
 
 #include <benchmark/benchmark.h>
@@ -173,23 +172,13 @@ void BM_DecodeOurs(benchmark::State& state)
 
 void BM_DecodeRapidJson(benchmark::State& state)
 {
-    blowfish_ctx cipher;
-    blowfish_set_key(&cipher, lxe::kDefaultFixtureCipherKey.size(), lxe::kDefaultFixtureCipherKey.data());
-    std::vector<std::uint8_t> bytes;
+    ks::bench::ReferenceDecoder decoder;
     StoredTexts();
     for (auto _ : state) {
         for (std::string const& text : StoredTexts()) {
-            base16_decode_ctx hex;
-            base16_decode_init(&hex);
-            bytes.resize(BASE16_DECODE_LENGTH(text.size()));
-            std::size_t length = bytes.size();
-            if (!base16_decode_update(&hex, &length, bytes.data(), text.size(), text.data())
-                || !base16_decode_final(&hex))
-                state.SkipWithError("not hexadecimal");
-            blowfish_decrypt(&cipher, length, bytes.data(), bytes.data());
             rapidjson::Document document;
-            if (document.Parse(reinterpret_cast<char const*>(bytes.data()), length).HasParseError())
-                state.SkipWithError("parse failed");
+            if (!decoder.Decode(text, document))
+                state.SkipWithError("decoding failed");
             benchmark::DoNotOptimize(document);
         }
     }

@@ -248,7 +248,9 @@ void BM_StoreOurs(benchmark::State& state)
     }
 }
 
-void BM_StoreRaw(benchmark::State& state)
+// One transaction per fixture, like ours, or all 1,000 in one, as a bulk
+// import would be written.
+void StoreRaw(benchmark::State& state, bool oneTransaction)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -257,30 +259,25 @@ void BM_StoreRaw(benchmark::State& state)
         state.ResumeTiming();
         {
             RawStatements statements(db);
+            if (oneTransaction)
+                sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
             for (lxe::FixtureRecParams const& row : StoredRows())
-                RawStore(db, statements, row);
+                oneTransaction ? RawInsert(db, statements, row) : RawStore(db, statements, row);
+            if (oneTransaction)
+                sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
         }
         sqlite3_close(db);
     }
 }
 
-// All 1,000 in one transaction, as a bulk import would be written.
+void BM_StoreRaw(benchmark::State& state)
+{
+    StoreRaw(state, false);
+}
+
 void BM_StoreRawOneTransaction(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir dir;
-        sqlite3* db = OpenRaw(NewCache(dir));
-        state.ResumeTiming();
-        {
-            RawStatements statements(db);
-            sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-            for (lxe::FixtureRecParams const& row : StoredRows())
-                RawInsert(db, statements, row);
-            sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-        }
-        sqlite3_close(db);
-    }
+    StoreRaw(state, true);
 }
 
 // ---- reading: 8,000 stored modes

@@ -11,17 +11,15 @@
 //   store's own index.
 #include "RatioMain.h"
 #include "RealisticFixture.h"
+#include "ReferenceDecode.h"
 
 #include "CAF/CAFCore/CafCore.h"
-#include "KSEngineBase/Fixture/FixtureCipherKey.h"
 #include "KSFixtureLib/CompositeFixtureStore.h"
 #include "KSFixtureLib/MemBasedFixtureStore.h"
 #include "KSFixtureLib/WorkspaceFile.h"
 #include "MacWin/my_windows.h"
 #include "util/COMPtr.h"
 
-#include <nettle/base16.h>
-#include <nettle/blowfish.h>
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -125,24 +123,14 @@ void BM_ReadOurs(benchmark::State& state)
 void BM_ReadRapidJson(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
-    blowfish_ctx cipher;
-    blowfish_set_key(&cipher, lxe::kDefaultFixtureCipherKey.size(), lxe::kDefaultFixtureCipherKey.data());
-    std::vector<std::uint8_t> bytes;
+    ks::bench::ReferenceDecoder decoder;
     StoredTexts();
     for (auto _ : state) {
         for (int i = 0; i < count; ++i) {
             std::string const& text = StoredTexts()[static_cast<std::size_t>(i % kDistinct)];
-            base16_decode_ctx hex;
-            base16_decode_init(&hex);
-            bytes.resize(BASE16_DECODE_LENGTH(text.size()));
-            std::size_t length = bytes.size();
-            if (!base16_decode_update(&hex, &length, bytes.data(), text.size(), text.data())
-                || !base16_decode_final(&hex))
-                state.SkipWithError("not hexadecimal");
-            blowfish_decrypt(&cipher, length, bytes.data(), bytes.data());
             rapidjson::Document document;
-            if (document.Parse(reinterpret_cast<char const*>(bytes.data()), length).HasParseError())
-                state.SkipWithError("parse failed");
+            if (!decoder.Decode(text, document))
+                state.SkipWithError("decoding failed");
             benchmark::DoNotOptimize(document);
         }
     }

@@ -31,19 +31,9 @@
 namespace {
 
 using shell_test::ModalScript;
+using shell_test::Action;
+using shell_test::LogText;
 using shell_test::WaitFor;
-
-QAction* Action(QWidget& window, const char* name)
-{
-    auto* action = window.findChild<QAction*>(QString::fromLatin1(name));
-    EXPECT_NE(action, nullptr) << name;
-    return action;
-}
-
-QString LogText(AppMainWindow& window)
-{
-    return window.GetOutputWindow()->findChild<QTextEdit*>()->toPlainText();
-}
 
 COMPtr<lxe::FixtureClass> CheckedClass(const char* name = "Spot")
 {

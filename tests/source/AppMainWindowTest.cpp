@@ -30,18 +30,8 @@
 namespace {
 
 using shell_test::ModalScript;
-
-QAction* Action(QWidget& window, const char* name)
-{
-    auto* action = window.findChild<QAction*>(QString::fromLatin1(name));
-    EXPECT_NE(action, nullptr) << name;
-    return action;
-}
-
-QString LogText(AppMainWindow& window)
-{
-    return window.GetOutputWindow()->findChild<QTextEdit*>()->toPlainText();
-}
+using shell_test::Action;
+using shell_test::LogText;
 
 // A fixture of "Acme" that passes the integrity check.
 COMPtr<lxe::FixtureClass> CheckedClass(const char* name = "Spot")

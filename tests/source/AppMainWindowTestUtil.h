@@ -11,16 +11,19 @@
 #include "Support/HttpsTestServer.h"
 #include "Support/TestPki.h"
 #include "source/AppMainWindow.h"
+#include "source/OutputWindow.h"
 #include "tests/KSFixtureLib/LocalDBTestUtil.h"
 #include "utils/Cloud.h"
 #include "utils/Settings.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -34,6 +37,19 @@
 #include <mutex>
 
 namespace shell_test {
+
+inline QAction* Action(QWidget& window, const char* name)
+{
+    auto* action = window.findChild<QAction*>(QString::fromLatin1(name));
+    EXPECT_NE(action, nullptr) << name;
+    return action;
+}
+
+// Everything the Status Output shows.
+inline QString LogText(AppMainWindow& window)
+{
+    return window.GetOutputWindow()->findChild<QTextEdit*>()->toPlainText();
+}
 
 inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
 {

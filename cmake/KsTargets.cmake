@@ -71,38 +71,97 @@ function(ks_add_executable name)
   ks_link(${name} ${ARG_DEPENDS})
 endfunction()
 
-# Adds a test program to the target "threaded_tests" when a case of its sources has
-# "Thread" in its name: the ThreadSanitizer pass builds and runs only those.
-function(ks_mark_threaded_test name)
+# Test-case lines of a source: TEST, TEST_F, TEST_P, TYPED_TEST and TYPED_TEST_P.
+set(KS_TEST_CASE_REGEX "^[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\([ \t]*[A-Za-z_0-9]+")
+
+# Splits a test program's sources: those with a case whose name has "Thread" in
+# it, and those without any case (helpers, a TestMain.cpp), which every program needs.
+function(ks_test_sources threaded support)
+  set(with_thread)
+  set(without_case)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE)
+    if(NOT path MATCHES "\\.cpp$" OR NOT EXISTS ${path})
+      list(APPEND without_case ${source})
+      continue()
+    endif()
+    file(STRINGS ${path} cases REGEX "${KS_TEST_CASE_REGEX}")
+    file(STRINGS ${path} thread_cases REGEX "TEST[A-Z_]*\\([^)]*Thread")
+    if(thread_cases)
+      list(APPEND with_thread ${source})
+    elseif(NOT cases)
+      list(APPEND without_case ${source})
+    endif()
+  endforeach()
+  set(${threaded} ${with_thread} PARENT_SCOPE)
+  set(${support} ${without_case} PARENT_SCOPE)
+endfunction()
+
+# The test suites named in the given sources, each once.
+function(ks_test_suites out)
+  set(suites)
   foreach(source IN LISTS ARGN)
     get_filename_component(path ${source} ABSOLUTE)
     if(path MATCHES "\\.cpp$" AND EXISTS ${path})
-      file(STRINGS ${path} cases REGEX "TEST[A-Z_]*\\([^)]*Thread")
-      if(cases)
-        if(NOT TARGET threaded_tests)
-          add_custom_target(threaded_tests)
-        endif()
-        add_dependencies(threaded_tests ${name})
-        return()
-      endif()
+      file(STRINGS ${path} lines REGEX "${KS_TEST_CASE_REGEX}")
+      foreach(line IN LISTS lines)
+        string(REGEX MATCH "${KS_TEST_CASE_REGEX}" head "${line}")
+        string(REGEX REPLACE ".*[( \t]([A-Za-z_0-9]+)$" "\\1" suite "${head}")
+        list(APPEND suites ${suite})
+      endforeach()
     endif()
   endforeach()
+  list(REMOVE_DUPLICATES suites)
+  set(${out} ${suites} PARENT_SCOPE)
 endfunction()
 
-# ks_add_test(name SOURCES ... DEPENDS ...): one GoogleTest program, its cases found by CTest.
+# One CTest test per suite, "<program>/<suite>", so a suite's cases share one
+# process start (a sanitizer build of a large program takes most of a second to
+# start), and "<program>/others" for any case the source scan did not name.
+function(ks_register_suites name)
+  ks_test_suites(suites ${ARGN})
+  set(everything)
+  foreach(suite IN LISTS suites)
+    # Plain, value-parameterised (Prefix/Suite.Case/N) and typed (Suite/N.Case) names.
+    set(patterns "${suite}.*:*/${suite}.*:${suite}/*:*/${suite}/*")
+    add_test(NAME ${name}/${suite} COMMAND ${name} --gtest_filter=${patterns})
+    list(APPEND everything ${patterns})
+  endforeach()
+  list(JOIN everything ":" everything)
+  add_test(NAME ${name}/others COMMAND ${name} --gtest_filter=-${everything})
+  set(tests ${suites})
+  list(TRANSFORM tests PREPEND ${name}/)
+  set_tests_properties(${tests} ${name}/others PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# ks_add_test(name SOURCES ... DEPENDS ...): one GoogleTest program.
 # A program whose sources include a TestMain.cpp (to add a global test environment)
 # brings its own main; the others get GoogleTest's.
+# With KS_TESTS_THREADED_ONLY (the ThreadSanitizer pass) a program that has cases
+# named *Thread* is built from just the sources holding them, joins the target
+# "threaded_tests", and is one CTest test "<program>.Thread" running those cases.
 function(ks_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  ks_test_sources(threaded support ${ARG_SOURCES})
+  set(sources ${ARG_SOURCES})
+  if(KS_TESTS_THREADED_ONLY AND threaded)
+    set(sources ${threaded} ${support})
+  endif()
+  add_executable(${name} ${sources})
   ks_link(${name} ${ARG_DEPENDS} GTest::gtest GTest::gmock)
-  if(NOT ARG_SOURCES MATCHES "(^|;|/)TestMain.cpp(;|$)")
+  if(NOT sources MATCHES "(^|;|/)TestMain.cpp(;|$)")
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
-  ks_mark_threaded_test(${name} ${ARG_SOURCES})
-  # Listing a sanitizer build's cases can take long on a loaded machine.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(NOT KS_TESTS_THREADED_ONLY)
+    ks_register_suites(${name} ${sources})
+  elseif(threaded)
+    if(NOT TARGET threaded_tests)
+      add_custom_target(threaded_tests)
+    endif()
+    add_dependencies(threaded_tests ${name})
+    add_test(NAME ${name}.Thread COMMAND ${name} --gtest_filter=*Thread*)
+    set_tests_properties(${name}.Thread PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
 endfunction()
 
 # ks_add_benchmark(name SOURCES ... DEPENDS ...)

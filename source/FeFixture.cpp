@@ -38,9 +38,9 @@ lxe::FixtureClass* Fixture::ToFixtureClass() const
             modeDefn->AddMacro(named.second);
         defn.Add(modeDefn);
     }
-    // Stored under its name: of two wheels with one name the later stays.
+    // Wheels of one name are all kept; the check reports them.
     for (AttributeValuesList const& wheel : mWheels)
-        defn.Add(wheel.ToAttributeValuesList());
+        defn.Append(wheel.ToAttributeValuesList());
     const lxe::FixtureFlags flags = IntegrityCheck() ? 0 : lxe::kFixtureFlagIntegrityFailed;
     return new lxe::FixtureClass(mGuid, mGuidHistory, flags, mOwner, mName, mManufacturer, defn);
 }

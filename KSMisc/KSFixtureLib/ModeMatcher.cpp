@@ -65,9 +65,8 @@ std::vector<AttributeValuesList const*> GetCellWheelsByAttribute(
 {
     std::vector<AttributeValuesList const*> wheels;
     for (FixtureAttribute const* attribute : attributes) {
-        const auto found = lists.find(attribute->GetValuesRef());
-        wheels.push_back(attribute->GetValuesRef().Len() == 0 || found == lists.end() ? nullptr
-                                                                                      : &found->second);
+        CAF::String const& reference = attribute->GetValuesRef();
+        wheels.push_back(reference.Len() == 0 ? nullptr : FixtureDefn::FindList(lists, reference));
     }
     return wheels;
 }

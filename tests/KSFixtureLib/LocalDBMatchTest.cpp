@@ -99,6 +99,26 @@ TEST_F(LocalDBMatchTest, RangesMustSitOnTheirOwnAttribute)
     EXPECT_EQ(Match(defn(lists)), "7: 5/0;");
 }
 
+// A fixture may hold two lists of one name: the stored wheel rows and the
+// search both take the later one, as a lookup by name does.
+TEST_F(LocalDBMatchTest, OfListsOfOneNameTheLaterIsStoredAndSought)
+{
+    const RangeDesc open = {0, 9, "Open", std::nullopt};
+    const RangeDesc star = {10, 19, "Star", std::nullopt};
+    auto defn = [](RangeDesc const& range) {
+        return MakeDefn({{"A", 4, {{{8, 1, 0, 0, "Gobo", 0, 255, "Gobos"}}}}}, {{"Gobos", {range}}});
+    };
+    lxe::FixtureDefn held = defn(open);
+    lxe::AttributeValuesList later;
+    later.SetName(CAF::String("Gobos"));
+    later.Add(lxe::AttrValueRange(star.lo, star.hi, CAF::String(star.name)));
+    held.Append(later);
+    Store(5, held);
+    EXPECT_EQ(Match(defn(star)), "7: 5/0;");
+    EXPECT_EQ(Match(defn(open)), "");
+    EXPECT_EQ(Match(held), "7: 5/0;");
+}
+
 TEST_F(LocalDBMatchTest, ManyModesEachMatchTheirOwnTwin)
 {
     std::vector<ModeDesc> modes;

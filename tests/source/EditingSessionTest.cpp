@@ -18,6 +18,7 @@
 #include <QColorDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QTableView>
@@ -201,6 +202,49 @@ TEST_F(EditingSessionTest, AFixtureBuiltThroughThePanelsSurvivesARestart)
     Close();
     Open();
     EXPECT_EQ(Snapshot(Fixtures()), before);
+}
+
+// A file of another program with two wheels of one name opens with both,
+// takes an edit of the second and keeps both through a save and a restart.
+TEST_F(EditingSessionTest, TwoWheelsOfOneNameFromAFileSurviveARestart)
+{
+    const QString path = DataPath(QStringLiteral("gobos.json"));
+    ASSERT_TRUE(fe_test::WriteTwoWheelsOfOneName(path, &lxe::FixtureClass::WriteJSON));
+    Open();
+    shell_test::ModalScript script;
+    script.Then([&](QWidget& widget) {
+        auto& dialog = static_cast<QFileDialog&>(widget);
+        dialog.selectFile(path);
+        static_cast<QDialog&>(dialog).accept();
+    });
+    shell_test::Action(*mWindow, "mActionOpen")->trigger();
+    ASSERT_TRUE(script.Done());
+    Reactivate();
+    ASSERT_EQ(Fixtures().size(), 1u);
+    const auto wheelNodes = [this] {
+        QStringList texts;
+        AttrValuesNode const* wheels = Fixtures().front()->GetWheelsNode();
+        for (int row = 0; wheels != nullptr && row < wheels->rowCount(); ++row)
+            texts << wheels->child(row)->text();
+        return texts;
+    };
+    EXPECT_EQ(wheelNodes(), (QStringList{"Gobos", "Gobos"}));
+    EXPECT_EQ(fe_test::WheelSlots(Fixtures().front()->GetEditFixture()), fe_test::kTwoGoboWheels);
+
+    Tree().expandAll();
+    ClickTree(Fixtures().front()->GetWheelsNode()->child(1));
+    ASSERT_NE(Shown<WheelWidget>(), nullptr);
+    EditTable("tableView", 0, ColourWheelModel::kName, QStringLiteral("Rings"));
+    const fe_test::WheelSlotNames edited = {{"Gobos", {"Open", "Star"}}, {"Gobos", {"Rings"}}};
+    EXPECT_EQ(fe_test::WheelSlots(Fixtures().front()->GetEditFixture()), edited);
+
+    SaveWorkspaceByKey();
+    EXPECT_EQ(SavedDiffers(), "");
+    Close();
+    Open();
+    ASSERT_EQ(Fixtures().size(), 1u);
+    EXPECT_EQ(wheelNodes(), (QStringList{"Gobos", "Gobos"}));
+    EXPECT_EQ(fe_test::WheelSlots(Fixtures().front()->GetEditFixture()), edited);
 }
 
 // One user action on the window; false when it did not apply.

@@ -3,7 +3,10 @@
 
 #include "FeTestUtil.h"
 
+#include "KSFixtureLib/CefFixtureReader.h"
+
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -182,7 +185,7 @@ TEST(FeDocument, AWheelReferenceStoresNoOwnRanges)
 }
 
 // Only a file of another program holds two such wheels; the check fails them.
-TEST(FeDocument, OfTwoWheelsWithOneNameTheLaterIsStoredAndTheClassIsFlagged)
+TEST(FeDocument, OfTwoWheelsWithOneNameBothAreStoredAndTheClassIsFlagged)
 {
     Fe::Fixture fixture("ann@example.com");
     Fe::AttributeValuesList first;
@@ -194,11 +197,64 @@ TEST(FeDocument, OfTwoWheelsWithOneNameTheLaterIsStoredAndTheClassIsFlagged)
     fixture.Add(second);
 
     const COMPtr<lxe::FixtureClass> stored = Adopt(fixture.ToFixtureClass());
-    ASSERT_EQ(stored->mDefn.GetAttributeValueLists().size(), 1u);
+    lxe::FixtureDefn::ValueLists const& lists = stored->mDefn.GetAttributeValueLists();
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(Utf8(lists.begin()->second.GetAt(0).GetDescription()), "First");
+    EXPECT_EQ(Utf8(std::next(lists.begin())->second.GetAt(0).GetDescription()), "Second");
     lxe::AttributeValuesList const* gobos = stored->mDefn.LookupAttributeValues(CAF::String("Gobos"));
     ASSERT_NE(gobos, nullptr);
     EXPECT_EQ(Utf8(gobos->GetAt(0).GetDescription()), "Second");
     EXPECT_EQ(stored->mFlags, lxe::kFixtureFlagIntegrityFailed);
+}
+
+namespace {
+
+lxe::FixtureClass* ReadJsonFile(QString const& path)
+{
+    return lxe::JsonFixtureReader::LoadFixture(path);
+}
+
+lxe::FixtureClass* ReadKsfixFile(QString const& path)
+{
+    return lxe::FixtureClass::ReadKSFIX(lxe::FromQString(path));
+}
+
+} // namespace
+
+TEST(FeDocument, AFileWithTwoWheelsOfOneNameKeepsBothThroughLoadAndSave)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        ClassWriter write;
+        lxe::FixtureClass* (*read)(QString const&);
+    };
+    const Case kCases[] = {
+        {"JSON", "held.json", &lxe::FixtureClass::WriteJSON, &ReadJsonFile},
+        {"binary", "held.ksfix", &lxe::FixtureClass::WriteKSFIX, &ReadKsfixFile},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString held = folder.filePath(QString::fromLatin1(c.file));
+        const QString saved = folder.filePath(QStringLiteral("saved-") + QString::fromLatin1(c.file));
+        ASSERT_TRUE(WriteTwoWheelsOfOneName(held, c.write));
+
+        const COMPtr<lxe::FixtureClass> loaded = Adopt(c.read(held));
+        ASSERT_TRUE(loaded.IsValid());
+        const Fe::Fixture fixture(*loaded);
+        EXPECT_EQ(WheelSlots(fixture), kTwoGoboWheels);
+        // The reference goes on naming the later wheel, as it did when only that one was kept.
+        ASSERT_EQ(fixture.GetMode(0)->GetCell(0)->mAttributes[0].mValues.mRanges.size(), 1u);
+        EXPECT_NE(Report(fixture).find("Fixture has more than one wheel named Gobos\r\n"), std::string::npos);
+        EXPECT_FALSE(fixture.IntegrityCheck());
+
+        ASSERT_TRUE(((*Adopt(fixture.ToFixtureClass())).*c.write)(lxe::FromQString(saved)));
+        const COMPtr<lxe::FixtureClass> reread = Adopt(c.read(saved));
+        ASSERT_TRUE(reread.IsValid());
+        EXPECT_TRUE(reread->mDefn == loaded->mDefn);
+        EXPECT_EQ(WheelSlots(Fe::Fixture(*reread)), kTwoGoboWheels);
+    }
 }
 
 struct RenameCase {

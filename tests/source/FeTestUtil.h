@@ -4,8 +4,13 @@
 // model's own API, so that every channel, range and reference is exact.
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/QtText.h"
 #include "source/FixtureEditorDataStructures.h"
 #include "util/COMPtr.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
 
 #include <memory>
 #include <sstream>
@@ -135,6 +140,56 @@ inline Fe::Cell* CellOf(std::vector<Fe::Attribute> const& attributes, char const
     for (Fe::Attribute const& attribute : attributes)
         cell->mAttributes.push_back(attribute);
     return cell;
+}
+
+using WheelSlotNames = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+// Each wheel's name and slot names, in document order.
+inline WheelSlotNames WheelSlots(Fe::Fixture const& fixture)
+{
+    WheelSlotNames wheels;
+    for (int w = 0; w < fixture.GetAttributeValueListCount(); ++w) {
+        Fe::AttributeValuesList const& wheel = fixture.mWheels[std::size_t(w)];
+        std::vector<std::string> names;
+        for (lxe::AttrValueRange const& range : wheel.mRanges)
+            names.push_back(Utf8(range.GetDescription()));
+        wheels.emplace_back(Utf8(wheel.mName), names);
+    }
+    return wheels;
+}
+
+// The wheels of the file that WriteTwoWheelsOfOneName writes.
+inline WheelSlotNames const kTwoGoboWheels = {{"Gobos", {"Open", "Star"}}, {"Gobos", {"Dots"}}};
+
+using ClassWriter = bool (lxe::FixtureClass::*)(CAF::String const&) const;
+
+// A fixture file as another program could write it: this program's writer
+// writes the wheels "Gobos" and "Gobot" and a gobo attribute naming "Gobos",
+// then "Gobot" becomes "Gobos" in the bytes. False when that could not be done.
+inline bool WriteTwoWheelsOfOneName(QString const& path, ClassWriter write)
+{
+    lxe::FixtureDefn defn;
+    defn.Add(MakeList(
+        "Gobos",
+        {lxe::AttrValueRange(0, 9, CAF::String("Open")), lxe::AttrValueRange(10, 19, CAF::String("Star"))}));
+    defn.Add(MakeList("Gobot", {lxe::AttrValueRange(0, 127, CAF::String("Dots"))}));
+    auto* mode = new lxe::FixtureModeDefn(CAF::String("Basic"), 0);
+    AddCell(defn, *mode, "Beam", {MakeAttribute(8, 1, 0, 0, "Gobo", "Gobos")});
+    defn.Add(mode);
+    if (!((*MakeClass(defn)).*write)(lxe::FromQString(path)))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    file.close();
+    // The name as UTF-8 text (JSON) and as little-endian UTF-16 units (the binary stream).
+    const QByteArray utf8("Gobot");
+    const QByteArray utf16("G\0o\0b\0o\0t\0", 10);
+    if (bytes.count(utf8) + bytes.count(utf16) != 1)
+        return false;
+    bytes.replace(utf8, "Gobos").replace(utf16, QByteArray("G\0o\0b\0o\0s\0", 10));
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 } // namespace fe_test

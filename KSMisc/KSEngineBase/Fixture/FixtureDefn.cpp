@@ -22,6 +22,17 @@ constexpr char kModesKey[] = "Modes";
 constexpr char kModes1Key[] = "Modes1";
 constexpr char kModeNamePrefix[] = "Mode: ";
 
+// The list appended last under the name, or null.
+template <class Lists>
+auto LastOfName(Lists& lists, CAF::String const& name) -> decltype(&lists.begin()->second)
+{
+    const auto after = lists.upper_bound(name);
+    if (after == lists.begin())
+        return nullptr;
+    const auto last = std::prev(after);
+    return last->first == name ? &last->second : nullptr;
+}
+
 } // namespace
 
 FixtureDefn::FixtureDefn() : mModes(0, 0, kModesGrowthStep, true, true)
@@ -85,7 +96,7 @@ void FixtureDefn::ReadValueLists(CAF::InStream& in)
         auto* body = new AttributeValuesRep();
         const AttributeValuesList list(body);
         body->Read(in);
-        Add(list);
+        Append(list);
     }
 }
 
@@ -105,7 +116,7 @@ void FixtureDefn::FromJson(jsonxx::Object const& json)
     const jsonxx::cjj::Object checked(json);
     const jsonxx::Array& lists = checked.ref<jsonxx::Array>(kAttributesKey);
     for (size_t i = 0; i < lists.size(); ++i)
-        Add(AttributeValuesList(new AttributeValuesRep(jsonxx::cjj::ObjectAt(lists, i))));
+        Append(AttributeValuesList(new AttributeValuesRep(jsonxx::cjj::ObjectAt(lists, i))));
     if (json.has<jsonxx::Array>(kModesKey)) {
         const jsonxx::Array& sets = json.get<jsonxx::Array>(kModesKey);
         for (size_t i = 0; i < sets.size(); ++i)
@@ -207,19 +218,29 @@ void FixtureDefn::RemoveMode(int mode)
 
 void FixtureDefn::Add(AttributeValuesList const& list)
 {
-    mAttributeValueLists[list.GetName()] = list;
+    mAttributeValueLists.erase(list.GetName());
+    Append(list);
+}
+
+// A multimap inserts after the lists of an equal name.
+void FixtureDefn::Append(AttributeValuesList const& list)
+{
+    mAttributeValueLists.emplace(list.GetName(), list);
+}
+
+AttributeValuesList const* FixtureDefn::FindList(ValueLists const& lists, CAF::String const& name)
+{
+    return LastOfName(lists, name);
 }
 
 AttributeValuesList const* FixtureDefn::LookupAttributeValues(CAF::String const& name) const
 {
-    const auto it = mAttributeValueLists.find(name);
-    return it == mAttributeValueLists.end() ? nullptr : &it->second;
+    return LastOfName(mAttributeValueLists, name);
 }
 
 AttributeValuesList* FixtureDefn::LookupAttributeValues(CAF::String const& name)
 {
-    const auto it = mAttributeValueLists.find(name);
-    return it == mAttributeValueLists.end() ? nullptr : &it->second;
+    return LastOfName(mAttributeValueLists, name);
 }
 
 std::vector<CAF::String> FixtureDefn::GetAttributeValueListNames() const

@@ -19,7 +19,9 @@ namespace lxe {
 
 class FixtureDefn {
 public:
-    using ValueLists = std::map<CAF::String, AttributeValuesList>;
+    // In name order; lists of one name in the order they were appended, so a
+    // file that holds two of one name keeps both.
+    using ValueLists = std::multimap<CAF::String, AttributeValuesList>;
 
     FixtureDefn();
     // Shares the list bodies, copies the modes and owns the copies.
@@ -55,10 +57,17 @@ public:
     void RemoveMode(int mode);
 
     // ---- value lists
-    // Stores the list under its name, sharing its body.
+    // Stores the list under its name, replacing every list of that name; the
+    // body is shared.
     void Add(AttributeValuesList const& list);
+    // Stores the list after those already held, also after lists of its name.
+    void Append(AttributeValuesList const& list);
+    // Of lists of one name the last appended answers: references resolve as
+    // they did when a later list replaced an earlier one on reading.
     AttributeValuesList const* LookupAttributeValues(CAF::String const& name) const;
     AttributeValuesList* LookupAttributeValues(CAF::String const& name);
+    // The same lookup over lists handed out by GetAttributeValueLists.
+    static AttributeValuesList const* FindList(ValueLists const& lists, CAF::String const& name);
     std::vector<CAF::String> GetAttributeValueListNames() const;
     // Empty for a position out of range.
     CAF::String GetAttributeValueListNameAt(int index) const;

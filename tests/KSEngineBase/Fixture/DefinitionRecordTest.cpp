@@ -248,8 +248,33 @@ TEST(DefinitionRecordTest, Version3HoldsAttributeSets)
     EXPECT_EQ(defn->GetMode(0)->GetNumChannels(), 5u);
     EXPECT_EQ(defn->GetMode(1)->GetNumChannels(), 10u);
     EXPECT_EQ(defn->GetAttributes(1, 0)->GetOwner(), defn.get());
-    ASSERT_EQ(defn->GetAttributeValueLists().size(), 1u);
+    EXPECT_EQ(defn->GetAttributeValueLists().size(), 2u);
     EXPECT_EQ(Utf8(defn->LookupAttributeValues(CAF::String("W"))->GetAt(0).GetDescription()), "second");
+}
+
+// Lists of one name are all kept, in record order after the lists named before them.
+TEST(DefinitionRecordTest, ListsOfOneNameAreKeptAndWrittenBack)
+{
+    const Bytes lists = Record()
+                            .U32(3)
+                            .Append(List(u"W", u"first"))
+                            .Append(List(u"A", u"only"))
+                            .Append(List(u"W", u"second"))
+                            .U32(0);
+    const auto defn = ReadDefinition(Record().U32(4).Append(lists));
+    std::vector<std::string> found;
+    for (auto const& named : defn->GetAttributeValueLists())
+        found.push_back(Utf8(named.first) + ":" + Utf8(named.second.GetAt(0).GetDescription()));
+    EXPECT_EQ(found, (std::vector<std::string>{"A:only", "W:first", "W:second"}));
+    EXPECT_EQ(Utf8(defn->LookupAttributeValues(CAF::String("W"))->GetAt(0).GetDescription()), "second");
+    EXPECT_EQ(Written(*defn),
+              Bytes(Record()
+                        .U32(4)
+                        .U32(3)
+                        .Append(List(u"A", u"only"))
+                        .Append(List(u"W", u"first"))
+                        .Append(List(u"W", u"second"))
+                        .U32(0)));
 }
 
 TEST(DefinitionRecordTest, Version2HoldsTheLegacyTable)

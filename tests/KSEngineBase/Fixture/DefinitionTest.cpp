@@ -126,6 +126,43 @@ TEST(DefinitionTest, ValueListsByName)
                     ->SharesBodyWith(*defn->LookupAttributeValues(CAF::String("Colours"))));
 }
 
+// A file may hold lists of one name: reading keeps them all, the later one
+// answers a lookup, and Add still replaces every one of its name.
+TEST(DefinitionTest, ListsOfOneNameAreAllKept)
+{
+    FixtureDefn defn;
+    defn.FromJson(Parse(R"({"Attributes": [
+        {"Name": "W", "Values": [{"DmxLo": 0, "DmxHi": 9, "Description": "first"}]},
+        {"Name": "A", "Values": []},
+        {"Name": "W", "Values": [{"DmxLo": 0, "DmxHi": 9, "Description": "second"}]}],
+        "Modes1": []})"));
+    EXPECT_EQ(defn.GetAttributeValueListNames(), (std::vector<CAF::String>{"A", "W", "W"}));
+    EXPECT_EQ(Utf8(defn.GetAttributeValueListNameAt(2)), "W");
+    EXPECT_EQ(Utf8(defn.LookupAttributeValues(CAF::String("W"))->GetAt(0).GetDescription()), "second");
+    EXPECT_EQ(Utf8(FixtureDefn::FindList(defn.GetAttributeValueLists(), CAF::String("W"))
+                       ->GetAt(0)
+                       .GetDescription()),
+              "second");
+    EXPECT_EQ(FixtureDefn::FindList(defn.GetAttributeValueLists(), CAF::String("B")), nullptr);
+
+    const std::string text = JsonText(defn);
+    FixtureDefn back;
+    back.FromJson(Parse(text));
+    EXPECT_EQ(back, defn);
+    EXPECT_EQ(JsonText(back), text);
+    EXPECT_EQ(Parse(text).get<jsonxx::Array>("Attributes").size(), 3u);
+    // Equality follows the order of lists of one name.
+    FixtureDefn reversed;
+    reversed.Append(*defn.LookupAttributeValues(CAF::String("A")));
+    reversed.Append(Wheel("W", "second"));
+    reversed.Append(Wheel("W", "first"));
+    EXPECT_NE(reversed, defn);
+
+    defn.Add(Wheel("W", "replaced"));
+    EXPECT_EQ(defn.GetAttributeValueListNames(), (std::vector<CAF::String>{"A", "W"}));
+    EXPECT_EQ(Utf8(defn.LookupAttributeValues(CAF::String("W"))->GetAt(0).GetDescription()), "replaced");
+}
+
 TEST(DefinitionTest, CopyIsIndependent)
 {
     const auto defn = Example();

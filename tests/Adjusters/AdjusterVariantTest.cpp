@@ -20,18 +20,18 @@ using ks::test::StringVariant;
 using ks::test::Units;
 using ks::test::VariantOf;
 
-constexpr unsigned int kId = 3;
+constexpr unsigned int kVariantId = 3;
 
 TEST(AdjusterVariant, ReadInTheFormOfTheDataType)
 {
-    ADJ::Double real(Adjuster::kLifeTimeNone, kId, kId);
+    ADJ::Double real(Adjuster::kLifeTimeNone, kVariantId, kVariantId);
     real.SetValue(-2.5, true);
-    ADJ::Int whole(Adjuster::kLifeTimeNone, kId, kId);
+    ADJ::Int whole(Adjuster::kLifeTimeNone, kVariantId, kVariantId);
     whole.Set(42, true);
-    ADJ::NInt oneBased(Adjuster::kLifeTimeNone, kId, kId);
+    ADJ::NInt oneBased(Adjuster::kLifeTimeNone, kVariantId, kVariantId);
     oneBased.Set(5, true);
-    ADJ::Bool flag(kId, true);
-    ADJ::StringAdjuster text(kId);
+    ADJ::Bool flag(kVariantId, true);
+    ADJ::StringAdjuster text(kVariantId);
     text.Set(CAF::String(u"Lyre \u00e0 gobo"), true);
 
     EXPECT_EQ(VariantOf(real).GetType(), unsigned(kDT_Double));
@@ -54,47 +54,47 @@ TEST(AdjusterVariant, WrittenFromEachForm)
     };
     const Case kCases[] = {
         {"double",
-         [] { return new ADJ::Double(Adjuster::kLifeTimeNone, kId, kId); },
+         [] { return new ADJ::Double(Adjuster::kLifeTimeNone, kVariantId, kVariantId); },
          DoubleVariant(7.25),
          [](Adjuster& a) { return a.Value() == 7.25; }},
         {"double without a value is 0",
-         [] { return new ADJ::Double(Adjuster::kLifeTimeNone, kId, kId); },
+         [] { return new ADJ::Double(Adjuster::kLifeTimeNone, kVariantId, kVariantId); },
          NoValue(kDT_Double),
          [](Adjuster& a) { return a.Value() == 0.0; }},
         {"double is clamped",
-         [] { return new ADJ::Double(Adjuster::kLifeTimeNone, kId, kId); },
+         [] { return new ADJ::Double(Adjuster::kLifeTimeNone, kVariantId, kVariantId); },
          DoubleVariant(1e9),
          [](Adjuster& a) { return a.Value() == 100000.0; }},
         {"int",
-         [] { return new ADJ::Int(Adjuster::kLifeTimeNone, kId, kId); },
+         [] { return new ADJ::Int(Adjuster::kLifeTimeNone, kVariantId, kVariantId); },
          IntVariant(17),
          [](Adjuster& a) { return a.Value() == 17.0; }},
         {"one-based 4 stores 5",
-         [] { return new ADJ::NInt(Adjuster::kLifeTimeNone, kId, kId); },
+         [] { return new ADJ::NInt(Adjuster::kLifeTimeNone, kVariantId, kVariantId); },
          IntVariant(4),
          [](Adjuster& a) { return a.Value() == 5.0; }},
         {"one-based without a value stores 1",
-         [] { return new ADJ::NInt(Adjuster::kLifeTimeNone, kId, kId); },
+         [] { return new ADJ::NInt(Adjuster::kLifeTimeNone, kVariantId, kVariantId); },
          NoValue(kDT_Int32),
          [](Adjuster& a) { return a.Value() == 1.0; }},
         {"one-based at the top",
-         [] { return new ADJ::NInt(Adjuster::kLifeTimeNone, kId, kId); },
+         [] { return new ADJ::NInt(Adjuster::kLifeTimeNone, kVariantId, kVariantId); },
          IntVariant(2147483647),
          [](Adjuster& a) { return a.Value() == 100.0; }},
         {"bool",
-         [] { return new ADJ::Bool(kId, false); },
+         [] { return new ADJ::Bool(kVariantId, false); },
          IntVariant(3),
          [](Adjuster& a) { return a.Value() == 1.0; }},
         {"text without a value is empty",
          [] {
-             auto* s = new ADJ::StringAdjuster(kId);
+             auto* s = new ADJ::StringAdjuster(kVariantId);
              s->Set("x", true);
              return s;
          },
          NoValue(kDT_IAutoADIStringPtr),
          [](Adjuster& a) { return a.Str().Len() == 0; }},
         {"text",
-         [] { return new ADJ::StringAdjuster(kId); },
+         [] { return new ADJ::StringAdjuster(kVariantId); },
          StringVariant(CAF::String(u"\u00c9toile")),
          [](Adjuster& a) { return Units(a.Str()) == u"\u00c9toile"; }},
     };
@@ -110,10 +110,10 @@ TEST(AdjusterVariant, WrittenFromEachForm)
 TEST(AdjusterVariant, TypeZeroOnlyClearsTheValueFlag)
 {
     ks::test::RecordingSite site;
-    ADJ::Double adj(Adjuster::kLifeTimeNone, kId, kId);
+    ADJ::Double adj(Adjuster::kLifeTimeNone, kVariantId, kVariantId);
     adj.SetValue(4, true);
     site.AddAdjuster(&adj);
-    const auto observer = Observe(&adj, {kId, Adjuster::kSetupEvent});
+    const auto observer = Observe(&adj, {kVariantId, Adjuster::kSetupEvent});
     adj.SetValue(CAF::Variant());
     EXPECT_FALSE(adj.HasValue());
     EXPECT_EQ(adj.Value(), 4.0);
@@ -121,14 +121,14 @@ TEST(AdjusterVariant, TypeZeroOnlyClearsTheValueFlag)
     adj.SetValue(5, true);
     EXPECT_TRUE(adj.HasValue());
     EXPECT_TRUE(site.mReports.size() == 1u);
-    EXPECT_EQ(observer->mHeard, (std::vector<std::uint32_t>{kId}));
+    EXPECT_EQ(observer->mHeard, (std::vector<std::uint32_t>{kVariantId}));
 }
 
 TEST(AdjusterVariant, InterfaceReplacesTheCallersValue)
 {
-    ADJ::StringAdjuster first(kId);
+    ADJ::StringAdjuster first(kVariantId);
     first.Set("first", true);
-    ADJ::StringAdjuster second(kId);
+    ADJ::StringAdjuster second(kVariantId);
     second.Set("second", true);
     CAF::Variant held;
     IAdjuster& face1 = first;
@@ -143,9 +143,9 @@ TEST(AdjusterVariant, InterfaceReplacesTheCallersValue)
 
 TEST(AdjusterVariant, WrongFormOrNoFormStops)
 {
-    ADJ::Int whole(Adjuster::kLifeTimeNone, kId, kId);
+    ADJ::Int whole(Adjuster::kLifeTimeNone, kVariantId, kVariantId);
     EXPECT_DEATH(whole.SetValue(DoubleVariant(1.5)), "kDT_Int32");
-    CompositeAdjuster composite(Adjuster::kLifeTimeNone, kId);
+    CompositeAdjuster composite(Adjuster::kLifeTimeNone, kVariantId);
     EXPECT_DEATH(VariantOf(composite), "mDataType != kNullMsgDataType");
     EXPECT_DEATH(composite.SetValue(IntVariant(1)), "mDataType != kNullMsgDataType");
     // Type 0 clears the flag even of a composite.

@@ -19,8 +19,8 @@ using ks::test::Take;
 using ks::test::Units;
 using Report = RecordingSite::Report;
 
-constexpr unsigned int kId = 5;
-constexpr unsigned int kMsg = 0x3000;
+constexpr unsigned int kChoiceId = 5;
+constexpr unsigned int kChoiceMsg = 0x3000;
 
 ICAFString* Face(const CAF::String& text)
 {
@@ -52,15 +52,15 @@ TEST(StringAdjuster, KeepsEveryCharacter)
         u"Caf\u00e9", u"\u65e5\u672c\u306e\u7167\u660e", u"Stra\u00dfe \U0001F4A1", u""};
     for (const std::u16string& want : kTexts) {
         const CAF::String text(want.c_str());
-        ADJ::StringAdjuster bySet(kId);
+        ADJ::StringAdjuster bySet(kChoiceId);
         bySet.Set(text, true);
         EXPECT_EQ(Units(bySet.Str()), want);
 
-        ADJ::StringAdjuster byInterface(kId);
+        ADJ::StringAdjuster byInterface(kChoiceId);
         static_cast<IAdjuster&>(byInterface).SetString(Face(text), 0);
         EXPECT_EQ(Units(TextOf(byInterface)), want);
 
-        ADJ::StringAdjuster byVariant(kId);
+        ADJ::StringAdjuster byVariant(kChoiceId);
         byVariant.SetValue(ks::test::VariantOf(bySet));
         EXPECT_EQ(Units(byVariant.Str()), want);
     }
@@ -68,7 +68,7 @@ TEST(StringAdjuster, KeepsEveryCharacter)
 
 TEST(StringAdjuster, EightBitTextIsWidenedByteByByte)
 {
-    ADJ::StringAdjuster adj(kId);
+    ADJ::StringAdjuster adj(kChoiceId);
     adj.Set("Caf\xE9", true);
     EXPECT_EQ(Units(adj.Str()), u"Caf\uFFE9");
     // The same word in UTF-16 differs in its last unit.
@@ -80,9 +80,9 @@ TEST(StringAdjuster, EightBitTextIsWidenedByteByByte)
 TEST(StringAdjuster, SettingTellsNoOne)
 {
     RecordingSite site;
-    ADJ::StringAdjuster adj(kId);
+    ADJ::StringAdjuster adj(kChoiceId);
     site.AddAdjuster(&adj);
-    const auto observer = Observe(&adj, {kId, Adjuster::kSetupEvent});
+    const auto observer = Observe(&adj, {kChoiceId, Adjuster::kSetupEvent});
     adj.Set("a", true);
     static_cast<IAdjuster&>(adj).SetString(Face(CAF::String("b")), 1);
     Perform(adj.CreateSetStringAction(Face(CAF::String("c")), 0));
@@ -94,7 +94,7 @@ TEST(StringAdjuster, SettingTellsNoOne)
 TEST(StringAdjuster, ActionUndoesTheText)
 {
     RecordingSite site;
-    ADJ::StringAdjuster adj(kId);
+    ADJ::StringAdjuster adj(kChoiceId);
     adj.mDescription = "Name";
     site.AddAdjuster(&adj);
     adj.Set(CAF::String(u"Sp\u00f6t"), true);
@@ -116,7 +116,7 @@ TEST(StringAdjuster, ActionUndoesTheText)
 
 TEST(StringAdjuster, ClearedValueFlagStaysCleared)
 {
-    ADJ::StringAdjuster adj(kId);
+    ADJ::StringAdjuster adj(kChoiceId);
     adj.Set("shown", true);
     adj.SetValue(CAF::Variant());
     EXPECT_FALSE(adj.HasValue());
@@ -126,7 +126,7 @@ TEST(StringAdjuster, ClearedValueFlagStaysCleared)
 
 TEST(StringAdjuster, HasNoNumber)
 {
-    ADJ::StringAdjuster adj(kId);
+    ADJ::StringAdjuster adj(kChoiceId);
     adj.Set("7", true);
     EXPECT_EQ(adj.Value(), 0.0);
     EXPECT_EQ(adj.GetTickCount(), 0);
@@ -150,16 +150,16 @@ struct Choices {
     }
     RecordingSite site;
     utl::RefCountPtr<ADJ::DiscreteData> data{new ADJ::DiscreteData};
-    ADJ::Discrete adj{Adjuster::kLifeTimeNone, *data, kId, kMsg, false};
+    ADJ::Discrete adj{Adjuster::kLifeTimeNone, *data, kChoiceId, kChoiceMsg, false};
 };
 
 TEST(DiscreteAdjuster, Selecting)
 {
     Choices c;
-    const auto observer = Observe(&c.adj, {kMsg});
+    const auto observer = Observe(&c.adj, {kChoiceMsg});
     EXPECT_EQ(c.adj.SetVal(7), S_OK);
     EXPECT_EQ(c.adj.GetSelIndex(), 2u);
-    EXPECT_EQ(observer->mHeard, (std::vector<std::uint32_t>{kMsg}));
+    EXPECT_EQ(observer->mHeard, (std::vector<std::uint32_t>{kChoiceMsg}));
     EXPECT_EQ(c.adj.SetString(Face(CAF::String("On")), 0), S_OK);
     EXPECT_EQ(c.adj.GetSelIndex(), 1u);
     EXPECT_EQ(c.adj.SetIndex(3), S_FALSE);
@@ -293,7 +293,7 @@ TEST(DiscreteAdjuster, ValueTextAndIndexActions)
     // Selecting the selected entry still makes an action.
     Perform(c.adj.CreateAction(1), true);
     EXPECT_EQ(c.adj.GetSelIndex(), 1u);
-    EXPECT_EQ(c.site.mReports.back(), (Report{kId, Adjuster::kNotifyCodeFalse}));
+    EXPECT_EQ(c.site.mReports.back(), (Report{kChoiceId, Adjuster::kNotifyCodeFalse}));
 }
 
 TEST(DiscreteAdjuster, SetByTextKeepsEveryCharacter)
@@ -301,7 +301,7 @@ TEST(DiscreteAdjuster, SetByTextKeepsEveryCharacter)
     utl::RefCountPtr<ADJ::DiscreteData> data(new ADJ::DiscreteData);
     data->AddItem(CAF::String(u"Rouge"), 1);
     data->AddItem(CAF::String(u"Bleu fonc\u00e9"), 2);
-    ADJ::Discrete adj(Adjuster::kLifeTimeNone, *data, kId, kMsg, false);
+    ADJ::Discrete adj(Adjuster::kLifeTimeNone, *data, kChoiceId, kChoiceMsg, false);
     adj.SetValue(ks::test::StringVariant(CAF::String(u"Bleu fonc\u00e9")));
     EXPECT_EQ(adj.GetSelIndex(), 1u);
     adj.Set("Rouge", true);

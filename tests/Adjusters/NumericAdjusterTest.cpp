@@ -18,8 +18,8 @@ using ks::test::RecordingSite;
 using ks::test::Units;
 using Report = RecordingSite::Report;
 
-constexpr unsigned int kId = 7;
-constexpr unsigned int kMsg = 0x2000;
+constexpr unsigned int kNumericId = 7;
+constexpr unsigned int kNumericMsg = 0x2000;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The fixture class's weight: grams from 100 to 100000 in steps of 100, read
@@ -35,7 +35,7 @@ void SetUpWeight(ADJ::Double& adj)
 
 TEST(DoubleAdjuster, Defaults)
 {
-    ADJ::Double adj(Adjuster::kLifeTimeNone, kId, kMsg);
+    ADJ::Double adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
     EXPECT_EQ(adj.Value(), 1.0);
     EXPECT_EQ(adj.GetMin(), -100000.0);
     EXPECT_EQ(adj.GetMax(), 100000.0);
@@ -49,7 +49,7 @@ TEST(DoubleAdjuster, Defaults)
 
 TEST(DoubleAdjuster, InitRestoresAllButTheUnits)
 {
-    ADJ::Double adj(Adjuster::kLifeTimeNone, kId, kMsg);
+    ADJ::Double adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
     SetUpWeight(adj);
     adj.SetValue(5000, true);
     adj.Init();
@@ -110,7 +110,7 @@ TEST(DoubleAdjuster, SettersClampAndSnap)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        ADJ::Double adj(Adjuster::kLifeTimeNone, kId, kMsg);
+        ADJ::Double adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
         c.setUp(adj);
         c.change(adj);
         EXPECT_NEAR(adj.Value(), c.want, 1e-9);
@@ -133,7 +133,7 @@ TEST(DoubleAdjuster, TextWithPrefixAndUnits)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        ADJ::Double adj(Adjuster::kLifeTimeNone, kId, kMsg);
+        ADJ::Double adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
         SetUpWeight(adj);
         adj.SetValue(c.value, true);
         EXPECT_EQ(Units(adj.Str()), c.want);
@@ -142,7 +142,7 @@ TEST(DoubleAdjuster, TextWithPrefixAndUnits)
 
 TEST(DoubleAdjuster, TextKeepsMicroSignAndUnits)
 {
-    ADJ::Double adj(Adjuster::kLifeTimeNone, kId, kMsg);
+    ADJ::Double adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
     adj.SetRange(0, 1, 0.000001);
     adj.mUsePrefix = true;
     adj.mUnits = CAF::String(u"\u00b0C");
@@ -154,12 +154,12 @@ TEST(DoubleAdjuster, TextKeepsMicroSignAndUnits)
     EXPECT_NEAR(adj.Value(), 0.0005, 1e-12);
 
     // The default range's far minimum leaves no rounding in the snapped value.
-    ADJ::Double fine(Adjuster::kLifeTimeNone, kId, kMsg);
+    ADJ::Double fine(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
     fine.mUsePrefix = true;
     fine.SetValue(0.435, true);
     EXPECT_EQ(Units(fine.Str()), u"435 m");
 
-    ADJ::Double angle(Adjuster::kLifeTimeNone, kId, kMsg);
+    ADJ::Double angle(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
     angle.SetRange(0, 90, 0.1);
     angle.mUnits = CAF::String(u"\u00b0");
     angle.SetValue(10, true);
@@ -169,27 +169,27 @@ TEST(DoubleAdjuster, TextKeepsMicroSignAndUnits)
 TEST(DoubleAdjuster, SetRangeReportsValueThenSetup)
 {
     RecordingSite site;
-    ADJ::Double adj(Adjuster::kLifeTimeNone, kId, kMsg);
+    ADJ::Double adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
     adj.SetValue(95.04, true);
     site.AddAdjuster(&adj);
-    const auto observer = Observe(&adj, {kMsg, Adjuster::kSetupEvent});
+    const auto observer = Observe(&adj, {kNumericMsg, Adjuster::kSetupEvent});
     adj.SetRange(0, 90, 0.1);
     EXPECT_EQ(adj.Value(), 90.0);
-    EXPECT_EQ(site.mReports, (std::vector<Report>{{kId, Adjuster::kNotifyCodeFalse}}));
-    EXPECT_EQ(observer->mHeard, (std::vector<std::uint32_t>{kMsg, Adjuster::kSetupEvent}));
+    EXPECT_EQ(site.mReports, (std::vector<Report>{{kNumericId, Adjuster::kNotifyCodeFalse}}));
+    EXPECT_EQ(observer->mHeard, (std::vector<std::uint32_t>{kNumericMsg, Adjuster::kSetupEvent}));
 }
 
 TEST(DoubleAdjuster, PrefixRangeSendsNothing)
 {
     RecordingSite site;
-    ADJ::Double adj(Adjuster::kLifeTimeNone, kId, kMsg);
+    ADJ::Double adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
     site.AddAdjuster(&adj);
-    const auto observer = Observe(&adj, {kMsg, Adjuster::kSetupEvent});
+    const auto observer = Observe(&adj, {kNumericMsg, Adjuster::kSetupEvent});
     adj.SetPrefixRange('m', 'M');
     adj.SetValue(2, true);
     EXPECT_EQ(adj.GetLowestPower(), -3);
     EXPECT_EQ(adj.GetHighestPower(), 6);
-    EXPECT_EQ(observer->mHeard, (std::vector<std::uint32_t>{kMsg}));
+    EXPECT_EQ(observer->mHeard, (std::vector<std::uint32_t>{kNumericMsg}));
 }
 
 TEST(DoubleAdjuster, CanIncAndDecLeaveATenthOfAStep)
@@ -201,7 +201,7 @@ TEST(DoubleAdjuster, CanIncAndDecLeaveATenthOfAStep)
     const Case kCases[] = {
         {5, true, true}, {9.96, false, true}, {9.9, true, true}, {0.04, true, false}, {0, true, false}};
     for (const Case& c : kCases) {
-        ADJ::Double adj(Adjuster::kLifeTimeNone, kId, kMsg);
+        ADJ::Double adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
         adj.SetRange(0, 10, 0.5);
         adj.PrivateSet(c.value, true);
         EXPECT_EQ(adj.CanInc(), c.canInc) << c.value;
@@ -227,13 +227,13 @@ TEST(DoubleAdjuster, TicksAndFractionOnAnyLimits)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        ADJ::Double adj(Adjuster::kLifeTimeNone, kId, kMsg);
+        ADJ::Double adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
         adj.SetRange(c.min, c.max, c.step);
         adj.PrivateSet(c.value, false);
         EXPECT_EQ(adj.GetTickCount(), c.ticks);
         EXPECT_DOUBLE_EQ(adj.GetAsFraction(), c.fraction);
     }
-    ADJ::Double adj(Adjuster::kLifeTimeNone, kId, kMsg);
+    ADJ::Double adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
     adj.SetRange(0, 0.5, 0.1);
     EXPECT_DOUBLE_EQ(adj.GetTick(2), 0.4);
     EXPECT_DEATH(adj.GetTick(5), "index < count");
@@ -241,7 +241,7 @@ TEST(DoubleAdjuster, TicksAndFractionOnAnyLimits)
 
 TEST(DoubleAdjuster, PercentageOfTheWidestLimits)
 {
-    ADJ::Double adj(Adjuster::kLifeTimeNone, kId, kMsg);
+    ADJ::Double adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
     adj.SetRange(-DBL_MAX, DBL_MAX, 1);
     adj.SetAsPercentage(1, true);
     EXPECT_EQ(adj.Value(), DBL_MAX);
@@ -270,7 +270,7 @@ TEST(DoubleAdjuster, ActionsUndoExactly)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         RecordingSite site;
-        ADJ::Double adj(Adjuster::kLifeTimeNone, kId, kMsg);
+        ADJ::Double adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
         adj.mDescription = "Angle";
         adj.SetRange(0, 10, 0.1);
         adj.SetValue(3.3, true);
@@ -293,13 +293,13 @@ TEST(DoubleAdjuster, ActionsUndoExactly)
         EXPECT_EQ(adj.Value(), before);
         EXPECT_EQ(
             site.mReports,
-            (std::vector<Report>{{kId, Adjuster::kNotifyCodeFalse}, {kId, Adjuster::kNotifyCodeFalse}}));
+            (std::vector<Report>{{kNumericId, Adjuster::kNotifyCodeFalse}, {kNumericId, Adjuster::kNotifyCodeFalse}}));
     }
 }
 
 TEST(DoubleAdjuster, NoActionForNoChange)
 {
-    ADJ::Double adj(Adjuster::kLifeTimeNone, kId, kMsg);
+    ADJ::Double adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
     adj.SetRange(0, 10, 0.5);
     adj.SetValue(10, true);
     EXPECT_EQ(adj.CreateSetValueAction(10.1, 0), nullptr);
@@ -311,7 +311,7 @@ TEST(DoubleAdjuster, NoActionForNoChange)
 TEST(DoubleAdjuster, ActionFindsItsAdjusterByIdInItsSite)
 {
     RecordingSite site;
-    ADJ::Double adj(Adjuster::kLifeTimeNone, kId, kMsg);
+    ADJ::Double adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
     site.AddAdjuster(&adj);
     COMPtr<IAction> action(adj.CreateSetValueAction(5, 0));
     // A copy has the same id; the site still finds the first adjuster with it.
@@ -323,7 +323,7 @@ TEST(DoubleAdjuster, ActionFindsItsAdjusterByIdInItsSite)
     EXPECT_EQ(copy.Value(), 1.0);
 
     RecordingSite wrongType;
-    ADJ::Int impostor(Adjuster::kLifeTimeNone, kId, kMsg);
+    ADJ::Int impostor(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
     wrongType.AddAdjuster(&impostor);
     wrongType.AddAdjuster(&adj);
     COMPtr<IAction> stale(adj.CreateSetValueAction(6, 0));
@@ -354,7 +354,7 @@ TEST(IntAdjuster, SettersClamp)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        ADJ::Int adj(Adjuster::kLifeTimeNone, kId, kMsg);
+        ADJ::Int adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
         c.change(adj);
         EXPECT_EQ(adj.Value(), c.want);
     }
@@ -362,7 +362,7 @@ TEST(IntAdjuster, SettersClamp)
 
 TEST(IntAdjuster, WidestLimitsNeverOverflow)
 {
-    ADJ::Int adj(Adjuster::kLifeTimeNone, kId, kMsg);
+    ADJ::Int adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
     adj.Setup(INT_MIN, INT_MAX, 0, CAF::String());
     EXPECT_EQ(adj.GetTickCount(), 10);
     EXPECT_NEAR(adj.GetAsFraction(), 0.5, 1e-9);
@@ -386,7 +386,7 @@ TEST(IntAdjuster, TicksAndFraction)
     };
     const Case kCases[] = {{1, 100, 1, 10, 0.0}, {0, 4, 1, 4, 0.25}, {3, 3, 3, 0, 0.0}, {10, 5, 7, 0, 0.6}};
     for (const Case& c : kCases) {
-        ADJ::Int adj(Adjuster::kLifeTimeNone, kId, kMsg);
+        ADJ::Int adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
         adj.Setup(c.min, c.max, c.value, CAF::String());
         EXPECT_EQ(adj.GetTickCount(), c.ticks) << c.min << ".." << c.max;
         EXPECT_DOUBLE_EQ(adj.GetAsFraction(), c.fraction) << c.min << ".." << c.max;
@@ -396,9 +396,9 @@ TEST(IntAdjuster, TicksAndFraction)
 TEST(IntAdjuster, SetupStoresAsGivenAndSendsSetupOnly)
 {
     RecordingSite site;
-    ADJ::Int adj(Adjuster::kLifeTimeNone, kId, kMsg);
+    ADJ::Int adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
     site.AddAdjuster(&adj);
-    const auto observer = Observe(&adj, {kMsg, Adjuster::kSetupEvent});
+    const auto observer = Observe(&adj, {kNumericMsg, Adjuster::kSetupEvent});
     adj.Setup(10, 5, 7, "dB");
     EXPECT_EQ(adj.GetMin(), 10);
     EXPECT_EQ(adj.GetMax(), 5);
@@ -406,7 +406,7 @@ TEST(IntAdjuster, SetupStoresAsGivenAndSendsSetupOnly)
     EXPECT_TRUE(site.mReports.empty());
     adj.Set(7, true);
     EXPECT_EQ(adj.Value(), 5);
-    EXPECT_EQ(observer->mHeard, (std::vector<std::uint32_t>{Adjuster::kSetupEvent, kMsg}));
+    EXPECT_EQ(observer->mHeard, (std::vector<std::uint32_t>{Adjuster::kSetupEvent, kNumericMsg}));
 }
 
 TEST(IntAdjuster, InitParamsReadsTheLimits)
@@ -418,14 +418,14 @@ TEST(IntAdjuster, InitParamsReadsTheLimits)
     const Case kCases[] = {
         {"1, 10", 1, 10}, {"1, 10, 1", 1, 10}, {"-5,5", -5, 5}, {"x,3", 0, 3}, {"1,99999999999", 1, INT_MAX}};
     for (const Case& c : kCases) {
-        ADJ::Int adj(Adjuster::kLifeTimeNone, kId, kMsg);
+        ADJ::Int adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
         adj.Set(50, false);
         adj.InitParams(CAF::String(c.text));
         EXPECT_EQ(adj.GetMin(), c.min) << c.text;
         EXPECT_EQ(adj.GetMax(), c.max) << c.text;
         EXPECT_EQ(adj.Value(), 50) << c.text;
     }
-    ADJ::Int adj(Adjuster::kLifeTimeNone, kId, kMsg);
+    ADJ::Int adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
     EXPECT_DEATH(adj.InitParams(CAF::String("7")), "params.size");
 }
 
@@ -439,7 +439,7 @@ TEST(IntAdjuster, Text)
     const Case kCases[] = {
         {-3, "dB", u"-3 dB"}, {-3, "", u"-3"}, {INT_MIN, "", u"-2147483648"}, {12, "%", u"12 %"}};
     for (const Case& c : kCases) {
-        ADJ::Int adj(Adjuster::kLifeTimeNone, kId, kMsg);
+        ADJ::Int adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
         adj.Setup(INT_MIN, INT_MAX, c.value, c.units);
         EXPECT_EQ(Units(adj.Str()), c.want);
     }
@@ -448,7 +448,7 @@ TEST(IntAdjuster, Text)
 TEST(IntAdjuster, ActionsReportCodeOne)
 {
     RecordingSite site;
-    ADJ::Int adj(Adjuster::kLifeTimeNone, kId, kMsg);
+    ADJ::Int adj(Adjuster::kLifeTimeNone, kNumericId, kNumericMsg);
     adj.Set(50, false);
     site.AddAdjuster(&adj);
     struct Case {
@@ -489,14 +489,14 @@ TEST(BoolAdjuster, TrueInAnyCaseIsOne)
     const Case kCases[] = {
         {"true", 1}, {"TRUE", 1}, {"True", 1}, {"1", 0}, {"", 0}, {"yes", 0}, {"truex", 0}};
     for (const Case& c : kCases) {
-        ADJ::Bool adj(kId, c.text[0] == '\0');
+        ADJ::Bool adj(kNumericId, c.text[0] == '\0');
         adj.Set(c.text, true);
         EXPECT_EQ(adj.Value(), c.want) << c.text;
     }
-    ADJ::Bool adj(kId, false);
+    ADJ::Bool adj(kNumericId, false);
     EXPECT_EQ(adj.GetMin(), 0);
     EXPECT_EQ(adj.GetMax(), 1);
-    EXPECT_EQ(adj.GetMsgId(), kId);
+    EXPECT_EQ(adj.GetMsgId(), kNumericId);
     COMPtr<IAction> action(adj.CreateSetStringAction(CAF::String("TRUE").GetADIStringINoAddRef(), 0));
     ASSERT_TRUE(action.IsValid());
     short changed = 0;

@@ -17,7 +17,7 @@ struct Sample {
     explicit Sample(char const* xml) { element = cef_test::Parse(document, QString::fromUtf8(xml)); }
 };
 
-lxe::FixtureChannel Channel(char const* commands)
+lxe::FixtureChannel ChannelOf(char const* commands)
 {
     Sample const sample((QStringLiteral(R"(<Channel Name="C" Type="8Bit">)") + QString::fromUtf8(commands)
                          + QStringLiteral("</Channel>"))
@@ -53,7 +53,7 @@ TEST(ChannelTest, WheelChannelFollowsTheFirstCommandsWheel)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         std::int32_t wheel = 99;
-        EXPECT_EQ(Channel(c.commands).IsWheelChannel(wheel), c.want);
+        EXPECT_EQ(ChannelOf(c.commands).IsWheelChannel(wheel), c.want);
         EXPECT_EQ(wheel, c.wheel);
     }
 }
@@ -82,7 +82,7 @@ TEST(ChannelTest, ColourListSlotMustLieOnTheWheel)
             QStringLiteral(
                 R"(<SetWheelPosition StartLevel="0" EndLevel="9" ToStartLevelPosition="%1" ToEndLevelPosition="%1"/>)")
                 .arg(c.position);
-        lxe::FixtureChannel const channel = Channel(xml.toUtf8().constData());
+        lxe::FixtureChannel const channel = ChannelOf(xml.toUtf8().constData());
         std::ostringstream report;
         unsigned count = 0;
         EXPECT_EQ(FaultOf([&] { count = channel.CreateColourAttributeValueList(wheel, report).GetCount(); }),
@@ -93,7 +93,7 @@ TEST(ChannelTest, ColourListSlotMustLieOnTheWheel)
 
 TEST(ChannelTest, CommandTreeNestsByRange)
 {
-    lxe::FixtureChannel const channel = Channel(R"(<SetIrisLevel StartLevel="0" EndLevel="63"/>)"
+    lxe::FixtureChannel const channel = ChannelOf(R"(<SetIrisLevel StartLevel="0" EndLevel="63"/>)"
                                                 R"(<SetLampOn StartLevel="128" EndLevel="255"/>)"
                                                 R"(<Macro StartLevel="0" EndLevel="255"/>)"
                                                 R"(<Pan StartLevel="0" EndLevel="31"/>)"
@@ -132,7 +132,7 @@ TEST(ChannelTest, CommandTreeNestsByRange)
 
 TEST(ChannelTest, DiagnosticListWritesTheTreeAndStaysEmpty)
 {
-    lxe::FixtureChannel const channel = Channel(R"(<Pan StartLevel="0" EndLevel="31"/>)");
+    lxe::FixtureChannel const channel = ChannelOf(R"(<Pan StartLevel="0" EndLevel="31"/>)");
     std::ostringstream report;
     EXPECT_EQ(channel.CreateAttributeValueList(report).GetCount(), 0u);
     EXPECT_EQ(report.str(),
@@ -143,14 +143,14 @@ TEST(ChannelTest, DiagnosticListWritesTheTreeAndStaysEmpty)
 TEST(ChannelTest, CellCoverageIgnoresCellsBeyondTheCount)
 {
     lxe::FixtureChannel const channel =
-        Channel(R"(<SetRedLightLevel StartLevel="0" EndLevel="1" Cell="1"/>)"
+        ChannelOf(R"(<SetRedLightLevel StartLevel="0" EndLevel="1" Cell="1"/>)"
                 R"(<SetRedLightLevel StartLevel="0" EndLevel="1" Cell="2147483647"/>)"
                 R"(<SetRedLightLevel StartLevel="0" EndLevel="1" Cell="2"/>)");
     EXPECT_TRUE(channel.ChannelControlsAllCells(2));
     EXPECT_FALSE(channel.ChannelControlsAllCells(3));
     EXPECT_FALSE(channel.CheckSimpleAndControlsAllCells(lxe::kSetRedLightLevel, 3));
-    EXPECT_TRUE(Channel("").IsExclusive(lxe::kPan));
-    EXPECT_EQ(FaultOf([] { Channel("").ChannelControlsAllCells(1); }), "ASSERT failed");
+    EXPECT_TRUE(ChannelOf("").IsExclusive(lxe::kPan));
+    EXPECT_EQ(FaultOf([] { ChannelOf("").ChannelControlsAllCells(1); }), "ASSERT failed");
 }
 
 } // namespace

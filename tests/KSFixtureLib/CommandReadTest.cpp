@@ -180,7 +180,7 @@ TEST_F(CommandReadTest, SnippetsGiveTheirFaultText)
     }
 }
 
-std::unique_ptr<lxe::ChannelCommand> Command(char const* xml)
+std::unique_ptr<lxe::ChannelCommand> ReadCommand(char const* xml)
 {
     QDomDocument document;
     return lxe::ChannelCommand::CreateCommand(Parse(document, QString::fromUtf8(xml)));
@@ -203,7 +203,7 @@ TEST_F(CommandReadTest, LevelsAndCells)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.xml);
-        auto const command = Command(c.xml);
+        auto const command = ReadCommand(c.xml);
         EXPECT_EQ(command->GetType(), c.type);
         EXPECT_EQ(command->GetStartLevel(), c.start);
         EXPECT_EQ(command->GetEndLevel(), c.end);
@@ -233,7 +233,7 @@ TEST_F(CommandReadTest, RatesTruncateAndPositionsRound)
             QStringLiteral(
                 R"(<SetShutterStrobe StartLevel="0" EndLevel="1" ToStartLevelRate="%1" ToEndLevelRate="%2"/>)")
                 .arg(c.start, c.end);
-        auto const s = Command(strobe.toUtf8().constData());
+        auto const s = ReadCommand(strobe.toUtf8().constData());
         auto const* rates = dynamic_cast<lxe::ChannelShutterStrobeCommand const*>(s.get());
         ASSERT_NE(rates, nullptr);
         EXPECT_EQ(rates->GetStartRate(), c.startRate);
@@ -242,7 +242,7 @@ TEST_F(CommandReadTest, RatesTruncateAndPositionsRound)
             QStringLiteral(
                 R"(<SetWheelPosition StartLevel="0" EndLevel="1" ToStartLevelPosition="%1" ToEndLevelPosition="%2"/>)")
                 .arg(c.start, c.end);
-        auto const p = Command(position.toUtf8().constData());
+        auto const p = ReadCommand(position.toUtf8().constData());
         auto const* positions = dynamic_cast<lxe::SetWheelPosititionCommand const*>(p.get());
         ASSERT_NE(positions, nullptr);
         EXPECT_EQ(positions->GetStartPosition(), c.startPosition);
@@ -252,7 +252,7 @@ TEST_F(CommandReadTest, RatesTruncateAndPositionsRound)
 
 TEST_F(CommandReadTest, WheelCommandsReadTheirOwnAttributes)
 {
-    auto const mode = Command(
+    auto const mode = ReadCommand(
         R"(<SetWheelMode StartLevel="0" EndLevel="1" WheelIndex="2" Mode="Indexed" ToMode="Mixed"/>)");
     auto const* wheelMode = dynamic_cast<lxe::ChannelWheelModeCommand const*>(mode.get());
     ASSERT_NE(wheelMode, nullptr);
@@ -260,14 +260,14 @@ TEST_F(CommandReadTest, WheelCommandsReadTheirOwnAttributes)
     EXPECT_EQ(wheelMode->GetWheelMode(), lxe::ChannelWheelCommand::kMixed);
 
     auto const spin =
-        Command(R"(<SetWheelSpinDirection StartLevel="0" EndLevel="1" ToDirection="Forward"/>)");
+        ReadCommand(R"(<SetWheelSpinDirection StartLevel="0" EndLevel="1" ToDirection="Forward"/>)");
     auto const* direction = dynamic_cast<lxe::SetWheelSpinDirectionCommand const*>(spin.get());
     ASSERT_NE(direction, nullptr);
     EXPECT_TRUE(direction->IsForward());
     EXPECT_EQ(direction->GetWheelIndex(), lxe::ChannelWheelCommand::kNoWheel);
     EXPECT_EQ(direction->GetWheelMode(), lxe::ChannelWheelCommand::kNoMode);
 
-    auto const speed = Command(
+    auto const speed = ReadCommand(
         R"(<SetWheelSpeed StartLevel="0" EndLevel="1" ToStartLevelSpeed="-20" ToEndLevelSpeed="30" Mode="Spinning"/>)");
     auto const* speeds = dynamic_cast<lxe::SetWheelSpeedCommand const*>(speed.get());
     ASSERT_NE(speeds, nullptr);
@@ -275,28 +275,28 @@ TEST_F(CommandReadTest, WheelCommandsReadTheirOwnAttributes)
     EXPECT_EQ(speeds->GetEndSpeed(), 30);
     EXPECT_EQ(speeds->GetWheelMode(), lxe::ChannelWheelCommand::kSpinning);
 
-    auto const frame = Command(R"(<SetWheelFrameSpeed StartLevel="0" EndLevel="1" WheelIndex="3"/>)");
+    auto const frame = ReadCommand(R"(<SetWheelFrameSpeed StartLevel="0" EndLevel="1" WheelIndex="3"/>)");
     auto const* frameCommand = dynamic_cast<lxe::ChannelWheelCommand const*>(frame.get());
     ASSERT_NE(frameCommand, nullptr);
     EXPECT_EQ(frameCommand->GetWheelIndex(), 2);
 
-    auto const depth = Command(R"(<SetWheelDepthPosition StartLevel="0" EndLevel="1"/>)");
+    auto const depth = ReadCommand(R"(<SetWheelDepthPosition StartLevel="0" EndLevel="1"/>)");
     EXPECT_NE(dynamic_cast<lxe::ChannelWheelCommand const*>(depth.get()), nullptr);
-    auto const pan = Command(R"(<Pan StartLevel="0" EndLevel="1" WheelIndex="3"/>)");
+    auto const pan = ReadCommand(R"(<Pan StartLevel="0" EndLevel="1" WheelIndex="3"/>)");
     EXPECT_EQ(dynamic_cast<lxe::ChannelWheelCommand const*>(pan.get()), nullptr);
 }
 
 TEST_F(CommandReadTest, CommandQuestions)
 {
-    auto const outer = Command(R"(<SetIrisLevel StartLevel="10" EndLevel="100"/>)");
-    auto const inner = Command(R"(<SetLampOn StartLevel="10" EndLevel="20"/>)");
+    auto const outer = ReadCommand(R"(<SetIrisLevel StartLevel="10" EndLevel="100"/>)");
+    auto const inner = ReadCommand(R"(<SetLampOn StartLevel="10" EndLevel="20"/>)");
     EXPECT_TRUE(outer->Contains(*inner));
     EXPECT_FALSE(inner->Contains(*outer));
     EXPECT_TRUE(outer->IsCommandOfClass(lxe::kIrisCommandClass));
     EXPECT_FALSE(inner->IsCommandOfClass(lxe::kIrisCommandClass));
     EXPECT_EQ(FaultOf([&] { outer->IsCommandOfClass(lxe::ChannelCommandClass(9)); }), "ASSERT failed");
     EXPECT_EQ(outer->GetCommandStr(), QStringLiteral("SetIrisLevel"));
-    EXPECT_TRUE(Command(R"(<Nope StartLevel="1" EndLevel="2"/>)")->GetCommandStr().isEmpty());
+    EXPECT_TRUE(ReadCommand(R"(<Nope StartLevel="1" EndLevel="2"/>)")->GetCommandStr().isEmpty());
     EXPECT_EQ(FaultOf([] { lxe::ChannelCommand::ConvertWheelModeStr(QStringLiteral("Mixed ")); }),
               "ASSERT failed");
     EXPECT_EQ(lxe::ChannelCommand::ConvertWheelModeStr(QStringLiteral("Continuous")), 4);

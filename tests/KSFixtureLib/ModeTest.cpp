@@ -78,7 +78,7 @@ char const kSample[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </Fixtures>
 )";
 
-enum Channel : unsigned {
+enum ModeChannel : unsigned {
     kDimmer,
     kFine,
     kRed,

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace {
-constexpr unsigned int kNoGroup = 0xFFFFFFFFu;
+constexpr unsigned int kNoGroupId = 0xFFFFFFFFu;
 }
 
 TEST(TraceSysApiTest, ResolvesAndNamesGroups)
@@ -28,17 +28,17 @@ TEST(TraceSysApiTest, ResolvesAndNamesGroups)
 TEST(TraceSysApiTest, IdsThatAreNotGroupsAreHarmless)
 {
     const char* name = nullptr;
-    EXPECT_STREQ(TraceSysResolveGroupName(kNoGroup, &name), "GroupError");
-    EXPECT_EQ(TraceSysEnableGroup(kNoGroup, 1), 0);
+    EXPECT_STREQ(TraceSysResolveGroupName(kNoGroupId, &name), "GroupError");
+    EXPECT_EQ(TraceSysEnableGroup(kNoGroupId, 1), 0);
 
     bool* flag = nullptr;
-    EXPECT_EQ(TraceSysResolveRelativeGroup(kNoGroup, "child", 1, &flag), kNoGroup);
+    EXPECT_EQ(TraceSysResolveRelativeGroup(kNoGroupId, "child", 1, &flag), kNoGroupId);
     ASSERT_NE(flag, nullptr);
     EXPECT_FALSE(*flag);
 
     unsigned int filter = 0;
     EXPECT_EQ(TraceSysCreateTraceFilter(&filter), 1);
-    EXPECT_EQ(TraceSysAddFilterGroup(filter, kNoGroup), 0);
+    EXPECT_EQ(TraceSysAddFilterGroup(filter, kNoGroupId), 0);
 }
 
 TEST(TraceSysApiTest, HandsOutHandlesFromOne)
@@ -57,7 +57,7 @@ TEST(TraceSysApiTest, MessagesBeforeSetUpReachNoSink)
     const std::vector<std::string>& received = tracetest::RecordEveryMessage();
     bool* flag = nullptr;
     TraceSysTrace(TraceSysResolveGroup("api.early", 1, &flag), 3, "early");
-    TraceSysTrace(kNoGroup, 3, "nowhere");
+    TraceSysTrace(kNoGroupId, 3, "nowhere");
     EXPECT_EQ(received, std::vector<std::string>{});
 }
 

@@ -6,35 +6,26 @@
 #include "source/OutputWindow.h"
 
 #include <QAction>
-#include <QTextEdit>
 
 namespace {
 
 class AppMainWindowCloudCommandsTest : public shell_test::ShellTest {};
 
-std::string Output(AppMainWindow& window)
-{
-    return window.GetOutputWindow()
-        ->findChild<QTextEdit*>(QStringLiteral("mOutputTextView"))
-        ->toPlainText()
-        .toStdString();
-}
-
 TEST_F(AppMainWindowCloudCommandsTest, TheMenusRunTheCloudCommands)
 {
     const auto window = SignedInWindow();
     window->findChild<QAction*>(QStringLiteral("mTransferToCloud"))->trigger();
-    EXPECT_NE(Output(*window).find("Please select fixture"), std::string::npos);
+    EXPECT_NE(shell_test::LogText(*window).toStdString().find("Please select fixture"), std::string::npos);
 
     window->findChild<QAction*>(QStringLiteral("mActionNew"))->trigger();
     window->findChild<QAction*>(QStringLiteral("mCheckFixture"))->trigger();
-    EXPECT_EQ(Output(*window).find("Please select fixture"), std::string::npos)
+    EXPECT_EQ(shell_test::LogText(*window).toStdString().find("Please select fixture"), std::string::npos)
         << "Check Fixture clears the view";
-    EXPECT_NE(Output(*window).find("Integrity check: Failed"), std::string::npos);
+    EXPECT_NE(shell_test::LogText(*window).toStdString().find("Integrity check: Failed"), std::string::npos);
 
     // Hidden from a limited user, and refused when reached all the same.
     window->findChild<QAction*>(QStringLiteral("mActionIntegrityTestCloud"))->trigger();
-    EXPECT_NE(Output(*window).find("Only administrators may use this command"), std::string::npos);
+    EXPECT_NE(shell_test::LogText(*window).toStdString().find("Only administrators may use this command"), std::string::npos);
 }
 
 } // namespace

@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTextEdit>
 
 #include <string>
 #include <vector>
@@ -35,17 +34,9 @@ constexpr char kAdmin[] = "admin@tolmiragroup.com";
 constexpr char kFinishing[] = "Finishing Cloud Transfer";
 constexpr char kDownloading[] = "Downloading Fixture Library";
 
-std::string Output(AppMainWindow& window)
-{
-    return window.GetOutputWindow()
-        ->findChild<QTextEdit*>(QStringLiteral("mOutputTextView"))
-        ->toPlainText()
-        .toStdString();
-}
-
 bool Has(AppMainWindow& window, std::string const& text)
 {
-    return Output(window).find(text) != std::string::npos;
+    return shell_test::LogText(window).toStdString().find(text) != std::string::npos;
 }
 
 ModalScript::Answer ChooseServer(char const* button)
@@ -56,7 +47,7 @@ ModalScript::Answer ChooseServer(char const* button)
     };
 }
 
-ModalScript::Answer SignInAs(QString const& email)
+ModalScript::Answer SignInWithAddress(QString const& email)
 {
     return [email](QWidget& dialog) {
         dialog.findChild<QLineEdit*>(QStringLiteral("emailEdit"))->setText(email);
@@ -195,7 +186,7 @@ TEST_F(AppMainWindowCloudReconnectTest, AReconnectFinishesOrEndsTheRunningWorkAn
         ModalScript script;
         script.Allow(QString::fromLatin1(kDownloading));
         if (c.changeUser)
-            script.Then(SignInAs(QString::fromLatin1(kAdmin)));
+            script.Then(SignInWithAddress(QString::fromLatin1(kAdmin)));
         else
             script.Then(ChooseServer("rbServer3"));
         script.Then(Finishing(c.stop, boxSeen));
@@ -204,7 +195,7 @@ TEST_F(AppMainWindowCloudReconnectTest, AReconnectFinishesOrEndsTheRunningWorkAn
         EXPECT_TRUE(shell_test::WaitFor([&] { return window->GetEmail() == QLatin1String(kAdmin); }));
         EXPECT_TRUE(boxSeen);
         for (char const* message : c.messages)
-            EXPECT_TRUE(Has(*window, message)) << message << "\n" << Output(*window);
+            EXPECT_TRUE(Has(*window, message)) << message << "\n" << shell_test::LogText(*window).toStdString();
         // Nothing more happens afterwards: the old connection's requests are over.
         QTest::qWait(3500);
         EXPECT_EQ(ServerHas(1, fixture->mGuid), c.onServer);
@@ -293,12 +284,12 @@ TEST_F(AppMainWindowCefDirectoryTest, AServerOrUserChangeEndsTheRunAndNothingIsS
         script.Then(PickFolder(folder));
         window->findChild<QAction*>("mActionUploadCefDir")->trigger();
         if (c.changeUser)
-            script.Then(SignInAs(QStringLiteral("user@example.com")));
+            script.Then(SignInWithAddress(QStringLiteral("user@example.com")));
         else
             script.Then(ChooseServer("rbServer1"));
         window->findChild<QAction*>(c.changeUser ? "mChangeUserAction" : "mCloudSettingsAction")->trigger();
         EXPECT_TRUE(script.WaitDone());
-        EXPECT_TRUE(shell_test::WaitFor([&] { return Has(*window, c.message); }, 15000)) << Output(*window);
+        EXPECT_TRUE(shell_test::WaitFor([&] { return Has(*window, c.message); }, 15000)) << shell_test::LogText(*window).toStdString();
         QTest::qWait(300);
         for (int server = 0; server < 3; ++server)
             EXPECT_TRUE(Uploads(server).empty()) << server;
@@ -322,7 +313,7 @@ TEST_F(AppMainWindowCefDirectoryTest, AReconnectToTheSameServerHoldsTheRunUntilT
     window->findChild<QAction*>("mCloudSettingsAction")->trigger();
     EXPECT_TRUE(script.WaitDone());
     EXPECT_EQ(script.AllowedSeen(), 1) << "the download box was up";
-    EXPECT_TRUE(shell_test::WaitFor([&] { return Has(*window, "End of Transfer"); }, 60000)) << Output(*window);
+    EXPECT_TRUE(shell_test::WaitFor([&] { return Has(*window, "End of Transfer"); }, 60000)) << shell_test::LogText(*window).toStdString();
     EXPECT_FALSE(Has(*window, "Not connected"));
     EXPECT_EQ(Uploads(2).size(), 300u) << "every converted fixture reached the server";
 }

@@ -35,10 +35,7 @@ using shell_test::Action;
 using shell_test::LogText;
 using shell_test::WaitFor;
 
-COMPtr<lxe::FixtureClass> CheckedClass(const char* name = "Spot")
-{
-    return ws_test::ClassOf(*ws_test::SampleFixture(name));
-}
+using ws_test::CheckedClass;
 
 // Lets the posted work of the window (queued reveals, deferred panels) run.
 void Settle()

@@ -33,11 +33,7 @@ using shell_test::ModalScript;
 using shell_test::Action;
 using shell_test::LogText;
 
-// A fixture of "Acme" that passes the integrity check.
-COMPtr<lxe::FixtureClass> CheckedClass(const char* name = "Spot")
-{
-    return ws_test::ClassOf(*ws_test::SampleFixture(name));
-}
+using ws_test::CheckedClass;
 
 class AppMainWindowTest : public shell_test::ShellTest {};
 

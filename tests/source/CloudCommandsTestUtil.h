@@ -38,10 +38,7 @@ inline lxe::CloudConnectionOptions FastConnection()
     return options;
 }
 
-inline std::string Utf8(CAF::String const& text)
-{
-    return Fe::ToQString(text).toStdString();
-}
+using fe_test::Utf8;
 
 // A fixture that passes the integrity check, of the owner, with its GUID.
 inline std::unique_ptr<Fe::Fixture> Fixture(char const* name, char const* manufacturer,

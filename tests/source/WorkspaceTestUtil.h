@@ -58,6 +58,12 @@ inline COMPtr<lxe::FixtureClass> ClassOf(Fe::Fixture const& fixture)
     return fe_test::Adopt(fixture.ToFixtureClass());
 }
 
+// A fixture of "Acme" that passes the integrity check.
+inline COMPtr<lxe::FixtureClass> CheckedClass(char const* name = "Spot")
+{
+    return ClassOf(*SampleFixture(name));
+}
+
 inline std::string Text(QStandardItem const* item)
 {
     return item == nullptr ? std::string("<none>") : item->text().toStdString();

@@ -15,7 +15,7 @@ using Numbers = std::vector<int>;
 
 class ContainerActionTest : public containertest::NoLeakTest {};
 
-COMPtr<IContainer> Filled(Numbers const& values)
+COMPtr<IContainer> FilledWith(Numbers const& values)
 {
     COMPtr<IContainer> container = NewContainer();
     for (int v : values)
@@ -88,7 +88,7 @@ TEST_F(ContainerActionTest, DoAndUndo)
     };
     for (Case const& c : kCases) {
         SCOPED_TRACE(c.name);
-        COMPtr<IContainer> container = Filled({1, 2, 3, 4});
+        COMPtr<IContainer> container = FilledWith({1, 2, 3, 4});
         COMPtr<IAction> action(c.make(container));
         short changed = 0;
         EXPECT_EQ(action->Do(&changed), S_OK);
@@ -108,7 +108,7 @@ TEST_F(ContainerActionTest, DoAndUndo)
 
 TEST_F(ContainerActionTest, InsertAtTheEndKeepsItsPositionForRedo)
 {
-    COMPtr<IContainer> container = Filled({1, 2, 3, 4});
+    COMPtr<IContainer> container = FilledWith({1, 2, 3, 4});
     COMPtr<IAction> action(container->CreateInsertAction(Text("Add"), -1, MakeItem(9)));
     ASSERT_TRUE(AsAction(action).Do());
     ASSERT_TRUE(AsAction(action).UnDo());
@@ -120,7 +120,7 @@ TEST_F(ContainerActionTest, InsertAtTheEndKeepsItsPositionForRedo)
 
 TEST_F(ContainerActionTest, RemoveKeepsTheLatestItemOnly)
 {
-    COMPtr<IContainer> container = Filled({1, 2});
+    COMPtr<IContainer> container = FilledWith({1, 2});
     COMPtr<IUnknown> first;
     container->GetItem(0, first.Receive());
     auto* item = static_cast<containertest::TestItem*>(static_cast<containertest::ITestItem*>(first.Get()));
@@ -210,7 +210,7 @@ TEST_F(ContainerActionTest, StepsThatNoLongerFitFail)
     };
     for (Case const& c : kCases) {
         SCOPED_TRACE(c.name);
-        COMPtr<IContainer> container = Filled({1, 2, 3, 4});
+        COMPtr<IContainer> container = FilledWith({1, 2, 3, 4});
         COMPtr<IAction> action(c.make(container));
         CAF::Action& step = AsAction(action);
         if (c.undo) {

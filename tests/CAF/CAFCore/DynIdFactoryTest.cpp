@@ -20,7 +20,7 @@ constexpr _GUID kSameChainAsB = {0x0000ABCD, 0x0009, 0x0002, {1, 2, 3, 4, 5, 6, 
 // Data1 one bucket count apart from kB: the same chain again.
 constexpr _GUID kBucketApart = {0x0000ABCD + 127, 0x0001, 0x0002, {1, 2, 3, 4, 5, 6, 7, 8}};
 
-COMPtr<ATL::CComObject<DynamicIdFactoryImpl>> NewFactory()
+COMPtr<ATL::CComObject<DynamicIdFactoryImpl>> NewDynamicIdFactory()
 {
     return COMPtr<ATL::CComObject<DynamicIdFactoryImpl>>(new ATL::CComObject<DynamicIdFactoryImpl>());
 }
@@ -41,7 +41,7 @@ std::string TextOf(IDynamicIdFactory* factory, std::uint32_t id)
 
 TEST(DynIdFactoryTest, GuidsAreNumberedInOrderOfFirstRequest)
 {
-    const auto factory = NewFactory();
+    const auto factory = NewDynamicIdFactory();
     struct Case {
         const char* name;
         const _GUID* guid;
@@ -67,7 +67,7 @@ TEST(DynIdFactoryTest, GuidsAreNumberedInOrderOfFirstRequest)
 
 TEST(DynIdFactoryTest, GetGuidGivesTheStoredGuidOrFails)
 {
-    const auto factory = NewFactory();
+    const auto factory = NewDynamicIdFactory();
     DynIdOf(factory.Get(), kA);
     const _GUID* guid = &kB;
     ASSERT_EQ(factory->GetGuid(0, &guid), S_OK);
@@ -80,7 +80,7 @@ TEST(DynIdFactoryTest, GetGuidGivesTheStoredGuidOrFails)
 
 TEST(DynIdFactoryTest, GuidPointersStayValidAsThePoolGrows)
 {
-    const auto factory = NewFactory();
+    const auto factory = NewDynamicIdFactory();
     const _GUID* first = nullptr;
     DynIdOf(factory.Get(), kA);
     factory->GetGuid(1, &first);
@@ -92,7 +92,7 @@ TEST(DynIdFactoryTest, GuidPointersStayValidAsThePoolGrows)
 
 TEST(DynIdFactoryTest, RunTimeIdsCountUpFromFFF80000)
 {
-    const auto factory = NewFactory();
+    const auto factory = NewDynamicIdFactory();
     for (std::uint32_t want : {0xFFF80000u, 0xFFF80001u, 0xFFF80002u}) {
         std::uint32_t id = 0;
         EXPECT_EQ(factory->AllocateCaf(&id), S_OK);
@@ -104,7 +104,7 @@ TEST(DynIdFactoryTest, RunTimeIdsCountUpFromFFF80000)
 // ordinary class ids.
 TEST(DynIdFactoryTest, RunTimeIdsEndBeforeTheStreamRange)
 {
-    const auto factory = NewFactory();
+    const auto factory = NewDynamicIdFactory();
     std::uint32_t id = 0;
     for (std::uint32_t i = 0; i < 0x40000u; ++i)
         ASSERT_EQ(factory->AllocateCaf(&id), S_OK);
@@ -116,7 +116,7 @@ TEST(DynIdFactoryTest, RunTimeIdsEndBeforeTheStreamRange)
 
 TEST(DynIdFactoryTest, FindingEntersNothing)
 {
-    const auto factory = NewFactory();
+    const auto factory = NewDynamicIdFactory();
     std::uint16_t dynId = 0xEEEE;
     EXPECT_EQ(factory->FindDynamicId(kA, &dynId), S_FALSE);
     EXPECT_EQ(dynId, 0);
@@ -132,7 +132,7 @@ TEST(DynIdFactoryTest, FindingEntersNothing)
 
 TEST(DynIdFactoryTest, IdText)
 {
-    const auto factory = NewFactory();
+    const auto factory = NewDynamicIdFactory();
     DynIdOf(factory.Get(), kA);
     DynIdOf(factory.Get(), kB);
     DynIdOf(factory.Get(), kSameChainAsB);
@@ -159,7 +159,7 @@ TEST(DynIdFactoryTest, IdText)
 // GUIDs reach the table from files too: a full table refuses instead of stopping.
 TEST(DynIdFactoryTest, AFullTableRefusesNewGuids)
 {
-    const auto factory = NewFactory();
+    const auto factory = NewDynamicIdFactory();
     for (std::uint32_t i = 1; i < 0x10000; ++i)
         DynIdOf(factory.Get(), _GUID{i, 1, 1, {}});
     std::uint16_t dynId = 7;

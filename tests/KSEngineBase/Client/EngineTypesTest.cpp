@@ -21,7 +21,7 @@ using lxe::GelSize;
 using lxe::KSTime;
 using lxe::NumLookup;
 
-const auto* const gFramework = ::testing::AddGlobalTestEnvironment(new ks::test::FrameworkEnvironment);
+const auto* const gEngineTypesFramework = ::testing::AddGlobalTestEnvironment(new ks::test::FrameworkEnvironment);
 
 using Bytes = std::vector<unsigned char>;
 

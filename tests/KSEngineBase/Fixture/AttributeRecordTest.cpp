@@ -2,6 +2,7 @@
 #include "KSEngineBase/Fixture/FixtureAttributes.h"
 #include "KSEngineBase/Fixture/FixtureMacro.h"
 
+#include "AttributeTypeIds.h"
 #include "FixtureTestUtil.h"
 #include "RecordTestUtil.h"
 
@@ -16,10 +17,6 @@ using lxe::AttrValueRange;
 using lxe::FixtureAttribute;
 using lxe::FixtureAttributes;
 using lxe::FixtureMacro;
-
-constexpr std::uint32_t kPan = 3;
-constexpr std::uint32_t kGobo = 8;
-constexpr std::uint32_t kShutter = 64;
 
 // The attribute record up to the values reference.
 Record AttributeHead(std::uint32_t version, std::uint32_t type, std::uint32_t count, std::uint32_t first,

@@ -1,5 +1,6 @@
 #include "KSEngineBase/Fixture/FixtureAttributes.h"
 
+#include "AttributeTypeIds.h"
 #include "FixtureTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,6 @@ using jsonxx::cjj::XJson;
 using lxe::AttributeEntryArray;
 using lxe::FixtureAttribute;
 using lxe::FixtureAttributes;
-
-constexpr std::uint32_t kIntensity = 1;
-constexpr std::uint32_t kPan = 3;
-constexpr std::uint32_t kTilt = 4;
-constexpr std::uint32_t kRed = 14;
 
 std::string Report(const FixtureAttributes& set, std::uint32_t numChannels, bool* passed = nullptr)
 {

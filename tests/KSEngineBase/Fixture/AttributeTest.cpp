@@ -2,6 +2,7 @@
 #include "KSEngineBase/Fixture/FixtureAttributes.h"
 #include "KSEngineBase/Fixture/FixtureDefn.h"
 
+#include "AttributeTypeIds.h"
 #include "FixtureTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,6 @@ using lxe::AttrValueRange;
 using lxe::FixtureAttribute;
 using lxe::FixtureAttributes;
 using lxe::FixtureDefn;
-
-constexpr std::uint32_t kPan = 3;
-constexpr std::uint32_t kGobo = 8;
 
 struct Defn {
     unsigned count;

@@ -1,5 +1,6 @@
 #include "KSEngineBase/Fixture/FixtureCellDefn.h"
 
+#include "AttributeTypeIds.h"
 #include "FixtureTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -22,10 +23,6 @@ std::unique_ptr<FixtureCellDefn> Cell(const char* name, std::initializer_list<st
         cell->GetAttributeSet()->AddAttribute(type, channel++, CAF::String());
     return cell;
 }
-
-constexpr std::uint32_t kIntensity = 1, kPan = 3, kTilt = 4, kRed = 14, kGreen = 15, kBlue = 16, kFx = 35,
-                        kFx3 = 37, kStrobe = 41, kX = 56, kY = 57, kZ = 58, kSmoke = 60, kWhite = 87,
-                        kUV = 106;
 
 TEST(CellTest, Capabilities)
 {

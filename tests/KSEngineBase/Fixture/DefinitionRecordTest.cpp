@@ -1,6 +1,7 @@
 #include "CAF/Client/Errors/CAFX.h"
 #include "KSEngineBase/Fixture/FixtureDefn.h"
 
+#include "AttributeTypeIds.h"
 #include "FixtureTestUtil.h"
 #include "RecordTestUtil.h"
 
@@ -17,9 +18,6 @@ using lxe::FixtureCellDefn;
 using lxe::FixtureDefn;
 using lxe::FixtureMacro;
 using lxe::FixtureModeDefn;
-
-constexpr std::uint32_t kPan = 3;
-constexpr std::uint32_t kShutter = 64;
 
 // An empty attribute set, and one with an 8-bit Pan on the channel.
 const Bytes kNoAttributes = Record().U32(5).U32(0);

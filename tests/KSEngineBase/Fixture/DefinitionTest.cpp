@@ -1,5 +1,6 @@
 #include "KSEngineBase/Fixture/FixtureDefn.h"
 
+#include "AttributeTypeIds.h"
 #include "FixtureTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@ using lxe::FixtureAttribute;
 using lxe::FixtureAttributes;
 using lxe::FixtureDefn;
 using lxe::FixtureModeDefn;
-
-constexpr std::uint32_t kIntensity = 1, kPan = 3, kGobo = 8, kRed = 14;
 
 AttributeValuesList Wheel(const char* name, const char* slot)
 {

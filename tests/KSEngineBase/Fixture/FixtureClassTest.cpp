@@ -2,6 +2,7 @@
 #include "KSEngineBase/Fixture/FixtureClassLoader.h"
 #include "KSEngineBase/Fixture/FixtureClassObject.h"
 
+#include "AttributeTypeIds.h"
 #include "CAF/CAFCore/Persist/CAFStreams.h"
 #include "FixtureClassTestUtil.h"
 #include "FixtureTestUtil.h"
@@ -14,8 +15,6 @@ namespace {
 using namespace fixture_test;
 using lxe::FixtureClass;
 namespace Id = lxe::FixtureAdjusterId;
-
-constexpr std::uint32_t kIntensity = 1, kPan = 3;
 
 IAdjuster* Found(FixtureClass& fixtureClass, unsigned int id, HRESULT* result = nullptr)
 {

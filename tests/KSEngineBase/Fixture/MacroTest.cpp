@@ -1,5 +1,6 @@
 #include "KSEngineBase/Fixture/FixtureMacro.h"
 
+#include "AttributeTypeIds.h"
 #include "FixtureTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@ using lxe::AttributeState;
 using lxe::FixtureMacro;
 using lxe::FixtureMacros;
 
-constexpr std::uint32_t kShutter = 64;
 constexpr std::uint32_t kFull = 0xFFFFFFFFu;
 
 // JSON levels are percentages, clamped to 0-100.

@@ -1,6 +1,7 @@
 #include "KSEngineBase/Fixture/FixtureDefn.h"
 #include "KSEngineBase/Fixture/FixtureModeDefn.h"
 
+#include "AttributeTypeIds.h"
 #include "FixtureTestUtil.h"
 #include "Support/CommaLocale.h"
 
@@ -19,9 +20,6 @@ using lxe::FixtureMacro;
 using lxe::FixtureModeDefn;
 namespace UserType = lxe::FixtureUserType;
 using jsonxx::cjj::XJson;
-
-constexpr std::uint32_t kIntensity = 1, kPan = 3, kCyan = 11, kMagenta = 12, kYellow = 13, kRed = 14,
-                        kGreen = 15, kBlue = 16, kFx = 35, kX = 56, kY = 57, kZ = 58, kSmoke = 60;
 
 // Each cell given as the types of its 8-bit attributes, channels counted on
 // through the whole mode.

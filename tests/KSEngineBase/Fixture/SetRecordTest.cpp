@@ -1,6 +1,7 @@
 #include "CAF/Client/Errors/CAFX.h"
 #include "KSEngineBase/Fixture/FixtureAttributes.h"
 
+#include "AttributeTypeIds.h"
 #include "FixtureTestUtil.h"
 #include "RecordTestUtil.h"
 
@@ -11,11 +12,6 @@ namespace {
 using namespace fixture_test;
 using lxe::FixtureAttribute;
 using lxe::FixtureAttributes;
-
-constexpr std::uint32_t kIntensity = 1;
-constexpr std::uint32_t kColorWheel = 2;
-constexpr std::uint32_t kPan = 3;
-constexpr std::uint32_t kShutter = 64;
 
 // An 8-bit attribute of version 2 on the channel, without own list.
 Bytes Attribute8(std::uint32_t type, std::uint32_t channel)

@@ -12,7 +12,7 @@ using lxe::AttributeValuesList;
 using lxe::AttributeValuesRep;
 using lxe::AttrValueRange;
 
-constexpr utl::Colour kRed(0xFFFF0000u);
+constexpr utl::Colour kRedColour(0xFFFF0000u);
 
 AttrValueRange Range(unsigned short lo, unsigned short hi, const char* text)
 {
@@ -51,9 +51,9 @@ TEST(ValueRangeTest, ColourAndInvert)
     AttrValueRange range = Range(0, 9, "Open");
     EXPECT_FALSE(range.HasColour());
     EXPECT_EQ(range.GetColour(), utl::Colour::Black);
-    range.SetColour(kRed);
+    range.SetColour(kRedColour);
     EXPECT_TRUE(range.HasColour());
-    EXPECT_EQ(range.GetColour(), kRed);
+    EXPECT_EQ(range.GetColour(), kRedColour);
     range.SetInvert(true);
     const AttrValueRange copy(range);
     EXPECT_TRUE(copy.IsInverted());
@@ -226,17 +226,17 @@ TEST(ValueListTest, EqualityBySharedOrEqualBodies)
 TEST(ValueListTest, NearestColour)
 {
     AttributeValuesList wheel;
-    wheel.Add(ColourRange(0, 9, kRed));
+    wheel.Add(ColourRange(0, 9, kRedColour));
     wheel.Add(Range(10, 19, "none"));
-    wheel.Add(ColourRange(20, 29, kRed));
-    EXPECT_EQ(wheel.GetValueForColour(kRed), 4);
+    wheel.Add(ColourRange(20, 29, kRedColour));
+    EXPECT_EQ(wheel.GetValueForColour(kRedColour), 4);
     EXPECT_EQ(wheel.GetValueForColour(utl::Colour::Black), 14);
     // Alpha takes no part.
     EXPECT_EQ(wheel.GetValueForColour(utl::Colour(0x00FF0000u)), 4);
-    EXPECT_EQ(AttributeValuesList().GetValueForColour(kRed), 0);
+    EXPECT_EQ(AttributeValuesList().GetValueForColour(kRedColour), 0);
     AttributeValuesList wide;
-    wide.Add(ColourRange(65534, 65535, kRed));
-    EXPECT_EQ(wide.GetValueForColour(kRed), 65534);
+    wide.Add(ColourRange(65534, 65535, kRedColour));
+    EXPECT_EQ(wide.GetValueForColour(kRedColour), 65534);
 }
 
 TEST(ValueListTest, BlackColourMeansASetColour)
@@ -275,10 +275,10 @@ TEST(ValueListTest, Json)
               "\t] \n"
               "} \n");
     rep.Add(Range(0, 9, "Open"));
-    rep.Add(ColourRange(10, 19, kRed));
+    rep.Add(ColourRange(10, 19, kRedColour));
     const AttributeValuesRep back(Parse(JsonText(rep)));
     EXPECT_EQ(back, rep);
-    EXPECT_EQ(back.GetAt(1).GetColour(), kRed);
+    EXPECT_EQ(back.GetAt(1).GetColour(), kRedColour);
 
     struct Case {
         const char* name;

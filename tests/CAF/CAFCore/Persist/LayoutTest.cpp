@@ -16,7 +16,7 @@ const std::string kObjectMapOneEntry =
     H("01 00 00 00 01 00 00 00 FF FF FF FF 01 00 00 00 10 00 00 00 20 00 00 00 00 00 00 00"
       " 01 00 00 00 FF FF FF FF 07 00 00 00 44 65 66 61 75 6C 74");
 
-std::string Header(std::uint32_t guidMap, std::uint32_t objectMap)
+std::string LayoutHeader(std::uint32_t guidMap, std::uint32_t objectMap)
 {
     return H("AA AA 09 55 03 00 00 00") + U32(guidMap) + U32(objectMap);
 }
@@ -68,7 +68,7 @@ TEST(StreamLayoutTest, ObjectRecordAndObjectMap)
     const std::string bytes = WriteStream(
         [](BinOutStreamImpl& out) { EXPECT_EQ(out.WriteObject(Node(kStaticNodeClass, 7, "A")), S_OK); });
     EXPECT_EQ(bytes,
-              Header(0, 0x34) + H("01 00 00 80 01 01 00 80") + kNode7A + H("14 00 00 00")
+              LayoutHeader(0, 0x34) + H("01 00 00 80 01 01 00 80") + kNode7A + H("14 00 00 00")
                   + kObjectMapOneEntry);
 }
 
@@ -80,7 +80,7 @@ TEST(StreamLayoutTest, SharedObjectIsStoredOnceThenReferred)
         EXPECT_EQ(out.QueryWriteSharedObject(node), S_OK);
     });
     EXPECT_EQ(bytes,
-              Header(0, 0x38) + H("01 00 00 80 01 01 00 80") + kNode7A + H("14 00 00 00 01 00 00 00")
+              LayoutHeader(0, 0x38) + H("01 00 00 80 01 01 00 80") + kNode7A + H("14 00 00 00 01 00 00 00")
                   + kObjectMapOneEntry);
 }
 
@@ -90,7 +90,7 @@ TEST(StreamLayoutTest, DynamicClassIdGoesThroughTheGuidMap)
         WriteStream([](BinOutStreamImpl& out) { out.WriteObject(Node(DynamicNodeClass(), 7, "A")); });
     const std::string guidMap = H("01 00 01 00 00 00 FF FF FF FF") + kGuidTestNodes + H("00 00 00 00");
     EXPECT_EQ(bytes,
-              Header(0x34, 0x52) + H("01 00 00 80 01 00 00 00") + kNode7A + H("14 00 00 00") + guidMap
+              LayoutHeader(0x34, 0x52) + H("01 00 00 80 01 00 00 00") + kNode7A + H("14 00 00 00") + guidMap
                   + kObjectMapOneEntry);
 }
 
@@ -102,7 +102,7 @@ TEST(StreamLayoutTest, RunTimeIdsAreListedInAGuidMapWithoutGuids)
         out.WriteCAFId(id);
     });
     EXPECT_EQ(bytes,
-              Header(0x18, 0) + U32(id) + U32(id) + H("01 00 00 00 00 00 00 00 00 00 01 00 00 00") + U32(id));
+              LayoutHeader(0x18, 0) + U32(id) + U32(id) + H("01 00 00 00 00 00 00 00 00 00 01 00 00 00") + U32(id));
 }
 
 TEST(StreamLayoutTest, DynIdsGetStreamKeysInOrderOfFirstUse)
@@ -122,7 +122,7 @@ TEST(StreamLayoutTest, DynIdsGetStreamKeysInOrderOfFirstUse)
     const std::string guids =
         H("01 00 02 00 00 00 FE FF FF FF 01 00 00 00 02 00 03 00 04 05 06 07 08 09 0A 0B"
           " 11 00 00 00 02 00 03 00 04 05 06 07 08 09 0A 0B 00 00 00 00");
-    EXPECT_EQ(bytes, Header(0x1C, 0) + H("00 00 00 00 07 00 01 00 00 00 00 00") + guids);
+    EXPECT_EQ(bytes, LayoutHeader(0x1C, 0) + H("00 00 00 00 07 00 01 00 00 00 00 00") + guids);
 }
 
 TEST(StreamLayoutTest, ExtensionNamesAreListedAsMet)
@@ -162,7 +162,7 @@ TEST(StreamLayoutTest, ResetStartsAnewButKeepsTheGuidTable)
     });
     const std::string guidMap = H("01 00 01 00 00 00 FF FF FF FF") + kGuidTestNodes + H("00 00 00 00");
     // The first record is overwritten up to its end; the GUID map follows the new data.
-    EXPECT_EQ(bytes.substr(0, 20), Header(0x14, 0) + U32(9));
+    EXPECT_EQ(bytes.substr(0, 20), LayoutHeader(0x14, 0) + U32(9));
     EXPECT_EQ(bytes.substr(20, guidMap.size()), guidMap);
 }
 

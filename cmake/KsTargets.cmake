@@ -47,12 +47,20 @@ function(ks_link target)
   endif()
 endfunction()
 
+# Most of a source's compile time goes to the same Qt, standard and GoogleTest
+# headers: compiled eight to a unit, sources build in about half the time. A
+# folder whose sources share file-local names turns it off for its target.
+function(ks_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
 # ks_add_library(name SOURCES ... [DEPENDS in-house or external targets ...])
 # The folders of the program's libraries are recorded, in the order they are
 # declared (the layer order), for tests/ to mirror.
 function(ks_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  ks_unity_build(${name})
   set_target_properties(${name} PROPERTIES KS_INHOUSE TRUE KS_DEPENDS "${ARG_DEPENDS}")
   ks_include_root(root)
   target_include_directories(${name} PUBLIC ${root})
@@ -148,9 +156,7 @@ function(ks_add_test name)
     set(sources ${threaded} ${support})
   endif()
   add_executable(${name} ${sources})
-  # Test sources spend most of their compile time in the same Qt, standard and
-  # GoogleTest headers: compiled eight to a unit they build in half the time.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  ks_unity_build(${name})
   ks_link(${name} ${ARG_DEPENDS} GTest::gtest GTest::gmock)
   if(NOT sources MATCHES "(^|;|/)TestMain.cpp(;|$)")
     target_link_libraries(${name} PRIVATE GTest::gtest_main)

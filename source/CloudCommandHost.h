@@ -23,6 +23,10 @@ class FixtureDefn;
 class KSFixtureLib;
 } // namespace lxe
 
+// Refusals the cloud commands and the integrity scan give alike.
+inline constexpr char kAdministratorsOnly[] = "Only administrators may use this command";
+inline constexpr char kProgressBarBusy[] = "A scan or upload is running, wait for it or stop it";
+
 // Ends a modal wait: Done is emitted once the awaited thing happened, and
 // Start runs what should make it happen once the wait box is up.
 class CloudWait : public QObject {

@@ -43,7 +43,6 @@ constexpr char kTransferBusy[] = "Fixture, unable to transfer to cloud - an uplo
 constexpr char kNothingToTransfer[] = "Fixture, nothing to transfer to cloud";
 constexpr char kNotConnected[] = "Not connected to a cloud server, nothing sent";
 constexpr char kWaiting[] = "A cloud command is waiting for an answer, nothing started";
-constexpr char kAdministratorsOnly[] = "Only administrators may use this command";
 constexpr char kProductionTransfer[] = "Only administrators may transfer fixtures to the production cloud";
 constexpr char kProductionRemoval[] = "Only administrators may remove fixtures from the production cloud";
 constexpr char kRemoveNotOwned[] = "Fixture not owned, unable to remove from cloud";
@@ -59,7 +58,6 @@ constexpr char kCefDirectoryUserChanged[] =
     "CEF, directory upload stopped: the signed-in user changed, nothing sent";
 constexpr char kCefDirectoryRightsGone[] =
     "CEF, directory upload stopped: only administrators may upload, nothing sent";
-constexpr char kProgressBarBusy[] = "A scan or upload is running, wait for it or stop it";
 constexpr int kMaxNewFromPublic = 5;
 constexpr int kCefProgressSteps = 1000;
 constexpr int kCefProgressIntervalMs = 50;

@@ -18,8 +18,6 @@
 namespace {
 
 constexpr char kLimitReached[] = "Reached limit of open files, stopping, fix current open and rerun";
-constexpr char kAdministratorsOnly[] = "Only administrators may use this command";
-constexpr char kProgressBarBusy[] = "A scan or upload is running, wait for it or stop it";
 constexpr int kFirstTickMs = 20;
 constexpr int kTickMs = 10;
 

@@ -30,7 +30,7 @@ struct CandidateModes {
     std::unordered_map<std::int64_t, std::pair<std::int64_t, std::size_t>> attributeRows;
 };
 
-constexpr std::int64_t kMaxId = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMaxRowId = std::numeric_limits<std::int32_t>::max();
 
 void RunSelect(QSqlQuery& query, QString const& statement, unsigned int channels)
 {
@@ -59,8 +59,8 @@ void ReadModes(QSqlDatabase const& database, unsigned int channels, CandidateMod
     while (query.next()) {
         std::int64_t rowId = 0, fixtureId = 0, mode = 0, manufacturerId = 0;
         if (!InRange(query.value(0), std::numeric_limits<std::int64_t>::max(), rowId)
-            || !InRange(query.value(1), kMaxId, fixtureId) || !InRange(query.value(2), 255, mode)
-            || !InRange(query.value(3), kMaxId, manufacturerId))
+            || !InRange(query.value(1), kMaxRowId, fixtureId) || !InRange(query.value(2), 255, mode)
+            || !InRange(query.value(3), kMaxRowId, manufacturerId))
             continue;
         candidates.byRowId[rowId] = {
             ModeId(FixtureId(static_cast<std::uint64_t>(fixtureId)), static_cast<unsigned char>(mode)),

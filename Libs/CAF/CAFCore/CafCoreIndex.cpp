@@ -9,11 +9,11 @@ namespace CAFCore {
 
 namespace {
 
-constexpr unsigned int kObserverStep = 8;
+constexpr unsigned int kIndexObserverStep = 8;
 
 } // namespace
 
-Index::Index(ObjectStore& store) : mObservers(0, 0, kObserverStep, false, true), mStore(store)
+Index::Index(ObjectStore& store) : mObservers(0, 0, kIndexObserverStep, false, true), mStore(store)
 {
     mStore.AttachObserver(this);
 }

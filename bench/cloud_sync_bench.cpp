@@ -144,6 +144,19 @@ void BM_SyncNoPause(benchmark::State& state)
     Sync(state, 0);
 }
 
+// Manufacturers, classes and fixtures alike in batches of the sync's size,
+// each batch in one transaction, as the sync stores them.
+template <class Records, class Store>
+void StoreInBatches(lxe::LocalFixtureDB& db, const Records& records, Store store)
+{
+    for (size_t first = 0; first < records.size(); first += kBatch) {
+        lxe::LocalDBBatch batch(db);
+        for (size_t i = first; i < std::min(first + kBatch, records.size()); ++i)
+            store(records[i]);
+        batch.Commit();
+    }
+}
+
 void BM_StoreDirect(benchmark::State& state)
 {
     ks::test::FixtureServerModel& model = Server().model;
@@ -155,27 +168,24 @@ void BM_StoreDirect(benchmark::State& state)
         const auto folder = DiskFolder();
         auto db = std::make_unique<lxe::LocalFixtureDB>(folder->filePath(QStringLiteral("kscloud.db")));
         state.ResumeTiming();
-        for (const auto& entity : manufacturers)
+        StoreInBatches(*db, manufacturers, [&db](const auto& entity) {
             db->AppendManufacturer(entity.id, lxe::FromQString(entity.name));
-        for (const auto& entity : classes)
+        });
+        StoreInBatches(*db, classes, [&db](const auto& entity) {
             db->AppendFixtureClass(entity.id, lxe::FromQString(entity.name));
-        for (size_t first = 0; first < fixtures.size(); first += kBatch) {
-            lxe::LocalDBBatch batch(*db);
-            for (size_t i = first; i < std::min(first + kBatch, fixtures.size()); ++i) {
-                const auto& fixture = fixtures[i];
-                db->AddFixture(lxe::FixtureRecParams(fixture.id,
-                                                     lxe::FromQString(fixture.guid),
-                                                     lxe::FromQString(fixture.name),
-                                                     static_cast<int>(fixture.flags),
-                                                     fixture.manufacturerId,
-                                                     fixture.classId,
-                                                     static_cast<lxe::FixtureFormat>(fixture.format),
-                                                     fixture.version,
-                                                     fixture.modVersion,
-                                                     lxe::FromQString(fixture.definition)));
-            }
-            batch.Commit();
-        }
+        });
+        StoreInBatches(*db, fixtures, [&db](const auto& fixture) {
+            db->AddFixture(lxe::FixtureRecParams(fixture.id,
+                                                 lxe::FromQString(fixture.guid),
+                                                 lxe::FromQString(fixture.name),
+                                                 static_cast<int>(fixture.flags),
+                                                 fixture.manufacturerId,
+                                                 fixture.classId,
+                                                 static_cast<lxe::FixtureFormat>(fixture.format),
+                                                 fixture.version,
+                                                 fixture.modVersion,
+                                                 lxe::FromQString(fixture.definition)));
+        });
         state.PauseTiming();
         db.reset();
         state.ResumeTiming();

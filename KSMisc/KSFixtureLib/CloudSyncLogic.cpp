@@ -327,6 +327,24 @@ int CloudSyncLogic::ProcessEntities(const std::string& text, const Entity& entit
     unsigned int local = 0;
     if (data.empty() || !(mDB->*entity.highestId)(local))
         return 0;
+    // One commit for the batch, made without the cache's lock: a commit per
+    // element would sync the file to disk with the lock held each time.
+    LocalDBBatch batch(*mDB);
+    int stored = 0;
+    try {
+        stored = AppendEntities(data, local, entity);
+    } catch (...) {
+        // What was appended before an unexpected element stays.
+        batch.Commit();
+        throw;
+    }
+    if (!batch.Commit())
+        throw XLocalDB();
+    return stored;
+}
+
+int CloudSyncLogic::AppendEntities(const jsonxx::Array& data, unsigned int local, const Entity& entity)
+{
     int stored = 0;
     for (size_t i = 0; i < data.size(); ++i) {
         quint32 id = 0;

@@ -6,7 +6,7 @@
 // manufacturers and classes until the cache has them all, then one batch of
 // fixture records. An empty fixture batch means the cache is up to date
 // (InSync); after a non-empty one the next cycle follows a short pause.
-// Each fixture batch is stored in one transaction of the cache. A record the
+// Each batch is stored in one transaction of the cache. A record the
 // cache can never hold is traced and passed over; one that a later cycle may
 // store (its manufacturer has not arrived yet, the cache failed) stops the
 // batch without moving the position, for a few cycles, then is passed over
@@ -85,6 +85,7 @@ private:
     void IssueBatch(const Entity& entity);
     void HandleBatch(const Entity& entity);
     int ProcessEntities(const std::string& text, const Entity& entity);
+    int AppendEntities(const jsonxx::Array& data, unsigned int local, const Entity& entity);
     void IssueGetManufacturesVersion();
     void HandleManufactureVersionReply();
     void IssueGetManufactures();

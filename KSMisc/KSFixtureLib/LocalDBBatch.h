@@ -1,9 +1,9 @@
 #pragma once
 
-// The fixture writes of one downloaded batch as one transaction: a cache on
-// disk then pays for one commit per batch instead of one per fixture. Each
-// fixture is still written whole or not at all (a savepoint), so a failed one
-// leaves the others of the batch to commit.
+// The writes of one downloaded batch as one transaction: a cache on disk
+// then pays for one commit per batch instead of one per record. Each fixture
+// is still written whole or not at all (a savepoint), so a failed one leaves
+// the others of the batch to commit.
 
 namespace lxe {
 

@@ -123,9 +123,11 @@ void LocalFixtureDB::BeginBatch()
     mImpl->BeginBatch();
 }
 
+// Other connections see a batch's writes only once it is committed: a reader
+// that kept an index read during the batch must read it again then.
 bool LocalFixtureDB::EndBatch(bool commit)
 {
-    return mImpl->EndBatch(commit);
+    return Written(mImpl->EndBatch(commit));
 }
 
 bool LocalFixtureDB::GetMaximumModVersion(unsigned int& version)

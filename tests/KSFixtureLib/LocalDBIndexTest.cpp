@@ -1,3 +1,4 @@
+#include "KSFixtureLib/LocalDBBatch.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 
 #include "LocalDBTestUtil.h"
@@ -227,6 +228,21 @@ TEST_F(LocalDBIndexTest, WritesChangeTheRevision)
         EXPECT_NE(after, before);
         before = after;
     }
+}
+
+// A reader on another connection sees a batch's writes only with its commit:
+// the revision moves then too, or an index kept during the batch stays stale.
+TEST_F(LocalDBIndexTest, ABatchsCommitChangesTheRevision)
+{
+    const auto beam = MakeClass("Beam", ModesOf({4}));
+    lxe::LocalDBBatch batch(*mDb);
+    ASSERT_TRUE(mDb->AddFixture(RowOf(*beam, 11, 7)));
+    std::uint64_t during = 0;
+    ASSERT_TRUE(mDb->GetRevision(during));
+    ASSERT_TRUE(batch.Commit());
+    std::uint64_t after = 0;
+    ASSERT_TRUE(mDb->GetRevision(after));
+    EXPECT_NE(after, during);
 }
 
 TEST(LocalDBIndexEmptyTest, EmptyCache)

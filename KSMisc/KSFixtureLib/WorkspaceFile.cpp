@@ -136,15 +136,18 @@ bool WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes, By
         PutUint32(lengthBytes, static_cast<std::uint32_t>(text.size()));
         return sink(lengthBytes.data(), lengthBytes.size()) && sink(text.data(), text.size());
     });
+    bool taken = true;
     std::string text;
     for (IFixtureClass* face : classes) {
         auto const* fixtureClass = dynamic_cast<FixtureClass const*>(face);
         KS_ASSERT(fixtureClass != nullptr);
         fixtureClass->JsonText(text);
-        if (!writer.Put(text))
-            return false;
+        taken = writer.Put(text);
+        if (!taken)
+            break;
     }
-    return writer.Finish();
+    // Throws what the sink threw.
+    return writer.Finish() && taken;
 }
 
 std::string WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes)

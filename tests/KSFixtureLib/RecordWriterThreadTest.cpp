@@ -102,4 +102,21 @@ TEST(WorkspaceFileThreadTest, ManyClassesAreWrittenAsTheirOwnTexts)
     EXPECT_EQ(lxe::WorkspaceFile::Encode(classes), workspace_test::File(1, texts));
 }
 
+// A sink that throws part-way: the caller gets the exception, and nothing
+// is written after it.
+TEST(WorkspaceFileThreadTest, WhatTheSinkThrowsReachesTheCaller)
+{
+    utl::InterfaceArray<IFixtureClass> classes(8, 0, 8, true, true);
+    for (int i = 0; i < 8; ++i)
+        classes.Add(store_test::MakeClass(Name(i).c_str(), "Acme", {4}).Get());
+    int calls = 0;
+    const auto sink = [&calls](char const*, std::size_t) {
+        if (++calls == 4)
+            throw std::runtime_error("disk gone");
+        return true;
+    };
+    EXPECT_THROW(lxe::WorkspaceFile::Encode(classes, sink), std::runtime_error);
+    EXPECT_EQ(calls, 4);
+}
+
 } // namespace

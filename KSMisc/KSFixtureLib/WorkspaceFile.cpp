@@ -1,5 +1,7 @@
 #include "KSFixtureLib/WorkspaceFile.h"
 
+#include "KSFixtureLib/RecordWriterThread.h"
+
 #include <cstring>
 #include <sstream>
 
@@ -119,6 +121,8 @@ std::string WorkspaceReadReport::Describe(std::string const& path) const
     return text.str();
 }
 
+// The classes' JSON texts are built here, where the classes live; the cipher
+// and the writing run one record behind on a second thread.
 bool WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes, ByteSink const& sink)
 {
     std::string bytes;
@@ -126,17 +130,24 @@ bool WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes, By
     PutUint32(bytes, static_cast<std::uint32_t>(classes.Count()));
     if (!sink(bytes.data(), bytes.size()))
         return false;
+    RecordWriterThread writer([&sink, lengthBytes = std::string()](std::string& text) mutable {
+        FixtureClass::EncipherJsonText(text);
+        lengthBytes.clear();
+        PutUint32(lengthBytes, static_cast<std::uint32_t>(text.size()));
+        return sink(lengthBytes.data(), lengthBytes.size()) && sink(text.data(), text.size());
+    });
+    bool taken = true;
     std::string text;
     for (IFixtureClass* face : classes) {
         auto const* fixtureClass = dynamic_cast<FixtureClass const*>(face);
         KS_ASSERT(fixtureClass != nullptr);
-        fixtureClass->EncryptedHexText(text);
-        bytes.clear();
-        PutUint32(bytes, static_cast<std::uint32_t>(text.size()));
-        if (!sink(bytes.data(), bytes.size()) || !sink(text.data(), text.size()))
-            return false;
+        fixtureClass->JsonText(text);
+        taken = writer.Put(text);
+        if (!taken)
+            break;
     }
-    return true;
+    // Throws what the sink threw.
+    return writer.Finish() && taken;
 }
 
 std::string WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes)

@@ -50,7 +50,7 @@ struct WorkspaceFileContent {
 };
 
 // Both directions go record by record: a workspace runs to hundreds of
-// megabytes, and only one record's text is held at a time.
+// megabytes, and only a few records' texts are held at a time.
 class WorkspaceFile {
 public:
     static constexpr std::uint32_t kVersion = 1;
@@ -63,7 +63,8 @@ public:
     using Progress = std::function<void(std::uint32_t done, std::uint32_t declared)>;
 
     // The file's bytes for the classes in order; each must be a FixtureClass.
-    // False as soon as the sink refuses bytes.
+    // False as soon as the sink refuses bytes. The sink is called on a thread
+    // of its own, one call at a time, and not after Encode returns.
     static bool Encode(utl::InterfaceArray<IFixtureClass> const& classes, ByteSink const& sink);
     static std::string Encode(utl::InterfaceArray<IFixtureClass> const& classes);
     // The file of size bytes read from the source; a source that fails reads

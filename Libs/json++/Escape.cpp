@@ -59,5 +59,20 @@ void AppendEscaped(std::string& out, const std::string& text)
     out.append(text, plain, std::string::npos);
 }
 
+char* WriteEscaped(char* out, const char* text, std::size_t size)
+{
+    const EscapeTable& table = EscapeTable::Instance();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char* escape = table.escape(static_cast<unsigned char>(text[i]));
+        if (escape[0] == '\0') {
+            *out++ = text[i];
+            continue;
+        }
+        while (*escape != '\0')
+            *out++ = *escape++;
+    }
+    return out;
+}
+
 } // namespace detail
 } // namespace jsonxx

@@ -94,8 +94,13 @@ Value* Members::at(const std::string& key) const
     return place->second;
 }
 
+// Writers that add members in key order append every one.
 Value*& Members::slot(const std::string& key)
 {
+    if (mEntries.empty() || detail::KeyOrder()(mEntries.back().first, key)) {
+        mEntries.emplace_back(key, nullptr);
+        return mEntries.back().second;
+    }
     const auto offset = lower_bound(key) - mEntries.cbegin();
     const Entries::iterator place = mEntries.begin() + offset;
     if (place != mEntries.end() && place->first == key)

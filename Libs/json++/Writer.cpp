@@ -2,7 +2,9 @@
 #include "json++/NumberText.h"
 #include "json++/jsonxx.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <locale>
 #include <ostream>
 
@@ -14,10 +16,19 @@ using detail::AppendNumberText;
 
 // The indented layout of the stored fixture texts: one member per line, tab
 // indentation, every piece ending ",\n" until the last of its container,
-// whose comma becomes a blank.
+// whose comma becomes a blank. The text is written straight into the
+// string's storage, which is grown ahead of each piece: a fixture text has
+// tens of thousands of small pieces, and a call per piece showed.
 class IndentedWriter {
 public:
-    explicit IndentedWriter(std::string& out) : mOut(out) {}
+    explicit IndentedWriter(std::string& out) : mOut(out)
+    {
+        mOut.resize(mOut.capacity());
+        mCursor = mOut.data();
+        mEnd = mCursor + mOut.size();
+    }
+    // Cuts the string to what was written.
+    void finish() { mOut.resize(static_cast<size_t>(mCursor - mOut.data())); }
 
     // A null key writes no key: array elements and the whole document.
     void piece(const Value& value, int depth, const std::string* key);
@@ -25,43 +36,92 @@ public:
     void object(const Object& object, int depth, const std::string* key);
 
 private:
+    char* room(size_t count)
+    {
+        if (static_cast<size_t>(mEnd - mCursor) < count)
+            grow(count);
+        return mCursor;
+    }
+    void grow(size_t count);
+    void put(const char* text, size_t count)
+    {
+        std::memcpy(room(count), text, count);
+        mCursor += count;
+    }
     void head(int depth, const std::string* key);
     void scalar(const Value& value);
+    void quoted(const std::string& text);
     void close(bool hasMembers, int depth, char bracket);
 
     std::string& mOut;
+    char* mCursor;
+    char* mEnd;
+    std::string mNumber;
 };
+
+void IndentedWriter::grow(size_t count)
+{
+    const size_t used = static_cast<size_t>(mCursor - mOut.data());
+    mOut.resize(std::max(2 * mOut.size(), used + count + 4096));
+    mCursor = mOut.data() + used;
+    mEnd = mOut.data() + mOut.size();
+}
 
 void IndentedWriter::head(int depth, const std::string* key)
 {
-    mOut.append(static_cast<size_t>(depth), '\t');
+    const size_t tabs = static_cast<size_t>(depth);
+    const size_t keyRoom = key ? detail::kLongestEscape * key->size() + 4 : 0;
+    char* at = room(tabs + keyRoom);
+    std::memset(at, '\t', tabs);
+    at += tabs;
     if (key) {
-        mOut += '"';
-        AppendEscaped(mOut, *key);
-        mOut += "\": ";
+        *at++ = '"';
+        at = detail::WriteEscaped(at, key->data(), key->size());
+        std::memcpy(at, "\": ", 3);
+        at += 3;
     }
+    mCursor = at;
+}
+
+void IndentedWriter::quoted(const std::string& text)
+{
+    char* at = room(detail::kLongestEscape * text.size() + 2);
+    *at++ = '"';
+    at = detail::WriteEscaped(at, text.data(), text.size());
+    *at++ = '"';
+    mCursor = at;
 }
 
 void IndentedWriter::close(bool hasMembers, int depth, char bracket)
 {
     if (hasMembers)
-        mOut[mOut.size() - 2] = ' ';
-    mOut.append(static_cast<size_t>(depth), '\t');
-    mOut += bracket;
-    mOut += ",\n";
+        mCursor[-2] = ' ';
+    const size_t tabs = static_cast<size_t>(depth);
+    char* at = room(tabs + 3);
+    std::memset(at, '\t', tabs);
+    at += tabs;
+    *at++ = bracket;
+    *at++ = ',';
+    *at++ = '\n';
+    mCursor = at;
 }
 
 void IndentedWriter::scalar(const Value& value)
 {
     switch (value.type()) {
-    case Value::NUMBER_: AppendNumberText(mOut, value.get<Number>()); break;
-    case Value::STRING_:
-        mOut += '"';
-        AppendEscaped(mOut, value.get<String>());
-        mOut += '"';
+    case Value::NUMBER_:
+        mNumber.clear();
+        AppendNumberText(mNumber, value.get<Number>());
+        put(mNumber.data(), mNumber.size());
         break;
-    case Value::BOOL_: mOut += value.get<Boolean>() ? "true" : "false"; break;
-    default: mOut += "null"; break;
+    case Value::STRING_: quoted(value.get<String>()); break;
+    case Value::BOOL_:
+        if (value.get<Boolean>())
+            put("true", 4);
+        else
+            put("false", 5);
+        break;
+    default: put("null", 4); break;
     }
 }
 
@@ -73,7 +133,7 @@ void IndentedWriter::piece(const Value& value, int depth, const std::string* key
         return object(value.get<Object>(), depth, key);
     head(depth, key);
     scalar(value);
-    mOut += ",\n";
+    put(",\n", 2);
 }
 
 // Values lie apart in memory: the next one is fetched while this one is
@@ -81,7 +141,7 @@ void IndentedWriter::piece(const Value& value, int depth, const std::string* key
 void IndentedWriter::array(const Array& array, int depth, const std::string* key)
 {
     head(depth, key);
-    mOut += "[\n";
+    put("[\n", 2);
     const Array::container& elements = array.values();
     for (size_t i = 0; i < elements.size(); ++i) {
         if (i + 1 < elements.size())
@@ -96,7 +156,7 @@ void IndentedWriter::array(const Array& array, int depth, const std::string* key
 void IndentedWriter::object(const Object& object, int depth, const std::string* key)
 {
     head(depth, key);
-    mOut += "{\n";
+    put("{\n", 2);
     const Object::container& members = object.kv_map();
     for (auto member = members.begin(); member != members.end(); ++member) {
         if (member + 1 != members.end())
@@ -115,6 +175,7 @@ void Document(const Root& root, std::string& out)
         writer.object(root, 0, nullptr);
     else
         writer.array(root, 0, nullptr);
+    writer.finish();
     out[out.size() - 2] = ' ';
 }
 

@@ -4,7 +4,10 @@
 // locale's own digit tests would follow the user's locale, and hexadecimal
 // text is stored in files.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace sys {
 
@@ -41,6 +44,22 @@ void WriteHexByte(C*& cursor, std::uint8_t byte, HexCase letters)
 {
     *cursor++ = C(HexDigitChar(byte >> 4, letters));
     *cursor++ = C(HexDigitChar(byte & 0xF, letters));
+}
+
+// The two lower-case digits of every byte, for long texts.
+inline constexpr std::array<std::array<char, 2>, 256> kLowerHexPairs = [] {
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (unsigned byte = 0; byte < 256; ++byte)
+        pairs[byte] = {HexDigitChar(byte >> 4, HexCase::Lower), HexDigitChar(byte & 0xF, HexCase::Lower)};
+    return pairs;
+}();
+
+// Writes the bytes as 2 * count lower-case digits at out. Written from the
+// end, so out may be the bytes' own buffer (grown to the text's length).
+inline void WriteLowerHex(char* out, std::uint8_t const* bytes, std::size_t count)
+{
+    for (std::size_t i = count; i-- > 0;)
+        std::memcpy(out + 2 * i, kLowerHexPairs[bytes[i]].data(), 2);
 }
 
 } // namespace sys

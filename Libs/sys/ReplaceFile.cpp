@@ -1,5 +1,6 @@
 #include "sys/ReplaceFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,31 @@ bool WriteAll(int fd, const char* bytes, std::size_t count)
     return true;
 }
 
+// Large files are handed to the disk while they are written, so that the
+// final flush waits only for the last piece instead of the whole file.
+class EarlyWriteBack {
+public:
+    explicit EarlyWriteBack(int fd) : mFd(fd) {}
+
+    void Written(std::size_t count)
+    {
+        mWritten += count;
+        if (mWritten - mStarted < kPiece)
+            return;
+#ifdef __linux__
+        ::sync_file_range(mFd, static_cast<off_t>(mStarted), static_cast<off_t>(mWritten - mStarted),
+                          SYNC_FILE_RANGE_WRITE);
+#endif
+        mStarted = mWritten;
+    }
+
+private:
+    static constexpr std::size_t kPiece = 4 << 20;
+    int mFd;
+    std::size_t mWritten = 0;
+    std::size_t mStarted = 0;
+};
+
 void CopyMode(int fd, const std::string& path)
 {
     struct stat old {};
@@ -37,8 +63,12 @@ bool ReplaceFile(const std::string& path, const std::function<bool(const FileSin
     if (fd < 0)
         return false;
     CopyMode(fd, path);
-    const FileSink sink = [fd](const void* bytes, std::size_t count) {
-        return WriteAll(fd, static_cast<const char*>(bytes), count);
+    EarlyWriteBack writeBack(fd);
+    const FileSink sink = [fd, &writeBack](const void* bytes, std::size_t count) {
+        if (!WriteAll(fd, static_cast<const char*>(bytes), count))
+            return false;
+        writeBack.Written(count);
+        return true;
     };
     bool produced = false;
     try {

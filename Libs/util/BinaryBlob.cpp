@@ -115,9 +115,7 @@ BinaryBlob BinaryBlob::MakeRandom(std::size_t n)
 std::string BinaryBlob::AsHex() const
 {
     std::string text(2 * size(), '\0');
-    char* cursor = text.data();
-    for (const_iterator it = begin(); it != end(); ++it)
-        sys::WriteHexByte(cursor, *it, sys::HexCase::Lower);
+    sys::WriteLowerHex(text.data(), begin(), size());
     return text;
 }
 

@@ -142,19 +142,46 @@ void BlowFish::Decrypt(std::uint8_t* buffer, std::size_t length, int mode) const
     Decrypt(buffer, buffer, length, mode);
 }
 
+// Each block's rounds form one chain of dependent table lookups, so blocks
+// are taken several at a time: their rounds interleave and the lookups of one
+// block overlap the waits of the others.
+template <bool Encipher, std::size_t Lanes>
+[[gnu::always_inline]] inline void BlowFish::EcbLanes(std::uint8_t const* in, std::uint8_t* out) const
+{
+    std::uint32_t left[Lanes];
+    std::uint32_t right[Lanes];
+    for (std::size_t k = 0; k < Lanes; ++k) {
+        left[k] = LoadBigEndian(in + k * kBlockBytes);
+        right[k] = LoadBigEndian(in + k * kBlockBytes + 4);
+    }
+#pragma GCC unroll 16
+    for (int round = 0; round < 16; round += 2) {
+        const int first = Encipher ? round : 17 - round;
+        const int second = Encipher ? round + 1 : 16 - round;
+        for (std::size_t k = 0; k < Lanes; ++k)
+            left[k] ^= mP[first];
+        for (std::size_t k = 0; k < Lanes; ++k)
+            right[k] ^= F(left[k]) ^ mP[second];
+        for (std::size_t k = 0; k < Lanes; ++k)
+            left[k] ^= F(right[k]);
+    }
+    const std::uint32_t lastLeft = Encipher ? mP[17] : mP[0];
+    const std::uint32_t lastRight = Encipher ? mP[16] : mP[1];
+    for (std::size_t k = 0; k < Lanes; ++k) {
+        StoreBigEndian(right[k] ^ lastLeft, out + k * kBlockBytes);
+        StoreBigEndian(left[k] ^ lastRight, out + k * kBlockBytes + 4);
+    }
+}
+
 template <bool Encipher>
 void BlowFish::Ecb(std::uint8_t const* in, std::uint8_t* out, std::size_t length) const
 {
-    for (std::size_t at = 0; at < length; at += kBlockBytes) {
-        std::uint32_t left = LoadBigEndian(in + at);
-        std::uint32_t right = LoadBigEndian(in + at + 4);
-        if constexpr (Encipher)
-            EncipherHalves(left, right);
-        else
-            DecipherHalves(left, right);
-        StoreBigEndian(left, out + at);
-        StoreBigEndian(right, out + at + 4);
-    }
+    constexpr std::size_t kLanes = 8;
+    std::size_t at = 0;
+    for (; at + kLanes * kBlockBytes <= length; at += kLanes * kBlockBytes)
+        EcbLanes<Encipher, kLanes>(in + at, out + at);
+    for (; at < length; at += kBlockBytes)
+        EcbLanes<Encipher, 1>(in + at, out + at);
 }
 
 void BlowFish::Encrypt(std::uint8_t const* in, std::uint8_t* out, std::size_t length, int mode) const

@@ -41,6 +41,8 @@ private:
     void EncipherHalves(std::uint32_t& left, std::uint32_t& right) const;
     void DecipherHalves(std::uint32_t& left, std::uint32_t& right) const;
     void KeySchedule(std::uint8_t const* key, std::size_t keyLength);
+    template <bool Encipher, std::size_t Lanes>
+    void EcbLanes(std::uint8_t const* in, std::uint8_t* out) const;
     template <bool Encipher>
     void Ecb(std::uint8_t const* in, std::uint8_t* out, std::size_t length) const;
     void EncryptCbc(std::uint8_t const* in, std::uint8_t* out, std::size_t length) const;

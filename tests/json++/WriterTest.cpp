@@ -98,6 +98,24 @@ TEST(WriterTest, Escapes)
     }
 }
 
+// The text goes straight into the string's storage: escapes that grow a
+// long text six-fold, and a buffer that held a longer text before.
+TEST(WriterTest, LongEscapedTextsAndAReusedBuffer)
+{
+    const std::string controls(20000, '\x01');
+    std::string escaped;
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        escaped += "\\u0001";
+    Object object(controls, controls);
+    const std::string want = "{\n\t\"" + escaped + "\": \"" + escaped + "\" \n} \n";
+    EXPECT_EQ(object.json(), want);
+    std::string text = std::string(300000, 'x');
+    object.json(text);
+    EXPECT_EQ(text, want);
+    Object("k", 1).json(text);
+    EXPECT_EQ(text, "{\n\t\"k\": 1 \n} \n");
+}
+
 TEST(WriterTest, NumbersWithNineteenDigits)
 {
     struct Case {

@@ -94,14 +94,15 @@ void AttrValueRange::Write(CAF::OutStream& out) const
     record::WriteFlag(out, mInvert);
 }
 
+// In key order, so that each member is appended.
 void AttrValueRange::ToJson(jsonxx::Object& json) const
 {
-    json.import(kDmxLoKey, mDmxLo);
-    json.import(kDmxHiKey, mDmxHi);
-    json.import(kDescriptionKey, ToUtf8(mDescription));
+    json.import(kCefCommandKey, static_cast<std::int32_t>(mCefCommand));
     if (mColour)
         json.import(kColourKey, mColour->AsWeb());
-    json.import(kCefCommandKey, static_cast<std::int32_t>(mCefCommand));
+    json.import(kDescriptionKey, ToUtf8(mDescription));
+    json.import(kDmxHiKey, mDmxHi);
+    json.import(kDmxLoKey, mDmxLo);
     json.import(kInvertKey, mInvert);
 }
 

@@ -233,6 +233,7 @@ void FixtureAttribute::Write(CAF::OutStream& out) const
     record::WriteU32(out, mDefn.mDmxHi);
 }
 
+// In key order, so that each member is appended.
 void FixtureAttribute::ToJson(jsonxx::Object& json) const
 {
     jsonxx::Object values;
@@ -240,15 +241,15 @@ void FixtureAttribute::ToJson(jsonxx::Object& json) const
         values.import(kAttrRefKey, ToUtf8(mValuesRef));
     else if (mValues.HasBody())
         mValues.GetRep()->ToJson(values);
+    json.import(kAttrNameKey, ToUtf8(mName));
+    json.import(kCourseKey, GetCourseChan());
+    json.import(kDmxHiKey, mDefn.mDmxHi);
+    json.import(kDmxLoKey, mDefn.mDmxLo);
+    json.import(kFineKey, mDefn.mFineOrSingleChannel);
+    json.import(kNumberChansKey, mDefn.mNumChannels);
     json.import(kTypeKey, std::uint32_t(mType));
     json.import(kTypeNameKey, ToUtf8(mType.ToString()));
-    json.import(kNumberChansKey, mDefn.mNumChannels);
-    json.import(kCourseKey, GetCourseChan());
-    json.import(kFineKey, mDefn.mFineOrSingleChannel);
     json.import(kValuesKey, std::move(values));
-    json.import(kDmxLoKey, mDefn.mDmxLo);
-    json.import(kDmxHiKey, mDefn.mDmxHi);
-    json.import(kAttrNameKey, ToUtf8(mName));
 }
 
 void FixtureAttribute::SetValues(AttributeValuesList const& values)

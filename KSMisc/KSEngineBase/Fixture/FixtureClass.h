@@ -155,6 +155,9 @@ public:
     // kept: encoding many classes through one buffer spares the heap a large
     // block per class.
     void EncryptedHexText(std::string& text) const;
+    // Turns a class's JSON text into its enciphered form in place. It reads
+    // no class, so any thread may run it.
+    static void EncipherJsonText(std::string& text);
     // Text that is no hexadecimal or no whole cipher blocks throws 0.
     void FromEncryptedHex(CAF::String const& text);
     // The same from 8-bit text up to its first zero byte, deciphered in place:

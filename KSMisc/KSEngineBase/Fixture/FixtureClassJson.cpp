@@ -225,19 +225,21 @@ CAF::String FixtureClass::AsEncryptedHex() const
     return CAF::String(text.c_str());
 }
 
-// The digits are written from the back, each byte's after the bytes before
-// it: the one buffer holds the JSON, the cipher and the text in turn.
 void FixtureClass::EncryptedHexText(std::string& text) const
 {
     JsonText(text);
+    EncipherJsonText(text);
+}
+
+// The digits are written from the back, each byte's after the bytes before
+// it: the one buffer holds the JSON, the cipher and the text in turn.
+void FixtureClass::EncipherJsonText(std::string& text)
+{
     text.append(kCipherBlock - text.size() % kCipherBlock, ' ');
     const std::size_t count = text.size();
     Cipher().Encrypt(reinterpret_cast<std::uint8_t*>(text.data()), count, utl::BlowFish::ECB);
     text.resize(2 * count);
-    for (std::size_t i = count; i-- > 0;) {
-        char* cursor = text.data() + 2 * i;
-        sys::WriteHexByte(cursor, static_cast<std::uint8_t>(text[i]), sys::HexCase::Lower);
-    }
+    sys::WriteLowerHex(text.data(), reinterpret_cast<std::uint8_t const*>(text.data()), count);
 }
 
 void FixtureClass::FromEncryptedHex(CAF::String const& text)

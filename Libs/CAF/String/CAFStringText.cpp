@@ -94,10 +94,16 @@ bool DecodeUtf8(char const* bytes, std::size_t count, std::u16string& out)
 
 namespace {
 
+// Most names are plain ASCII: their units are copied in one pass.
 std::string Encode(char16_t const* units, bool replaceUnpaired)
 {
-    std::string out;
-    for (; *units; ++units) {
+    std::size_t ascii = 0;
+    while (units[ascii] != 0 && units[ascii] < 0x80)
+        ++ascii;
+    std::string out(ascii, '\0');
+    for (std::size_t i = 0; i < ascii; ++i)
+        out[i] = static_cast<char>(units[i]);
+    for (units += ascii; *units; ++units) {
         char32_t cp = *units;
         if (IsHighSurrogate(units[0]) && IsLowSurrogate(units[1])) {
             cp = 0x10000 + ((char32_t(units[0]) - 0xD800) << 10) + (char32_t(units[1]) - 0xDC00);

@@ -20,6 +20,9 @@ constexpr unsigned int kFirstAllocation = 9192;
 
 FixtureListView::FixtureListView(QWidget* parent) : QListView(parent)
 {
+    // Every row has one font and one icon size: without this the view would
+    // measure each of the library's modes on every filter change.
+    setUniformItemSizes(true);
 }
 
 COMPtr<lxe::FixtureClass> FixtureListView::GetFixtureClass(QModelIndex const& index) const

@@ -415,7 +415,7 @@ TEST_F(FixtureLibraryDialogTest, FilterStatesAsATable)
     // builds the whole index once; from then on typing only filters.
     MakePanel();
     SelectManufacturer("All Manufacturers");
-    auto* proxy = qobject_cast<QSortFilterProxyModel*>(Fixtures()->model());
+    auto* proxy = qobject_cast<QAbstractProxyModel*>(Fixtures()->model());
     ASSERT_NE(proxy, nullptr);
     EXPECT_EQ(proxy->sourceModel()->rowCount(), 0);
     QTest::keyClicks(FixtureEdit(), "mod");

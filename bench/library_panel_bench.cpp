@@ -21,6 +21,7 @@
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/LocalDBTestUtil.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
+#include "source/AppRun.h"
 #include "source/FixtureListView.h"
 #include "source/fixturelibrarydialog.h"
 #include "utils/Settings.h"
@@ -391,6 +392,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // As the program does.
+    velmora::KeepFreedMemory();
     return RunWidgetBenchmarks<LimitReporter>(argc, argv, [] {
         gPanel.reset();
         gLibrary.reset();

@@ -118,9 +118,13 @@ namespace velmora {
 void KeepFreedMemory()
 {
 #if defined(__GLIBC__)
-    // Several lists of every mode of a large library.
+    // Several lists of every mode of a large library. Setting one limit ends
+    // glibc's own tuning of the other: blocks up to its largest mapping size
+    // come from the kept heap too, rather than from mappings made anew.
     constexpr int kKeptBytes = 64 << 20;
+    constexpr int kLargestHeapBlock = 32 << 20;
     mallopt(M_TRIM_THRESHOLD, kKeptBytes);
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
 #endif
 }
 

@@ -9,9 +9,10 @@
 // at least 0.83). Each step the user waits for on the GUI thread must end
 // within 100 ms of wall time: "All Manufacturers" chosen with a search typed
 // (every mode shows) and under the 3-character minimum (none shows), the
-// third character, one more character and one erased; the closing lines give
-// each one's median wall time and spread over the runs against that limit.
-// Every step includes the events it posts (the list's layout).
+// third character, one more character and one erased (also from a pattern
+// with a wildcard); the closing lines give each one's median wall time and
+// spread over the runs against that limit. Every step includes the events it
+// posts (the list's layout).
 #include "WidgetBenchMain.h"
 
 #include "CAF/CAFCore/Persist/CAFStreams.h"
@@ -282,6 +283,13 @@ void BM_Backspace(benchmark::State& state)
     Keystroke(state, QStringLiteral("Fixture 1"), QStringLiteral("Fixture "), kFixtures * kModesPerFixture);
 }
 
+// The same erased character in a pattern with a wildcard, which every row's
+// text goes through the regular-expression engine for.
+void BM_WildcardBackspace(benchmark::State& state)
+{
+    Keystroke(state, QStringLiteral("Fix?ure 1"), QStringLiteral("Fix?ure "), kFixtures * kModesPerFixture);
+}
+
 void BM_KeystrokeLoad(benchmark::State& state)
 {
     BM_AllManufacturersOurs(state);
@@ -323,6 +331,7 @@ BENCHMARK(BM_ThirdCharacter)->Name("BM_AllManufacturersThirdCharacter")->Unit(be
 BENCHMARK(BM_KeystrokeOurs)->Name("BM_FilterKeystroke/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeLoad)->Name("BM_FilterKeystroke/all_manufacturers_load")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Backspace)->Name("BM_FilterBackspace")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WildcardBackspace)->Name("BM_WildcardBackspace")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DragPayloadOurs)->Name("BM_DragPayload/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragPayloadWrite)->Name("BM_DragPayload/record_write")->Unit(benchmark::kMicrosecond);
 
@@ -373,7 +382,8 @@ private:
                                                "BM_AllManufacturersUnderMinimum",
                                                "BM_AllManufacturersThirdCharacter",
                                                "BM_FilterKeystroke/ours",
-                                               "BM_FilterBackspace"};
+                                               "BM_FilterBackspace",
+                                               "BM_WildcardBackspace"};
 
     static bool IsLimited(std::string const& name)
     {

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStringListModel>
 
@@ -760,6 +761,33 @@ TEST_F(FixtureLibraryDialogTest, TheSelectionFollowsItsRowThroughFilterChanges)
         if (!step.selection.empty())
             EXPECT_EQ(Fixtures()->indexAt(Fixtures()->visualRect(current).center()), current) << step.typed;
     }
+}
+
+// A name wider than the list widens it for scrolling, wherever its row stands,
+// as when every row was measured.
+TEST_F(FixtureLibraryDialogTest, ALongNameAnywhereInTheListScrollsIntoView)
+{
+    Fill();
+    mLibrary.AddLocalFixture(
+        MakeFixture("A fixture whose name is far wider than the narrow list it stands in", "Acme", 1).Get());
+    MakePanel();
+    mPanel->resize(619, 278);
+    mPanel->show();
+    SelectManufacturer("All Manufacturers");
+    QTest::keyClicks(FixtureEdit(), "chn");
+    QCoreApplication::processEvents();
+    ASSERT_GT(FixtureRows().size(), 1u);
+    const QModelIndex longRow =
+        FixtureRow("A fixture whose name is far wider than the narrow list it stands in (Chn = 1)");
+    ASSERT_TRUE(longRow.isValid());
+    ASSERT_NE(longRow.row(), Fixtures()->model()->rowCount() - 1);
+    EXPECT_GT(Fixtures()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GE(Fixtures()->visualRect(longRow).width(),
+              Fixtures()->fontMetrics().horizontalAdvance(longRow.data().toString()));
+    // Without it the list fits again.
+    QTest::keyClicks(FixtureEdit(), " = 2");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Fixtures()->horizontalScrollBar()->maximum(), 0);
 }
 
 } // namespace

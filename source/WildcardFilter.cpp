@@ -32,7 +32,8 @@ bool WildcardFilter::Passes(QString const& text) const
 {
     if (mPattern.isEmpty())
         return true;
-    // Over ASCII alone, case folding and the engine's lower-casing agree.
+    // ASCII on both sides: plain case-insensitive search and the engine
+    // agree there whatever either does with other scripts.
     if (mPlainAscii && IsAscii(text))
         return text.contains(mPattern, Qt::CaseInsensitive);
     return text.contains(mRegExp);

@@ -7,10 +7,11 @@
 
 #include <QApplication>
 
-inline int RunWidgetBenchmarks(int argc, char** argv, std::function<void()> const& beforeCleanup = {})
+template <class Reporter = ks::bench::RatioReporter>
+int RunWidgetBenchmarks(int argc, char** argv, std::function<void()> const& beforeCleanup = {})
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    return RunFrameworkBenchmarks(argc, argv, beforeCleanup);
+    return RunFrameworkBenchmarks<Reporter>(argc, argv, beforeCleanup);
 }

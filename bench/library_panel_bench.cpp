@@ -1,14 +1,18 @@
 // The fixture library panel, shown, over 80,000 modes of 4,000 manufacturers
 // in the three stores (workspace, selected server's cache, production cache),
 // each against the store work it cannot avoid: building the panel against the
-// manufacturer index alone (at most 1.5x: ratio at least 0.67); loading "All
+// manufacturer index alone (at most 1.5x: ratio at least 0.67); choosing "All
 // Manufacturers" against the composite index alone (at most 3x: ratio at least
-// 0.33); one fixture search keystroke over those 80,000 rows against that load
-// (at most 0.3x: ratio at least 3.3); the drag payload of a fixture against
-// writing its record alone (at most 1.2x: ratio at least 0.83). Wall time of
-// "All Manufacturers" selected under the 3-character minimum, of the third
-// character that then shows its rows, of the load and of a keystroke: each
-// under 100 ms. Every step includes the events it posts (the list's layout).
+// 0.33); one more character typed into the fixture search over those 80,000
+// rows against that choice (at most 0.3x: ratio at least 3.3); the drag
+// payload of a fixture against writing its record alone (at most 1.2x: ratio
+// at least 0.83). Each step the user waits for on the GUI thread must end
+// within 100 ms of wall time: "All Manufacturers" chosen with a search typed
+// (every mode shows) and under the 3-character minimum (none shows), the
+// third character, one more character and one erased (also from a pattern
+// with a wildcard); the closing lines give each one's median wall time and
+// spread over the runs against that limit. Every step includes the events it
+// posts (the list's layout).
 #include "WidgetBenchMain.h"
 
 #include "CAF/CAFCore/Persist/CAFStreams.h"
@@ -18,6 +22,7 @@
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/LocalDBTestUtil.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
+#include "source/AppRun.h"
 #include "source/FixtureListView.h"
 #include "source/fixturelibrarydialog.h"
 #include "utils/Settings.h"
@@ -31,7 +36,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -144,6 +152,26 @@ FixtureLibraryDialog& AllManufacturersPanel()
     return *gPanel;
 }
 
+QLineEdit* FixtureSearch(FixtureLibraryDialog& panel)
+{
+    return panel.findChild<QLineEdit*>("fixtureSearchEdit");
+}
+
+// The fixture search text, with the events it posts handled.
+void Type(FixtureLibraryDialog& panel, QString const& text)
+{
+    FixtureSearch(panel)->setText(text);
+    QApplication::processEvents();
+}
+
+// Chooses a row of the manufacturer list as a click does.
+void ChooseManufacturer(FixtureLibraryDialog& panel, int row)
+{
+    auto* manufacturers = panel.findChild<QListView*>("manufacturerListView");
+    manufacturers->setCurrentIndex(manufacturers->model()->index(row, 0));
+    QApplication::processEvents();
+}
+
 // The rows the fixture list shows.
 int ShownRows(FixtureLibraryDialog& panel)
 {
@@ -169,12 +197,17 @@ void BM_PanelConstructionManufacturerIndex(benchmark::State& state)
         benchmark::DoNotOptimize(library.mFixtureStore->GetManufacturerIndex());
 }
 
+// "All Manufacturers" chosen after another manufacturer, with a search that
+// every mode passes.
 void BM_AllManufacturersOurs(benchmark::State& state)
 {
     FixtureLibraryDialog& panel = AllManufacturersPanel();
+    Type(panel, QStringLiteral("Fixture"));
     for (auto _ : state) {
-        panel.LoadFixturesForManufacturer(FixtureLibraryDialog::kAllManufacturers);
-        QApplication::processEvents();
+        state.PauseTiming();
+        ChooseManufacturer(panel, 1);
+        state.ResumeTiming();
+        ChooseManufacturer(panel, 0);
     }
     if (ShownRows(panel) != int(kModes))
         state.SkipWithError("not every mode shows");
@@ -184,14 +217,12 @@ void BM_AllManufacturersOurs(benchmark::State& state)
 void BM_UnderMinimum(benchmark::State& state)
 {
     FixtureLibraryDialog& panel = AllManufacturersPanel();
-    auto* edit = panel.findChild<QLineEdit*>("fixtureSearchEdit");
+    Type(panel, QStringLiteral("Fi"));
     for (auto _ : state) {
         state.PauseTiming();
-        edit->setText(QStringLiteral("Fi"));
-        QApplication::processEvents();
+        ChooseManufacturer(panel, 1);
         state.ResumeTiming();
-        panel.LoadFixturesForManufacturer(panel.GetSelectedManufacturer());
-        QApplication::processEvents();
+        ChooseManufacturer(panel, 0);
     }
     if (ShownRows(panel) != 0)
         state.SkipWithError("rows show under the minimum");
@@ -201,15 +232,13 @@ void BM_UnderMinimum(benchmark::State& state)
 void BM_ThirdCharacter(benchmark::State& state)
 {
     FixtureLibraryDialog& panel = AllManufacturersPanel();
-    auto* edit = panel.findChild<QLineEdit*>("fixtureSearchEdit");
     for (auto _ : state) {
         state.PauseTiming();
-        edit->setText(QStringLiteral("Fi"));
-        panel.LoadFixturesForManufacturer(panel.GetSelectedManufacturer());
-        QApplication::processEvents();
+        Type(panel, QStringLiteral("Fi"));
+        ChooseManufacturer(panel, 1);
+        ChooseManufacturer(panel, 0);
         state.ResumeTiming();
-        edit->setText(QStringLiteral("Fix"));
-        QApplication::processEvents();
+        Type(panel, QStringLiteral("Fix"));
     }
     if (ShownRows(panel) != int(kModes))
         state.SkipWithError("not every mode shows");
@@ -222,19 +251,43 @@ void BM_AllManufacturersIndex(benchmark::State& state)
         benchmark::DoNotOptimize(library.GetCompositeStore().GetIndex());
 }
 
-void BM_KeystrokeOurs(benchmark::State& state)
+// Every mode shows as "Fixture " and a ninth of them as "Fixture 1" (1, 10 to
+// 19, 100 to 199 and so on), spread over the whole list.
+void Keystroke(benchmark::State& state, QString const& from, QString const& to, int shown)
 {
     FixtureLibraryDialog& panel = AllManufacturersPanel();
-    auto* edit = panel.findChild<QLineEdit*>("fixtureSearchEdit");
-    edit->setText(QStringLiteral("Fixture"));
-    panel.LoadFixturesForManufacturer(FixtureLibraryDialog::kAllManufacturers);
-    QApplication::processEvents();
-    bool longer = false;
+    Type(panel, QStringLiteral("Fixture"));
+    ChooseManufacturer(panel, 1);
+    ChooseManufacturer(panel, 0);
     for (auto _ : state) {
-        longer = !longer;
-        edit->setText(longer ? QStringLiteral("Fixture 1") : QStringLiteral("Fixture "));
-        QApplication::processEvents();
+        state.PauseTiming();
+        Type(panel, from);
+        state.ResumeTiming();
+        Type(panel, to);
     }
+    if (ShownRows(panel) != shown)
+        state.SkipWithError("the search shows other rows");
+}
+
+constexpr int kFixtures = kLocalFixtures + 2 * kCachedFixtures;
+// Fixture numbers 1, 10-19, 100-199, 1000-1999 and 10000-19999 of 0 to 19999.
+constexpr int kOneFixtures = 1 + 10 + 100 + 1000 + 10000;
+
+void BM_KeystrokeOurs(benchmark::State& state)
+{
+    Keystroke(state, QStringLiteral("Fixture "), QStringLiteral("Fixture 1"), kOneFixtures * kModesPerFixture);
+}
+
+void BM_Backspace(benchmark::State& state)
+{
+    Keystroke(state, QStringLiteral("Fixture 1"), QStringLiteral("Fixture "), kFixtures * kModesPerFixture);
+}
+
+// The same erased character in a pattern with a wildcard, which every row's
+// text goes through the regular-expression engine for.
+void BM_WildcardBackspace(benchmark::State& state)
+{
+    Keystroke(state, QStringLiteral("Fix?ure 1"), QStringLiteral("Fix?ure "), kFixtures * kModesPerFixture);
 }
 
 void BM_KeystrokeLoad(benchmark::State& state)
@@ -265,8 +318,6 @@ void BM_DragPayloadWrite(benchmark::State& state)
     }
 }
 
-} // namespace
-
 BENCHMARK(BM_PanelConstructionOurs)->Name("BM_PanelConstruction/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PanelConstructionManufacturerIndex)
     ->Name("BM_PanelConstruction/manufacturer_index")
@@ -279,12 +330,81 @@ BENCHMARK(BM_UnderMinimum)->Name("BM_AllManufacturersUnderMinimum")->Unit(benchm
 BENCHMARK(BM_ThirdCharacter)->Name("BM_AllManufacturersThirdCharacter")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KeystrokeOurs)->Name("BM_FilterKeystroke/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeLoad)->Name("BM_FilterKeystroke/all_manufacturers_load")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Backspace)->Name("BM_FilterBackspace")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WildcardBackspace)->Name("BM_WildcardBackspace")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DragPayloadOurs)->Name("BM_DragPayload/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragPayloadWrite)->Name("BM_DragPayload/record_write")->Unit(benchmark::kMicrosecond);
 
+// After the ratios, one line per step the user waits for: its median wall
+// time over the runs, the lowest and highest run, and the limit.
+class LimitReporter : public ks::bench::RatioReporter {
+public:
+    using RatioReporter::RatioReporter;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && IsLimited(name))
+                mWallMs[name].push_back(run.GetAdjustedRealTime() * Milliseconds(run.time_unit));
+        }
+        RatioReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        RatioReporter::Finalize();
+        for (char const* name : kLimited) {
+            std::vector<double> times = mWallMs[name];
+            if (times.empty()) {
+                std::printf("limit %s: no run\n", name);
+                continue;
+            }
+            std::sort(times.begin(), times.end());
+            const std::size_t mid = times.size() / 2;
+            const double median = times.size() % 2 ? times[mid] : (times[mid - 1] + times[mid]) / 2;
+            std::printf("limit %s: wall median %.1f ms (%.1f-%.1f) over %zu runs, limit %.0f ms: %s\n",
+                        name,
+                        median,
+                        times.front(),
+                        times.back(),
+                        times.size(),
+                        kLimitMs,
+                        times.back() < kLimitMs ? "every run within"
+                                                : median < kLimitMs ? "median within" : "OVER");
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    static constexpr double kLimitMs = 100;
+    static constexpr char const* kLimited[] = {"BM_AllManufacturersLoad/ours",
+                                               "BM_AllManufacturersUnderMinimum",
+                                               "BM_AllManufacturersThirdCharacter",
+                                               "BM_FilterKeystroke/ours",
+                                               "BM_FilterBackspace",
+                                               "BM_WildcardBackspace"};
+
+    static bool IsLimited(std::string const& name)
+    {
+        return std::find(std::begin(kLimited), std::end(kLimited), name) != std::end(kLimited);
+    }
+
+    static double Milliseconds(benchmark::TimeUnit unit)
+    {
+        return 1e3 / benchmark::GetTimeUnitMultiplier(unit);
+    }
+
+    std::map<std::string, std::vector<double>> mWallMs;
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    return RunWidgetBenchmarks(argc, argv, [] {
+    // As the program does.
+    velmora::KeepFreedMemory();
+    return RunWidgetBenchmarks<LimitReporter>(argc, argv, [] {
         gPanel.reset();
         gLibrary.reset();
     });

@@ -30,6 +30,9 @@
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 // The resources live in a static library; the macro must be used outside any namespace.
 static void InitResources()
@@ -111,6 +114,19 @@ private:
 } // namespace
 
 namespace velmora {
+
+void KeepFreedMemory()
+{
+#if defined(__GLIBC__)
+    // Several lists of every mode of a large library. Setting one limit ends
+    // glibc's own tuning of the other: blocks up to its largest mapping size
+    // come from the kept heap too, rather than from mappings made anew.
+    constexpr int kKeptBytes = 64 << 20;
+    constexpr int kLargestHeapBlock = 32 << 20;
+    mallopt(M_TRIM_THRESHOLD, kKeptBytes);
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+#endif
+}
 
 void StartTracing()
 {

@@ -17,6 +17,10 @@ class SentryWrapper;
 
 namespace velmora {
 
+// Keeps freed heap in the process instead of handing it back at once: the
+// fixture library panel frees and takes anew megabytes for every list of all
+// modes, and where each page taken anew costs microseconds that doubles the wait.
+void KeepFreedMemory();
 // The logs and trace.ini live under <application support>/TolmiraGroup/Velmora/.
 void StartTracing();
 // Null when crash reporting could not start; the failure is in the boot log.

@@ -1,5 +1,9 @@
 #include "source/FixtureLibraryProxies.h"
 
+#include "Base/Assert.h"
+
+#include <algorithm>
+
 namespace {
 
 void SetUp(QSortFilterProxyModel& proxy)
@@ -10,14 +14,19 @@ void SetUp(QSortFilterProxyModel& proxy)
 
 // A row's manufacturer value as an id of the result; the panel's markers
 // (-1, -2) are no ids.
+bool AsManufacturerId(int value, lxe::ManufacturerId& id)
+{
+    if (value < 0)
+        return false;
+    id = lxe::ManufacturerId(static_cast<std::uint64_t>(value));
+    return true;
+}
+
 bool AsManufacturerId(QVariant const& value, lxe::ManufacturerId& id)
 {
     bool ok = false;
     const int number = value.toInt(&ok);
-    if (!ok || number < 0)
-        return false;
-    id = lxe::ManufacturerId(static_cast<std::uint64_t>(number));
-    return true;
+    return ok && AsManufacturerId(number, id);
 }
 
 } // namespace
@@ -43,28 +52,132 @@ bool ManufacturerProxyModel::filterAcceptsRow(int sourceRow, QModelIndex const& 
     return AsManufacturerId(index.data(Qt::UserRole), id) && mSearchResult.count(id) != 0;
 }
 
-FixtureProxyModel::FixtureProxyModel(QObject* parent) : QSortFilterProxyModel(parent)
+FixtureProxyModel::FixtureProxyModel(QObject* parent) : QAbstractProxyModel(parent)
 {
-    SetUp(*this);
+}
+
+void FixtureProxyModel::setSourceModel(QAbstractItemModel* model)
+{
+    beginResetModel();
+    mList = dynamic_cast<FixtureListModel const*>(model);
+    KS_ASSERT(model == nullptr || mList != nullptr);
+    QAbstractProxyModel::setSourceModel(model);
+    mRows = Passing(nullptr);
+    mShowsFilter = !IsSearching();
+    endResetModel();
+}
+
+void FixtureProxyModel::setFilterWildcard(QString const& pattern)
+{
+    WildcardFilter filter(pattern);
+    const bool narrowing = mShowsFilter && !IsSearching() && filter.Narrows(mFilter);
+    mFilter = std::move(filter);
+    Show(Passing(narrowing ? &mRows : nullptr));
 }
 
 void FixtureProxyModel::SetSearchResult(lxe::MatchingModeIndex const* result)
 {
     mSearchResult = result;
-    invalidateFilter();
+    Show(Passing(nullptr));
 }
 
-bool FixtureProxyModel::filterAcceptsRow(int sourceRow, QModelIndex const& sourceParent) const
+bool FixtureProxyModel::filterAcceptsRow(int sourceRow, QModelIndex const&) const
 {
+    FixtureListRow const& row = mList->Row(sourceRow);
     if (mSearchResult == nullptr)
-        return QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent);
-    const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
+        return mFilter.Passes(row.text);
     lxe::ManufacturerId manufacturer;
-    if (!AsManufacturerId(index.data(kManufacturerValueRole), manufacturer))
+    if (!AsManufacturerId(mList->Manufacturer(), manufacturer))
         return false;
     const auto found = mSearchResult->find(manufacturer);
-    if (found == mSearchResult->end())
-        return false;
-    const lxe::ModeId mode(index.data(kModeIdRole).toULongLong());
-    return found->second.count(mode) != 0;
+    return found != mSearchResult->end() && found->second.count(lxe::ModeId(row.modeId)) != 0;
+}
+
+std::vector<int> FixtureProxyModel::Passing(std::vector<int> const* candidates) const
+{
+    std::vector<int> rows;
+    if (mList == nullptr)
+        return rows;
+    if (candidates != nullptr) {
+        for (int row : *candidates)
+            if (filterAcceptsRow(row, {}))
+                rows.push_back(row);
+        return rows;
+    }
+    for (int row = 0; row < mList->Count(); ++row)
+        if (filterAcceptsRow(row, {}))
+            rows.push_back(row);
+    return rows;
+}
+
+// One layout change for the whole filter: removing the rows that no longer
+// pass one run at a time costs the view and the selection a pass per run.
+void FixtureProxyModel::Show(std::vector<int> rows)
+{
+    mShowsFilter = !IsSearching();
+    if (rows == mRows)
+        return;
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> sourceRows;
+    sourceRows.reserve(std::size_t(before.size()));
+    for (QModelIndex const& index : before)
+        sourceRows.push_back(mRows[std::size_t(index.row())]);
+    mRows = std::move(rows);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        const int row = ProxyRow(sourceRows[std::size_t(i)]);
+        after.append(row < 0 ? QModelIndex() : index(row, before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+int FixtureProxyModel::ProxyRow(int sourceRow) const
+{
+    const auto found = std::lower_bound(mRows.begin(), mRows.end(), sourceRow);
+    return found != mRows.end() && *found == sourceRow ? int(found - mRows.begin()) : -1;
+}
+
+QModelIndex FixtureProxyModel::index(int row, int column, QModelIndex const& parent) const
+{
+    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex FixtureProxyModel::parent(QModelIndex const&) const
+{
+    return {};
+}
+
+int FixtureProxyModel::rowCount(QModelIndex const& parent) const
+{
+    return parent.isValid() ? 0 : int(mRows.size());
+}
+
+int FixtureProxyModel::columnCount(QModelIndex const& parent) const
+{
+    return parent.isValid() || sourceModel() == nullptr ? 0 : sourceModel()->columnCount();
+}
+
+bool FixtureProxyModel::hasChildren(QModelIndex const& parent) const
+{
+    return rowCount(parent) > 0;
+}
+
+QModelIndex FixtureProxyModel::mapToSource(QModelIndex const& proxyIndex) const
+{
+    if (!proxyIndex.isValid() || sourceModel() == nullptr || proxyIndex.row() >= rowCount())
+        return {};
+    return sourceModel()->index(mRows[std::size_t(proxyIndex.row())], proxyIndex.column());
+}
+
+QModelIndex FixtureProxyModel::mapFromSource(QModelIndex const& sourceIndex) const
+{
+    if (!sourceIndex.isValid() || sourceIndex.parent().isValid())
+        return {};
+    const int row = ProxyRow(sourceIndex.row());
+    return row < 0 ? QModelIndex() : index(row, sourceIndex.column());
 }

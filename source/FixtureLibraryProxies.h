@@ -2,19 +2,19 @@
 
 // The filters of the library panel's two lists. Outside a similar-mode
 // search both pass rows whose text matches the search edit's wildcard; during
-// one they pass the manufacturers and modes of the search result.
+// one they pass the manufacturers and modes of the search result. The fixture
+// list may hold every mode of the library, so its filter keeps no more than
+// the numbers of the rows it shows and hands the view one layout change per
+// filter, with the selection kept on the rows that still show.
 
 #include "KSFixtureLib/FixtureStore.h"
+#include "source/FixtureListModel.h"
+#include "source/WildcardFilter.h"
 
+#include <QAbstractProxyModel>
 #include <QSortFilterProxyModel>
 
-// Roles of the fixture list's rows.
-enum FixtureRole : int {
-    kModeIdRole = Qt::UserRole,
-    kFixtureIdRole = Qt::UserRole + 1,
-    kFixtureFlagsRole = Qt::UserRole + 2,
-    kManufacturerValueRole = Qt::UserRole + 3,
-};
+#include <vector>
 
 class ManufacturerProxyModel : public QSortFilterProxyModel {
 public:
@@ -35,19 +35,41 @@ private:
     bool mSearching = false;
 };
 
-class FixtureProxyModel : public QSortFilterProxyModel {
+class FixtureProxyModel : public QAbstractProxyModel {
 public:
     explicit FixtureProxyModel(QObject* parent);
 
+    // A FixtureListModel or none, filtered anew with the current rule.
+    void setSourceModel(QAbstractItemModel* model) override;
+    // A pattern that extends the previous one tests only the rows shown.
+    void setFilterWildcard(QString const& pattern);
     // Shows only the modes of the result, which must outlive its use here.
     void SetSearchResult(lxe::MatchingModeIndex const* result);
     // Back to the wildcard; the caller sets it next, which filters anew.
     void EndSearch() { mSearchResult = nullptr; }
     bool IsSearching() const { return mSearchResult != nullptr; }
 
-protected:
-    bool filterAcceptsRow(int sourceRow, QModelIndex const& sourceParent) const override;
+    bool filterAcceptsRow(int sourceRow, QModelIndex const& sourceParent) const;
+
+    QModelIndex index(int row, int column, QModelIndex const& parent = {}) const override;
+    QModelIndex parent(QModelIndex const& child) const override;
+    int rowCount(QModelIndex const& parent = {}) const override;
+    int columnCount(QModelIndex const& parent = {}) const override;
+    bool hasChildren(QModelIndex const& parent = {}) const override;
+    QModelIndex mapToSource(QModelIndex const& proxyIndex) const override;
+    QModelIndex mapFromSource(QModelIndex const& sourceIndex) const override;
 
 private:
+    // The source rows that pass, out of the given ones.
+    std::vector<int> Passing(std::vector<int> const* candidates) const;
+    void Show(std::vector<int> rows);
+    int ProxyRow(int sourceRow) const;
+
+    FixtureListModel const* mList = nullptr;
     lxe::MatchingModeIndex const* mSearchResult = nullptr;
+    WildcardFilter mFilter;
+    // The rows shown were chosen by mFilter alone.
+    bool mShowsFilter = false;
+    // The source rows shown, ascending.
+    std::vector<int> mRows;
 };

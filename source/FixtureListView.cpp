@@ -5,6 +5,7 @@
 #include "CAF/Client/ObjectFactoryAccess.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "source/FixtureLibraryProxies.h"
+#include "source/WidestRowDelegate.h"
 
 #include <QDrag>
 #include <QMimeData>
@@ -18,8 +19,26 @@ constexpr unsigned int kFirstAllocation = 9192;
 
 } // namespace
 
-FixtureListView::FixtureListView(QWidget* parent) : QListView(parent)
+FixtureListView::FixtureListView(QWidget* parent) : QListView(parent), mDelegate(new WidestRowDelegate(this))
 {
+    // Every row has one font and one icon size: without this the view would
+    // measure each of the library's modes on every filter change.
+    setUniformItemSizes(true);
+    setItemDelegate(mDelegate);
+}
+
+void FixtureListView::setModel(QAbstractItemModel* model)
+{
+    QListView::setModel(model);
+    if (model == nullptr)
+        return;
+    // Before the view lays the rows out again, which it does once events run.
+    const auto forget = [this] { mDelegate->Forget(); };
+    connect(model, &QAbstractItemModel::modelReset, this, forget);
+    connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+    connect(model, &QAbstractItemModel::rowsInserted, this, forget);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(model, &QAbstractItemModel::dataChanged, this, forget);
 }
 
 COMPtr<lxe::FixtureClass> FixtureListView::GetFixtureClass(QModelIndex const& index) const

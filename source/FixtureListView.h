@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QListView>
 
+class WidestRowDelegate;
+
 namespace lxe {
 class KSFixtureLib;
 }
@@ -19,6 +21,7 @@ class FixtureListView : public QListView {
 public:
     explicit FixtureListView(QWidget* parent = nullptr);
 
+    void setModel(QAbstractItemModel* model) override;
     void SetLibrary(lxe::KSFixtureLib* library) { mLibrary = library; }
     // The class of the row's fixture; null for no row, no library, or a
     // fixture that left its store after the list was built.
@@ -35,4 +38,5 @@ protected:
 
 private:
     lxe::KSFixtureLib* mLibrary = nullptr;
+    WidestRowDelegate* mDelegate;
 };

@@ -3,6 +3,7 @@
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "source/FeQtText.h"
 #include "source/FixtureLibraryProxies.h"
+#include "source/FixtureListModel.h"
 #include "source/FixtureListView.h"
 #include "ui_fixturelibrarydialog.h"
 #include "utils/Cloud.h"
@@ -302,17 +303,17 @@ void FixtureLibraryDialog::LoadFixturesForManufacturer(int manufacturer)
     mForm->fixtureSearchEdit->setPlaceholderText(placeholder);
 
     mFixtureRowsPending = manufacturer == kNoManufacturer;
-    SetFixtureModel(mFixtureRowsPending ? new QStandardItemModel : BuildFixtureModel(manufacturer));
+    SetFixtureModel(mFixtureRowsPending ? new FixtureListModel({}, manufacturer) : BuildFixtureModel(manufacturer));
 }
 
-void FixtureLibraryDialog::SetFixtureModel(QStandardItemModel* model)
+void FixtureLibraryDialog::SetFixtureModel(FixtureListModel* model)
 {
     mFixtureProxy->setSourceModel(model);
     delete mFixtureModel;
     mFixtureModel = model;
 }
 
-QStandardItemModel* FixtureLibraryDialog::BuildFixtureModel(int manufacturer) const
+FixtureListModel* FixtureLibraryDialog::BuildFixtureModel(int manufacturer) const
 {
     std::vector<lxe::FixtureIndexEntry> entries;
     if (manufacturer < 0)
@@ -321,8 +322,8 @@ QStandardItemModel* FixtureLibraryDialog::BuildFixtureModel(int manufacturer) co
         entries =
             mLibrary->mFixtureStore->GetIndex(lxe::ManufacturerId(std::uint64_t(unsigned(manufacturer))));
 
-    QList<QStandardItem*> items;
-    items.reserve(int(entries.size()));
+    std::vector<FixtureListRow> rows;
+    rows.reserve(entries.size());
     for (lxe::FixtureIndexEntry const& entry : entries) {
         const lxe::FixtureFlags flags = entry.GetRep()->GetFlags();
         const bool locked = (flags & lxe::kFixtureFlagLocked) != 0;
@@ -331,25 +332,22 @@ QStandardItemModel* FixtureLibraryDialog::BuildFixtureModel(int manufacturer) co
         // A fixture id without room for the mode number names no mode.
         if (entry.GetFixtureId().GetIndex() >= (1ull << (64 - lxe::ModeId::kModeBits)))
             continue;
-        auto* item = new QStandardItem(entry.GetRep()->GetName());
+        FixtureListRow row;
+        row.text = entry.GetRep()->GetName();
         if (locked)
-            item->setIcon(mLockedIcon);
+            row.icon = mLockedIcon;
         else if (flags & lxe::kFixtureFlagProduction)
-            item->setIcon(mProductionIcon);
+            row.icon = mProductionIcon;
         else if (flags & lxe::kFixtureFlagLocal)
-            item->setIcon(mLocalIcon);
+            row.icon = mLocalIcon;
         else
-            item->setIcon(mServerIcon);
-        item->setData(qulonglong(entry.GetModeId().GetIndex()), kModeIdRole);
-        item->setData(qulonglong(entry.GetFixtureId().GetIndex()), kFixtureIdRole);
-        item->setData(qulonglong(flags), kFixtureFlagsRole);
-        item->setData(manufacturer, kManufacturerValueRole);
-        items.append(item);
+            row.icon = mServerIcon;
+        row.modeId = entry.GetModeId().GetIndex();
+        row.fixtureId = entry.GetFixtureId().GetIndex();
+        row.flags = flags;
+        rows.push_back(std::move(row));
     }
-    auto* model = new QStandardItemModel;
-    if (!items.isEmpty())
-        model->appendColumn(items);
-    return model;
+    return new FixtureListModel(std::move(rows), manufacturer);
 }
 
 void FixtureLibraryDialog::SetManufacturerFilterWildcard(QString const& filter)

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class FixtureListModel;
 class FixtureProxyModel;
 class ManufacturerProxyModel;
 class QCheckBox;
@@ -77,8 +78,8 @@ private:
 
     void ChooseIcons();
     void EndSearch();
-    QStandardItemModel* BuildFixtureModel(int manufacturer) const;
-    void SetFixtureModel(QStandardItemModel* model);
+    FixtureListModel* BuildFixtureModel(int manufacturer) const;
+    void SetFixtureModel(FixtureListModel* model);
 
     Ui_FixtureLibraryDialog* mForm;
     lxe::KSFixtureLib* mLibrary;
@@ -95,7 +96,7 @@ private:
     QIcon mLocalIcon;
     int mMinimumSearchLength = 3;
     QStandardItemModel* mManufacturerModel = nullptr;
-    QStandardItemModel* mFixtureModel = nullptr;
+    FixtureListModel* mFixtureModel = nullptr;
     // The list was loaded for no manufacturer, whose rows no filter shows:
     // they are built once a filter could show them.
     bool mFixtureRowsPending = false;

@@ -25,12 +25,19 @@ FixtureIndexEntryRep::FixtureIndexEntryRep(sys::ClassId const& classId, CAF::Str
 {
 }
 
+// Built by appending: the library panel names every mode of the library at once.
 QString FixtureIndexEntryRep::GetName() const
 {
     QString text = ToQString(mName);
-    if (mModeCount >= 2)
-        text += QStringLiteral(" (Mode %1)").arg(unsigned(mMode) + 1);
-    text += QStringLiteral(" (Chn = %1)").arg(unsigned(mChannels));
+    text.reserve(text.size() + 32);
+    if (mModeCount >= 2) {
+        text += QLatin1String(" (Mode ");
+        text += QString::number(unsigned(mMode) + 1);
+        text += QLatin1Char(')');
+    }
+    text += QLatin1String(" (Chn = ");
+    text += QString::number(unsigned(mChannels));
+    text += QLatin1Char(')');
     return text;
 }
 

@@ -17,7 +17,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QStringListModel>
 
 #include <climits>
 
@@ -49,7 +51,7 @@ COMPtr<lxe::FixtureClass> MakeFixture(char const* name, char const* manufacturer
                                                            {},
                                                            flags,
                                                            "ann@example.com",
-                                                           CAF::String(name),
+                                                           CAF::String(std::string(name)),
                                                            CAF::String(manufacturer),
                                                            MakeDefn(descs)));
 }
@@ -415,7 +417,7 @@ TEST_F(FixtureLibraryDialogTest, FilterStatesAsATable)
     // builds the whole index once; from then on typing only filters.
     MakePanel();
     SelectManufacturer("All Manufacturers");
-    auto* proxy = qobject_cast<QSortFilterProxyModel*>(Fixtures()->model());
+    auto* proxy = qobject_cast<QAbstractProxyModel*>(Fixtures()->model());
     ASSERT_NE(proxy, nullptr);
     EXPECT_EQ(proxy->sourceModel()->rowCount(), 0);
     QTest::keyClicks(FixtureEdit(), "mod");
@@ -657,6 +659,135 @@ TEST_F(FixtureLibraryDialogTest, TheDragPayloadIsTheKsfixFileAndDropsIntoTheWork
     ASSERT_EQ(nodes.size(), before + 1);
     EXPECT_EQ(fe_test::Utf8(nodes.back()->GetEditFixture().mName), "Wash");
     EXPECT_EQ(nodes.back()->GetEditFixture().GetModeCount(), 3u);
+}
+
+// The rows a plain sort-filter proxy shows for the same texts and pattern:
+// the list's filter before it kept its own row numbers.
+std::vector<std::string> ReferenceRows(QStringList const& texts, QString const& pattern)
+{
+    QStringListModel source(texts);
+    QSortFilterProxyModel proxy;
+    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+    proxy.setSourceModel(&source);
+    proxy.setFilterWildcard(pattern);
+    std::vector<std::string> rows;
+    for (int row = 0; row < proxy.rowCount(); ++row)
+        rows.push_back(proxy.index(row, 0).data().toString().toStdString());
+    return rows;
+}
+
+// Every pattern typed one character at a time and then erased, as the user
+// does: each step shows what the old filter showed, in store order, and
+// nothing below three characters.
+TEST_F(FixtureLibraryDialogTest, EveryKeystrokeShowsWhatTheWildcardFilterShowed)
+{
+    Fill();
+    for (char const* name : {"Straße", "STRASSE", "İnci", "ſpot", "Σίγμα", "σς", "Kelvin \u212a",
+                             "Back\\slash", "Set [ab] x", "Dollar $5 (x!)", "Café", "cafe", "Brace {1}+."})
+        mLibrary.AddLocalFixture(MakeFixture(name, "Acme", 1).Get());
+    mLibrary.AddLocalFixture(MakeFixture("Spot Two", "Bolt", 2).Get());
+    MakePanel(true);
+    SelectManufacturer("All Manufacturers");
+    QTest::keyClicks(FixtureEdit(), "chn");
+    auto* proxy = qobject_cast<QAbstractProxyModel*>(Fixtures()->model());
+    ASSERT_NE(proxy, nullptr);
+    QAbstractItemModelTester tester(proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QStringList texts;
+    for (int row = 0; row < proxy->sourceModel()->rowCount(); ++row)
+        texts.append(proxy->sourceModel()->index(row, 0).data().toString());
+    ASSERT_EQ(texts.size(), 20);
+
+    for (QString const pattern : {"spot", "SPOT T", "stras", "straß", "İnc", "inci", "spo", "ΣΊΓ", "σσ",
+                                  "ςς", "kelvin k", "back\\s", "k\\*", "[ab]", "t [ab", "t [a]",
+                                  "]x", "$5 (", "(x!)", "(?!)", "{1}+.", "CAFÉ", "caf", "e*(chn = 1",
+                                  "?pot", "***", "c?f", "[!s]pot", "[^s]pot", "[a-c]a", "[]]"}) {
+        for (int length = 1; length <= pattern.size(); ++length) {
+            const QString typed = pattern.left(length);
+            FixtureEdit()->setText(typed);
+            const std::vector<std::string> expected =
+                length < 3 ? std::vector<std::string>{} : ReferenceRows(texts, typed);
+            EXPECT_EQ(FixtureRows(), expected) << typed.toStdString();
+        }
+        for (int length = pattern.size() - 1; length >= 3; --length) {
+            const QString typed = pattern.left(length);
+            FixtureEdit()->setText(typed);
+            EXPECT_EQ(FixtureRows(), ReferenceRows(texts, typed)) << "erased to " << typed.toStdString();
+        }
+    }
+}
+
+// The selected and current mode stay on their row while the filter hides and
+// shows others around it, and leave it only when it is hidden itself.
+TEST_F(FixtureLibraryDialogTest, TheSelectionFollowsItsRowThroughFilterChanges)
+{
+    GlobalSettings::setValue<bool>("CloudFixturesEnabled", true);
+    Fill();
+    MakePanel(true);
+    mPanel->resize(619, 278);
+    mPanel->show();
+    SelectManufacturer("All Manufacturers");
+    QTest::keyClicks(FixtureEdit(), "(mode");
+    auto selected = [this] {
+        std::vector<std::string> texts;
+        for (QModelIndex const& index : Fixtures()->selectionModel()->selectedIndexes())
+            texts.push_back(index.data().toString().toStdString());
+        return texts;
+    };
+    const QModelIndex wash2 = FixtureRow("Wash (Mode 2) (Chn = 2)");
+    ASSERT_TRUE(wash2.isValid());
+    QTest::mouseClick(Fixtures()->viewport(), Qt::LeftButton, {}, Fixtures()->visualRect(wash2).center());
+    ASSERT_EQ(selected(), (std::vector<std::string>{"Wash (Mode 2) (Chn = 2)"}));
+
+    struct Step {
+        char const* typed;
+        std::vector<std::string> selection;
+    };
+    Step const steps[] = {
+        {"(mode 2", {"Wash (Mode 2) (Chn = 2)"}},
+        {"(mod", {"Wash (Mode 2) (Chn = 2)"}},
+        {"chn", {"Wash (Mode 2) (Chn = 2)"}},
+        {"wash", {"Wash (Mode 2) (Chn = 2)"}},
+        {"beam", {}},
+        {"chn", {}},
+    };
+    for (Step const& step : steps) {
+        FixtureEdit()->setText(step.typed);
+        EXPECT_EQ(selected(), step.selection) << step.typed;
+        const QModelIndex current = Fixtures()->currentIndex();
+        EXPECT_EQ(current.isValid() ? current.data().toString().toStdString() : std::string(),
+                  step.selection.empty() ? std::string() : step.selection.front())
+            << step.typed;
+        // The view draws the selected row where the model has it.
+        if (!step.selection.empty())
+            EXPECT_EQ(Fixtures()->indexAt(Fixtures()->visualRect(current).center()), current) << step.typed;
+    }
+}
+
+// A name wider than the list widens it for scrolling, wherever its row stands,
+// as when every row was measured.
+TEST_F(FixtureLibraryDialogTest, ALongNameAnywhereInTheListScrollsIntoView)
+{
+    Fill();
+    mLibrary.AddLocalFixture(
+        MakeFixture("A fixture whose name is far wider than the narrow list it stands in", "Acme", 1).Get());
+    MakePanel();
+    mPanel->resize(619, 278);
+    mPanel->show();
+    SelectManufacturer("All Manufacturers");
+    QTest::keyClicks(FixtureEdit(), "chn");
+    QCoreApplication::processEvents();
+    ASSERT_GT(FixtureRows().size(), 1u);
+    const QModelIndex longRow =
+        FixtureRow("A fixture whose name is far wider than the narrow list it stands in (Chn = 1)");
+    ASSERT_TRUE(longRow.isValid());
+    ASSERT_NE(longRow.row(), Fixtures()->model()->rowCount() - 1);
+    EXPECT_GT(Fixtures()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GE(Fixtures()->visualRect(longRow).width(),
+              Fixtures()->fontMetrics().horizontalAdvance(longRow.data().toString()));
+    // Without it the list fits again.
+    QTest::keyClicks(FixtureEdit(), " = 2");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Fixtures()->horizontalScrollBar()->maximum(), 0);
 }
 
 } // namespace

@@ -36,6 +36,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr char kUnreachable[] = "127.0.0.1:1";
@@ -69,10 +71,14 @@ public:
         const QString path = QString::fromStdString(lxe::KSFixtureLib::getSharedStoragePath().utf8StdString());
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
+        if (file.open(QIODevice::WriteOnly)) {
             lxe::WorkspaceFile::Encode(classes, [&file](char const* bytes, std::size_t count) {
                 return file.write(bytes, qint64(count)) == qint64(count);
             });
+            // Written back now, not while the first repetition runs.
+            file.flush();
+            ::fsync(file.handle());
+        }
         WriteFile(mConfig.path() + "/TolmiraGroup/VelmoraAccount.ini",
                   "[General]\nemail=bench@example.com\n");
         WriteFile(mConfig.path() + "/TolmiraGroup/Velmora.conf",

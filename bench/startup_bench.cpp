@@ -92,6 +92,7 @@ public:
         environment.insert("XDG_DATA_HOME", mData.path());
         environment.insert("XDG_CONFIG_HOME", mConfig.path());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_RUNTIME_DIR", mData.path());
         return environment;
     }
 

@@ -109,11 +109,20 @@ void TreeWorkSpaceModel::FillSlice(std::size_t count)
     }
     mRoot->appendRows(rows);
     if (mNextPending < mPending.size()) {
-        QTimer::singleShot(0, this, [this] { FillSlice(0); });
+        if (mSlicing)
+            QTimer::singleShot(0, this, [this] { FillSlice(0); });
         return;
     }
     mPending.clear();
     mNextPending = 0;
+}
+
+void TreeWorkSpaceModel::FillTheRest()
+{
+    if (mSlicing || IsFilled())
+        return;
+    mSlicing = true;
+    QTimer::singleShot(0, this, [this] { FillSlice(0); });
 }
 
 void TreeWorkSpaceModel::FinishFill()
@@ -273,6 +282,12 @@ WorkspaceTree::WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library)
     setDefaultDropAction(Qt::CopyAction);
     setRootIndex(mModel->GetRootItem()->index());
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &WorkspaceTree::RevealSelection);
+}
+
+void WorkspaceTree::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    mModel->FillTheRest();
 }
 
 WorkspaceTree::~WorkspaceTree()

@@ -6,7 +6,8 @@
 // takes dropped fixture files and fixtures dragged from the library panel.
 // A realistic fixture's node with its mode, cell and attribute nodes takes a
 // third of a millisecond to build: beyond the first hundred, the nodes of a
-// large workspace are built in slices between events once the window shows.
+// large workspace are built in slices between events once the tree has
+// painted, so the window's first paint waits for none of them.
 
 #include "util/COMPtr.h"
 
@@ -59,6 +60,8 @@ public:
     // The nodes built so far; the others are built with the current state.
     std::vector<FixtureNode*> GetBuiltFixtureNodes() const;
     FixtureNode* FindFixtureNode(sys::ClassId const& guid);
+    // Builds the nodes still to come in slices between events.
+    void FillTheRest();
     QStandardItem* GetRootItem() const { return mRoot; }
 
 signals:
@@ -69,7 +72,8 @@ private:
     void ReportDroppedFile(QString const& path, FileInsert outcome);
     FixtureNode* MakeNode(IFixtureClass* fixtureClass, bool temporary);
     // Builds `count` of the pending nodes, or as many as one slice allows
-    // when 0, and schedules the next slice while any remain.
+    // when 0, and once the rest is being filled schedules the next slice
+    // while any remain.
     void FillSlice(std::size_t count);
     void FinishFill();
     bool IsFilled() const { return mPending.empty(); }
@@ -79,6 +83,7 @@ private:
     // The workspace classes whose nodes are not built yet, from mNextPending on.
     std::vector<COMPtr<IFixtureClass>> mPending;
     std::size_t mNextPending = 0;
+    bool mSlicing = false;
 };
 
 class WorkspaceTree : public QTreeView {
@@ -110,6 +115,7 @@ signals:
     void Refused(QString const& reason);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

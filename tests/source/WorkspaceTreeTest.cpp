@@ -464,6 +464,10 @@ TEST_F(WorkspaceTreeTest, ALargeWorkspaceShowsTheRestBetweenEventsAndKeepsEveryF
     EXPECT_EQ(Root()->rowCount(), 100);
     // Saved before the rest is shown: nothing is lost.
     EXPECT_TRUE(mTree->writeData());
+    // The rest comes once the tree has painted.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Root()->rowCount(), 100);
+    mTree->show();
     QTRY_COMPARE_WITH_TIMEOUT(Root()->rowCount(), 250, 20000);
     EXPECT_EQ(Names(), stored);
 

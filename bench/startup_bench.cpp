@@ -1,13 +1,16 @@
 // Start to first paint: the program from its process start (libraries,
-// static initialisers, trace system, crash reporting, Qt application,
+// static initialisers, trace system, crash reporting, Qt application, splash,
 // framework, main window with its fixture library, workspace tree, docks,
-// menus and update check) until its window's first paint, against a bare
-// QMainWindow program started the same way; with an empty workspace and with
-// workspace files of 1,000 and 10,000 realistic fixtures (RealisticFixture.h),
-// whose first paint should come no later than the empty workspace's plus the
-// read alone (workspace_bench). The signed-in user is stored and the server
-// caches exist, so no dialog opens; the servers are unreachable, so nothing
-// waits on the network. Wall time, median of 11 (5 at 10,000).
+// menus and update check) until its window's first paint, with an empty
+// workspace (against a bare QMainWindow program started the same way) and
+// with workspace files of 1,000 and 10,000 realistic fixtures
+// (RealisticFixture.h). A workspace's first paint should come no later than
+// the empty workspace's plus the read alone (`empty_plus_read`: each
+// repetition starts the empty program and times one read of the workspace in
+// a fresh process; ratio at least 1). The signed-in user is stored and the
+// server caches exist, so no dialog opens; the servers are unreachable, so
+// nothing waits on the network. Wall time; peak_MB is the program's peak
+// resident memory at its first paint.
 
 #include "RatioMain.h"
 #include "RealisticFixture.h"
@@ -23,13 +26,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -64,10 +71,14 @@ public:
         const QString path = QString::fromStdString(lxe::KSFixtureLib::getSharedStoragePath().utf8StdString());
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
+        if (file.open(QIODevice::WriteOnly)) {
             lxe::WorkspaceFile::Encode(classes, [&file](char const* bytes, std::size_t count) {
                 return file.write(bytes, qint64(count)) == qint64(count);
             });
+            // Written back now, not while the first repetition runs.
+            file.flush();
+            ::fsync(file.handle());
+        }
         WriteFile(mConfig.path() + "/TolmiraGroup/VelmoraAccount.ini",
                   "[General]\nemail=bench@example.com\n");
         WriteFile(mConfig.path() + "/TolmiraGroup/Velmora.conf",
@@ -81,6 +92,7 @@ public:
         environment.insert("XDG_DATA_HOME", mData.path());
         environment.insert("XDG_CONFIG_HOME", mConfig.path());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_RUNTIME_DIR", mData.path());
         return environment;
     }
 
@@ -88,28 +100,6 @@ private:
     QTemporaryDir mData;
     QTemporaryDir mConfig;
 };
-
-QString ChildPath()
-{
-    return QCoreApplication::applicationDirPath() + "/children/startup_child";
-}
-
-void StartToFirstPaint(benchmark::State& state, const Home& home, const char* mode)
-{
-    for (auto _ : state) {
-        QProcess child;
-        child.setProcessEnvironment(home.Environment());
-        child.start(ChildPath(), {QString::fromLatin1(mode)});
-        QByteArray said;
-        while (!said.contains("painted") && child.waitForReadyRead(30000))
-            said += child.readAllStandardOutput();
-        state.PauseTiming();
-        if (!said.contains("painted"))
-            state.SkipWithError("the child did not paint");
-        child.waitForFinished(30000);
-        state.ResumeTiming();
-    }
-}
 
 const Home& EmptyHome()
 {
@@ -129,6 +119,73 @@ const Home& TenThousandHome()
     return home;
 }
 
+QString ChildPath()
+{
+    return QCoreApplication::applicationDirPath() + "/children/startup_child";
+}
+
+// Runs the child in the given mode until it writes the line starting with
+// `word`; returns that line's fields after the word, empty when none came.
+QList<QByteArray> RunChild(const Home& home, const char* mode, const QByteArray& word)
+{
+    QProcess child;
+    child.setProcessEnvironment(home.Environment());
+    // What the child reports on its way shows beside the table.
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(ChildPath(), {QString::fromLatin1(mode)});
+    QByteArray said;
+    while (!said.contains('\n') && child.waitForReadyRead(60000))
+        said += child.readAllStandardOutput();
+    child.waitForFinished(60000);
+    const QList<QByteArray> fields = said.trimmed().split(' ');
+    if (fields.size() < 2 || fields.front() != word)
+        return {};
+    return fields.mid(1);
+}
+
+// Wall time from the child's start to its window's first paint, and the
+// child's peak resident memory at that moment.
+void StartToFirstPaint(benchmark::State& state, const Home& home, const char* mode)
+{
+    double peakKB = 0;
+    for (auto _ : state) {
+        const QList<QByteArray> painted = RunChild(home, mode, "painted");
+        state.PauseTiming();
+        if (painted.isEmpty())
+            state.SkipWithError("the child did not paint");
+        else
+            peakKB = std::max(peakKB, painted.front().toDouble());
+        state.ResumeTiming();
+    }
+    state.counters["peak_MB"] = peakKB / 1024;
+}
+
+// The reference of a workspace's first paint: the first paint with an empty
+// workspace plus the time the read of the workspace alone takes, both
+// measured afresh in each repetition.
+void EmptyPlusRead(benchmark::State& state, const Home& home, int fixtures)
+{
+    double emptyTotal = 0;
+    double readTotal = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool painted = !RunChild(EmptyHome(), "ours", "painted").isEmpty();
+        const double empty = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const QList<QByteArray> read = RunChild(home, "read", "read");
+        if (!painted || read.size() != 2 || read[1].toInt() != fixtures) {
+            state.SkipWithError("the empty start did not paint or the read came short");
+            break;
+        }
+        const double seconds = read[0].toDouble() / 1e9;
+        state.SetIterationTime(empty + seconds);
+        emptyTotal += empty;
+        readTotal += seconds;
+    }
+    const double runs = std::max<double>(1, double(state.iterations()));
+    state.counters["empty_ms"] = emptyTotal * 1000 / runs;
+    state.counters["read_ms"] = readTotal * 1000 / runs;
+}
+
 void BM_EmptyOurs(benchmark::State& state)
 {
     StartToFirstPaint(state, EmptyHome(), "ours");
@@ -141,13 +198,17 @@ void BM_ThousandOurs(benchmark::State& state)
 {
     StartToFirstPaint(state, ThousandHome(), "ours");
 }
-void BM_ThousandBare(benchmark::State& state)
+void BM_ThousandEmptyPlusRead(benchmark::State& state)
 {
-    StartToFirstPaint(state, ThousandHome(), "bare");
+    EmptyPlusRead(state, ThousandHome(), 1000);
 }
 void BM_TenThousandOurs(benchmark::State& state)
 {
     StartToFirstPaint(state, TenThousandHome(), "ours");
+}
+void BM_TenThousandEmptyPlusRead(benchmark::State& state)
+{
+    EmptyPlusRead(state, TenThousandHome(), 10000);
 }
 
 } // namespace
@@ -156,32 +217,31 @@ BENCHMARK(BM_EmptyOurs)
     ->Name("BM_StartToFirstPaint/ours")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(11)
     ->Iterations(1);
 BENCHMARK(BM_EmptyBare)
     ->Name("BM_StartToFirstPaint/bare_qmainwindow")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(11)
     ->Iterations(1);
 BENCHMARK(BM_ThousandOurs)
     ->Name("BM_StartToFirstPaint1000Fixtures/ours")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(11)
     ->Iterations(1);
-BENCHMARK(BM_ThousandBare)
-    ->Name("BM_StartToFirstPaint1000Fixtures/bare_qmainwindow")
+BENCHMARK(BM_ThousandEmptyPlusRead)
+    ->Name("BM_StartToFirstPaint1000Fixtures/empty_plus_read")
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(11)
+    ->UseManualTime()
     ->Iterations(1);
-
 BENCHMARK(BM_TenThousandOurs)
     ->Name("BM_StartToFirstPaint10000Fixtures/ours")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(5)
+    ->Iterations(1);
+BENCHMARK(BM_TenThousandEmptyPlusRead)
+    ->Name("BM_StartToFirstPaint10000Fixtures/empty_plus_read")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Iterations(1);
 
 int main(int argc, char** argv)

@@ -1,17 +1,26 @@
 // The program whose start the startup benchmark times: "ours" starts as the
-// real program does, "bare" is a plain QMainWindow program. Each writes one
-// line at its window's first paint and ends there.
+// real program does, "bare" is a plain QMainWindow program; each writes
+// "painted <peak resident KB>" at its window's first paint and ends there.
+// "read" reads the workspace as the main window does and writes
+// "read <nanoseconds> <fixtures>", the time of that read alone.
 
 #include "source/AppRun.h"
 #include "source/SentryIntegration/SentryWrapper.h"
 
+#include "CAF/CAFCore/CafCore.h"
+#include "KSFixtureLib/KSFixtureLib.h"
+#include "MacWin/my_windows.h"
+
 #include <QApplication>
 #include <QMainWindow>
+#include <QNetworkAccessManager>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -21,7 +30,9 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::Paint) {
-            std::fputs("painted\n", stdout);
+            rusage usage = {};
+            ::getrusage(RUSAGE_SELF, &usage);
+            std::printf("painted %ld\n", usage.ru_maxrss);
             std::fflush(stdout);
             ::_exit(0);
         }
@@ -29,11 +40,31 @@ protected:
     }
 };
 
+int ReadWorkspace(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    velmora::NameApplication();
+    CoInitialize(0);
+    CAFCore::InitCAFCore();
+    QNetworkAccessManager network;
+    lxe::KSFixtureLib library(network);
+    const auto start = std::chrono::steady_clock::now();
+    library.Read();
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::printf("read %lld %u\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()),
+                library.GetLocalFixtures().Count());
+    std::fflush(stdout);
+    ::_exit(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     FirstPaint firstPaint;
+    if (argc == 2 && std::strcmp(argv[1], "read") == 0)
+        return ReadWorkspace(argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "bare") == 0) {
         QApplication application(argc, argv);
         QMainWindow window;

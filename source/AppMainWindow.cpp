@@ -435,7 +435,7 @@ void AppMainWindow::ConnectCloud()
                 &lxe::CloudDB::ConnectionWatch,
                 mConnectionIndicator,
                 [indicator = mConnectionIndicator](bool active) { indicator->SetConnectionActive(active); });
-    for (FixtureNode* node : mWorkspaceTree->mModel->GetFixtureNodes())
+    for (FixtureNode* node : mWorkspaceTree->mModel->GetBuiltFixtureNodes())
         node->CheckIntegritySetBackground();
 }
 

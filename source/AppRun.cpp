@@ -176,7 +176,7 @@ void ApplyCacheLimit()
 }
 
 // A large workspace reads for seconds before the window shows: the splash
-// counts the fixtures, repainted at most every 50 ms.
+// counts the fixtures, repainted at most every 50 ms, in white on its dark picture.
 lxe::WorkspaceFile::Progress SplashProgress(QSplashScreen& splash)
 {
     auto shown = std::make_shared<QElapsedTimer>();
@@ -187,7 +187,8 @@ lxe::WorkspaceFile::Progress SplashProgress(QSplashScreen& splash)
         splash.showMessage(QCoreApplication::translate("AppRun", "Reading the workspace: %1 of %2 fixtures")
                                .arg(done)
                                .arg(declared),
-                           Qt::AlignBottom | Qt::AlignHCenter);
+                           Qt::AlignBottom | Qt::AlignHCenter,
+                           Qt::white);
     };
 }
 

@@ -9,6 +9,7 @@
 #include "util/COMPtr.h"
 
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -24,6 +25,10 @@ using Fe::ToQString;
 namespace {
 
 constexpr char kFixtureMimeType[] = "kestravo/fixture";
+// Built before the window shows, which keeps a small workspace whole at once.
+constexpr std::size_t kFirstNodes = 100;
+// Well below the tenth of a second that a user notices.
+constexpr qint64 kFillSliceMs = 30;
 
 // A drop only ever copies: the source keeps its fixture whatever it proposed.
 void AsCopy(QDropEvent* event)
@@ -75,8 +80,55 @@ TreeWorkSpaceModel::TreeWorkSpaceModel(lxe::KSFixtureLib& library)
     // A lossy read keeps a backup of the file (the library's store sees to it).
     mLibrary.Read();
     utl::InterfaceArray<IFixtureClass>& classes = mLibrary.GetLocalFixtures();
+    mPending.reserve(classes.Count());
     for (unsigned int index = 0; index < classes.Count(); ++index)
-        AddWsEntryAndSelect(classes[index], nullptr, false);
+        mPending.emplace_back(classes[index]);
+    FillSlice(kFirstNodes);
+}
+
+FixtureNode* TreeWorkSpaceModel::MakeNode(IFixtureClass* fixtureClass, bool temporary)
+{
+    if (fixtureClass == nullptr)
+        return nullptr;
+    try {
+        return new FixtureNode(fixtureClass, mLibrary, temporary);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void TreeWorkSpaceModel::FillSlice(std::size_t count)
+{
+    QElapsedTimer slice;
+    slice.start();
+    QList<QStandardItem*> rows;
+    const std::size_t end = count > 0 ? std::min(mPending.size(), mNextPending + count) : mPending.size();
+    while (mNextPending < end && (count > 0 || slice.elapsed() < kFillSliceMs)) {
+        if (FixtureNode* node = MakeNode(mPending[mNextPending++].Get(), false))
+            rows.append(node);
+    }
+    mRoot->appendRows(rows);
+    if (mNextPending < mPending.size()) {
+        if (mSlicing)
+            QTimer::singleShot(0, this, [this] { FillSlice(0); });
+        return;
+    }
+    mPending.clear();
+    mNextPending = 0;
+}
+
+void TreeWorkSpaceModel::FillTheRest()
+{
+    if (mSlicing || IsFilled())
+        return;
+    mSlicing = true;
+    QTimer::singleShot(0, this, [this] { FillSlice(0); });
+}
+
+void TreeWorkSpaceModel::FinishFill()
+{
+    if (!IsFilled())
+        FillSlice(mPending.size());
 }
 
 bool TreeWorkSpaceModel::canDropMimeData(QMimeData const* data, Qt::DropAction action, int, int,
@@ -121,14 +173,11 @@ Qt::DropActions TreeWorkSpaceModel::supportedDropActions() const
 FixtureNode* TreeWorkSpaceModel::AddWsEntryAndSelect(IFixtureClass* fixtureClass,
                                                      QItemSelectionModel* selection, bool temporary)
 {
-    if (fixtureClass == nullptr)
+    // A new node goes below the workspace's, where a temporary one is replaced.
+    FinishFill();
+    FixtureNode* node = MakeNode(fixtureClass, temporary);
+    if (node == nullptr)
         return nullptr;
-    FixtureNode* node = nullptr;
-    try {
-        node = new FixtureNode(fixtureClass, mLibrary, temporary);
-    } catch (...) {
-        return nullptr;
-    }
     const int last = mRoot->rowCount() - 1;
     if (last >= 0) {
         auto* lastNode = dynamic_cast<FixtureNode*>(mRoot->child(last));
@@ -154,6 +203,9 @@ bool TreeWorkSpaceModel::writeData()
         if (!node->IsTemporary())
             mLibrary.AddLocalFixture(node->GetFixtureClass());
     }
+    // Classes not shown yet are unchanged since the read.
+    for (std::size_t index = mNextPending; index < mPending.size(); ++index)
+        mLibrary.AddLocalFixture(mPending[index].Get());
     return mLibrary.Write();
 }
 
@@ -178,7 +230,7 @@ FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelection
                                                                                 : FileInsert::kUnreadable;
 }
 
-FixtureNode* TreeWorkSpaceModel::FindFixtureNode(sys::ClassId const& guid) const
+FixtureNode* TreeWorkSpaceModel::FindFixtureNode(sys::ClassId const& guid)
 {
     for (FixtureNode* node : GetFixtureNodes())
         if (node != nullptr && node->GetEditFixture().mGuid == guid)
@@ -205,7 +257,13 @@ void TreeWorkSpaceModel::ReportDroppedFile(QString const& path, FileInsert outco
     }
 }
 
-std::vector<FixtureNode*> TreeWorkSpaceModel::GetFixtureNodes() const
+std::vector<FixtureNode*> TreeWorkSpaceModel::GetFixtureNodes()
+{
+    FinishFill();
+    return GetBuiltFixtureNodes();
+}
+
+std::vector<FixtureNode*> TreeWorkSpaceModel::GetBuiltFixtureNodes() const
 {
     std::vector<FixtureNode*> nodes;
     for (int row = 0; row < mRoot->rowCount(); ++row)
@@ -224,6 +282,12 @@ WorkspaceTree::WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library)
     setDefaultDropAction(Qt::CopyAction);
     setRootIndex(mModel->GetRootItem()->index());
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &WorkspaceTree::RevealSelection);
+}
+
+void WorkspaceTree::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    mModel->FillTheRest();
 }
 
 WorkspaceTree::~WorkspaceTree()

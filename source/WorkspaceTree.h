@@ -4,6 +4,12 @@
 // fixture under its "Fixtures" item, loads them from the application library
 // when created and saves them back on request; WorkspaceTree shows them and
 // takes dropped fixture files and fixtures dragged from the library panel.
+// A realistic fixture's node with its mode, cell and attribute nodes takes a
+// third of a millisecond to build: beyond the first hundred, the nodes of a
+// large workspace are built in slices between events once the tree has
+// painted, so the window's first paint waits for none of them.
+
+#include "util/COMPtr.h"
 
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -49,8 +55,13 @@ public:
     bool writeData();
     // A fixture already in the workspace is selected instead of added twice.
     FileInsert insertFixture(QString const& path, QItemSelectionModel* selection);
-    std::vector<FixtureNode*> GetFixtureNodes() const;
-    FixtureNode* FindFixtureNode(sys::ClassId const& guid) const;
+    // Every fixture's node: the ones still to come are built first.
+    std::vector<FixtureNode*> GetFixtureNodes();
+    // The nodes built so far; the others are built with the current state.
+    std::vector<FixtureNode*> GetBuiltFixtureNodes() const;
+    FixtureNode* FindFixtureNode(sys::ClassId const& guid);
+    // Builds the nodes still to come in slices between events.
+    void FillTheRest();
     QStandardItem* GetRootItem() const { return mRoot; }
 
 signals:
@@ -59,9 +70,20 @@ signals:
 
 private:
     void ReportDroppedFile(QString const& path, FileInsert outcome);
+    FixtureNode* MakeNode(IFixtureClass* fixtureClass, bool temporary);
+    // Builds `count` of the pending nodes, or as many as one slice allows
+    // when 0, and once the rest is being filled schedules the next slice
+    // while any remain.
+    void FillSlice(std::size_t count);
+    void FinishFill();
+    bool IsFilled() const { return mPending.empty(); }
 
     lxe::KSFixtureLib& mLibrary;
     QStandardItem* mRoot;
+    // The workspace classes whose nodes are not built yet, from mNextPending on.
+    std::vector<COMPtr<IFixtureClass>> mPending;
+    std::size_t mNextPending = 0;
+    bool mSlicing = false;
 };
 
 class WorkspaceTree : public QTreeView {
@@ -93,6 +115,7 @@ signals:
     void Refused(QString const& reason);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

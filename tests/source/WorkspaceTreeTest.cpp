@@ -2,6 +2,7 @@
 
 #include "KSFixtureLib/LocalDBTestUtil.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
+#include "KSFixtureLib/WorkspaceFile.h"
 
 #include <QAbstractItemModelTester>
 #include <QBrush>
@@ -432,6 +433,53 @@ TEST_F(WorkspaceTreeTest, TheViewTakesAProposedMoveAsACopy)
     QApplication::sendEvent(mTree->viewport(), &drop);
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
     EXPECT_EQ(Names(), (std::vector<std::string>{"Dragged"}));
+}
+
+} // namespace
+
+namespace {
+
+using namespace ws_test;
+
+// Fixtures "F0", "F1", ... stored as the workspace file; their names.
+std::vector<std::string> StoreWorkspace(int count)
+{
+    utl::InterfaceArray<IFixtureClass> classes(32, 0, 32, true, true);
+    std::vector<std::string> names;
+    for (int index = 0; index < count; ++index) {
+        names.push_back("F" + std::to_string(index));
+        classes.Add(ClassOf(*SampleFixture(names.back().c_str())).Get());
+    }
+    QFile file(Fe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(lxe::WorkspaceFile::Encode(classes)));
+    return names;
+}
+
+TEST_F(WorkspaceTreeTest, ALargeWorkspaceShowsTheRestBetweenEventsAndKeepsEveryFixtureInOrder)
+{
+    const std::vector<std::string> stored = StoreWorkspace(250);
+    MakeTree();
+    EXPECT_EQ(Root()->rowCount(), 100);
+    // Saved before the rest is shown: nothing is lost.
+    EXPECT_TRUE(mTree->writeData());
+    // The rest comes once the tree has painted.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Root()->rowCount(), 100);
+    mTree->show();
+    QTRY_COMPARE_WITH_TIMEOUT(Root()->rowCount(), 250, 20000);
+    EXPECT_EQ(Names(), stored);
+
+    mTester.reset();
+    mTree.reset();
+    MakeTree();
+    EXPECT_EQ(Root()->rowCount(), 100);
+    // A new fixture goes below all the workspace's.
+    Model().AddWsEntryAndSelect(ClassOf(*SampleFixture("New")).Get(), nullptr, false);
+    std::vector<std::string> withNew = stored;
+    withNew.push_back("New");
+    EXPECT_EQ(Names(), withNew);
 }
 
 } // namespace

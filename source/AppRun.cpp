@@ -176,12 +176,14 @@ void ApplyCacheLimit()
 }
 
 // A large workspace reads for seconds before the window shows: the splash
-// counts the fixtures, repainted at most every 50 ms, in white on its dark picture.
+// counts the fixtures in white on its dark picture. Each repaint costs a few
+// milliseconds of the read, so it comes four times a second.
 lxe::WorkspaceFile::Progress SplashProgress(QSplashScreen& splash)
 {
+    constexpr qint64 kRepaintMs = 250;
     auto shown = std::make_shared<QElapsedTimer>();
     return [&splash, shown](std::uint32_t done, std::uint32_t declared) {
-        if (shown->isValid() && shown->elapsed() < 50 && done != declared)
+        if (shown->isValid() && shown->elapsed() < kRepaintMs && done != declared)
             return;
         shown->start();
         splash.showMessage(QCoreApplication::translate("AppRun", "Reading the workspace: %1 of %2 fixtures")

@@ -25,8 +25,9 @@ using Fe::ToQString;
 namespace {
 
 constexpr char kFixtureMimeType[] = "kestravo/fixture";
-// Built before the window shows, which keeps a small workspace whole at once.
-constexpr std::size_t kFirstNodes = 100;
+// Built before the window shows: as many rows as a tall tree view shows, and
+// a small workspace whole at once.
+constexpr std::size_t kFirstNodes = 40;
 // Well below the tenth of a second that a user notices.
 constexpr qint64 kFillSliceMs = 30;
 

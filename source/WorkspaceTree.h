@@ -5,7 +5,7 @@
 // when created and saves them back on request; WorkspaceTree shows them and
 // takes dropped fixture files and fixtures dragged from the library panel.
 // A realistic fixture's node with its mode, cell and attribute nodes takes a
-// third of a millisecond to build: beyond the first hundred, the nodes of a
+// third of a millisecond to build: beyond the first forty, the nodes of a
 // large workspace are built in slices between events once the tree has
 // painted, so the window's first paint waits for none of them.
 

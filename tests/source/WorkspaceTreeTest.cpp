@@ -459,14 +459,16 @@ std::vector<std::string> StoreWorkspace(int count)
 
 TEST_F(WorkspaceTreeTest, ALargeWorkspaceShowsTheRestBetweenEventsAndKeepsEveryFixtureInOrder)
 {
+    // As many as a tall tree view shows are built before it paints.
+    constexpr int kBuiltAtOnce = 40;
     const std::vector<std::string> stored = StoreWorkspace(250);
     MakeTree();
-    EXPECT_EQ(Root()->rowCount(), 100);
+    EXPECT_EQ(Root()->rowCount(), kBuiltAtOnce);
     // Saved before the rest is shown: nothing is lost.
     EXPECT_TRUE(mTree->writeData());
     // The rest comes once the tree has painted.
     QCoreApplication::processEvents();
-    EXPECT_EQ(Root()->rowCount(), 100);
+    EXPECT_EQ(Root()->rowCount(), kBuiltAtOnce);
     mTree->show();
     QTRY_COMPARE_WITH_TIMEOUT(Root()->rowCount(), 250, 20000);
     EXPECT_EQ(Names(), stored);
@@ -474,7 +476,7 @@ TEST_F(WorkspaceTreeTest, ALargeWorkspaceShowsTheRestBetweenEventsAndKeepsEveryF
     mTester.reset();
     mTree.reset();
     MakeTree();
-    EXPECT_EQ(Root()->rowCount(), 100);
+    EXPECT_EQ(Root()->rowCount(), kBuiltAtOnce);
     // A new fixture goes below all the workspace's.
     Model().AddWsEntryAndSelect(ClassOf(*SampleFixture("New")).Get(), nullptr, false);
     std::vector<std::string> withNew = stored;

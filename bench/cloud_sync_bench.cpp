@@ -5,6 +5,8 @@
 //     wall time is mostly the pauses; the CPU ratio is the sync's overhead.
 //   BM_Sync5000NoPause/ours: the same without the pause, whose wall time is
 //     set against the direct store's ("wall" line).
+//   BM_Sync5000/direct_paced: the direct store pausing as the sync does, which
+//     shows what the pauses alone add to the CPU time.
 // Also how long a reader on another thread (the GUI's) waited at most while
 // the sync stored, and the requests sent against the fewest the protocol
 // allows.
@@ -146,18 +148,21 @@ void BM_SyncNoPause(benchmark::State& state)
 
 // Manufacturers, classes and fixtures alike in batches of the sync's size,
 // each batch in one transaction, as the sync stores them.
+// A pause after each batch, as the paced sync makes between its fixture batches.
 template <class Records, class Store>
-void StoreInBatches(lxe::LocalFixtureDB& db, const Records& records, Store store)
+void StoreInBatches(lxe::LocalFixtureDB& db, const Records& records, Store store,
+                    std::chrono::milliseconds pause = {})
 {
     for (size_t first = 0; first < records.size(); first += kBatch) {
         lxe::LocalDBBatch batch(db);
         for (size_t i = first; i < std::min(first + kBatch, records.size()); ++i)
             store(records[i]);
         batch.Commit();
+        std::this_thread::sleep_for(pause);
     }
 }
 
-void BM_StoreDirect(benchmark::State& state)
+void StoreDirect(benchmark::State& state, std::chrono::milliseconds fixturePause)
 {
     ks::test::FixtureServerModel& model = Server().model;
     const auto manufacturers = model.Manufacturers();
@@ -185,7 +190,7 @@ void BM_StoreDirect(benchmark::State& state)
                                                  fixture.version,
                                                  fixture.modVersion,
                                                  lxe::FromQString(fixture.definition)));
-        });
+        }, fixturePause);
         state.PauseTiming();
         db.reset();
         state.ResumeTiming();
@@ -193,7 +198,19 @@ void BM_StoreDirect(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kFixtures);
 }
 
-// The paced sync takes a minute a run: three runs give its median.
+void BM_StoreDirect(benchmark::State& state)
+{
+    StoreDirect(state, {});
+}
+
+// The direct store with the sync's pause between fixture batches: what waking
+// after each pause costs any store, which the paced sync's CPU time includes.
+void BM_StoreDirectPaced(benchmark::State& state)
+{
+    StoreDirect(state, std::chrono::milliseconds(lxe::CloudSyncOptions().batchPauseMs));
+}
+
+// The paced runs take a minute each: three runs give their median.
 BENCHMARK(BM_SyncOurs)
     ->Name("BM_Sync5000/ours")
     ->Unit(benchmark::kMillisecond)
@@ -201,6 +218,11 @@ BENCHMARK(BM_SyncOurs)
     ->Repetitions(3);
 BENCHMARK(BM_SyncNoPause)->Name("BM_Sync5000NoPause/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StoreDirect)->Name("BM_Sync5000/direct")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StoreDirectPaced)
+    ->Name("BM_Sync5000/direct_paced")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 // Adds the wall-time line: the direct store's median wall time over the
 // unpaced sync's (0.50 or more keeps the sync within twice the direct store).

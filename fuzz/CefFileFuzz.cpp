@@ -11,13 +11,13 @@
 #include "KSFixtureLib/CefFixtureReader.h"
 #include "KSFixtureLib/CefFixtureStream.h"
 #include "KSFixtureLib/CefXmlLoader.h"
+#include "KSFixtureLib/DomElementText.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
-#include <QTextStream>
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,15 +27,6 @@ namespace {
 
 constexpr int kCompareBytes = 64 * 1024;
 constexpr int kPaddingBytes = 33 * 1024 * 1024;
-
-QString Saved(QDomElement const& element)
-{
-    QString text;
-    QTextStream stream(&text);
-    element.save(stream, 0, QDomNode::EncodingFromTextStream);
-    stream.flush();
-    return text;
-}
 
 void CompareWithWholeDom(QByteArray xml)
 {
@@ -50,7 +41,7 @@ void CompareWithWholeDom(QByteArray xml)
     lxe::CefFixtureStream stream(buffer);
     QDomElement fixture = whole.documentElement().firstChildElement(QStringLiteral("Fixture"));
     for (QDomElement streamed = stream.Next(); !streamed.isNull(); streamed = stream.Next()) {
-        fuzzing::Check(!fixture.isNull() && Saved(streamed) == Saved(fixture));
+        fuzzing::Check(!fixture.isNull() && cef_test::SavedElement(streamed) == cef_test::SavedElement(fixture));
         fixture = fixture.nextSiblingElement(QStringLiteral("Fixture"));
     }
     fuzzing::Check(fixture.isNull() && !stream.HasError());

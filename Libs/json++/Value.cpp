@@ -251,14 +251,7 @@ void Object::import(const Object& other)
 
 Object& Object::operator<<(const Value& value)
 {
-    if (mOdd.empty()) {
-        mOdd = value.get<String>(); // asserts is<String>()
-    } else {
-        std::string key;
-        key.swap(mOdd);
-        import(key, value);
-    }
-    return *this;
+    return *this << Value(value);
 }
 
 Object& Object::operator<<(const Object& other)

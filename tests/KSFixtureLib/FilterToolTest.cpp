@@ -15,14 +15,19 @@ int RunTool(QStringList const& arguments)
     return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
 }
 
-TEST(FilterToolTest, WritesTheCacheFromAFolderOfFilterFiles)
+// One filter file, "amber.cef", of one amber filter.
+void WriteAmberFilter(QTemporaryDir const& dir)
 {
-    QTemporaryDir dir;
     QFile filter(dir.filePath(QStringLiteral("amber.cef")));
     ASSERT_TRUE(filter.open(QIODevice::WriteOnly));
     filter.write(
         R"(<Filters><Filter Identifier="{01020304-0506-0708-090a-0b0c0d0e0f10}" Brand="Lee"><Color>ffbf00</Color></Filter></Filters>)");
-    filter.close();
+}
+
+TEST(FilterToolTest, WritesTheCacheFromAFolderOfFilterFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_NO_FATAL_FAILURE(WriteAmberFilter(dir));
     QString const cache = dir.filePath(QStringLiteral("KSColourMap.bin"));
 
     ASSERT_EQ(RunTool({dir.path(), cache}), 0);
@@ -39,11 +44,7 @@ TEST(FilterToolTest, WritesTheCacheFromAFolderOfFilterFiles)
 TEST(FilterToolTest, DeepFilterFileIsPassedOver)
 {
     QTemporaryDir dir;
-    QFile filter(dir.filePath(QStringLiteral("amber.cef")));
-    ASSERT_TRUE(filter.open(QIODevice::WriteOnly));
-    filter.write(
-        R"(<Filters><Filter Identifier="{01020304-0506-0708-090a-0b0c0d0e0f10}" Brand="Lee"><Color>ffbf00</Color></Filter></Filters>)");
-    filter.close();
+    ASSERT_NO_FATAL_FAILURE(WriteAmberFilter(dir));
     QFile deep(dir.filePath(QStringLiteral("deep.cef")));
     ASSERT_TRUE(deep.open(QIODevice::WriteOnly));
     deep.write("<Filters><Filter Identifier=\"{01020304-0506-0708-090a-0b0c0d0e0f11}\" Brand=\"Lee\"><Color>");

@@ -4,13 +4,13 @@
 // what a whole DOM could hold reads in little memory with progress.
 
 #include "CefFixtureTestUtil.h"
+#include "DomElementText.h"
 
 #include "KSFixtureLib/CefFixtureStream.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QDomDocument>
-#include <QTextStream>
 
 #include <random>
 
@@ -20,15 +20,6 @@ namespace {
 
 using namespace cef_test;
 
-QString Saved(QDomElement const& element)
-{
-    QString text;
-    QTextStream stream(&text);
-    element.save(stream, 0, QDomNode::EncodingFromTextStream);
-    stream.flush();
-    return text;
-}
-
 QStringList FixturesOfWholeDom(QByteArray const& xml)
 {
     QDomDocument document;
@@ -36,7 +27,7 @@ QStringList FixturesOfWholeDom(QByteArray const& xml)
     QStringList saved;
     for (QDomElement fixture = document.documentElement().firstChildElement(QStringLiteral("Fixture"));
          !fixture.isNull(); fixture = fixture.nextSiblingElement(QStringLiteral("Fixture")))
-        saved << Saved(fixture);
+        saved << SavedElement(fixture);
     return saved;
 }
 
@@ -50,7 +41,7 @@ QStringList FixturesOfStream(QByteArray xml)
     lxe::CefFixtureStream stream(buffer);
     QStringList saved;
     for (QDomElement fixture = stream.Next(); !fixture.isNull(); fixture = stream.Next())
-        saved << Saved(fixture);
+        saved << SavedElement(fixture);
     EXPECT_FALSE(stream.HasError());
     return saved;
 }

@@ -251,7 +251,14 @@ void Object::import(const Object& other)
 
 Object& Object::operator<<(const Value& value)
 {
-    return *this << Value(value);
+    if (mOdd.empty()) {
+        mOdd = value.get<String>(); // asserts is<String>()
+    } else {
+        std::string key;
+        key.swap(mOdd);
+        import(key, value);
+    }
+    return *this;
 }
 
 Object& Object::operator<<(const Object& other)

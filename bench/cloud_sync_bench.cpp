@@ -210,19 +210,10 @@ void BM_StoreDirectPaced(benchmark::State& state)
     StoreDirect(state, std::chrono::milliseconds(lxe::CloudSyncOptions().batchPauseMs));
 }
 
-// The paced runs take a minute each: three runs give their median.
-BENCHMARK(BM_SyncOurs)
-    ->Name("BM_Sync5000/ours")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3);
+BENCHMARK(BM_SyncOurs)->Name("BM_Sync5000/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SyncNoPause)->Name("BM_Sync5000NoPause/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StoreDirect)->Name("BM_Sync5000/direct")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_StoreDirectPaced)
-    ->Name("BM_Sync5000/direct_paced")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3);
+BENCHMARK(BM_StoreDirectPaced)->Name("BM_Sync5000/direct_paced")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Adds the wall-time line: the direct store's median wall time over the
 // unpaced sync's (0.50 or more keeps the sync within twice the direct store).
@@ -257,7 +248,8 @@ private:
 int main(int argc, char** argv)
 {
     localdb_test::EnsureCoreApplication();
-    const int result = ks::bench::RunWithRatios<WallReporter>(argc, argv);
+    // The paced runs take a minute each: three rounds give their median.
+    const int result = ks::bench::RunWithRatios<WallReporter>(argc, argv, 3);
     // Fewer is better, as with times: the protocol's minimum over what was sent.
     if (gRequestsOverMinimum > 0)
         std::printf("ratio BM_Requests5000: minimum / ours = %.2f\n", 1.0 / gRequestsOverMinimum);

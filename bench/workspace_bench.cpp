@@ -2,7 +2,8 @@
 // work it cannot avoid, in wall time:
 // - reading 1,000 and 10,000 fixtures against decoding their enciphered texts
 //   alone with nettle's hexadecimal and Blowfish and RapidJSON (at most 2x:
-//   ratio at least 0.5);
+//   ratio at least 0.5), and against the floor of that decoding: a table
+//   hexadecimal decoder, our own cipher and RapidJSON;
 // - saving 1,000 against RapidJSON's writer giving the same classes' JSON text
 //   plus writing it with one fsync (at most 2x: ratio at least 0.5);
 // - the read's peak memory at 10,000 over the memory its classes keep
@@ -120,10 +121,11 @@ void BM_ReadOurs(benchmark::State& state)
     Account(state, count);
 }
 
+template <class Decoder>
 void BM_ReadRapidJson(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
-    ks::bench::ReferenceDecoder decoder;
+    Decoder decoder;
     StoredTexts();
     for (auto _ : state) {
         for (int i = 0; i < count; ++i) {
@@ -247,8 +249,14 @@ void BM_CompositeIndexWorkspaceAlone(benchmark::State& state)
 
 BENCHMARK(BM_ReadPeakMemory)->Name("BM_WorkspaceReadPeakMemory")->Arg(10000)->Iterations(1)->Repetitions(1);
 BENCHMARK(BM_ReadOurs)->Name("BM_WorkspaceRead/ours")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadRapidJson)
+BENCHMARK_TEMPLATE(BM_ReadRapidJson, ks::bench::ReferenceDecoder)
     ->Name("BM_WorkspaceRead/hex_nettle_rapidjson")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_ReadRapidJson, ks::bench::FloorDecoder)
+    ->Name("BM_WorkspaceRead/table_hex_ours_cipher_rapidjson")
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, no sanitizers) in build/bench and runs every
-# benchmark program. Each benchmark runs 5 times unless
-# --benchmark_repetitions asks for more; each program prints, per reference,
-# the reference's median time over ours in CPU and in wall time with the
-# spread over the repetitions (above 1: ours is faster), and the closing table
-# gathers those ratios.
+# benchmark program. Each program runs its benchmarks in 5 rounds (more with
+# --benchmark_repetitions), every benchmark once per round, so ours and each
+# reference alternate; it prints, per reference, the median of the per-round
+# ratios of the reference's time over ours in CPU and in wall time with their
+# spread (above 1: ours is faster), and the closing table gathers those ratios.
 # Arguments go to every benchmark program (e.g. --benchmark_repetitions=9).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,9 +23,7 @@ ratios="$results/ratios.txt"
 for program in $programs; do
   name=$(basename "$program")
   echo "== $name"
-  "$program" --benchmark_out="$results/$name.json" \
-    --benchmark_out_format=json "$@" \
-    | tee "$results/$name.txt"
+  "$program" "$@" | tee "$results/$name.txt"
   grep '^ratio ' "$results/$name.txt" >> "$ratios" || true
 done
 

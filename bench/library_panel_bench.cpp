@@ -258,8 +258,8 @@ void SyncBatch()
     lxe::LocalDBBatch batch(cache);
     for (int k = 0; k < kBatch; ++k, next = (next + 1) % kCachedFixtures) {
         const int manufacturer = next % kManufacturers;
-        cache.UpdateFixture(
-            localdb_test::RowOf(*Fixture(kLocalFixtures + next, manufacturer, defn), next + 1, manufacturer + 1));
+        cache.UpdateFixture(localdb_test::RowOf(
+            *Fixture(kLocalFixtures + next, manufacturer, defn), next + 1, manufacturer + 1));
     }
     batch.Commit();
 }

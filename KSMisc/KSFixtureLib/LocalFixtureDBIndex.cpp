@@ -133,7 +133,8 @@ std::vector<FixtureIndexEntry> LocalFixtureDBImpl::GetIndex(ManufacturerId id)
     return entries;
 }
 
-bool LocalFixtureDBImpl::GetIndexOf(std::vector<FixtureId> const& fixtures, std::vector<FixtureIndexEntry>& entries)
+bool LocalFixtureDBImpl::GetIndexOf(std::vector<FixtureId> const& fixtures,
+                                    std::vector<FixtureIndexEntry>& entries)
 {
     entries.clear();
     QStringList ids;

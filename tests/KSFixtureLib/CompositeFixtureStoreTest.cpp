@@ -381,8 +381,10 @@ TEST_F(KeptCacheIndexTest, EqualsAFullReadAfterEveryWrite)
          {[](auto& t) { EXPECT_TRUE(t.Update(2, {1, 2, 3}, "Spot")); },
           [](auto& t) { EXPECT_TRUE(t.Update(3, {16}, "Beam")); }},
          {1, 4}},
-        {"remove", {[](auto& t) { EXPECT_TRUE(t.mCache->RemoveFixture(1)); },
-                    [](auto& t) { EXPECT_TRUE(t.mCache->RemoveFixture(4)); }}, {2, 3}},
+        {"remove",
+         {[](auto& t) { EXPECT_TRUE(t.mCache->RemoveFixture(1)); },
+          [](auto& t) { EXPECT_TRUE(t.mCache->RemoveFixture(4)); }},
+         {2, 3}},
         {"remove and add the id again",
          {[](auto& t) { EXPECT_TRUE(t.mCache->RemoveFixture(2)); },
           [](auto& t) { EXPECT_TRUE(t.Add(2, 1, {6})); }},
@@ -422,7 +424,8 @@ TEST_F(KeptCacheIndexTest, EqualsAFullReadAfterEveryWrite)
             EXPECT_EQ(Listing(mComposite.GetIndex()), FullRead());
         }
         for (lxe::FixtureIndexEntry const& entry : mComposite.GetIndex()) {
-            const int id = static_cast<int>(CompositeFixtureStore::GetStoreFixtureId(entry.GetFixtureId()).GetIndex());
+            const auto id =
+                static_cast<int>(CompositeFixtureStore::GetStoreFixtureId(entry.GetFixtureId()).GetIndex());
             if (std::count(sequence.untouched.begin(), sequence.untouched.end(), id))
                 EXPECT_EQ(entry.GetRep(), firstRecords[entry.GetModeId().GetIndex()]) << "fixture " << id;
         }

@@ -10,8 +10,10 @@
 // within 100 ms of wall time: "All Manufacturers" chosen with a search typed
 // (every mode shows) and under the 3-character minimum (none shows), the
 // third character, one more character and one erased (also from a pattern
-// with a wildcard); the closing lines give each one's median wall time and
-// spread over the runs against that limit. Every step includes the events it
+// with a wildcard), and "All Manufacturers" chosen while a sync writes (a
+// batch of 20 fixtures stored in the selected server's cache before each
+// choice); the closing lines give each one's median wall time and spread
+// over the runs against that limit. Every step includes the events it
 // posts (the list's layout).
 #include "WidgetBenchMain.h"
 
@@ -20,6 +22,7 @@
 #include "CAF/Client/ObjectFactoryAccess.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/KSFixtureLib.h"
+#include "KSFixtureLib/LocalDBBatch.h"
 #include "KSFixtureLib/LocalDBTestUtil.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "source/AppRun.h"
@@ -244,6 +247,52 @@ void BM_ThirdCharacter(benchmark::State& state)
         state.SkipWithError("not every mode shows");
 }
 
+// What a sync writes between two choices: one batch of 20 of the selected
+// server's fixtures stored anew, in one transaction.
+void SyncBatch()
+{
+    constexpr int kBatch = 20;
+    static int next = 0;
+    static const lxe::FixtureDefn defn = Definition();
+    lxe::LocalFixtureDB& cache = *TheLibrary().library.GetCloudDB();
+    lxe::LocalDBBatch batch(cache);
+    for (int k = 0; k < kBatch; ++k, next = (next + 1) % kCachedFixtures) {
+        const int manufacturer = next % kManufacturers;
+        cache.UpdateFixture(localdb_test::RowOf(
+            *Fixture(kLocalFixtures + next, manufacturer, defn), next + 1, manufacturer + 1));
+    }
+    batch.Commit();
+}
+
+// "All Manufacturers" chosen after another manufacturer while a sync writes
+// the cache: the composite index is not the one kept at the last choice.
+void BM_AllManufacturersDuringSync(benchmark::State& state)
+{
+    FixtureLibraryDialog& panel = AllManufacturersPanel();
+    Type(panel, QStringLiteral("Fixture"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ChooseManufacturer(panel, 1);
+        SyncBatch();
+        state.ResumeTiming();
+        ChooseManufacturer(panel, 0);
+    }
+    if (ShownRows(panel) != int(kModes))
+        state.SkipWithError("not every mode shows");
+}
+
+// The composite index alone after each batch.
+void BM_CompositeIndexDuringSync(benchmark::State& state)
+{
+    lxe::KSFixtureLib& library = TheLibrary().library;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SyncBatch();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(library.GetCompositeStore().GetIndex());
+    }
+}
+
 void BM_AllManufacturersIndex(benchmark::State& state)
 {
     lxe::KSFixtureLib& library = TheLibrary().library;
@@ -326,6 +375,14 @@ BENCHMARK(BM_AllManufacturersOurs)->Name("BM_AllManufacturersLoad/ours")->Unit(b
 BENCHMARK(BM_AllManufacturersIndex)
     ->Name("BM_AllManufacturersLoad/composite_index")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllManufacturersDuringSync)
+    ->Name("BM_AllManufacturersDuringSync")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_CompositeIndexDuringSync)
+    ->Name("BM_CompositeIndexDuringSync")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_UnderMinimum)->Name("BM_AllManufacturersUnderMinimum")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ThirdCharacter)->Name("BM_AllManufacturersThirdCharacter")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KeystrokeOurs)->Name("BM_FilterKeystroke/ours")->Unit(benchmark::kMillisecond);
@@ -379,6 +436,7 @@ public:
 private:
     static constexpr double kLimitMs = 100;
     static constexpr char const* kLimited[] = {"BM_AllManufacturersLoad/ours",
+                                               "BM_AllManufacturersDuringSync",
                                                "BM_AllManufacturersUnderMinimum",
                                                "BM_AllManufacturersThirdCharacter",
                                                "BM_FilterKeystroke/ours",

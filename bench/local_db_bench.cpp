@@ -4,7 +4,10 @@
 // both sides decode the class first), the full index over 8,000 stored modes,
 // and a 4-mode matching search over them against the search as one joined
 // statement and as one statement of nested "exists" conditions. Last, the
-// longest wait of a reader while a writer thread stores fixtures.
+// longest wait of a reader while a writer thread stores fixtures, of the
+// generated size and of the largest the servers hold (8 modes of 200
+// attributes, 48 value lists: about 1.5 MB enciphered), where the reader
+// asks what the library panel asks on the GUI thread.
 #include "RatioMain.h"
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
@@ -37,29 +40,46 @@ constexpr int kModes = 4;
 constexpr int kAttributes = 24;
 constexpr int kRanges = 16;
 
+// The shape of a generated definition: modes of attributes, the first
+// `references` of which refer to one of `lists` value lists of `ranges` each.
+struct Shape {
+    int modes;
+    int attributes;
+    int lists;
+    int ranges;
+    int references;
+};
+
 // 4 modes of 24 attributes; three attributes of each mode reference a list of
 // 16 ranges: 1 + 4 + 96 + 192 = 293 rows.
-lxe::FixtureDefn MakeDefn(std::mt19937& random, int attributes)
+constexpr Shape kGenerated{kModes, kAttributes, 3, kRanges, 3};
+// A large fixture of the servers: 8 modes of 200 attributes, 48 lists of 64
+// ranges that every other attribute refers to.
+constexpr Shape kLarge{8, 200, 48, 64, 100};
+
+lxe::FixtureDefn MakeDefn(std::mt19937& random, Shape const& shape)
 {
     lxe::FixtureDefn defn;
-    for (int w = 0; w < 3; ++w) {
+    for (int w = 0; w < shape.lists; ++w) {
         lxe::AttributeValuesList list;
         list.SetName(CAF::String(("Wheel" + std::to_string(w)).c_str()));
-        for (int r = 0; r < kRanges; ++r) {
-            lxe::AttrValueRange range(static_cast<unsigned short>(r * 16),
-                                      static_cast<unsigned short>(r * 16 + 15),
+        for (int r = 0; r < shape.ranges; ++r) {
+            const int width = 256 / shape.ranges;
+            lxe::AttrValueRange range(static_cast<unsigned short>(r * width),
+                                      static_cast<unsigned short>(r * width + width - 1),
                                       CAF::String(("Slot " + std::to_string(random() % 50)).c_str()));
             list.Add(range);
         }
         defn.Add(list);
     }
     const unsigned int base = 40 + random() % 60;
-    for (int m = 0; m < kModes; ++m) {
+    for (int m = 0; m < shape.modes; ++m) {
         auto* mode = new lxe::FixtureModeDefn(CAF::String("Mode"), base + m);
         auto* set = new lxe::FixtureAttributes;
-        for (int a = 0; a < attributes; ++a) {
-            const CAF::String ref =
-                a < 3 ? CAF::String(("Wheel" + std::to_string(a)).c_str()) : CAF::String("");
+        for (int a = 0; a < shape.attributes; ++a) {
+            const CAF::String ref = a < shape.references
+                ? CAF::String(("Wheel" + std::to_string(a % shape.lists)).c_str())
+                : CAF::String("");
             set->AddAttribute(new lxe::FixtureAttribute(256 + a,
                                                         1,
                                                         static_cast<unsigned short>(a),
@@ -75,7 +95,7 @@ lxe::FixtureDefn MakeDefn(std::mt19937& random, int attributes)
     return defn;
 }
 
-std::vector<lxe::FixtureRecParams> MakeRows(int count, int firstId)
+std::vector<lxe::FixtureRecParams> MakeRows(int count, int firstId, Shape const& shape = kGenerated)
 {
     std::mt19937 random(7);
     std::vector<lxe::FixtureRecParams> rows;
@@ -87,7 +107,7 @@ std::vector<lxe::FixtureRecParams> MakeRows(int count, int firstId)
                                   "ann@example.com",
                                   CAF::String(("Fixture " + std::to_string(random() % 5000)).c_str()),
                                   CAF::String("Maker"),
-                                  MakeDefn(random, kAttributes)));
+                                  MakeDefn(random, shape)));
         rows.emplace_back(firstId + i,
                           CAF::String(fixtureClass->mClassId.c_str()),
                           fixtureClass->mName.Str(),
@@ -349,7 +369,7 @@ lxe::FixtureDefn const& SearchDefn()
 {
     static const lxe::FixtureDefn defn = [] {
         std::mt19937 random(7);
-        return MakeDefn(random, 8);
+        return MakeDefn(random, Shape{kModes, 8, 3, kRanges, 3});
     }();
     return defn;
 }
@@ -460,10 +480,27 @@ void BM_MatchExistsQuery(benchmark::State& state)
 
 // ---- a reader while the writer stores
 
+// The longest and the count over 100 ms of one kind of read.
+struct Waits {
+    template <class Read>
+    void Time(Read&& read)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        read();
+        const std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - start;
+        longest = std::max(longest, waited.count());
+        calls += 1;
+        over += waited.count() > 100 ? 1 : 0;
+    }
+    double longest = 0;
+    double calls = 0;
+    double over = 0;
+};
+
 void BM_ReaderWaitWhileWriting(benchmark::State& state)
 {
     const std::vector<lxe::FixtureRecParams> rows = MakeRows(300, 100000);
-    double longest = 0;
+    Waits index;
     for (auto _ : state) {
         QTemporaryDir dir;
         lxe::LocalFixtureDBImpl db(NewCache(dir));
@@ -473,15 +510,49 @@ void BM_ReaderWaitWhileWriting(benchmark::State& state)
                 db.AddFixture(row);
             writing = false;
         });
+        while (writing)
+            index.Time([&] { benchmark::DoNotOptimize(db.GetIndex(lxe::ManufacturerId(1))); });
+        writer.join();
+    }
+    state.counters["longest_wait_ms"] = index.longest;
+}
+
+// While large fixtures are stored, the GUI thread's reads: a listing by GUID
+// (the cloud-fixture check of the workspace tree), the manufacturers and one
+// manufacturer's modes, over 200 stored fixtures.
+void BM_ReaderWaitLargeFixtures(benchmark::State& state)
+{
+    const std::vector<lxe::FixtureRecParams> stored = MakeRows(200, 1);
+    const std::vector<lxe::FixtureRecParams> large = MakeRows(12, 100000, kLarge);
+    const QString guid = lxe::ToQString(stored[100].mGuid);
+    Waits listing, manufacturers, index;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        lxe::LocalFixtureDBImpl db(NewCache(dir));
+        for (lxe::FixtureRecParams const& row : stored)
+            db.AddFixture(row);
+        std::atomic<bool> writing{true};
+        std::thread writer([&] {
+            for (lxe::FixtureRecParams const& row : large)
+                db.AddFixture(row);
+            writing = false;
+        });
+        CAF::String name, manufacturer;
         while (writing) {
-            const auto start = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(db.GetIndex(lxe::ManufacturerId(1)));
-            const std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - start;
-            longest = std::max(longest, waited.count());
+            listing.Time([&] { benchmark::DoNotOptimize(db.GetListing(guid, name, manufacturer)); });
+            manufacturers.Time([&] { benchmark::DoNotOptimize(db.GetManufacturerIndex()); });
+            index.Time([&] { benchmark::DoNotOptimize(db.GetIndex(lxe::ManufacturerId(1))); });
         }
         writer.join();
     }
-    state.counters["longest_wait_ms"] = longest;
+    state.counters["fixture_kB"] = double(large.front().mData.Len()) / 1024;
+    state.counters["listing_longest_ms"] = listing.longest;
+    state.counters["listing_over_100ms"] = listing.over;
+    state.counters["listing_calls"] = listing.calls;
+    state.counters["manufacturers_longest_ms"] = manufacturers.longest;
+    state.counters["manufacturers_over_100ms"] = manufacturers.over;
+    state.counters["index_longest_ms"] = index.longest;
+    state.counters["index_over_100ms"] = index.over;
 }
 
 } // namespace
@@ -499,6 +570,11 @@ BENCHMARK(BM_MatchSingleStatement)->Name("BM_Match4Modes/statement")->Unit(bench
 BENCHMARK(BM_MatchExistsQuery)->Name("BM_Match4Modes/exists_query")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderWaitWhileWriting)
     ->Name("BM_ReaderWait")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_ReaderWaitLargeFixtures)
+    ->Name("BM_ReaderWaitLargeFixtures")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

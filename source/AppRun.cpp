@@ -121,10 +121,15 @@ void KeepFreedMemory()
     // Several lists of every mode of a large library. Setting one limit ends
     // glibc's own tuning of the other: blocks up to its largest mapping size
     // come from the kept heap too, rather than from mappings made anew.
-    constexpr int kKeptBytes = 64 << 20;
+    // glibc keeps that much free in each arena, and makes up to eight per
+    // core for threads that allocate at once: two arenas (the GUI thread's
+    // and one the other threads share) bound what stays kept to 128 MB.
+    constexpr int kKeptBytesPerArena = 64 << 20;
     constexpr int kLargestHeapBlock = 32 << 20;
-    mallopt(M_TRIM_THRESHOLD, kKeptBytes);
+    constexpr int kArenas = 2;
+    mallopt(M_TRIM_THRESHOLD, kKeptBytesPerArena);
     mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    mallopt(M_ARENA_MAX, kArenas);
 #endif
 }
 

@@ -19,7 +19,8 @@ namespace velmora {
 
 // Keeps freed heap in the process instead of handing it back at once: the
 // fixture library panel frees and takes anew megabytes for every list of all
-// modes, and where each page taken anew costs microseconds that doubles the wait.
+// modes, and where each page taken anew costs microseconds that doubles the
+// wait. Up to 64 MB in each of at most two heap arenas: 128 MB in all.
 void KeepFreedMemory();
 // The logs and trace.ini live under <application support>/TolmiraGroup/Velmora/.
 void StartTracing();

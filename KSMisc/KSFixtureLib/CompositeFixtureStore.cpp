@@ -86,8 +86,9 @@ std::vector<FixtureIndexEntry> CompositeFixtureStore::GetIndex()
     return entries;
 }
 
-// A cache's index runs to tens of thousands of modes read from its database:
-// it is read again only after the cache has changed.
+// A cache's index runs to tens of thousands of modes read from its database,
+// and a sync writes to it every few hundred milliseconds: after a write only
+// the fixtures written are read again.
 std::vector<FixtureIndexEntry> const& CompositeFixtureStore::ChildIndex(unsigned int slot,
                                                                         std::vector<FixtureIndexEntry>& fresh)
 {
@@ -98,12 +99,48 @@ std::vector<FixtureIndexEntry> const& CompositeFixtureStore::ChildIndex(unsigned
         return fresh;
     }
     KeptIndex& kept = mKeptIndex[slot];
-    if (!kept.valid || kept.revision != revision) {
+    if (kept.valid && kept.revision == revision)
+        return kept.entries;
+    if (!kept.valid || !UpdateKeptIndex(*child, kept))
         kept.entries = child->GetIndex();
-        kept.revision = revision;
-        kept.valid = true;
-    }
+    kept.revision = revision;
+    kept.valid = true;
     return kept.entries;
+}
+
+// A changed fixture's entries take the place of its old ones; those of a new
+// fixture go to the end, where the store lists a fixture stored last.
+bool CompositeFixtureStore::UpdateKeptIndex(FixtureStore& child, KeptIndex& kept)
+{
+    std::vector<FixtureId> changed;
+    std::vector<FixtureIndexEntry> changedEntries;
+    if (!child.GetIndexChanges(kept.revision, changed, changedEntries))
+        return false;
+    if (changed.empty())
+        return true;
+    // Per changed fixture, its entries now and whether they have their place.
+    std::unordered_map<std::uint64_t, std::pair<std::vector<FixtureIndexEntry>, bool>> byFixture;
+    for (FixtureId id : changed)
+        byFixture[id.GetIndex()];
+    for (FixtureIndexEntry const& entry : changedEntries)
+        byFixture[entry.GetFixtureId().GetIndex()].first.push_back(entry);
+    std::vector<FixtureIndexEntry> entries;
+    entries.reserve(kept.entries.size() + changedEntries.size());
+    for (FixtureIndexEntry const& entry : kept.entries) {
+        const auto found = byFixture.find(entry.GetFixtureId().GetIndex());
+        if (found == byFixture.end()) {
+            entries.push_back(entry);
+        } else if (!found->second.second) {
+            entries.insert(entries.end(), found->second.first.begin(), found->second.first.end());
+            found->second.second = true;
+        }
+    }
+    for (FixtureIndexEntry const& entry : changedEntries) {
+        if (!byFixture[entry.GetFixtureId().GetIndex()].second)
+            entries.push_back(entry);
+    }
+    kept.entries.swap(entries);
+    return true;
 }
 
 std::vector<FixtureIndexEntry> CompositeFixtureStore::GetIndex(ManufacturerId manufacturer)

@@ -64,6 +64,9 @@ private:
     };
 
     std::vector<FixtureIndexEntry> const& ChildIndex(unsigned int slot, std::vector<FixtureIndexEntry>& fresh);
+    // The kept index brought up to date from the fixtures the child changed
+    // since its revision; false when the child cannot tell them.
+    static bool UpdateKeptIndex(FixtureStore& child, KeptIndex& kept);
 
     void RebuildManufacturesIndex();
     void AddChildEntries(unsigned int slot, std::vector<FixtureIndexEntry> const& childEntries,
@@ -71,7 +74,8 @@ private:
     ManufacturerId CompositeManufacturerId(unsigned int slot, ManufacturerId childId) const;
 
     std::array<FixtureStore*, kStoreCount> mChildren{};
-    // Kept until the child's revision changes or the slot is set again.
+    // Kept until the slot is set again; brought up to date from the fixtures
+    // the child changed, or read again when it cannot tell them.
     std::array<KeptIndex, kStoreCount> mKeptIndex;
     std::vector<std::pair<CAF::String, ManufacturerEntry>> mManufacturers;
     // Per slot, the composite id of each child manufacturer id; a map, so a

@@ -12,4 +12,9 @@ bool FixtureStore::GetRevision(std::uint64_t&) const
     return false;
 }
 
+bool FixtureStore::GetIndexChanges(std::uint64_t, std::vector<FixtureId>&, std::vector<FixtureIndexEntry>&)
+{
+    return false;
+}
+
 } // namespace lxe

@@ -45,6 +45,12 @@ public:
     // a reader may keep the index it read. False for a store that cannot
     // tell, whose index is read afresh every time.
     virtual bool GetRevision(std::uint64_t& revision) const;
+    // For a reader who keeps the index: the fixtures written after a revision
+    // this store gave and their entries now (none for a fixture removed), in
+    // store order. False for a store that cannot tell, or no longer can for a
+    // revision that old: the reader then reads the whole index again.
+    virtual bool GetIndexChanges(std::uint64_t revision, std::vector<FixtureId>& changed,
+                                 std::vector<FixtureIndexEntry>& entries);
     virtual COMPtr<IFixtureClass> GetClass(FixtureId id) = 0;
     virtual COMPtr<IFixtureClass> GetClass(sys::ClassId const& classId) = 0;
     virtual void Add(IFixtureClass* fixtureClass) = 0;

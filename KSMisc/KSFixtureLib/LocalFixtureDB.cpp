@@ -56,15 +56,26 @@ void LocalFixtureDB::Add(IFixtureClass*)
 
 bool LocalFixtureDB::GetRevision(std::uint64_t& revision) const
 {
-    revision = mRevision.load();
+    revision = mChanges.Revision();
     return true;
 }
 
-// Counted after the write, failed ones too (they may have changed a part):
-// a reader that saw the old number reads the index again.
-bool LocalFixtureDB::Written(bool result)
+bool LocalFixtureDB::GetIndexChanges(std::uint64_t revision, std::vector<FixtureId>& changed,
+                                     std::vector<FixtureIndexEntry>& entries)
 {
-    ++mRevision;
+    // Past this many fixtures one statement for all of them costs no more.
+    constexpr std::size_t kMostChanged = 2000;
+    entries.clear();
+    if (!mChanges.ChangedSince(revision, changed) || changed.size() > kMostChanged)
+        return false;
+    return changed.empty() || mImpl->GetIndexOf(changed, entries);
+}
+
+// Counted after the write, failed ones too (they may have changed a part):
+// a reader that saw the old number reads those fixtures again.
+bool LocalFixtureDB::Written(bool result, std::vector<FixtureId> const& fixtures)
+{
+    mChanges.Written(fixtures);
     return result;
 }
 
@@ -95,17 +106,17 @@ bool LocalFixtureDB::GetFixturesVersion(unsigned int& version)
 
 bool LocalFixtureDB::AddFixture(FixtureRecParams const& row)
 {
-    return Written(mImpl->AddFixture(row));
+    return Written(mImpl->AddFixture(row), {FixtureId(static_cast<std::uint32_t>(row.mId))});
 }
 
 bool LocalFixtureDB::UpdateFixture(FixtureRecParams const& row)
 {
-    return Written(mImpl->UpdateFixture(row));
+    return Written(mImpl->UpdateFixture(row), {FixtureId(static_cast<std::uint32_t>(row.mId))});
 }
 
 bool LocalFixtureDB::RemoveFixture(int id)
 {
-    return Written(mImpl->RemoveFixture(id));
+    return Written(mImpl->RemoveFixture(id), {FixtureId(static_cast<std::uint32_t>(id))});
 }
 
 bool LocalFixtureDB::Exists(int id, bool& exists)
@@ -121,13 +132,17 @@ bool LocalFixtureDB::HasManufacturer(int id, bool& has)
 void LocalFixtureDB::BeginBatch()
 {
     mImpl->BeginBatch();
+    mBatchRevision = mChanges.Revision();
 }
 
-// Other connections see a batch's writes only once it is committed: a reader
-// that kept an index read during the batch must read it again then.
+// Other connections see a batch's writes only once it is committed (or its
+// rollback undoes them): a reader that kept an index read during the batch
+// must read the batch's fixtures again then.
 bool LocalFixtureDB::EndBatch(bool commit)
 {
-    return Written(mImpl->EndBatch(commit));
+    const bool result = mImpl->EndBatch(commit);
+    mChanges.WrittenAgainSince(mBatchRevision);
+    return result;
 }
 
 bool LocalFixtureDB::GetMaximumModVersion(unsigned int& version)

@@ -7,6 +7,7 @@
 
 #include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
+#include "KSFixtureLib/StoreChangeLog.h"
 
 #include <atomic>
 #include <memory>
@@ -36,6 +37,10 @@ public:
     void Add(IFixtureClass* fixtureClass) override;
     // Counts the writes below, each once it is done.
     bool GetRevision(std::uint64_t& revision) const override;
+    // From the fixtures each write named; false past the writes kept, or when
+    // so many changed that reading the whole index costs no more.
+    bool GetIndexChanges(std::uint64_t revision, std::vector<FixtureId>& changed,
+                         std::vector<FixtureIndexEntry>& entries) override;
 
     // ---- writing, for the sync logic
     bool GetManufacturesVersion(unsigned int& version);
@@ -62,11 +67,13 @@ public:
     void GenerateGUIDFile(std::string const& path);
 
 private:
-    // The result of a write, the revision counted on.
-    bool Written(bool result);
+    // The result of a write of the fixtures (none for other rows), counted.
+    bool Written(bool result, std::vector<FixtureId> const& fixtures = {});
 
     std::unique_ptr<LocalFixtureDBImpl> mImpl;
-    std::atomic<std::uint64_t> mRevision{0};
+    StoreChangeLog mChanges;
+    // The revision when the open batch began.
+    std::atomic<std::uint64_t> mBatchRevision{0};
 };
 
 } // namespace lxe

@@ -74,7 +74,7 @@ QSqlDatabase LocalFixtureDBImpl::Connection()
 
 bool LocalFixtureDBImpl::Init()
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
     try {
         const QSqlDatabase database = Connection();
         Transaction transaction(database, false);
@@ -98,7 +98,7 @@ bool LocalFixtureDBImpl::Init()
 
 bool LocalFixtureDBImpl::CheckSchemaVersion()
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
     try {
         QSqlQuery query(Connection());
         if (!query.prepare(QStringLiteral("select id, schema_version from globals")) || !query.exec()
@@ -119,7 +119,7 @@ bool LocalFixtureDBImpl::CheckSchemaVersion()
 
 bool LocalFixtureDBImpl::UpdateSchema()
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
     std::vector<char const*> statements(std::begin(localdb::kCreateIndexes),
                                         std::end(localdb::kCreateIndexes));
     if (HasTables({"attr"}))
@@ -138,7 +138,6 @@ bool LocalFixtureDBImpl::UpdateSchema()
 
 bool LocalFixtureDBImpl::HasTables(std::initializer_list<char const*> names)
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
     const QStringList tables = Connection().tables(QSql::Tables);
     for (char const* name : names) {
         if (!tables.contains(QString::fromLatin1(name)))
@@ -149,7 +148,6 @@ bool LocalFixtureDBImpl::HasTables(std::initializer_list<char const*> names)
 
 void LocalFixtureDBImpl::Exec(QSqlQuery& query)
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
     if (query.exec())
         return;
     qDebug() << query.lastQuery();
@@ -163,7 +161,6 @@ void LocalFixtureDBImpl::Exec(QSqlQuery& query)
 
 int LocalFixtureDBImpl::LastIDForTable(QString const& table)
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
     QSqlQuery query(Connection());
     query.prepare(QStringLiteral("select max(id) from %1").arg(table));
     Exec(query);
@@ -229,7 +226,7 @@ QSqlDatabase LocalFixtureDBImpl::WriteConnection()
 
 void LocalFixtureDBImpl::BeginBatch()
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
     QSqlDatabase database = WriteConnection();
     if (InBatch(database) || !database.transaction()) {
         TraceFailure("begin batch failed error: ", database.lastError());
@@ -245,7 +242,7 @@ bool LocalFixtureDBImpl::EndBatch(bool commit)
 {
     QSqlDatabase database;
     {
-        const std::lock_guard<std::recursive_mutex> lock(mMutex);
+        const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
         database = Connection();
         if (!InBatch(database))
             return false;
@@ -255,7 +252,7 @@ bool LocalFixtureDBImpl::EndBatch(bool commit)
         TraceFailure("commit batch failed error: ", database.lastError());
     if (!committed)
         database.rollback();
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
     mBatchConnection.clear();
     return committed;
 }

@@ -3,10 +3,13 @@
 // lxe::LocalFixtureDBImpl: one fixture server's SQLite cache file: manufacturers,
 // fixture classes (categories) and fixtures, each fixture spread over its
 // modes, attributes and wheel ranges for the index and the matching search.
-// The sync thread writes it while the GUI thread reads it: every statement
-// runs under the recursive mutex, each thread on its own connection, and a
-// fixture is written or removed whole in one transaction, or in one savepoint
-// of a batch's transaction.
+// The sync thread writes it while the GUI thread reads it, each thread on its
+// own connection. The file is kept in write-ahead logging, so a reader reads
+// the last committed state and never waits for a writer: a fixture is written
+// or removed whole in one transaction (or one savepoint of a batch's
+// transaction), which readers see complete or not at all. Writers hold the
+// write lock for a whole fixture; readers hold only the read lock, which
+// guards what they keep in memory (the index and the manufacturer names).
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/FixtureRecParams.h"
@@ -72,8 +75,8 @@ public:
     bool Exists(int id, bool& exists);
     bool HasManufacturer(int id, bool& has);
     // The calling thread's writes until EndBatch go into one transaction, so a
-    // batch costs one commit; the lock is still taken per write and not for
-    // the commit, so readers on other threads wait for one fixture at most.
+    // batch costs one commit; the write lock is taken per write and not for
+    // the commit. Readers on other threads see the batch once it is committed.
     // Begin throws XLocalDB; End commits (false when that fails and all was
     // rolled back) or rolls back.
     void BeginBatch();
@@ -84,6 +87,9 @@ public:
     void ReadFixtureClassesAndManufacturersIndexs();
     std::vector<FixtureIndexEntry> GetIndex();
     std::vector<FixtureIndexEntry> GetIndex(ManufacturerId id);
+    // The entries of the given fixtures in the database's order; false when
+    // the statement fails.
+    bool GetIndexOf(std::vector<FixtureId> const& fixtures, std::vector<FixtureIndexEntry>& entries);
     std::vector<ManufacturerIndexEntry> GetManufacturerIndex();
     // A stored definition larger than the bound is refused, undecoded, as damaged.
     COMPtr<IFixtureClass> GetClass(FixtureId id);
@@ -131,7 +137,9 @@ private:
 
     std::vector<FixtureIndexEntry> mIndex;
     std::map<std::int32_t, CAF::String> mManufacturerNames;
-    std::recursive_mutex mMutex;
+    // Recursive: a write calls other writes (AddFixture calls AddModes).
+    std::recursive_mutex mWriteMutex;
+    std::mutex mReadMutex;
     LocalDBConnections mConnections;
     // The connection of the thread that opened the file.
     QSqlDatabase mDatabase;

@@ -10,6 +10,7 @@
 
 #include <QSaveFile>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 
 #include <algorithm>
@@ -59,7 +60,7 @@ bool IsGuidText(QByteArray const& text)
 
 void LocalFixtureDBImpl::ReadFixtureClassesAndManufacturersIndexs()
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const std::lock_guard<std::mutex> lock(mReadMutex);
     try {
         QSqlQuery query(Connection());
         query.setForwardOnly(true);
@@ -79,7 +80,7 @@ void LocalFixtureDBImpl::ReadFixtureClassesAndManufacturersIndexs()
 std::vector<FixtureIndexEntry> LocalFixtureDBImpl::GetIndex()
 {
     ReadFixtureClassesAndManufacturersIndexs();
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const std::lock_guard<std::mutex> lock(mReadMutex);
     mIndex.clear();
     mIndex.reserve(8000);
     TraceLocalDB("ReadIndexes Query start");
@@ -113,7 +114,7 @@ std::vector<FixtureIndexEntry> LocalFixtureDBImpl::GetIndex(ManufacturerId id)
     std::vector<FixtureIndexEntry> entries;
     if (id.GetIndex() > static_cast<std::uint64_t>(kMaxId))
         return entries;
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const std::lock_guard<std::mutex> lock(mReadMutex);
     try {
         QSqlQuery query(Connection());
         query.setForwardOnly(true);
@@ -130,6 +131,36 @@ std::vector<FixtureIndexEntry> LocalFixtureDBImpl::GetIndex(ManufacturerId id)
         entries.clear();
     }
     return entries;
+}
+
+bool LocalFixtureDBImpl::GetIndexOf(std::vector<FixtureId> const& fixtures,
+                                    std::vector<FixtureIndexEntry>& entries)
+{
+    entries.clear();
+    QStringList ids;
+    for (FixtureId id : fixtures) {
+        if (id.GetIndex() <= static_cast<std::uint64_t>(kMaxId))
+            ids.push_back(QString::number(id.GetIndex()));
+    }
+    if (ids.isEmpty())
+        return true;
+    ReadFixtureClassesAndManufacturersIndexs();
+    const std::lock_guard<std::mutex> lock(mReadMutex);
+    try {
+        QSqlQuery query(Connection());
+        query.setForwardOnly(true);
+        // Our own numbers, written into the statement: one statement for any count.
+        if (!query.prepare(kIndexSelect + QStringLiteral("fixture.id = modes.fixture_id and fixture.id in (")
+                           + ids.join(QLatin1Char(',')) + QLatin1Char(')'))
+            || !query.exec() || !query.isSelect())
+            return false;
+        while (query.next())
+            AddIndexRecord(query, entries);
+        return true;
+    } catch (XLocalDB const&) {
+        entries.clear();
+        return false;
+    }
 }
 
 void LocalFixtureDBImpl::AddIndexRecord(QSqlQuery const& row, std::vector<FixtureIndexEntry>& entries)
@@ -162,7 +193,7 @@ void LocalFixtureDBImpl::AddIndexRecord(QSqlQuery const& row, std::vector<Fixtur
 std::vector<ManufacturerIndexEntry> LocalFixtureDBImpl::GetManufacturerIndex()
 {
     ReadFixtureClassesAndManufacturersIndexs();
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const std::lock_guard<std::mutex> lock(mReadMutex);
     std::vector<ManufacturerIndexEntry> manufacturers;
     for (auto const& entry : mManufacturerNames) {
         if (entry.first >= 0)
@@ -202,7 +233,6 @@ COMPtr<IFixtureClass> LocalFixtureDBImpl::GetClass(FixtureId id)
 {
     if (id.GetIndex() > static_cast<std::uint64_t>(kMaxId))
         return nullptr;
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
     try {
         QSqlQuery query(Connection());
         query.prepare(ClassQuery("id = :id"));
@@ -215,7 +245,6 @@ COMPtr<IFixtureClass> LocalFixtureDBImpl::GetClass(FixtureId id)
 
 COMPtr<IFixtureClass> LocalFixtureDBImpl::GetClass(sys::ClassId const& id)
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
     try {
         QSqlQuery query(Connection());
         query.prepare(ClassQuery("guid = :guid"));
@@ -256,7 +285,6 @@ COMPtr<IFixtureClass> LocalFixtureDBImpl::ReadClass(QSqlQuery& query)
 
 bool LocalFixtureDBImpl::Exists(QString const& guid)
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
     try {
         QSqlQuery query(Connection());
         query.prepare(QStringLiteral("select count(*) from fixture where guid = :guid"));
@@ -270,7 +298,6 @@ bool LocalFixtureDBImpl::Exists(QString const& guid)
 
 bool LocalFixtureDBImpl::GetListing(QString const& guid, CAF::String& name, CAF::String& manufacturer)
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
     try {
         QSqlQuery query(Connection());
         query.setForwardOnly(true);
@@ -291,7 +318,6 @@ bool LocalFixtureDBImpl::GetListing(QString const& guid, CAF::String& name, CAF:
 std::vector<sys::ClassId> LocalFixtureDBImpl::GetFixturesClassIds()
 {
     std::vector<sys::ClassId> ids;
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
     try {
         QSqlQuery query(Connection());
         query.setForwardOnly(true);
@@ -312,7 +338,6 @@ void LocalFixtureDBImpl::GenerateGUIDFile(std::string const& path)
 {
     QSaveFile file(QString::fromStdString(path));
     const bool writing = file.open(QIODevice::WriteOnly);
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
     try {
         QSqlQuery query(Connection());
         query.setForwardOnly(true);

@@ -5,6 +5,8 @@
 
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
 
+#include "KSFixtureLib/LocalDBReadSnapshot.h"
+
 #include "KSFixtureLib/LocalDBTrace.h"
 #include "KSFixtureLib/ModeMatcher.h"
 
@@ -147,12 +149,13 @@ MatchingModeIndex LocalFixtureDBImpl::GetMatchingModeIndex(FixtureDefn const& de
     }
 
     MatchingModeIndex matches;
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
     try {
         // A prebuilt file may lack these tables: then only modes without attributes can match.
         const bool hasAttributes = HasTables({"attr"});
         const bool hasWheels = HasTables({"wheels"});
         const QSqlDatabase database = Connection();
+        // Modes, attributes and ranges read from one committed state.
+        const LocalDBReadSnapshot snapshot(database);
         TraceLocalDB("Index join Query start");
         for (auto const& [channels, patterns] : patternsByChannels) {
             CandidateModes candidates;

@@ -65,7 +65,6 @@ bool LocalFixtureDBImpl::GetFixturesVersion(unsigned int& version)
 
 bool LocalFixtureDBImpl::GetMaximumModVersion(unsigned int& version)
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
     QSqlQuery query(Connection());
     if (!query.prepare(QStringLiteral("select max(modver) from fixture")) || !query.exec()
         || !query.isActive() || !query.isSelect() || !query.next())
@@ -94,7 +93,7 @@ bool LocalFixtureDBImpl::AppendFixtureClass(int id, CAF::String const& name)
 
 bool LocalFixtureDBImpl::InsertNamedRow(char const* table, int id, CAF::String const& name)
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
     try {
         QSqlQuery query(WriteConnection());
         query.prepare(QStringLiteral("insert into %1 values (:id, :name)").arg(QString::fromLatin1(table)));
@@ -124,7 +123,7 @@ bool LocalFixtureDBImpl::StoreFixture(QString const& statement, FixtureRecParams
                                       bool replaceModes)
 {
     const std::unique_ptr<FixtureClass> decoded = DecodeFixtureClass(row.mFormat, row.mData, 0);
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
     const QSqlDatabase database = WriteConnection();
     Transaction transaction(database, InBatch(database));
     WriteFixtureRow(statement, row, static_cast<int>(decoded->mDefn.GetModeCount()));
@@ -153,7 +152,7 @@ void LocalFixtureDBImpl::WriteFixtureRow(QString const& statement, FixtureRecPar
 
 bool LocalFixtureDBImpl::RemoveFixture(int id)
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
     try {
         const QSqlDatabase database = WriteConnection();
         Transaction transaction(database, InBatch(database));
@@ -172,7 +171,6 @@ bool LocalFixtureDBImpl::RemoveFixture(int id)
 
 bool LocalFixtureDBImpl::Exists(int id, bool& exists)
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
     try {
         QSqlQuery query(Connection());
         query.prepare(QStringLiteral("select count(*) from fixture where id = :id"));
@@ -189,7 +187,6 @@ bool LocalFixtureDBImpl::Exists(int id, bool& exists)
 
 bool LocalFixtureDBImpl::HasManufacturer(int id, bool& has)
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
     try {
         QSqlQuery query(Connection());
         query.prepare(QStringLiteral("select count(*) from manufacturer where id = :id"));
@@ -225,7 +222,7 @@ bool LocalFixtureDBImpl::AddModes(int fixtureId, FixtureClass const& fixtureClas
     FixtureDefn const& defn = fixtureClass.mDefn;
     if (defn.GetModeCount() == 0)
         return true;
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
     // Prebuilt files may lack the attribute tables; their fixtures keep their modes only.
     const bool withAttributes = HasTables({"attr", "wheels"});
     ModeInserts inserts(Connection());
@@ -315,7 +312,7 @@ bool LocalFixtureDBImpl::AddWheelValue(QSqlQuery& insert, int attributeRowId, At
 
 bool LocalFixtureDBImpl::DeleteFixtureModes(int fixtureId)
 {
-    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+    const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
     try {
         QSqlQuery query(Connection());
         query.prepare(QStringLiteral("delete from modes where fixture_id = :fixture_id"));

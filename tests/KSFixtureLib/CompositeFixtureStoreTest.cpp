@@ -1,10 +1,20 @@
 #include "KSFixtureLib/CompositeFixtureStore.h"
 
 #include "FakeStore.h"
+#include "KSFixtureLib/LocalDBBatch.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/MemBasedFixtureStore.h"
+#include "KSFixtureLib/StoreChangeLog.h"
+#include "LocalDBTestUtil.h"
 #include "StoreTestUtil.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <tuple>
 
 namespace {
 
@@ -279,6 +289,182 @@ TEST_F(CompositeFixtureStoreTest, ACacheIndexIsKeptUntilItsStoreChanges)
     mComposite.SetChildStore(lxe::kCloudStore, &mCloud);
     mComposite.GetIndex();
     EXPECT_EQ(mCloud.mIndexReads, 3);
+}
+
+// ---- the kept index of a cache, brought up to date after each write
+
+// Everything an index entry shows, so two reads compare whatever their order.
+using Listed = std::tuple<std::uint64_t, int, std::string, std::string, std::string, int, int, unsigned int>;
+
+std::vector<Listed> Listing(std::vector<lxe::FixtureIndexEntry> const& entries)
+{
+    std::vector<Listed> listed;
+    for (lxe::FixtureIndexEntry const& entry : entries) {
+        lxe::FixtureIndexEntryRep const& rep = *entry.GetRep();
+        listed.emplace_back(entry.GetFixtureId().GetIndex(),
+                            rep.GetMode(),
+                            rep.GetName().toStdString(),
+                            rep.GetManufacturer().utf8StdString(),
+                            rep.GetClassId().c_str(),
+                            rep.GetModeCount(),
+                            rep.GetChannels(),
+                            rep.GetFlags());
+    }
+    std::sort(listed.begin(), listed.end());
+    return listed;
+}
+
+// The steps of the test's table reach its members.
+class KeptCacheIndexTest : public ::testing::Test {
+public:
+    void TearDown() override { mComposite.SetChildStore(lxe::kCloudStore, nullptr); }
+
+    // A new file of fixtures 1 to 4, its index kept by the composite.
+    void Reset()
+    {
+        TearDown();
+        mCache.reset();
+        mFolder = std::make_unique<localdb_test::CacheFolder>();
+        mGuids.clear();
+        mCache = std::make_unique<lxe::LocalFixtureDB>(mFolder->Path());
+        ASSERT_TRUE(mCache->AppendManufacturer(1, "Acme"));
+        ASSERT_TRUE(mCache->AppendManufacturer(2, "Beta"));
+        for (int id = 1; id <= 4; ++id)
+            ASSERT_TRUE(Add(id, id % 2 ? 1 : 2, {4, 8}));
+        mComposite.SetChildStore(lxe::kCloudStore, mCache.get());
+    }
+
+    bool Add(int id, int manufacturer, std::initializer_list<unsigned int> modes, char const* name = "Wash")
+    {
+        return mCache->AddFixture(localdb_test::RowOf(*Class(id, name, modes), id, manufacturer));
+    }
+
+    bool Update(int id, std::initializer_list<unsigned int> modes, char const* name)
+    {
+        return mCache->UpdateFixture(localdb_test::RowOf(*Class(id, name, modes), id, 1, 2));
+    }
+
+    COMPtr<lxe::FixtureClass> Class(int id, char const* name, std::initializer_list<unsigned int> modes)
+    {
+        const sys::ClassId guid = mGuids.try_emplace(id, sys::ClassId::Generate).first->second;
+        return store_test::MakeClass(name, "", modes, guid);
+    }
+
+    // The index a composite reads afresh from the same file.
+    std::vector<Listed> FullRead()
+    {
+        lxe::CompositeFixtureStore fresh;
+        fresh.SetChildStore(lxe::kCloudStore, mCache.get());
+        return Listing(fresh.GetIndex());
+    }
+
+    std::unique_ptr<localdb_test::CacheFolder> mFolder;
+    std::unique_ptr<lxe::LocalFixtureDB> mCache;
+    std::map<int, sys::ClassId> mGuids;
+    lxe::CompositeFixtureStore mComposite;
+};
+
+// After every step of each sequence the kept index equals a full read of the
+// file, and the records of fixtures no step touched are the ones read first
+// (kept, not read again).
+TEST_F(KeptCacheIndexTest, EqualsAFullReadAfterEveryWrite)
+{
+    using Step = std::function<void(KeptCacheIndexTest&)>;
+    struct Sequence {
+        char const* name;
+        std::vector<Step> steps;
+        std::vector<int> untouched;
+    };
+    const std::vector<Sequence> sequences = {
+        {"add", {[](auto& t) { EXPECT_TRUE(t.Add(5, 2, {1, 2, 3})); }}, {1, 2, 3, 4}},
+        {"replace with more, fewer and renamed modes",
+         {[](auto& t) { EXPECT_TRUE(t.Update(2, {1, 2, 3}, "Spot")); },
+          [](auto& t) { EXPECT_TRUE(t.Update(3, {16}, "Beam")); }},
+         {1, 4}},
+        {"remove",
+         {[](auto& t) { EXPECT_TRUE(t.mCache->RemoveFixture(1)); },
+          [](auto& t) { EXPECT_TRUE(t.mCache->RemoveFixture(4)); }},
+         {2, 3}},
+        {"remove and add the id again",
+         {[](auto& t) { EXPECT_TRUE(t.mCache->RemoveFixture(2)); },
+          [](auto& t) { EXPECT_TRUE(t.Add(2, 1, {6})); }},
+         {1, 3, 4}},
+        {"a failed write", {[](auto& t) { EXPECT_FALSE(t.Update(9, {4}, "None")); }}, {1, 2, 3, 4}},
+        {"a new manufacturer and its fixture",
+         {[](auto& t) { EXPECT_TRUE(t.mCache->AppendManufacturer(3, "Gamma")); },
+          [](auto& t) { EXPECT_TRUE(t.Add(7, 3, {2})); }},
+         {1, 2, 3, 4}},
+        {"a batch committed, read in the middle",
+         {[](auto& t) {
+             lxe::LocalDBBatch batch(*t.mCache);
+             EXPECT_TRUE(t.Add(6, 1, {3}));
+             EXPECT_TRUE(t.mCache->RemoveFixture(1));
+             EXPECT_EQ(Listing(t.mComposite.GetIndex()), t.FullRead());
+             EXPECT_TRUE(t.Update(3, {5, 6}, "Profile"));
+             EXPECT_TRUE(batch.Commit());
+         }},
+         {2, 4}},
+        {"a batch rolled back, read in the middle",
+         {[](auto& t) {
+             lxe::LocalDBBatch batch(*t.mCache);
+             EXPECT_TRUE(t.Add(6, 1, {3}));
+             EXPECT_TRUE(t.mCache->RemoveFixture(2));
+             EXPECT_EQ(Listing(t.mComposite.GetIndex()), t.FullRead());
+         }},
+         {1, 3, 4}},
+    };
+    for (Sequence const& sequence : sequences) {
+        SCOPED_TRACE(sequence.name);
+        Reset();
+        std::map<std::uint64_t, lxe::FixtureIndexEntryRep*> firstRecords;
+        for (lxe::FixtureIndexEntry const& entry : mComposite.GetIndex())
+            firstRecords[entry.GetModeId().GetIndex()] = entry.GetRep();
+        for (Step const& step : sequence.steps) {
+            step(*this);
+            EXPECT_EQ(Listing(mComposite.GetIndex()), FullRead());
+        }
+        for (lxe::FixtureIndexEntry const& entry : mComposite.GetIndex()) {
+            const auto id =
+                static_cast<int>(CompositeFixtureStore::GetStoreFixtureId(entry.GetFixtureId()).GetIndex());
+            if (std::count(sequence.untouched.begin(), sequence.untouched.end(), id))
+                EXPECT_EQ(entry.GetRep(), firstRecords[entry.GetModeId().GetIndex()]) << "fixture " << id;
+        }
+    }
+}
+
+// The log holds its latest writes only: a reader from before those reads all.
+TEST(StoreChangeLogTest, ChangesSinceARevisionWhileTheLogReachesBack)
+{
+    lxe::StoreChangeLog log(3);
+    std::vector<lxe::FixtureId> changed;
+    log.Written({lxe::FixtureId(1)});
+    log.Written({});
+    log.Written({lxe::FixtureId(2), lxe::FixtureId(1)});
+    EXPECT_EQ(log.Revision(), 3u);
+    ASSERT_TRUE(log.ChangedSince(0, changed));
+    EXPECT_EQ(changed, (std::vector<lxe::FixtureId>{lxe::FixtureId(1), lxe::FixtureId(2)}));
+    ASSERT_TRUE(log.ChangedSince(1, changed));
+    EXPECT_EQ(changed.size(), 2u);
+    ASSERT_TRUE(log.ChangedSince(3, changed));
+    EXPECT_TRUE(changed.empty());
+
+    log.Written({lxe::FixtureId(3)});
+    EXPECT_FALSE(log.ChangedSince(0, changed));
+    ASSERT_TRUE(log.ChangedSince(1, changed));
+    EXPECT_EQ(changed.size(), 3u);
+
+    // A batch that began before the writes kept ends: nobody may keep an older index.
+    log.Written({lxe::FixtureId(4)});
+    log.WrittenAgainSince(1);
+    EXPECT_EQ(log.Revision(), 6u);
+    EXPECT_FALSE(log.ChangedSince(5, changed));
+    ASSERT_TRUE(log.ChangedSince(6, changed));
+    EXPECT_TRUE(changed.empty());
+
+    log.Written({lxe::FixtureId(5)});
+    log.WrittenAgainSince(6);
+    ASSERT_TRUE(log.ChangedSince(7, changed));
+    EXPECT_EQ(changed, std::vector<lxe::FixtureId>{lxe::FixtureId(5)});
 }
 
 TEST(CompositeFixtureStoreDeathTest, AddIsNotSupported)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <thread>
@@ -99,6 +100,56 @@ TEST(LocalDBThreadTest, WriterThreadAndReaderSeeWholeFixtures)
               0);
     EXPECT_TRUE(ownConnection.load());
     EXPECT_FALSE(QSqlDatabase::connectionNames().contains(writerConnection));
+}
+
+// A writer held inside one fixture (another process holds the file's write
+// lock, so the sync thread's store waits for it) holds up none of the reads
+// of the GUI thread: each reads the last committed state, and the writer
+// stores its fixture once the file is free.
+TEST(LocalDBThreadTest, ReadsDoNotWaitForAWriterHeldInAFixture)
+{
+    CacheFolder folder;
+    lxe::LocalFixtureDBImpl db(folder.Path());
+    ASSERT_TRUE(db.AppendManufacturer(1, "Maker"));
+    const auto stored = MakeClass("Stored", Shape(false));
+    const auto waiting = MakeClass("Waiting", Shape(true));
+    ASSERT_TRUE(db.AddFixture(RowOf(*stored, 1, 1)));
+    const QString storedGuid = QString::fromLatin1(stored->mClassId.c_str());
+
+    Probe otherProcess(folder.Path());
+    ASSERT_TRUE(otherProcess.Exec("BEGIN IMMEDIATE"));
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    std::atomic<bool> writerStored{false};
+    std::thread writer([&] {
+        started = true;
+        try {
+            writerStored = db.AddFixture(RowOf(*waiting, 2, 1));
+        } catch (...) {
+        }
+        done = true;
+    });
+    while (!started)
+        std::this_thread::yield();
+    // Orders the writer into its wait for the file; the outcome below does not depend on it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    CAF::String name, manufacturer;
+    EXPECT_TRUE(db.GetListing(storedGuid, name, manufacturer));
+    EXPECT_EQ(name, "Stored");
+    EXPECT_EQ(manufacturer, "Maker");
+    EXPECT_EQ(db.GetManufacturerIndex().size(), 1u);
+    EXPECT_EQ(db.GetIndex().size(), 2u);
+    EXPECT_EQ(db.GetIndex(lxe::ManufacturerId(1)).size(), 2u);
+    EXPECT_TRUE(db.GetClass(lxe::FixtureId(1)).IsValid());
+    EXPECT_FALSE(db.Exists(QString::fromLatin1(waiting->mClassId.c_str())));
+    EXPECT_TRUE(db.GetMatchingModeIndex(Shape(true)).empty());
+    EXPECT_FALSE(done.load()) << "the reads waited until the writer gave up";
+
+    ASSERT_TRUE(otherProcess.Exec("ROLLBACK"));
+    writer.join();
+    EXPECT_TRUE(writerStored.load());
+    EXPECT_EQ(db.GetIndex().size(), 6u);
 }
 
 } // namespace

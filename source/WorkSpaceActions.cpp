@@ -73,6 +73,9 @@ void EndStructureChange(WorkspaceTree* tree, FixtureNode* fixtureNode)
         if (row >= 0 && row < wheels->rowCount())
             tree->setCurrentIndex(wheels->child(row)->index());
     }
+    // What was deleted may well have been selected: nothing else rechecks the fixture.
+    if (fixtureNode != nullptr)
+        fixtureNode->CheckIntegritySetBackground();
     if (tree != nullptr)
         tree->NotifyStructureChanged();
 }
@@ -405,6 +408,11 @@ void WheelActions::DeleteAction()
     Fe::Fixture& fixture = fixtureNode->GetEditFixture();
     if (row < fixture.GetAttributeValueListCount())
         fixture.RemoveAttributeValues(row);
+    // The group stands only while the fixture has a wheel.
+    if (fixture.GetAttributeValueListCount() == 0) {
+        fixtureNode->removeRow(wheelsNode->row());
+        mParentNode = nullptr;
+    }
     fixtureNode->SetTemporaryState(false);
     EndStructureChange(mTree, fixtureNode);
 }

@@ -73,9 +73,6 @@ void EndStructureChange(WorkspaceTree* tree, FixtureNode* fixtureNode)
         if (row >= 0 && row < wheels->rowCount())
             tree->setCurrentIndex(wheels->child(row)->index());
     }
-    // What was deleted may well have been selected: nothing else rechecks the fixture.
-    if (fixtureNode != nullptr)
-        fixtureNode->CheckIntegritySetBackground();
     if (tree != nullptr)
         tree->NotifyStructureChanged();
 }

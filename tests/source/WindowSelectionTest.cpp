@@ -436,7 +436,8 @@ TEST_F(WindowEditsThreadTest, DeletingAWheelInUseFailsTheCheckAtOnceAsAfterARest
     Tree().expandAll();
     ASSERT_TRUE(spot->CheckIntegritySetBackground());
     ASSERT_NE(spot->GetWheelsNode(), nullptr);
-    ASSERT_TRUE(ContextMenu(spot->GetWheelsNode()->child(0), QStringLiteral("Delete Wheel")));
+    ClickTree(spot->GetWheelsNode()->child(0));
+    TreeKey(Qt::Key_Delete);
 
     EXPECT_EQ(spot->GetEditFixture().GetAttributeValueListCount(), 0);
     EXPECT_EQ(spot->rowCount(), 1) << "an empty Wheels group stayed";

@@ -13,7 +13,7 @@ QValidator::State ChannelCountBox::validate(QString& input, int& pos) const
         return c >= QLatin1Char('0') && c <= QLatin1Char('9');
     });
     // Only digits, and still refused: more than the box holds.
-    if (state != QValidator::Invalid || !digits || !prefix().isEmpty() || !suffix().isEmpty())
+    if (state != QValidator::Invalid || !digits)
         return state;
     input = textFromValue(maximum());
     pos = input.size();

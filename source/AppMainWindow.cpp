@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -598,6 +599,7 @@ void AppMainWindow::OnSelectionChanged(QItemSelection const&, QItemSelection con
 
 void AppMainWindow::ShowPanelForSelection()
 {
+    CommitPanelEdit();
     AlignCurrentWithSelection();
     if (mPanelNode)
         mPanelNode->OnLooseFocus();
@@ -609,9 +611,11 @@ void AppMainWindow::ShowPanelForSelection()
         connect(panel, &FixtureEditorWidget::ChildViewSelected, this, &AppMainWindow::OnChildViewSelected);
         connect(panel, &FixtureEditorWidget::GoToParent, this, &AppMainWindow::OnGoToParent);
         connect(panel, &FixtureEditorWidget::Refused, this, &AppMainWindow::ReportRefusal);
-        connect(panel, &FixtureEditorWidget::DataChanged, this, &AppMainWindow::CheckCurrentFixtureIntegrity);
-        connect(
-            panel, &FixtureEditorWidget::UpdateNodeText, this, &AppMainWindow::CheckCurrentFixtureIntegrity);
+        // The fixture the panel edits, also once the selection has moved on.
+        const QPointer<ViewAbleWorkspaceNode> edited(node);
+        auto check = [edited] { CheckFixtureIntegrity(edited.data()); };
+        connect(panel, &FixtureEditorWidget::DataChanged, this, check);
+        connect(panel, &FixtureEditorWidget::UpdateNodeText, this, check);
         // The node can go while the panel waits in a dialog (a temporary fixture replaced behind it).
         connect(node, &QObject::destroyed, panel, [panel] { EditorPanelHost::Abandon(panel); });
         mPanelNode = node;
@@ -620,6 +624,28 @@ void AppMainWindow::ShowPanelForSelection()
         mPanelNode = nullptr;
     }
     setCentralWidget(panel);
+}
+
+// A value still in a field of the shown panel (a channel count being typed)
+// commits as the field loses the focus, which hiding the panel moves on: done
+// before the panel is cut loose, so that its node and the check hear of it. A
+// panel with a dialog stays until the dialog is gone.
+void AppMainWindow::CommitPanelEdit()
+{
+    FixtureEditorWidget* panel = GetEditorPanel();
+    QWidget* focus = QApplication::focusWidget();
+    if (panel != nullptr && focus != nullptr && panel->isAncestorOf(focus)
+        && panel->findChild<QDialog*>() == nullptr)
+        panel->hide();
+}
+
+void AppMainWindow::CheckFixtureIntegrity(ViewAbleWorkspaceNode* node)
+{
+    for (auto* item = dynamic_cast<QStandardItem*>(node); item != nullptr; item = item->parent())
+        if (auto* fixtureNode = dynamic_cast<FixtureNode*>(item)) {
+            fixtureNode->CheckIntegritySetBackground();
+            return;
+        }
 }
 
 // The tree is about to delete or move what the panel shows: the panel goes
@@ -633,14 +659,9 @@ void AppMainWindow::DropPanel()
     setCentralWidget(new FixtureEditorWidget(this));
 }
 
-// The keys act on the current index, the panel on the selection: they must be one node.
 void AppMainWindow::AlignCurrentWithSelection()
 {
-    QItemSelectionModel* selection = mWorkspaceTree->selectionModel();
-    const QModelIndexList rows = selection->selectedRows();
-    const QModelIndex selected = rows.isEmpty() ? QModelIndex() : rows.front();
-    if (selection->currentIndex() != selected)
-        selection->setCurrentIndex(selected, QItemSelectionModel::NoUpdate);
+    mWorkspaceTree->AlignCurrentWithSelection();
 }
 
 void AppMainWindow::setCentralWidget(FixtureEditorWidget* panel)
@@ -745,9 +766,13 @@ void AppMainWindow::dropEvent(QDropEvent*)
 {
 }
 
+// A fixture the workspace holds opens there: a preview of it would become a second one at the first edit.
 void AppMainWindow::OnClickedFixtureLibraryFixture(lxe::FixtureClass* fixtureClass)
 {
-    mWorkspaceTree->mModel->AddWsEntryAndSelect(fixtureClass, mWorkspaceTree->selectionModel(), true);
+    FixtureNode* shown = nullptr;
+    if (mWorkspaceTree->mModel->AddOrSelect(fixtureClass, mWorkspaceTree->selectionModel(), true, &shown)
+        == FileInsert::kAlreadyOpen)
+        AddString(tr("Already in the workspace, selected: %1").arg(shown->text()).toStdString(), false, true);
 }
 
 void AppMainWindow::CheckMenuItemAvailability()

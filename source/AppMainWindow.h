@@ -159,6 +159,9 @@ private:
     CloudActivity& CloudCommandActivity();
     void SetUpUpdateCheck(ShellOptions const& options);
     void ShowPanelForSelection();
+    void CommitPanelEdit();
+    // Checks and colours the fixture the node belongs to.
+    static void CheckFixtureIntegrity(ViewAbleWorkspaceNode* node);
     void DropPanel();
     // What the tree or a panel would not do, in the log and the status bar.
     void ReportRefusal(QString const& reason);

@@ -140,7 +140,8 @@ bool CloudIntegrityScan::CheckEntry(lxe::FixtureIndexEntry const& entry)
     if (!mOptions.openFailed)
         return true;
     WorkspaceTree& tree = mHost.Workspace();
-    tree.mModel->AddWsEntryAndSelect(fixtureClass, tree.selectionModel(), false);
+    // A failing fixture of the workspace itself is selected, not added a second time.
+    tree.mModel->AddOrSelect(fixtureClass, tree.selectionModel(), false);
     return !(mOptions.limitOpen && mOptions.failedCount >= mOptions.openLimit);
 }
 

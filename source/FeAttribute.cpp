@@ -96,8 +96,13 @@ bool Attribute::IsUndefined() const
 
 bool Attribute::HasUndefinedWheel(WheelNames const& wheelNames) const
 {
-    return IsWheelType(mType) && mValues.mRanges.empty()
-        && (mWheelRef.Len() == 0 || wheelNames.count(mWheelRef) == 0);
+    if (!IsWheelType(mType))
+        return false;
+    // A reference stores no own ranges: those a missing wheel leaves in the
+    // own list are gone once the fixture is saved and read again.
+    if (mWheelRef.Len() != 0)
+        return wheelNames.count(mWheelRef) == 0;
+    return mValues.mRanges.empty();
 }
 
 } // namespace Fe

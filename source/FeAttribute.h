@@ -54,7 +54,8 @@ public:
 
     // No channels, or a used channel that is none.
     bool IsUndefined() const;
-    // A wheel type with no own ranges and no wheel of the referenced name.
+    // A wheel type whose reference names no wheel, or without a reference
+    // and without own ranges.
     bool HasUndefinedWheel(WheelNames const& wheelNames) const;
 
     lxe::AttributeType mType;

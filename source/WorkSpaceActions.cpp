@@ -405,6 +405,11 @@ void WheelActions::DeleteAction()
     Fe::Fixture& fixture = fixtureNode->GetEditFixture();
     if (row < fixture.GetAttributeValueListCount())
         fixture.RemoveAttributeValues(row);
+    // The group stands only while the fixture has a wheel.
+    if (fixture.GetAttributeValueListCount() == 0) {
+        fixtureNode->removeRow(wheelsNode->row());
+        mParentNode = nullptr;
+    }
     fixtureNode->SetTemporaryState(false);
     EndStructureChange(mTree, fixtureNode);
 }

@@ -146,17 +146,35 @@ bool TreeWorkSpaceModel::dropMimeData(QMimeData const* data, Qt::DropAction acti
 {
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
-    for (QString const& path : ReadMimeDataFileList(data))
-        ReportDroppedFile(path, insertFixture(path, nullptr));
+    // Dropped fixtures are never temporary, so no later one replaces an earlier one.
+    FixtureNode* landed = nullptr;
+    for (QString const& path : ReadMimeDataFileList(data)) {
+        FixtureNode* shown = nullptr;
+        ReportDroppedFile(path, insertFixture(path, nullptr, &shown));
+        if (shown != nullptr)
+            landed = shown;
+    }
     if (data->hasFormat(kFixtureMimeType)) {
         const QByteArray bytes = data->data(kFixtureMimeType);
         const COMPtr<lxe::FixtureClass> fixtureClass(
             lxe::FixtureClass::ReadKSFIX(reinterpret_cast<unsigned char const*>(bytes.constData()),
                                          static_cast<std::size_t>(bytes.size())));
-        if (fixtureClass.IsValid())
-            AddWsEntryAndSelect(fixtureClass.Get(), nullptr, false);
+        if (FixtureNode* shown = DropClass(fixtureClass.Get()))
+            landed = shown;
     }
+    if (landed != nullptr)
+        emit DropLanded(landed->index());
     return true;
+}
+
+FixtureNode* TreeWorkSpaceModel::DropClass(IFixtureClass* fixtureClass)
+{
+    if (fixtureClass == nullptr)
+        return nullptr;
+    FixtureNode* shown = nullptr;
+    if (AddOrSelect(fixtureClass, nullptr, false, &shown) == FileInsert::kAlreadyOpen)
+        emit DropReport(tr("Already in the workspace, selected: %1").arg(shown->text()), false);
+    return shown;
 }
 
 Qt::ItemFlags TreeWorkSpaceModel::flags(QModelIndex const& index) const
@@ -210,7 +228,8 @@ bool TreeWorkSpaceModel::writeData()
     return mLibrary.Write();
 }
 
-FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection)
+FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection,
+                                             FixtureNode** shown)
 {
     if (QFileInfo(path).suffix().toLower() == "cef")
         return FileInsert::kUnreadable;
@@ -221,20 +240,31 @@ FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelection
         fixtureClass = COMPtr<lxe::FixtureClass>(lxe::FixtureClass::ReadKSFIX(ToCafString(path)));
     if (!fixtureClass.IsValid())
         return FileInsert::kUnreadable;
-    if (FixtureNode* open = FindFixtureNode(fixtureClass->mClassId)) {
-        if (selection != nullptr)
-            selection->setCurrentIndex(open->index(),
-                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        return FileInsert::kAlreadyOpen;
+    return AddOrSelect(fixtureClass.Get(), selection, false, shown);
+}
+
+FileInsert TreeWorkSpaceModel::AddOrSelect(IFixtureClass* fixtureClass, QItemSelectionModel* selection,
+                                           bool temporary, FixtureNode** shown)
+{
+    auto const* known = dynamic_cast<lxe::FixtureClass const*>(fixtureClass);
+    FixtureNode* node = known != nullptr ? FindFixtureNode(known->mClassId) : nullptr;
+    FileInsert outcome = FileInsert::kAlreadyOpen;
+    if (node == nullptr) {
+        node = AddWsEntryAndSelect(fixtureClass, selection, temporary);
+        outcome = node != nullptr ? FileInsert::kAdded : FileInsert::kUnreadable;
+    } else if (selection != nullptr) {
+        selection->setCurrentIndex(node->index(),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    return AddWsEntryAndSelect(fixtureClass.Get(), selection, false) != nullptr ? FileInsert::kAdded
-                                                                                : FileInsert::kUnreadable;
+    if (shown != nullptr)
+        *shown = node;
+    return outcome;
 }
 
 FixtureNode* TreeWorkSpaceModel::FindFixtureNode(sys::ClassId const& guid)
 {
     for (FixtureNode* node : GetFixtureNodes())
-        if (node != nullptr && node->GetEditFixture().mGuid == guid)
+        if (node != nullptr && !node->IsTemporary() && node->GetEditFixture().mGuid == guid)
             return node;
     return nullptr;
 }
@@ -283,6 +313,28 @@ WorkspaceTree::WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library)
     setDefaultDropAction(Qt::CopyAction);
     setRootIndex(mModel->GetRootItem()->index());
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &WorkspaceTree::RevealSelection);
+    connect(mModel, &TreeWorkSpaceModel::DropLanded, this, &WorkspaceTree::SelectDropped);
+}
+
+// Taking the focus without a click makes the first row current, unselected:
+// the keys would act on a node nobody chose.
+void WorkspaceTree::focusInEvent(QFocusEvent* event)
+{
+    QTreeView::focusInEvent(event);
+    AlignCurrentWithSelection();
+}
+
+void WorkspaceTree::AlignCurrentWithSelection()
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    const QModelIndex selected = rows.isEmpty() ? QModelIndex() : rows.front();
+    if (selectionModel()->currentIndex() != selected)
+        selectionModel()->setCurrentIndex(selected, QItemSelectionModel::NoUpdate);
+}
+
+void WorkspaceTree::SelectDropped(QModelIndex const& node)
+{
+    selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void WorkspaceTree::paintEvent(QPaintEvent* event)

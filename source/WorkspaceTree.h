@@ -32,7 +32,7 @@ class KSFixtureLib;
 // The dropped files whose suffix, compared with case, is "cef", "ksfix" or "json".
 std::vector<QString> ReadMimeDataFileList(QMimeData const* data);
 
-// What became of a fixture file handed to the workspace.
+// What became of a fixture, or a fixture file, handed to the workspace.
 enum class FileInsert { kAdded, kAlreadyOpen, kUnreadable };
 
 class TreeWorkSpaceModel : public QStandardItemModel {
@@ -54,11 +54,17 @@ public:
     // False when the library could not write the workspace file.
     bool writeData();
     // A fixture already in the workspace is selected instead of added twice.
-    FileInsert insertFixture(QString const& path, QItemSelectionModel* selection);
+    FileInsert insertFixture(QString const& path, QItemSelectionModel* selection,
+                             FixtureNode** shown = nullptr);
+    // Adds the class, or selects the workspace's node of its GUID: no GUID is
+    // in the workspace twice. `shown` gets the node added or selected.
+    FileInsert AddOrSelect(IFixtureClass* fixtureClass, QItemSelectionModel* selection, bool temporary,
+                           FixtureNode** shown = nullptr);
     // Every fixture's node: the ones still to come are built first.
     std::vector<FixtureNode*> GetFixtureNodes();
     // The nodes built so far; the others are built with the current state.
     std::vector<FixtureNode*> GetBuiltFixtureNodes() const;
+    // The workspace's node of the GUID; a temporary one is not part of the workspace.
     FixtureNode* FindFixtureNode(sys::ClassId const& guid);
     // Builds the nodes still to come in slices between events.
     void FillTheRest();
@@ -67,9 +73,12 @@ public:
 signals:
     // What a drop could not do, or did instead, for the message log.
     void DropReport(QString const& text, bool isError);
+    // The last fixture a drop added or found in the workspace.
+    void DropLanded(QModelIndex const& node);
 
 private:
     void ReportDroppedFile(QString const& path, FileInsert outcome);
+    FixtureNode* DropClass(IFixtureClass* fixtureClass);
     FixtureNode* MakeNode(IFixtureClass* fixtureClass, bool temporary);
     // Builds `count` of the pending nodes, or as many as one slice allows
     // when 0, and once the rest is being filled schedules the next slice
@@ -106,6 +115,9 @@ public:
     void NotifyStructureChanged() { emit StructureChanged(); }
     // An action refused; the main window shows why.
     void NotifyRefused(QString const& reason) { emit Refused(reason); }
+    // The keys act on the current row, the panel on the selected one: the
+    // current row becomes the first selected one, or none.
+    void AlignCurrentWithSelection();
 
     TreeWorkSpaceModel* mModel;
 
@@ -116,12 +128,14 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void RevealSelection();
+    void SelectDropped(QModelIndex const& node);
 
     lxe::KSFixtureLib& mLibrary;
 };

@@ -170,6 +170,21 @@ TEST_F(CloudIntegrityScanTest, AClassOfFourModesIsCheckedAndOpenedOnce)
     EXPECT_EQ(Nodes(), 1);
 }
 
+// The workspace is one of the stores scanned: its failing fixture opens where it is.
+TEST_F(CloudIntegrityScanTest, AFailingWorkspaceFixtureIsSelectedNotOpenedTwice)
+{
+    const COMPtr<lxe::FixtureClass> failing = ws_test::ClassOf(*fe_test::FixtureWithMode());
+    host.library.AddLocalFixture(failing.Get());
+    host.library.SwitchStore(lxe::kLocalStore, true);
+    FixtureNode* open = host.tree->mModel->AddWsEntryAndSelect(failing.Get(), nullptr, false);
+    Start({true, 0, 0, true, false, 10, {}});
+    QSignalSpy finished(&scan, &CloudIntegrityScan::Finished);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(host.log.messages.back(), (Message{"1 out of 1 failed.", true, true}));
+    EXPECT_EQ(Nodes(), 1);
+    EXPECT_EQ(host.tree->selectionModel()->selectedRows(), QModelIndexList{open->index()});
+}
+
 TEST_F(CloudIntegrityScanTest, AnEmptyIndexOrARefusedDialogDoesNothing)
 {
     scan.Run();

@@ -72,7 +72,9 @@ TEST(FeChannels, UndefinedWheels)
         {"no reference", 2, "", false, true},
         {"missing wheel", 44, "Other", false, true},
         {"existing wheel", 45, "Colours", false, false},
-        {"own ranges", 46, "Other", true, false},
+        {"own ranges, no reference", 46, "", true, false},
+        {"own ranges, missing wheel", 46, "Other", true, true},
+        {"own ranges, existing wheel", 2, "Colours", true, false},
         {"not a wheel type", 8, "", false, false},
     };
     const Fe::WheelNames wheels{CAF::String("Colours")};

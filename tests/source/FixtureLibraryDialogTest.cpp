@@ -655,10 +655,15 @@ TEST_F(FixtureLibraryDialogTest, TheDragPayloadIsTheKsfixFileAndDropsIntoTheWork
     QMimeData data;
     data.setData("kestravo/fixture", payload);
     EXPECT_TRUE(tree.mModel->dropMimeData(&data, Qt::CopyAction, -1, -1, QModelIndex()));
+    // Wash is a workspace fixture: the drop selects it rather than adding it again.
     const std::vector<FixtureNode*> nodes = tree.mModel->GetFixtureNodes();
-    ASSERT_EQ(nodes.size(), before + 1);
-    EXPECT_EQ(fe_test::Utf8(nodes.back()->GetEditFixture().mName), "Wash");
-    EXPECT_EQ(nodes.back()->GetEditFixture().GetModeCount(), 3u);
+    ASSERT_EQ(nodes.size(), before);
+    const QModelIndexList selected = tree.selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    auto* washNode = dynamic_cast<FixtureNode*>(tree.mModel->itemFromIndex(selected.front()));
+    ASSERT_NE(washNode, nullptr);
+    EXPECT_EQ(fe_test::Utf8(washNode->GetEditFixture().mName), "Wash");
+    EXPECT_EQ(washNode->GetEditFixture().GetModeCount(), 3u);
 }
 
 // The rows a plain sort-filter proxy shows for the same texts and pattern:

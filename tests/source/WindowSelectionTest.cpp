@@ -1,7 +1,9 @@
 // The node the user sees is the node the keys and the panels act on: the
 // highlighted tree row, the tree's current row and the shown panel move
 // together, a panel outlives its own dialogs, and opening a file while a
-// temporary fixture is shown is judged by the node it gave.
+// temporary fixture is shown is judged by the node it gave. A fixture is in
+// the workspace once, whichever way it comes, and what the editor shows of a
+// fixture (its texts, its colour, its check) is what a save and a restart give.
 
 #include "WindowDriver.h"
 
@@ -9,14 +11,24 @@
 #include "Support/ModalDriver.h"
 #include "source/ColourWheelModel.h"
 #include "source/FeFixture.h"
+#include "source/FixtureListView.h"
 #include "source/ManufacturerNameOptions.h"
 #include "source/OutputWindow.h"
+#include "source/fixturelibrarydialog.h"
 
 #include <QColorDialog>
+#include <QDragEnterEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QUrl>
 #include <QDir>
 #include <QFileDialog>
 #include <QTextEdit>
 #include <QThread>
+
+#include <sstream>
 
 namespace {
 
@@ -233,6 +245,264 @@ TEST_F(WindowSelectionTest, OpeningAGoodFileWhileATemporaryFixtureIsShownAddsItS
     const QString log = mWindow->GetOutputWindow()->findChild<QTextEdit*>()->toPlainText();
     EXPECT_FALSE(log.contains("Unable to read fixture file")) << log.toStdString();
     ExpectOneNode();
+}
+
+} // namespace
+
+namespace {
+
+// The main window signs in, which starts the sync threads.
+class WindowSelectionThreadTest : public window_test::WindowTest {
+protected:
+    void ExpectOneNode() { EXPECT_EQ(Disagreement(), ""); }
+
+    // A click on the fixture mode in the library panel, as the user makes it.
+    void ClickLibraryFixture(QString const& manufacturer, QString const& row)
+    {
+        FixtureLibraryDialog* library = mWindow->GetFixtureLibraryPanel();
+        auto* makers = library->findChild<QListView*>(QStringLiteral("manufacturerListView"));
+        auto* fixtures = library->findChild<FixtureListView*>(QStringLiteral("fixtureListView"));
+        ASSERT_TRUE(makers != nullptr && fixtures != nullptr);
+        QModelIndexList hits = makers->model()->match(
+            makers->model()->index(0, 0), Qt::DisplayRole, manufacturer, 1, Qt::MatchExactly);
+        ASSERT_EQ(hits.size(), 1) << manufacturer.toStdString();
+        makers->setCurrentIndex(hits.front());
+        hits = fixtures->model()->match(fixtures->model()->index(0, 0), Qt::DisplayRole, row, 1,
+                                        Qt::MatchExactly);
+        ASSERT_EQ(hits.size(), 1) << row.toStdString();
+        fixtures->scrollTo(hits.front());
+        QTest::mouseClick(
+            fixtures->viewport(), Qt::LeftButton, Qt::NoModifier, fixtures->visualRect(hits.front()).center());
+        Settle();
+    }
+
+    // A drop on the tree's empty area, as the library's drag or a file manager makes it.
+    void Drop(QMimeData& data)
+    {
+        QWidget* viewport = Tree().viewport();
+        const QPoint point(viewport->width() / 2, viewport->height() - 3);
+        QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QDropEvent drop(point, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        Settle();
+    }
+
+    void DropFixture(lxe::FixtureClass const& fixtureClass)
+    {
+        QMimeData data;
+        data.setData(QStringLiteral("kestravo/fixture"), FixtureListView::DragPayload(fixtureClass));
+        Drop(data);
+    }
+
+    int CountOf(sys::ClassId const& guid) const
+    {
+        int count = 0;
+        for (FixtureNode* node : Fixtures())
+            count += node->GetEditFixture().mGuid == guid ? 1 : 0;
+        return count;
+    }
+};
+
+// Tab into the tree of a workspace read at start: the keys act on nothing
+// until a row is chosen, and then on that row.
+TEST_F(WindowSelectionThreadTest, KeysAfterTheTreeTookTheFocusWithoutAClickActOnNothing)
+{
+    Open();
+    AddFixture(TwoModeClass().Get());
+    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    Close();
+    Open();
+    ASSERT_EQ(Fixtures().size(), 1u);
+    Tree().clearFocus();
+    Tree().setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(Tree().hasFocus());
+    ExpectOneNode();
+
+    {
+        shell_test::ModalScript noDialog; // a confirmation would fail the test
+        TreeKey(Qt::Key_Delete);
+        TreeKey(Qt::Key_C, Qt::ControlModifier);
+    }
+    EXPECT_EQ(Fixtures().size(), 1u);
+    EXPECT_FALSE(ContextMenu(nullptr, QStringLiteral("Paste Fixture"))) << "an unseen fixture was copied";
+    EXPECT_EQ(Fixtures().size(), 1u);
+
+    Tree().setFocus(Qt::TabFocusReason);
+    TreeKey(Qt::Key_Down);
+    EXPECT_EQ(mWindow->GetSelectedTreeItem(), Fixtures().front());
+    ExpectOneNode();
+}
+
+// A library click on a fixture of the workspace, then one typed character:
+// the workspace's fixture is selected and edited, no second one appears.
+TEST_F(WindowSelectionThreadTest, ALibraryClickOnAWorkspaceFixtureSelectsItInsteadOfAddingIt)
+{
+    Open();
+    FixtureNode* spot = AddFixture(TwoModeClass().Get());
+    const sys::ClassId guid = spot->GetEditFixture().mGuid;
+    ClickTree(spot);
+    FixtureNode* wash = AddFixture(TwoModeClass("Wash").Get());
+    ClickTree(wash);
+    // Saved, the workspace's fixtures are listed in the library.
+    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+
+    ClickLibraryFixture(QStringLiteral("Acme"), QStringLiteral("Spot (Mode 1) (Chn = 4)"));
+    ASSERT_EQ(Fixtures().size(), 2u) << "a preview of a workspace fixture was added";
+    EXPECT_EQ(mWindow->GetSelectedTreeItem(), spot);
+    EXPECT_TRUE(shell_test::LogText(*mWindow).contains("Already in the workspace, selected: Spot, Acme"))
+        << shell_test::LogText(*mWindow).toStdString();
+    ExpectOneNode();
+    auto* name = panel_test::Child<QLineEdit>(*mWindow->GetEditorPanel(), "mModelTextBox");
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, "x");
+
+    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    EXPECT_EQ(CountOf(guid), 1);
+    EXPECT_EQ(fe_test::Utf8(spot->GetEditFixture().mName), "Spotx");
+    Close();
+    Open();
+    EXPECT_EQ(CountOf(guid), 1) << "after a restart";
+}
+
+// Drops select what they add, and select instead of adding what the workspace holds.
+TEST_F(WindowSelectionThreadTest, ADropSelectsTheFixtureItAddedOrFoundInTheWorkspace)
+{
+    Open();
+    FixtureNode* spot = AddFixture(TwoModeClass().Get());
+    const COMPtr<lxe::FixtureClass> wash = TwoModeClass("Wash");
+    ClickTree(spot);
+
+    DropFixture(*wash);
+    ASSERT_EQ(Fixtures().size(), 2u);
+    FixtureNode* dropped = Fixtures().back();
+    EXPECT_EQ(dropped->GetEditFixture().mGuid, wash->mClassId);
+    EXPECT_FALSE(dropped->IsTemporary());
+    EXPECT_EQ(mWindow->GetSelectedTreeItem(), dropped) << "the dropped fixture is not selected";
+    ExpectOneNode();
+
+    ClickTree(spot);
+    DropFixture(*wash);
+    EXPECT_EQ(Fixtures().size(), 2u) << "the same fixture was added twice";
+    EXPECT_EQ(mWindow->GetSelectedTreeItem(), dropped);
+    EXPECT_TRUE(shell_test::LogText(*mWindow).contains("Already in the workspace, selected: Wash, Acme"));
+    ExpectOneNode();
+
+    // A file of a fixture the workspace holds: selected, as the message says.
+    const QString path = DataPath(QStringLiteral("spot.ksfix"));
+    ASSERT_TRUE(spot->GetFixtureClass() != nullptr);
+    ASSERT_TRUE(dynamic_cast<lxe::FixtureClass*>(spot->GetFixtureClass())->WriteKSFIX(lxe::FromQString(path)));
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(path)});
+    Drop(file);
+    EXPECT_EQ(Fixtures().size(), 2u);
+    EXPECT_EQ(mWindow->GetSelectedTreeItem(), spot);
+    EXPECT_TRUE(shell_test::LogText(*mWindow).contains("Already in the workspace, selected: " + path));
+    ExpectOneNode();
+
+    // The fixture shown as a library preview is not in the workspace yet: a drop adds it for good.
+    const COMPtr<lxe::FixtureClass> beam = TwoModeClass("Beam");
+    mWindow->OnClickedFixtureLibraryFixture(beam.Get());
+    ASSERT_TRUE(Fixtures().back()->IsTemporary());
+    DropFixture(*beam);
+    ASSERT_EQ(Fixtures().size(), 3u);
+    EXPECT_FALSE(Fixtures().back()->IsTemporary());
+    EXPECT_EQ(CountOf(beam->mClassId), 1);
+    EXPECT_EQ(mWindow->GetSelectedTreeItem(), Fixtures().back());
+    ExpectOneNode();
+}
+
+class WindowEditsThreadTest : public WindowSelectionThreadTest {
+protected:
+    static QColor Background(FixtureNode const* node)
+    {
+        return node->data(Qt::BackgroundRole).value<QBrush>().color();
+    }
+    static std::string Report(FixtureNode* node)
+    {
+        std::ostringstream report;
+        node->GetEditFixture().IntegrityCheck(report);
+        return report.str();
+    }
+};
+
+// Spot's Color Wheel attribute uses the wheel Colour, whose ranges it opened with.
+TEST_F(WindowEditsThreadTest, DeletingAWheelInUseFailsTheCheckAtOnceAsAfterARestart)
+{
+    Open();
+    FixtureNode* spot = AddFixture(ws_test::CheckedClass().Get());
+    Tree().expandAll();
+    ASSERT_TRUE(spot->CheckIntegritySetBackground());
+    ASSERT_NE(spot->GetWheelsNode(), nullptr);
+    ClickTree(spot->GetWheelsNode()->child(0));
+    TreeKey(Qt::Key_Delete);
+
+    EXPECT_EQ(spot->GetEditFixture().GetAttributeValueListCount(), 0);
+    EXPECT_EQ(spot->rowCount(), 1) << "an empty Wheels group stayed";
+    EXPECT_EQ(spot->GetWheelsNode(), nullptr);
+    const std::string report = Report(spot);
+    EXPECT_NE(report.find("Cell has undefined wheels"), std::string::npos) << report;
+    EXPECT_EQ(Background(spot), QColor(255, 180, 180, 128)) << "the fixture is not shown failing";
+
+    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    Close();
+    Open();
+    ASSERT_EQ(Fixtures().size(), 1u);
+    EXPECT_EQ(Report(Fixtures().front()), report);
+    EXPECT_EQ(Background(Fixtures().front()), QColor(255, 180, 180, 128));
+}
+
+// The scan selects a fixture it opens while a channel count is being typed:
+// the count is kept, and the mode's text and the fixture's colour show it.
+TEST_F(WindowEditsThreadTest, ACountTypedWhenAnotherFixtureIsSelectedShowsInTheTree)
+{
+    Open();
+    FixtureNode* spot = AddFixture(ws_test::CheckedClass().Get());
+    Tree().expandAll();
+    QStandardItem* basic = spot->child(0);
+    ClickTree(basic);
+    ASSERT_NE(Background(spot), QColor(255, 180, 180, 128));
+    auto* count = panel_test::Child<QSpinBox>(*mWindow->GetEditorPanel(), "numChannels");
+    ASSERT_NE(count, nullptr);
+    QTest::mouseClick(count, Qt::LeftButton);
+    ASSERT_TRUE(count->hasFocus());
+    count->selectAll();
+    QTest::keyClicks(count, "2");
+
+    const COMPtr<lxe::FixtureClass> scanned = TwoModeClass("Scanned");
+    Model().AddWsEntryAndSelect(scanned.Get(), Tree().selectionModel(), false);
+    Settle();
+    EXPECT_EQ(spot->GetEditFixture().GetMode(0)->mNumChannels, 2u);
+    EXPECT_EQ(basic->text(), "Mode: Basic - DMX:2");
+    // Basic uses channels 0 to 3: two channels fail the check.
+    EXPECT_EQ(Background(spot), QColor(255, 180, 180, 128));
+    ExpectOneNode();
+}
+
+TEST_F(WindowEditsThreadTest, ACountTypedBeyondTheTopOfTheBoxBecomesTheTop)
+{
+    Open();
+    FixtureNode* spot = AddFixture(TwoModeClass().Get());
+    Tree().expandAll();
+    QStandardItem* basic = spot->child(0);
+    ClickTree(basic);
+    auto* count = panel_test::Child<QSpinBox>(*mWindow->GetEditorPanel(), "numChannels");
+    ASSERT_NE(count, nullptr);
+    QTest::mouseClick(count, Qt::LeftButton);
+    count->selectAll();
+    QTest::keyClicks(count, "513");
+    EXPECT_EQ(count->text(), "512");
+    QTest::keyClick(count, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(spot->GetEditFixture().GetMode(0)->mNumChannels, 512u);
+    EXPECT_EQ(basic->text(), "Mode: Basic - DMX:512");
+
+    // Within the range every keystroke counts.
+    count->selectAll();
+    QTest::keyClicks(count, "24");
+    EXPECT_EQ(count->text(), "24");
 }
 
 } // namespace

@@ -319,11 +319,11 @@ TEST_F(WorkSpaceActionsTest, DeletingAMiddleWheelLeavesTheLastOneWorking)
     EXPECT_EQ(Text(wheels->child(1)), "Colour copy1!");
     EXPECT_EQ(Utf8(node->GetEditFixture().GetAttributeValueListAt(1)->mName), "Colour copy1!");
 
-    // Deleting the last wheel leaves the empty group.
+    // The group goes with the last wheel.
     Key(wheels->child(0), kKeyDelete);
     Key(node->child(1)->child(0), kKeyDelete);
-    EXPECT_EQ(Text(node->child(1)), "Wheels");
-    EXPECT_EQ(node->child(1)->rowCount(), 0);
+    EXPECT_EQ(node->rowCount(), 1);
+    EXPECT_EQ(node->GetWheelsNode(), nullptr);
 }
 
 TEST_F(WorkSpaceActionsTest, DuplicatesWithThePanelOpenLeaveItEditable)

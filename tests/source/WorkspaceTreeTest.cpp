@@ -240,7 +240,8 @@ TEST_F(WorkspaceTreeTest, DropsAddFilesThenTheDraggedFixtureAsCopiesOnly)
     EXPECT_TRUE(Model().canDropMimeData(&data, Qt::CopyAction, -1, -1, QModelIndex()));
     EXPECT_TRUE(Model().dropMimeData(&data, Qt::CopyAction, 0, 0, Root()->index()));
     EXPECT_EQ(Names(), (std::vector<std::string>{"One", "Two", "Dragged"}));
-    EXPECT_TRUE(mTree->selectionModel()->selectedIndexes().isEmpty());
+    // The last fixture the drop brought is selected.
+    EXPECT_EQ(mTree->selectionModel()->selectedRows(), QModelIndexList{Node(2)->index()});
 }
 
 TEST_F(WorkspaceTreeTest, BadDropsAddNothing)

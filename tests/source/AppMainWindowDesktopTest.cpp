@@ -200,7 +200,7 @@ TEST_F(AppMainWindowDesktopTest, OpenListsEveryFileAndReadsABareNameByItsContent
 
 // The content, not the name, picks the reader: an administrator's JSON export
 // under a ".ksfix" name opens again, and so does the reverse.
-TEST_F(AppMainWindowDesktopTest, AFileOpensByItsContentWhateverItsSuffixSays)
+TEST_F(AppMainWindowDesktopTest, AFileOpensByItsContentWhateverItsSuffixSaysWithSyncThreads)
 {
     GlobalSettings::setValue<bool>("LocalAdministratorToolsNoServerRights", true);
     const QString folder = DataPath(QStringLiteral("swapped"));
@@ -441,7 +441,7 @@ TEST_F(AppMainWindowDesktopTest, TheStatusOutputOpensReadableWithSyncThreads)
 // Without a program for the file the desktop's launcher fails, and says so
 // only by its exit code: the log names the file. The launcher is a script
 // first on the path.
-TEST_F(AppMainWindowDesktopTest, AFailingDesktopLauncherIsReportedWithTheFile)
+TEST_F(AppMainWindowDesktopTest, AFailingDesktopLauncherIsReportedWithTheFileWithSyncThreads)
 {
     struct Case {
         const char* title;
@@ -497,7 +497,7 @@ TEST_F(AppMainWindowDesktopTest, AFailingDesktopLauncherIsReportedWithTheFile)
 
 // At 800 x 600 the cell panel's table lost its last columns; the first size
 // holds the panel whole, within the screen.
-TEST_F(AppMainWindowDesktopTest, TheFirstSizeHoldsTheCellPanelWithinTheScreen)
+TEST_F(AppMainWindowDesktopTest, TheFirstSizeHoldsTheCellPanelWithinTheScreenWithSyncThreads)
 {
     const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
     EXPECT_EQ(AppMainWindow::FirstSize(QSize(1920, 1080)), QSize(1180, 780));

@@ -31,7 +31,7 @@
 #include "ui_AppMainWindow.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
@@ -40,12 +40,16 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 #include <sstream>
 
@@ -141,6 +145,8 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     lxe::CefColourMap::ReadColourMap(QCoreApplication::applicationDirPath()
                                      + QStringLiteral("/KSColourMap.bin"));
     mUi->setupUi(this);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        resize(FirstSize(screen->availableGeometry().size()));
 
     auto* central = new QWidget(this);
     mCentralLayout = new QGridLayout(central);
@@ -181,6 +187,10 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     mOutputWindow = new OutputWindow(this);
     mStatusOutputDock.setWidget(mOutputWindow);
     addDockWidget(Qt::BottomDockWidgetArea, &mStatusOutputDock);
+    connect(&mStatusOutputDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible)
+            SizeStatusOutputOnce();
+    });
     for (std::string const& message : mEarlyMessages)
         mOutputWindow->AppendText(message);
     mEarlyMessages.clear();
@@ -192,6 +202,7 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
                                     | QDockWidget::DockWidgetFloatable);
     mFixtureLibraryDock.setAllowedAreas(Qt::AllDockWidgetAreas);
     addDockWidget(Qt::BottomDockWidgetArea, &mFixtureLibraryDock);
+    connect(&mFixtureLibraryDock, &QDockWidget::visibilityChanged, this, &AppMainWindow::PlaceStatusWidgets);
 
     connect(mWorkspaceTree->selectionModel(),
             &QItemSelectionModel::selectionChanged,
@@ -206,7 +217,9 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     mStopButton = new QPushButton(tr("Stop"));
     connect(mStopButton, &QPushButton::pressed, this, [this] { mCancel = true; });
     mStopButton->hide();
-    statusBar()->hide();
+    // Messages show here until the library panel's dock shows, and whenever it is hidden.
+    statusBar()->setSizeGripEnabled(false);
+    PlaceStatusWidgets();
 
     const QStringList admins = GlobalSettings::getValue<QStringList>("AdministratorEmails");
     mAdminList = std::set<QString>(admins.begin(), admins.end());
@@ -296,8 +309,12 @@ void AppMainWindow::AddString(std::string const& message, bool isError, bool toS
     if (isError)
         QApplication::beep();
     Trace(message, isError);
-    if (toStatusBar && mFixtureLibraryDialog != nullptr)
-        mFixtureLibraryDialog->ShowStatusMessage(QString::fromStdString(message), 5000);
+    if (toStatusBar) {
+        if (mFixtureLibraryDialog != nullptr && !mFixtureLibraryDock.isHidden())
+            mFixtureLibraryDialog->ShowStatusMessage(QString::fromStdString(message), 5000);
+        else
+            statusBar()->showMessage(QString::fromStdString(message), 5000);
+    }
     if (mOutputWindow != nullptr)
         mOutputWindow->AppendText(message);
     else
@@ -480,6 +497,8 @@ void AppMainWindow::BuildFixtureLibraryPanel()
 {
     FixtureLibraryDialog* old = mFixtureLibraryDialog;
     mFixtureLibraryDialog = new FixtureLibraryDialog(privilege::IsAdmin(), &mFixtureLib, this);
+    statusBar()->removeWidget(mLoginLabel);
+    statusBar()->removeWidget(mConnectionIndicator);
     mFixtureLibraryDialog->AddWidget(mProgressBar, true);
     mFixtureLibraryDialog->AddWidget(mStopButton, true);
     mFixtureLibraryDialog->AddWidget(mLoginLabel, true);
@@ -490,6 +509,7 @@ void AppMainWindow::BuildFixtureLibraryPanel()
         old->deleteLater();
     mFixtureLibraryDock.setWidget(mFixtureLibraryDialog);
     mFixtureLibraryDock.setVisible(true);
+    PlaceStatusWidgets();
     connect(mFixtureLibraryDialog,
             &FixtureLibraryDialog::FixtureSelected,
             this,
@@ -867,8 +887,9 @@ bool AppMainWindow::OnSaveWorkspace()
             mFixtureLibraryDialog->ReloadWorkspaceStore();
         return true;
     }
-    AddString(tr("Unable to save the workspace to %1")
-                  .arg(lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()))
+    AddString(tr("Unable to save the workspace to %1: %2")
+                  .arg(lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()),
+                       mFixtureLib.GetWorkspaceWriteError())
                   .toStdString(),
               true,
               true);
@@ -878,6 +899,98 @@ bool AppMainWindow::OnSaveWorkspace()
 void AppMainWindow::OnCmExit()
 {
     close();
+}
+
+void AppMainWindow::CloseLeavingSaveToRun()
+{
+    mLeaveSaveToRun = true;
+    close();
+}
+
+// Every way of closing the window (Exit, its close button, Quit, the window
+// manager) saves first; a save that fails keeps the window unless the user
+// chooses to quit without it.
+void AppMainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!mSignInFailed && !mLeaveSaveToRun && !SaveBeforeClosing()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool AppMainWindow::SaveBeforeClosing()
+{
+    while (!OnSaveWorkspace()) {
+        QMessageBox box(QMessageBox::Warning,
+                        tr("Velmora"),
+                        tr("The workspace could not be saved to %1: %2.")
+                            .arg(lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()),
+                                 mFixtureLib.GetWorkspaceWriteError()),
+                        QMessageBox::Retry | QMessageBox::Cancel,
+                        this);
+        box.setInformativeText(tr("Your previous workspace file is unchanged. Quitting without saving "
+                                  "loses the changes of this session."));
+        QPushButton* quit = box.addButton(tr("Quit Without Saving"), QMessageBox::DestructiveRole);
+        box.setDefaultButton(QMessageBox::Retry);
+        box.setEscapeButton(QMessageBox::Cancel);
+        box.exec();
+        // The desktop ended the program while the box was open.
+        if (mLeaveSaveToRun)
+            return true;
+        if (box.clickedButton() == quit) {
+            mWorkspaceSettled = true;
+            return true;
+        }
+        if (box.clickedButton() != box.button(QMessageBox::Retry))
+            return false;
+    }
+    mWorkspaceSettled = true;
+    return true;
+}
+
+void AppMainWindow::PlaceStatusWidgets()
+{
+    const bool docked = mFixtureLibraryDialog != nullptr && !mFixtureLibraryDock.isHidden();
+    statusBar()->setVisible(!docked);
+    // Until the first cloud connection places them they wait, hidden.
+    if (mFixtureLibraryDialog == nullptr)
+        return;
+    QStatusBar* panelBar = mFixtureLibraryDialog->GetStatusBar();
+    QStatusBar* from = docked ? statusBar() : panelBar;
+    QStatusBar* to = docked ? panelBar : statusBar();
+    for (QWidget* widget :
+         {static_cast<QWidget*>(mLoginLabel), static_cast<QWidget*>(mConnectionIndicator)}) {
+        if (widget->parentWidget() == to)
+            continue;
+        from->removeWidget(widget);
+        to->addPermanentWidget(widget);
+        widget->show();
+    }
+}
+
+// Docked below the panels, whose minimum height the window keeps, the log
+// gets a few lines: it opens on its own beside them, with room for an
+// integrity report, and can be docked again.
+void AppMainWindow::SizeStatusOutputOnce()
+{
+    if (mStatusOutputSized)
+        return;
+    mStatusOutputSized = true;
+    constexpr int kLines = 30;
+    constexpr int kColumns = 100;
+    const QFontMetrics metrics(mOutputWindow->font());
+    const QSize readable(metrics.averageCharWidth() * kColumns,
+                         metrics.lineSpacing() * kLines + mOutputWindow->minimumSizeHint().height());
+    QRect place(QPoint(), readable);
+    place.moveCenter(frameGeometry().center());
+    if (QScreen* shown = screen())
+        place = place.intersected(shown->availableGeometry());
+    // After the dock's own showing, which a change of place would interrupt.
+    QTimer::singleShot(0, this, [this, place] {
+        mStatusOutputDock.setFloating(true);
+        mStatusOutputDock.setGeometry(place);
+    });
 }
 
 // ---- help
@@ -898,13 +1011,47 @@ void AppMainWindow::UserManual()
         OpenLink(manual);
 }
 
-// Without a desktop launcher (xdg-open) nothing would happen: the user is told where the file is.
+QSize AppMainWindow::FirstSize(QSize const& available)
+{
+    // The tree beside the widest panel, the cell panel's table with every column whole.
+    return QSize(1180, 780).boundedTo(available);
+}
+
+// The desktop's launcher (xdg-open) is run here rather than through Qt, which
+// starts it and forgets it: the launcher's exit code says whether a program
+// took the file, and when none did the user is told where the file is.
 void AppMainWindow::OpenLink(QUrl const& url)
 {
-    if (QDesktopServices::openUrl(url))
-        return;
     const QString where = url.isLocalFile() ? url.toLocalFile() : url.toString();
-    AddString(tr("Unable to open %1: no program to open it was found").arg(where).toStdString(), true, true);
+    const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (launcher.isEmpty()) {
+        AddString(
+            tr("Unable to open %1: no program to open it was found").arg(where).toStdString(), true, true);
+        return;
+    }
+    auto* process = new QProcess(this);
+    connect(process,
+            QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
+            this,
+            [this, process, where](int code, QProcess::ExitStatus status) {
+                if (status != QProcess::NormalExit || code != 0)
+                    AddString(tr("Unable to open %1: the desktop's launcher xdg-open failed (exit code %2)")
+                                  .arg(where)
+                                  .arg(code)
+                                  .toStdString(),
+                              true,
+                              true);
+                process->deleteLater();
+            });
+    connect(process, &QProcess::errorOccurred, this, [this, process, where](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        AddString(
+            tr("Unable to open %1: no program to open it was found").arg(where).toStdString(), true, true);
+        process->deleteLater();
+    });
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(launcher, {url.isLocalFile() ? where : url.toString(QUrl::FullyEncoded)});
 }
 
 void AppMainWindow::AboutVelmora()

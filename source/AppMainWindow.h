@@ -98,11 +98,18 @@ public:
 
     // True once a sign-in has failed: the run ends with exit code 1 and writes nothing.
     bool SignInFailed() const { return mSignInFailed; }
+    // True once closing the window saved the workspace, or the user chose to quit without it.
+    bool WorkspaceSettled() const { return mWorkspaceSettled; }
+    // The desktop ends the program: the window closes without asking, and the
+    // run saves the workspace after its event loop.
+    void CloseLeavingSaveToRun();
 
     QStandardItem* GetSelectedTreeItem() const;
     FixtureNode* FindFixtureNode(bool quiet);
     void setCentralWidget(FixtureEditorWidget* panel);
     static QString GetResourcesPath();
+    // The window's first size: room for its panels, within the screen's free area.
+    static QSize FirstSize(QSize const& available);
 
     WorkspaceTree* GetWorkspaceTree() const { return mWorkspaceTree; }
     FixtureEditorWidget* GetEditorPanel() const;
@@ -143,6 +150,7 @@ public slots:
     void CheckMenuItemAvailability();
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -172,6 +180,11 @@ private:
     void BuildFixtureLibraryPanel();
     void ReportWorkspaceRead();
     void ReportCacheRecovery();
+    bool SaveBeforeClosing();
+    // The sign-in label and the connection dot stand in the library panel's
+    // status bar while its dock shows, else in the window's own.
+    void PlaceStatusWidgets();
+    void SizeStatusOutputOnce();
     bool IsAdministrator() const;
     void OpenLink(QUrl const& url);
     void ShowAbout(QString const& text);
@@ -212,6 +225,9 @@ private:
     bool mShowLogAtStart = false;
     bool mSignInFailed = false;
     bool mSignInCancelled = false;
+    bool mWorkspaceSettled = false;
+    bool mLeaveSaveToRun = false;
+    bool mStatusOutputSized = false;
     std::unique_ptr<MainWindowCloudCommands> mCloudCommands;
 };
 

@@ -65,10 +65,11 @@ void OnTerminationSignal(int)
 }
 
 // The desktop session ends a program with SIGTERM: that closes the main window
-// as its close button does, so the workspace is saved. SIGINT likewise.
+// without the close button's question, and the workspace is saved after the
+// event loop. SIGINT likewise.
 class TerminationWatch {
 public:
-    explicit TerminationWatch(QWidget& window)
+    explicit TerminationWatch(AppMainWindow& window)
     {
         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gTerminationPipe) != 0)
             return;
@@ -79,7 +80,7 @@ public:
             // A modal dialog would hold the close back; its loop ends first.
             if (QWidget* modal = QApplication::activeModalWidget())
                 modal->close();
-            window.close();
+            window.CloseLeavingSaveToRun();
             QCoreApplication::quit();
         });
         struct sigaction action = {};
@@ -212,6 +213,9 @@ void ProtectSettingsFile()
 
 int run(QApplication& application, RunOptions const& options)
 {
+    // Past the file-size limit a write fails, and the failed save is reported
+    // and cleaned up, rather than the signal ending the program mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
     InitResources();
     const QPixmap picture(QStringLiteral(":/Velmora Splash Screen.png"));
     QSplashScreen splash(picture);
@@ -246,7 +250,7 @@ int run(QApplication& application, RunOptions const& options)
         looping = false;
     }
 
-    if (!window->SignInFailed() && !window->OnSaveWorkspace())
+    if (!window->SignInFailed() && !window->WorkspaceSettled() && !window->OnSaveWorkspace())
         QMessageBox::critical(nullptr,
                               QObject::tr("Velmora"),
                               QObject::tr("The workspace could not be saved. Your previous workspace file "

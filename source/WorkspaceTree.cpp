@@ -38,12 +38,10 @@ void AsCopy(QDropEvent* event)
         event->setDropAction(Qt::CopyAction);
 }
 
-// The suffix names the format; a file without a known one is told by its first byte.
+// The content names the format, whatever the name says: a JSON text starts
+// with "{", a binary fixture file with its record version.
 bool IsJsonFile(QString const& path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == "json" || suffix == "ksfix")
-        return suffix == "json";
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

@@ -77,7 +77,7 @@ CloudReply ReadCloudReply(QNetworkReply* reply)
     if (watch != nullptr && watch->TimedOut())
         return Failed(QStringLiteral("timed out"));
     if (reply->error() != QNetworkReply::NoError)
-        return Failed(QStringLiteral("network error %1").arg(static_cast<int>(reply->error())));
+        return Failed(reply->errorString());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299)
         return Failed(QStringLiteral("HTTP status %1").arg(status));

@@ -117,7 +117,14 @@ bool KSFixtureLib::Read()
 bool KSFixtureLib::Write()
 {
     const CAF::String path = getSharedStoragePath();
-    return path.Len() != 0 && mLocalStore.Write(path);
+    mNoDataFolder = path.Len() == 0;
+    return !mNoDataFolder && mLocalStore.Write(path);
+}
+
+QString KSFixtureLib::GetWorkspaceWriteError() const
+{
+    return mNoDataFolder ? QStringLiteral("the data folder could not be created")
+                         : mLocalStore.GetWriteError();
 }
 
 void KSFixtureLib::AddLocalFixture(IFixtureClass* fixtureClass)

@@ -51,6 +51,8 @@ public:
     // Told after each record of every later Read.
     void SetReadProgress(WorkspaceFile::Progress progress) { mReadProgress = std::move(progress); }
     bool Write();
+    // Why the latest Write failed; empty after a successful one.
+    QString GetWorkspaceWriteError() const;
     // What the latest Read could not take from the workspace file.
     WorkspaceReadReport const& GetWorkspaceReadReport() const { return mLocalStore.GetReadReport(); }
     void AddLocalFixture(IFixtureClass* fixtureClass);
@@ -102,6 +104,7 @@ private:
     std::shared_ptr<LocalFixtureDB> mProductionCache;
     MemBasedFixtureStore mLocalStore;
     WorkspaceFile::Progress mReadProgress;
+    bool mNoDataFolder = false;
     CompositeFixtureStore mComposite;
     QNetworkAccessManager& mManager;
     CloudConnectionOptions mOptions;

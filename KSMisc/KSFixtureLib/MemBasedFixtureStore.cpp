@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <cerrno>
 #include <string>
+#include <system_error>
 #include <unordered_set>
 
 namespace lxe {
@@ -154,8 +156,10 @@ bool MemBasedFixtureStore::Read(CAF::String const& path, WorkspaceFile::Progress
 bool MemBasedFixtureStore::Write(CAF::String const& path)
 {
     const QString file = ToQString(path);
+    mWriteError.clear();
     if (!mPendingBackup.isEmpty() && mPendingBackup == file) {
         if (!BackUp(file)) {
+            mWriteError = QStringLiteral("the damaged file could not be copied aside first");
             TraceError("Workspace not saved: the damaged file " + Utf8Path(file)
                        + " could not be copied first");
             return false;
@@ -165,6 +169,10 @@ bool MemBasedFixtureStore::Write(CAF::String const& path)
     const auto produce = [this](sys::FileSink const& sink) { return WorkspaceFile::Encode(mClasses, sink); };
     if (sys::ReplaceFile(Utf8Path(file), produce))
         return true;
+    // Taken before the trace, whose own writes may change errno.
+    const int error = errno;
+    mWriteError = error != 0 ? QString::fromStdString(std::generic_category().message(error))
+                             : QStringLiteral("the file could not be written");
     TraceError("Workspace not saved: " + Utf8Path(file) + " could not be written");
     return false;
 }

@@ -45,6 +45,8 @@ public:
     WorkspaceReadReport const& GetReadReport() const { return mReadReport; }
     // Replaces the file in one step; false, with the old file whole, on failure.
     bool Write(CAF::String const& path);
+    // Why the latest Write failed, for the user; empty after a successful one.
+    QString const& GetWriteError() const { return mWriteError; }
 
     // The workspace tree reads the classes, and empties and refills them before a save.
     utl::InterfaceArray<IFixtureClass>& GetClasses() { return mClasses; }
@@ -59,6 +61,7 @@ private:
     WorkspaceReadReport mReadReport;
     // A lossy file whose backup failed: it is not overwritten until one is made.
     QString mPendingBackup;
+    QString mWriteError;
 };
 
 } // namespace lxe

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,8 +17,11 @@ bool WriteAll(int fd, const char* bytes, std::size_t count)
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(fd, bytes + done, count - done);
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
             return false;
+        }
         done += static_cast<std::size_t>(n);
     }
     return true;
@@ -64,9 +68,13 @@ bool ReplaceFile(const std::string& path, const std::function<bool(const FileSin
         return false;
     CopyMode(fd, path);
     EarlyWriteBack writeBack(fd);
-    const FileSink sink = [fd, &writeBack](const void* bytes, std::size_t count) {
-        if (!WriteAll(fd, static_cast<const char*>(bytes), count))
+    // The reason of the step that failed, for the caller in errno; none when the producer gave up.
+    int error = 0;
+    const FileSink sink = [fd, &writeBack, &error](const void* bytes, std::size_t count) {
+        if (!WriteAll(fd, static_cast<const char*>(bytes), count)) {
+            error = errno;
             return false;
+        }
         writeBack.Written(count);
         return true;
     };
@@ -80,10 +88,18 @@ bool ReplaceFile(const std::string& path, const std::function<bool(const FileSin
         throw;
     }
     const bool written = produced && ::fsync(fd) == 0;
+    if (produced && !written)
+        error = errno;
     const bool closed = ::close(fd) == 0;
-    if (written && closed && std::rename(temp.c_str(), path.c_str()) == 0)
-        return true;
+    if (written && !closed)
+        error = errno;
+    if (written && closed) {
+        if (std::rename(temp.c_str(), path.c_str()) == 0)
+            return true;
+        error = errno;
+    }
     ::unlink(temp.c_str());
+    errno = error;
     return false;
 }
 

@@ -15,7 +15,8 @@ using FileSink = std::function<bool(const void* bytes, std::size_t count)>;
 // Writes what the producer hands to its sink, piece by piece, flushed to the
 // disk, under the path (8-bit, as the file system takes it), keeping the mode
 // of a file it replaces (a new file gets rw-r--r--). False, with the old file
-// untouched, when any step fails or the producer returns false.
+// untouched, when any step fails or the producer returns false; errno then
+// holds the reason of the failed step (0 when the producer gave up).
 bool ReplaceFile(const std::string& path, const std::function<bool(const FileSink&)>& produce);
 
 inline bool ReplaceFile(const std::string& path, const void* bytes, std::size_t count)

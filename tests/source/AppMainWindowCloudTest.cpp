@@ -3,14 +3,17 @@
 // service account's password shows up nowhere.
 
 #include "AppMainWindowTestUtil.h"
+#include "CloudCommandsTestUtil.h"
 
 #include "source/AppRun.h"
 #include "source/CloudSettingsDialog.h"
 #include "source/ConnectionIndicator.h"
 #include "source/OutputWindow.h"
+#include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -175,6 +178,28 @@ TEST_F(AppMainWindowCloudTest, AnUnreachableServerStaysRed)
     QTest::qWait(300);
     EXPECT_FALSE(window->GetConnectionIndicator()->IsConnectionActive());
     EXPECT_EQ(CentreColour(*window->GetConnectionIndicator()), QColor(Qt::red));
+}
+
+// Offline, a transfer says why in words, not by the network layer's number.
+TEST_F(AppMainWindowCloudTest, AnUnreachableServerIsNamedInWordsWithSyncThreads)
+{
+    const QString host = QStringLiteral("127.0.0.1:1");
+    GlobalSettings::setValue<QString>("PublicServerHost", host);
+    // A cache from an earlier run knows the manufacturer, so the transfer is sent.
+    const QString cache = lxe::KSFixtureLib::BuildLocalDBFileName(host);
+    QDir().mkpath(QFileInfo(cache).absolutePath());
+    QFile file(cache);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(shell_test::PrebuiltCache());
+    file.close();
+    const auto window = SignedInWindow();
+    const auto fixture = cloud_cmd_test::Fixture("Offline", "Maker", "user@example.com");
+    WorkspaceTree& tree = *window->GetWorkspaceTree();
+    tree.mModel->AddWsEntryAndSelect(ws_test::ClassOf(*fixture).Get(), tree.selectionModel(), false);
+    window->findChild<QAction*>("mTransferToCloud")->trigger();
+    EXPECT_TRUE(shell_test::WaitFor([&] {
+        return shell_test::LogText(*window).contains("No response from the cloud: Connection refused");
+    })) << shell_test::LogText(*window).toStdString();
 }
 
 TEST_F(AppMainWindowCloudTest, TheServerDialogNamesTheServersAndReconnectsOnAcceptOnly)

@@ -16,17 +16,21 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -194,6 +198,38 @@ TEST_F(AppMainWindowDesktopTest, OpenListsEveryFileAndReadsABareNameByItsContent
     EXPECT_TRUE(LogText(*window).contains("Unable to read fixture file: " + folder + "/empty"));
 }
 
+// The content, not the name, picks the reader: an administrator's JSON export
+// under a ".ksfix" name opens again, and so does the reverse.
+TEST_F(AppMainWindowDesktopTest, AFileOpensByItsContentWhateverItsSuffixSaysWithSyncThreads)
+{
+    GlobalSettings::setValue<bool>("LocalAdministratorToolsNoServerRights", true);
+    const QString folder = DataPath(QStringLiteral("swapped"));
+    QDir().mkpath(folder);
+    {
+        const auto exporting = SignedInWindow(QStringLiteral("admin@tolmiragroup.com"));
+        Add(*exporting, "Exported");
+        ModalScript script;
+        script.Then([&](QWidget& widget) {
+            auto& dialog = static_cast<QFileDialog&>(widget);
+            dialog.selectNameFilter(QStringLiteral("JSON Files (*.json)"));
+            dialog.selectFile(folder + "/exported.ksfix");
+            static_cast<QDialog&>(dialog).accept();
+        });
+        Action(*exporting, "mActionSaveAs")->trigger();
+        ASSERT_TRUE(script.Done());
+    }
+    ASSERT_TRUE(CheckedClass("Binary")->WriteKSFIX(lxe::FromQString(folder + "/binary.json")));
+    std::ostringstream json;
+    CheckedClass("Blanks")->WriteToJson(json);
+    WriteBytes(folder + "/blanks.ksfix", " \r\n\t" + QByteArray::fromStdString(json.str()));
+
+    const auto window = SignedInWindow(QStringLiteral("admin@tolmiragroup.com"));
+    for (const char* name : {"exported.ksfix", "binary.json", "blanks.ksfix"})
+        Open(*window, folder + QLatin1Char('/') + QString::fromLatin1(name));
+    EXPECT_EQ(Names(*window), (std::vector<std::string>{"Exported", "Binary", "Blanks"}));
+    EXPECT_FALSE(LogText(*window).contains("Unable to read fixture file")) << LogText(*window).toStdString();
+}
+
 TEST_F(AppMainWindowDesktopTest, OpeningAFileTwiceSelectsTheFixtureAndSaysSo)
 {
     const auto window = SignedInWindow();
@@ -351,6 +387,140 @@ TEST_F(AppMainWindowDesktopTest, ALongStatusMessageStopsShortOfTheSignInLabel)
     EXPECT_EQ(status->toolTip().toStdString(), message);
 }
 
+// With the Fixture Library dock hidden, its status bar is out of sight: the
+// messages, the sign-in label and the connection dot show in the window's own.
+TEST_F(AppMainWindowDesktopTest, TheWindowShowsTheStatusWhileTheLibraryDockIsHiddenWithSyncThreads)
+{
+    const auto window = ShownWindow();
+    QStatusBar* own = window->statusBar();
+    QStatusBar* panel = window->GetFixtureLibraryPanel()->GetStatusBar();
+    auto* label = window->findChild<QLabel*>("signInLabel");
+    QWidget* dot = window->GetConnectionIndicator();
+    EXPECT_FALSE(own->isVisible());
+    EXPECT_EQ(label->parentWidget(), panel);
+
+    Action(*window, "mViewFixtureLibraryAction")->trigger();
+    ASSERT_FALSE(window->findChild<QDockWidget*>("fixtureLibraryDock")->isVisible());
+    const QString bad = DataPath(QStringLiteral("unreadable.ksfix"));
+    WriteBytes(bad, "not a fixture");
+    Open(*window, bad);
+    EXPECT_TRUE(own->isVisible());
+    EXPECT_EQ(own->currentMessage(), "Unable to read fixture file: " + bad);
+    for (QWidget* widget : {static_cast<QWidget*>(label), dot}) {
+        EXPECT_EQ(widget->parentWidget(), own);
+        EXPECT_TRUE(widget->isVisible());
+    }
+    EXPECT_EQ(label->text(), "user@example.com");
+
+    Action(*window, "mViewFixtureLibraryAction")->trigger();
+    EXPECT_FALSE(own->isVisible());
+    for (QWidget* widget : {static_cast<QWidget*>(label), dot}) {
+        EXPECT_EQ(widget->parentWidget(), panel);
+        EXPECT_TRUE(widget->isVisible());
+    }
+    window->AddString("back in the panel", true, true);
+    EXPECT_EQ(panel->currentMessage(), "back in the panel");
+}
+
+// Docked below the panels the log got a few lines: it opens with room for
+// an integrity report, and stays shown.
+TEST_F(AppMainWindowDesktopTest, TheStatusOutputOpensReadableWithSyncThreads)
+{
+    const auto window = ShownWindow();
+    Action(*window, "actionDebugOutput")->trigger();
+    Settle();
+    auto* view = window->GetOutputWindow()->findChild<QTextEdit*>();
+    const int lines = view->viewport()->height() / view->fontMetrics().lineSpacing();
+    const int columns = view->viewport()->width() / view->fontMetrics().averageCharWidth();
+    EXPECT_GE(lines, 25) << view->viewport()->height();
+    EXPECT_GE(columns, 80) << view->viewport()->width();
+    EXPECT_TRUE(window->findChild<QDockWidget*>("statusOutputDock")->isVisible());
+    EXPECT_TRUE(Action(*window, "actionDebugOutput")->isChecked());
+}
+
+// Without a program for the file the desktop's launcher fails, and says so
+// only by its exit code: the log names the file. The launcher is a script
+// first on the path.
+TEST_F(AppMainWindowDesktopTest, AFailingDesktopLauncherIsReportedWithTheFileWithSyncThreads)
+{
+    struct Case {
+        const char* title;
+        const char* script; // null: no launcher at all
+        const char* reported; // null: nothing is reported
+    };
+    const Case cases[] = {
+        {"no viewer for the file", "exit 3", "the desktop's launcher xdg-open failed (exit code 3)"},
+        {"a viewer took it", "exit 0", nullptr},
+        {"no launcher", nullptr, "no program to open it was found"},
+    };
+    const QByteArray path = qgetenv("PATH");
+    const auto window = SignedInWindow();
+    const QString link = AppMainWindow::GetResourcesPath() + QStringLiteral("licenses");
+    const QString file = QUrl(link, QUrl::TolerantMode).toLocalFile();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString bin = DataPath(QStringLiteral("bin-%1").arg(c.title));
+        QDir().mkpath(bin);
+        const QString called = bin + QStringLiteral("/called");
+        if (c.script != nullptr) {
+            WriteBytes(bin + "/xdg-open",
+                       QByteArray("#!/bin/sh\necho \"$1\" > '") + called.toUtf8() + "'\n" + c.script + "\n");
+            QFile::setPermissions(bin + "/xdg-open", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        qputenv("PATH", bin.toUtf8());
+        window->GetOutputWindow()->Clear();
+        ModalScript script;
+        script.Then([&](QWidget& box) {
+            emit box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->linkActivated(link);
+            static_cast<QMessageBox&>(box).button(QMessageBox::Ok)->click();
+        });
+        Action(*window, "mActionAbout")->trigger();
+        qputenv("PATH", path);
+        EXPECT_TRUE(script.Done());
+        if (c.script != nullptr) {
+            ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(called); }));
+            QFile arguments(called);
+            ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
+            EXPECT_EQ(arguments.readAll().trimmed(), file.toUtf8());
+        }
+        if (c.reported != nullptr) {
+            EXPECT_TRUE(WaitFor([&] {
+                return LogText(*window).contains("Unable to open " + file + ": "
+                                                 + QString::fromUtf8(c.reported));
+            })) << LogText(*window).toStdString();
+        } else {
+            QTest::qWait(300);
+            EXPECT_FALSE(LogText(*window).contains("Unable to open")) << LogText(*window).toStdString();
+        }
+    }
+}
+
+// At 800 x 600 the cell panel's table lost its last columns; the first size
+// holds the panel whole, within the screen.
+TEST_F(AppMainWindowDesktopTest, TheFirstSizeHoldsTheCellPanelWithinTheScreenWithSyncThreads)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(AppMainWindow::FirstSize(QSize(1920, 1080)), QSize(1180, 780));
+    EXPECT_EQ(AppMainWindow::FirstSize(QSize(1024, 700)), QSize(1024, 700));
+    const Panels panels;
+    const auto window = SignedInWindow();
+    EXPECT_EQ(window->size(), AppMainWindow::FirstSize(screen));
+    window->resize(AppMainWindow::FirstSize(QSize(1920, 1080)));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    FixtureNode* fixture = Add(*window);
+    QStandardItem* mode = fixture->child(0);
+    ASSERT_NE(mode, nullptr);
+    Select(*window->GetWorkspaceTree(), mode->child(0));
+    Settle();
+    auto* table = window->GetEditorPanel()->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr) << window->GetEditorPanel()->metaObject()->className();
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0) << "columns cut at the first size";
+    window->resize(800, 600);
+    Settle();
+    EXPECT_GT(table->horizontalScrollBar()->maximum(), 0) << "the old size no longer cuts the table";
+}
+
 TEST_F(AppMainWindowDesktopTest, DroppedFilesThatDoNotOpenSayWhy)
 {
     const auto window = ShownWindow();
@@ -374,7 +544,7 @@ TEST_F(AppMainWindowDesktopTest, DroppedFilesThatDoNotOpenSayWhy)
     EXPECT_TRUE(LogText(*window).contains(cef));
 }
 
-TEST_F(AppMainWindowDesktopTest, TheManualAndTheLinksSayWhenTheyCannotOpen)
+TEST_F(AppMainWindowDesktopTest, AMissingManualIsNamed)
 {
     const auto window = SignedInWindow();
     Action(*window, "mActionUserManual")->trigger();
@@ -382,22 +552,6 @@ TEST_F(AppMainWindowDesktopTest, TheManualAndTheLinksSayWhenTheyCannotOpen)
         QUrl(AppMainWindow::GetResourcesPath() + QStringLiteral("Velmora_Manual.pdf"), QUrl::TolerantMode)
             .toLocalFile();
     EXPECT_TRUE(LogText(*window).contains("The user manual is not installed: " + manual))
-        << LogText(*window).toStdString();
-
-    // The test platform has no desktop launcher: the licence link cannot open.
-    QString link;
-    ModalScript script;
-    script.Then([&](QWidget& box) {
-        auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        ASSERT_NE(label, nullptr);
-        EXPECT_FALSE(label->openExternalLinks());
-        link = AppMainWindow::GetResourcesPath() + QStringLiteral("licenses");
-        emit label->linkActivated(link);
-        static_cast<QMessageBox&>(box).button(QMessageBox::Ok)->click();
-    });
-    Action(*window, "mActionAbout")->trigger();
-    EXPECT_TRUE(script.Done());
-    EXPECT_TRUE(LogText(*window).contains("Unable to open " + QUrl(link, QUrl::TolerantMode).toLocalFile()))
         << LogText(*window).toStdString();
 }
 

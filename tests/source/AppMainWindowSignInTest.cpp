@@ -14,6 +14,7 @@
 #include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -21,13 +22,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QSplashScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -98,6 +103,12 @@ TEST_F(AppMainWindowSignInTest, TheDialogTakesAnAddressAndKeepsIt)
         [&] { return window.GetEmail() == QStringLiteral("new.user@example.com"); }, 10000));
     EXPECT_TRUE(shell_test::WaitFor([&] { return window.GetFixtureLibraryPanel() != nullptr; }, 10000));
     EXPECT_EQ(account::AccountService(AccountFile()).StoredEmail(), "new.user@example.com");
+    // The address is the user's alone, as the preferences are.
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_EQ(QFileInfo(AccountFile()).permissions() & others, QFileDevice::Permissions());
+    EXPECT_EQ(QDir(mConfig.path()).entryList({QStringLiteral("account.ini?*")}, QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 TEST_F(AppMainWindowSignInTest, ACancelledSignInEndsTheRunWithExitCodeOneAndWritesNothing)
@@ -134,6 +145,159 @@ TEST_F(AppMainWindowSignInTest, ClosingTheWindowEndsTheRunAndSavesTheWorkspace)
     });
     closer.start(20);
     EXPECT_EQ(velmora::run(*qApp, Run()), 0);
+    const QByteArray bytes = Read(WorkspacePath());
+    EXPECT_EQ(lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size()).mClasses.size(), 1u);
+}
+
+// Presses the close box's button of that text; a box without it fails the test and is closed.
+void Press(QWidget& box, const QString& text)
+{
+    for (QAbstractButton* button : static_cast<QMessageBox&>(box).buttons())
+        if (button->text().remove(QLatin1Char('&')) == text) {
+            button->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << text.toStdString() << " in " << box.windowTitle().toStdString() << ": "
+                  << static_cast<QMessageBox&>(box).text().toStdString();
+    box.close();
+}
+
+// Closing with a save that fails (a folder stands where the workspace file
+// goes, which no user may replace) keeps the window and asks; the answer
+// decides. The sync threads of the signed-in window run meanwhile.
+TEST_F(AppMainWindowSignInTest, AFailedSaveAtExitKeepsTheWindowAndAsksWithSyncThreadsRunning)
+{
+    struct Case {
+        const char* answer;
+        bool obstacleRemovedFirst; // before the answer is given
+        bool windowOpen;
+        int savedFixtures; // -1: nothing written
+    };
+    const Case cases[] = {
+        {"Cancel", false, true, -1},
+        {"Retry", true, false, 1},
+        {"Quit Without Saving", false, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        QFile::remove(WorkspacePath());
+        QDir(WorkspacePath()).removeRecursively();
+        const auto window = SignedInWindow();
+        window->show();
+        window->findChild<QAction*>("mActionNew")->trigger();
+        ASSERT_TRUE(QDir().mkpath(WorkspacePath()));
+
+        QString text;
+        ModalScript script;
+        script.Then([&](QWidget& box) {
+            text = static_cast<QMessageBox&>(box).text();
+            EXPECT_TRUE(window->isVisible()) << "the window waits for the answer";
+            if (c.obstacleRemovedFirst) {
+                EXPECT_TRUE(QDir(WorkspacePath()).removeRecursively());
+            }
+            Press(box, QString::fromLatin1(c.answer));
+        });
+        window->findChild<QAction*>("mActionExit")->trigger();
+        EXPECT_TRUE(script.Done());
+        EXPECT_TRUE(text.contains(WorkspacePath())) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Is a directory"))) << text.toStdString();
+        EXPECT_EQ(window->isVisible(), c.windowOpen);
+        EXPECT_EQ(window->WorkspaceSettled(), !c.windowOpen);
+        EXPECT_EQ(window->GetWorkspaceTree()->mModel->GetFixtureNodes().size(), 1u);
+        if (c.savedFixtures < 0) {
+            EXPECT_TRUE(QFileInfo(WorkspacePath()).isDir());
+        } else {
+            const QByteArray bytes = Read(WorkspacePath());
+            EXPECT_EQ(lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size()).mClasses.size(),
+                      std::size_t(c.savedFixtures));
+        }
+        // Nothing half-written is left beside the workspace.
+        EXPECT_EQ(QDir(QFileInfo(WorkspacePath()).absolutePath())
+                      .entryList({QStringLiteral("Workspace.db.*")}, QDir::AllEntries | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+// The run does not save again, nor say so in a box, once the user chose to quit without saving.
+TEST_F(AppMainWindowSignInTest, QuittingWithoutSavingEndsTheRunWithExitCodeZeroAndNoSecondBoxWithSyncThreads)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    ModalScript script;
+    script.Allow(QStringLiteral("Downloading Fixture Library"));
+    script.Then([](QWidget& box) { Press(box, QStringLiteral("Quit Without Saving")); });
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<AppMainWindow*>(widget))
+                if (window->GetFixtureLibraryPanel() != nullptr) {
+                    closer.stop();
+                    window->findChild<QAction*>("mActionNew")->trigger();
+                    EXPECT_TRUE(QDir().mkpath(WorkspacePath()));
+                    window->findChild<QAction*>("mActionExit")->trigger();
+                }
+    });
+    closer.start(20);
+    EXPECT_EQ(velmora::run(*qApp, Run()), 0);
+    EXPECT_EQ(script.Answered(), 1);
+    EXPECT_TRUE(QFileInfo(WorkspacePath()).isDir());
+}
+
+// The disk fills while the workspace is saved at exit: run in a child
+// process, whose file-size limit stands in for the full disk. The program
+// must turn the limit's signal into a failed write: the box names the reason,
+// no temporary file stays, and Retry once there is room saves.
+TEST_F(AppMainWindowSignInTest, AFullDiskAtExitIsReportedAndRetriedInAChildWithSyncThreads)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELMORA_FULL_DISK_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AppMainWindowSignInTest.FullDiskChildWithSyncThreads")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "the child was ended by a signal";
+    EXPECT_EQ(child.exitCode(), 0);
+}
+
+TEST_F(AppMainWindowSignInTest, FullDiskChildWithSyncThreads)
+{
+    if (qEnvironmentVariableIsEmpty("VELMORA_FULL_DISK_CHILD"))
+        GTEST_SKIP() << "run as the child of AFullDiskAtExitIsReportedAndRetriedInAChildWithSyncThreads";
+    StoreEmail(QStringLiteral("user@example.com"));
+    const QByteArray before = WriteEmptyWorkspace();
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    QString text;
+    QStringList leftBeside;
+    ModalScript script;
+    script.Allow(QStringLiteral("Downloading Fixture Library"));
+    script.Then([&](QWidget& box) {
+        text = static_cast<QMessageBox&>(box).text();
+        leftBeside = QDir(QFileInfo(WorkspacePath()).absolutePath())
+                         .entryList({QStringLiteral("Workspace.db.*")}, QDir::AllEntries | QDir::Hidden);
+        EXPECT_EQ(Read(WorkspacePath()), before) << "the old file stays whole";
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        Press(box, QStringLiteral("Retry"));
+    });
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<AppMainWindow*>(widget))
+                if (window->GetFixtureLibraryPanel() != nullptr) {
+                    closer.stop();
+                    window->findChild<QAction*>("mActionNew")->trigger();
+                    rlimit full = unlimited;
+                    full.rlim_cur = std::min<rlim_t>(before.size() + 16, unlimited.rlim_max);
+                    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+                    window->findChild<QAction*>("mActionExit")->trigger();
+                }
+    });
+    closer.start(20);
+    EXPECT_EQ(velmora::run(*qApp, Run()), 0);
+    EXPECT_EQ(script.Answered(), 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("File too large"))) << text.toStdString();
+    EXPECT_EQ(leftBeside, QStringList());
     const QByteArray bytes = Read(WorkspacePath());
     EXPECT_EQ(lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size()).mClasses.size(), 1u);
 }

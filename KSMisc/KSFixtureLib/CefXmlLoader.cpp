@@ -71,7 +71,7 @@ private:
 
     QString Children()
     {
-        for (;;) {
+        for (CefXmlScanner::Kind after = CefXmlScanner::Kind::kStartTag;;) {
             CefXmlScanner::Token const token = mScanner.Next();
             Report();
             switch (token.kind) {
@@ -93,11 +93,13 @@ private:
                 break;
             }
             default: {
-                QString const reason = CefXmlPieces::JudgeContent(token, mScanner.Text(token));
+                QString const reason = CefXmlPieces::JudgeContent(token, mScanner.Text(token), after);
                 if (!reason.isEmpty())
                     return reason;
             }
             }
+            // A child element ends with its end tag.
+            after = token.kind == CefXmlScanner::Kind::kStartTag ? CefXmlScanner::Kind::kEndTag : token.kind;
         }
     }
 
@@ -137,22 +139,11 @@ private:
 
 QTextCodec* CefXmlLoader::DocumentCodec(QIODevice& device)
 {
-    // The DOM reader read a declaration to its end, however far that was.
-    QByteArray prolog = device.peek(kPrologBytes);
+    QByteArray const prolog = device.peek(kPrologBytes);
+    QXmlStreamReader reader(prolog);
     QString encoding;
-    for (;;) {
-        QXmlStreamReader reader(prolog);
-        if (reader.readNext() == QXmlStreamReader::StartDocument) {
-            encoding = reader.documentEncoding().toString();
-            break;
-        }
-        bool const cut = reader.error() == QXmlStreamReader::PrematureEndOfDocumentError;
-        if (!cut || prolog.size() < kPrologBytes || prolog.size() >= kMaxFixtureCharacters)
-            break;
-        prolog = device.peek(qint64(prolog.size()) * 4);
-        if (prolog.size() <= kPrologBytes)
-            break;
-    }
+    if (reader.readNext() == QXmlStreamReader::StartDocument)
+        encoding = reader.documentEncoding().toString();
     if (!encoding.isEmpty())
         return QTextCodec::codecForName(encoding.toLatin1());
     return QTextCodec::codecForUtfText(prolog, QTextCodec::codecForMib(106));

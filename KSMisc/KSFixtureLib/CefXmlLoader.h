@@ -36,10 +36,12 @@ public:
     // Real fixtures hold a few thousand elements; each costs the DOM a few hundred bytes.
     static constexpr int kMaxFixtureElements = 256 * 1024;
 
-    static constexpr int kPrologBytes = 4096;
+    // Qt's DOM reader takes the encoding only from a declaration that ends
+    // within the first kilobyte.
+    static constexpr int kPrologBytes = 1024;
 
     // The encoding the XML declaration at the start names, else the one a byte
-    // order mark shows, else UTF-8: what Qt's XML readers use. Null when the
+    // order mark shows, else UTF-8: what Qt's DOM reader uses. Null when the
     // named encoding is unknown. Only peeks at the device.
     static QTextCodec* DocumentCodec(QIODevice& device);
 

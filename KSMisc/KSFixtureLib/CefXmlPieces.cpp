@@ -68,8 +68,11 @@ QString CefXmlPieces::Judge(QStringView text, int line)
     return message + QStringLiteral(" at line %1").arg(line + std::max(errorLine, 1) - 1);
 }
 
-QString CefXmlPieces::JudgeContent(CefXmlScanner::Token const& token, QStringView text)
+QString CefXmlPieces::JudgeContent(CefXmlScanner::Token const& token, QStringView text, Kind after)
 {
+    QLatin1String const before = after == Kind::kStartTag ? QLatin1String("<r>")
+        : after == Kind::kCData                          ? QLatin1String("<r><![CDATA[]]>")
+                                                         : QLatin1String("<r><x/>");
     switch (token.kind) {
     case Kind::kText:
         if (!text.contains(QLatin1Char('&')) && !text.contains(QLatin1String("]]>")))
@@ -82,7 +85,7 @@ QString CefXmlPieces::JudgeContent(CefXmlScanner::Token const& token, QStringVie
     case Kind::kCData: return QString();
     default: break;
     }
-    return Judge(Wrapped(text), token.line);
+    return Judge(Joined(before, text, QLatin1String("</r>")), token.line);
 }
 
 QString CefXmlPieces::JudgeEpilog(CefXmlScanner::Token const& token, QStringView text)

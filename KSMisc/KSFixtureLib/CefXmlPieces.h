@@ -25,8 +25,10 @@ public:
     // Empty when the DOM reader takes the text, else its reason with the
     // line, the text's first line being the given one.
     static QString Judge(QStringView text, int line);
-    // A token among the root's children that is not an element.
-    static QString JudgeContent(CefXmlScanner::Token const& token, QStringView text);
+    // A token among the root's children that is not an element, after a
+    // token of the given kind: the DOM reader takes "]]>" at the start of
+    // text only after some kinds.
+    static QString JudgeContent(CefXmlScanner::Token const& token, QStringView text, CefXmlScanner::Kind after);
     // A token after the root element.
     static QString JudgeEpilog(CefXmlScanner::Token const& token, QStringView text);
 

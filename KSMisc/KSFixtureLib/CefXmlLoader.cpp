@@ -63,10 +63,11 @@ private:
                     .arg(CefXmlLoader::kMaxFixtureCharacters / (1024 * 1024));
         }
         mRootName = mScanner.Name(root).toString();
-        QString const prolog = mScanner.Text(0, root.end).toString();
+        QString prolog = mScanner.Text(0, root.end).toString();
         mScanner.Release();
-        bool const empty = root.kind == CefXmlScanner::Kind::kEmptyTag;
-        return CefXmlPieces::Judge(empty ? prolog : prolog + QStringLiteral("</%1>").arg(mRootName), 1);
+        if (root.kind == CefXmlScanner::Kind::kStartTag)
+            prolog += QStringLiteral("</%1>").arg(mRootName);
+        return CefXmlPieces::Judge(prolog, 1);
     }
 
     QString Children()
@@ -86,7 +87,7 @@ private:
                 CefXmlScanner::Token end;
                 if (!mScanner.ReadElement(token, 2, end))
                     return mScanner.Error();
-                QString const reason = CefXmlPieces::Judge(mScanner.Text(token.start, end.end), token.line);
+                QString const reason = CefXmlPieces::Judge(mScanner.Text(token.start, end.end).toString(), token.line);
                 mScanner.Release();
                 if (!reason.isEmpty())
                     return reason;

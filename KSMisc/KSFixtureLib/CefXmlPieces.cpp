@@ -51,10 +51,9 @@ int CefXmlPieces::EntityDeclarationLine(CefXmlScanner::Token const& documentType
     return at < 0 ? 0 : documentType.line + int(text.left(at).count(QLatin1Char('\n')));
 }
 
-QString CefXmlPieces::Judge(QStringView text, int line)
+QString CefXmlPieces::Judge(QString const& text, int line)
 {
-    QString const whole = text.toString();
-    QXmlStreamReader reader(whole);
+    QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
     while (!reader.atEnd())
         reader.readNext();
@@ -63,7 +62,7 @@ QString CefXmlPieces::Judge(QStringView text, int line)
     QDomDocument document;
     QString message;
     int errorLine = 0;
-    if (document.setContent(whole, &message, &errorLine))
+    if (document.setContent(text, &message, &errorLine))
         return QString();
     return message + QStringLiteral(" at line %1").arg(line + std::max(errorLine, 1) - 1);
 }

@@ -24,7 +24,7 @@ public:
 
     // Empty when the DOM reader takes the text, else its reason with the
     // line, the text's first line being the given one.
-    static QString Judge(QStringView text, int line);
+    static QString Judge(QString const& text, int line);
     // A token among the root's children that is not an element, after a
     // token of the given kind: the DOM reader takes "]]>" at the start of
     // text only after some kinds.

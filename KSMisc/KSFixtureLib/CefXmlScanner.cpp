@@ -73,6 +73,8 @@ CefXmlScanner::Token CefXmlScanner::Next()
         token.kind = StartsWith(mPosition, QLatin1String("</")) ? Kind::kEndTag : Kind::kStartTag;
         scanned = ScanTag(token);
     }
+    if (scanned && token.end - token.start > CefXmlLoader::kMaxFixtureCharacters)
+        scanned = TooLong(token);
     if (!scanned) {
         if (mError.isEmpty())
             Refuse(QStringLiteral("the file ends inside %1").arg(KindName(token.kind)), token.line);
@@ -150,12 +152,8 @@ bool CefXmlScanner::Pull(Token const& token)
 {
     if (mEndOfFile || !mError.isEmpty())
         return false;
-    if (Available() - token.start > CefXmlLoader::kMaxFixtureCharacters) {
-        return Refuse(QStringLiteral("%1 is longer than %2 MiB")
-                          .arg(KindName(token.kind))
-                          .arg(CefXmlLoader::kMaxFixtureCharacters / kMiB),
-                      token.line);
-    }
+    if (Available() - token.start > CefXmlLoader::kMaxFixtureCharacters)
+        return TooLong(token);
     int const before = mText.size();
     mEndOfFile = !mFeed.Read(mText);
     if (mFeed.BadlyEncoded()) {
@@ -184,15 +182,16 @@ bool CefXmlScanner::Find(Token& token, QLatin1String terminator, qint64 from)
 
 bool CefXmlScanner::ScanTag(Token& token)
 {
-    QChar quote;
     for (qint64 i = token.start + 1;; ++i) {
         if (i >= Available() && !Pull(token))
             return false;
         QChar const c = At(i);
-        if (!quote.isNull()) {
-            quote = c == quote ? QChar() : quote;
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            // Values may be long: on to the closing quote at once.
+            Token value = token;
+            if (!Find(value, c == QLatin1Char('"') ? QLatin1String("\"") : QLatin1String("'"), i + 1))
+                return false;
+            i = value.end - 1;
         } else if (c == QLatin1Char('>')) {
             token.end = i + 1;
             if (token.kind == Kind::kStartTag && At(i - 1) == QLatin1Char('/'))
@@ -229,6 +228,14 @@ bool CefXmlScanner::ScanDocumentType(Token& token)
             i = comment.end - 1;
         }
     }
+}
+
+bool CefXmlScanner::TooLong(Token const& token)
+{
+    return Refuse(QStringLiteral("%1 is longer than %2 MiB")
+                      .arg(KindName(token.kind))
+                      .arg(CefXmlLoader::kMaxFixtureCharacters / kMiB),
+                  token.line);
 }
 
 void CefXmlScanner::DropUnkept()

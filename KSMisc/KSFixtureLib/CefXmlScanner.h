@@ -70,6 +70,7 @@ private:
     bool Find(Token& token, QLatin1String terminator, qint64 from);
     bool ScanTag(Token& token);
     bool ScanDocumentType(Token& token);
+    bool TooLong(Token const& token);
     void DropUnkept();
     void CountLines(qint64 to);
     bool Refuse(QString const& reason, int line);

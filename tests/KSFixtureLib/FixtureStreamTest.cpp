@@ -14,8 +14,6 @@
 
 #include <random>
 
-#include <sys/resource.h>
-
 namespace {
 
 using namespace cef_test;
@@ -238,13 +236,6 @@ TEST(FixtureStreamTest, GeneratedDocumentsMatchTheWholeDocumentDom)
             return;
     }
     EXPECT_GT(refused, 30) << "the faults reach the check";
-}
-
-long PeakKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // Far above the size a whole DOM of the file could be built in; every

@@ -63,11 +63,11 @@ private:
                     .arg(CefXmlLoader::kMaxFixtureCharacters / (1024 * 1024));
         }
         mRootName = mScanner.Name(root).toString();
-        QString prolog = mScanner.Text(0, root.end).toString();
+        QString const closing =
+            root.kind == CefXmlScanner::Kind::kStartTag ? QStringLiteral("</%1>").arg(mRootName) : QString();
+        QString const reason = CefXmlPieces::Judge(mScanner.Text(0, root.end), 1, closing);
         mScanner.Release();
-        if (root.kind == CefXmlScanner::Kind::kStartTag)
-            prolog += QStringLiteral("</%1>").arg(mRootName);
-        return CefXmlPieces::Judge(prolog, 1);
+        return reason;
     }
 
     QString Children()
@@ -87,7 +87,7 @@ private:
                 CefXmlScanner::Token end;
                 if (!mScanner.ReadElement(token, 2, end))
                     return mScanner.Error();
-                QString const reason = CefXmlPieces::Judge(mScanner.Text(token.start, end.end).toString(), token.line);
+                QString const reason = CefXmlPieces::Judge(mScanner.Text(token.start, end.end), token.line);
                 mScanner.Release();
                 if (!reason.isEmpty())
                     return reason;

@@ -51,10 +51,13 @@ int CefXmlPieces::EntityDeclarationLine(CefXmlScanner::Token const& documentType
     return at < 0 ? 0 : documentType.line + int(text.left(at).count(QLatin1Char('\n')));
 }
 
-QString CefXmlPieces::Judge(QString const& text, int line)
+QString CefXmlPieces::Judge(QStringView text, int line, QStringView closing)
 {
-    QXmlStreamReader reader(text);
+    // As bytes, without a copy of a long piece's text.
+    QXmlStreamReader reader;
     reader.setNamespaceProcessing(false);
+    reader.addData(text.toUtf8());
+    reader.addData(closing.toUtf8());
     while (!reader.atEnd())
         reader.readNext();
     if (!reader.hasError())
@@ -62,7 +65,7 @@ QString CefXmlPieces::Judge(QString const& text, int line)
     QDomDocument document;
     QString message;
     int errorLine = 0;
-    if (document.setContent(text, &message, &errorLine))
+    if (document.setContent(text.toString() + closing.toString(), &message, &errorLine))
         return QString();
     return message + QStringLiteral(" at line %1").arg(line + std::max(errorLine, 1) - 1);
 }

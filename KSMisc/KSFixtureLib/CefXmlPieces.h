@@ -22,9 +22,9 @@ public:
     // The line of the first entity declaration in a document type, or 0.
     static int EntityDeclarationLine(CefXmlScanner::Token const& documentType, QStringView text);
 
-    // Empty when the DOM reader takes the text, else its reason with the
-    // line, the text's first line being the given one.
-    static QString Judge(QString const& text, int line);
+    // Empty when the DOM reader takes the text followed by the closing text,
+    // else its reason with the line, the text's first line being the given one.
+    static QString Judge(QStringView text, int line, QStringView closing = {});
     // A token among the root's children that is not an element, after a
     // token of the given kind: the DOM reader takes "]]>" at the start of
     // text only after some kinds.

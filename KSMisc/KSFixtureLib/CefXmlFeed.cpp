@@ -7,8 +7,8 @@
 
 namespace lxe {
 
-CefXmlFeed::CefXmlFeed(QIODevice& device, qint64 chunkBytes)
-    : mDevice(device), mChunkBytes(chunkBytes), mCodec(CefXmlLoader::DocumentCodec(device))
+CefXmlFeed::CefXmlFeed(QIODevice& device)
+    : mDevice(device), mCodec(CefXmlLoader::DocumentCodec(device))
 {
     if (mCodec)
         mDecoder.reset(mCodec->makeDecoder());
@@ -18,7 +18,7 @@ CefXmlFeed::~CefXmlFeed() = default;
 
 bool CefXmlFeed::Read(QString& text)
 {
-    QByteArray const bytes = mDecoder ? mDevice.read(mChunkBytes) : QByteArray();
+    QByteArray const bytes = mDecoder ? mDevice.read(kChunkBytes) : QByteArray();
     if (bytes.isEmpty())
         return false;
     mBytesRead += bytes.size();

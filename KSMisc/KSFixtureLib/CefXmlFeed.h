@@ -21,7 +21,7 @@ public:
     static constexpr qint64 kChunkBytes = 256 * 1024;
 
     // The device must be open for reading, at the document's start.
-    explicit CefXmlFeed(QIODevice& device, qint64 chunkBytes = kChunkBytes);
+    explicit CefXmlFeed(QIODevice& device);
     ~CefXmlFeed();
 
     // False when the declaration names an encoding Qt does not know.
@@ -36,7 +36,6 @@ public:
 
 private:
     QIODevice& mDevice;
-    qint64 mChunkBytes;
     QTextCodec* mCodec = nullptr;
     std::unique_ptr<QTextDecoder> mDecoder;
     qint64 mBytesRead = 0;

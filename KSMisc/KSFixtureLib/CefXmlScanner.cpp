@@ -35,7 +35,7 @@ bool EndsName(QChar c)
 
 } // namespace
 
-CefXmlScanner::CefXmlScanner(QIODevice& device, qint64 chunkBytes) : mFeed(device, chunkBytes) {}
+CefXmlScanner::CefXmlScanner(QIODevice& device) : mFeed(device) {}
 
 CefXmlScanner::Token CefXmlScanner::Next()
 {

@@ -41,7 +41,7 @@ public:
     };
 
     // The device must be open for reading, at the document's start.
-    explicit CefXmlScanner(QIODevice& device, qint64 chunkBytes = CefXmlFeed::kChunkBytes);
+    explicit CefXmlScanner(QIODevice& device);
 
     bool HasCodec() const { return mFeed.HasCodec(); }
     // The next token; kEnd at the end of the file and on a refusal.

@@ -1,80 +1,76 @@
 #include "KSFixtureLib/CefFixtureStream.h"
 
+#include "KSFixtureLib/CefXmlPieces.h"
+
 #include <QIODevice>
 
 #include <utility>
 
 namespace lxe {
 
-namespace {
-
-constexpr int kDropCharacters = 256 * 1024;
-
-// Qt's DOM reader leaves out character data made of XML white space only.
-bool IsXmlWhitespace(QStringView text)
-{
-    for (QChar const c : text) {
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 CefFixtureStream::CefFixtureStream(QIODevice& device, CefProgress progress)
-    : mDevice(device), mProgress(std::move(progress)), mFeed(device, mReader)
+    : mDevice(device), mProgress(std::move(progress)), mScanner(device)
 {
-    mReader.setNamespaceProcessing(false);
-    if (!mFeed.HasCodec())
+    if (!mScanner.HasCodec())
         mError = QStringLiteral("the encoding the file names is not known");
 }
 
 QDomElement CefFixtureStream::Next()
 {
     mDocument = QDomDocument();
-    while (!HasError()) {
-        QXmlStreamReader::TokenType const token = mHeld ? mReader.tokenType() : ReadToken();
-        mHeld = false;
-        if (token == QXmlStreamReader::Invalid)
+    if (HasError() || mDone || (!mInRoot && !FindRoot()))
+        return QDomElement();
+    for (;;) {
+        CefXmlScanner::Token const token = ReadToken();
+        switch (token.kind) {
+        case CefXmlScanner::Kind::kEnd:
+            return Fail(mScanner.Error().isEmpty() ? QStringLiteral("the file ends inside the root element")
+                                                   : mScanner.Error());
+        case CefXmlScanner::Kind::kEndTag: mDone = true; return QDomElement();
+        case CefXmlScanner::Kind::kStartTag:
+        case CefXmlScanner::Kind::kEmptyTag: {
+            if (mScanner.Name(token) == QLatin1String("Fixture"))
+                return ReadFixture(token);
+            CefXmlScanner::Token end;
+            if (!mScanner.ReadElement(token, 2, end))
+                return Fail(mScanner.Error());
+            mScanner.Release();
             break;
-        if (token == QXmlStreamReader::StartElement && ++mDepth == 2
-            && mReader.qualifiedName() == QLatin1String("Fixture"))
-            return ReadFixture();
-        if (token == QXmlStreamReader::EndElement && --mDepth == 0)
-            break;
-        if (mText.size() > kDropCharacters)
-            DropBefore(mReader.characterOffset());
+        }
+        default: break;
+        }
     }
-    return QDomElement();
 }
 
-QXmlStreamReader::TokenType CefFixtureStream::ReadToken()
+// Passes over what comes before the root's start tag.
+bool CefFixtureStream::FindRoot()
 {
-    QXmlStreamReader::TokenType const token = mFeed.ReadToken(&mText);
-    if (token == QXmlStreamReader::Invalid && !mFeed.AtEndOfFile())
-        mError = CefXmlLoader::ReaderError(mReader);
-    return token;
+    for (CefXmlScanner::Token token = ReadToken(); token.kind != CefXmlScanner::Kind::kEnd; token = ReadToken()) {
+        if (CefXmlPieces::IsStartTag(token)) {
+            mInRoot = token.kind == CefXmlScanner::Kind::kStartTag;
+            mDone = !mInRoot;
+            return mInRoot;
+        }
+    }
+    Fail(mScanner.Error().isEmpty() ? QStringLiteral("the file holds no element") : mScanner.Error());
+    return false;
 }
 
-// Called on the Fixture start tag: reads to its end tag and lets the DOM
-// reader read that text.
-QDomElement CefFixtureStream::ReadFixture()
+CefXmlScanner::Token CefFixtureStream::ReadToken()
 {
-    qint64 const tagEnd = mReader.characterOffset();
-    qint64 const start = mBase + mText.lastIndexOf(QLatin1String("<Fixture"), int(tagEnd - mBase - 1));
-    if (start < mBase)
-        return Fail(QStringLiteral("a Fixture start tag was not found"));
-    DropBefore(start);
-    for (int depth = 1; depth > 0;) {
-        QXmlStreamReader::TokenType const token = ReadToken();
-        if (token == QXmlStreamReader::Invalid)
-            return Fail(HasError() ? mError : QStringLiteral("the file ends inside a Fixture element"));
-        depth += token == QXmlStreamReader::StartElement ? 1 : token == QXmlStreamReader::EndElement ? -1 : 0;
-    }
-    --mDepth;
-    QString const element = mText.mid(0, int(mReader.characterOffset() - mBase));
-    DropBefore(mReader.characterOffset());
+    if (!mHolding)
+        return mScanner.Next();
+    mHolding = false;
+    return mHeld;
+}
+
+QDomElement CefFixtureStream::ReadFixture(CefXmlScanner::Token const& startTag)
+{
+    CefXmlScanner::Token end;
+    if (!mScanner.ReadElement(startTag, 2, end))
+        return Fail(mScanner.Error());
+    QString const element = mScanner.Text(startTag.start, end.end).toString();
+    mScanner.Release();
     QString message;
     int line = 0;
     if (!mDocument.setContent(element, &message, &line))
@@ -86,26 +82,21 @@ QDomElement CefFixtureStream::ReadFixture()
     return mDocument.documentElement();
 }
 
-// Reads on to the node after the fixture as the DOM would have it: text that
-// is not white space only, or a CDATA section. Any other token is held for
-// Next.
+// Reads on to the node after the fixture as the DOM would have it. A token
+// that gives no text node is held for Next.
 bool CefFixtureStream::NextSiblingIsText()
 {
     for (;;) {
-        QXmlStreamReader::TokenType const token = ReadToken();
-        if (token != QXmlStreamReader::Characters) {
-            mHeld = token != QXmlStreamReader::Invalid;
+        CefXmlScanner::Token const token = mScanner.Next();
+        switch (CefXmlPieces::NodeOf(token, token.kind == CefXmlScanner::Kind::kEnd ? QStringView() : mScanner.Text(token))) {
+        case CefXmlPieces::Node::kNone: break;
+        case CefXmlPieces::Node::kText: return true;
+        case CefXmlPieces::Node::kOther:
+            mHeld = token;
+            mHolding = true;
             return false;
         }
-        if (mReader.isCDATA() || !IsXmlWhitespace(mReader.text()))
-            return true;
     }
-}
-
-void CefFixtureStream::DropBefore(qint64 offset)
-{
-    mText.remove(0, int(offset - mBase));
-    mBase = offset;
 }
 
 QDomElement CefFixtureStream::Fail(QString const& reason)

@@ -2,21 +2,19 @@
 
 // lxe::CefFixtureStream hands out the Fixture elements of a CEF file one at a
 // time, each as the document element of its own small DOM tree, so memory
-// stays near one fixture's tree whatever the file's size. The stream reader
-// only finds where each Fixture element starts and ends; Qt's DOM reader then
-// reads that text alone, so the tree is the one the whole-document DOM held
-// (the stream reader and the DOM reader differ in details such as attribute
-// white space). Qt saves an element with a line break after it unless a text
-// node follows, so a fixture followed by text in the file gets an empty text
-// node after it here too. Run CefXmlLoader::Check over the device first: the
-// stream trusts what it has checked (depth, entities, well-formedness).
+// stays near one fixture's tree whatever the file's size. The scanner only
+// finds where each Fixture element starts and ends; Qt's DOM reader then
+// reads that text alone, so the tree is the one the whole-document DOM held.
+// Qt saves an element with a line break after it unless a text node follows,
+// so a fixture followed by text in the file gets an empty text node after it
+// here too. Run CefXmlLoader::Check over the device first: the stream trusts
+// what it has checked (depth, entities, well-formedness).
 
-#include "KSFixtureLib/CefXmlFeed.h"
 #include "KSFixtureLib/CefXmlLoader.h"
+#include "KSFixtureLib/CefXmlScanner.h"
 
 #include <QDomDocument>
 #include <QString>
-#include <QXmlStreamReader>
 
 class QIODevice;
 
@@ -34,24 +32,22 @@ public:
     QString const& ErrorText() const { return mError; }
 
 private:
-    QXmlStreamReader::TokenType ReadToken();
-    QDomElement ReadFixture();
+    bool FindRoot();
+    CefXmlScanner::Token ReadToken();
+    QDomElement ReadFixture(CefXmlScanner::Token const& startTag);
     bool NextSiblingIsText();
-    void DropBefore(qint64 offset);
     QDomElement Fail(QString const& reason);
 
     QIODevice& mDevice;
     CefProgress mProgress;
-    QXmlStreamReader mReader;
-    CefXmlFeed mFeed;
-    // The decoded text from character mBase on that a fixture may still need.
-    QString mText;
-    qint64 mBase = 0;
+    CefXmlScanner mScanner;
     QDomDocument mDocument;
     QString mError;
-    int mDepth = 0;
-    // The reader's current token is still to be handled.
-    bool mHeld = false;
+    bool mInRoot = false;
+    bool mDone = false;
+    // A token read ahead, still to be handled.
+    CefXmlScanner::Token mHeld;
+    bool mHolding = false;
 };
 
 } // namespace lxe

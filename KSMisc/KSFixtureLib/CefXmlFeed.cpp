@@ -5,37 +5,10 @@
 #include <QIODevice>
 #include <QTextCodec>
 
-#include <algorithm>
-
 namespace lxe {
 
-namespace {
-
-constexpr qint64 kChunkBytes = 256 * 1024;
-
-bool IsXmlCharacter(QChar c)
-{
-    ushort const unit = c.unicode();
-    return unit >= 0x20 ? unit < 0xFFFE : unit == '\t' || unit == '\n' || unit == '\r';
-}
-
-QString XmlCharactersOnly(QString const& text)
-{
-    auto const first = std::find_if_not(text.cbegin(), text.cend(), IsXmlCharacter);
-    if (first == text.cend())
-        return text;
-    QString replaced = text;
-    for (auto c = replaced.begin() + (first - text.cbegin()); c != replaced.end(); ++c) {
-        if (!IsXmlCharacter(*c))
-            *c = QChar::ReplacementCharacter;
-    }
-    return replaced;
-}
-
-} // namespace
-
-CefXmlFeed::CefXmlFeed(QIODevice& device, QXmlStreamReader& reader)
-    : mDevice(device), mReader(reader), mCodec(CefXmlLoader::DocumentCodec(device.peek(CefXmlLoader::kPrologBytes)))
+CefXmlFeed::CefXmlFeed(QIODevice& device)
+    : mDevice(device), mCodec(CefXmlLoader::DocumentCodec(device))
 {
     if (mCodec)
         mDecoder.reset(mCodec->makeDecoder());
@@ -43,28 +16,13 @@ CefXmlFeed::CefXmlFeed(QIODevice& device, QXmlStreamReader& reader)
 
 CefXmlFeed::~CefXmlFeed() = default;
 
-QXmlStreamReader::TokenType CefXmlFeed::ReadToken(QString* fed)
-{
-    for (;;) {
-        QXmlStreamReader::TokenType const token = mReader.readNext();
-        if (token != QXmlStreamReader::Invalid || mReader.error() != QXmlStreamReader::PrematureEndOfDocumentError
-            || !Feed(fed))
-            return token;
-    }
-}
-
-bool CefXmlFeed::Feed(QString* fed)
+bool CefXmlFeed::Read(QString& text)
 {
     QByteArray const bytes = mDecoder ? mDevice.read(kChunkBytes) : QByteArray();
-    if (bytes.isEmpty()) {
-        mEndOfFile = true;
+    if (bytes.isEmpty())
         return false;
-    }
-    QString const text = mDecoder->toUnicode(bytes);
-    if (fed)
-        *fed += text;
-    // The reader takes the text as it is: the declaration's encoding is no longer its concern.
-    mReader.addData(XmlCharactersOnly(text));
+    mBytesRead += bytes.size();
+    text += mDecoder->toUnicode(bytes);
     return true;
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
-// lxe::CefXmlFeed gives a QXmlStreamReader a file's text chunk by chunk,
-// decoded the way Qt's DOM reader decodes it (CefXmlLoader::DocumentCodec).
-// Characters that XML forbids but the DOM reader has always taken (control
-// characters such as U+0000) reach the stream reader as U+FFFD, one for one,
-// so its character offsets stay those of the decoded text.
+// lxe::CefXmlFeed reads a file's text chunk by chunk, decoded the way Qt's DOM
+// reader decodes it (CefXmlLoader::DocumentCodec). The decoder carries the
+// bytes of a character that a chunk boundary splits over to the next chunk;
+// a surrogate pair may still come out in two chunks, so callers join the text
+// before they read it.
 
 #include <QString>
-#include <QXmlStreamReader>
 
 #include <memory>
 
@@ -19,31 +18,27 @@ namespace lxe {
 
 class CefXmlFeed {
 public:
+    static constexpr qint64 kChunkBytes = 256 * 1024;
+
     // The device must be open for reading, at the document's start.
-    CefXmlFeed(QIODevice& device, QXmlStreamReader& reader);
+    explicit CefXmlFeed(QIODevice& device);
     ~CefXmlFeed();
 
     // False when the declaration names an encoding Qt does not know.
     bool HasCodec() const { return mCodec != nullptr; }
-    // The next token, with more of the file fed while the reader needs it;
-    // Invalid at the end of the file or on an error. The text fed on the way
-    // is appended to fed, when given.
-    QXmlStreamReader::TokenType ReadToken(QString* fed = nullptr);
-    // Whether the file ended before the reader was done.
-    bool AtEndOfFile() const { return mEndOfFile; }
+    // Appends the next chunk's text; false at the end of the file.
+    bool Read(QString& text);
     bool BadlyEncoded() const;
     // The line of the first bad byte; the device is read again to find it.
     int BadlyEncodedLine();
     QString CodecName() const;
+    qint64 BytesRead() const { return mBytesRead; }
 
 private:
-    bool Feed(QString* fed);
-
     QIODevice& mDevice;
-    QXmlStreamReader& mReader;
     QTextCodec* mCodec = nullptr;
     std::unique_ptr<QTextDecoder> mDecoder;
-    bool mEndOfFile = false;
+    qint64 mBytesRead = 0;
 };
 
 } // namespace lxe

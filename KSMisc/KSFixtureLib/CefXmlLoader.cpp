@@ -1,6 +1,7 @@
 #include "KSFixtureLib/CefXmlLoader.h"
 
-#include "KSFixtureLib/CefXmlFeed.h"
+#include "KSFixtureLib/CefXmlPieces.h"
+#include "KSFixtureLib/CefXmlScanner.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -20,78 +21,126 @@ bool Refuse(QString* error, QString const& reason)
     return false;
 }
 
-QString AtLine(QXmlStreamReader const& reader)
-{
-    return QStringLiteral(" at line %1").arg(reader.lineNumber());
-}
-
 QString TooLarge(qint64 limit)
 {
     return QStringLiteral("the file is larger than %1 MiB").arg(limit / (1024 * 1024));
 }
 
-bool DeclaresEntities(QXmlStreamReader const& reader)
-{
-    return !reader.entityDeclarations().isEmpty() || reader.text().contains(QLatin1String("<!ENTITY"));
-}
-
-// What Check looks at while the document streams past.
-class DocumentWalk {
+// Walks the whole document once: the scanner bounds every token and every
+// child of the root, and Qt's readers judge each piece (CefXmlPieces).
+class DocumentCheck {
 public:
-    explicit DocumentWalk(QXmlStreamReader& reader) : mReader(reader) {}
-
-    bool RootClosed() const { return mRootClosed; }
-
-    // Empty while the token is acceptable, else the reason.
-    QString Look(QXmlStreamReader::TokenType token)
+    DocumentCheck(CefXmlScanner& scanner, CefProgress const& progress, qint64 total)
+        : mScanner(scanner), mProgress(progress), mTotal(total)
     {
-        switch (token) {
-        case QXmlStreamReader::DTD:
-            return DeclaresEntities(mReader) ? QStringLiteral("entity declarations are not accepted") : QString();
-        case QXmlStreamReader::StartElement: return Enter();
-        case QXmlStreamReader::EndElement: return Leave();
-        default: return QString();
-        }
+    }
+
+    // Empty when the document is acceptable, else the reason.
+    QString Run()
+    {
+        CefXmlScanner::Token root;
+        QString reason = Prolog(root);
+        if (reason.isEmpty() && root.kind == CefXmlScanner::Kind::kStartTag)
+            reason = Children();
+        return reason.isEmpty() ? Epilog() : reason;
     }
 
 private:
-    QString Enter()
+    // Everything up to the root's start tag, judged with it.
+    QString Prolog(CefXmlScanner::Token& root)
     {
-        if (++mDepth > CefXmlLoader::kMaxDepth)
-            return QStringLiteral("elements are nested deeper than %1 levels").arg(CefXmlLoader::kMaxDepth);
-        if (mDepth == 2 && mReader.qualifiedName() == QLatin1String("Fixture"))
-            mFixtureStart = mReader.characterOffset();
-        return QString();
-    }
-
-    QString Leave()
-    {
-        mRootClosed = mDepth == 1;
-        if (mDepth-- == 2 && mFixtureStart >= 0) {
-            qint64 const length = mReader.characterOffset() - mFixtureStart;
-            mFixtureStart = -1;
-            if (length > CefXmlLoader::kMaxFixtureCharacters)
-                return QStringLiteral("a Fixture element is larger than %1 MiB")
+        mScanner.Keep(0);
+        for (root = mScanner.Next(); !CefXmlPieces::IsStartTag(root); root = mScanner.Next()) {
+            if (root.kind == CefXmlScanner::Kind::kEnd)
+                return Failed(QStringLiteral("the file holds no element"), root.line);
+            int const entities = root.kind == CefXmlScanner::Kind::kDocumentType
+                ? CefXmlPieces::EntityDeclarationLine(root, mScanner.Text(root))
+                : 0;
+            if (entities > 0)
+                return QStringLiteral("entity declarations are not accepted at line %1").arg(entities);
+            if (root.end > CefXmlLoader::kMaxFixtureCharacters)
+                return QStringLiteral("the text before the root element is larger than %1 MiB")
                     .arg(CefXmlLoader::kMaxFixtureCharacters / (1024 * 1024));
         }
-        return QString();
+        mRootName = mScanner.Name(root).toString();
+        QString const closing =
+            root.kind == CefXmlScanner::Kind::kStartTag ? QStringLiteral("</%1>").arg(mRootName) : QString();
+        QString const reason = CefXmlPieces::Judge(mScanner.Text(0, root.end), 1, closing);
+        mScanner.Release();
+        return reason;
     }
 
-    QXmlStreamReader& mReader;
-    int mDepth = 0;
-    qint64 mFixtureStart = -1;
-    bool mRootClosed = false;
-};
+    QString Children()
+    {
+        for (CefXmlScanner::Kind after = CefXmlScanner::Kind::kStartTag;;) {
+            CefXmlScanner::Token const token = mScanner.Next();
+            Report();
+            switch (token.kind) {
+            case CefXmlScanner::Kind::kEnd:
+                return Failed(QStringLiteral("the file ends inside the root element"), token.line);
+            case CefXmlScanner::Kind::kEndTag:
+                if (mScanner.Name(token) != mRootName)
+                    return QStringLiteral("the end tag does not match the root element at line %1").arg(token.line);
+                return QString();
+            case CefXmlScanner::Kind::kStartTag:
+            case CefXmlScanner::Kind::kEmptyTag: {
+                CefXmlScanner::Token end;
+                if (!mScanner.ReadElement(token, 2, end))
+                    return mScanner.Error();
+                QString const reason = CefXmlPieces::Judge(mScanner.Text(token.start, end.end), token.line);
+                mScanner.Release();
+                if (!reason.isEmpty())
+                    return reason;
+                break;
+            }
+            default: {
+                QString const reason = CefXmlPieces::JudgeContent(token, mScanner.Text(token), after);
+                if (!reason.isEmpty())
+                    return reason;
+            }
+            }
+            // A child element ends with its end tag.
+            after = token.kind == CefXmlScanner::Kind::kStartTag ? CefXmlScanner::Kind::kEndTag : token.kind;
+        }
+    }
 
-QString BadlyEncoded(CefXmlFeed& feed)
-{
-    return QStringLiteral("the text is not valid %1 at line %2").arg(feed.CodecName()).arg(feed.BadlyEncodedLine());
-}
+    // After the root: white space, comments and processing instructions.
+    QString Epilog()
+    {
+        for (CefXmlScanner::Token token = mScanner.Next(); token.kind != CefXmlScanner::Kind::kEnd;
+             token = mScanner.Next()) {
+            QString const reason = CefXmlPieces::JudgeEpilog(token, mScanner.Text(token));
+            if (!reason.isEmpty())
+                return reason;
+        }
+        return mScanner.Error();
+    }
+
+    QString Failed(QString const& plain, int line) const
+    {
+        return mScanner.Error().isEmpty() ? plain + QStringLiteral(" at line %1").arg(line) : mScanner.Error();
+    }
+
+    void Report()
+    {
+        if (mProgress && mScanner.BytesRead() - mReported >= kProgressStep) {
+            mReported = mScanner.BytesRead();
+            mProgress(mReported, mTotal);
+        }
+    }
+
+    CefXmlScanner& mScanner;
+    CefProgress const& mProgress;
+    qint64 mTotal;
+    qint64 mReported = 0;
+    QString mRootName;
+};
 
 } // namespace
 
-QTextCodec* CefXmlLoader::DocumentCodec(QByteArray const& prolog)
+QTextCodec* CefXmlLoader::DocumentCodec(QIODevice& device)
 {
+    QByteArray const prolog = device.peek(kPrologBytes);
     QXmlStreamReader reader(prolog);
     QString encoding;
     if (reader.readNext() == QXmlStreamReader::StartDocument)
@@ -101,46 +150,16 @@ QTextCodec* CefXmlLoader::DocumentCodec(QByteArray const& prolog)
     return QTextCodec::codecForUtfText(prolog, QTextCodec::codecForMib(106));
 }
 
-QString CefXmlLoader::ReaderError(QXmlStreamReader const& reader)
-{
-    QString text = reader.errorString();
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text + AtLine(reader);
-}
-
 bool CefXmlLoader::Check(QIODevice& device, QString* error, CefProgress const& progress)
 {
     qint64 const total = device.isSequential() ? 0 : device.size();
     if (total > kMaxFileBytes)
         return Refuse(error, TooLarge(kMaxFileBytes));
-    QXmlStreamReader reader;
-    reader.setNamespaceProcessing(false);
-    CefXmlFeed feed(device, reader);
-    if (!feed.HasCodec())
+    CefXmlScanner scanner(device);
+    if (!scanner.HasCodec())
         return Refuse(error, QStringLiteral("the encoding the file names is not known"));
-    DocumentWalk walk(reader);
-    qint64 reported = 0;
-    for (QXmlStreamReader::TokenType token = feed.ReadToken(); token != QXmlStreamReader::Invalid;
-         token = feed.ReadToken()) {
-        if (feed.BadlyEncoded())
-            return Refuse(error, BadlyEncoded(feed));
-        QString const reason = walk.Look(token);
-        if (!reason.isEmpty())
-            return Refuse(error, reason + AtLine(reader));
-        if (device.pos() > kMaxFileBytes)
-            return Refuse(error, TooLarge(kMaxFileBytes));
-        if (progress && device.pos() - reported >= kProgressStep) {
-            reported = device.pos();
-            progress(reported, total);
-        }
-    }
-    if (feed.BadlyEncoded())
-        return Refuse(error, BadlyEncoded(feed));
-    // Fed piece by piece, the reader cannot know that the file ended after the root element.
-    if (walk.RootClosed() && feed.AtEndOfFile())
-        return true;
-    return Refuse(error, ReaderError(reader));
+    QString const reason = DocumentCheck(scanner, progress, total).Run();
+    return reason.isEmpty() || Refuse(error, reason);
 }
 
 bool CefXmlLoader::Load(QIODevice& device, QDomDocument& document, QString* error)

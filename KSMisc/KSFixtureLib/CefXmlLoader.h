@@ -18,7 +18,6 @@
 
 class QIODevice;
 class QTextCodec;
-class QXmlStreamReader;
 
 namespace lxe {
 
@@ -34,15 +33,17 @@ public:
     // Fixture files use six levels.
     static constexpr int kMaxDepth = 32;
 
-    static constexpr int kPrologBytes = 4096;
+    // Real fixtures hold a few thousand elements; each costs the DOM a few hundred bytes.
+    static constexpr int kMaxFixtureElements = 256 * 1024;
+
+    // Qt's DOM reader takes the encoding only from a declaration that ends
+    // within the first kilobyte.
+    static constexpr int kPrologBytes = 1024;
 
     // The encoding the XML declaration at the start names, else the one a byte
-    // order mark shows, else UTF-8: what Qt's XML readers use. Null when the
-    // named encoding is unknown.
-    static QTextCodec* DocumentCodec(QByteArray const& prolog);
-
-    // The reader's error, without its full stop, and the line it reached.
-    static QString ReaderError(QXmlStreamReader const& reader);
+    // order mark shows, else UTF-8: what Qt's DOM reader uses. Null when the
+    // named encoding is unknown. Only peeks at the device.
+    static QTextCodec* DocumentCodec(QIODevice& device);
 
     // Reads the device to its end; false with the reason when it is refused.
     static bool Check(QIODevice& device, QString* error = nullptr, CefProgress const& progress = {});

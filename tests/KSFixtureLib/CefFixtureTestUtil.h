@@ -15,6 +15,8 @@
 
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace cef_test {
 
 inline QString const kGuid = QStringLiteral("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
@@ -110,6 +112,14 @@ inline std::string ErrorOf(QString const& fixture)
 {
     std::vector<lxe::FixtureResult> const results = ReadResults(Document({fixture}));
     return results.size() == 1 ? results.front().GetError() : std::string("no result");
+}
+
+// The process's peak resident memory so far.
+inline long PeakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 // The filter-colour map holds one red filter while a test runs.

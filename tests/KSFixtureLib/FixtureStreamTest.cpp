@@ -14,8 +14,6 @@
 
 #include <random>
 
-#include <sys/resource.h>
-
 namespace {
 
 using namespace cef_test;
@@ -79,6 +77,23 @@ TEST(FixtureStreamTest, TreesMatchTheWholeDocumentDom)
          "<L><Other><Fixture A=\"inner\"/></Other><Fixture A=\"outer\"/>text<Fixture/></L>"},
         {"latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><L><Fixture N=\"\xe9\">\xfc</Fixture></L>"},
         {"document type", "<!DOCTYPE L [<!ELEMENT L ANY>]><L><Fixture/></L>"},
+        {"what only the DOM reader takes",
+         "<L><Fixture N=\"a&nbsp;b&#1;\" A=\"1\"B=\"2\" C=\"3\" C=\"4\" xmlns:p=\"u\" xmlns:p=\"v\">"
+         "<T>&nbsp;&#0;x&#xD800;</T><a:b:c/><:d e:f:g=\"1\"/></Fixture></L>"},
+        {"lenient root and pieces between fixtures",
+         "<L xmlns:p=\"u\" xmlns:p=\"v\" X=\"1\"Y=\"2\"><Fixture/>&#160;<Fixture/>\xe3\x80\x80<Fixture/>&nbsp;"
+         "<Fixture/> &#160;x<Fixture/><Other A=\"1\" A=\"1\">&#1;</Other>&#x3000;<Fixture/>"
+         "<!-- &nbsp; --><Fixture/><a:b:c/>\xc2\xa0<![CDATA[ ]]><Fixture/>]]><Fixture/></L>"},
+        // Bytes that read in either encoding: the DOM reader's choice shows.
+        {"encoding declared within the first kilobyte",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"" + QByteArray(980, ' ') + "?>"
+         "<L><Fixture N=\"\xc3\xa9\"/></L>"},
+        {"encoding declared after the first kilobyte",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"" + QByteArray(982, ' ') + "?>"
+         "<L><Fixture N=\"\xc3\xa9\"/></L>"},
+        {"encoding declared after the first 4096 bytes",
+         "<?xml version=\"1.0\"" + QByteArray(5000, ' ') + "encoding=\"ISO-8859-1\"?>"
+         "<L><Fixture N=\"\xc3\xa9\"/></L>"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,14 +107,57 @@ TEST(FixtureStreamTest, TreesMatchTheWholeDocumentDom)
     }
 }
 
+TEST(FixtureStreamTest, WhatTheWholeDocumentDomRefusedIsRefused)
+{
+    struct Case {
+        char const* name;
+        QByteArray xml;
+    };
+    Case const cases[] = {
+        {"two dashes in a comment between fixtures", "<L><Fixture/><!-- a -- b --><Fixture/></L>"},
+        {"comment ending in a dash", "<L><Fixture/><!-- a ---></L>"},
+        {"end of CDATA in a fixture's text", "<L><Fixture>]]></Fixture></L>"},
+        {"end of CDATA first in the root", "<L>]]><Fixture/></L>"},
+        {"end of CDATA after other text", "<L><Fixture/>a]]></L>"},
+        {"end of CDATA after CDATA", "<L><![CDATA[x]]>]]></L>"},
+        {"'<' in an attribute", "<L><Fixture A='<'/></L>"},
+        {"reference without ';'", "<L><Fixture>&amp</Fixture></L>"},
+        {"reference without ';' between fixtures", "<L><Fixture/>&amp <Fixture/></L>"},
+        {"text after the root", "<L><Fixture/></L><!-- after -->x"},
+        {"element after the root", "<L><Fixture/></L><M/>"},
+        {"reference after the root", "<L/>&nbsp;"},
+        {"name starting with a digit", "<L><1F/></L>"},
+        {"declaration inside the root", "<L><Fixture/><?xml version=\"1.0\"?></L>"},
+        {"unclosed fixture", "<L><Fixture></L>"},
+        {"unclosed root", "<L><Fixture/>"},
+        {"wrong end of the root", "<L><Fixture/></M>"},
+        {"wrong end inside another child", "<L><Other></Wrong><Fixture/></L>"},
+        {"text before the root", "x<L/>"},
+        {"nothing", ""},
+        {"unclosed comment", "<L><Fixture/><!-- </L>"},
+        {"unclosed start tag", "<L><Fixture A=\"1\" </L>"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(QDomDocument().setContent(c.xml));
+        QByteArray xml = c.xml;
+        QBuffer buffer(&xml);
+        buffer.open(QIODevice::ReadOnly);
+        QString error;
+        EXPECT_FALSE(lxe::CefXmlLoader::Check(buffer, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
 // Random documents made of the node kinds a CEF file can hold.
 class DocumentGenerator {
 public:
-    explicit DocumentGenerator(unsigned seed) : mRandom(seed) {}
+    // With faults, now and then a piece the DOM reader may refuse.
+    DocumentGenerator(unsigned seed, bool faults) : mRandom(seed), mFaults(faults) {}
 
     QByteArray Document()
     {
-        QByteArray xml = "<Library>";
+        QByteArray xml = Pick(3) ? "<Library>" : "<Library xmlns:p=\"u\" xmlns:p=\"v\">";
         int const fixtures = Pick(4);
         for (int i = 0; i < fixtures; ++i)
             xml += Pick(4) == 0 ? Node(1) : Element("Fixture", 1);
@@ -107,23 +165,29 @@ public:
     }
 
 private:
-    int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(mRandom); }
+    int Pick(std::size_t count) { return std::uniform_int_distribution<int>(0, int(count) - 1)(mRandom); }
 
     QByteArray Text()
     {
-        static char const* const pieces[] = {" ", "\n", "\t", "a", "Yoke", "&amp;", "&#32;", "&#xe9;", "\r\n", "  x  "};
+        // With what only the DOM reader takes, and what it counts as white space.
+        static char const* const pieces[] = {" ", "\n", "\t", "a", "Yoke", "&amp;", "&#32;", "&#xe9;", "\r\n", "  x  ",
+                                             "&nbsp;", "&#160;", "\xe3\x80\x80", "&#1;", "&#0;", "\xc2\xa0"};
+        static char const* const faults[] = {"]]>", "&amp", "&#xZ;"};
         QByteArray text;
         for (int i = Pick(4); i >= 0; --i)
-            text += pieces[Pick(10)];
+            text += mFaults && Pick(40) == 0 ? faults[Pick(std::size(faults))] : pieces[Pick(std::size(pieces))];
         return text;
     }
 
     QByteArray Element(QByteArray const& name, int depth)
     {
-        static char const* const attributes[] = {"Name", "Type", "Cell", "StartLevel", "Index"};
+        static char const* const attributes[] = {"Name", "Type", "Cell", "StartLevel", "Index", "xmlns:p", "a:b:c"};
         QByteArray xml = "<" + name;
-        for (int i = Pick(3); i > 0; --i)
-            xml += QByteArray(" ") + attributes[Pick(5)] + QByteArray::number(i) + "=\"" + Text() + "\"";
+        for (int i = Pick(3); i > 0; --i) {
+            // Now and then the same attribute twice, or no space before it.
+            QByteArray const attribute = attributes[Pick(std::size(attributes))] + QByteArray::number(Pick(2) ? i : 0);
+            xml += (xml.endsWith('"') && Pick(3) == 0 ? "" : " ") + attribute + "=\"" + Text() + "\"";
+        }
         xml += ">";
         for (int i = Pick(5); i > 0; --i)
             xml += Node(depth + 1);
@@ -132,36 +196,46 @@ private:
 
     QByteArray Node(int depth)
     {
-        static char const* const names[] = {"Class", "Aperture", "Wheel", "DmxMode", "Channel", "Fixture"};
+        static char const* const names[] = {"Class", "Aperture", "Wheel", "DmxMode", "Channel", "Fixture", "a:b:c"};
         switch (Pick(depth > 6 ? 5 : 6)) {
         case 0: return "<!--" + Text().replace('-', 'x') + "-->";
         case 1: return "<![CDATA[" + Text() + "]]>";
         case 2: return "<?pi " + Text().replace('?', 'x') + "?>";
         case 3:
         case 4: return Text();
-        default: return Element(names[Pick(6)], depth);
+        default: return Element(names[Pick(std::size(names))], depth);
         }
     }
 
     std::mt19937 mRandom;
+    bool mFaults;
 };
 
 TEST(FixtureStreamTest, GeneratedDocumentsMatchTheWholeDocumentDom)
 {
     for (unsigned seed = 1; seed <= 300; ++seed) {
-        QByteArray const xml = DocumentGenerator(seed).Document();
+        QByteArray const xml = DocumentGenerator(seed, false).Document();
         SCOPED_TRACE(xml.toStdString());
         ExpectSameFixtures(xml);
         if (HasFatalFailure())
             return;
     }
-}
-
-long PeakKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    int refused = 0;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        QByteArray xml = DocumentGenerator(seed, true).Document();
+        SCOPED_TRACE(xml.toStdString());
+        if (QDomDocument().setContent(xml)) {
+            ExpectSameFixtures(xml);
+        } else {
+            QBuffer buffer(&xml);
+            buffer.open(QIODevice::ReadOnly);
+            EXPECT_FALSE(lxe::CefXmlLoader::Check(buffer));
+            ++refused;
+        }
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(refused, 30) << "the faults reach the check";
 }
 
 // Far above the size a whole DOM of the file could be built in; every

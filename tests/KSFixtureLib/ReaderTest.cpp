@@ -4,11 +4,14 @@
 #include "CefFixtureTestUtil.h"
 
 #include "KSEngineBase/Fixture/Utf8Text.h"
+#include "KSFixtureLib/CefXmlFeed.h"
 #include "KSFixtureLib/CefXmlValues.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTextCodec>
 
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -99,8 +102,13 @@ QString SparseFile(QTemporaryDir const& dir, qint64 size)
 TEST(ReaderTest, RefusedFilesSayWhyAndAddNothing)
 {
     QByteArray const fixtureStart = DimmerFixture().toUtf8().left(DimmerFixture().indexOf(QLatin1Char('>')) + 1);
+    int const bound = int(lxe::CefXmlLoader::kMaxFixtureCharacters);
     QByteArray hugeFixture = fixtureStart + "<Notes>";
-    hugeFixture += QByteArray(int(lxe::CefXmlLoader::kMaxFixtureCharacters), 'n') + "</Notes></Fixture>";
+    hugeFixture += QByteArray(bound, 'n') + "</Notes></Fixture>";
+    // Its content alone stays below the bound.
+    QByteArray const longStartTag =
+        "<Fixture Name=\"" + QByteArray(bound - 1000, 'n') + "\"><Notes>" + QByteArray(2000, 'n') + "</Notes></Fixture>";
+    QByteArray const good = DimmerFixture().toUtf8();
     struct Case {
         char const* name;
         QByteArray xml;
@@ -117,6 +125,22 @@ TEST(ReaderTest, RefusedFilesSayWhyAndAddNothing)
          "entity declarations are not accepted"},
         {"one huge fixture", "<Library>" + DimmerFixture().toUtf8() + hugeFixture + "</Library>",
          "a Fixture element is larger than 32 MiB"},
+        {"the start tag counts toward the fixture", "<Library>" + good + longStartTag + "</Library>",
+         "a Fixture element is larger than 32 MiB at line 1"},
+        {"one huge start tag",
+         "<Library>\n<Fixture Name=\"" + QByteArray(bound + 1, 'n') + "\"></Fixture></Library>",
+         "a tag is longer than 32 MiB at line 2"},
+        {"a long comment between fixtures",
+         "<Library>" + good + "\n<!--" + QByteArray(bound, 'c') + "-->" + good + "</Library>",
+         "a comment is longer than 32 MiB at line 2"},
+        {"long text between fixtures", "<Library>" + good + "\n" + QByteArray(bound, 't') + good + "</Library>",
+         "text is longer than 32 MiB at line 1"},
+        {"a long attribute of the root", "<Library Note=\"" + QByteArray(bound, 'a') + "\">" + good + "</Library>",
+         "a tag is longer than 32 MiB at line 1"},
+        {"a fixture of tiny elements",
+         "<Library>\n" + fixtureStart + QByteArray("<a/>").repeated(lxe::CefXmlLoader::kMaxFixtureElements)
+             + "</Fixture></Library>",
+         "a Fixture element holds more than 262144 elements at line 2"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,6 +164,64 @@ TEST(ReaderTest, RefusedFilesSayWhyAndAddNothing)
     EXPECT_EQ(error, QStringLiteral("the file is larger than 1024 MiB"));
     EXPECT_FALSE(lxe::CEFFixtureReader::ProcessCefFixtureFile(QStringLiteral("/nonexistent/f.cef"), results, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(ReaderTest, LongTokensBetweenFixturesAreDroppedAsRead)
+{
+    int const length = int(lxe::CefXmlLoader::kMaxFixtureCharacters) - 1024;
+    QByteArray document = "<Library>" + DimmerFixture().toUtf8() + "<!--" + QByteArray(length, 'c') + "-->";
+    document += DimmerFixture(SecondIdentity()).toUtf8() + QByteArray(length, ' ') + "x</Library>";
+    CefFile const file(document);
+    document.clear();
+    long const before = PeakKilobytes();
+    std::vector<lxe::FixtureResult> results;
+    QString error;
+    ASSERT_TRUE(lxe::CEFFixtureReader::ProcessCefFixtureFile(file.Path(), results, &error)) << error.toStdString();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[1].GetError(), "OK");
+    // The text of one token, not the file's, and not kept twice.
+    EXPECT_LT(PeakKilobytes() - before, 6 * length / 1024);
+}
+
+// A good UTF-16 or UTF-8 file whose character outside the Basic Multilingual
+// Plane straddles the boundary of the chunks the file is read in.
+TEST(ReaderTest, CharactersOutsideTheBmpAcrossChunkBoundaries)
+{
+    qint64 const boundary = lxe::CefXmlFeed::kChunkBytes;
+    QString const smile = QStringLiteral(u"\U0001F600");
+    struct Case {
+        char const* name;
+        char const* codec;
+        QByteArray bom;
+        int step;
+    };
+    Case const cases[] = {{"UTF-16LE", "UTF-16LE", "\xff\xfe", 2},
+                          {"UTF-16BE", "UTF-16BE", "\xfe\xff", 2},
+                          {"UTF-8", "UTF-8", {}, 1}};
+    for (Case const& c : cases) {
+        std::unique_ptr<QTextEncoder> const encoder(
+            QTextCodec::codecForName(c.codec)->makeEncoder(QTextCodec::IgnoreHeader));
+        auto const encode = [&](int padding) {
+            QString const identity = QStringLiteral(R"(Identifier="%1" Version="1" Brand="Acme" Name="%2")")
+                                         .arg(kGuid, QStringLiteral("Spot ") + smile);
+            QString const text = QStringLiteral("<Library><!--%1-->%2</Library>")
+                                     .arg(QString(padding, QLatin1Char('p')), DimmerFixture(identity));
+            return c.bom + encoder->fromUnicode(text);
+        };
+        QByteArray const unpadded = encode(0);
+        qint64 const smileAt = unpadded.indexOf(c.step == 1 ? smile.toUtf8() : encoder->fromUnicode(smile));
+        for (qint64 offset = boundary - 4; offset <= boundary + 1; offset += c.step) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(offset - boundary));
+            CefFile const file(encode(int((offset - smileAt) / c.step)));
+            std::vector<lxe::FixtureResult> results;
+            QString error;
+            ASSERT_TRUE(lxe::CEFFixtureReader::ProcessCefFixtureFile(file.Path(), results, &error))
+                << error.toStdString();
+            ASSERT_EQ(results.size(), 1u);
+            ASSERT_EQ(results[0].GetError(), "OK");
+            EXPECT_EQ(ClassOf(results[0]).mName.Str().utf8StdString(), "Spot \xF0\x9F\x98\x80");
+        }
+    }
 }
 
 TEST(ReaderTest, ResultsAreAppended)

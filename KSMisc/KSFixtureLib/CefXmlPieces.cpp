@@ -1,0 +1,117 @@
+#include "KSFixtureLib/CefXmlPieces.h"
+
+#include <QDomDocument>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+
+namespace lxe {
+
+namespace {
+
+using Kind = CefXmlScanner::Kind;
+
+QString Joined(QLatin1String before, QStringView text, QLatin1String after = QLatin1String())
+{
+    QString joined;
+    joined.reserve(before.size() + text.size() + after.size());
+    joined += before;
+    joined.append(text.data(), int(text.size()));
+    joined += after;
+    return joined;
+}
+
+QString Wrapped(QStringView text)
+{
+    return Joined(QLatin1String("<r>"), text, QLatin1String("</r>"));
+}
+
+bool IsXmlSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+// The DOM reader ends a comment at its first "--".
+bool IsPlainComment(QStringView comment)
+{
+    QStringView const body = comment.mid(4, comment.size() - 7);
+    return !body.contains(QLatin1String("--")) && !body.endsWith(QLatin1Char('-'));
+}
+
+} // namespace
+
+bool CefXmlPieces::IsStartTag(CefXmlScanner::Token const& token)
+{
+    return token.kind == Kind::kStartTag || token.kind == Kind::kEmptyTag;
+}
+
+int CefXmlPieces::EntityDeclarationLine(CefXmlScanner::Token const& documentType, QStringView text)
+{
+    qsizetype const at = text.indexOf(QLatin1String("<!ENTITY"));
+    return at < 0 ? 0 : documentType.line + int(text.left(at).count(QLatin1Char('\n')));
+}
+
+QString CefXmlPieces::Judge(QStringView text, int line, QStringView closing)
+{
+    // As bytes, without a copy of a long piece's text.
+    QXmlStreamReader reader;
+    reader.setNamespaceProcessing(false);
+    reader.addData(text.toUtf8());
+    reader.addData(closing.toUtf8());
+    while (!reader.atEnd())
+        reader.readNext();
+    if (!reader.hasError())
+        return QString();
+    QDomDocument document;
+    QString message;
+    int errorLine = 0;
+    if (document.setContent(text.toString() + closing.toString(), &message, &errorLine))
+        return QString();
+    return message + QStringLiteral(" at line %1").arg(line + std::max(errorLine, 1) - 1);
+}
+
+QString CefXmlPieces::JudgeContent(CefXmlScanner::Token const& token, QStringView text, Kind after)
+{
+    QLatin1String const before = after == Kind::kStartTag ? QLatin1String("<r>")
+        : after == Kind::kCData                          ? QLatin1String("<r><![CDATA[]]>")
+                                                         : QLatin1String("<r><x/>");
+    switch (token.kind) {
+    case Kind::kText:
+        if (!text.contains(QLatin1Char('&')) && !text.contains(QLatin1String("]]>")))
+            return QString();
+        break;
+    case Kind::kComment:
+        if (IsPlainComment(text))
+            return QString();
+        break;
+    case Kind::kCData: return QString();
+    default: break;
+    }
+    return Judge(Joined(before, text, QLatin1String("</r>")), token.line);
+}
+
+QString CefXmlPieces::JudgeEpilog(CefXmlScanner::Token const& token, QStringView text)
+{
+    if (token.kind == Kind::kText && std::all_of(text.begin(), text.end(), IsXmlSpace))
+        return QString();
+    if (token.kind == Kind::kComment && IsPlainComment(text))
+        return QString();
+    return Judge(Joined(QLatin1String("<r/>"), text), token.line);
+}
+
+CefXmlPieces::Node CefXmlPieces::NodeOf(CefXmlScanner::Token const& token, QStringView text)
+{
+    if (token.kind == Kind::kCData)
+        return Node::kText;
+    if (token.kind != Kind::kText)
+        return Node::kOther;
+    if (!text.contains(QLatin1Char('&')))
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); }) ? Node::kNone : Node::kText;
+    // References: the DOM reader resolves some and keeps others as nodes of their own.
+    QDomDocument document;
+    document.setContent(Wrapped(text));
+    QDomNode const first = document.documentElement().firstChild();
+    return first.isNull() ? Node::kNone : first.isText() ? Node::kText : Node::kOther;
+}
+
+} // namespace lxe

@@ -1,0 +1,41 @@
+#pragma once
+
+// lxe::CefXmlPieces judges the pieces of a CEF document the way the DOM read
+// of the whole document did: Qt's stream reader first, which is quick, and
+// where that refuses, Qt's DOM reader, which takes more (undeclared entities,
+// attributes given twice, character references to control characters, names
+// with two colons, attributes without space between them).
+
+#include "KSFixtureLib/CefXmlScanner.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace lxe {
+
+class CefXmlPieces {
+public:
+    // What the DOM makes of text among the root's children.
+    enum class Node { kNone, kText, kOther };
+
+    static bool IsStartTag(CefXmlScanner::Token const& token);
+    // The line of the first entity declaration in a document type, or 0.
+    static int EntityDeclarationLine(CefXmlScanner::Token const& documentType, QStringView text);
+
+    // Empty when the DOM reader takes the text followed by the closing text,
+    // else its reason with the line, the text's first line being the given one.
+    static QString Judge(QStringView text, int line, QStringView closing = {});
+    // A token among the root's children that is not an element, after a
+    // token of the given kind: the DOM reader takes "]]>" at the start of
+    // text only after some kinds.
+    static QString JudgeContent(CefXmlScanner::Token const& token, QStringView text, CefXmlScanner::Kind after);
+    // A token after the root element.
+    static QString JudgeEpilog(CefXmlScanner::Token const& token, QStringView text);
+
+    // The node a child of the root that is not an element gives the DOM:
+    // none for white space only text (QChar::isSpace), as Qt's DOM reader
+    // drops it.
+    static Node NodeOf(CefXmlScanner::Token const& token, QStringView text);
+};
+
+} // namespace lxe

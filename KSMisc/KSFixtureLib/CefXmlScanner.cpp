@@ -1,0 +1,265 @@
+#include "KSFixtureLib/CefXmlScanner.h"
+
+#include "KSFixtureLib/CefXmlLoader.h"
+
+#include "Base/Assert.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+
+namespace lxe {
+
+namespace {
+
+// Text no caller keeps is dropped in steps this large, which keeps the cost linear.
+constexpr qint64 kDropCharacters = 256 * 1024;
+constexpr qint64 kMiB = 1024 * 1024;
+
+QString KindName(CefXmlScanner::Kind kind)
+{
+    switch (kind) {
+    case CefXmlScanner::Kind::kText: return QStringLiteral("text");
+    case CefXmlScanner::Kind::kComment: return QStringLiteral("a comment");
+    case CefXmlScanner::Kind::kCData: return QStringLiteral("a CDATA section");
+    case CefXmlScanner::Kind::kInstruction: return QStringLiteral("a processing instruction");
+    case CefXmlScanner::Kind::kDocumentType: return QStringLiteral("the document type");
+    default: return QStringLiteral("a tag");
+    }
+}
+
+bool EndsName(QChar c)
+{
+    return c.isSpace() || c == QLatin1Char('/') || c == QLatin1Char('>');
+}
+
+} // namespace
+
+CefXmlScanner::CefXmlScanner(QIODevice& device) : mFeed(device) {}
+
+CefXmlScanner::Token CefXmlScanner::Next()
+{
+    Token token;
+    if (!mError.isEmpty())
+        return token;
+    CountLines(mPosition);
+    DropUnkept();
+    token.start = mPosition;
+    token.line = mLine;
+    bool scanned = false;
+    if (mPosition >= Available() && !Pull(token)) {
+        return token;
+    } else if (At(mPosition) != QLatin1Char('<')) {
+        token.kind = Kind::kText;
+        // Text ends before the next '<' or with the file.
+        scanned = Find(token, QLatin1String("<"), mPosition) || mError.isEmpty();
+        token.end = token.end > token.start ? token.end - 1 : Available();
+    } else if (StartsWith(mPosition, QLatin1String("<!--"))) {
+        token.kind = Kind::kComment;
+        scanned = Find(token, QLatin1String("-->"), mPosition + 4);
+    } else if (StartsWith(mPosition, QLatin1String("<![CDATA["))) {
+        token.kind = Kind::kCData;
+        scanned = Find(token, QLatin1String("]]>"), mPosition + 9);
+    } else if (StartsWith(mPosition, QLatin1String("<!DOCTYPE"))) {
+        token.kind = Kind::kDocumentType;
+        scanned = ScanDocumentType(token);
+    } else if (StartsWith(mPosition, QLatin1String("<?"))) {
+        token.kind = Kind::kInstruction;
+        scanned = Find(token, QLatin1String("?>"), mPosition + 2);
+    } else if (StartsWith(mPosition, QLatin1String("<!"))) {
+        token.kind = Kind::kDeclaration;
+        scanned = Find(token, QLatin1String(">"), mPosition + 2);
+    } else {
+        token.kind = StartsWith(mPosition, QLatin1String("</")) ? Kind::kEndTag : Kind::kStartTag;
+        scanned = ScanTag(token);
+    }
+    if (scanned && token.end - token.start > CefXmlLoader::kMaxFixtureCharacters)
+        scanned = TooLong(token);
+    if (!scanned) {
+        if (mError.isEmpty())
+            Refuse(QStringLiteral("the file ends inside %1").arg(KindName(token.kind)), token.line);
+        return Token();
+    }
+    mPosition = token.end;
+    return token;
+}
+
+QStringView CefXmlScanner::Text(qint64 start, qint64 end) const
+{
+    KS_ASSERT(start >= mBase && end <= Available() && start <= end);
+    return QStringView(mText).mid(int(start - mBase), int(end - start));
+}
+
+QStringView CefXmlScanner::Name(Token const& tag) const
+{
+    qint64 const first = tag.start + (tag.kind == Kind::kEndTag ? 2 : 1);
+    qint64 last = first;
+    while (last < tag.end && !EndsName(At(last)))
+        ++last;
+    return Text(first, last);
+}
+
+bool CefXmlScanner::ReadElement(Token const& startTag, int depth, Token& endTag)
+{
+    endTag = startTag;
+    if (startTag.kind == Kind::kEmptyTag)
+        return true;
+    QString const what =
+        Name(startTag) == QLatin1String("Fixture") ? QStringLiteral("a Fixture element") : QStringLiteral("an element");
+    Keep(startTag.start);
+    int elements = 1;
+    for (int level = 1; level > 0;) {
+        Token const token = Next();
+        switch (token.kind) {
+        case Kind::kEnd:
+            if (mError.isEmpty())
+                Refuse(QStringLiteral("the file ends inside %1").arg(what), startTag.line);
+            return false;
+        case Kind::kStartTag:
+        case Kind::kEmptyTag:
+            if (depth + level > CefXmlLoader::kMaxDepth)
+                return Refuse(
+                    QStringLiteral("elements are nested deeper than %1 levels").arg(CefXmlLoader::kMaxDepth),
+                    token.line);
+            if (++elements > CefXmlLoader::kMaxFixtureElements)
+                return Refuse(
+                    QStringLiteral("%1 holds more than %2 elements").arg(what).arg(CefXmlLoader::kMaxFixtureElements),
+                    token.line);
+            level += token.kind == Kind::kStartTag ? 1 : 0;
+            break;
+        case Kind::kEndTag: --level; break;
+        default: break;
+        }
+        if (token.end - startTag.start > CefXmlLoader::kMaxFixtureCharacters)
+            return Refuse(
+                QStringLiteral("%1 is larger than %2 MiB").arg(what).arg(CefXmlLoader::kMaxFixtureCharacters / kMiB),
+                token.line);
+        endTag = token;
+    }
+    return true;
+}
+
+bool CefXmlScanner::StartsWith(qint64 offset, QLatin1String text)
+{
+    Token const token{Kind::kEnd, offset, offset, mLine};
+    while (Available() < offset + text.size() && Pull(token)) {
+    }
+    return QStringView(mText).mid(int(offset - mBase)).startsWith(text);
+}
+
+// More text for the token; false at the end of the file or on a refusal.
+bool CefXmlScanner::Pull(Token const& token)
+{
+    if (mEndOfFile || !mError.isEmpty())
+        return false;
+    if (Available() - token.start > CefXmlLoader::kMaxFixtureCharacters)
+        return TooLong(token);
+    int const before = mText.size();
+    mEndOfFile = !mFeed.Read(mText);
+    if (mFeed.BadlyEncoded()) {
+        return Refuse(QStringLiteral("the text is not valid %1").arg(mFeed.CodecName()), mFeed.BadlyEncodedLine());
+    }
+    if (mFeed.BytesRead() > CefXmlLoader::kMaxFileBytes) {
+        return Refuse(QStringLiteral("the file is larger than %1 MiB").arg(CefXmlLoader::kMaxFileBytes / kMiB), 0);
+    }
+    return mText.size() > before;
+}
+
+// Sets the token's end after the terminator, searched from the offset on.
+bool CefXmlScanner::Find(Token& token, QLatin1String terminator, qint64 from)
+{
+    for (;;) {
+        int const found = mText.indexOf(terminator, int(std::max(from, mBase) - mBase));
+        if (found >= 0) {
+            token.end = mBase + found + terminator.size();
+            return true;
+        }
+        from = std::max(from, Available() - terminator.size() + 1);
+        if (!Pull(token))
+            return false;
+    }
+}
+
+bool CefXmlScanner::ScanTag(Token& token)
+{
+    for (qint64 i = token.start + 1;; ++i) {
+        if (i >= Available() && !Pull(token))
+            return false;
+        QChar const c = At(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            // Values may be long: on to the closing quote at once.
+            Token value = token;
+            if (!Find(value, c == QLatin1Char('"') ? QLatin1String("\"") : QLatin1String("'"), i + 1))
+                return false;
+            i = value.end - 1;
+        } else if (c == QLatin1Char('>')) {
+            token.end = i + 1;
+            if (token.kind == Kind::kStartTag && At(i - 1) == QLatin1Char('/'))
+                token.kind = Kind::kEmptyTag;
+            return true;
+        }
+    }
+}
+
+// Up to the '>' outside quotes, brackets and comments of the internal subset.
+bool CefXmlScanner::ScanDocumentType(Token& token)
+{
+    QChar quote;
+    int brackets = 0;
+    for (qint64 i = token.start + 9;; ++i) {
+        if (i >= Available() && !Pull(token))
+            return false;
+        QChar const c = At(i);
+        if (!quote.isNull()) {
+            quote = c == quote ? QChar() : quote;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('[')) {
+            ++brackets;
+        } else if (c == QLatin1Char(']')) {
+            --brackets;
+        } else if (c == QLatin1Char('>') && brackets <= 0) {
+            token.end = i + 1;
+            return true;
+        } else if (c == QLatin1Char('<') && brackets > 0 && StartsWith(i, QLatin1String("<!--"))) {
+            Token comment = token;
+            if (!Find(comment, QLatin1String("-->"), i + 4))
+                return false;
+            i = comment.end - 1;
+        }
+    }
+}
+
+bool CefXmlScanner::TooLong(Token const& token)
+{
+    return Refuse(QStringLiteral("%1 is longer than %2 MiB")
+                      .arg(KindName(token.kind))
+                      .arg(CefXmlLoader::kMaxFixtureCharacters / kMiB),
+                  token.line);
+}
+
+void CefXmlScanner::DropUnkept()
+{
+    qint64 const keep = mKeep >= 0 ? std::min(mKeep, mPosition) : mPosition;
+    if (keep - mBase < kDropCharacters)
+        return;
+    // A new string: a long token's capacity goes with it.
+    mText = mText.mid(int(keep - mBase));
+    mBase = keep;
+}
+
+void CefXmlScanner::CountLines(qint64 to)
+{
+    if (to <= mLinesCounted)
+        return;
+    mLine += int(Text(mLinesCounted, to).count(QLatin1Char('\n')));
+    mLinesCounted = to;
+}
+
+bool CefXmlScanner::Refuse(QString const& reason, int line)
+{
+    mError = line > 0 ? reason + QStringLiteral(" at line %1").arg(line) : reason;
+    return false;
+}
+
+} // namespace lxe

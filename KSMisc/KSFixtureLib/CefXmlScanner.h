@@ -1,0 +1,90 @@
+#pragma once
+
+// lxe::CefXmlScanner splits the decoded text of a CEF file into XML tokens
+// (tags, text, comments, CDATA sections, processing instructions, the document
+// type) without judging them: the CEF readers let Qt's readers judge one
+// element or one token at a time. It keeps only the text a caller still
+// needs, refuses a token longer than a fixture may be, and reads to the end of
+// an element while bounding its depth, length and number of elements, so a
+// file of any shape costs about one fixture's text.
+
+#include "KSFixtureLib/CefXmlFeed.h"
+
+#include <QString>
+#include <QStringView>
+
+class QIODevice;
+
+namespace lxe {
+
+class CefXmlScanner {
+public:
+    enum class Kind {
+        kEnd,
+        kText,
+        kStartTag,
+        kEmptyTag,
+        kEndTag,
+        kComment,
+        kCData,
+        kInstruction,
+        kDocumentType,
+        kDeclaration
+    };
+
+    struct Token {
+        Kind kind = Kind::kEnd;
+        // Offsets in the decoded text, in UTF-16 units.
+        qint64 start = 0;
+        qint64 end = 0;
+        int line = 1;
+    };
+
+    // The device must be open for reading, at the document's start.
+    explicit CefXmlScanner(QIODevice& device);
+
+    bool HasCodec() const { return mFeed.HasCodec(); }
+    // The next token; kEnd at the end of the file and on a refusal.
+    Token Next();
+    // The reason of the refusal with its line; empty while there is none.
+    QString const& Error() const { return mError; }
+    qint64 BytesRead() const { return mFeed.BytesRead(); }
+
+    // Text stays until the next token is read, unless kept from an offset on.
+    QStringView Text(qint64 start, qint64 end) const;
+    QStringView Text(Token const& token) const { return Text(token.start, token.end); }
+    // The element name of a tag.
+    QStringView Name(Token const& tag) const;
+    void Keep(qint64 start) { mKeep = start; }
+    void Release() { mKeep = -1; }
+
+    // Reads from a start tag at the given depth to its end tag and keeps the
+    // element's text; false when it is refused.
+    bool ReadElement(Token const& startTag, int depth, Token& endTag);
+
+private:
+    qint64 Available() const { return mBase + mText.size(); }
+    QChar At(qint64 offset) const { return mText.at(int(offset - mBase)); }
+    bool StartsWith(qint64 offset, QLatin1String text);
+    bool Pull(Token const& token);
+    bool Find(Token& token, QLatin1String terminator, qint64 from);
+    bool ScanTag(Token& token);
+    bool ScanDocumentType(Token& token);
+    bool TooLong(Token const& token);
+    void DropUnkept();
+    void CountLines(qint64 to);
+    bool Refuse(QString const& reason, int line);
+
+    CefXmlFeed mFeed;
+    // The decoded text from offset mBase on.
+    QString mText;
+    qint64 mBase = 0;
+    qint64 mPosition = 0;
+    qint64 mKeep = -1;
+    int mLine = 1;
+    qint64 mLinesCounted = 0;
+    bool mEndOfFile = false;
+    QString mError;
+};
+
+} // namespace lxe

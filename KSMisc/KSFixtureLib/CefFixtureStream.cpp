@@ -33,6 +33,7 @@ CefFixtureStream::CefFixtureStream(QIODevice& device, CefProgress progress)
 QDomElement CefFixtureStream::Next()
 {
     mDocument = QDomDocument();
+    mSource.clear();
     while (!HasError()) {
         QXmlStreamReader::TokenType const token = mHeld ? mReader.tokenType() : ReadToken();
         mHeld = false;
@@ -73,11 +74,11 @@ QDomElement CefFixtureStream::ReadFixture()
         depth += token == QXmlStreamReader::StartElement ? 1 : token == QXmlStreamReader::EndElement ? -1 : 0;
     }
     --mDepth;
-    QString const element = mText.mid(0, int(mReader.characterOffset() - mBase));
+    mSource = mText.mid(0, int(mReader.characterOffset() - mBase));
     DropBefore(mReader.characterOffset());
     QString message;
     int line = 0;
-    if (!mDocument.setContent(element, &message, &line))
+    if (!mDocument.setContent(mSource, &message, &line))
         return Fail(message + QStringLiteral(" at line %1 of a Fixture element").arg(line));
     if (NextSiblingIsText())
         mDocument.appendChild(mDocument.createTextNode(QString()));
@@ -112,6 +113,7 @@ QDomElement CefFixtureStream::Fail(QString const& reason)
 {
     mError = reason;
     mDocument = QDomDocument();
+    mSource.clear();
     return QDomElement();
 }
 

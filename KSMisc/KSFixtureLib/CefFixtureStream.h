@@ -30,6 +30,8 @@ public:
     // The next Fixture child of the root, in document order, alive until the
     // next call; null at the end or on an error.
     QDomElement Next();
+    // The text of the element Next returned, as the file has it.
+    QString const& Source() const { return mSource; }
     bool HasError() const { return !mError.isEmpty(); }
     QString const& ErrorText() const { return mError; }
 
@@ -48,6 +50,7 @@ private:
     QString mText;
     qint64 mBase = 0;
     QDomDocument mDocument;
+    QString mSource;
     QString mError;
     int mDepth = 0;
     // The reader's current token is still to be handled.

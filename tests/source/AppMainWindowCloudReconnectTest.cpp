@@ -391,11 +391,11 @@ TEST_F(AppMainWindowCefUploadThreadTest, StopEndsTheReadBeforeTheNextFixtureAndU
     for (int index = 0; index < read; ++index) {
         SCOPED_TRACE(index);
         EXPECT_EQ(live[index].guid, guids[index]);
+        // A record cut short would not decode.
         const COMPtr<lxe::FixtureClass> uploaded(new lxe::FixtureClass(
             static_cast<lxe::FixtureFormat>(live[index].format), CAF::String(live[index].definition.toStdString()), 0));
-        const std::string& original = uploaded->UploadState().mImportText;
-        EXPECT_EQ(original.rfind("<Fixture ", 0), 0u);
-        EXPECT_NE(original.find("</Fixture>"), std::string::npos);
+        EXPECT_EQ(uploaded->mName.Str().utf8StdString(), "F" + std::to_string(index));
+        EXPECT_EQ(uploaded->mDefn.GetModeCount(), 1u);
     }
 }
 

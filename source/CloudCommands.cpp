@@ -22,12 +22,14 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QInputEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 #include <sstream>
 #include <vector>
 
@@ -50,6 +52,8 @@ constexpr char kPublicUnreachable[] = "Unable to reach the public cloud, no fixt
 constexpr char kCefUnreadable[] = "CEF, unable to process the file";
 constexpr char kCefErrorPrefix[] = "CEF Error: ";
 constexpr char kCefUploadRefused[] = "CEF, unable to upload to cloud";
+constexpr char kCefStopped[] = "CEF, file reading stopped after %1 fixtures; those are uploaded";
+constexpr char kCefNoMemory[] = "not enough memory to read the file";
 constexpr char kCefDirectoryUploadRefused[] = "CEF, errors uploading to cloud";
 constexpr char kCefDirectoryStopped[] = "CEF, directory upload stopped, nothing sent";
 constexpr char kCefDirectoryServerChanged[] =
@@ -113,6 +117,25 @@ private:
     lxe::CloudDB& mCloud;
     CloudWait& mWait;
     bool mUnreachable = false;
+};
+
+// While a long read runs the event loop for its progress, user input reaches
+// the Stop button alone: the rest of the window waits until the read is done.
+class StopOnlyInput : public QObject {
+public:
+    explicit StopOnlyInput(QPushButton& stop) : mStop(stop) { QCoreApplication::instance()->installEventFilter(this); }
+    ~StopOnlyInput() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        bool const input = dynamic_cast<QInputEvent*>(event) != nullptr || event->type() == QEvent::Shortcut
+            || event->type() == QEvent::Close;
+        return input && watched != &mStop;
+    }
+
+private:
+    QPushButton& mStop;
 };
 
 std::vector<sys::ClassId> Sorted(std::vector<sys::ClassId> ids)
@@ -443,15 +466,31 @@ void CloudCommands::OnCmUploadCef()
 {
     if (!MayStart() || !RequireAdministrator())
         return;
+    if (mHost.Activity().IsProgressBarTaken()) {
+        Report(kProgressBarBusy, true, true);
+        return;
+    }
     const QString path = mHost.OpenFile(tr("Import CEF"), tr("CEF Files (*.cef)"));
     if (path.isNull())
         return;
+    try {
+        UploadCefFile(path);
+    } catch (std::bad_alloc const&) {
+        Report(std::string(kCefUnreadable) + ": " + kCefNoMemory, true, true);
+    }
+}
+
+void CloudCommands::UploadCefFile(QString const& path)
+{
     std::vector<lxe::FixtureResult> results;
     QString reason;
-    if (!ReadCefFile(path, results, reason)) {
+    bool stopped = false;
+    if (!ReadCefFile(path, results, reason, stopped)) {
         Report(kCefUnreadable + (": " + reason.toStdString()), true, true);
         return;
     }
+    if (stopped)
+        Report(QString::fromLatin1(kCefStopped).arg(results.size()).toStdString(), true, true);
     std::string errors;
     UploadArray fixtures(32, 0, 0, true, true);
     for (lxe::FixtureResult const& result : results) {
@@ -464,34 +503,46 @@ void CloudCommands::OnCmUploadCef()
         errors += errors.empty() ? kCefErrorPrefix : ", ";
         errors += CefErrorText(result);
     }
+    results.clear();
     if (!errors.empty())
         Report(errors, true, true);
     if (fixtures.GetCount() > 0)
         SendUpload(fixtures, kCefUploadRefused, false);
 }
 
-// A large file takes a while: the bar shows how far it got and the window is
-// repainted, but takes no input until the file is read.
-bool CloudCommands::ReadCefFile(QString const& path, std::vector<lxe::FixtureResult>& results, QString& reason)
+// A large file takes a while: the bar shows how far it got and Stop ends the
+// read before the next fixture; the rest of the window takes no input until
+// the read is done. Each result keeps only what the upload and the log need.
+bool CloudCommands::ReadCefFile(QString const& path, std::vector<lxe::FixtureResult>& results, QString& reason,
+                                bool& stopped)
 {
-    if (mHost.Activity().IsProgressBarTaken())
-        return lxe::CEFFixtureReader::ProcessCefFixtureFile(path, results, &reason);
     QProgressBar& bar = mHost.ProgressBar();
+    QPushButton& stop = mHost.StopButton();
+    CloudActivity::Wait waiting(mHost.Activity());
     mHost.Activity().TakeProgressBar(true);
+    mHost.CancelFlag() = false;
     bar.setMaximum(kCefProgressSteps);
     bar.setValue(0);
     QElapsedTimer shown;
     shown.start();
-    auto const progress = [&bar, &shown](qint64 done, qint64 total) {
+    lxe::CefReadOptions options;
+    options.keepReports = false;
+    options.cancelled = [this] { return mHost.CancelFlag(); };
+    options.progress = [&bar, &stop, &shown](qint64 done, qint64 total) {
         if (total <= 0 || shown.elapsed() < kCefProgressIntervalMs)
             return;
         shown.restart();
         bar.setValue(int(done * kCefProgressSteps / total));
         bar.show();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+        stop.show();
+        StopOnlyInput const onlyStop(stop);
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     };
-    bool const read = lxe::CEFFixtureReader::ProcessCefFixtureFile(path, results, &reason, progress);
+    bool const read = lxe::CEFFixtureReader::ProcessCefFixtureFile(path, results, &reason, options);
+    stopped = read && mHost.CancelFlag();
+    mHost.CancelFlag() = false;
     bar.hide();
+    stop.hide();
     mHost.Activity().TakeProgressBar(false);
     return read;
 }

@@ -74,8 +74,11 @@ private:
     // The owner of the selected server's cached record of the fixture; empty when not cached.
     QString CachedOwner(FixtureNode* node);
     void SendUpload(UploadArray& fixtures, std::string const& busyText, bool busyToStatusBar);
-    // Converts one CEF file with its progress on the bar when the bar is free.
-    bool ReadCefFile(QString const& path, std::vector<lxe::FixtureResult>& results, QString& reason);
+    void UploadCefFile(QString const& path);
+    // Converts one CEF file with its progress on the bar and Stop; stopped
+    // tells whether Stop ended the read early.
+    bool ReadCefFile(QString const& path, std::vector<lxe::FixtureResult>& results, QString& reason,
+                     bool& stopped);
     void ProcessCefDirectoryFile();
     // Why the folder upload may not go on with the server, user and rights it
     // started with; null when it may.

@@ -2,6 +2,7 @@
 
 #include "KSFixtureLib/CefFault.h"
 #include "KSFixtureLib/CefFixtureStream.h"
+#include "KSFixtureLib/CefImportText.h"
 #include "KSFixtureLib/CefXmlLoader.h"
 #include "KSFixtureLib/CefXmlValues.h"
 
@@ -9,10 +10,11 @@
 #include "util/Parse.h"
 
 #include <QFile>
-#include <QTextStream>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <ostream>
 #include <sstream>
@@ -20,6 +22,8 @@
 namespace lxe {
 
 namespace {
+
+constexpr char kNotEnoughMemory[] = "not enough memory to read the file";
 
 enum class Outcome { kConverted, kNoClass, kFault, kUnsupported };
 
@@ -36,40 +40,54 @@ bool Refuse(QString* error, QString const& reason)
     return false;
 }
 
+// Thrown by the progress of a read that was asked to stop.
+struct ReadCancelled {};
+
+using FixtureAction = std::function<void(QDomElement&, QString const& source)>;
+
 // Checks the whole file, then hands its Fixture elements to the action one by
-// one; false, with the reason, for a file that cannot be opened or is refused.
-// Progress counts both passes over the file.
-bool ForEachFixture(QString const& path, std::function<void(QDomElement&)> const& action,
-                    QString* error = nullptr, CefProgress const& progress = {})
+// one, each with its text as the file has it; false, with the reason, for a
+// file that cannot be opened or is refused. Progress counts both passes over
+// the file. A read stopped by cancelled gives true.
+bool ForEachFixture(QString const& path, FixtureAction const& action, QString* error = nullptr,
+                    CefProgress const& progress = {}, std::function<bool()> const& cancelled = {})
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Refuse(error, file.errorString());
-    CefProgress const first = [&progress](qint64 done, qint64 total) { progress(done, 2 * total); };
-    CefProgress const second = [&progress](qint64 done, qint64 total) { progress(total + done, 2 * total); };
+    auto const stopIfCancelled = [&cancelled] {
+        if (cancelled && cancelled())
+            throw ReadCancelled();
+    };
+    CefProgress const first = [&](qint64 done, qint64 total) {
+        if (progress)
+            progress(done, 2 * total);
+        stopIfCancelled();
+    };
+    CefProgress const second = [&](qint64 done, qint64 total) {
+        if (progress)
+            progress(total + done, 2 * total);
+        stopIfCancelled();
+    };
+    bool const watched = progress || cancelled;
     try {
-        if (!CefXmlLoader::Check(file, error, progress ? first : CefProgress()) || !file.seek(0))
+        if (!CefXmlLoader::Check(file, error, watched ? first : CefProgress()) || !file.seek(0))
             return false;
-        CefFixtureStream stream(file, progress ? second : CefProgress());
-        for (QDomElement fixture = stream.Next(); !fixture.isNull(); fixture = stream.Next())
-            action(fixture);
+        CefFixtureStream stream(file, watched ? second : CefProgress());
+        for (QDomElement fixture = stream.Next(); !fixture.isNull(); fixture = stream.Next()) {
+            stopIfCancelled();
+            action(fixture, stream.Source());
+        }
         if (stream.HasError())
             return Refuse(error, stream.ErrorText());
         if (progress)
-            second(file.size(), file.size());
+            progress(2 * file.size(), 2 * file.size());
+        return true;
+    } catch (ReadCancelled const&) {
         return true;
     } catch (std::bad_alloc const&) {
-        return Refuse(error, QStringLiteral("not enough memory to read the file"));
+        return Refuse(error, QString::fromLatin1(kNotEnoughMemory));
     }
-}
-
-std::string ElementText(QDomElement const& element)
-{
-    QString text;
-    QTextStream stream(&text);
-    element.save(stream, 0, QDomNode::EncodingFromTextStream);
-    stream.flush();
-    return text.toUtf8().toStdString();
 }
 
 // A class whose JSON does not read back could not be stored or uploaded.
@@ -78,19 +96,23 @@ void CheckJsonReadBack(FixtureClass const& fixtureClass)
     std::make_unique<FixtureClass>(fixtureClass.AsJson(), 0u);
 }
 
-// One fixture, whatever it throws: the file's other fixtures go on.
-Conversion ConvertFixture(QDomElement& fixture, std::ostream& report, bool keepImportText)
+// One fixture, whatever it throws but a shortage of memory: the file's other
+// fixtures go on. Without a source the import text is not kept; without a
+// report the class's text is not written.
+Conversion ConvertFixture(QDomElement& fixture, QString const* source, std::ostream* report)
 {
     Conversion result;
+    std::ostringstream scratch;
     try {
-        CefFixtureConverter converter(fixture, report);
+        CefFixtureConverter converter(fixture, report ? *report : scratch);
         std::unique_ptr<FixtureClass> fixtureClass(converter.CreateClass());
         if (!fixtureClass)
             return result;
-        if (keepImportText)
-            fixtureClass->UploadState().mImportText = ElementText(fixture);
+        if (source)
+            fixtureClass->UploadState().mImportText = CefImportText(fixture, *source);
         CheckJsonReadBack(*fixtureClass);
-        report << ToUtf8(fixtureClass->AsText());
+        if (report)
+            *report << ToUtf8(fixtureClass->AsText());
         result.fixtureClass = fixtureClass.release();
         result.outcome = Outcome::kConverted;
     } catch (std::string const& text) {
@@ -98,8 +120,10 @@ Conversion ConvertFixture(QDomElement& fixture, std::ostream& report, bool keepI
         result.fault = text;
     } catch (XCefFixtureConverter const&) {
         result.outcome = Outcome::kUnsupported;
+    } catch (std::bad_alloc const&) {
+        throw;
     } catch (...) {
-        // A failed read-back (int, XJson), memory and the rest: no class.
+        // A failed read-back (int, XJson) and the rest: no class.
         result.outcome = Outcome::kNoClass;
     }
     return result;
@@ -140,22 +164,37 @@ bool CEFFixtureReader::ProcessCefFixtureFile(QString const& path, std::vector<Fi
 bool CEFFixtureReader::ProcessCefFixtureFile(QString const& path, std::vector<FixtureResult>& results,
                                              QString* error, CefProgress const& progress)
 {
-    // Nothing is appended unless the whole file reads.
+    CefReadOptions options;
+    options.progress = progress;
+    return ProcessCefFixtureFile(path, results, error, options);
+}
+
+bool CEFFixtureReader::ProcessCefFixtureFile(QString const& path, std::vector<FixtureResult>& results,
+                                             QString* error, CefReadOptions const& options)
+{
+    // Nothing is appended unless the whole file reads. The results are moved,
+    // never copied: memory peaks here.
     std::vector<FixtureResult> read;
     bool const whole = ForEachFixture(
         path,
-        [&read](QDomElement& fixture) {
+        [&read, &options](QDomElement& fixture, QString const& source) {
             std::ostringstream report;
-            Conversion const conversion = ConvertFixture(fixture, report, true);
+            Conversion const conversion =
+                ConvertFixture(fixture, &source, options.keepReports ? &report : nullptr);
             read.emplace_back(conversion.outcome == Outcome::kConverted,
                               conversion.fixtureClass.Get(),
                               report.str(),
                               ErrorText(conversion, "Error: "));
         },
-        error, progress);
+        error, options.progress, options.cancelled);
     if (!whole)
         return false;
-    results.insert(results.end(), read.begin(), read.end());
+    try {
+        results.reserve(results.size() + read.size());
+    } catch (std::bad_alloc const&) {
+        return Refuse(error, QString::fromLatin1(kNotEnoughMemory));
+    }
+    std::move(read.begin(), read.end(), std::back_inserter(results));
     return true;
 }
 
@@ -166,9 +205,8 @@ bool CEFFixtureReader::ProcessCefFixtureFile(QString const& path, std::ostream& 
     unsigned int fixtures = 0;
     unsigned int converted = 0;
     bool faulted = false;
-    bool const whole = ForEachFixture(path, [&](QDomElement& fixture) {
-        std::ostringstream scratch;
-        Conversion const conversion = ConvertFixture(fixture, scratch, false);
+    bool const whole = ForEachFixture(path, [&](QDomElement& fixture, QString const&) {
+        Conversion const conversion = ConvertFixture(fixture, nullptr, nullptr);
         if (conversion.fixtureClass) {
             classes.Add(conversion.fixtureClass.Get());
             ++converted;
@@ -193,7 +231,7 @@ std::unique_ptr<FixtureClassArray> CEFFixtureReader::LoadFixtures(QString const&
 bool CEFFixtureReader::ReportCefStatistics(QString const& path, CefStatistics& statistics,
                                            std::ostream& report)
 {
-    return ForEachFixture(path, [&](QDomElement& fixture) {
+    return ForEachFixture(path, [&](QDomElement& fixture, QString const&) {
         std::ostringstream scratch;
         try {
             CefFixtureConverter(fixture, scratch).GenerateCefStatistics(path, statistics, report);
@@ -206,7 +244,7 @@ bool CEFFixtureReader::ReportCefStatistics(QString const& path, CefStatistics& s
 bool CEFFixtureReader::GetCategory(QString const& path, QString& category, std::ostream& /*report*/)
 {
     bool found = false;
-    ForEachFixture(path, [&](QDomElement& fixture) {
+    ForEachFixture(path, [&](QDomElement& fixture, QString const&) {
         if (found)
             return;
         std::ostringstream scratch;
@@ -225,7 +263,7 @@ bool CEFFixtureReader::IsSmokeHaze(QString const& path, bool& smokeHaze, std::os
     smokeHaze = false;
     bool read = true;
     try {
-        read = ForEachFixture(path, [&smokeHaze](QDomElement& fixture) {
+        read = ForEachFixture(path, [&smokeHaze](QDomElement& fixture, QString const&) {
             QString category;
             bool throwsLight = false;
             for (QDomElement child = fixture.firstChildElement(); !child.isNull();

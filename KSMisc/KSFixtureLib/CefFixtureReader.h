@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <vector>
@@ -21,6 +22,17 @@
 namespace lxe {
 
 using FixtureClassArray = utl::InterfaceArray<IFixtureClass>;
+
+// How an upload reads a CEF file.
+struct CefReadOptions {
+    // Over both passes of the file.
+    CefProgress progress;
+    // Asked at each progress step and before each fixture: true stops the
+    // read there, keeping the fixtures converted so far.
+    std::function<bool()> cancelled;
+    // The converter's report of each fixture, which an upload does not need.
+    bool keepReports = true;
+};
 
 class FixtureReader {
 public:
@@ -43,6 +55,10 @@ public:
     // The same, with the reason of a refusal and progress over the file.
     static bool ProcessCefFixtureFile(QString const& path, std::vector<FixtureResult>& results,
                                       QString* error, CefProgress const& progress = {});
+    // The same with the options; a cancelled read returns true with the
+    // fixtures before the point where it stopped.
+    static bool ProcessCefFixtureFile(QString const& path, std::vector<FixtureResult>& results,
+                                      QString* error, CefReadOptions const& options);
     // Writes the path and one line per fixture; true only when all converted.
     static bool ProcessCefFixtureFile(QString const& path, std::ostream& report, FixtureClassArray& classes);
 

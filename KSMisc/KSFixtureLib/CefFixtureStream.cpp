@@ -18,6 +18,7 @@ CefFixtureStream::CefFixtureStream(QIODevice& device, CefProgress progress)
 QDomElement CefFixtureStream::Next()
 {
     mDocument = QDomDocument();
+    mSource.clear();
     if (HasError() || mDone || (!mInRoot && !FindRoot()))
         return QDomElement();
     for (;;) {
@@ -69,11 +70,11 @@ QDomElement CefFixtureStream::ReadFixture(CefXmlScanner::Token const& startTag)
     CefXmlScanner::Token end;
     if (!mScanner.ReadElement(startTag, 2, end))
         return Fail(mScanner.Error());
-    QString const element = mScanner.Text(startTag.start, end.end).toString();
+    mSource = mScanner.Text(startTag.start, end.end).toString();
     mScanner.Release();
     QString message;
     int line = 0;
-    if (!mDocument.setContent(element, &message, &line))
+    if (!mDocument.setContent(mSource, &message, &line))
         return Fail(message + QStringLiteral(" at line %1 of a Fixture element").arg(line));
     if (NextSiblingIsText())
         mDocument.appendChild(mDocument.createTextNode(QString()));

@@ -28,6 +28,8 @@ public:
     // The next Fixture child of the root, in document order, alive until the
     // next call; null at the end or on an error.
     QDomElement Next();
+    // The text of the element Next returned, as the file has it.
+    QString const& Source() const { return mSource; }
     bool HasError() const { return !mError.isEmpty(); }
     QString const& ErrorText() const { return mError; }
 
@@ -42,6 +44,7 @@ private:
     CefProgress mProgress;
     CefXmlScanner mScanner;
     QDomDocument mDocument;
+    QString mSource;
     QString mError;
     bool mInRoot = false;
     bool mDone = false;

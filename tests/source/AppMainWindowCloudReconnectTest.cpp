@@ -6,6 +6,7 @@
 #include "AppMainWindowTestUtil.h"
 #include "CloudCommandsTestUtil.h"
 
+#include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/CefFixtureTestUtil.h"
 #include "KSFixtureLib/WorkspaceFile.h"
 #include "source/GlobalPrivilege.h"
@@ -19,7 +20,9 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <string>
@@ -316,6 +319,84 @@ TEST_F(AppMainWindowCefDirectoryTest, AReconnectToTheSameServerHoldsTheRunUntilT
     EXPECT_TRUE(shell_test::WaitFor([&] { return Has(*window, "End of Transfer"); }, 60000)) << shell_test::LogText(*window).toStdString();
     EXPECT_FALSE(Has(*window, "Not connected"));
     EXPECT_EQ(Uploads(2).size(), 300u) << "every converted fixture reached the server";
+}
+
+class AppMainWindowCefUploadThreadTest : public AppMainWindowCefDirectoryTest {
+protected:
+    static ModalScript::Answer PickFile(QString const& path)
+    {
+        return [path](QWidget& widget) {
+            auto& dialog = static_cast<QFileDialog&>(widget);
+            dialog.setDirectory(QFileInfo(path).path());
+            dialog.selectFile(path);
+            static_cast<QDialog&>(dialog).accept();
+        };
+    }
+};
+
+// Stop during the read of one large file: the fixtures converted before it
+// are uploaded whole, the rest of the file is neither read nor sent.
+TEST_F(AppMainWindowCefUploadThreadTest, StopEndsTheReadBeforeTheNextFixtureAndUploadsTheOnesBefore)
+{
+    GlobalSettings::setValue<int>("FixtureCloudServerIndex", CloudServer::Dev);
+    const auto window = AdminWindow();
+    const int server = CloudServer::Dev;
+    constexpr int kFixtures = 300;
+    QStringList fixtures;
+    std::vector<QString> guids;
+    for (int index = 0; index < kFixtures; ++index) {
+        guids.push_back(
+            QStringLiteral("{%1-4E5F-6071-8293-A4B5C6D7E8F9}").arg(QString::number(0x10000000 + index, 16).toUpper()));
+        QString fixture = cef_test::DimmerFixture(
+            QStringLiteral(R"(Identifier="%1" Version="1" Brand="Acme" Name="F%2")").arg(guids.back()).arg(index));
+        fixture.insert(fixture.lastIndexOf(QStringLiteral("</Fixture>")),
+                       QStringLiteral("<Notes>%1</Notes>").arg(QString(8000, QLatin1Char('n'))));
+        fixtures << fixture;
+    }
+    const QString path = DataPath(QStringLiteral("large.cef"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(cef_test::Document(fixtures).toUtf8());
+    file.close();
+
+    QPushButton* stop = nullptr;
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == QLatin1String("Stop"))
+            stop = button;
+    ASSERT_NE(stop, nullptr);
+    // Halfway through the second pass over the file, a click on Stop.
+    for (QProgressBar* bar : window->findChildren<QProgressBar*>())
+        QObject::connect(bar, &QProgressBar::valueChanged, stop, [stop](int value) {
+            if (value >= 750 && !stop->isHidden())
+                QTest::mouseClick(stop, Qt::LeftButton);
+        });
+    ModalScript script;
+    script.Then(PickFile(path));
+    window->findChild<QAction*>("mActionUploadCef")->trigger();
+    EXPECT_TRUE(script.WaitDone());
+
+    const QRegularExpressionMatch stopped =
+        QRegularExpression(QStringLiteral("CEF, file reading stopped after (\\d+) fixtures"))
+            .match(shell_test::LogText(*window));
+    ASSERT_TRUE(stopped.hasMatch()) << shell_test::LogText(*window).toStdString();
+    const int read = stopped.captured(1).toInt();
+    EXPECT_GT(read, 0);
+    EXPECT_LT(read, kFixtures);
+    EXPECT_TRUE(stop->isHidden());
+
+    EXPECT_TRUE(shell_test::WaitFor([&] { return int(ServerAt(server).Model().LiveFixtures().size()) >= read; }, 60000));
+    QTest::qWait(300);
+    const auto live = ServerAt(server).Model().LiveFixtures();
+    ASSERT_EQ(int(live.size()), read);
+    for (int index = 0; index < read; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(live[index].guid, guids[index]);
+        // A record cut short would not decode.
+        const COMPtr<lxe::FixtureClass> uploaded(new lxe::FixtureClass(
+            static_cast<lxe::FixtureFormat>(live[index].format), CAF::String(live[index].definition.toStdString()), 0));
+        EXPECT_EQ(uploaded->mName.Str().utf8StdString(), "F" + std::to_string(index));
+        EXPECT_EQ(uploaded->mDefn.GetModeCount(), 1u);
+    }
 }
 
 } // namespace

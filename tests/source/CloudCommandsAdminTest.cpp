@@ -8,7 +8,11 @@
 #include "source/GlobalPrivilege.h"
 
 #include <QDir>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpServer>
+#include <QTest>
 
 #include <algorithm>
 
@@ -203,6 +207,63 @@ TEST_F(CloudCommandsAdminTest, UploadCefShowsProgressOnALargeFile)
     EXPECT_FALSE(host.Activity().IsProgressBarTaken());
     ASSERT_EQ(host.log.messages.size(), 1u);
     EXPECT_EQ(host.log.messages[0].text.rfind("CEF Error: Unsupported Fixture, Unsupported Fixture", 0), 0u);
+}
+
+QString CefUploadGuid(int index)
+{
+    return QStringLiteral("{%1-4E5F-6071-8293-A4B5C6D7E8F9}").arg(QString::number(0x10000000 + index, 16).toUpper());
+}
+
+// While the file is read, input reaches Stop alone; Stop ends the read before
+// the next fixture, and the fixtures read before it are uploaded.
+TEST_F(CloudCommandsAdminTest, UploadCefThreadTakesOnlyStopWhileItReads)
+{
+    selected.model.AddManufacturer(QStringLiteral("Acme"));
+    host.Connect(selected);
+    QTemporaryDir folder;
+    host.openFile = folder.filePath(QStringLiteral("large.cef"));
+    QStringList fixtures;
+    for (int i = 0; i < 200; ++i) {
+        QString fixture = cef_test::DimmerFixture(
+            QStringLiteral(R"(Identifier="%1" Version="1" Brand="Acme" Name="F%2")").arg(CefUploadGuid(i)).arg(i));
+        fixture.insert(fixture.lastIndexOf(QStringLiteral("</Fixture>")),
+                       QStringLiteral("<Notes>%1</Notes>").arg(QString(8000, QLatin1Char('n'))));
+        fixtures << fixture;
+    }
+    WriteFile(host.openFile, cef_test::Document(fixtures));
+    QPushButton other;
+    other.show();
+    QSignalSpy otherClicked(&other, &QPushButton::clicked);
+    // A key press on the other button, which arrives when the read lets the
+    // event loop run; and Stop halfway through the second pass.
+    QObject::connect(&host.bar, &QProgressBar::valueChanged, &host.stop, [&](int value) {
+        QCoreApplication::postEvent(&other, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier));
+        QCoreApplication::postEvent(&other, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier));
+        if (value >= 750)
+            QTest::mouseClick(&host.stop, Qt::LeftButton);
+    });
+    commands.OnCmUploadCef();
+    EXPECT_EQ(otherClicked.count(), 0);
+    QCoreApplication::removePostedEvents(&other);
+    EXPECT_TRUE(host.stop.isHidden());
+    ASSERT_EQ(host.log.messages.size(), 1u);
+    const QRegularExpressionMatch stopped =
+        QRegularExpression(QStringLiteral("^CEF, file reading stopped after (\\d+) fixtures; those are uploaded$"))
+            .match(QString::fromStdString(host.log.messages[0].text));
+    ASSERT_TRUE(stopped.hasMatch()) << host.log.messages[0].text;
+    const int read = stopped.captured(1).toInt();
+    EXPECT_GT(read, 0);
+    EXPECT_LT(read, 200);
+    ASSERT_TRUE(cloud_test::WaitFor([&] { return host.finished == 1; }, 30000));
+    std::vector<std::string> added;
+    for (std::string const& request : UploadRequests(selected.server))
+        if (request.rfind("fixture/add", 0) == 0)
+            added.push_back(request);
+    ASSERT_EQ(int(added.size()), read);
+    for (int i = 0; i < read; ++i)
+        EXPECT_EQ(added[i], "fixture/add " + CefUploadGuid(i).toStdString());
+    QTest::mouseClick(&other, Qt::LeftButton);
+    EXPECT_EQ(otherClicked.count(), 1) << "input reaches the window again";
 }
 
 TEST_F(CloudCommandsAdminTest, AMissingFilterColourNamesTheCacheAndTheToolThatBuildsIt)

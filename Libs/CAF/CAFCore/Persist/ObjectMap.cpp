@@ -4,7 +4,6 @@
 #include "CAF/CAFCore/Stream/BinIStream.h"
 #include "CAF/CAFCore/Stream/BinOStream.h"
 
-#include <memory>
 
 namespace CAFCore {
 namespace {
@@ -17,6 +16,8 @@ constexpr unsigned int kMinNameWidth = 4;
 // The class-id field and the trailer.
 constexpr unsigned int kMinRecordSize = 8;
 constexpr unsigned int kTagWidth = 4;
+// The length word of a string that is absent.
+constexpr unsigned int kNoName = 0xFFFFFFFFu;
 
 std::uint64_t SharedHash(IPersistObject* object)
 {
@@ -41,7 +42,7 @@ void ObjectMap::ExtensionLookupMap::Set(unsigned int handle, std::uint32_t posit
     mPositions[handle] = position;
 }
 
-ObjectMap::ObjectMap() : mObjects(0, kArrayStep), mShared(kSharedBuckets), mExtensions(0, kArrayStep)
+ObjectMap::ObjectMap() : mObjects(0, kArrayStep), mShared(kSharedBuckets)
 {
 }
 
@@ -67,23 +68,20 @@ void ObjectMap::AddShared(IPersistObject* object, unsigned int index)
 
 void ObjectMap::AddExtension(std::string_view name)
 {
-    const auto start = static_cast<std::uint32_t>(mExtensionNames.size());
     mExtensionNames.append(name);
-    mExtensions.Add(ExtensionEntry{start, static_cast<std::uint32_t>(name.size()), false});
+    mExtensionEnds.push_back(static_cast<std::uint32_t>(mExtensionNames.size()));
 }
 
 std::string_view ObjectMap::ExtensionName(unsigned int position) const
 {
-    ExtensionEntry const& entry = mExtensions[position];
-    return std::string_view(mExtensionNames).substr(entry.mNameStart, entry.mNameLength);
+    const std::uint32_t start = position == 0 ? 0 : mExtensionEnds[position - 1];
+    return std::string_view(mExtensionNames).substr(start, mExtensionEnds[position] - start);
 }
 
 void ObjectMap::MarkMissing(unsigned int index)
 {
     ObjectEntry& entry = mObjects[index];
     entry.mMissing = true;
-    if (entry.mExtension < mExtensions.Count())
-        mExtensions[entry.mExtension].mMissing = true;
     ++mMissingCount;
 }
 
@@ -103,8 +101,8 @@ void ObjectMap::Write(BinOStream& out) const
         out.writeWord32(entry.mSize);
         out.writeWord32(entry.mExtension);
     }
-    WriteCheckedCount(out, mExtensions.Count());
-    for (unsigned int i = 0; i < mExtensions.Count(); ++i)
+    WriteCheckedCount(out, ExtensionCount());
+    for (unsigned int i = 0; i < ExtensionCount(); ++i)
         out.writeString(std::string(ExtensionName(i)).c_str());
 }
 
@@ -116,7 +114,7 @@ void ObjectMap::Read(BinIStream& in, std::streamoff end)
     ReadEntries(in, end);
     ReadExtensions(in, end);
     for (ObjectEntry const& entry : mObjects) {
-        if (in.good() && entry.mExtension >= mExtensions.Count())
+        if (in.good() && entry.mExtension >= ExtensionCount())
             RefuseMap();
     }
 }
@@ -146,13 +144,23 @@ void ObjectMap::ReadEntries(BinIStream& in, std::streamoff end)
 void ObjectMap::ReadExtensions(BinIStream& in, std::streamoff end)
 {
     const unsigned int count = ReadCheckedCount(in, kMinNameWidth, end);
-    mExtensions.RemoveAll();
-    mExtensions.Resize(count);
     mExtensionNames.clear();
+    mExtensionEnds.clear();
+    // The count is known to fit the stream.
+    mExtensionEnds.reserve(count);
     mExtensionLookup = ExtensionLookupMap();
     for (unsigned int i = 0; i < count && in.good(); ++i) {
-        const std::unique_ptr<char[]> name(in.readString());
-        AddExtension(name ? name.get() : "");
+        // A name is 8-bit text up to its first zero; no name reads as an empty one.
+        const unsigned int length = in.readWord32();
+        if (!in.good())
+            return;
+        std::string text;
+        std::string_view name;
+        if (length != 0 && length != kNoName) {
+            text = in.readAtMost(length);
+            name = text.c_str();
+        }
+        AddExtension(name);
     }
 }
 

@@ -39,14 +39,6 @@ public:
         bool mReading = false;
     };
 
-    // The name's 8-bit text lies in the map's one name buffer, so a read map
-    // costs little more than the bytes it came from.
-    struct ExtensionEntry {
-        std::uint32_t mNameStart = 0;
-        std::uint32_t mNameLength = 0;
-        bool mMissing = false;
-    };
-
     // Factory extension handle -> position in the extension list.
     class ExtensionLookupMap {
     public:
@@ -81,17 +73,16 @@ public:
     {
         std::uint32_t position = mExtensionLookup.Find(handle);
         if (position == ExtensionLookupMap::kUnknown) {
-            position = mExtensions.Count();
+            position = ExtensionCount();
             AddExtension(CAF::String(nameOf(handle)).c_str());
             mExtensionLookup.Set(handle, position);
         }
         return position;
     }
-    unsigned int ExtensionCount() const { return mExtensions.Count(); }
-    ExtensionEntry const& Extension(unsigned int position) const { return mExtensions[position]; }
+    unsigned int ExtensionCount() const { return static_cast<unsigned int>(mExtensionEnds.size()); }
     std::string_view ExtensionName(unsigned int position) const;
 
-    // Marks the entry and its class's extension as not creatable.
+    // Marks the entry as not creatable.
     void MarkMissing(unsigned int index);
     unsigned int MissingCount() const { return mMissingCount; }
 
@@ -111,8 +102,11 @@ private:
 
     utl::Array<ObjectEntry, true, true> mObjects;
     IndexHash mShared;
-    utl::Array<ExtensionEntry, true, true> mExtensions;
+    // The names' 8-bit texts lie one after another in one buffer, each
+    // position holding where its name ends, so a read list costs little more
+    // than the bytes it came from (4 for an empty name).
     std::string mExtensionNames;
+    std::vector<std::uint32_t> mExtensionEnds;
     ExtensionLookupMap mExtensionLookup;
     unsigned int mMissingCount = 0;
 };

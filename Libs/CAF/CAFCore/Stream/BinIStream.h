@@ -29,6 +29,9 @@ public:
     // A short read zero-fills what it could not deliver; a stream that had
     // already failed leaves the destination alone.
     void readBytes(void* data, unsigned long count);
+    // count bytes, or those before the end with failbit set; memory grows
+    // with what is there, not with a count read from the stream.
+    std::string readAtMost(unsigned int count);
     // A new[] array owned by the caller, or null for the null string.
     char* readString();
     // Into the caller's buffer; null when the string does not fit (its bytes
@@ -66,7 +69,6 @@ public:
 
 private:
     unsigned long long readLittleEndian(unsigned width);
-    std::string readAtMost(unsigned int count);
 
     unsigned int mVersion = 0;
 };

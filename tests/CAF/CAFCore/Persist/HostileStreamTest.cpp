@@ -135,8 +135,8 @@ TEST(HostileStreamTest, RunTimeIdsOfStreamsUseNoProcessIds)
 }
 
 #ifdef KS_HAVE_ALLOCATED_BYTES
-// An object map of a million empty extension names: what the reader keeps is
-// a small multiple of the map's bytes.
+// An object map of a million empty extension names: what the reader keeps
+// besides the stream's bytes is no more than the names' 4 bytes each.
 TEST(HostileStreamTest, ExtensionNamesCostAboutTheirBytes)
 {
     const std::uint32_t kNames = 1000000;
@@ -148,7 +148,7 @@ TEST(HostileStreamTest, ExtensionNamesCostAboutTheirBytes)
     const auto r = std::make_unique<Reader>(std::move(bytes));
     const std::size_t kept = __sanitizer_get_current_allocated_bytes() - before;
     EXPECT_EQ((*r)->rdstate(), 0);
-    EXPECT_LT(kept, 4 * size);
+    EXPECT_LE(kept, size + 4 * std::size_t(kNames) + 64 * 1024);
 }
 #endif
 

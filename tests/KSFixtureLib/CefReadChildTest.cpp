@@ -1,0 +1,140 @@
+// Reading CEF files in a process of its own (CefReadChild, built without
+// sanitizers): a shortage of memory under an address-space limit is a refusal,
+// not a crash; and the import text of a fixture is the same bytes whatever
+// Qt's hash seed, with attributes in the file's order.
+
+#include "CefFixtureTestUtil.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace cef_test;
+
+struct ChildOutcome {
+    bool crashed = true;
+    int exitCode = -1;
+    QStringList lines;
+};
+
+ChildOutcome RunReadChild(QString const& path, qint64 headroomKiB, QString const& hashSeed = {})
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!hashSeed.isEmpty())
+        environment.insert(QStringLiteral("QT_HASH_SEED"), hashSeed);
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(KS_CEF_READ_CHILD), {path, QString::number(headroomKiB)});
+    EXPECT_TRUE(child.waitForFinished(300000)) << child.errorString().toStdString();
+    ChildOutcome outcome;
+    outcome.crashed = child.exitStatus() != QProcess::NormalExit;
+    outcome.exitCode = child.exitCode();
+    outcome.lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
+    return outcome;
+}
+
+QString ReadChildIdentity(int index)
+{
+    return QStringLiteral(R"(Identifier="{%1-4E5F-6071-8293-A4B5C6D7E8F9}" Version="1" Brand="Acme" Name="F%2")")
+        .arg(0x10000000 + index, 8, 16)
+        .arg(index);
+}
+
+// A dimmer fixture that converts, padded with notes the converter passes over.
+QString ReadChildPaddedFixture(int index, int noteCharacters)
+{
+    QString fixture = DimmerFixture(ReadChildIdentity(index));
+    fixture.insert(fixture.lastIndexOf(QStringLiteral("</Fixture>")),
+                   QStringLiteral("<Notes>%1</Notes>").arg(QString(noteCharacters, QLatin1Char('n'))));
+    return fixture;
+}
+
+// Under any limit the file reads whole or is refused for memory: no crash,
+// and no fixture lost to a shortage as if it had failed to convert. Large
+// notes make the conversion of the first fixture, which copies its text into
+// the import text, the place where memory runs out under some of the limits.
+TEST(CefReadChildTest, AShortageOfMemoryRefusesTheFileInsteadOfEndingTheProgram)
+{
+    CefFile const file(Document({ReadChildPaddedFixture(0, 4000000), ReadChildPaddedFixture(1, 100)}));
+    qint64 const fileKiB = QFileInfo(file.Path()).size() / 1024;
+    QString const refused = QStringLiteral("refused: not enough memory to read the file");
+
+    int refusals = 0;
+    int wholeReads = 0;
+    for (int const times : {0, 1, 2, 4, 8, 12, 14, 16, 18, 20, 24, 32}) {
+        SCOPED_TRACE(times);
+        ChildOutcome const outcome = RunReadChild(file.Path(), times * fileKiB);
+        ASSERT_FALSE(outcome.crashed) << "a std::bad_alloc escaped";
+        EXPECT_EQ(outcome.exitCode, 0);
+        if (outcome.lines.value(0) == refused) {
+            EXPECT_NE(times, 0);
+            ++refusals;
+            continue;
+        }
+        ASSERT_EQ(outcome.lines.value(0), QStringLiteral("read 2"));
+        EXPECT_FALSE(outcome.lines.value(1).isEmpty()) << "the large fixture was lost";
+        EXPECT_FALSE(outcome.lines.value(2).isEmpty());
+        ++wholeReads;
+    }
+    EXPECT_GT(refusals, 0);
+    EXPECT_GT(wholeReads, 1);
+}
+
+// The attribute names of each start tag, in document order.
+QStringList ReadChildAttributeOrder(QString const& xml)
+{
+    QStringList order;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        QStringList names;
+        for (QXmlStreamAttribute const& attribute : reader.attributes())
+            names << attribute.qualifiedName().toString();
+        order << reader.qualifiedName().toString() + QLatin1Char(':') + names.join(QLatin1Char(','));
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    return order;
+}
+
+TEST(CefReadChildTest, TheImportTextIsTheSameBytesUnderAnyHashSeedWithTheFilesAttributeOrder)
+{
+    // Many attributes in an order no hash keeps, with the characters Qt
+    // escapes in values, a comment and CDATA holding tag-like text.
+    QString const identity =
+        QStringLiteral(R"(Zeta="z" Name="Spot" Brand="Acme" Version="3" Yankee="a &amp; &lt;b&gt; &quot;c&quot;" )"
+                       R"(Identifier="{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}" Alpha="&#9;tab" Mike="")");
+    QString const fixture = Fixture(
+        QStringLiteral("<Class>Conventional</Class><!-- <x b=\"1\" a=\"2\"> --><Notes><![CDATA[<q z=\"1\" a=\"2\">]]></Notes>")
+            + Aperture()
+            + Mode(QStringLiteral("Standard"),
+                   {Channel(QStringLiteral("Dimmer"),
+                            Command(QStringLiteral("SetWhiteLightLevel"),
+                                    0,
+                                    255,
+                                    0,
+                                    QStringLiteral(R"(Zulu="1" Kilo="2" Echo="3" Bravo="4" Xray="5" Delta="6")")),
+                            QStringLiteral(R"(Wide="1" Coarse="0" Offset="4")"))}),
+        identity);
+    CefFile const file(Document({fixture}));
+
+    QStringList texts;
+    for (char const* seed : {"0", "1", "2", "12345"}) {
+        ChildOutcome const outcome = RunReadChild(file.Path(), 0, QString::fromLatin1(seed));
+        ASSERT_FALSE(outcome.crashed);
+        ASSERT_EQ(outcome.lines.value(0), QStringLiteral("read 1")) << seed;
+        texts << outcome.lines.value(1).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    }
+    for (QString const& text : texts)
+        EXPECT_EQ(text.toStdString(), texts.front().toStdString());
+    EXPECT_EQ(ReadChildAttributeOrder(texts.front()), ReadChildAttributeOrder(fixture));
+    EXPECT_TRUE(texts.front().contains(QStringLiteral(R"(Yankee="a &amp; &lt;b> &quot;c&quot;")")))
+        << texts.front().toStdString();
+    EXPECT_TRUE(texts.front().contains(QStringLiteral("<![CDATA[<q z=\"1\" a=\"2\">]]>")));
+}
+
+} // namespace

@@ -76,7 +76,12 @@ LocalFixtureDBImpl::LocalFixtureDBImpl(QString const& path) : mConnections(path)
         throw std::string("LocalDB - Configuration error");
 }
 
-LocalFixtureDBImpl::~LocalFixtureDBImpl() = default;
+// Taking the lock orders the other threads' last statements before their
+// connections are removed with the file's.
+LocalFixtureDBImpl::~LocalFixtureDBImpl()
+{
+    const std::lock_guard<std::recursive_mutex> lock(mMutex);
+}
 
 QSqlDatabase LocalFixtureDBImpl::Connection()
 {

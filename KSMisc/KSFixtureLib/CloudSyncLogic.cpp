@@ -31,7 +31,7 @@ struct CloudFixtureRecord {
     qint64 manufacturerId = 0;
     qint64 classId = 0;
     std::string definition;
-    qint64 format = -1;
+    qint64 format = 0;
     qint64 version = 0;
     quint32 modVersion = 0;
     quint32 flags = 0;
@@ -83,7 +83,12 @@ std::string IdText(const CloudFixtureRecord& record)
 
 CloudSyncLogic::CloudSyncLogic(QNetworkAccessManager& manager, const QString& url, LocalFixtureDB* db,
                                const CloudSyncOptions& options)
-    : mUrl(url), mManager(&manager), mDB(db), mOptions(options), mPauseTimer(new QTimer(this))
+    : mUrl(url),
+      mManager(&manager),
+      mDB(db),
+      mFixtureCount(kBatchSize),
+      mOptions(options),
+      mPauseTimer(new QTimer(this))
 {
     mPauseTimer->setSingleShot(true);
     connect(mPauseTimer, &QTimer::timeout, this, [this] { Guarded(&CloudSyncLogic::ContinueAfterPause); });
@@ -181,6 +186,7 @@ void CloudSyncLogic::HandleCurrentReply()
     case kFixtureClasses: HandleFixtureClassesReply(); break;
     case kFixtureVersion: HandleFixtureVersionReply(); break;
     case kFixtures: HandleGetFixturesReply(); break;
+    case kOversizedFixture: HandleOversizedFixtureReply(); break;
     default: break;
     }
 }
@@ -189,6 +195,7 @@ void CloudSyncLogic::HandleCurrentReply()
 void CloudSyncLogic::EndCycle()
 {
     mStoredModVersionKnown = false;
+    mFixtureCount = kBatchSize;
     mState = kIdle;
     mFullUpdate = false;
     mPauseTimer->stop();
@@ -196,6 +203,16 @@ void CloudSyncLogic::EndCycle()
 }
 
 std::string CloudSyncLogic::ReadBody(const char* step)
+{
+    std::optional<std::string> body = ReadBodyWithinCap(step);
+    if (!body) {
+        TraceCloud("Reply larger than allowed, sync cycle ended");
+        throw XCloudDB();
+    }
+    return std::move(*body);
+}
+
+std::optional<std::string> CloudSyncLogic::ReadBodyWithinCap(const char* step)
 {
     TraceCloud(step);
     CloudReply reply = ReadCloudReply(mReply);
@@ -205,10 +222,8 @@ std::string CloudSyncLogic::ReadBody(const char* step)
     }
     if (mState == kManufacturerVersion)
         emit ConnectionWatch(true);
-    if (reply.status == CloudReplyStatus::TooLarge) {
-        TraceCloud("Reply larger than allowed, sync cycle ended");
-        throw XCloudDB();
-    }
+    if (reply.status == CloudReplyStatus::TooLarge)
+        return std::nullopt;
     return std::move(reply.text);
 }
 
@@ -416,29 +431,87 @@ void CloudSyncLogic::HandleFixtureVersionReply()
     IssueGetFixtures();
 }
 
-void CloudSyncLogic::IssueGetFixtures()
+quint32 CloudSyncLogic::FixturePosition()
 {
-    mState = kFixtures;
-    ReleaseReply();
     if (!mStoredModVersionKnown) {
         unsigned int stored = 0;
         mDB->GetMaximumModVersion(stored);
         mStoredModVersion = stored;
         mStoredModVersionKnown = true;
     }
-    const quint32 position = std::max({mRemovedModVersion, mStoredModVersion, mPassedModVersion});
+    return std::max({mRemovedModVersion, mStoredModVersion, mPassedModVersion});
+}
+
+void CloudSyncLogic::IssueGetFixtures()
+{
+    mState = kFixtures;
+    ReleaseReply();
     Send(kFixtures,
          cloudpath::kFixtureGet,
          CloudForm()
              .Add(QStringLiteral("startid"), 0)
-             .Add(QStringLiteral("count"), kBatchSize)
-             .Add(QStringLiteral("version"), position)
+             .Add(QStringLiteral("count"), mFixtureCount)
+             .Add(QStringLiteral("version"), FixturePosition())
              .Add(QStringLiteral("includeDfn"), 1));
 }
 
 void CloudSyncLogic::HandleGetFixturesReply()
 {
-    ProcessFixtures(ReadBody("HandleGetFixturesReply"));
+    std::optional<std::string> body = ReadBodyWithinCap("HandleGetFixturesReply");
+    if (body)
+        ProcessFixtures(*body);
+    else
+        ShrinkFixtureBatch();
+}
+
+// Large definitions can put a batch over the reply cap: it is asked for again
+// with half as many records. A single record over the cap can never arrive;
+// the server is asked for it without its definition, to learn which record
+// to pass over.
+void CloudSyncLogic::ShrinkFixtureBatch()
+{
+    if (mFixtureCount > 1) {
+        mFixtureCount /= 2;
+        TraceCloud("Fixture batch larger than allowed, asking for " + std::to_string(mFixtureCount));
+        IssueGetFixtures();
+        return;
+    }
+    Send(kOversizedFixture,
+         cloudpath::kFixtureGet,
+         CloudForm()
+             .Add(QStringLiteral("startid"), 0)
+             .Add(QStringLiteral("count"), 1)
+             .Add(QStringLiteral("version"), FixturePosition())
+             .Add(QStringLiteral("includeDfn"), 0));
+}
+
+void CloudSyncLogic::HandleOversizedFixtureReply()
+{
+    const std::string text = ReadBody("HandleOversizedFixtureReply");
+    jsonxx::Object object;
+    if (!ParseCloudObject(text, object) || !object.has<jsonxx::Array>("data"))
+        Refuse(text, "fixture batch");
+    const jsonxx::Array& data = object.get<jsonxx::Array>("data");
+    CloudFixtureRecord record;
+    if (data.size() != 1 || !data.has<jsonxx::Object>(0)
+        || !ReadCloudNumber(data.get<jsonxx::Object>(0), "VersionMod", kMaxId, record.modVersion)
+        || record.modVersion <= FixturePosition()) {
+        TraceCloud("Unexpected fixture record, sync cycle ended");
+        throw XCloudDB();
+    }
+    const jsonxx::Object& element = data.get<jsonxx::Object>(0);
+    record.idValid = ReadCloudNumber(element, "ID", kMaxId, record.id);
+    if (element.has<jsonxx::String>("Name"))
+        record.name = element.get<jsonxx::String>("Name");
+    if (element.has<jsonxx::String>("Manufacturer"))
+        record.manufacturerText = element.get<jsonxx::String>("Manufacturer");
+    Failure failure;
+    failure.reason = "the record is larger than a reply may be";
+    PassOver(record, Outcome::kSkip, failure);
+    mFixtureCount = kBatchSize;
+    mState = kIdle;
+    ReleaseReply();
+    mPauseTimer->start(mOptions.batchPauseMs);
 }
 
 void CloudSyncLogic::ProcessFixtures(const std::string& text)
@@ -449,6 +522,7 @@ void CloudSyncLogic::ProcessFixtures(const std::string& text)
         Refuse(text, "fixture batch");
     const jsonxx::Array& data = object.get<jsonxx::Array>("data");
     TraceCloud("ProcessFixtures: recieved " + std::to_string(data.size()) + " fixtures");
+    mFixtureCount = kBatchSize;
     mState = kIdle;
     ReleaseReply();
     if (data.empty()) {
@@ -505,24 +579,22 @@ bool CloudSyncLogic::ApplyFixtures(const jsonxx::Array& data)
 }
 
 // Whether the batch goes on past a record that was not stored: one that can
-// never be is passed over at once, one that may be later only once it has
-// stopped the given number of cycles.
+// never be is passed over; one that may be later holds the position, and
+// every cycle tries it again for as long as it fails. Moving past it would
+// lose it for good: after a restart the position is the highest version
+// stored.
 bool CloudSyncLogic::PassOver(const CloudFixtureRecord& record, Outcome outcome, const Failure& failure)
 {
+    const std::string line = FailureLine(record, failure.what) + " (id " + IdText(record) + ": " + failure.reason;
     if (outcome == Outcome::kRetry) {
         if (record.id != mRetryId || record.modVersion != mRetryModVersion) {
             mRetryId = record.id;
             mRetryModVersion = record.modVersion;
-            mRetryCycles = 0;
+            TraceCloud(line + "), tried again each cycle");
         }
-        if (++mRetryCycles < mOptions.retryCycles) {
-            TraceCloud(FailureLine(record, failure.what) + " (id " + IdText(record) + ": " + failure.reason
-                       + "), tried again next cycle");
-            return false;
-        }
+        return false;
     }
-    TraceCloudError(FailureLine(record, failure.what) + " (id " + IdText(record) + ": " + failure.reason
-                    + "), record skipped");
+    TraceCloudError(line + "), record skipped");
     mPassedModVersion = std::max(mPassedModVersion, record.modVersion);
     return true;
 }
@@ -535,12 +607,12 @@ void CloudSyncLogic::ContinueAfterPause()
         Sync();
 }
 
-// False when the record lacks what places it: its id, names, definition or
-// modification version. The rest is read leniently; whether the record can
+// False when the record lacks what places it: its id, names, definition,
+// format or modification version. The rest is read leniently; whether the record can
 // be stored is the cache's question.
 bool CloudSyncLogic::CheckFixtureFields(const jsonxx::Object& object, CloudFixtureRecord& record)
 {
-    for (const char* key : {"ID", "Name", "GUID", "Manufacturer", "Definition"})
+    for (const char* key : {"ID", "Name", "GUID", "Manufacturer", "Definition", "Format"})
         if (!object.has<jsonxx::String>(key))
             return false;
     if (!ReadCloudNumber(object, "VersionMod", kMaxId, record.modVersion))
@@ -553,8 +625,7 @@ bool CloudSyncLogic::CheckFixtureFields(const jsonxx::Object& object, CloudFixtu
     record.manufacturerId = LenientNumber(object, "Manufacturer");
     record.classId = LenientNumber(object, "Class");
     record.version = LenientNumber(object, "Version");
-    if (object.has<jsonxx::String>("Format"))
-        record.format = LenientNumber(object, "Format");
+    record.format = LenientNumber(object, "Format");
     record.flags = static_cast<quint32>(static_cast<quint64>(LenientNumber(object, "Flags")));
     return true;
 }

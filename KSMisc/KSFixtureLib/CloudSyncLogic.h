@@ -8,10 +8,12 @@
 // (InSync); after a non-empty one the next cycle follows a short pause.
 // Each batch is stored in one transaction of the cache. A record the
 // cache can never hold is traced and passed over; one that a later cycle may
-// store (its manufacturer has not arrived yet, the cache failed) stops the
-// batch without moving the position, for a few cycles, then is passed over
-// too. One request is outstanding at a time; the cache is not owned, the
-// replies belong to the manager.
+// store (its manufacturer has not arrived yet, the cache is busy or failed)
+// stops the batch without moving the position, and each cycle tries it again
+// for as long as it fails. A fixture batch whose reply is over the size cap
+// is asked for again with fewer records; a single record over the cap is
+// passed over. One request is outstanding at a time; the cache is not owned,
+// the replies belong to the manager.
 
 #include "KSFixtureLib/CloudSyncOptions.h"
 
@@ -19,6 +21,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
 #include <string>
 
 class QNetworkAccessManager;
@@ -64,6 +67,8 @@ private:
         kFixtureVersion = 4,
         kFixtures = 5,
         kIdle = 6,
+        // Waiting for the id of a fixture whose record alone is over the cap.
+        kOversizedFixture = 7,
     };
 
     // ---- requests and replies
@@ -74,6 +79,8 @@ private:
     void HandleCurrentReply();
     void EndCycle();
     std::string ReadBody(const char* step);
+    // The body, or nothing when the reply outgrew the size cap.
+    std::optional<std::string> ReadBodyWithinCap(const char* step);
     [[noreturn]] void Refuse(const std::string& text, const char* what);
     int ReadVersion(const std::string& text);
 
@@ -96,8 +103,11 @@ private:
     void HandleFixtureClassesReply();
     void IssueGetFixtureVersion();
     void HandleFixtureVersionReply();
+    quint32 FixturePosition();
     void IssueGetFixtures();
     void HandleGetFixturesReply();
+    void ShrinkFixtureBatch();
+    void HandleOversizedFixtureReply();
     void ProcessFixtures(const std::string& text);
     bool ApplyFixtures(const jsonxx::Array& data);
     void ContinueAfterPause();
@@ -131,10 +141,12 @@ private:
     quint32 mPassedModVersion = 0;
     // The highest manufacturer id of the cache while a fixture batch is stored.
     quint32 mCachedManufacturers = 0;
-    // The record a cycle stopped at, and how many cycles have stopped there.
+    // The record a cycle last stopped at, traced only the first time.
     quint32 mRetryId = 0;
     quint32 mRetryModVersion = 0;
-    int mRetryCycles = 0;
+    // How many fixture records the next request asks for: fewer while a
+    // reply was over the cap.
+    quint32 mFixtureCount;
     CloudSyncOptions mOptions;
     QTimer* mPauseTimer;
     quint64 mRequestSerial = 0;

@@ -1,7 +1,10 @@
 #include "KSFixtureLib/LocalDBConnections.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <vector>
 
 namespace lxe {
 
@@ -35,6 +38,22 @@ void RemoveConnection(QString const& name)
     QSqlDatabase::removeDatabase(name);
 }
 
+// Every connection of each open file, by the file's serial, whichever thread
+// made it: the owner's end removes them all. Otherwise a thread that used
+// the file once and lives on (the GUI thread reading a cache the sync thread
+// let go) would keep its connection, with SQLite's caches, for good. Never
+// destroyed, so threads that end during exit may still look.
+struct OpenFiles {
+    std::mutex lock;
+    std::map<int, std::vector<QString>> names;
+};
+
+OpenFiles& Files()
+{
+    static OpenFiles* const files = new OpenFiles;
+    return *files;
+}
+
 // The connections this thread made, keyed by their file's serial number
 // (addresses of owners may be reused, serials never are).
 struct ThreadConnections {
@@ -46,11 +65,35 @@ struct ThreadConnections {
         if (!sExiting)
             RemoveAll();
     }
+    // A file whose owner has gone has had its connections removed already.
     void RemoveAll()
     {
-        for (auto const& entry : names)
-            RemoveConnection(entry.second);
+        for (auto const& entry : names) {
+            if (Forget(entry.first, entry.second))
+                RemoveConnection(entry.second);
+        }
         names.clear();
+    }
+    static bool Forget(int serial, QString const& name)
+    {
+        const std::lock_guard<std::mutex> lock(Files().lock);
+        auto file = Files().names.find(serial);
+        if (file == Files().names.end())
+            return false;
+        auto& list = file->second;
+        list.erase(std::remove(list.begin(), list.end(), name), list.end());
+        return true;
+    }
+    // Drops the entries of files whose owners have gone.
+    void Prune()
+    {
+        const std::lock_guard<std::mutex> lock(Files().lock);
+        for (auto entry = names.begin(); entry != names.end();) {
+            if (Files().names.count(entry->first) == 0)
+                entry = names.erase(entry);
+            else
+                ++entry;
+        }
     }
     std::map<int, QString> names;
 };
@@ -62,15 +105,33 @@ thread_local ThreadConnections tConnections;
 LocalDBConnections::LocalDBConnections(QString const& path)
     : mPath(path), mSerial(sNextSerial++), mName(QStringLiteral("ks_connection_%1").arg(mSerial))
 {
+    const std::lock_guard<std::mutex> lock(Files().lock);
+    Files().names[mSerial];
 }
 
+// Other threads' connections are removed here too: nothing uses them once the
+// owner has gone, and their threads' entries are dropped as stale.
 LocalDBConnections::~LocalDBConnections()
 {
-    auto found = tConnections.names.find(mSerial);
-    if (found == tConnections.names.end())
-        return;
-    RemoveConnection(found->second);
-    tConnections.names.erase(found);
+    std::vector<QString> names;
+    {
+        const std::lock_guard<std::mutex> lock(Files().lock);
+        auto file = Files().names.find(mSerial);
+        if (file != Files().names.end()) {
+            names = std::move(file->second);
+            Files().names.erase(file);
+        }
+    }
+    auto own = tConnections.names.find(mSerial);
+    if (own != tConnections.names.end()) {
+        RemoveConnection(own->second);
+        tConnections.names.erase(own);
+    }
+    // Another thread's connection cannot be opened here; removing it closes it.
+    for (QString const& name : names) {
+        if (QSqlDatabase::contains(name))
+            QSqlDatabase::removeDatabase(name);
+    }
 }
 
 void LocalDBConnections::ReleaseThisThread()
@@ -90,7 +151,12 @@ QSqlDatabase LocalDBConnections::ForThisThread(bool* created)
     const QString name = number == 0 ? mName : QStringLiteral("%1_%2").arg(mName).arg(number);
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     WatchProcessExit();
+    tConnections.Prune();
     tConnections.names.emplace(mSerial, name);
+    {
+        const std::lock_guard<std::mutex> lock(Files().lock);
+        Files().names[mSerial].push_back(name);
+    }
     database.setDatabaseName(mPath);
     database.setConnectOptions(QString::fromLatin1(kConnectOptions));
     database.open();

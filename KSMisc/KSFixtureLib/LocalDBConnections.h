@@ -4,7 +4,8 @@
 // may only be used on the thread that made it. The first thread's connection
 // is named "ks_connection_<n>" (n counts the files opened in this process);
 // later threads get "ks_connection_<n>_<k>". A thread's connections are
-// removed when the thread ends, or when the owner goes on that thread.
+// removed when the thread ends; every thread's connections to the file when
+// the owner goes.
 
 #include <QSqlDatabase>
 #include <QString>

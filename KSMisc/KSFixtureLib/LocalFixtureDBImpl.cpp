@@ -6,9 +6,12 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <sqlite3.h>
 
 namespace lxe {
 
@@ -35,6 +38,20 @@ bool Configure(QSqlDatabase const& database, bool firstConnection)
     return !firstConnection || query.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
 }
 
+// Whether the connection has no transaction open. SQLite rolls back a whole
+// transaction by itself on some failures (full disk, I/O error, out of
+// memory, interrupt, a trigger's ROLLBACK); a batch must notice, or its later
+// writes would each commit on their own. A handle that cannot be read counts
+// as no transaction, which fails the batch rather than trusting it.
+bool NoTransaction(QSqlDatabase const& database)
+{
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return true;
+    sqlite3* const connection = *static_cast<sqlite3* const*>(handle.constData());
+    return connection == nullptr || sqlite3_get_autocommit(connection) != 0;
+}
+
 } // namespace
 
 LocalFixtureDBImpl::LocalFixtureDBImpl(QString const& path) : mConnections(path)
@@ -59,7 +76,13 @@ LocalFixtureDBImpl::LocalFixtureDBImpl(QString const& path) : mConnections(path)
         throw std::string("LocalDB - Configuration error");
 }
 
-LocalFixtureDBImpl::~LocalFixtureDBImpl() = default;
+// Taking the locks orders the other threads' last writes and index reads
+// before their connections are removed with the file's.
+LocalFixtureDBImpl::~LocalFixtureDBImpl()
+{
+    const std::lock_guard<std::recursive_mutex> write(mWriteMutex);
+    const std::lock_guard<std::mutex> read(mReadMutex);
+}
 
 QSqlDatabase LocalFixtureDBImpl::Connection()
 {
@@ -77,7 +100,7 @@ bool LocalFixtureDBImpl::Init()
     const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
     try {
         const QSqlDatabase database = Connection();
-        Transaction transaction(database, false);
+        Transaction transaction(database, nullptr);
         for (char const* statement : localdb::kCreateTables) {
             QSqlQuery query(database);
             if (!query.prepare(QString::fromLatin1(statement)))
@@ -169,31 +192,36 @@ int LocalFixtureDBImpl::LastIDForTable(QString const& table)
     return query.value(0).toInt();
 }
 
-LocalFixtureDBImpl::Transaction::Transaction(QSqlDatabase const& database, bool inBatch)
-    : mDatabase(database), mInBatch(inBatch)
+LocalFixtureDBImpl::Transaction::Transaction(QSqlDatabase const& database, bool* batchFailed)
+    : mDatabase(database), mBatchFailed(batchFailed)
 {
-    const bool begun = mInBatch ? Run("SAVEPOINT fixture_write") : mDatabase.transaction();
+    const bool begun = mBatchFailed != nullptr ? Run("SAVEPOINT fixture_write") : mDatabase.transaction();
     if (!begun) {
         TraceFailure("begin transaction failed error: ", mDatabase.lastError());
         throw XLocalDB();
     }
 }
 
+// A savepoint that cannot be undone and let go leaves the batch in doubt: the
+// whole batch then fails.
 LocalFixtureDBImpl::Transaction::~Transaction()
 {
     if (mCommitted)
         return;
-    if (!mInBatch) {
+    if (mBatchFailed == nullptr) {
         mDatabase.rollback();
         return;
     }
-    Run("ROLLBACK TO SAVEPOINT fixture_write");
-    Run("RELEASE SAVEPOINT fixture_write");
+    if (!Run("ROLLBACK TO SAVEPOINT fixture_write") || !Run("RELEASE SAVEPOINT fixture_write")) {
+        TraceLocalDB("rollback to savepoint failed, batch failed");
+        *mBatchFailed = true;
+    }
 }
 
 void LocalFixtureDBImpl::Transaction::Commit()
 {
-    const bool committed = mInBatch ? Run("RELEASE SAVEPOINT fixture_write") : mDatabase.commit();
+    const bool committed =
+        mBatchFailed != nullptr ? Run("RELEASE SAVEPOINT fixture_write") : mDatabase.commit();
     if (!committed) {
         TraceFailure("commit failed error: ", mDatabase.lastError());
         throw XLocalDB();
@@ -214,12 +242,25 @@ bool LocalFixtureDBImpl::InBatch(QSqlDatabase const& database) const
     return !mBatchConnection.isEmpty() && database.connectionName() == mBatchConnection;
 }
 
+bool* LocalFixtureDBImpl::BatchFailure(QSqlDatabase const& database)
+{
+    return InBatch(database) ? &mBatchFailed : nullptr;
+}
+
 // Two sync threads may share a cache. While one has a batch open, the other's
-// writes fail at once rather than wait for the file with the lock held.
+// writes fail at once rather than wait for the file with the lock held. A
+// batch whose transaction has gone takes no more writes: they would each
+// commit on their own.
 QSqlDatabase LocalFixtureDBImpl::WriteConnection()
 {
     QSqlDatabase database = Connection();
     if (!mBatchConnection.isEmpty() && !InBatch(database))
+        throw XLocalDB();
+    if (InBatch(database) && !mBatchFailed && NoTransaction(database)) {
+        TraceLocalDB("batch transaction ended by the database, batch failed");
+        mBatchFailed = true;
+    }
+    if (InBatch(database) && mBatchFailed)
         throw XLocalDB();
     return database;
 }
@@ -233,27 +274,35 @@ void LocalFixtureDBImpl::BeginBatch()
         throw XLocalDB();
     }
     mBatchConnection = database.connectionName();
+    mBatchFailed = false;
 }
 
 // The commit, with its sync to disk and any checkpoint, runs without the
 // lock: readers have connections of their own and need not wait for it. The
-// batch stays marked open until it is done, so other writers keep away.
+// batch stays marked open until it is done, so other writers keep away. A
+// batch whose transaction SQLite ended, or whose savepoint could not be
+// undone, is rolled back whole: nothing of it is stored.
 bool LocalFixtureDBImpl::EndBatch(bool commit)
 {
     QSqlDatabase database;
+    bool failed = false;
     {
         const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
         database = Connection();
         if (!InBatch(database))
             return false;
+        failed = mBatchFailed || NoTransaction(database);
     }
-    const bool committed = commit && database.commit();
-    if (commit && !committed)
+    if (commit && failed)
+        TraceLocalDB("batch transaction failed, nothing of it stored");
+    const bool committed = commit && !failed && database.commit();
+    if (commit && !failed && !committed)
         TraceFailure("commit batch failed error: ", database.lastError());
-    if (!committed)
+    if (!committed && !NoTransaction(database))
         database.rollback();
     const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
     mBatchConnection.clear();
+    mBatchFailed = false;
     return committed;
 }
 

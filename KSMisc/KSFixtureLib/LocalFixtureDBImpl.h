@@ -78,7 +78,8 @@ public:
     // batch costs one commit; the write lock is taken per write and not for
     // the commit. Readers on other threads see the batch once it is committed.
     // Begin throws XLocalDB; End commits (false when that fails and all was
-    // rolled back) or rolls back.
+    // rolled back) or rolls back. When SQLite has ended the batch's
+    // transaction itself, the batch's later writes fail and End gives false.
     void BeginBatch();
     bool EndBatch(bool commit);
 
@@ -115,6 +116,8 @@ private:
     // The calling thread's connection; throws XLocalDB when it cannot be opened.
     QSqlDatabase Connection();
     bool InBatch(QSqlDatabase const& database) const;
+    // The failure mark of the connection's open batch, null when none is open.
+    bool* BatchFailure(QSqlDatabase const& database);
     // The calling thread's connection for a write; throws XLocalDB while
     // another thread's batch is open.
     QSqlDatabase WriteConnection();
@@ -145,6 +148,8 @@ private:
     QSqlDatabase mDatabase;
     // The connection whose batch is open, empty when none is.
     QString mBatchConnection;
+    // The open batch can no longer commit: its transaction is gone or in doubt.
+    bool mBatchFailed = false;
 };
 
 } // namespace lxe

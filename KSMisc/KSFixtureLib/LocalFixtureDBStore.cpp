@@ -125,7 +125,7 @@ bool LocalFixtureDBImpl::StoreFixture(QString const& statement, FixtureRecParams
     const std::unique_ptr<FixtureClass> decoded = DecodeFixtureClass(row.mFormat, row.mData, 0);
     const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
     const QSqlDatabase database = WriteConnection();
-    Transaction transaction(database, InBatch(database));
+    Transaction transaction(database, BatchFailure(database));
     WriteFixtureRow(statement, row, static_cast<int>(decoded->mDefn.GetModeCount()));
     if ((replaceModes && !DeleteFixtureModes(row.mId)) || !AddModes(row.mId, *decoded))
         return false;
@@ -155,7 +155,7 @@ bool LocalFixtureDBImpl::RemoveFixture(int id)
     const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
     try {
         const QSqlDatabase database = WriteConnection();
-        Transaction transaction(database, InBatch(database));
+        Transaction transaction(database, BatchFailure(database));
         DeleteFixtureModes(id);
         QSqlQuery query(Connection());
         query.prepare(QStringLiteral("delete from fixture where id = :fixture_id"));

@@ -3,7 +3,8 @@
 // One transaction on a connection: begun when made, rolled back when it goes
 // uncommitted, so a failed write leaves nothing half done. Inside a batch it
 // is a savepoint of the batch's transaction, so a failed write leaves the
-// rest of the batch standing.
+// rest of the batch standing; a savepoint that cannot be undone marks the
+// batch failed.
 
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
 
@@ -11,8 +12,9 @@ namespace lxe {
 
 class LocalFixtureDBImpl::Transaction {
 public:
-    // Throws XLocalDB when the transaction cannot begin.
-    Transaction(QSqlDatabase const& database, bool inBatch);
+    // Throws XLocalDB when the transaction cannot begin. batchFailed is the
+    // open batch's failure mark, null outside a batch.
+    Transaction(QSqlDatabase const& database, bool* batchFailed);
     Transaction(Transaction const&) = delete;
     Transaction& operator=(Transaction const&) = delete;
     ~Transaction();
@@ -24,7 +26,7 @@ private:
     bool Run(char const* statement);
 
     QSqlDatabase mDatabase;
-    bool mInBatch;
+    bool* mBatchFailed;
     bool mCommitted = false;
 };
 

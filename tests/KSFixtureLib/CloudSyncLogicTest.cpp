@@ -53,6 +53,14 @@ protected:
         mLogic->Sync();
     }
 
+    // As a restart leaves it: the logic and the cache object are gone.
+    void Stop()
+    {
+        mTicker.stop();
+        mLogic.reset();
+        mDB.reset();
+    }
+
     // Waits for an InSync after which the cache equals the server.
     bool Converges(int timeoutMs = 60000)
     {
@@ -174,17 +182,18 @@ TEST_F(CloudSyncLogicTest, BatchRequestsFollowTheCachesHighestId)
 }
 
 // A fixture that refers to a manufacturer the cache has not got yet is not
-// skipped: the batch stops before it and the same position is asked again.
+// skipped: the batch stops before it and the same position is asked again,
+// however many cycles the manufacturer takes to reach the server's list.
 TEST_F(CloudSyncLogicTest, FixtureOfAnUncachedManufacturerIsFetchedAgain)
 {
     Populate(mLoopback.model, 3, 2, 10);
-    mLoopback.server.AddFault(kManufacturerVersion, Fault::Body(R"({"success":true,"version":"1"})"), 0, 3);
+    mLoopback.server.AddFault(kManufacturerVersion, Fault::Body(R"({"success":true,"version":"1"})"), 0, 12);
     Start();
     ASSERT_TRUE(Converges());
     const auto batches = Requests(kFixtureGet);
-    ASSERT_GE(batches.size(), 3u);
-    EXPECT_EQ(batches[0].Param("version"), QStringLiteral("0"));
-    EXPECT_EQ(batches[1].Param("version"), batches[0].Param("version")) << "position did not move";
+    ASSERT_GE(batches.size(), 12u);
+    for (size_t i = 0; i < 12; ++i)
+        EXPECT_EQ(batches[i].Param("version"), QStringLiteral("0")) << "position did not move";
 }
 
 TEST_F(CloudSyncLogicTest, NamesThatHoldTheErrorMarkerSync)
@@ -249,6 +258,10 @@ TEST_F(CloudSyncLogicTest, EveryFaultConvergesOnceCleared)
              if (i == 2)
                  record.remove(QStringLiteral("VersionMod"));
          })},
+        {"missing Format", kFixtureGet, ChangeFixtures([](QJsonObject& record, int i) {
+             if (i == 2)
+                 record.remove(QStringLiteral("Format"));
+         })},
         {"duplicate VersionMod", kFixtureGet, Fault::Transform([](const QByteArray& body) {
              QJsonObject reply = QJsonDocument::fromJson(body).object();
              QJsonArray data = reply.value(QStringLiteral("data")).toArray();
@@ -305,9 +318,8 @@ bool Cached(lxe::LocalFixtureDB& db, const QString& guid)
     return db.Exists(sys::ClassId(guid.toLatin1().constData()));
 }
 
-// A record the cache can never hold is passed over, one whose manufacturer
-// never arrives after a few cycles; fields the cache does not use are read
-// leniently. Nothing behind them waits for ever.
+// A record the cache can never hold is passed over; fields the cache does not
+// use are read leniently. Nothing behind them waits for ever.
 TEST_F(CloudSyncLogicTest, BadRecordsArePassedOverAndTheSyncGoesOn)
 {
     using Fixture = ks::test::FixtureServerModel::Fixture;
@@ -327,7 +339,6 @@ TEST_F(CloudSyncLogicTest, BadRecordsArePassedOverAndTheSyncGoesOn)
     const std::pair<const char*, std::function<void(Fixture&)>> kNeverStored[] = {
         {"refused definition", [](Fixture& f) { f.definition = QStringLiteral("zz"); }},
         {"manufacturer 0", [](Fixture& f) { f.manufacturerId = 0; }},
-        {"manufacturer never sent", [](Fixture& f) { f.manufacturerId = 999; }},
         {"manufacturer the cache lacks", [](Fixture& f) { f.manufacturerId = 2; }},
         {"format 2", [](Fixture& f) { f.format = 2; }},
     };
@@ -387,51 +398,177 @@ TEST_F(CloudSyncLogicTest, BadRecordsArePassedOverAndTheSyncGoesOn)
     EXPECT_TRUE(WaitFor([this, &later] { return Cached(*mDB, later); }, 60000));
 }
 
-// A cache that fails to store a record (a trigger stands in for a busy or
-// failing file) holds the position there while it fails, for a bounded number
-// of cycles; a record it never takes is then passed over.
-TEST_F(CloudSyncLogicTest, AFailingCacheIsRetriedForABoundedNumberOfCycles)
+// A cache that fails to store a record (a trigger stands in for a failing
+// file) holds the position there for as long as it fails, however many
+// cycles that is; the record and those behind it arrive once it takes them.
+TEST_F(CloudSyncLogicTest, AFailingCacheHoldsThePositionUntilItTakesTheRecord)
 {
     Populate(mLoopback.model, 2, 2, 30);
     const int failing = mLoopback.model.LiveFixtures()[4].id;
-    const QString trigger = QStringLiteral("create trigger fail before insert on fixture when new.id = %1 "
-                                           "begin select raise(ABORT, 'busy'); end")
-                                .arg(failing);
     {
         // The cache's file is made by the first open.
         lxe::LocalFixtureDB made(mFolder.Path());
     }
     localdb_test::Probe probe(mFolder.Path());
-    ASSERT_TRUE(probe.Exec(trigger));
-    mOptions.retryCycles = 1000;
+    ASSERT_TRUE(probe.Exec(QStringLiteral("create trigger fail before insert on fixture when new.id = %1 "
+                                          "begin select raise(ABORT, 'busy'); end")
+                               .arg(failing)));
     Start();
-    ASSERT_TRUE(WaitFor([this] { return Requests(kFixtureGet).size() >= 4; }, 30000));
+    ASSERT_TRUE(WaitFor([this] { return Requests(kFixtureGet).size() >= 12; }, 30000));
     const auto batches = Requests(kFixtureGet);
     const QString held = QString::number(mLoopback.model.LiveFixtures()[4].modVersion - 1);
     for (size_t i = 1; i < batches.size(); ++i)
         EXPECT_EQ(batches[i].Param(QStringLiteral("version")), held) << "held at the failing record";
     EXPECT_EQ(probe.Number(QStringLiteral("select count(*) from fixture")), 4);
+    EXPECT_EQ(mInSync, 0);
     ASSERT_TRUE(probe.Exec(QStringLiteral("drop trigger fail")));
     ASSERT_TRUE(Converges()) << "stored once the cache takes it";
+}
 
-    // A record that keeps failing is passed over after the bound.
-    mLogic.reset();
-    mTicker.stop();
-    ASSERT_TRUE(probe.Exec(trigger));
-    ASSERT_TRUE(probe.Exec(QStringLiteral("delete from modes where fixture_id = %1").arg(failing)));
-    ASSERT_TRUE(probe.Exec(QStringLiteral("delete from fixture where id = %1").arg(failing)));
-    mOptions.retryCycles = 3;
-    mLoopback.model.UpdateFixture(failing, QStringLiteral("Changed"), StoredDefinition(1), 1);
-    mLoopback.model.AddFixture(mLoopback.model.LiveFixtures()[0]);
-    mLogic = std::make_unique<lxe::CloudSyncLogic>(mManager, mLoopback.server.BaseUrl(), mDB.get(), mOptions);
-    const int before = mInSync;
-    QObject::connect(mLogic.get(), &lxe::CloudSyncLogic::InSync, [this] { ++mInSync; });
-    QObject::connect(&mTicker, &QTimer::timeout, mLogic.get(), &lxe::CloudSyncLogic::DoSync);
-    mTicker.start(mOptions.intervalMs);
-    mLogic->Sync();
-    ASSERT_TRUE(WaitFor([this, before] { return mInSync > before; }, 30000));
-    EXPECT_EQ(probe.Number(QStringLiteral("select count(*) from fixture where id = %1").arg(failing)), 0);
-    EXPECT_EQ(probe.Number(QStringLiteral("select count(*) from fixture")), 30) << "the one behind it arrived";
+ks::test::FixtureServerModel::Fixture SmallFixture(const QString& name, const QString& definition)
+{
+    ks::test::FixtureServerModel::Fixture fixture;
+    fixture.guid = QUuid::createUuid().toString().toUpper();
+    fixture.name = name;
+    fixture.manufacturerId = 1;
+    fixture.classId = 1;
+    fixture.numModes = 1;
+    fixture.definition = definition;
+    return fixture;
+}
+
+// Another process holds the cache's write lock for many cycles while the
+// server removes a fixture and adds others: every cycle fails at the removal
+// and holds its place. Once the lock goes the cache reaches the server's
+// records, whether the sync ran on or was restarted meanwhile.
+TEST_F(CloudSyncLogicTest, ALockedCacheLosesNothingWithOrWithoutARestart)
+{
+    Populate(mLoopback.model, 2, 2, 10);
+    Start();
+    ASSERT_TRUE(Converges());
+    localdb_test::Probe holder(mFolder.Path());
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "restarted while locked" : "running on");
+        ASSERT_TRUE(WaitFor([&holder] { return holder.Exec(QStringLiteral("BEGIN IMMEDIATE")); }, 10000));
+        const std::string before = CacheContent(mFolder.Path());
+        mLoopback.model.RemoveFixture(mLoopback.model.LiveFixtures()[2].id);
+        for (int i = 0; i < 25; ++i)
+            mLoopback.model.AddFixture(SmallFixture(QStringLiteral("New %1").arg(i), StoredDefinition(1)));
+        mLoopback.server.ClearLog();
+        ASSERT_TRUE(WaitFor([this] { return Requests(kFixtureGet).size() >= 12; }, 30000))
+            << "more cycles than any bound";
+        const auto batches = Requests(kFixtureGet);
+        for (const HttpRequest& batch : batches)
+            EXPECT_EQ(batch.Param(QStringLiteral("version")), batches.front().Param(QStringLiteral("version")));
+        EXPECT_EQ(CacheContent(mFolder.Path()), before) << "nothing stored while locked";
+        if (restart)
+            Stop();
+        ASSERT_TRUE(holder.Exec(QStringLiteral("ROLLBACK")));
+        if (restart)
+            Start();
+        ASSERT_TRUE(Converges());
+    }
+}
+
+// Definitions large enough that a batch's reply is over the cap: the batch is
+// asked for again with half as many records, down to one; a record over the
+// cap on its own is passed over once the server has named it; the batch after
+// a smaller one asks for the normal count again.
+TEST_F(CloudSyncLogicTest, OversizedRepliesShrinkTheBatchAndAnOversizedRecordIsPassedOver)
+{
+    Populate(mLoopback.model, 2, 2, 0);
+    const QString definition = StoredDefinition(12);
+    std::vector<QString> stored;
+    const auto add = [this, &definition, &stored](const QString& name) {
+        const auto fixture = SmallFixture(name, definition);
+        stored.push_back(fixture.guid);
+        mLoopback.model.AddFixture(fixture);
+    };
+    for (int i = 0; i < 6; ++i)
+        add(QStringLiteral("Before %1").arg(i));
+    const auto giant = SmallFixture(QStringLiteral("Giant"), definition.repeated(4));
+    mLoopback.model.AddFixture(giant);
+    for (int i = 0; i < 2; ++i)
+        add(QStringLiteral("After %1").arg(i));
+    // Two records fit, three do not. No request may time out on a loaded machine.
+    mOptions.request.maxReplyBytes = definition.size() * 5 / 2;
+    mOptions.request.timeoutMs = 60000;
+    ASSERT_GT(definition.size(), 2000);
+    Start();
+    ASSERT_TRUE(WaitFor([this] { return mInSync > 0; }, 60000));
+    for (const QString& guid : stored)
+        EXPECT_TRUE(Cached(*mDB, guid)) << guid.toStdString();
+    EXPECT_FALSE(Cached(*mDB, giant.guid));
+    std::vector<QString> counts;
+    for (const HttpRequest& request : Requests(kFixtureGet))
+        counts.push_back(request.Param(QStringLiteral("count"))
+                         + (request.Param(QStringLiteral("includeDfn")) == QLatin1String("0") ? "*" : ""));
+    const std::vector<QString> kHalving = {"20", "10", "5", "2"};
+    std::vector<QString> expected;
+    for (int i = 0; i < 4; ++i)
+        expected.insert(expected.end(), kHalving.begin(), kHalving.end());
+    expected.insert(expected.end(), {"1", "1*", "20", "20"});
+    EXPECT_EQ(counts, expected);
+}
+
+// SQLite ends a batch's whole transaction by itself (a trigger's ROLLBACK
+// stands in for a full disk or an I/O error): nothing of the batch stays, the
+// position does not move, and the batch arrives whole once the cause is gone.
+TEST_F(CloudSyncLogicTest, AnAbortedBatchStoresNothingAndKeepsItsPlace)
+{
+    struct Case {
+        const char* name;
+        const char* trigger;
+        const char* path;
+        const char* param;
+        const char* held;
+    };
+    const Case kCases[] = {
+        {"manufacturer", "before insert on manufacturer when new.id = 4", kManufacturerGet, "startid", "1"},
+        {"fixture", "before insert on fixture when new.id = 4", kFixtureGet, "version", "0"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer loopback;
+        localdb_test::CacheFolder folder;
+        lxe::LocalFixtureDB db(folder.Path());
+        localdb_test::Probe probe(folder.Path());
+        ASSERT_TRUE(probe.Exec(
+            QStringLiteral("create trigger abort_batch %1 begin select raise(ROLLBACK, 'disk full'); end")
+                .arg(QString::fromLatin1(c.trigger))));
+        Populate(loopback.model, 8, 2, 10);
+        lxe::CloudSyncLogic logic(mManager, loopback.server.BaseUrl(), &db, mOptions);
+        int inSync = 0;
+        QObject::connect(&logic, &lxe::CloudSyncLogic::InSync, [&inSync] { ++inSync; });
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, &logic, &lxe::CloudSyncLogic::DoSync);
+        ticker.start(mOptions.intervalMs);
+        logic.Sync();
+        const auto requests = [&loopback, &c] {
+            std::vector<HttpRequest> found;
+            for (const HttpRequest& request : loopback.server.Log())
+                if (request.path == c.path)
+                    found.push_back(request);
+            return found;
+        };
+        ASSERT_TRUE(WaitFor([&requests] { return requests().size() >= 3; }, 30000));
+        for (const HttpRequest& request : requests())
+            EXPECT_EQ(request.Param(QString::fromLatin1(c.param)), QString::fromLatin1(c.held));
+        EXPECT_EQ(probe.Number(QStringLiteral("select count(*) from fixture")), 0);
+        if (QByteArray(c.name) == "manufacturer") {
+            EXPECT_EQ(probe.Number(QStringLiteral("select count(*) from manufacturer")), 0);
+        }
+        ASSERT_TRUE(probe.Exec(QStringLiteral("drop trigger abort_batch")));
+        int checked = inSync;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                if (inSync == checked)
+                    return false;
+                checked = inSync;
+                return CacheContent(folder.Path()) == ServerContent(loopback.model);
+            },
+            60000));
+    }
 }
 
 TEST_F(CloudSyncLogicTest, RandomServerChangesConverge)

@@ -175,6 +175,54 @@ TEST_F(LocalDBStoreTest, BatchCommitsOnceAndDropsOnlyTheFailedFixtures)
     EXPECT_EQ(mProbe->Texts("select id from fixture order by id"), (std::vector<std::string>{"10", "13"}));
 }
 
+// SQLite rolls back a whole transaction by itself on some failures (full
+// disk, I/O error, a trigger's ROLLBACK). The batch then fails whole: the
+// writes after it must not commit one by one, and nothing of it stays.
+TEST_F(LocalDBStoreTest, BatchWhoseTransactionSQLiteEndedStoresNothing)
+{
+    struct Case {
+        char const* name;
+        char const* trigger;
+        bool throws;
+    };
+    const Case kCases[] = {
+        {"fixture row", "before insert on fixture when new.id = 12", true},
+        {"mode row", "before insert on modes when new.fixture_id = 12", false},
+        {"removal", "before delete on fixture when old.id = 12", false},
+    };
+    const auto fixtureClass = MakeClass("Spot", TwoModeDefn());
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(mProbe->Exec(QStringLiteral("delete from modes")));
+        ASSERT_TRUE(mProbe->Exec(QStringLiteral("delete from fixture")));
+        ASSERT_TRUE(mDb->AddFixture(RowOf(*fixtureClass, 12, 1)));
+        ASSERT_TRUE(mProbe->Exec(
+            QStringLiteral("create trigger abort_batch %1 begin select raise(ROLLBACK, 'x'); end").arg(c.trigger)));
+        mDb->BeginBatch();
+        EXPECT_TRUE(mDb->AddFixture(RowOf(*fixtureClass, 10, 1)));
+        EXPECT_TRUE(mDb->AppendManufacturer(2, "Second"));
+        if (c.throws)
+            EXPECT_THROW(mDb->AddFixture(RowOf(*fixtureClass, 12, 1)), lxe::XLocalDB);
+        else if (QByteArray(c.name) == "removal")
+            EXPECT_FALSE(mDb->RemoveFixture(12));
+        else
+            EXPECT_FALSE(mDb->UpdateFixture(RowOf(*fixtureClass, 12, 1, 2)));
+        EXPECT_THROW(mDb->AddFixture(RowOf(*fixtureClass, 13, 1)), lxe::XLocalDB) << "the batch has failed";
+        EXPECT_FALSE(mDb->RemoveFixture(10));
+        EXPECT_FALSE(mDb->AppendManufacturer(3, "Third"));
+        EXPECT_FALSE(mDb->EndBatch(true));
+        EXPECT_EQ(mProbe->Texts("select id from fixture order by id"), (std::vector<std::string>{"12"}));
+        EXPECT_EQ(Count("manufacturer"), 1);
+        ASSERT_TRUE(mProbe->Exec("drop trigger abort_batch"));
+
+        // The next batch starts afresh.
+        mDb->BeginBatch();
+        EXPECT_TRUE(mDb->AddFixture(RowOf(*fixtureClass, 13, 1)));
+        EXPECT_TRUE(mDb->EndBatch(true));
+        EXPECT_EQ(mProbe->Texts("select id from fixture order by id"), (std::vector<std::string>{"12", "13"}));
+    }
+}
+
 TEST_F(LocalDBStoreTest, FailedUpdateKeepsTheOldFixture)
 {
     const auto before = MakeClass("Spot", TwoModeDefn());

@@ -152,4 +152,34 @@ TEST(LocalDBThreadTest, ReadsDoNotWaitForAWriterHeldInAFixture)
     EXPECT_EQ(db.GetIndex().size(), 6u);
 }
 
+// A cache read on a thread that lives on (the GUI thread) and let go on
+// another: that thread's connection goes with the cache, not with the
+// thread, or every cache a long-running program opens would keep one.
+TEST(LocalDBThreadTest, ACacheLetGoRemovesTheConnectionsOfThreadsThatLiveOn)
+{
+    CacheFolder folder;
+    auto db = std::make_unique<lxe::LocalFixtureDBImpl>(folder.Path());
+    const QString name = db->GetLocalDB()->connectionName();
+    std::atomic<int> step{0};
+    std::thread reader([&db, &step] {
+        db->GetIndex();
+        step = 1;
+        while (step != 2)
+            std::this_thread::yield();
+    });
+    while (step != 1)
+        std::this_thread::yield();
+    const auto connectionsOf = [&name] {
+        int count = 0;
+        for (QString const& connection : QSqlDatabase::connectionNames())
+            count += connection == name || connection.startsWith(name + QLatin1Char('_')) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(connectionsOf(), 2);
+    db.reset();
+    EXPECT_EQ(connectionsOf(), 0) << "while the reader's thread still runs";
+    step = 2;
+    reader.join();
+}
+
 } // namespace

@@ -380,13 +380,13 @@ TEST_F(EditingSessionTest, AMenuOpenedOnAnExpandArrowAddsWhereItWasOpened)
 // Where a dialog opens while library previews replace one another behind it.
 enum class DialogUnderPreviews { kColourChooser, kManufacturerName, kDeleteConfirmation };
 
-class PreviewDialogTest : public EditingSessionTest,
+class PreviewDialogThreadTest : public EditingSessionTest,
                           public ::testing::WithParamInterface<DialogUnderPreviews> {
 };
 
 // Previews replaced under a dialog, then a click on a cell of the preview and
 // its Done button: no index of the tree may hang below a freed node.
-TEST_P(PreviewDialogTest, PreviewsReplacedUnderADialogLeaveNoIndexBelowAFreedNode)
+TEST_P(PreviewDialogThreadTest, PreviewsReplacedUnderADialogLeaveNoIndexBelowAFreedNode)
 {
     GlobalSettings::setValue<bool>("LocalAdministratorToolsNoServerRights", true);
     Open(QStringLiteral("admin@tolmiragroup.com"));
@@ -446,7 +446,7 @@ TEST_P(PreviewDialogTest, PreviewsReplacedUnderADialogLeaveNoIndexBelowAFreedNod
         EXPECT_FALSE(line.contains(QLatin1String("FAIL!"))) << line.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, PreviewDialogTest,
+INSTANTIATE_TEST_SUITE_P(Dialogs, PreviewDialogThreadTest,
                          ::testing::Values(DialogUnderPreviews::kColourChooser,
                                            DialogUnderPreviews::kManufacturerName,
                                            DialogUnderPreviews::kDeleteConfirmation));

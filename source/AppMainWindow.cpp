@@ -626,6 +626,7 @@ void AppMainWindow::ShowPanelForSelection()
     auto* node = dynamic_cast<ViewAbleWorkspaceNode*>(GetSelectedTreeItem());
     FixtureEditorWidget* panel = node != nullptr ? node->CreateView(this) : nullptr;
     if (panel != nullptr) {
+        panel->SetNode(node);
         connect(panel, &FixtureEditorWidget::DataChanged, node, &ViewAbleWorkspaceNode::OnDataChanged);
         connect(panel, &FixtureEditorWidget::UpdateNodeText, node, &ViewAbleWorkspaceNode::OnNodeTextChanged);
         connect(panel, &FixtureEditorWidget::ChildViewSelected, this, &AppMainWindow::OnChildViewSelected);

@@ -144,7 +144,9 @@ void Actions<Node, ParentNode>::PasteItem(FixtureEditorWidget* panel, Fe::Fixtur
         return;
     }
     FixtureNode* fixtureNode = FindFixtureNode(mNode);
-    if (panel != nullptr && panel->PasteItem(item))
+    // Another node's panel would add the item to its own document item, where no node shows it.
+    const bool shown = panel != nullptr && panel->IsPanelOf(dynamic_cast<ViewAbleWorkspaceNode*>(mNode));
+    if (shown && panel->PasteItem(item))
         node->PasteItem(nullptr);
     else
         node->PasteItem(item);

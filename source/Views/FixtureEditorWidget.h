@@ -5,6 +5,7 @@
 // after structural changes, UpdateNodeText after changes of a node's text.
 
 #include <QMetaType>
+#include <QPointer>
 #include <QWidget>
 
 class QAbstractItemModel;
@@ -35,6 +36,9 @@ public:
         Q_UNUSED(item);
         return false;
     }
+    // The tree node the panel was made for: only that node's pastes go through the panel.
+    void SetNode(QObject* node) { mNode = node; }
+    bool IsPanelOf(QObject const* node) const { return node != nullptr && mNode.data() == node; }
 
 public slots:
     void ToParent();
@@ -51,4 +55,7 @@ signals:
 protected:
     // Every change of the model's rows or values is an edit of the fixture.
     void ReportEditsOf(QAbstractItemModel* model);
+
+private:
+    QPointer<QObject> mNode;
 };

@@ -1,10 +1,12 @@
 // Whole editing sessions through the real window: a scripted one that builds
 // a fixture from nothing and survives a restart, and a seeded random one that
 // checks after every step that the node the user sees is the node the keys
-// and panels act on, and that the saved workspace reads back as the tree.
-// KS_SESSION_STEPS, KS_SESSION_SEED and KS_SESSION_SECONDS make the random
-// session longer, another or time-bound.
+// and panels act on, that every node stands for its document item, that the
+// tree model keeps no index of a freed node, and that the saved workspace
+// reads back as the tree. KS_SESSION_STEPS, KS_SESSION_SEED and
+// KS_SESSION_SECONDS make the random session longer, another or time-bound.
 
+#include "ModelTestUtil.h"
 #include "WindowDriver.h"
 
 #include "KSFixtureLib/QtText.h"
@@ -14,6 +16,7 @@
 #include "source/ColourWheelModel.h"
 #include "source/FeFixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QElapsedTimer>
@@ -21,11 +24,17 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSpinBox>
 #include <QTableView>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <random>
+#include <set>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -53,6 +62,87 @@ int EnvironmentNumber(char const* name, int fallback)
     bool ok = false;
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok ? value : fallback;
+}
+
+// The model's persistent indexes, which only a model may list.
+struct KeptIndexes : QAbstractItemModel {
+    using QAbstractItemModel::persistentIndexList;
+};
+
+// Empty when every persistent index of the tree model hangs below a node
+// that is still in the tree: a freed parent is read by the next row removal.
+std::string StaleIndexes(QStandardItemModel& model)
+{
+    std::set<QStandardItem const*> live;
+    const std::function<void(QStandardItem const*)> walk = [&](QStandardItem const* item) {
+        live.insert(item);
+        for (int row = 0; row < item->rowCount(); ++row)
+            if (QStandardItem const* child = item->child(row))
+                walk(child);
+    };
+    walk(model.invisibleRootItem());
+    int stale = 0;
+    for (QModelIndex const& index : (model.*&KeptIndexes::persistentIndexList)())
+        if (index.isValid() && live.count(static_cast<QStandardItem const*>(index.internalPointer())) == 0)
+            ++stale;
+    return stale == 0 ? std::string() : std::to_string(stale) + " persistent indexes below freed nodes";
+}
+
+// Remembers the first removal of rows that began while a persistent index hung
+// below a freed node: Qt reads that node's memory as it walks the indexes.
+class RemovalWatch {
+public:
+    explicit RemovalWatch(QStandardItemModel& model)
+    {
+        QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, &mContext, [this, &model] {
+            if (mFound.empty())
+                mFound = StaleIndexes(model);
+        });
+    }
+    std::string const& Found() const { return mFound; }
+
+private:
+    QObject mContext;
+    std::string mFound;
+};
+
+// One top-level row in and out: the removal asks every persistent index for its parent.
+void ProbeRowRemoval(QStandardItemModel& model)
+{
+    const int row = model.rowCount();
+    model.insertRow(row);
+    model.removeRow(row);
+}
+
+// Empty when each node has one child per mode, cell, attribute and wheel of its document.
+std::string TreeMismatch(FixtureNode& fixtureNode)
+{
+    Fe::Fixture& fixture = fixtureNode.GetEditFixture();
+    std::ostringstream out;
+    const int modes = int(fixture.GetModeCount());
+    const int wheels = fixture.GetAttributeValueListCount();
+    AttrValuesNode const* wheelsNode = fixtureNode.GetWheelsNode();
+    // The group's own life is not this check's business, only its rows.
+    if (fixtureNode.rowCount() != modes + (wheels > 0 || wheelsNode != nullptr ? 1 : 0))
+        out << fixtureNode.rowCount() << " rows for " << modes << " modes and " << wheels << " wheels; ";
+    for (int row = 0; row < std::min(modes, fixtureNode.rowCount()); ++row) {
+        Fe::Mode const* mode = fixture.GetMode(unsigned(row));
+        QStandardItem const* modeNode = fixtureNode.child(row);
+        if (modeNode->rowCount() != int(mode->GetCellCount())) {
+            out << Describe(modeNode) << ": " << modeNode->rowCount() << " nodes for " << mode->GetCellCount()
+                << " cells; ";
+            continue;
+        }
+        for (int cell = 0; cell < modeNode->rowCount(); ++cell) {
+            const int attributes = int(mode->GetCell(unsigned(cell))->mAttributes.size());
+            if (modeNode->child(cell)->rowCount() != attributes)
+                out << Describe(modeNode->child(cell)) << ": " << modeNode->child(cell)->rowCount()
+                    << " nodes for " << attributes << " attributes; ";
+        }
+    }
+    if (wheelsNode != nullptr && wheelsNode->rowCount() != wheels)
+        out << wheelsNode->rowCount() << " wheel nodes for " << wheels << " wheels; ";
+    return out.str();
 }
 
 class EditingSessionTest : public window_test::WindowTest {
@@ -247,12 +337,132 @@ TEST_F(EditingSessionTest, TwoWheelsOfOneNameFromAFileSurviveARestart)
     EXPECT_EQ(fe_test::WheelSlots(Fixtures().front()->GetEditFixture()), edited);
 }
 
+
+// A right-click on a cell's expand arrow opens the cell's menu and leaves the
+// highlight, and the panel, on another node: what the menu adds goes where the
+// menu was opened, never into the item whose panel is shown.
+TEST_F(EditingSessionTest, AMenuOpenedOnAnExpandArrowAddsWhereItWasOpened)
+{
+    struct Case {
+        char const* entry;
+        int shownDepth; // 1 for the first mode, 2 for its cell
+    };
+    for (Case const& test : {Case{"Paste Attribute", 2}, Case{"Duplicate Cell", 1}}) {
+        SCOPED_TRACE(test.entry);
+        Open();
+        std::unique_ptr<Fe::Fixture> fixture = ws_test::SampleFixture();
+        auto* wide = new Fe::Mode(*fixture->GetMode(0));
+        wide->mName = CAF::String("Wide");
+        fixture->mModes.Add(wide);
+        FixtureNode* spot = AddFixture(ws_test::ClassOf(*fixture).Get());
+        Tree().expandAll();
+        ClickTree(spot->child(0)->child(0)->child(0));
+        TreeKey(Qt::Key_C, Qt::ControlModifier);
+        QStandardItem* shown = test.shownDepth == 1 ? spot->child(0) : spot->child(0)->child(0);
+        ClickTree(shown);
+        Fe::Fixture& edited = spot->GetEditFixture();
+        const std::size_t shownAttributes = edited.GetMode(0)->GetCell(0)->mAttributes.size();
+        const unsigned int wideCells = edited.GetMode(1)->GetCellCount();
+
+        ASSERT_TRUE(ContextMenu(spot->child(1)->child(0), test.entry, true));
+        EXPECT_EQ(mWindow->GetSelectedTreeItem(), shown);
+        EXPECT_EQ(TreeMismatch(*spot), "");
+        EXPECT_EQ(edited.GetMode(0)->GetCellCount(), 1u);
+        EXPECT_EQ(edited.GetMode(0)->GetCell(0)->mAttributes.size(), shownAttributes);
+        const bool cellAdded = test.shownDepth == 1;
+        EXPECT_EQ(edited.GetMode(1)->GetCellCount(), wideCells + (cellAdded ? 1 : 0));
+        EXPECT_EQ(edited.GetMode(1)->GetCell(0)->mAttributes.size(), shownAttributes + (cellAdded ? 0 : 1));
+        EXPECT_EQ(Disagreement(), "");
+        Close();
+    }
+}
+
+// Where a dialog opens while library previews replace one another behind it.
+enum class DialogUnderPreviews { kColourChooser, kManufacturerName, kDeleteConfirmation };
+
+class PreviewDialogThreadTest : public EditingSessionTest,
+                          public ::testing::WithParamInterface<DialogUnderPreviews> {
+};
+
+// Previews replaced under a dialog, then a click on a cell of the preview and
+// its Done button: no index of the tree may hang below a freed node.
+TEST_P(PreviewDialogThreadTest, PreviewsReplacedUnderADialogLeaveNoIndexBelowAFreedNode)
+{
+    GlobalSettings::setValue<bool>("LocalAdministratorToolsNoServerRights", true);
+    Open(QStringLiteral("admin@tolmiragroup.com"));
+    model_test::QtWarnings warnings;
+    QAbstractItemModelTester tester(&Model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    const RemovalWatch removals(Model());
+    FixtureNode* kept = AddFixture(ws_test::ClassOf(*ws_test::SampleFixture("Kept")).Get());
+    const COMPtr<lxe::FixtureClass> previews[] = {ws_test::ClassOf(*ws_test::SampleFixture("Viewed A")),
+                                                  ws_test::ClassOf(*ws_test::SampleFixture("Viewed B"))};
+    mWindow->OnClickedFixtureLibraryFixture(previews[0].Get());
+    Settle();
+    Tree().expandAll();
+    // The pointer rests on a cell of the preview, where the tree takes its hover row from.
+    QStandardItem* previewCell = Fixtures().back()->child(0)->child(0);
+    QTest::mouseMove(Tree().viewport(), Tree().visualRect(previewCell->index()).center());
+    std::function<void()> open;
+    switch (GetParam()) {
+    case DialogUnderPreviews::kColourChooser:
+        ClickTree(Fixtures().back()->GetWheelsNode()->child(0));
+        ASSERT_NE(Shown<WheelWidget>(), nullptr);
+        open = [this] { DoubleClickRow("tableView", 0, ColourWheelModel::kSwatch); };
+        break;
+    case DialogUnderPreviews::kManufacturerName:
+        ClickTree(Fixtures().back());
+        ASSERT_NE(Shown<FixtureWidget>(), nullptr);
+        open = [this] { ClickButton("mNewManufacturer"); };
+        break;
+    case DialogUnderPreviews::kDeleteConfirmation:
+        ClickTree(kept);
+        open = [this] { TreeKey(Qt::Key_Delete); };
+        break;
+    }
+    const bool shown = ks::test::DriveModal(open, [&](QDialog& dialog) {
+        for (int replaced = 0; replaced < 12; ++replaced) {
+            mWindow->OnClickedFixtureLibraryFixture(previews[replaced % 2].Get());
+            Settle();
+        }
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    ASSERT_TRUE(shown);
+    Reactivate();
+    Settle();
+    EXPECT_EQ(StaleIndexes(Model()), "");
+
+    Tree().expandAll();
+    ClickTree(Fixtures().back()->child(0)->child(0));
+    ASSERT_NE(Shown<CellWidget>(), nullptr);
+    ClickButton("pushButton_2");
+    Settle();
+    EXPECT_NE(Shown<ModeWidget>(), nullptr);
+    EXPECT_EQ(StaleIndexes(Model()), "");
+    ProbeRowRemoval(Model());
+    EXPECT_EQ(removals.Found(), "");
+    EXPECT_EQ(Disagreement(), "");
+    for (QString const& line : model_test::QtWarnings::Lines())
+        EXPECT_FALSE(line.contains(QLatin1String("FAIL!"))) << line.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, PreviewDialogThreadTest,
+                         ::testing::Values(DialogUnderPreviews::kColourChooser,
+                                           DialogUnderPreviews::kManufacturerName,
+                                           DialogUnderPreviews::kDeleteConfirmation));
+
 // One user action on the window; false when it did not apply.
 using Action = std::function<bool(std::mt19937&)>;
 
 class RandomEditingSessionTest : public EditingSessionTest {
 protected:
-    std::vector<QStandardItem*> Nodes() const
+    void SetUp() override
+    {
+        EditingSessionTest::SetUp();
+        GlobalSettings::setValue<bool>("LocalAdministratorToolsNoServerRights", true);
+    }
+
+    std::vector<QStandardItem*> Nodes(FixtureNode* only = nullptr) const
     {
         std::vector<QStandardItem*> nodes;
         const std::function<void(QStandardItem*)> walk = [&](QStandardItem* item) {
@@ -261,7 +471,8 @@ protected:
                 walk(item->child(row));
         };
         for (FixtureNode* node : Fixtures())
-            walk(node);
+            if (only == nullptr || node == only)
+                walk(node);
         return nodes;
     }
 
@@ -271,6 +482,16 @@ protected:
         if (nodes.empty())
             return nullptr;
         return nodes[std::uniform_int_distribution<std::size_t>(0, nodes.size() - 1)(random)];
+    }
+
+    template <class Node>
+    Node* AnyNodeOf(std::mt19937& random, FixtureNode* only = nullptr) const
+    {
+        std::vector<Node*> found;
+        for (QStandardItem* item : Nodes(only))
+            if (auto* node = dynamic_cast<Node*>(item))
+                found.push_back(node);
+        return found.empty() ? nullptr : found[std::size_t(Below(random, int(found.size())))];
     }
 
     static int Below(std::mt19937& random, int count)
@@ -286,6 +507,195 @@ protected:
             if (child->isVisible() && child->isEnabled())
                 found.push_back(child);
         return found;
+    }
+
+    // A fixture from the library, another from the scan, or a copy of one in the workspace.
+    COMPtr<lxe::FixtureClass> SomeClass(std::mt19937& random)
+    {
+        static char const* const kNames[] = {"Viewed A", "Viewed B", "Scanned"};
+        const std::vector<FixtureNode*> fixtures = Fixtures();
+        if (!fixtures.empty() && Below(random, 4) == 0) {
+            FixtureNode* node = fixtures[std::size_t(Below(random, int(fixtures.size())))];
+            return COMPtr<lxe::FixtureClass>(dynamic_cast<lxe::FixtureClass*>(node->GetFixtureClass()));
+        }
+        return ws_test::ClassOf(*ws_test::SampleFixture(kNames[Below(random, 3)]));
+    }
+
+    // Library previews and fixtures the scan opens, arriving behind whatever runs.
+    void ReplaceBehind(std::mt19937& random)
+    {
+        const int count = 1 + Below(random, 12);
+        for (int replaced = 0; replaced < count; ++replaced) {
+            const COMPtr<lxe::FixtureClass> viewed = SomeClass(random);
+            if (Below(random, 4) != 0 || Fixtures().size() >= 7)
+                mWindow->OnClickedFixtureLibraryFixture(viewed.Get());
+            else
+                Model().AddWsEntryAndSelect(viewed.Get(), Tree().selectionModel(), false);
+            if (Below(random, 2) == 0)
+                Settle();
+        }
+    }
+
+    // The colour chooser, the manufacturer name or the delete confirmation,
+    // with previews replaced while it is open; then answered either way.
+    bool DialogWithReplacements(std::mt19937& random)
+    {
+        std::function<void()> open;
+        if (Shown<WheelWidget>() != nullptr) {
+            auto* view = panel_test::Child<QTableView>(*mWindow->GetEditorPanel(), "tableView");
+            if (view->model()->rowCount() == 0)
+                return false;
+            const int row = Below(random, view->model()->rowCount());
+            open = [this, row] { DoubleClickRow("tableView", row, ColourWheelModel::kSwatch); };
+        } else if (Shown<FixtureWidget>() != nullptr) {
+            open = [this] { ClickButton("mNewManufacturer"); };
+        } else {
+            auto* fixture = dynamic_cast<FixtureNode*>(mWindow->GetSelectedTreeItem());
+            if (fixture == nullptr || fixture->IsTemporary())
+                return false;
+            open = [this] { TreeKey(Qt::Key_Delete); };
+        }
+        const bool accept = Below(random, 2) == 0;
+        mDismiss.stop();
+        ks::test::DriveModal(open, [&](QDialog& dialog) {
+            ReplaceBehind(random);
+            if (!dialog.isVisible())
+                return;
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog))
+                (accept ? box->button(QMessageBox::Yes) : box->button(QMessageBox::No))->click();
+            else if (accept)
+                dialog.accept();
+            else
+                dialog.reject();
+        });
+        mDismiss.start(5);
+        Reactivate();
+        Settle();
+        return true;
+    }
+
+    // A click on a cell of the library preview, then mostly its Done button.
+    bool PreviewCellAndDone(std::mt19937& random)
+    {
+        const std::vector<FixtureNode*> fixtures = Fixtures();
+        if (fixtures.empty() || !fixtures.back()->IsTemporary())
+            return false;
+        Tree().expandAll();
+        auto* cell = AnyNodeOf<FixtureCellNode>(random, fixtures.back());
+        if (cell == nullptr)
+            return false;
+        ClickTree(cell);
+        if (Shown<CellWidget>() != nullptr && Below(random, 4) != 0)
+            ClickButton("pushButton_2");
+        return true;
+    }
+
+    // Copied from one node, the original sometimes deleted, and pasted at a node of any fixture.
+    bool CopyAndPasteElsewhere(std::mt19937& random)
+    {
+        Tree().expandAll();
+        QStandardItem* from = AnyNode(random);
+        if (from == nullptr)
+            return false;
+        ClickTree(from);
+        TreeKey(Qt::Key_C, Qt::ControlModifier);
+        if (Below(random, 3) == 0 && dynamic_cast<FixtureNode*>(from) == nullptr)
+            TreeKey(Qt::Key_Delete);
+        Tree().expandAll();
+        QStandardItem* to = AnyNode(random);
+        if (to != nullptr)
+            ClickTree(to);
+        TreeKey(Qt::Key_V, Qt::ControlModifier);
+        return true;
+    }
+
+    // What a drag from the library panel drops on the tree.
+    bool DropFixture(std::mt19937& random)
+    {
+        if (Fixtures().size() >= 7)
+            return false;
+        const std::vector<unsigned char> record = SomeClass(random)->AsKSFIX();
+        QMimeData data;
+        data.setData("kestravo/fixture", QByteArray(reinterpret_cast<char const*>(record.data()), int(record.size())));
+        QWidget* viewport = Tree().viewport();
+        const QPoint point(Below(random, viewport->width()), Below(random, viewport->height()));
+        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        Settle();
+        return true;
+    }
+
+    // A name edit emptied or given the name of another item, then left.
+    bool DuplicateOrEmptyName(std::mt19937& random)
+    {
+        std::vector<QLineEdit*> edits;
+        for (QLineEdit* edit : PanelChildren<QLineEdit>())
+            if (!edit->isReadOnly())
+                edits.push_back(edit);
+        if (edits.empty())
+            return false;
+        QLineEdit* edit = edits[std::size_t(Below(random, int(edits.size())))];
+        std::vector<QString> names = {QString()};
+        for (QStandardItem* node : Nodes()) {
+            if (auto* wheel = dynamic_cast<FixtureAttrValuesNode*>(node))
+                names.push_back(lxe::ToQString(wheel->GetWheel()->mName));
+            else if (auto* mode = dynamic_cast<FixtureModeNode*>(node))
+                names.push_back(lxe::ToQString(mode->GetMode()->mName));
+            else if (auto* cell = dynamic_cast<FixtureCellNode*>(node))
+                names.push_back(lxe::ToQString(cell->GetCell()->mName));
+            else if (auto* fixture = dynamic_cast<FixtureNode*>(node))
+                names.push_back(lxe::ToQString(fixture->GetEditFixture().mName));
+        }
+        const QString name = names[std::size_t(Below(random, int(names.size())))];
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, name);
+        Settle();
+        if (Below(random, 2) == 0) {
+            Tree().setFocus();
+            Settle();
+        }
+        return true;
+    }
+
+    // A channel or a mode's channel count at or past the last channel, then a duplicate from the menu.
+    bool LastChannelsThenDuplicate(std::mt19937& random)
+    {
+        const int value = 510 + Below(random, 4);
+        if (Shown<CellWidget>() != nullptr) {
+            auto* view = panel_test::Child<QTableView>(*mWindow->GetEditorPanel(), "tableView");
+            const int rows = view->model()->rowCount();
+            if (rows == 0)
+                return false;
+            const int column = Below(random, 2) == 0 ? CellAttributesModel::kCoarse : CellAttributesModel::kFine;
+            view->model()->setData(view->model()->index(Below(random, rows), column), value);
+        } else if (Shown<ModeWidget>() != nullptr) {
+            auto* count = panel_test::Child<QSpinBox>(*mWindow->GetEditorPanel(), "numChannels");
+            count->setFocus();
+            count->selectAll();
+            QTest::keyClicks(count, QString::number(value));
+            QTest::keyClick(count, Qt::Key_Return);
+        } else {
+            return false;
+        }
+        Settle();
+        auto* selected = mWindow->GetSelectedTreeItem();
+        FixtureNode* fixture = FindFixtureNode(selected);
+        Tree().expandAll();
+        QStandardItem* target = Below(random, 2) == 0
+            ? static_cast<QStandardItem*>(AnyNodeOf<FixtureAttributeNode>(random, fixture))
+            : static_cast<QStandardItem*>(AnyNodeOf<FixtureCellNode>(random, fixture));
+        if (target == nullptr)
+            return true;
+        ContextMenu(target,
+                    dynamic_cast<FixtureCellNode*>(target) != nullptr ? QStringLiteral("Duplicate Cell")
+                                                                      : QStringLiteral("Duplicate Attribute"));
+        return true;
     }
 
     std::vector<std::pair<char const*, Action>> Actions()
@@ -407,8 +817,53 @@ protected:
                  return true;
              }},
             {"Save Workspace", [this](std::mt19937&) { return SaveWorkspaceByKey(), true; }},
+            {"the pointer over a node",
+             [this](std::mt19937& random) {
+                 Tree().expandAll();
+                 QStandardItem* node = AnyNode(random);
+                 if (node == nullptr)
+                     return false;
+                 Tree().scrollTo(node->index());
+                 QTest::mouseMove(Tree().viewport(), Tree().visualRect(node->index()).center());
+                 return true;
+             }},
+            {"a dialog while previews are replaced",
+             [this](std::mt19937& random) { return DialogWithReplacements(random); }},
+            {"a preview cell and Done", [this](std::mt19937& random) { return PreviewCellAndDone(random); }},
+            {"copy and paste elsewhere", [this](std::mt19937& random) { return CopyAndPasteElsewhere(random); }},
+            {"a fixture dropped", [this](std::mt19937& random) { return DropFixture(random); }},
+            {"a duplicate or empty name", [this](std::mt19937& random) { return DuplicateOrEmptyName(random); }},
+            {"the last channels, then a duplicate",
+             [this](std::mt19937& random) { return LastChannelsThenDuplicate(random); }},
         };
     }
+
+    // What is wrong after a step, or empty.
+    std::string Check(int step)
+    {
+        std::string failure = Disagreement();
+        for (FixtureNode* node : Fixtures())
+            if (failure.empty())
+                failure = TreeMismatch(*node);
+        if (failure.empty())
+            failure = StaleIndexes(Model());
+        if (failure.empty() && !mRemovals->Found().empty())
+            failure = "a removal began with " + mRemovals->Found();
+        if (failure.empty()) {
+            ProbeRowRemoval(Model());
+            for (QString const& line : model_test::QtWarnings::Lines())
+                if (line.contains(QLatin1String("FAIL!")))
+                    failure = "the model tester: " + line.toStdString();
+        }
+        if (failure.empty() && step % 5 == 0)
+            failure = SavedDiffers();
+        return failure;
+    }
+
+    // Dialogs that show outside the actions meant for them (a confirmation) are cancelled.
+    QTimer mDismiss;
+    int mDismissed = 0;
+    std::unique_ptr<RemovalWatch> mRemovals;
 };
 
 TEST_F(RandomEditingSessionTest, TheSeenNodeIsTheEditedNodeAndSavesReadBack)
@@ -416,18 +871,18 @@ TEST_F(RandomEditingSessionTest, TheSeenNodeIsTheEditedNodeAndSavesReadBack)
     const int steps = EnvironmentNumber("KS_SESSION_STEPS", 300);
     const int seed = EnvironmentNumber("KS_SESSION_SEED", 40);
     const int seconds = EnvironmentNumber("KS_SESSION_SECONDS", 0);
-    Open();
+    Open(QStringLiteral("admin@tolmiragroup.com"));
+    model_test::QtWarnings warnings;
+    QAbstractItemModelTester tester(&Model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    mRemovals = std::make_unique<RemovalWatch>(Model());
     AddFixture(ws_test::ClassOf(*ws_test::SampleFixture()).Get());
-    // Dialogs are not part of this session; one that shows (a confirmation) is cancelled.
-    int dialogs = 0;
-    QTimer dismiss;
-    QObject::connect(&dismiss, &QTimer::timeout, [&] {
+    QObject::connect(&mDismiss, &QTimer::timeout, [&] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            ++dialogs;
+            ++mDismissed;
             dialog->reject();
         }
     });
-    dismiss.start(5);
+    mDismiss.start(5);
 
     std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
     std::vector<std::pair<char const*, Action>> actions = Actions();
@@ -445,9 +900,7 @@ TEST_F(RandomEditingSessionTest, TheSeenNodeIsTheEditedNodeAndSavesReadBack)
         log.push_back(std::to_string(step) + ": " + name + " on " + before);
         if (log.size() > 20)
             log.erase(log.begin());
-        std::string failure = Disagreement();
-        if (failure.empty() && step % 5 == 0)
-            failure = SavedDiffers();
+        const std::string failure = Check(step);
         if (!failure.empty()) {
             std::string trail;
             for (std::string const& line : log)
@@ -457,7 +910,7 @@ TEST_F(RandomEditingSessionTest, TheSeenNodeIsTheEditedNodeAndSavesReadBack)
         ++done;
     }
     EXPECT_EQ(SavedDiffers(), "");
-    std::cout << "random session: seed " << seed << ", " << done << " steps applied, " << dialogs
+    std::cout << "random session: seed " << seed << ", " << done << " steps applied, " << mDismissed
               << " dialogs cancelled, " << clock.elapsed() / 1000 << " s" << std::endl;
 }
 

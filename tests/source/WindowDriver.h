@@ -162,14 +162,16 @@ protected:
     }
 
     // A right-click on the node, or on the empty area for null, choosing the entry.
-    // False when the menu had no such enabled entry (it is then closed).
-    bool ContextMenu(QStandardItem* item, QString const& entry)
+    // False when the menu had no such enabled entry (it is then closed). On the
+    // node's expand arrow the click leaves the highlight where it is.
+    bool ContextMenu(QStandardItem* item, QString const& entry, bool onArrow = false)
     {
         QWidget* viewport = Tree().viewport();
         QPoint point(viewport->width() / 2, viewport->height() - 3);
         if (item != nullptr) {
             Tree().scrollTo(item->index());
-            point = Tree().visualRect(item->index()).center();
+            const QRect rect = Tree().visualRect(item->index());
+            point = onArrow ? QPoint(rect.left() - Tree().indentation() / 2, rect.center().y()) : rect.center();
         }
         bool chosen = false;
         QTimer poll;

@@ -255,15 +255,21 @@ TEST_F(WorkSpaceActionsTest, PasteWithNothingCopiedChangesNothing)
     fresh.KeyAction(kKeyPaste, nullptr);
 }
 
+// Only the receiving node's own panel takes the pasted item; with another
+// node's panel the node adds it, where the tree shows it.
 TEST_F(WorkSpaceActionsTest, APanelCanTakeThePastedItem)
 {
-    FixtureNode* node = Add(SampleFixture());
-    Key(node->child(0), kKeyCopy);
-    FakePanel panel([] {}, true);
-    mTree.setCurrentIndex(node->index());
-    mActions.KeyAction(kKeyPaste, &panel);
-    // The panel took the mode; the node adds nothing itself.
-    EXPECT_EQ(node->GetEditFixture().GetModeCount(), 1u);
+    for (bool const ownPanel : {true, false}) {
+        SCOPED_TRACE(ownPanel ? "the node's panel" : "another node's panel");
+        FixtureNode* node = Add(SampleFixture());
+        Key(node->child(0), kKeyCopy);
+        FakePanel panel([] {}, true);
+        panel.SetNode(ownPanel ? static_cast<QObject*>(node) : static_cast<FixtureModeNode*>(node->child(0)));
+        mTree.setCurrentIndex(node->index());
+        mActions.KeyAction(kKeyPaste, &panel);
+        EXPECT_EQ(node->GetEditFixture().GetModeCount(), ownPanel ? 1u : 2u);
+        EXPECT_EQ(node->rowCount(), ownPanel ? 2 : 3);
+    }
 }
 
 TEST_F(WorkSpaceActionsTest, DeletingACellRenumbersItsSiblingsWithThePanelGone)

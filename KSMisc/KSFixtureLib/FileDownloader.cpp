@@ -1,6 +1,7 @@
 #include "KSFixtureLib/FileDownloader.h"
 
 #include "KSFixtureLib/PrebuiltCacheCheck.h"
+#include "KSFixtureLib/SQLiteCompanions.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -165,8 +166,8 @@ void FileDownloader::CheckAnswered()
         valid = mCheck->valid;
     }
     DropCheck();
-    mSucceeded =
-        valid && !QFile::exists(mTargetPath) && QFile::rename(mPartial.fileName(), mTargetPath);
+    mSucceeded = valid && !QFile::exists(mTargetPath) && RemoveStaleCompanions(mTargetPath)
+        && QFile::rename(mPartial.fileName(), mTargetPath);
     if (!mSucceeded)
         mPartial.remove();
     End();

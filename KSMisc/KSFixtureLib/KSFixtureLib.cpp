@@ -4,6 +4,7 @@
 #include "KSFixtureLib/CefFixtureReader.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/QtText.h"
+#include "KSFixtureLib/SQLiteCompanions.h"
 #include "KSFixtureLib/SharedLocalFixtureDB.h"
 #include "sys/Dir.h"
 
@@ -275,7 +276,7 @@ void KSFixtureLib::CopyFixtureLibraryIfRequired(QString const& host)
     QFile::remove(partial);
     const QString source = BundledFixtureLibraryPath();
     const bool copied = !source.isEmpty() && QFile::copy(source, partial) && !QFile::exists(target)
-        && QFile::rename(partial, target);
+        && RemoveStaleCompanions(target) && QFile::rename(partial, target);
     if (!copied)
         QFile::remove(partial);
     qDebug().nospace() << "Copied file: " << (copied ? "true" : "false");

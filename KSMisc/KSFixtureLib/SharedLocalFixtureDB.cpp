@@ -2,6 +2,7 @@
 
 #include "KSFixtureLib/LocalDBTrace.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
+#include "KSFixtureLib/SQLiteCompanions.h"
 #include "KSFixtureLib/XLocalDB.h"
 
 #include <QDateTime>
@@ -20,15 +21,14 @@ namespace {
 std::mutex gMutex;
 std::map<QString, std::weak_ptr<LocalFixtureDB>> gCaches;
 
-// SQLite's companion files of a database file.
-constexpr char const* kCompanions[] = {"", "-journal", "-wal", "-shm"};
-
 // Moves the file and its companions to "<file>.broken-<date>"; empty on failure.
 QString MoveAside(QString const& path)
 {
     const QString target = path + QStringLiteral(".broken-")
         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
-    for (char const* companion : kCompanions) {
+    if (QFile::exists(path) && !QFile::rename(path, target))
+        return QString();
+    for (char const* companion : kSQLiteCompanions) {
         const QString from = path + QLatin1String(companion);
         if (QFile::exists(from) && !QFile::rename(from, target + QLatin1String(companion)))
             return QString();

@@ -235,6 +235,31 @@ TEST_F(FileDownloaderTest, AFileAlreadyThereIsKept)
     EXPECT_TRUE(server.Log().empty());
 }
 
+// A crash leaves the cache's log beside it, and the user may delete the cache
+// file alone: the downloaded cache put in its place must not take the old log over.
+TEST_F(FileDownloaderTest, ALogLeftBesideADeletedCacheIsNotTakenOver)
+{
+    ks::test::HttpsTestServer server([this](const HttpRequest& request) { return Handle(request); });
+    const QString log = Target() + "-wal";
+    {
+        localdb_test::Probe old(Target());
+        ASSERT_TRUE(old.Exec(QStringLiteral("pragma journal_mode=wal")));
+        ASSERT_TRUE(old.Exec(QStringLiteral("pragma wal_autocheckpoint=0")));
+        ASSERT_TRUE(old.Exec(QStringLiteral("create table leftover (x int)")));
+        ASSERT_TRUE(QFile::copy(log, Target() + ".log"));
+    }
+    for (const char* companion : {"", "-wal", "-shm"})
+        QFile::remove(Target() + companion);
+    ASSERT_TRUE(QFile::rename(Target() + ".log", log));
+
+    lxe::FileDownloader downloader;
+    downloader.SetSslConfiguration(ks::test::TestPki::Get().ClientConfiguration());
+    ASSERT_TRUE(Download(server.BaseUrl() + "Schema2/kscloud.db", &downloader));
+    localdb_test::Probe cache(Target());
+    EXPECT_EQ(cache.Number(QStringLiteral("select count(*) from sqlite_master where name = 'leftover'")), 0);
+    EXPECT_EQ(cache.Number(QStringLiteral("select count(*) from fixture")), 1);
+}
+
 // Holds the pool's only thread until opened. Reached without captures, so
 // nothing passes through the pool's own (unseen) hand-over.
 class PoolGate {

@@ -48,7 +48,7 @@ bool CefXmlPieces::IsStartTag(CefXmlScanner::Token const& token)
 int CefXmlPieces::EntityDeclarationLine(CefXmlScanner::Token const& documentType, QStringView text)
 {
     qsizetype const at = text.indexOf(QLatin1String("<!ENTITY"));
-    return at < 0 ? 0 : documentType.line + int(text.left(at).count(QLatin1Char('\n')));
+    return at < 0 ? 0 : documentType.line + CefXmlScanner::LineBreaks(text.left(at));
 }
 
 QString CefXmlPieces::Judge(QStringView text, int line, QStringView closing)

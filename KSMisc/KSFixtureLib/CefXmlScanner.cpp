@@ -252,8 +252,15 @@ void CefXmlScanner::CountLines(qint64 to)
 {
     if (to <= mLinesCounted)
         return;
-    mLine += int(Text(mLinesCounted, to).count(QLatin1Char('\n')));
+    mLine += LineBreaks(Text(mLinesCounted, to));
     mLinesCounted = to;
+}
+
+// Counted here: Qt's own count copies the text, and ends the program when
+// that copy finds no memory.
+int CefXmlScanner::LineBreaks(QStringView text)
+{
+    return int(std::count(text.begin(), text.end(), QChar(QLatin1Char('\n'))));
 }
 
 bool CefXmlScanner::Refuse(QString const& reason, int line)

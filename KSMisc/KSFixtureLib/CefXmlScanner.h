@@ -53,6 +53,8 @@ public:
     // Text stays until the next token is read, unless kept from an offset on.
     QStringView Text(qint64 start, qint64 end) const;
     QStringView Text(Token const& token) const { return Text(token.start, token.end); }
+    // The line breaks in the text.
+    static int LineBreaks(QStringView text);
     // The element name of a tag.
     QStringView Name(Token const& tag) const;
     void Keep(qint64 start) { mKeep = start; }

@@ -163,7 +163,7 @@ TEST_F(CloudCommandsAdminTest, UploadCefReportsItsFailuresInOneLine)
     commands.OnCmUploadCef();
     EXPECT_EQ(host.log.messages,
               (std::vector<Message>{
-                  {"CEF, unable to process the file: Opening and ending tag mismatch at line 1", true, true}}));
+                  {"CEF, unable to process the file: tag mismatch at line 1", true, true}}));
 
     host.openFile = QString();
     host.log.messages.clear();
@@ -337,7 +337,7 @@ TEST_F(CloudCommandsAdminTest, UploadCefDirectoryGoesFileByFileWithProgress)
     EXPECT_EQ(texts,
               (std::vector<std::string>{"CEF, unable to process \"a.cef\" ERROR\n",
                                         "CEF, unable to process \"a.cef\" Error: ASSERT failed\n",
-                                        "CEF, unable to process \"c.cef\": Opening and ending tag mismatch at line 1\n"}));
+                                        "CEF, unable to process \"c.cef\": tag mismatch at line 1\n"}));
     ASSERT_TRUE(cloud_test::WaitFor([&] { return host.finished == 1; }, 10000));
     EXPECT_EQ(UploadRequests(selected.server).size(), 6u) << "both converted fixtures in one upload";
 }

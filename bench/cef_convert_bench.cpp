@@ -1,7 +1,9 @@
 // Converting a CEF file of many fixtures (three modes each) into fixture
 // classes, against reading the same file into a QDomDocument alone; and a
 // file of twice the fixtures against the first, to show that the conversion
-// grows linearly.
+// grows linearly; and one fixture declaring 40,000 wheels of which its 400
+// modes use one, which costs little more than its parse when only the used
+// wheels are visited.
 #include "FrameworkBenchMain.h"
 
 #include "KSFixtureLib/CefFixtureReader.h"
@@ -112,6 +114,41 @@ void BM_Convert(benchmark::State& state)
     }
 }
 
+QString const& ManyWheelsFile()
+{
+    static QTemporaryDir const dir;
+    static QString const path = [] {
+        QString wheels = QStringLiteral("<Wheel Index=\"1\"><Slots><Open/><Open/><Open/><Open/></Slots></Wheel>");
+        for (int index = 2; index <= 40000; ++index)
+            wheels += QStringLiteral("<Wheel Index=\"%1\"><Slots/></Wheel>").arg(index);
+        QString modes;
+        for (int mode = 1; mode <= 400; ++mode)
+            modes += Mode(mode);
+        QString const text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Library>"
+                                            "<Fixture Identifier=\"{00000001-1111-2222-3333-444444444444}\" "
+                                            "Version=\"1\" Brand=\"Acme\" Name=\"Wheels\"><Class>Moving Head</Class>"
+                                            "<Aperture><ThrowsLight>True</ThrowsLight><CellCount>1</CellCount></Aperture>")
+            + wheels + modes + QStringLiteral("</Fixture></Library>");
+        QString const file = dir.filePath(QStringLiteral("wheels.xml"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0)
+            std::abort();
+        return file;
+    }();
+    return path;
+}
+
+void BM_ManyWheels(benchmark::State& state)
+{
+    QString const& path = ManyWheelsFile();
+    for (auto _ : state) {
+        std::vector<lxe::FixtureResult> results;
+        if (!lxe::CEFFixtureReader::ProcessCefFixtureFile(path, results) || !results.back().IsOk())
+            state.SkipWithError("conversion failed");
+        benchmark::DoNotOptimize(results.data());
+    }
+}
+
 void BM_DomOnly(benchmark::State& state)
 {
     QString const& path = FileOf(static_cast<int>(state.range(0)));
@@ -128,6 +165,7 @@ void BM_DomOnly(benchmark::State& state)
 
 BENCHMARK(BM_Convert)->Name("BM_CefFile/ours")->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DomOnly)->Name("BM_CefFile/dom")->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyWheels)->Name("BM_CefFile/many_wheels")->Unit(benchmark::kMillisecond);
 
 namespace {
 

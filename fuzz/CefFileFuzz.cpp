@@ -1,10 +1,11 @@
 // Arbitrary bytes as a CEF file on disk, through the whole import: the check,
 // the fixture-by-fixture reader and every conversion. A small document that
 // both readers accept must give the same Fixture trees as Qt's whole-document
-// DOM. An input starting "BIG:" becomes a file above 32 MiB: the rest, a long
-// element the import skips, and the rest again; both halves must give the
-// same results (nothing carries over from one fixture to the next) in the
-// memory of one fixture.
+// DOM. An input starting "BIG:" becomes the rest, a long element the import
+// skips, and the rest again; both halves must give the same results (nothing
+// carries over from one fixture to the next). The element is sized so that
+// such an input stays well within the run's -timeout under ASan; a file above
+// the old 32 MiB cap is FixtureStreamTest's.
 
 #include "FuzzFramework.h"
 #include "KSFixtureLib/CefColourMap.h"
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr int kCompareBytes = 64 * 1024;
-constexpr int kPaddingBytes = 33 * 1024 * 1024;
+constexpr int kPaddingBytes = 256 * 1024;
 
 void CompareWithWholeDom(QByteArray xml)
 {
@@ -49,7 +50,7 @@ void CompareWithWholeDom(QByteArray xml)
 
 void RemoveFile();
 
-// One file per process, removed at exit: a "BIG:" input leaves tens of MiB.
+// One file per process, removed at exit.
 QString const& FilePath()
 {
     static QString const path =

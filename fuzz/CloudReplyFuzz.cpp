@@ -185,13 +185,17 @@ void Upload(std::map<QString, QByteArray> const& bodies, std::shared_ptr<lxe::Lo
     {
         lxe::CloudDB cloud(network, CAF::String("fuzz.invalid"), CAF::String("user"), CAF::String("secret"),
                            std::move(cache), &log, Options());
+        // A class of this input's own: an upload marks its class (an add
+        // answered as existing turns the next into an update), which must not
+        // carry over to the next input.
+        const COMPtr<lxe::FixtureClass> fixtureClass(new lxe::FixtureClass(CAF::String(fuzzing::kClassJson), 0));
         utl::InterfaceArray<IFixtureClass> classes;
-        classes.Add(&fuzzing::Template());
+        classes.Add(fixtureClass.Get());
         cloud.AddFixtures(classes);
         Settle(network);
-        cloud.UpdateFixture(&fuzzing::Template());
+        cloud.UpdateFixture(fixtureClass.Get());
         Settle(network);
-        cloud.RemoveFixture(fuzzing::Template().mClassId.GetGuid());
+        cloud.RemoveFixture(fixtureClass->mClassId.GetGuid());
         Settle(network);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

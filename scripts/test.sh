@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs every test, in three build trees:
-#  1. build/release-all: every target (program, tests, benchmarks, tools, fuzz seed
-#     replays) optimised as the program ships, so a fault only that
-#     configuration shows (a template the optimiser leaves undefined) fails here;
-#  2. build/tsan: the programs with threaded cases, run under ThreadSanitizer;
+#  1. build/release-all: the program, the benchmarks and the tools optimised as
+#     the program ships, so a fault only that configuration shows (a template
+#     the optimiser leaves undefined) fails here. The tests are built in the
+#     sanitizer trees, where they run: compiled here too they took the largest
+#     share of this tree's time, for nothing that runs;
+#  2. build/tsan: the suites that start threads (marked THREADED), run under
+#     ThreadSanitizer;
 #  3. build/test: every test with AddressSanitizer and UndefinedBehaviorSanitizer
 #     (with the float-to-integer overflow check, which GCC leaves out of
 #     "undefined").
@@ -15,7 +18,7 @@ source "$root/scripts/build-flags.sh"
 if [[ $# -eq 0 ]]; then
   release="$root/build/release-all"
   cmake -S "$root" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DKS_BUILD_TESTS=ON -DKS_BUILD_BENCH=ON -DKS_SANITIZE=
+    -DKS_BUILD_TESTS=OFF -DKS_BUILD_BENCH=ON -DKS_SANITIZE=
   cmake --build "$release"
   "$root/scripts/tsan-tests.sh"
 fi

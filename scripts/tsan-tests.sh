@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tests under ThreadSanitizer and runs those whose names match the
-# given ctest regular expression ("<program>/<suite>"). Without one it builds the
-# programs with cases named *Thread* from just the sources holding those cases
-# (the target threaded_tests) and runs those cases.
+# given ctest regular expression ("<program>/<suite>"). Without one it runs the
+# suites that start threads (those marked THREADED in their program's
+# CMakeLists.txt, the label "threaded"), building each program from just the
+# sources that define them (the target threaded_tests).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -19,4 +20,9 @@ cmake --build "$build" "${target[@]}"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan-suppressions.txt"
 export QT_QPA_PLATFORM=offscreen QT_NO_GLIB=1
 cd "$build"
-ctest --output-on-failure --timeout 600 -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" -R "${1:-Thread}"
+if [[ $# -eq 0 ]]; then
+  select=(-L threaded)
+else
+  select=(-R "$1")
+fi
+ctest --output-on-failure --timeout 600 -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" "${select[@]}"

@@ -63,6 +63,23 @@ const char* const kTermsUrl = "https://www.kestravo.com/terms-and-conditions";
 // Opening a cache shows a box only when it takes longer than this.
 constexpr int kOpeningBoxDelayMs = 200;
 
+// Ends the wait for a cache's preparation when the window closes.
+class WindowCloseWatch : public QObject {
+public:
+    explicit WindowCloseWatch(QEventLoop& loop) : mLoop(loop) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            mLoop.quit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEventLoop& mLoop;
+};
+
 struct ServiceAccount {
     CAF::String user;
     CAF::String password;
@@ -119,10 +136,19 @@ lxe::CloudConnectionOptions ConnectionOptions(ShellOptions const& shell)
 {
     lxe::CloudConnectionOptions options;
     options.sync.request.ssl = shell.tls;
-    options.sync.request.timeoutMs = GlobalSettings::getValue<int>("SyncRequestTimeoutMs");
-    options.sync.request.maxReplyBytes = GlobalSettings::getValue<int>("ServerReplyMaxBytes");
+    // Out of these ranges a setting would give up every request or refuse
+    // every reply: the default is used instead.
+    constexpr int kShortestTimeoutMs = 100;
+    constexpr int kLongestTimeoutMs = 3600 * 1000;
+    constexpr int kSmallestReplyBytes = 64 * 1024;
+    constexpr int kLargestReplyBytes = 1 << 30;
+    options.sync.request.timeoutMs =
+        GlobalSettings::getIntInRange("SyncRequestTimeoutMs", kShortestTimeoutMs, kLongestTimeoutMs);
+    options.sync.request.maxReplyBytes =
+        GlobalSettings::getIntInRange("ServerReplyMaxBytes", kSmallestReplyBytes, kLargestReplyBytes);
     options.upload.ssl = shell.tls;
-    options.upload.timeoutMs = GlobalSettings::getValue<int>("UploadRequestTimeoutMs");
+    options.upload.timeoutMs =
+        GlobalSettings::getIntInRange("UploadRequestTimeoutMs", kShortestTimeoutMs, kLongestTimeoutMs);
     options.upload.maxReplyBytes = options.sync.request.maxReplyBytes;
     return options;
 }
@@ -466,7 +492,8 @@ void AppMainWindow::ConnectServers()
     try {
         if (selected != CloudServer::Production) {
             downloadFixtureLibraryCache(&mFixtureLib, production);
-            PrepareFixtureLibraryCache(production);
+            if (!PrepareFixtureLibraryCache(production))
+                return;
             mFixtureLib.ConnectProduction(production, CAF::String(), CAF::String());
             ReportCacheRecovery();
         } else {
@@ -480,7 +507,8 @@ void AppMainWindow::ConnectServers()
     mCurrentCloud = nullptr;
     try {
         downloadFixtureLibraryCache(&mFixtureLib, host);
-        PrepareFixtureLibraryCache(host);
+        if (!PrepareFixtureLibraryCache(host))
+            return;
         mFixtureLib.Connect(host, account.user, account.password);
         ReportCacheRecovery();
     } catch (std::string const& error) {
@@ -541,12 +569,13 @@ void AppMainWindow::downloadFixtureLibraryCache(lxe::KSFixtureLib*, QString cons
 
 // A large cache takes seconds to open the first time; that is done on a
 // thread of its own, with a box when it takes long. User input waits until it
-// is done, so no command runs on a connection that is being replaced.
-void AppMainWindow::PrepareFixtureLibraryCache(QString const& host)
+// is done, so no command runs on a connection that is being replaced. Closing
+// the window (or ending the program) abandons it: false, and nothing connects.
+bool AppMainWindow::PrepareFixtureLibraryCache(QString const& host)
 {
     const QString path = lxe::KSFixtureLib::BuildLocalDBFileName(host);
     if (path.isEmpty())
-        return;
+        return true;
     lxe::CachePreparation preparation(path);
     QProgressDialog box(tr("Opening the fixture library..."), QString(), 0, 0, this);
     box.setWindowTitle(tr("Opening Fixture Library"));
@@ -554,9 +583,17 @@ void AppMainWindow::PrepareFixtureLibraryCache(QString const& host)
     box.setValue(0);
     QEventLoop loop;
     connect(&preparation, &lxe::CachePreparation::Done, &loop, &QEventLoop::quit);
+    WindowCloseWatch closing(loop);
+    installEventFilter(&closing);
     preparation.Start();
     if (!preparation.IsDone())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!preparation.IsDone())
+        return false;
+    const QString failure = preparation.Failure();
+    if (!failure.isEmpty())
+        AddString(tr("Preparing the fixture library failed: %1").arg(failure).toStdString(), true, true);
+    return true;
 }
 
 void AppMainWindow::OnCmCloudSettings()

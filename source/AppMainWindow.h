@@ -176,7 +176,7 @@ private:
     void AlignCurrentWithSelection();
     void SetCommandsEnabled(bool enabled);
     void ConnectServers();
-    void PrepareFixtureLibraryCache(QString const& host);
+    bool PrepareFixtureLibraryCache(QString const& host);
     void BuildFixtureLibraryPanel();
     void ReportWorkspaceRead();
     void ReportCacheRecovery();

@@ -178,7 +178,11 @@ void ApplyFixtureCipherKey()
 
 void ApplyCacheLimit()
 {
-    lxe::LocalFixtureDB::SetMaxDefinitionBytes(GlobalSettings::getValue<int>("CacheDefinitionMaxBytes"));
+    // Below this a realistic definition would be refused; out of range the default is used.
+    constexpr int kSmallestLimit = 64 * 1024;
+    constexpr int kLargestLimit = 1 << 30;
+    lxe::LocalFixtureDB::SetMaxDefinitionBytes(
+        GlobalSettings::getIntInRange("CacheDefinitionMaxBytes", kSmallestLimit, kLargestLimit));
 }
 
 // A large workspace reads for seconds before the window shows: the splash

@@ -44,6 +44,18 @@ QVariant GlobalSettings::readValue(const std::string& key, const char* typeTag)
     return d.cacheIfAbsent(key, QSettings().value(StorageKey(key), defaultValue));
 }
 
+int GlobalSettings::getIntInRange(const std::string& key, int low, int high)
+{
+    const QVariant value = readValue(key, typeid(int).name());
+    bool number = false;
+    const qlonglong given = value.toLongLong(&number);
+    if (number && given >= low && given <= high)
+        return static_cast<int>(given);
+    const int fallback = Private::checkSetting(key, typeid(int).name()).defaultValue.toInt();
+    SPDLOG_WARN("setting {} is not a number from {} to {}: {} is used", key, low, high, fallback);
+    return fallback;
+}
+
 void GlobalSettings::writeValue(const std::string& key, const char* typeTag, const QVariant& value)
 {
     Private::checkSetting(key, typeTag);

@@ -36,6 +36,10 @@ public:
     // The stored value, or the given default without a table check or cache entry.
     template <typename T>
     static T getValue(const std::string& key, T defaultValue);
+    // An integer key's value when it is a number from low to high; anything
+    // else (text, a number out of range) gives the table default, with a
+    // warning in the log.
+    static int getIntInRange(const std::string& key, int low, int high);
 
     // Caches, stores (unless the key is never saved), flushes and announces the value;
     // a value equal to the cached one of a stored key changes nothing.

@@ -9,7 +9,8 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 namespace lxe {
@@ -17,8 +18,15 @@ namespace lxe {
 class CachePreparation : public QObject {
     Q_OBJECT
 public:
+    // What the preparing thread does with the path; by default it opens and
+    // closes the cache.
+    using Open = std::function<void(QString const&)>;
+
     explicit CachePreparation(QString path, QObject* parent = nullptr);
-    // Waits for a started preparation to end.
+    CachePreparation(QString path, Open open, QObject* parent = nullptr);
+    // Waits for a preparation that has ended. One still running is abandoned:
+    // its thread ends on its own, and what it leaves half done in the file the
+    // next opening finishes.
     ~CachePreparation() override;
     CachePreparation(CachePreparation const&) = delete;
     CachePreparation& operator=(CachePreparation const&) = delete;
@@ -26,17 +34,23 @@ public:
     // Once; Done follows, emitted on the preparing thread (connect with a
     // receiver on the GUI thread, so it arrives queued).
     void Start();
-    bool IsDone() const { return mDone; }
+    bool IsDone() const;
+    // Why a done preparation failed other than the cache's own refusals (which
+    // the library's opening meets again and reports); empty otherwise.
+    QString Failure() const;
+
+    // Preparing threads that have not ended, abandoned ones included.
+    static int Running();
 
 signals:
     void Done();
 
 private:
-    void Run();
+    struct State;
+    static void Run(std::shared_ptr<State> state);
 
-    const QString mPath;
+    std::shared_ptr<State> mState;
     std::thread mThread;
-    std::atomic<bool> mDone{false};
 };
 
 } // namespace lxe

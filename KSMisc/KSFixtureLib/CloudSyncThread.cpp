@@ -47,6 +47,9 @@ void CloudSyncThread::run()
             logic->Sync();
             exec();
         } catch (const XCloudDB&) {
+        } catch (...) {
+            // Nothing may leave the thread's top; the connection shows as lost.
+            emit ConnectionWatch(false);
         }
     }
     logic.reset();

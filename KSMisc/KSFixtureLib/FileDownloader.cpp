@@ -47,7 +47,12 @@ void FileDownloader::RunQueuedCheck()
         check = std::move(Queue().checks.front());
         Queue().checks.pop_front();
     }
-    const bool valid = IsValidPrebuiltCache(check->path);
+    bool valid = false;
+    // Nothing may leave a pool thread's top: a check that throws refuses the file.
+    try {
+        valid = IsValidPrebuiltCache(check->path);
+    } catch (...) {
+    }
     const std::lock_guard<std::mutex> lock(check->mutex);
     check->valid = valid;
     if (check->receiver != nullptr)

@@ -32,12 +32,15 @@ public:
     // The only links the program opens for an update.
     static bool IsSafeLink(const QUrl& link);
 
+    // Reads a reply's notification (UpdateCheckerPrivate.h); the fuzz target
+    // feeds it bodies directly.
+    class Private;
+
 signals:
     void updateAvailable(bool available);
     // No usable answer came; the reason is for the message log.
     void checkFailed(const QString& reason);
 
 private:
-    class Private;
     std::unique_ptr<Private> d;
 };

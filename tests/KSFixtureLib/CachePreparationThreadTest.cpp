@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
+#include <new>
+#include <string>
+
 namespace {
 
 using namespace localdb_test;
@@ -81,6 +86,59 @@ TEST_F(CachePreparationThreadTest, AMissingFileBecomesAnEmptyCacheAndABrokenOneI
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), bytes);
+}
+
+// Whatever the opening throws ends as a done preparation; only what the
+// cache's own opening would not meet again is reported as its failure.
+TEST_F(CachePreparationThreadTest, AnythingTheOpeningThrowsEndsItAsAFailedPreparation)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }, QStringLiteral("std::bad_alloc")},
+        {"a number", [] { throw 7; }, QStringLiteral("an unknown error")},
+        {"the cache's text", [] { throw std::string("LocalDB - Error opening database"); }, QString()},
+        {"nothing", [] {}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lxe::CachePreparation preparation(mFolder.Path(), [&c](QString const&) { c.raise(); });
+        int done = 0;
+        QObject::connect(&preparation, &lxe::CachePreparation::Done, &preparation, [&done] { ++done; });
+        preparation.Start();
+        EXPECT_TRUE(cloud_test::WaitFor([&done] { return done > 0; }, 10000));
+        EXPECT_TRUE(preparation.IsDone());
+        EXPECT_EQ(preparation.Failure(), c.failure);
+    }
+}
+
+// The window lets go of a preparation that still runs: the owner's end does not
+// wait for the opening, and no Done reaches it afterwards.
+TEST_F(CachePreparationThreadTest, AnAbandonedPreparationEndsOnItsOwn)
+{
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::promise<void> entered;
+    int done = 0;
+    {
+        lxe::CachePreparation preparation(mFolder.Path(), [gate, &entered](QString const& path) {
+            entered.set_value();
+            gate.wait();
+            const lxe::LocalFixtureDB cache(path);
+        });
+        QObject::connect(&preparation, &lxe::CachePreparation::Done, &preparation, [&done] { ++done; });
+        preparation.Start();
+        entered.get_future().wait();
+    }
+    EXPECT_EQ(lxe::CachePreparation::Running(), 1);
+    release.set_value();
+    EXPECT_TRUE(cloud_test::WaitFor([] { return lxe::CachePreparation::Running() == 0; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(lxe::LocalFixtureDB(mFolder.Path()).GetFixturesClassIds().size(), 0u);
 }
 
 } // namespace

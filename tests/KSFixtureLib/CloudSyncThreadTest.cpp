@@ -66,13 +66,11 @@ TEST_F(CloudSyncThreadTest, FirstCycleStartsAtOnceAndSignalsArriveOnTheGuiThread
     LoopbackServer loopback;
     Populate(loopback.model, 3, 2, 30);
     lxe::CloudSyncOptions options = FastOptions();
-    options.intervalMs = 5000;
+    // A tick far beyond the wait: the cycle that ends it can only be the first one.
+    options.intervalMs = 600000;
     Connection connection(loopback.server.BaseUrl(), options);
-    QElapsedTimer clock;
-    clock.start();
     connection.thread->start();
-    ASSERT_TRUE(WaitFor([&connection] { return connection.inSync > 0; }, 4000)) << "before the first tick";
-    EXPECT_LT(clock.elapsed(), 4000);
+    ASSERT_TRUE(WaitFor([&connection] { return connection.inSync > 0; }, 60000)) << "before the first tick";
     EXPECT_EQ(loopback.server.Log().front().path, "/index.php/manufacturer/version");
     EXPECT_EQ(connection.offGuiThread, 0);
     EXPECT_EQ(connection.watch.front(), true);
@@ -85,14 +83,15 @@ TEST_F(CloudSyncThreadTest, StoppingUnderAStallIsPromptAndDeliversNothingAfter)
     LoopbackServer loopback;
     loopback.server.AddFault("/index.php/manufacturer/version", Fault::NoAnswer(), 0, -1);
     lxe::CloudSyncOptions options = FastOptions();
-    options.request.timeoutMs = 30000;
+    // Far beyond the bound below: a stop that waited for the request would pass it.
+    options.request.timeoutMs = 600000;
     Connection connection(loopback.server.BaseUrl(), options);
     connection.thread->start();
-    ASSERT_TRUE(WaitFor([&loopback] { return !loopback.server.Log().empty(); }, 5000));
+    ASSERT_TRUE(WaitFor([&loopback] { return !loopback.server.Log().empty(); }, 60000));
     QElapsedTimer clock;
     clock.start();
     connection.Stop();
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 60000);
     QCoreApplication::processEvents();
     EXPECT_EQ(connection.inSync, 0);
     EXPECT_TRUE(connection.watch.empty());

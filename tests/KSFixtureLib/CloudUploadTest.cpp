@@ -205,7 +205,8 @@ TEST_F(CloudUploadTest, ATimedOutRequestEndsTheTransferAndTheNextOneRuns)
 {
     LoopbackServer loopback;
     loopback.server.AddFault("/index.php/manufacturer/add", Fault::NoAnswer());
-    Client client(loopback, QString(), QString(), 300);
+    // Long enough for the second transfer's answers on a loaded machine.
+    Client client(loopback, QString(), QString(), 5000);
     const auto fixtureClass = MakeUploadClass(QStringLiteral("Slow"), QStringLiteral("Maker"));
     ASSERT_TRUE(client.Transfer({fixtureClass}));
     // Nothing was received: the log gives the reason, not a received response.

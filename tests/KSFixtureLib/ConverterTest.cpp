@@ -6,8 +6,7 @@
 
 #include "KSFixtureLib/CefFault.h"
 #include "KSFixtureLib/CefFixtureConverter.h"
-
-#include <QElapsedTimer>
+#include "Support/AllocationCount.h"
 
 #include <memory>
 #include <sstream>
@@ -287,27 +286,34 @@ TEST(ConverterTest, WheelChannelsByWheelType)
     }
 }
 
-// Many declared wheels and many modes: only the wheels that channels use cost time.
+// Many declared wheels and many modes: only the wheels that channels use are
+// visited. Visiting every wheel for every mode costs an allocation each (its
+// channel list), wheels x modes in all; reading the file costs a few per
+// wheel and mode. The time it takes is in cef_convert_bench.
 TEST(ConverterTest, UnusedWheelsDoNotSlowEveryMode)
 {
+    if (!ks::test::AllocationCount::Available())
+        GTEST_SKIP() << "allocations are counted through a sanitizer runtime";
     RedFilterMap const map;
     QString const filter =
         QStringLiteral(R"(<Filter Identifier="%1" Brand="Lee" Name="Red"/>)").arg(kRedFilter);
+    constexpr int kWheels = 4000;
+    constexpr int kModes = 100;
     QString wheels = Wheel(1, filter);
-    for (int index = 2; index <= 40000; ++index)
+    for (int index = 2; index <= kWheels; ++index)
         wheels += QStringLiteral(R"(<Wheel Index="%1"><Slots/></Wheel>)").arg(index);
     QString modes;
-    for (int mode = 0; mode < 400; ++mode)
+    for (int mode = 0; mode < kModes; ++mode)
         modes += Mode(QStringLiteral("M%1").arg(mode),
                       {Channel("Colour", Position(1, 0, 255, "1", "1")), Simple("I", kIntensity)});
-    QElapsedTimer timer;
-    timer.start();
-    Converted const converted = Convert(Fixture(Aperture() + wheels + modes));
-    qint64 const elapsed = timer.elapsed();
+    QString const fixture = Fixture(Aperture() + wheels + modes);
+    ks::test::AllocationCount const count;
+    Converted const converted = Convert(fixture);
+    long long const allocations = count.Allocations();
     ASSERT_TRUE(converted.fixtureClass) << converted.fault;
-    EXPECT_EQ(converted.fixtureClass->mDefn.GetModeCount(), 400u);
-    EXPECT_EQ(Cells(*converted.fixtureClass->mDefn.GetMode(399)), ": Intensity(1) Color Wheel(0) ");
-    EXPECT_LT(elapsed, 8000) << "every wheel was visited for every mode";
+    EXPECT_EQ(converted.fixtureClass->mDefn.GetModeCount(), std::size_t(kModes));
+    EXPECT_EQ(Cells(*converted.fixtureClass->mDefn.GetMode(kModes - 1)), ": Intensity(1) Color Wheel(0) ");
+    EXPECT_LT(allocations, (kWheels + kModes) * 50LL) << "every wheel was visited for every mode";
 }
 
 TEST(ConverterTest, ColourWheelListFromSlots)

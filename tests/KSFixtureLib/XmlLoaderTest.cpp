@@ -1,7 +1,7 @@
 #include "KSFixtureLib/CefXmlLoader.h"
+#include "Support/AllocationCount.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -68,13 +68,14 @@ TEST(XmlLoaderTest, HostileDocumentsAreRefusedQuicklyWithBoundedMemory)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         long const before = PeakKilobytes();
-        QElapsedTimer timer;
-        timer.start();
+        ks::test::AllocationCount const count;
         QDomDocument document;
         QString error;
         EXPECT_FALSE(CefXmlLoader::Load(c.xml, document, &error));
+        long long const allocations = count.Allocations();
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_LT(timer.elapsed(), 2000);
+        // The refusal's work, not the expansion's: a few allocations per byte read.
+        EXPECT_LT(allocations, 4LL * c.xml.size() + 1000) << allocations;
         EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
         EXPECT_TRUE(document.documentElement().isNull());
     }

@@ -173,7 +173,10 @@ public:
     }
     HRESULT Compare(IUnknown* a, IUnknown* b, long* result) override
     {
-        *result = ValueOf(a) - ValueOf(b);
+        // Compared, not subtracted: the difference of two ints can overflow.
+        const int left = ValueOf(a);
+        const int right = ValueOf(b);
+        *result = left < right ? -1 : (left > right ? 1 : 0);
         return S_OK;
     }
 };

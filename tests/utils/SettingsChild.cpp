@@ -4,6 +4,7 @@
 //   getd:<type>:<key>:<default>    the same, through the defaulted read
 //   set:<type>:<key>:<value>
 //   has:<key>                      "has <key> = true|false"
+//   range:<key>:<low>:<high>       "<key> = <value>", through the range-checked integer read
 //   sub:<key>:<owner>              each call prints "called <owner> <key>"; owner "-" is none
 //   unsub:<key>:<owner>
 // Types: bool int uchar ushort uint ull text bytes uuid list (comma-separated).
@@ -151,6 +152,10 @@ void Run(const std::string& command)
                 Owner(owner));
         else
             GlobalSettings::unsubscribeChange(key, Owner(owner));
+    } else if (operation == "range") {
+        const auto fields = tracetest::SplitCommand(command, 4);
+        const int value = GlobalSettings::getIntInRange(fields[1], std::stoi(fields[2]), std::stoi(fields[3]));
+        std::cout << fields[1] << " = " << value << std::endl;
     } else {
         const auto fields = tracetest::SplitCommand(command, 4);
         kTypes.at(fields[1])(operation, fields[2], fields[3]);

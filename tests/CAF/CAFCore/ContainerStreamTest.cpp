@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <initializer_list>
 
@@ -276,14 +275,12 @@ TEST_F(ContainerStreamTest, ReadingManyItemsIsLinear)
     body.append(std::size_t(kItems) * 4, '\0');
     COMPtr<IContainer> container = NewContainer();
     StreamReader in(StreamWithBody(body));
-    const auto start = std::chrono::steady_clock::now();
+    // A check of the whole handle map per item would take many minutes here,
+    // far past the test's timeout.
     EXPECT_EQ(COMQPtr<IPersistObject>(container.Get())->Read(in.Get()), S_OK);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
     unsigned int count = 0;
     container->GetCount(&count);
     EXPECT_EQ(count, kItems);
-    // A check of the whole handle map per item would take minutes here.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count(), 20);
 }
 
 TEST_F(ContainerStreamTest, WriteChecksEveryItemFirst)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -411,6 +412,19 @@ TEST_F(ContainerTest, SortedView)
     COMPtr<IUnknown> first;
     EXPECT_EQ(view->GetItem(0, first.Receive()), S_OK);
     EXPECT_EQ(containertest::ValueOf(first), 1);
+}
+
+// A null item (numbered -1) against the largest number: their difference
+// overflows an int (the fuzz target's items carry any number).
+TEST_F(ContainerTest, SortedViewOfANullItemAndTheLargestNumber)
+{
+    constexpr int kHigh = std::numeric_limits<int>::max();
+    COMPtr<IContainer> master = Filled({kHigh, -1, 0});
+    COMPtr<IIndex> view;
+    ASSERT_EQ(master->CreateSortedIndex(view.Receive()), S_OK);
+    COMPtr<containertest::ValueCompare> compare(new containertest::ValueCompare());
+    EXPECT_EQ(view->SetOrder(compare), S_OK);
+    EXPECT_EQ(Values(COMQPtr<IContainer>(view.Get())), (std::vector<int>{-1, 0, kHigh}));
 }
 
 TEST_F(ContainerTest, ItemChangedReachesEveryView)

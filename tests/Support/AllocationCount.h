@@ -1,0 +1,59 @@
+#pragma once
+
+// Counts the heap allocations of a stretch of code, on every thread, through
+// the sanitizer runtime's allocation hooks: a test asserts on the work a step
+// does rather than on how long it takes. Without a sanitizer runtime (a
+// Release build) nothing is counted and Available() is false.
+
+#include <atomic>
+#include <cstddef>
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*))
+    __attribute__((weak));
+
+namespace ks::test {
+
+class AllocationCount {
+public:
+    AllocationCount()
+    {
+        static const bool installed = Install();
+        static_cast<void>(installed);
+        Counting().store(true);
+        mStart = Counted().load();
+    }
+    ~AllocationCount() { Counting().store(false); }
+    AllocationCount(const AllocationCount&) = delete;
+    AllocationCount& operator=(const AllocationCount&) = delete;
+
+    static bool Available() { return __sanitizer_install_malloc_and_free_hooks != nullptr; }
+    // Allocations since construction.
+    long long Allocations() const { return Counted().load() - mStart; }
+
+private:
+    static std::atomic<bool>& Counting()
+    {
+        static std::atomic<bool> counting{false};
+        return counting;
+    }
+    static std::atomic<long long>& Counted()
+    {
+        static std::atomic<long long> counted{0};
+        return counted;
+    }
+    static void OnMalloc(const volatile void*, std::size_t)
+    {
+        if (Counting().load(std::memory_order_relaxed))
+            Counted().fetch_add(1, std::memory_order_relaxed);
+    }
+    static void OnFree(const volatile void*) {}
+    static bool Install()
+    {
+        return Available() && __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+    }
+
+    long long mStart = 0;
+};
+
+} // namespace ks::test

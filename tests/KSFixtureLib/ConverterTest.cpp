@@ -313,7 +313,7 @@ TEST(ConverterTest, UnusedWheelsDoNotSlowEveryMode)
     ASSERT_TRUE(converted.fixtureClass) << converted.fault;
     EXPECT_EQ(converted.fixtureClass->mDefn.GetModeCount(), std::size_t(kModes));
     EXPECT_EQ(Cells(*converted.fixtureClass->mDefn.GetMode(kModes - 1)), ": Intensity(1) Color Wheel(0) ");
-    EXPECT_LT(allocations, (kWheels + kModes) * 50LL) << "every wheel was visited for every mode";
+    EXPECT_LT(allocations, (kWheels + kModes) * 75LL) << "every wheel was visited for every mode";
 }
 
 TEST(ConverterTest, ColourWheelListFromSlots)

@@ -9,6 +9,7 @@
 
 #include "CloudTestUtil.h"
 #include "UploadTestUtil.h"
+#include "Support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,9 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <memory>
 
 namespace {
@@ -156,28 +154,6 @@ void DamageAttrTable(const QString& path)
     file.write(QByteArray(static_cast<int>(pageSize), '\x5a'));
 }
 
-// The largest file this process may write, for as long as it lives: a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(qint64 bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &mOld);
-        mOldSignal = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = mOld;
-        limit.rlim_cur = static_cast<rlim_t>(bytes);
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &mOld);
-        signal(SIGXFSZ, mOldSignal);
-    }
-
-private:
-    rlimit mOld{};
-    void (*mOldSignal)(int) = nullptr;
-};
-
 // Sign-in on a cache whose added indexes cannot be built: it is moved aside
 // like a broken file and a new cache takes its place.
 TEST_F(KSFixtureLibTest, AnOldCacheWhoseIndexesCannotBeBuiltIsReplaced)
@@ -191,7 +167,7 @@ TEST_F(KSFixtureLibTest, AnOldCacheWhoseIndexesCannotBeBuiltIsReplaced)
             DamageAttrTable(path);
         lxe::KSFixtureLib library(manager);
         {
-            const std::unique_ptr<FileSizeLimit> limit(fullDisk ? new FileSizeLimit(size) : nullptr);
+            const std::unique_ptr<ks::test::FileSizeLimit> limit(fullDisk ? new ks::test::FileSizeLimit(size) : nullptr);
             ASSERT_NO_THROW(library.Connect(host, CAF::String(), CAF::String()));
         }
         ASSERT_NE(library.GetCloudDB(), nullptr);

@@ -3,16 +3,14 @@
 #include "KSFixtureLib/ClassFacts.h"
 #include "StoreTestUtil.h"
 #include "WorkspaceTestUtil.h"
+#include "Support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
 
 namespace {
 
@@ -41,23 +39,6 @@ QStringList Backups(QTemporaryDir const& dir)
 {
     return QDir(dir.path()).entryList({"Workspace.db.*.bak"}, QDir::Files);
 }
-
-// Limits the size of files this process writes, so a save fails even for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &mOld);
-        rlimit limit = mOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &mOld); }
-
-private:
-    rlimit mOld{};
-};
 
 class WorkspaceFileTest : public ::testing::Test {
 protected:
@@ -224,7 +205,7 @@ TEST_F(WorkspaceFileTest, FailedSaveKeepsTheOldFile)
     store.Add(big.Get());
     {
         ASSERT_TRUE(WriteBytes(mPath, old));
-        FileSizeLimit limit(old.size());
+        ks::test::FileSizeLimit limit(old.size());
         EXPECT_FALSE(store.Write(Caf(mPath)));
     }
     EXPECT_EQ(ReadBytes(mPath), old);
@@ -258,7 +239,7 @@ TEST_F(WorkspaceFileTest, DamagedFileIsNotOverwrittenWithoutABackup)
     ASSERT_TRUE(WriteBytes(mPath, damaged));
     lxe::MemBasedFixtureStore store;
     {
-        FileSizeLimit limit(16);
+        ks::test::FileSizeLimit limit(16);
         ASSERT_TRUE(store.Read(Caf(mPath)));
         EXPECT_TRUE(store.GetReadReport().mBackupPath.empty());
         EXPECT_FALSE(store.Write(Caf(mPath)));
@@ -273,7 +254,6 @@ TEST_F(WorkspaceFileTest, DamagedFileIsNotOverwrittenWithoutABackup)
     auto const* kept = dynamic_cast<lxe::FixtureClass*>(store.GetClasses()[0]);
     EXPECT_EQ(ReadBytes(mPath), File(1, {kept->AsEncryptedHex().utf8StdString()}));
 }
-
 
 // The file goes and comes record by record: the writer hands the header and
 // then each record's length and text, the reader tells its progress after

@@ -7,6 +7,7 @@
 // at most, then as a refused connection), a sync cycle stores what it accepts
 // into a real cache file, and the cache is read back through every library
 // call. Nothing may crash, leak or throw.
+#include "BodyReply.h"
 #include "CacheReadBack.h"
 #include "KSFixtureLib/CloudDBInterface.h"
 #include "KSFixtureLib/CloudRequest.h"
@@ -19,7 +20,6 @@
 #include <QTimer>
 
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -38,21 +38,20 @@ constexpr int kTimesAnswered = 2;
 constexpr int kMaxSpins = 2000;
 
 // A finished reply of status 200 with the given body, or a refused connection.
-class FuzzReply : public QNetworkReply {
+class FuzzReply : public fuzzing::BodyReply {
 public:
     FuzzReply(QNetworkAccessManager::Operation operation, QNetworkRequest const& request, QByteArray body,
               bool refused, QObject* parent)
-        : QNetworkReply(parent), mBody(std::move(body))
+        : BodyReply(std::move(body), parent)
     {
         setOperation(operation);
         setRequest(request);
         setUrl(request.url());
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         if (refused)
             setError(QNetworkReply::ConnectionRefusedError, QStringLiteral("refused"));
         else
             setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
-        setHeader(QNetworkRequest::ContentLengthHeader, mBody.size());
+        setHeader(QNetworkRequest::ContentLengthHeader, BodySize());
         QTimer::singleShot(0, this, [this] {
             emit metaDataChanged();
             emit readyRead();
@@ -65,17 +64,6 @@ public:
         setError(QNetworkReply::OperationCanceledError, QStringLiteral("aborted"));
         Finish();
     }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return mBody.size() - mRead + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char* data, qint64 max) override
-    {
-        const qint64 count = std::min<qint64>(max, mBody.size() - mRead);
-        std::memcpy(data, mBody.constData() + mRead, static_cast<std::size_t>(count));
-        mRead += count;
-        return count;
-    }
 
 private:
     void Finish()
@@ -85,9 +73,6 @@ private:
         setFinished(true);
         emit finished();
     }
-
-    QByteArray mBody;
-    qint64 mRead = 0;
 };
 
 class FuzzNetwork : public QNetworkAccessManager {

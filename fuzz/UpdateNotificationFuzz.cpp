@@ -3,46 +3,28 @@
 // running one, and only a safe link is kept. A read document answers exactly
 // once; nothing may crash, leak or throw.
 
+#include "BodyReply.h"
 #include "FuzzFramework.h"
 #include "source/Update/UpdateCheckerPrivate.h"
 
 #include <QCoreApplication>
-#include <QNetworkReply>
 #include <QSslConfiguration>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 namespace {
 
 // A finished reply of status 200 with the given body.
-class NotificationReply : public QNetworkReply {
+class NotificationReply : public fuzzing::BodyReply {
 public:
-    explicit NotificationReply(QByteArray body) : mBody(std::move(body))
+    explicit NotificationReply(QByteArray body) : BodyReply(std::move(body))
     {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
         setFinished(true);
     }
 
     void abort() override {}
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return mBody.size() - mRead + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char* data, qint64 max) override
-    {
-        const qint64 count = std::min<qint64>(max, mBody.size() - mRead);
-        std::memcpy(data, mBody.constData() + mRead, static_cast<std::size_t>(count));
-        mRead += count;
-        return count;
-    }
-
-private:
-    QByteArray mBody;
-    qint64 mRead = 0;
 };
 
 void StartNotificationApplication()

@@ -306,13 +306,18 @@ TEST_F(AppMainWindowCefDirectoryTest, AReconnectToTheSameServerHoldsTheRunUntilT
     const auto window = AdminWindow();
     const QString folder = CefFolder(100);
     // The production cache is fetched again, slowly, while the run would end.
-    QFile::remove(lxe::KSFixtureLib::BuildLocalDBFileName(ServerAt(0).Host()));
+    // It goes just before the reconnect: a thread's first read of a missing
+    // cache file makes an empty one, which is then not fetched.
+    const QString productionCache = lxe::KSFixtureLib::BuildLocalDBFileName(ServerAt(0).Host());
     ServerAt(0).Https().AddFault("/Schema2/kscloud.db", Fault::Delay(3000));
     ModalScript script;
     script.Allow(QString::fromLatin1(kDownloading));
     script.Then(PickFolder(folder));
     window->findChild<QAction*>("mActionUploadCefDir")->trigger();
-    script.Then(ChooseServer("rbServer3"));
+    script.Then([productionCache](QWidget& dialog) {
+        QFile::remove(productionCache);
+        ChooseServer("rbServer3")(dialog);
+    });
     window->findChild<QAction*>("mCloudSettingsAction")->trigger();
     EXPECT_TRUE(script.WaitDone());
     EXPECT_EQ(script.AllowedSeen(), 1) << "the download box was up";

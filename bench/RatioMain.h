@@ -270,13 +270,13 @@ inline std::vector<std::string> ComparedNames()
 // A filter that selects the one benchmark of that name.
 inline std::string Only(const std::string& name)
 {
-    std::string spec = "^";
+    std::string filter = "^";
     for (char c : name) {
         if (std::strchr(".[]()*+?^$\\|{}", c))
-            spec += '\\';
-        spec += c;
+            filter += '\\';
+        filter += c;
     }
-    return spec + "$";
+    return filter + "$";
 }
 
 inline bool Given(const std::vector<char*>& args, const char* flag)

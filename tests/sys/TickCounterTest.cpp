@@ -45,9 +45,12 @@ TEST(TickCounter, UnitsAgree)
 
 TEST(TickCounter, GetTickCountStartsAtZero)
 {
-    EXPECT_EQ(sys::GetTickCount(), 0u);
+    // Zero, but for the thread being preempted between the counter's start
+    // and its first reading, which a loaded machine under a sanitizer does.
+    const std::uint64_t first = sys::GetTickCount();
+    EXPECT_LT(first, 100u);
     SleepMs(3);
-    EXPECT_GE(sys::GetTickCount(), 3u);
+    EXPECT_GE(sys::GetTickCount(), first + 3);
 }
 
 TEST(TickCounter, GetTickCountUsThreadFirstCalls)

@@ -9,7 +9,8 @@
 #     ThreadSanitizer;
 #  3. build/test: every test with AddressSanitizer and UndefinedBehaviorSanitizer
 #     (with the float-to-integer overflow check, which GCC leaves out of
-#     "undefined").
+#     "undefined"); its memory-shortage test runs the release tree's
+#     unsanitized CefReadChild.
 # With arguments (ctest options such as -R Blob) only the third run happens.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,8 +24,12 @@ if [[ $# -eq 0 ]]; then
   "$root/scripts/tsan-tests.sh"
 fi
 build="$root/build/test"
+child=()
+if [[ $# -eq 0 ]]; then
+  child=(-DKS_CEF_READ_CHILD="$release/bench/CefReadChild")
+fi
 cmake -S "$root" -B "$build" -G Ninja -DKS_SANITIZE=address,undefined,float-cast-overflow \
-  "${ks_sanitizer_build[@]}"
+  "${ks_sanitizer_build[@]}" "${child[@]}"
 cmake --build "$build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt"

@@ -7,7 +7,10 @@
 // longest wait of a reader while a writer thread stores fixtures, of the
 // generated size and of the largest the servers hold (8 modes of 200
 // attributes, 48 value lists: about 1.5 MB enciphered), where the reader
-// asks what the library panel asks on the GUI thread.
+// asks what the library panel asks on the GUI thread, back to back or paced
+// as a GUI thread is; for each read over 100 ms the bench shows how much of
+// it the thread ran, waited for a processor, or waited for anything else,
+// and fixed work that touches no cache is timed alike as the control.
 #include "RatioMain.h"
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
@@ -17,7 +20,9 @@
 #include "KSFixtureLib/QtText.h"
 
 #include <QCoreApplication>
+#include <QSqlDriver>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -25,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <thread>
@@ -480,22 +486,75 @@ void BM_MatchExistsQuery(benchmark::State& state)
 
 // ---- a reader while the writer stores
 
-// The longest and the count over 100 ms of one kind of read.
+// The calling thread's time on a processor and its time runnable but waiting
+// for one, in ms, as the scheduler counts them.
+struct ThreadTimes {
+    static ThreadTimes Now()
+    {
+        unsigned long long running = 0, waiting = 0;
+        if (FILE* file = std::fopen("/proc/thread-self/schedstat", "r")) {
+            if (std::fscanf(file, "%llu %llu", &running, &waiting) != 2)
+                running = waiting = 0;
+            std::fclose(file);
+        }
+        return {double(running) / 1e6, double(waiting) / 1e6};
+    }
+    double cpu;
+    double runQueue;
+};
+
+// The longest and the count over 100 ms of one kind of read, and for those
+// over 100 ms where the time went: on a processor, or runnable but waiting
+// for one (the rest is waiting for something else: a lock, a busy retry's
+// sleep, the disk).
 struct Waits {
     template <class Read>
     void Time(Read&& read)
     {
+        const ThreadTimes before = ThreadTimes::Now();
         const auto start = std::chrono::steady_clock::now();
         read();
         const std::chrono::duration<double, std::milli> waited = std::chrono::steady_clock::now() - start;
+        const ThreadTimes after = ThreadTimes::Now();
         longest = std::max(longest, waited.count());
         calls += 1;
-        over += waited.count() > 100 ? 1 : 0;
+        if (waited.count() <= 100)
+            return;
+        over += 1;
+        overWall += waited.count();
+        overCpu += after.cpu - before.cpu;
+        overRunQueue += after.runQueue - before.runQueue;
+    }
+    void Report(benchmark::State& state, std::string const& kind) const
+    {
+        state.counters[kind + "_calls"] = calls;
+        state.counters[kind + "_longest_ms"] = longest;
+        state.counters[kind + "_over_100ms"] = over;
+        state.counters[kind + "_over_100ms_cpu_ms"] = overCpu;
+        state.counters[kind + "_over_100ms_runqueue_ms"] = overRunQueue;
+        state.counters[kind + "_over_100ms_other_ms"] = overWall - overCpu - overRunQueue;
     }
     double longest = 0;
     double calls = 0;
     double over = 0;
+    double overWall = 0;
+    double overCpu = 0;
+    double overRunQueue = 0;
 };
+
+sqlite3* Handle(QSqlDatabase const& database)
+{
+    return *static_cast<sqlite3* const*>(database.driver()->handle().constData());
+}
+
+// A busy handler for the reader's connection that counts its retries and
+// otherwise sleeps as SQLite's own first does.
+int CountBusyRetry(void* retries, int tries)
+{
+    ++*static_cast<int*>(retries);
+    sqlite3_sleep(1);
+    return tries < 5000;
+}
 
 void BM_ReaderWaitWhileWriting(benchmark::State& state)
 {
@@ -519,18 +578,26 @@ void BM_ReaderWaitWhileWriting(benchmark::State& state)
 
 // While large fixtures are stored, the GUI thread's reads: a listing by GUID
 // (the cloud-fixture check of the workspace tree), the manufacturers and one
-// manufacturer's modes, over 200 stored fixtures.
-void BM_ReaderWaitLargeFixtures(benchmark::State& state)
+// manufacturer's modes, over 200 stored fixtures. The reader either reads back
+// to back or pauses between rounds as a GUI thread does between events; the
+// reader's page cache misses and busy retries are counted too.
+void ReaderWaitLargeFixtures(benchmark::State& state, std::chrono::milliseconds pause)
 {
     const std::vector<lxe::FixtureRecParams> stored = MakeRows(200, 1);
     const std::vector<lxe::FixtureRecParams> large = MakeRows(12, 100000, kLarge);
     const QString guid = lxe::ToQString(stored[100].mGuid);
     Waits listing, manufacturers, index;
+    int busyRetries = 0;
+    int pageMisses = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
         lxe::LocalFixtureDBImpl db(NewCache(dir));
         for (lxe::FixtureRecParams const& row : stored)
             db.AddFixture(row);
+        sqlite3* const reader = Handle(*db.GetLocalDB());
+        sqlite3_busy_handler(reader, CountBusyRetry, &busyRetries);
+        int misses = 0, highest = 0;
+        sqlite3_db_status(reader, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 1);
         std::atomic<bool> writing{true};
         std::thread writer([&] {
             for (lxe::FixtureRecParams const& row : large)
@@ -542,17 +609,48 @@ void BM_ReaderWaitLargeFixtures(benchmark::State& state)
             listing.Time([&] { benchmark::DoNotOptimize(db.GetListing(guid, name, manufacturer)); });
             manufacturers.Time([&] { benchmark::DoNotOptimize(db.GetManufacturerIndex()); });
             index.Time([&] { benchmark::DoNotOptimize(db.GetIndex(lxe::ManufacturerId(1))); });
+            std::this_thread::sleep_for(pause);
         }
         writer.join();
+        sqlite3_db_status(reader, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
+        pageMisses += misses;
     }
     state.counters["fixture_kB"] = double(large.front().mData.Len()) / 1024;
-    state.counters["listing_longest_ms"] = listing.longest;
-    state.counters["listing_over_100ms"] = listing.over;
-    state.counters["listing_calls"] = listing.calls;
-    state.counters["manufacturers_longest_ms"] = manufacturers.longest;
-    state.counters["manufacturers_over_100ms"] = manufacturers.over;
-    state.counters["index_longest_ms"] = index.longest;
-    state.counters["index_over_100ms"] = index.over;
+    listing.Report(state, "listing");
+    manufacturers.Report(state, "manufacturers");
+    index.Report(state, "index");
+    state.counters["reader_busy_retries"] = busyRetries;
+    state.counters["reader_page_misses"] = pageMisses;
+}
+
+void BM_ReaderWaitLargeFixtures(benchmark::State& state)
+{
+    ReaderWaitLargeFixtures(state, std::chrono::milliseconds(0));
+}
+
+void BM_ReaderWaitLargeFixturesPaced(benchmark::State& state)
+{
+    ReaderWaitLargeFixtures(state, std::chrono::milliseconds(5));
+}
+
+// The control for the two above: fixed work of about one index read's CPU
+// time, timed the same way for ten seconds. It reads no file and takes no
+// lock, so its waits over 100 ms are the machine's, not the cache's.
+void BM_FixedWorkWait(benchmark::State& state)
+{
+    Waits work;
+    for (auto _ : state) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            work.Time([] {
+                std::uint64_t x = 1;
+                for (int k = 0; k < 2000000; ++k)
+                    x = x * 6364136223846793005u + 1442695040888963407u;
+                benchmark::DoNotOptimize(x);
+            });
+        }
+    }
+    work.Report(state, "work");
 }
 
 } // namespace
@@ -578,6 +676,12 @@ BENCHMARK(BM_ReaderWaitLargeFixtures)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+BENCHMARK(BM_ReaderWaitLargeFixturesPaced)
+    ->Name("BM_ReaderWaitLargeFixturesPaced")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_FixedWorkWait)->Name("BM_FixedWorkWait")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
 {

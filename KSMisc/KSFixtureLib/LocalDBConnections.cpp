@@ -1,5 +1,13 @@
 #include "KSFixtureLib/LocalDBConnections.h"
 
+#include "KSFixtureLib/LocalDBTrace.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -12,6 +20,8 @@ namespace {
 
 // Keeps a waiting writer from failing at once when another process holds the file.
 constexpr char kConnectOptions[] = "QSQLITE_BUSY_TIMEOUT=5000";
+// Later connections name the file as a URI whose mode opens it without creating it.
+constexpr char kLaterConnectOptions[] = "QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_URI";
 
 std::atomic<int> sNextSerial{0};
 
@@ -157,12 +167,46 @@ QSqlDatabase LocalDBConnections::ForThisThread(bool* created)
         const std::lock_guard<std::mutex> lock(Files().lock);
         Files().names[mSerial].push_back(name);
     }
-    database.setDatabaseName(mPath);
-    database.setConnectOptions(QString::fromLatin1(kConnectOptions));
-    database.open();
+    Open(database, number == 0);
     if (created != nullptr)
         *created = true;
     return database;
+}
+
+bool LocalDBConnections::FileInPlace() const
+{
+    FileIdentity identity;
+    return Identify(mPath, identity) && identity == mIdentity;
+}
+
+bool LocalDBConnections::Identify(QString const& path, FileIdentity& identity)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    identity.device = static_cast<unsigned long long>(status.st_dev);
+    identity.inode = static_cast<unsigned long long>(status.st_ino);
+    return true;
+}
+
+void LocalDBConnections::Open(QSqlDatabase& database, bool first)
+{
+    if (first) {
+        database.setDatabaseName(mPath);
+        database.setConnectOptions(QString::fromLatin1(kConnectOptions));
+        if (database.open())
+            Identify(mPath, mIdentity);
+        return;
+    }
+    if (!FileInPlace()) {
+        TraceLocalDB("cache file " + mPath.toStdString() + " is missing or was replaced: not opened");
+        return;
+    }
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(mPath).absoluteFilePath());
+    uri.setQuery(QStringLiteral("mode=rw"));
+    database.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+    database.setConnectOptions(QString::fromLatin1(kLaterConnectOptions));
+    database.open();
 }
 
 } // namespace lxe

@@ -5,7 +5,9 @@
 // is named "ks_connection_<n>" (n counts the files opened in this process);
 // later threads get "ks_connection_<n>_<k>". A thread's connections are
 // removed when the thread ends; every thread's connections to the file when
-// the owner goes.
+// the owner goes. Only the first connection may create the file: a later one
+// opens the file the first one opened or nothing, so a read after the file
+// was deleted or replaced fails instead of making an empty file in its place.
 
 #include <QSqlDatabase>
 #include <QString>
@@ -24,8 +26,8 @@ public:
     QString const& Name() const { return mName; }
 
     // The calling thread's connection, added and opened on first use; created
-    // tells whether this call made it. A connection that fails to open is
-    // returned closed.
+    // tells whether this call made it. A connection that fails to open, or
+    // finds the file gone or replaced, is returned closed.
     QSqlDatabase ForThisThread(bool* created = nullptr);
 
     // Removes every connection the calling thread made. A thread that others
@@ -34,7 +36,22 @@ public:
     static void ReleaseThisThread();
 
 private:
+    // The file's device and inode, taken when the first connection opened it.
+    struct FileIdentity {
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        bool operator==(FileIdentity const& other) const
+        {
+            return device == other.device && inode == other.inode;
+        }
+    };
+    static bool Identify(QString const& path, FileIdentity& identity);
+    // Whether the file the first connection opened is still at the path.
+    bool FileInPlace() const;
+    void Open(QSqlDatabase& database, bool first);
+
     QString mPath;
+    FileIdentity mIdentity;
     int mSerial;
     QString mName;
     std::atomic<int> mNextThreadNumber{0};

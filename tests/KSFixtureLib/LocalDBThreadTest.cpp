@@ -1,7 +1,9 @@
+#include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
 
 #include "LocalDBTestUtil.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 
 #include <gtest/gtest.h>
@@ -180,6 +182,52 @@ TEST(LocalDBThreadTest, ACacheLetGoRemovesTheConnectionsOfThreadsThatLiveOn)
     EXPECT_EQ(connectionsOf(), 0) << "while the reader's thread still runs";
     step = 2;
     reader.join();
+}
+
+// The cache file goes while the program runs (the user deletes it, or a copy
+// is put in its place). A thread's first read must not make an empty file in
+// its place, which would be taken for the cache and never fetched again, nor
+// read another file under the old cache's name: it finds nothing.
+TEST(LocalDBThreadTest, AThreadsFirstReadOfADeletedOrReplacedCacheFileMakesAndReadsNoOtherFile)
+{
+    struct Case {
+        char const* name;
+        bool replaced;
+    };
+    for (Case const& c : {Case{"deleted", false}, Case{"replaced", true}}) {
+        SCOPED_TRACE(c.name);
+        CacheFolder folder;
+        const QString path = folder.Path();
+        lxe::LocalFixtureDB db(path);
+        ASSERT_TRUE(db.AppendManufacturer(1, "Maker"));
+        ASSERT_TRUE(db.AddFixture(RowOf(*MakeClass("Old", Shape(false)), 1, 1)));
+        ASSERT_TRUE(QFile::remove(path));
+        if (c.replaced) {
+            {
+                lxe::LocalFixtureDBImpl other(folder.Path("other.db"));
+                ASSERT_TRUE(other.AppendManufacturer(1, "Maker"));
+                ASSERT_TRUE(other.AddFixture(RowOf(*MakeClass("New", Shape(true)), 7, 1)));
+            }
+            ASSERT_TRUE(QFile::rename(folder.Path("other.db"), path));
+        }
+
+        std::size_t seen = 99;
+        bool refused = false;
+        std::thread reader([&] {
+            seen = db.GetIndex().size();
+            try {
+                db.AddFixture(RowOf(*MakeClass("Late", Shape(false)), 2, 1));
+            } catch (lxe::XLocalDB const&) {
+                refused = true;
+            }
+            lxe::LocalDBConnections::ReleaseThisThread();
+        });
+        reader.join();
+        EXPECT_EQ(seen, 0u);
+        EXPECT_TRUE(refused) << "the write finds no file of its cache";
+        EXPECT_EQ(QFile::exists(path), c.replaced) << "no empty file in the deleted one's place";
+        EXPECT_EQ(db.GetIndex().size(), 2u) << "the opening thread still reads the file it opened";
+    }
 }
 
 } // namespace

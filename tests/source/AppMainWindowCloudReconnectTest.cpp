@@ -306,18 +306,13 @@ TEST_F(AppMainWindowCefDirectoryTest, AReconnectToTheSameServerHoldsTheRunUntilT
     const auto window = AdminWindow();
     const QString folder = CefFolder(100);
     // The production cache is fetched again, slowly, while the run would end.
-    // It goes just before the reconnect: a thread's first read of a missing
-    // cache file makes an empty one, which is then not fetched.
-    const QString productionCache = lxe::KSFixtureLib::BuildLocalDBFileName(ServerAt(0).Host());
+    QFile::remove(lxe::KSFixtureLib::BuildLocalDBFileName(ServerAt(0).Host()));
     ServerAt(0).Https().AddFault("/Schema2/kscloud.db", Fault::Delay(3000));
     ModalScript script;
     script.Allow(QString::fromLatin1(kDownloading));
     script.Then(PickFolder(folder));
     window->findChild<QAction*>("mActionUploadCefDir")->trigger();
-    script.Then([productionCache](QWidget& dialog) {
-        QFile::remove(productionCache);
-        ChooseServer("rbServer3")(dialog);
-    });
+    script.Then(ChooseServer("rbServer3"));
     window->findChild<QAction*>("mCloudSettingsAction")->trigger();
     EXPECT_TRUE(script.WaitDone());
     EXPECT_EQ(script.AllowedSeen(), 1) << "the download box was up";

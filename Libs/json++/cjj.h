@@ -69,9 +69,9 @@ inline std::uint64_t Truncated(Number value)
 {
     // Stored numbers fit a double: its truncating conversion gives the same
     // integer without the slow rounding-mode switches of the extended type.
-    const double near = static_cast<double>(value);
-    if (static_cast<Number>(near) == value && near >= -0x1p63 && near < 0x1p63)
-        return static_cast<std::uint64_t>(static_cast<std::int64_t>(near));
+    const double asDouble = static_cast<double>(value);
+    if (static_cast<Number>(asDouble) == value && asDouble >= -0x1p63 && asDouble < 0x1p63)
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(asDouble));
     if (!std::isfinite(value))
         throw XJson();
     const Number whole = std::trunc(value);

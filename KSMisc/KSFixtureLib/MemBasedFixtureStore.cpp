@@ -131,7 +131,9 @@ bool MemBasedFixtureStore::Read(CAF::String const& path, WorkspaceFile::Progress
     if (!in.exists())
         return false;
     WorkspaceFileContent content;
-    if (in.open(QIODevice::ReadOnly)) {
+    // Records are read whole into one buffer: a device buffer would only copy
+    // each of them once more.
+    if (in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         const auto source = [&in](char* bytes, std::size_t count) {
             return in.read(bytes, static_cast<qint64>(count)) == static_cast<qint64>(count);
         };

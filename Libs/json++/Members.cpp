@@ -72,15 +72,15 @@ void Order(Entry first, size_t count, std::uint32_t* order)
 
 } // namespace
 
-Members::const_iterator Members::lower_bound(const std::string& key) const
+Members::const_iterator Members::lower_bound(std::string_view key) const
 {
     return std::lower_bound(
-        mEntries.begin(), mEntries.end(), key, [](const value_type& entry, const std::string& k) {
+        mEntries.begin(), mEntries.end(), key, [](const value_type& entry, std::string_view k) {
             return detail::KeyOrder()(entry.first, k);
         });
 }
 
-Members::const_iterator Members::find(const std::string& key) const
+Members::const_iterator Members::find(std::string_view key) const
 {
     const const_iterator place = lower_bound(key);
     return place != end() && place->first == key ? place : end();

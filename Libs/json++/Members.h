@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,7 @@ class Reader;
 // Plain byte-wise order of the keys, as std::string compares them, inline:
 // keys are short, and a call per comparison shows in the reader's time.
 struct KeyOrder {
-    bool operator()(const std::string& a, const std::string& b) const noexcept
+    bool operator()(std::string_view a, std::string_view b) const noexcept
     {
         const size_t common = a.size() < b.size() ? a.size() : b.size();
         for (size_t i = 0; i < common; ++i)
@@ -52,9 +53,10 @@ public:
     size_t size() const noexcept { return mEntries.size(); }
     bool empty() const noexcept { return mEntries.empty(); }
 
-    const_iterator lower_bound(const std::string& key) const;
-    const_iterator find(const std::string& key) const;
-    size_t count(const std::string& key) const { return find(key) != end() ? 1 : 0; }
+    // Keys are looked up as views: a literal key needs no string of its own.
+    const_iterator lower_bound(std::string_view key) const;
+    const_iterator find(std::string_view key) const;
+    size_t count(std::string_view key) const { return find(key) != end() ? 1 : 0; }
     // The value under the key; std::out_of_range when there is none.
     Value* at(const std::string& key) const;
 

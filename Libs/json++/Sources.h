@@ -15,6 +15,10 @@
 #include <string>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace jsonxx {
 namespace detail {
 
@@ -55,6 +59,32 @@ inline const char* FindQuoteOrBackslash(const char* p, const char* end, char quo
     return p;
 }
 
+// The first byte that is no white space, or the end. Fixture texts are
+// indented with runs of tabs: sixteen bytes are tested at a time.
+inline const char* SkipSpaceBytes(const char* p, const char* end)
+{
+    if (p < end && !IsSpace(static_cast<unsigned char>(*p)))
+        return p;
+#ifdef __SSE2__
+    const __m128i spaces = _mm_set1_epi8(' ');
+    const __m128i tabs = _mm_set1_epi8('\t');
+    const __m128i fours = _mm_set1_epi8(4);
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // "\t" to "\r" become 0 to 4, every other byte more.
+        const __m128i controls = _mm_sub_epi8(bytes, tabs);
+        const __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(controls, fours), controls);
+        const __m128i isSpace = _mm_or_si128(_mm_cmpeq_epi8(bytes, spaces), isControl);
+        const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(isSpace)) & 0xFFFFu;
+        if (others != 0)
+            return p + __builtin_ctz(others);
+    }
+#endif
+    while (p < end && IsSpace(static_cast<unsigned char>(*p)))
+        ++p;
+    return p;
+}
+
 class TextSource {
 public:
     TextSource(const char* begin, const char* end) : mPos(begin), mEnd(end) {}
@@ -63,13 +93,7 @@ public:
     int peek() const { return mPos < mEnd ? static_cast<unsigned char>(*mPos) : kEnd; }
     void putBack(int) { --mPos; }
 
-    void skipSpaces()
-    {
-        const char* p = mPos;
-        while (p < mEnd && IsSpace(static_cast<unsigned char>(*p)))
-            ++p;
-        mPos = p;
-    }
+    void skipSpaces() { mPos = SkipSpaceBytes(mPos, mEnd); }
 
     // Copies the bytes up to the next quote, backslash or the end.
     void appendPlain(std::string& out, char quote)

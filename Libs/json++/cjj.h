@@ -9,12 +9,23 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace jsonxx {
 namespace cjj {
 
 class XJson {};
+
+// The member under the key when it is of kind T, else null: an optional
+// member in one lookup.
+template <typename T>
+const T* Find(const jsonxx::Object& object, std::string_view key)
+{
+    const Members& members = object.kv_map();
+    const Members::const_iterator it = members.find(key);
+    return it != members.end() && it->second->is<T>() ? &it->second->get<T>() : nullptr;
+}
 
 class Object {
 public:
@@ -23,7 +34,7 @@ public:
     // T is long double, std::string or jsonxx::Array (or another kind);
     // returns a copy of the member.
     template <typename T>
-    T get(const std::string& key) const
+    T get(std::string_view key) const
     {
         return ref<T>(key);
     }
@@ -31,11 +42,12 @@ public:
     // The same check without the copy: the member itself, valid while the
     // wrapped object holds it.
     template <typename T>
-    const T& ref(const std::string& key) const
+    const T& ref(std::string_view key) const
     {
-        if (!mObject.has<T>(key))
+        const T* member = Find<T>(mObject, key);
+        if (member == nullptr)
             throw XJson();
-        return mObject.get<T>(key);
+        return *member;
     }
 
 private:
@@ -55,6 +67,11 @@ inline const jsonxx::Object& ObjectAt(const jsonxx::Array& array, size_t i)
 // (signed or unsigned); the result is that integer modulo 2^64.
 inline std::uint64_t Truncated(Number value)
 {
+    // Stored numbers fit a double: its truncating conversion gives the same
+    // integer without the slow rounding-mode switches of the extended type.
+    const double asDouble = static_cast<double>(value);
+    if (static_cast<Number>(asDouble) == value && asDouble >= -0x1p63 && asDouble < 0x1p63)
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(asDouble));
     if (!std::isfinite(value))
         throw XJson();
     const Number whole = std::trunc(value);

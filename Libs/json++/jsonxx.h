@@ -9,6 +9,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -195,11 +196,11 @@ public:
     const container& kv_map() const { return mMembers; }
 
     template <typename T>
-    bool has(const std::string& key) const;
+    bool has(std::string_view key) const;
     template <typename T>
-    T& get(const std::string& key);
+    T& get(std::string_view key);
     template <typename T>
-    const T& get(const std::string& key) const;
+    const T& get(std::string_view key) const;
 
     void import(const std::string& key, const Value& value);
     void import(const std::string& key, Value&& value);

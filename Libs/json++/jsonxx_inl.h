@@ -108,21 +108,21 @@ const T& Array::get(size_t i) const
 }
 
 template <typename T>
-bool Object::has(const std::string& key) const
+bool Object::has(std::string_view key) const
 {
     container::const_iterator it = mMembers.find(key);
     return it != mMembers.end() && it->second->is<T>();
 }
 
 template <typename T>
-T& Object::get(const std::string& key)
+T& Object::get(std::string_view key)
 {
     JSONXX_ASSERT(has<T>(key));
     return mMembers.find(key)->second->get<T>();
 }
 
 template <typename T>
-const T& Object::get(const std::string& key) const
+const T& Object::get(std::string_view key) const
 {
     return const_cast<Object*>(this)->get<T>(key);
 }

@@ -120,6 +120,37 @@ TEST(ReaderTest, StreamFormsLeaveTheRestUnread)
     EXPECT_EQ(value.get<Number>(), 3);
 }
 
+// A text in memory skips white space sixteen bytes at a time, a stream byte
+// by byte: runs of every length and kind, and the bytes next to the white
+// space codes, must read alike.
+TEST(ReaderTest, WhiteSpaceRunsReadAsTheStreamReadsThem)
+{
+    const std::string kRuns[] = {" ", "\t", "\n", "\r\n", "\v", "\f", "\r\n\t\t\t", " \t\v\f\r\n"};
+    const char kOthers[] = {'\x08', '\x0E', '\x1F', '\x21', '\x7F', '\x80', '\x89', '\xA0', '\xFF'};
+    const auto check = [](std::string const& text) {
+        Object fromText;
+        Object fromStream;
+        std::istringstream stream(text);
+        const bool textRead = fromText.parse(text);
+        EXPECT_EQ(fromStream.parse(stream), textRead);
+        EXPECT_EQ(Compact(fromText), Compact(fromStream));
+        return textRead;
+    };
+    for (std::string const& run : kRuns) {
+        for (std::size_t length = 0; length <= 40; ++length) {
+            std::string blank;
+            while (blank.size() < length)
+                blank += run;
+            blank.resize(length);
+            SCOPED_TRACE(testing::Message() << "run " << static_cast<int>(run[0]) << " of " << length);
+            EXPECT_TRUE(check("{" + blank + "\"a\"" + blank + ":" + blank + "[1," + blank + "2]" + blank + "}"));
+            for (char other : kOthers)
+                check("{" + blank + other + "\"a\": 1}");
+            EXPECT_TRUE(check("{\"a\": 1}" + blank));
+        }
+    }
+}
+
 TEST(ReaderTest, FailedNumberGivesItsTextBack)
 {
     std::istringstream input("-x");

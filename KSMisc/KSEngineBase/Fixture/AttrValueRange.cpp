@@ -54,14 +54,13 @@ AttrValueRange::AttrValueRange(jsonxx::Object const& json)
     mDescription = CAF::String(checked.ref<jsonxx::String>(kDescriptionKey));
     // Colour text from outside is checked: a malformed colour counts as none.
     utl::Colour colour;
-    if (json.has<jsonxx::String>(kColourKey)
-        && utl::Colour::ParseWeb(json.get<jsonxx::String>(kColourKey), colour))
+    auto const* colourText = jsonxx::cjj::Find<jsonxx::String>(json, kColourKey);
+    if (colourText != nullptr && utl::Colour::ParseWeb(*colourText, colour))
         mColour = colour;
-    if (json.has<jsonxx::Number>(kCefCommandKey))
-        mCefCommand = ChannelFunctionCommandType(
-            jsonxx::cjj::TruncatedTo<std::int32_t>(json.get<jsonxx::Number>(kCefCommandKey)));
-    if (json.has<jsonxx::Boolean>(kInvertKey))
-        mInvert = json.get<jsonxx::Boolean>(kInvertKey);
+    if (auto const* command = jsonxx::cjj::Find<jsonxx::Number>(json, kCefCommandKey))
+        mCefCommand = ChannelFunctionCommandType(jsonxx::cjj::TruncatedTo<std::int32_t>(*command));
+    if (auto const* invert = jsonxx::cjj::Find<jsonxx::Boolean>(json, kInvertKey))
+        mInvert = *invert;
 }
 
 void AttrValueRange::Read(CAF::InStream& in)

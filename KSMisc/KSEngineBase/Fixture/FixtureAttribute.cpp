@@ -136,27 +136,26 @@ FixtureAttribute::FixtureAttribute(FixtureAttributes* owner, jsonxx::Object cons
     const auto count = jsonxx::cjj::RoundedTo<std::uint8_t>(checked.get<jsonxx::Number>(kNumberChansKey));
     const auto coarse = jsonxx::cjj::RoundedTo<std::uint16_t>(checked.get<jsonxx::Number>(kCourseKey));
     const auto fine = jsonxx::cjj::RoundedTo<std::uint16_t>(checked.get<jsonxx::Number>(kFineKey));
-    if (json.has<jsonxx::Object>(kValuesKey)) {
-        jsonxx::Object const& values = json.get<jsonxx::Object>(kValuesKey);
-        if (values.has<jsonxx::String>(kAttrRefKey)) {
-            SetValuesRef(CAF::String(values.get<jsonxx::String>(kAttrRefKey)));
+    if (auto const* values = jsonxx::cjj::Find<jsonxx::Object>(json, kValuesKey)) {
+        if (auto const* ref = jsonxx::cjj::Find<jsonxx::String>(*values, kAttrRefKey)) {
+            SetValuesRef(CAF::String(*ref));
             FixtureDefn const* defn = mOwner->GetOwner();
             AttributeValuesList const* shared = defn ? defn->LookupAttributeValues(mValuesRef) : nullptr;
             if (shared != nullptr)
                 mValues = *shared;
         } else {
-            mValues = AttributeValuesList(new AttributeValuesRep(values));
+            mValues = AttributeValuesList(new AttributeValuesRep(*values));
         }
     }
     std::uint16_t dmxLo = 0;
     std::uint16_t dmxHi = DefaultDmxHi(count);
-    if (json.has<jsonxx::Number>(kDmxLoKey)) {
-        dmxLo = jsonxx::cjj::TruncatedTo<std::uint16_t>(json.get<jsonxx::Number>(kDmxLoKey));
+    if (auto const* lo = jsonxx::cjj::Find<jsonxx::Number>(json, kDmxLoKey)) {
+        dmxLo = jsonxx::cjj::TruncatedTo<std::uint16_t>(*lo);
         dmxHi = jsonxx::cjj::TruncatedTo<std::uint16_t>(checked.get<jsonxx::Number>(kDmxHiKey));
     }
     mDefn = MakeDefn(count, fine, coarse, dmxLo, dmxHi);
-    if (json.has<jsonxx::String>(kAttrNameKey))
-        mName = CAF::String(json.get<jsonxx::String>(kAttrNameKey));
+    if (auto const* name = jsonxx::cjj::Find<jsonxx::String>(json, kAttrNameKey))
+        mName = CAF::String(*name);
 }
 
 FixtureAttribute::FixtureAttribute(FixtureAttributes* owner, AttributeType type,

@@ -96,10 +96,10 @@ void FixtureCellDefn::FromJson(jsonxx::Object const& json)
     KS_ASSERT(mAttributes == nullptr);
     const jsonxx::cjj::Object checked(json);
     mAttributes = std::make_unique<FixtureAttributes>(mOwner, checked.ref<jsonxx::Object>(kAttributesKey));
-    if (json.has<jsonxx::String>(kCellNameKey))
-        mName = CAF::String(json.get<jsonxx::String>(kCellNameKey));
-    if (json.has<jsonxx::Boolean>(kHiddenKey))
-        mHidden = json.get<jsonxx::Boolean>(kHiddenKey);
+    if (auto const* name = jsonxx::cjj::Find<jsonxx::String>(json, kCellNameKey))
+        mName = CAF::String(*name);
+    if (auto const* hidden = jsonxx::cjj::Find<jsonxx::Boolean>(json, kHiddenKey))
+        mHidden = *hidden;
     HideMasterCell();
 }
 

@@ -17,6 +17,11 @@
 #include <cstring>
 #include <ostream>
 #include <sstream>
+#include <type_traits>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace lxe {
 
@@ -68,6 +73,40 @@ constexpr std::array<std::int8_t, 256> kHexValues = [] {
     return values;
 }();
 
+#ifdef __SSE2__
+// Sixteen digits at a time while all of them are digits; returns how many were
+// decoded, leaving the rest, and the refusal of a character that is none, to
+// the loop of single digits. A block's bytes land before its digits end.
+std::size_t DecodeHexBlocks(char const* digits, std::size_t count, char* out)
+{
+    const __m128i zeros = _mm_set1_epi8('0');
+    const __m128i nines = _mm_set1_epi8(9);
+    const __m128i caseBits = _mm_set1_epi8(0x20);
+    const __m128i lowerAs = _mm_set1_epi8('a');
+    const __m128i fives = _mm_set1_epi8(5);
+    const __m128i tens = _mm_set1_epi8(10);
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    std::size_t i = 0;
+    for (; count - i >= 16; i += 16) {
+        const __m128i text = _mm_loadu_si128(reinterpret_cast<__m128i const*>(digits + i));
+        // Unsigned bytes: "0" to "9" become 0 to 9, a letter of either case 0 to 5.
+        const __m128i decimal = _mm_sub_epi8(text, zeros);
+        const __m128i isDecimal = _mm_cmpeq_epi8(_mm_min_epu8(decimal, nines), decimal);
+        const __m128i letter = _mm_sub_epi8(_mm_or_si128(text, caseBits), lowerAs);
+        const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, fives), letter);
+        if (_mm_movemask_epi8(_mm_or_si128(isDecimal, isLetter)) != 0xFFFF)
+            break;
+        const __m128i values = _mm_or_si128(_mm_and_si128(isDecimal, decimal),
+                                            _mm_andnot_si128(isDecimal, _mm_add_epi8(letter, tens)));
+        // Each 16-bit lane holds a byte's high digit, then its low one.
+        const __m128i bytes =
+            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(values, lowBytes), 4), _mm_srli_epi16(values, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i / 2), _mm_packus_epi16(bytes, bytes));
+    }
+    return i;
+}
+#endif
+
 // The bytes of hexadecimal text, read from its 8-bit form (the low byte of
 // each unit, up to the first zero) in one pass. False for a character that is
 // no digit or an odd number of digits.
@@ -75,8 +114,12 @@ template <class Unit>
 bool DecodeHex(Unit const* units, std::string& bytes)
 {
     std::size_t count = 0;
-    while (units[count] != 0 && (units[count] & 0xFF) != 0)
-        ++count;
+    if constexpr (std::is_same_v<Unit, char>) {
+        count = std::strlen(units);
+    } else {
+        while (units[count] != 0 && (units[count] & 0xFF) != 0)
+            ++count;
+    }
     if (count % 2 != 0)
         return false;
     // Each byte lands at or before the digits it comes from, so the text may
@@ -84,7 +127,12 @@ bool DecodeHex(Unit const* units, std::string& bytes)
     if (bytes.size() < count / 2)
         bytes.resize(count / 2);
     char* out = bytes.data();
-    for (std::size_t i = 0; i < count; i += 2) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    if constexpr (std::is_same_v<Unit, char>)
+        i = DecodeHexBlocks(units, count, out);
+#endif
+    for (; i < count; i += 2) {
         const int high = kHexValues[units[i] & 0xFF];
         const int low = kHexValues[units[i + 1] & 0xFF];
         if ((high | low) < 0)

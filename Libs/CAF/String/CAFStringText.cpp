@@ -2,6 +2,7 @@
 
 #include "CAF/String/StringText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -136,8 +137,15 @@ std::string EncodeUtf8Replacing(char16_t const* units)
 void String::InitUtf8(std::string const& utf8)
 {
     char const* bytes = utf8.c_str();
+    const std::size_t length = std::strlen(bytes);
+    // Most names are plain ASCII, whose bytes widen to their own units.
+    if (std::all_of(bytes, bytes + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        Init(bytes);
+        return;
+    }
     std::u16string units;
-    if (text::DecodeUtf8(bytes, std::strlen(bytes), units))
+    units.reserve(length);
+    if (text::DecodeUtf8(bytes, length, units))
         InitUnits(units.c_str(), static_cast<std::uint32_t>(units.size()));
     else
         Init(bytes);

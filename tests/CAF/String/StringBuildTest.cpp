@@ -51,6 +51,10 @@ TEST(StringBuildTest, Utf8TextIsDecodedOrKeptByteForByte)
     };
     const Case kCases[] = {
         {"ascii", "Pan", u"Pan"},
+        {"empty", "", u""},
+        {"ascii beyond a short string", "Moving head spot 575", u"Moving head spot 575"},
+        {"ascii, then two-byte", Bytes({'P', 'a', 'n', 0xC3, 0xA9}), u"Pan\x00E9"},
+        {"ascii, then invalid", Bytes({'P', 'a', 'n', 0xFF}), u"Pan\xFFFF"},
         {"two-byte", Bytes({0xC3, 0xA9}), u"\x00E9"},
         {"three-byte", Bytes({0xE2, 0x82, 0xAC}), u"\x20AC"},
         {"four-byte as a pair", Bytes({0xF0, 0x9F, 0x98, 0x80}), u"\xD83D\xDE00"},

@@ -15,6 +15,8 @@
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -398,6 +400,58 @@ TEST(FixtureClassEncipheredTest, UnreadableTexts)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ReadEnciphered(CAF::String(c.text.c_str())), c.result);
+    }
+}
+
+// The workspace file's records are decoded in their own buffer, sixteen
+// digits at a time: every text must read as the stored form's text, digit by
+// digit, reads it, whatever the case of the digits and wherever a character
+// that is none stands.
+TEST(FixtureClassEncipheredTest, RecordBytesReadAsTheText)
+{
+    const auto source = FromJsonText(ClassJson());
+    const std::string hex = source->AsEncryptedHex().utf8StdString();
+    std::string upper = hex;
+    std::string mixed = hex;
+    for (std::size_t i = 0; i < hex.size(); ++i) {
+        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(hex[i])));
+        mixed[i] = i % 3 == 0 ? upper[i] : hex[i];
+    }
+    struct Case {
+        std::string name;
+        std::string text;
+        const char* result;
+    };
+    std::vector<Case> cases = {{"lower", hex, "ok"}, {"upper", upper, "ok"}, {"mixed", mixed, "ok"}};
+    const char kNoDigits[] = {'/', ':', '@', 'G', '`', 'g', ' ', '\x80', '\xC1', '\xE6'};
+    for (std::size_t at : {std::size_t(0), std::size_t(1), std::size_t(15), std::size_t(16), hex.size() - 17,
+                           hex.size() - 1}) {
+        for (char other : kNoDigits) {
+            std::string text = mixed;
+            text[at] = other;
+            cases.push_back({"character " + std::to_string(static_cast<unsigned char>(other)) + " at "
+                                 + std::to_string(at),
+                             text, "0"});
+        }
+    }
+    for (std::size_t at : {std::size_t(16), std::size_t(17), hex.size() - 16}) {
+        std::string text = hex;
+        text[at] = '\0';
+        // The text ends there, wherever that leaves the record.
+        cases.push_back({"zero byte at " + std::to_string(at), text, nullptr});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string textRead = ReadEnciphered(CAF::String(c.text.c_str()));
+        if (c.result != nullptr) {
+            EXPECT_EQ(textRead, c.result);
+        }
+        std::string bytes = c.text;
+        COMPtr<FixtureClass> back;
+        EXPECT_EQ(ReadResult([&] { back = Adopt(new FixtureClass(bytes, 0)); }), textRead);
+        if (back) {
+            EXPECT_EQ(back->JsonText(), source->JsonText());
+        }
     }
 }
 

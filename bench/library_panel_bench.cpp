@@ -15,6 +15,12 @@
 // choice); the closing lines give each one's median wall time and spread
 // over the runs against that limit. Every step includes the events it
 // posts (the list's layout).
+//
+// A fixture as large as the cache takes (about 7 MB stored, in four shapes:
+// many modes, pixel modes, many wheels, long value lists) clicked in the panel
+// and opened as the main window opens it (the preview node in the workspace
+// tree, its panel shown), against reading its stored text with SQLite alone
+// and decoding it (at least 0.67: at most 1.5x what the bytes cost).
 #include "WidgetBenchMain.h"
 
 #include "CAF/CAFCore/Persist/CAFStreams.h"
@@ -25,8 +31,13 @@
 #include "KSFixtureLib/LocalDBBatch.h"
 #include "KSFixtureLib/LocalDBTestUtil.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
+#include "Support/LargeDefinition.h"
 #include "source/AppRun.h"
 #include "source/FixtureListView.h"
+#include "source/Views/EditorPanelHost.h"
+#include "source/Views/RegisterEditorPanels.h"
+#include "source/WorkSpaceItems.h"
+#include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"
 #include "utils/Settings.h"
 
@@ -38,6 +49,9 @@
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -367,6 +381,150 @@ void BM_DragPayloadWrite(benchmark::State& state)
     }
 }
 
+// ---- a large fixture opened from the panel
+
+constexpr std::size_t kLargeStoredBytes = 7 * 1000 * 1000;
+constexpr ks::test::LargeShape kLargeShapes[] = {ks::test::LargeShape::kManyModes,
+                                                 ks::test::LargeShape::kPixelModes,
+                                                 ks::test::LargeShape::kManyWheels,
+                                                 ks::test::LargeShape::kLongLists};
+
+// The selected server's cache holds one large fixture of each shape, "Large
+// 1" to "Large 4" of "Giant"; the panel, the workspace tree and the panel
+// host stand where the main window has them, and a click goes where the
+// window sends it.
+struct LargeOpening {
+    LargeOpening()
+    {
+        qputenv("XDG_DATA_HOME", folder.path().toUtf8());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+        GlobalSettings::setValue<int>("FixtureCloudServerIndex", 1);
+        for (char const* key : {"ProductionFixturesEnabled", "CloudFixturesEnabled", "LocalFixturesEnabled"})
+            GlobalSettings::setValue<bool>(key, true);
+        RegisterEditorPanels();
+        library.Connect(QStringLiteral("large.example.com"), CAF::String(), CAF::String());
+        cachePath = lxe::KSFixtureLib::BuildLocalDBFileName(QStringLiteral("large.example.com"));
+        lxe::LocalFixtureDB& cache = *library.GetCloudDB();
+        cache.AppendManufacturer(1, CAF::String("Giant"));
+        int id = 0;
+        for (ks::test::LargeShape shape : kLargeShapes) {
+            ++id;
+            const COMPtr<lxe::FixtureClass> large = ks::test::LargeClass(shape, kLargeStoredBytes, id);
+            cache.AppendFixtureClass(id, large->mName.Str());
+            cache.AddFixture(localdb_test::RowOf(*large, id, 1));
+        }
+        tree = std::make_unique<WorkspaceTree>(nullptr, library);
+        panel = std::make_unique<FixtureLibraryDialog>(false, &library, nullptr);
+        QObject::connect(
+            panel.get(), &FixtureLibraryDialog::FixtureSelected, [this](lxe::FixtureClass* large) {
+                EditorPanelHost::Abandon(host.Panel());
+                host.SetPanel(nullptr);
+                tree->mModel->AddOrSelect(large, tree->selectionModel(), true);
+            });
+        QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, [this] {
+            auto* node = dynamic_cast<ViewAbleWorkspaceNode*>(
+                tree->mModel->itemFromIndex(tree->selectionModel()->currentIndex()));
+            host.SetPanel(node != nullptr ? node->CreateView(&host) : nullptr);
+        });
+        for (QWidget* widget : {static_cast<QWidget*>(tree.get()),
+                                static_cast<QWidget*>(panel.get()),
+                                static_cast<QWidget*>(&host)}) {
+            widget->resize(600, 600);
+            widget->show();
+        }
+        auto* manufacturers = panel->findChild<QListView*>("manufacturerListView");
+        QAbstractItemModel* makers = manufacturers->model();
+        const QModelIndexList giant =
+            makers->match(makers->index(0, 0), Qt::DisplayRole, QStringLiteral("Giant"), 1, Qt::MatchExactly);
+        if (!giant.isEmpty())
+            manufacturers->setCurrentIndex(giant.front());
+        QApplication::processEvents();
+    }
+
+    ~LargeOpening()
+    {
+        host.SetPanel(nullptr);
+        panel.reset();
+        tree.reset();
+    }
+
+    QTemporaryDir folder;
+    QString cachePath;
+    QNetworkAccessManager manager;
+    lxe::KSFixtureLib library{manager};
+    EditorPanelHost host;
+    std::unique_ptr<WorkspaceTree> tree;
+    std::unique_ptr<FixtureLibraryDialog> panel;
+};
+
+std::unique_ptr<LargeOpening> gLargeOpening;
+
+LargeOpening& TheLargeOpening()
+{
+    if (!gLargeOpening)
+        gLargeOpening = std::make_unique<LargeOpening>();
+    return *gLargeOpening;
+}
+
+// A click on the fixture's row, with the events it posts handled.
+void BM_OpenLargeOurs(benchmark::State& state)
+{
+    LargeOpening& opening = TheLargeOpening();
+    auto* fixtures = opening.panel->findChild<FixtureListView*>("fixtureListView");
+    const QString start = QStringLiteral("Large %1 (").arg(state.range(0) + 1);
+    QAbstractItemModel* model = fixtures->model();
+    const QModelIndexList rows =
+        model->match(model->index(0, 0), Qt::DisplayRole, start, 1, Qt::MatchStartsWith);
+    if (rows.isEmpty()) {
+        state.SkipWithError("the fixture is not listed");
+        return;
+    }
+    fixtures->scrollTo(rows.front());
+    QApplication::processEvents();
+    const QPoint point = fixtures->visualRect(rows.front()).center();
+    for (auto _ : state) {
+        QTest::mouseClick(fixtures->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        QApplication::processEvents();
+    }
+    const std::vector<FixtureNode*> nodes = opening.tree->mModel->GetFixtureNodes();
+    if (nodes.size() != 1 || !nodes.front()->IsTemporary() || opening.host.Panel() == nullptr)
+        state.SkipWithError("no preview was shown");
+}
+
+// The stored text read with SQLite's own interface and decoded alone.
+void BM_OpenLargeReadAndDecode(benchmark::State& state)
+{
+    const QString path = TheLargeOpening().cachePath;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, "select data from fixture where id = ?", -1, &statement, nullptr)
+               != SQLITE_OK) {
+        state.SkipWithError("the cache does not open");
+        sqlite3_close(db);
+        return;
+    }
+    for (auto _ : state) {
+        sqlite3_bind_int64(statement, 1, state.range(0) + 1);
+        if (sqlite3_step(statement) != SQLITE_ROW) {
+            state.SkipWithError("no row");
+            break;
+        }
+        std::string text(static_cast<char const*>(sqlite3_column_blob(statement, 0)),
+                         std::size_t(sqlite3_column_bytes(statement, 0)));
+        sqlite3_reset(statement);
+        const COMPtr<lxe::FixtureClass> decoded(new lxe::FixtureClass(text, 0));
+        benchmark::DoNotOptimize(decoded.Get());
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
+void LargeShapes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgName("shape")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 BENCHMARK(BM_PanelConstructionOurs)->Name("BM_PanelConstruction/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PanelConstructionManufacturerIndex)
     ->Name("BM_PanelConstruction/manufacturer_index")
@@ -391,6 +549,8 @@ BENCHMARK(BM_Backspace)->Name("BM_FilterBackspace")->Unit(benchmark::kMillisecon
 BENCHMARK(BM_WildcardBackspace)->Name("BM_WildcardBackspace")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DragPayloadOurs)->Name("BM_DragPayload/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragPayloadWrite)->Name("BM_DragPayload/record_write")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenLargeOurs)->Name("BM_OpenLarge/ours")->Apply(LargeShapes);
+BENCHMARK(BM_OpenLargeReadAndDecode)->Name("BM_OpenLarge/read_and_decode")->Apply(LargeShapes);
 
 // After the ratios, one line per step the user waits for: its median wall
 // time over the runs, the lowest and highest run, and the limit.
@@ -463,6 +623,7 @@ int main(int argc, char** argv)
     // As the program does.
     velmora::KeepFreedMemory();
     return RunWidgetBenchmarks<LimitReporter>(argc, argv, [] {
+        gLargeOpening.reset();
         gPanel.reset();
         gLibrary.reset();
     });

@@ -269,13 +269,13 @@ COMPtr<IFixtureClass> LocalFixtureDBImpl::ReadClass(QSqlQuery& query)
     bool ok = false;
     const std::int64_t format = query.value(QStringLiteral("format")).toLongLong(&ok);
     const int modVersion = std::max(0, query.value(QStringLiteral("modver")).toInt());
-    const CAF::String text = StoredDataText(query.value(QStringLiteral("data")).toByteArray());
+    const QByteArray data = query.value(QStringLiteral("data")).toByteArray();
     query.finish();
     if (!ok)
         return nullptr;
     try {
         std::unique_ptr<FixtureClass> decoded =
-            DecodeFixtureClass(format, text, static_cast<unsigned int>(modVersion));
+            DecodeStoredClass(format, data, static_cast<unsigned int>(modVersion));
         return COMPtr<IFixtureClass>(decoded.release());
     } catch (...) {
         // Damaged data (a broken prebuilt file, say) must not stop the program.

@@ -6,7 +6,21 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <string>
+
 namespace lxe {
+
+namespace {
+
+// Up to the first zero byte.
+int StoredLength(QByteArray const& bytes)
+{
+    const int end = bytes.indexOf('\0');
+    return end < 0 ? bytes.size() : end;
+}
+
+} // namespace
 
 QByteArray StoredDataBytes(CAF::String const& text)
 {
@@ -16,8 +30,7 @@ QByteArray StoredDataBytes(CAF::String const& text)
 
 CAF::String StoredDataText(QByteArray const& bytes)
 {
-    const int end = bytes.indexOf('\0');
-    return FromQString(QString::fromUtf8(bytes.constData(), end < 0 ? bytes.size() : end));
+    return FromQString(QString::fromUtf8(bytes.constData(), StoredLength(bytes)));
 }
 
 std::unique_ptr<FixtureClass> DecodeFixtureClass(std::int64_t format, CAF::String const& text,
@@ -26,6 +39,21 @@ std::unique_ptr<FixtureClass> DecodeFixtureClass(std::int64_t format, CAF::Strin
     if (format != kFixtureFormatJson && format != kFixtureFormatEncipheredHex)
         throw XLocalDB();
     return std::make_unique<FixtureClass>(static_cast<FixtureFormat>(format), text, modificationVersion);
+}
+
+std::unique_ptr<FixtureClass> DecodeStoredClass(std::int64_t format, QByteArray const& bytes,
+                                                unsigned int modificationVersion)
+{
+    // ASCII digits are their own text: read from the bytes, a large definition
+    // spares the text's two wide copies, each twice its size.
+    const char* const begin = bytes.constData();
+    const char* const end = begin + StoredLength(bytes);
+    if (format == kFixtureFormatEncipheredHex
+        && std::all_of(begin, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string digits(begin, end);
+        return std::make_unique<FixtureClass>(digits, modificationVersion);
+    }
+    return DecodeFixtureClass(format, StoredDataText(bytes), modificationVersion);
 }
 
 } // namespace lxe

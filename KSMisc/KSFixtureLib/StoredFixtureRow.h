@@ -21,4 +21,8 @@ CAF::String StoredDataText(QByteArray const& bytes);
 std::unique_ptr<FixtureClass> DecodeFixtureClass(std::int64_t format, CAF::String const& text,
                                                  unsigned int modificationVersion);
 
+// The same for the stored bytes themselves.
+std::unique_ptr<FixtureClass> DecodeStoredClass(std::int64_t format, QByteArray const& bytes,
+                                                unsigned int modificationVersion);
+
 } // namespace lxe

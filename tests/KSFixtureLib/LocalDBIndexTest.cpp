@@ -143,6 +143,8 @@ TEST_F(LocalDBIndexTest, DamagedStoredClassesGiveNull)
         char const* statement;
     };
     const Case kCases[] = {
+        {"a character beyond ASCII",
+         "update fixture set data = cast('\u00e9' || cast(data as text) as blob) where id = 5"},
         {"unknown format", "update fixture set format = 7 where id = 5"},
         {"not hexadecimal", "update fixture set data = 'zz' where id = 5"},
         {"no JSON inside", "update fixture set format = 0, data = '[1, 2' where id = 5"},
@@ -152,6 +154,23 @@ TEST_F(LocalDBIndexTest, DamagedStoredClassesGiveNull)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(mProbe->Exec(c.statement));
         EXPECT_FALSE(mDb->GetClass(FixtureId(5)).IsValid());
+    }
+}
+
+// What follows a zero byte is not part of the text, in either stored form.
+TEST_F(LocalDBIndexTest, StoredTextEndsAtItsFirstZeroByte)
+{
+    ASSERT_TRUE(mDb->UpdateFixture(RowOf(*mSpot, 9, 7, 1, lxe::kFixtureFormatJson)));
+    const long long hexBytes = mProbe->Number("select length(data) from fixture where id = 5");
+    const long long jsonBytes = mProbe->Number("select length(data) from fixture where id = 9");
+    ASSERT_TRUE(
+        mProbe->Exec("update fixture set data = cast(cast(data as text) || char(0) || 'zz' as blob)"));
+    ASSERT_EQ(mProbe->Number("select length(data) from fixture where id = 5"), hexBytes + 3);
+    ASSERT_EQ(mProbe->Number("select length(data) from fixture where id = 9"), jsonBytes + 3);
+    for (auto const& [id, fixtureClass] : {std::pair{5, mWash}, std::pair{9, mSpot}}) {
+        const COMPtr<IFixtureClass> read = mDb->GetClass(FixtureId(std::uint64_t(id)));
+        ASSERT_TRUE(read.IsValid()) << id;
+        EXPECT_EQ(static_cast<lxe::FixtureClass*>(read.operator->())->JsonText(), fixtureClass->JsonText());
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// Counts the heap allocations of a stretch of code, on every thread, through
-// the sanitizer runtime's allocation hooks: a test asserts on the work a step
-// does rather than on how long it takes. Without a sanitizer runtime (a
-// Release build) nothing is counted and Available() is false.
+// Counts the heap allocations of a stretch of code and their bytes, on every
+// thread, through the sanitizer runtime's allocation hooks: a test asserts on
+// the work a step does rather than on how long it takes. Without a sanitizer
+// runtime (a Release build) nothing is counted and Available() is false.
 
 #include <atomic>
 #include <cstddef>
@@ -22,6 +22,7 @@ public:
         static_cast<void>(installed);
         Counting().store(true);
         mStart = Counted().load();
+        mStartBytes = CountedBytes().load();
     }
     ~AllocationCount() { Counting().store(false); }
     AllocationCount(const AllocationCount&) = delete;
@@ -30,6 +31,8 @@ public:
     static bool Available() { return __sanitizer_install_malloc_and_free_hooks != nullptr; }
     // Allocations since construction.
     long long Allocations() const { return Counted().load() - mStart; }
+    // The bytes those allocations asked for.
+    long long Bytes() const { return CountedBytes().load() - mStartBytes; }
 
 private:
     static std::atomic<bool>& Counting()
@@ -42,10 +45,17 @@ private:
         static std::atomic<long long> counted{0};
         return counted;
     }
-    static void OnMalloc(const volatile void*, std::size_t)
+    static std::atomic<long long>& CountedBytes()
     {
-        if (Counting().load(std::memory_order_relaxed))
+        static std::atomic<long long> counted{0};
+        return counted;
+    }
+    static void OnMalloc(const volatile void*, std::size_t size)
+    {
+        if (Counting().load(std::memory_order_relaxed)) {
             Counted().fetch_add(1, std::memory_order_relaxed);
+            CountedBytes().fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
+        }
     }
     static void OnFree(const volatile void*) {}
     static bool Install()
@@ -54,6 +64,7 @@ private:
     }
 
     long long mStart = 0;
+    long long mStartBytes = 0;
 };
 
 } // namespace ks::test

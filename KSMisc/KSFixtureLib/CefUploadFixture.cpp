@@ -3,6 +3,7 @@
 #include "Base/Assert.h"
 
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ CefUploadFixture::CefUploadFixture(FixtureClass& fixtureClass)
     : mManufacturer(fixtureClass.mManufacturer.Str())
 {
     std::vector<unsigned char> const record = fixtureClass.AsKSFIX();
+    // The record's stream fails only when memory runs short.
+    if (record.empty())
+        throw std::bad_alloc();
     mRecord = Compressed(record.data(), record.size());
     std::string const& importText = fixtureClass.UploadState().mImportText;
     mImportText = Compressed(importText.data(), importText.size());

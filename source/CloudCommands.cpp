@@ -6,6 +6,7 @@
 #include "KSFixtureLib/CefFault.h"
 #include "KSFixtureLib/CefFixtureReader.h"
 #include "KSFixtureLib/CefFixtureResult.h"
+#include "KSFixtureLib/CefUploadSource.h"
 #include "KSFixtureLib/CloudDBInterface.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
@@ -228,6 +229,14 @@ void CloudCommands::SendUpload(UploadArray& fixtures, std::string const& busyTex
         cloud->AddFixtures(fixtures);
 }
 
+void CloudCommands::SendUpload(std::unique_ptr<lxe::FixtureUploadSource> fixtures, std::string const& busyText,
+                               bool busyToStatusBar)
+{
+    lxe::CloudDB* cloud = ReadyCloud(busyText, busyToStatusBar);
+    if (cloud != nullptr)
+        cloud->AddFixtures(std::move(fixtures));
+}
+
 bool CloudCommands::PrepareTransferToCloud(FixtureNode* node, UploadArray& fixtures)
 {
     if (!node->CheckIntegritySetBackground()) {
@@ -287,17 +296,28 @@ bool CloudCommands::PrepareTransferToCloud(FixtureNode* node, UploadArray& fixtu
 bool CloudCommands::CheckManufacturerName(lxe::FixtureClass* fixtureClass)
 {
     KS_ASSERT(fixtureClass != nullptr);
-    const QString name = Fe::ToQString(fixtureClass->mManufacturer.Str());
+    // The dialog runs an event loop.
+    const COMPtr<IFixtureClass> held(fixtureClass);
+    const QString known = Fe::ToQString(fixtureClass->mManufacturer.Str());
+    QString name = known;
+    if (!AcceptManufacturerName(name))
+        return false;
+    if (name != known)
+        fixtureClass->mManufacturer.Set(Fe::ToCafString(name), false);
+    return true;
+}
+
+bool CloudCommands::AcceptManufacturerName(QString& name)
+{
     if (mHost.Library().ManufacturerExistsCloud(name))
         return true;
     if (!privilege::IsAdmin())
         return false;
     const auto remembered = mRenames.find(name);
     if (remembered != mRenames.end()) {
-        fixtureClass->mManufacturer.Set(Fe::ToCafString(remembered->second), false);
+        name = remembered->second;
         return true;
     }
-    const COMPtr<IFixtureClass> held(fixtureClass);
     QString confirmed = name;
     bool accepted = false;
     {
@@ -307,7 +327,7 @@ bool CloudCommands::CheckManufacturerName(lxe::FixtureClass* fixtureClass)
     if (!accepted || confirmed.trimmed().isEmpty())
         return false;
     mRenames[name] = confirmed;
-    fixtureClass->mManufacturer.Set(Fe::ToCafString(confirmed), false);
+    name = confirmed;
     return true;
 }
 
@@ -482,39 +502,49 @@ void CloudCommands::OnCmUploadCef()
 
 void CloudCommands::UploadCefFile(QString const& path)
 {
-    std::vector<lxe::FixtureResult> results;
+    // Each converted fixture is kept compressed until the upload sends it, so
+    // the import holds about one fixture whole at a time.
+    std::vector<lxe::CefUploadFixture> converted;
+    std::string errors;
+    std::size_t read = 0;
+    auto const take = [&](lxe::FixtureResult&& result) {
+        ++read;
+        auto* fixtureClass = dynamic_cast<lxe::FixtureClass*>(result.GetClass());
+        if (result.IsOk() && fixtureClass != nullptr) {
+            converted.emplace_back(*fixtureClass);
+            return;
+        }
+        errors += errors.empty() ? kCefErrorPrefix : ", ";
+        errors += CefErrorText(result);
+    };
     QString reason;
     bool stopped = false;
-    if (!ReadCefFile(path, results, reason, stopped)) {
+    if (!ReadCefFile(path, take, reason, stopped)) {
         Report(kCefUnreadable + (": " + reason.toStdString()), true, true);
         return;
     }
     if (stopped)
-        Report(QString::fromLatin1(kCefStopped).arg(results.size()).toStdString(), true, true);
-    std::string errors;
-    UploadArray fixtures(32, 0, 0, true, true);
-    for (lxe::FixtureResult const& result : results) {
-        auto* fixtureClass = dynamic_cast<lxe::FixtureClass*>(result.GetClass());
-        if (result.IsOk() && fixtureClass != nullptr) {
-            if (CheckManufacturerName(fixtureClass))
-                fixtures.Add(fixtureClass);
+        Report(QString::fromLatin1(kCefStopped).arg(read).toStdString(), true, true);
+    auto fixtures = std::make_unique<lxe::CefUploadSource>();
+    for (lxe::CefUploadFixture& fixture : converted) {
+        QString manufacturer = Fe::ToQString(fixture.Manufacturer());
+        if (!AcceptManufacturerName(manufacturer))
             continue;
-        }
-        errors += errors.empty() ? kCefErrorPrefix : ", ";
-        errors += CefErrorText(result);
+        fixture.SetManufacturer(Fe::ToCafString(manufacturer));
+        fixtures->Add(std::move(fixture));
     }
-    results.clear();
+    converted = {};
     if (!errors.empty())
         Report(errors, true, true);
-    if (fixtures.GetCount() > 0)
-        SendUpload(fixtures, kCefUploadRefused, false);
+    if (fixtures->Remaining() > 0)
+        SendUpload(std::move(fixtures), kCefUploadRefused, false);
 }
 
 // A large file takes a while: the bar shows how far it got and Stop ends the
 // read before the next fixture; the rest of the window takes no input until
-// the read is done. Each result keeps only what the upload and the log need.
-bool CloudCommands::ReadCefFile(QString const& path, std::vector<lxe::FixtureResult>& results, QString& reason,
-                                bool& stopped)
+// the read is done.
+bool CloudCommands::ReadCefFile(QString const& path, std::function<void(lxe::FixtureResult&&)> const& take,
+                                QString& reason, bool& stopped)
 {
     QProgressBar& bar = mHost.ProgressBar();
     QPushButton& stop = mHost.StopButton();
@@ -538,7 +568,7 @@ bool CloudCommands::ReadCefFile(QString const& path, std::vector<lxe::FixtureRes
         StopOnlyInput const onlyStop(stop);
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     };
-    bool const read = lxe::CEFFixtureReader::ProcessCefFixtureFile(path, results, &reason, options);
+    bool const read = lxe::CEFFixtureReader::ProcessCefFixtureFile(path, take, &reason, options);
     stopped = read && mHost.CancelFlag();
     mHost.CancelFlag() = false;
     bar.hide();

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ namespace lxe {
 class CloudDB;
 class FixtureClass;
 class FixtureResult;
+class FixtureUploadSource;
 } // namespace lxe
 
 class CloudCommands : public QObject {
@@ -65,6 +67,9 @@ private:
     struct CefDirectoryRun;
 
     void Report(std::string const& text, bool isError, bool toStatusBar);
+    // Whether the server may take the maker's name, asking an administrator
+    // about one it does not know; name becomes the one to send.
+    bool AcceptManufacturerName(QString& name);
     // False, with a message, while another command waits in a dialog.
     bool MayStart();
     bool RequireAdministrator();
@@ -74,11 +79,13 @@ private:
     // The owner of the selected server's cached record of the fixture; empty when not cached.
     QString CachedOwner(FixtureNode* node);
     void SendUpload(UploadArray& fixtures, std::string const& busyText, bool busyToStatusBar);
+    void SendUpload(std::unique_ptr<lxe::FixtureUploadSource> fixtures, std::string const& busyText,
+                    bool busyToStatusBar);
     void UploadCefFile(QString const& path);
-    // Converts one CEF file with its progress on the bar and Stop; stopped
-    // tells whether Stop ended the read early.
-    bool ReadCefFile(QString const& path, std::vector<lxe::FixtureResult>& results, QString& reason,
-                     bool& stopped);
+    // Converts one CEF file with its progress on the bar and Stop, handing
+    // each fixture's result to take; stopped tells whether Stop ended the read early.
+    bool ReadCefFile(QString const& path, std::function<void(lxe::FixtureResult&&)> const& take,
+                     QString& reason, bool& stopped);
     void ProcessCefDirectoryFile();
     // Why the folder upload may not go on with the server, user and rights it
     // started with; null when it may.

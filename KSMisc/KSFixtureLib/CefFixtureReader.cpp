@@ -175,19 +175,8 @@ bool CEFFixtureReader::ProcessCefFixtureFile(QString const& path, std::vector<Fi
     // Nothing is appended unless the whole file reads. The results are moved,
     // never copied: memory peaks here.
     std::vector<FixtureResult> read;
-    bool const whole = ForEachFixture(
-        path,
-        [&read, &options](QDomElement& fixture, QString const& source) {
-            std::ostringstream report;
-            Conversion const conversion =
-                ConvertFixture(fixture, &source, options.keepReports ? &report : nullptr);
-            read.emplace_back(conversion.outcome == Outcome::kConverted,
-                              conversion.fixtureClass.Get(),
-                              report.str(),
-                              ErrorText(conversion, "Error: "));
-        },
-        error, options.progress, options.cancelled);
-    if (!whole)
+    if (!ProcessCefFixtureFile(
+            path, [&read](FixtureResult&& result) { read.push_back(std::move(result)); }, error, options))
         return false;
     try {
         results.reserve(results.size() + read.size());
@@ -196,6 +185,24 @@ bool CEFFixtureReader::ProcessCefFixtureFile(QString const& path, std::vector<Fi
     }
     std::move(read.begin(), read.end(), std::back_inserter(results));
     return true;
+}
+
+bool CEFFixtureReader::ProcessCefFixtureFile(QString const& path,
+                                             std::function<void(FixtureResult&&)> const& take, QString* error,
+                                             CefReadOptions const& options)
+{
+    return ForEachFixture(
+        path,
+        [&take, &options](QDomElement& fixture, QString const& source) {
+            std::ostringstream report;
+            Conversion const conversion =
+                ConvertFixture(fixture, &source, options.keepReports ? &report : nullptr);
+            take(FixtureResult(conversion.outcome == Outcome::kConverted,
+                               conversion.fixtureClass.Get(),
+                               report.str(),
+                               ErrorText(conversion, "Error: ")));
+        },
+        error, options.progress, options.cancelled);
 }
 
 bool CEFFixtureReader::ProcessCefFixtureFile(QString const& path, std::ostream& report,

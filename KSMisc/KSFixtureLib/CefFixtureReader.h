@@ -59,6 +59,11 @@ public:
     // fixtures before the point where it stopped.
     static bool ProcessCefFixtureFile(QString const& path, std::vector<FixtureResult>& results,
                                       QString* error, CefReadOptions const& options);
+    // The same, handing each result to take as soon as its fixture is read,
+    // so that the caller keeps only what it needs of each; when the answer is
+    // false the caller drops what it was given.
+    static bool ProcessCefFixtureFile(QString const& path, std::function<void(FixtureResult&&)> const& take,
+                                      QString* error, CefReadOptions const& options);
     // Writes the path and one line per fixture; true only when all converted.
     static bool ProcessCefFixtureFile(QString const& path, std::ostream& report, FixtureClassArray& classes);
 

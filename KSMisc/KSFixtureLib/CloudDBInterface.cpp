@@ -135,6 +135,8 @@ int CloudDB::PendingCount() const
     int pending = int(mRemovals.size()) + (mRemoveReply != nullptr ? 1 : 0);
     if (mBusy && mFromFiles)
         pending += 1;
+    else if (mBusy && mSource)
+        pending += int(mSource->Remaining()) + (mThisFixture.IsValid() ? 1 : 0);
     else if (mBusy)
         pending += int(mFixtures.GetCount() - mNextFixture) + (mThisFixture.IsValid() ? 1 : 0);
     return pending;
@@ -172,6 +174,18 @@ bool CloudDB::AddFixtures(utl::InterfaceArray<IFixtureClass>& fixtures)
     for (IFixtureClass* fixtureClass : fixtures)
         mFixtures.Add(fixtureClass);
     mNextFixture = 0;
+    mBusy = true;
+    AddNextFixture();
+    return true;
+}
+
+bool CloudDB::AddFixtures(std::unique_ptr<FixtureUploadSource> source)
+{
+    if (!source || source->Remaining() == 0 || mBusy)
+        return false;
+    ClearClasses(mFixtures);
+    mNextFixture = 0;
+    mSource = std::move(source);
     mBusy = true;
     AddNextFixture();
     return true;
@@ -238,6 +252,8 @@ void CloudDB::AddNextFixture()
     LogMessage("Adding next fixture...", false, false);
     if (mFromFiles)
         mThisFixture = GetNextFileFixture();
+    else if (mSource)
+        mThisFixture = mSource->Next();
     else if (mNextFixture < mFixtures.GetCount())
         mThisFixture = mFixtures[mNextFixture++];
     else
@@ -289,6 +305,7 @@ void CloudDB::EndTransfer(bool failed)
         LogMessage("Operation Failed", true, true);
     mThisFixture.Release();
     EndBatch();
+    mSource.reset();
     mBusy = false;
     emit Finished();
 }

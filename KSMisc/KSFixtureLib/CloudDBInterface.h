@@ -45,6 +45,17 @@ protected:
     ~MessageLog() = default;
 };
 
+// Hands an upload its classes one at a time, so that only the class on its
+// way has to exist whole.
+class FixtureUploadSource {
+public:
+    virtual ~FixtureUploadSource() = default;
+    // The next class; null when none is left.
+    virtual COMPtr<IFixtureClass> Next() = 0;
+    // How many classes Next has still to give.
+    virtual unsigned int Remaining() const = 0;
+};
+
 // What a connection's requests need; the shell fills it from its settings.
 struct CloudConnectionOptions {
     CloudSyncOptions sync;
@@ -80,6 +91,8 @@ public:
 
     // False, doing nothing, when the list is empty or a transfer runs.
     bool AddFixtures(utl::InterfaceArray<IFixtureClass>& fixtures);
+    // The same, taking the classes from the source as each one's turn comes.
+    bool AddFixtures(std::unique_ptr<FixtureUploadSource> source);
     // Uploads the classes the reader finds in the folder's files that match the
     // name filter, file by file. The client owns the reader; false, doing
     // nothing, while a transfer runs.
@@ -135,6 +148,7 @@ private:
     Operation mOperation = kAddManufacturer;
     utl::InterfaceArray<IFixtureClass> mFixtures;
     unsigned int mNextFixture = 0;
+    std::unique_ptr<FixtureUploadSource> mSource;
     QUrl mUrl;
     CloudSyncThread* mThread = nullptr;
     QNetworkReply* mReply = nullptr;

@@ -1,15 +1,21 @@
 // Reads a CEF file in a process of its own, for the tests that need one and
 // for measuring: a test of memory shortage gives an address-space limit, the
 // process's size once started plus the headroom given in KiB (0: no limit);
-// a test of the import texts runs it under several hash seeds; "upload" reads
-// as Upload Cef does, without the converter's reports. Prints
+// a test of the import texts runs it under several hash seeds. "results"
+// keeps every result, without the converter's reports; "upload" reads as
+// Upload Cef does, keeping each converted fixture compressed, then builds
+// each again whole, one at a time, as the upload sends them. Prints
 // "read <fixtures>" and each fixture's import text on a line of its own (its
-// line breaks written as "\\n"; empty when it did not convert), or
-// "refused: <reason>". A shortage that escapes the reader ends the process by
-// std::terminate.
-//   CefReadChild <file> <headroom KiB> [upload]
+// line breaks written as "\\n"; empty when it did not convert; "upload"
+// gives the converted ones only), or "refused: <reason>". A shortage that
+// escapes the reader ends the process by std::terminate.
+//   CefReadChild <file> <headroom KiB> [results|upload]
 
 #include "KSFixtureLib/CefFixtureReader.h"
+#include "KSFixtureLib/CefUploadSource.h"
+
+#include "CAF/CAFCore/CafCore.h"
+#include "MacWin/my_windows.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -35,11 +41,46 @@ bool LimitAddressSpace(unsigned long long headroomKiB)
     return setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
+void PrintLine(std::string const& text)
+{
+    for (char const c : text) {
+        if (c == '\n')
+            std::fputs("\\n", stdout);
+        else
+            std::putchar(c);
+    }
+    std::putchar('\n');
+}
+
+// As Upload Cef reads and sends: only the fixture on its way exists whole.
+int Upload(QString const& path)
+{
+    lxe::CefUploadSource fixtures;
+    std::size_t read = 0;
+    auto const take = [&](lxe::FixtureResult&& result) {
+        ++read;
+        if (auto* fixtureClass = dynamic_cast<lxe::FixtureClass*>(result.GetClass()))
+            fixtures.Add(lxe::CefUploadFixture(*fixtureClass));
+    };
+    QString error;
+    lxe::CefReadOptions options;
+    options.keepReports = false;
+    if (!lxe::CEFFixtureReader::ProcessCefFixtureFile(path, take, &error, options)) {
+        std::printf("refused: %s\n", error.toUtf8().constData());
+        return 0;
+    }
+    std::printf("read %zu\n", read);
+    for (COMPtr<IFixtureClass> sent = fixtures.Next(); sent; sent = fixtures.Next())
+        PrintLine(sent->UploadState().mImportText);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "upload") == 0))
+    bool const upload = argc == 4 && std::strcmp(argv[3], "upload") == 0;
+    if (argc != 3 && !upload && !(argc == 4 && std::strcmp(argv[3], "results") == 0))
         return 2;
     // Output needs no memory once the limit is set.
     static char output[1 << 16];
@@ -49,6 +90,12 @@ int main(int argc, char** argv)
     unsigned long long const headroom = std::strtoull(argv[2], nullptr, 10);
     if (headroom > 0 && !LimitAddressSpace(headroom))
         return 3;
+    if (upload) {
+        // The upload keeps each class's record in the framework's stream.
+        CoInitialize(0);
+        CAFCore::InitCAFCore();
+        return Upload(path);
+    }
     std::vector<lxe::FixtureResult> results;
     QString error;
     lxe::CefReadOptions options;
@@ -60,14 +107,7 @@ int main(int argc, char** argv)
     std::printf("read %zu\n", results.size());
     for (lxe::FixtureResult const& result : results) {
         IFixtureClass* fixtureClass = result.GetClass();
-        std::string const& text = fixtureClass ? fixtureClass->UploadState().mImportText : kNone;
-        for (char const c : text) {
-            if (c == '\n')
-                std::fputs("\\n", stdout);
-            else
-                std::putchar(c);
-        }
-        std::putchar('\n');
+        PrintLine(fixtureClass ? fixtureClass->UploadState().mImportText : kNone);
     }
     return 0;
 }

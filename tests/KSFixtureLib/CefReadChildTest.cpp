@@ -21,14 +21,18 @@ struct ChildOutcome {
     QStringList lines;
 };
 
-ChildOutcome RunReadChild(QString const& path, qint64 headroomKiB, QString const& hashSeed = {})
+ChildOutcome RunReadChild(QString const& path, qint64 headroomKiB, QString const& hashSeed = {},
+                          QString const& mode = {})
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!hashSeed.isEmpty())
         environment.insert(QStringLiteral("QT_HASH_SEED"), hashSeed);
     child.setProcessEnvironment(environment);
-    child.start(QStringLiteral(KS_CEF_READ_CHILD), {path, QString::number(headroomKiB)});
+    QStringList arguments{path, QString::number(headroomKiB)};
+    if (!mode.isEmpty())
+        arguments << mode;
+    child.start(QStringLiteral(KS_CEF_READ_CHILD), arguments);
     EXPECT_TRUE(child.waitForFinished(300000)) << child.errorString().toStdString();
     ChildOutcome outcome;
     outcome.crashed = child.exitStatus() != QProcess::NormalExit;
@@ -82,6 +86,56 @@ TEST(CefReadChildTest, AShortageOfMemoryRefusesTheFileInsteadOfEndingTheProgram)
     }
     EXPECT_GT(refusals, 0);
     EXPECT_GT(wholeReads, 1);
+}
+
+// A spot as an outside library has it: three modes of up to twelve channels.
+QString ReadChildSpot(int index)
+{
+    QStringList channels;
+    for (char const* command : {"SetLightIntensityLevel", "Pan", "Tilt", "SetRedLightLevel", "SetGreenLightLevel",
+                                "SetBlueLightLevel", "SetFocusLevel", "SetZoomLevel", "SetShutterOpen"}) {
+        channels << Channel(QLatin1String(command), Command(QLatin1String(command), index % 7, 255 - index % 5));
+    }
+    channels << Channel(QStringLiteral("Strobe"),
+                        Command(QStringLiteral("SetShutterClosed"), 0, 31)
+                            + Command(QStringLiteral("SetShutterStrobe"),
+                                      32,
+                                      255,
+                                      0,
+                                      QStringLiteral(R"(ToStartLevelRate="1.5" ToEndLevelRate="%1")").arg(index % 30)));
+    QString body = QStringLiteral("<Class>Moving Head</Class><Category>Spots</Category>") + Aperture();
+    for (int mode = 0; mode < 3; ++mode)
+        body += Mode(QStringLiteral("Mode %1").arg(mode), channels.mid(0, channels.size() - mode - index % 3));
+    return Fixture(body, ReadChildIdentity(index));
+}
+
+// Upload Cef keeps each fixture compressed once read and builds it whole
+// again only as it is sent: under a limit of the reader's own needs and the
+// file's size it reads and sends a file whose results, kept as converted,
+// need more.
+TEST(CefReadChildTest, AnUploadHoldsOneFixtureWholeAtATime)
+{
+    constexpr int kSpots = 6000;
+    // What reading a file takes whatever its size: its chunks, one fixture's
+    // tree and conversion.
+    constexpr qint64 kReaderKiB = 24 * 1024;
+    QStringList fixtures;
+    for (int i = 0; i < kSpots; ++i)
+        fixtures << ReadChildSpot(i);
+    CefFile const file(Document(fixtures));
+    fixtures.clear();
+    qint64 const headroomKiB = kReaderKiB + QFileInfo(file.Path()).size() / 1024;
+
+    ChildOutcome const kept = RunReadChild(file.Path(), headroomKiB, {}, QStringLiteral("results"));
+    ASSERT_FALSE(kept.crashed);
+    EXPECT_EQ(kept.lines.value(0), QStringLiteral("refused: not enough memory to read the file"));
+
+    ChildOutcome const sent = RunReadChild(file.Path(), headroomKiB, {}, QStringLiteral("upload"));
+    ASSERT_FALSE(sent.crashed);
+    ASSERT_EQ(sent.lines.value(0), QStringLiteral("read %1").arg(kSpots)) << headroomKiB;
+    EXPECT_EQ(sent.lines.size(), kSpots + 2) << "one line per fixture sent, and the last line's end";
+    for (int i = 1; i <= kSpots && i < sent.lines.size(); ++i)
+        ASSERT_TRUE(sent.lines[i].startsWith(QStringLiteral("<Fixture "))) << i;
 }
 
 // The attribute names of each start tag, in document order.

@@ -266,6 +266,90 @@ TEST_F(CloudCommandsAdminTest, UploadCefThreadTakesOnlyStopWhileItReads)
     EXPECT_EQ(otherClicked.count(), 1) << "input reaches the window again";
 }
 
+// A fixture as large as the biggest of an outside library: many modes of
+// many channels, a gobo wheel, under its own GUID and maker.
+QString LargeCefFixture(int index, QString const& maker, int modes)
+{
+    using namespace cef_test;
+    QString gobos = QStringLiteral("<Open/>");
+    QString positions;
+    for (int slot = 1; slot <= 8; ++slot) {
+        if (slot > 1)
+            gobos += QStringLiteral(R"(<Gobo Identifier="{%1-0000-4000-8000-000000000000}" Brand="%2" Name="G%3"/>)")
+                         .arg(slot + 100 * index, 8, 10, QLatin1Char('0'))
+                         .arg(maker)
+                         .arg(slot);
+        positions += Command(QStringLiteral("SetWheelPosition"),
+                             (slot - 1) * 32,
+                             slot * 32 - 1,
+                             0,
+                             QStringLiteral(R"(WheelIndex="1" ToStartLevelPosition="%1" ToEndLevelPosition="%1")")
+                                 .arg(slot));
+    }
+    QStringList const all = {
+        Channel(QStringLiteral("Dimmer"), Command(QStringLiteral("SetLightIntensityLevel"), 0, 255)),
+        Channel(QStringLiteral("Pan"), Command(QStringLiteral("Pan"), 0, 255)),
+        Channel(QStringLiteral("Tilt"), Command(QStringLiteral("Tilt"), 0, 255)),
+        Channel(QStringLiteral("Red"), Command(QStringLiteral("SetRedLightLevel"), 0, 255)),
+        Channel(QStringLiteral("Green"), Command(QStringLiteral("SetGreenLightLevel"), 0, 255)),
+        Channel(QStringLiteral("Blue"), Command(QStringLiteral("SetBlueLightLevel"), 0, 255)),
+        Channel(QStringLiteral("Gobo"), positions),
+        Channel(QStringLiteral("Focus"), Command(QStringLiteral("SetFocusLevel"), 0, 255)),
+        Channel(QStringLiteral("Zoom"), Command(QStringLiteral("SetZoomLevel"), 0, 255)),
+    };
+    QString body = QStringLiteral("<Class>Moving Head</Class><Category>Spots %1</Category>").arg(index % 3)
+        + Aperture() + QStringLiteral(R"(<Wheel Index="1"><Slots>%1</Slots></Wheel>)").arg(gobos);
+    for (int mode = 0; mode < modes; ++mode)
+        body += Mode(QStringLiteral("Mode %1").arg(mode), all.mid(0, all.size() - (mode + index) % 5));
+    return Fixture(body,
+                   QStringLiteral(R"(Identifier="%1" Version="2" Brand="%2" Name="Spot %3")")
+                       .arg(CefUploadGuid(index), maker)
+                       .arg(index));
+}
+
+// Each fixture reaches the server as its conversion gives it, with the name
+// the administrator chose for an unknown maker.
+TEST_F(CloudCommandsAdminTest, UploadCefSendsEachFixtureAsItConverts)
+{
+    selected.model.AddManufacturer(QStringLiteral("Acme"));
+    host.Connect(selected);
+    host.confirm = [](QString& name) {
+        name = QStringLiteral("Other Lighting");
+        return true;
+    };
+    QStringList fixtures;
+    for (int i = 0; i < 6; ++i)
+        fixtures << LargeCefFixture(i, i % 2 == 0 ? QStringLiteral("Acme") : QStringLiteral("Other"), 1 + i);
+    QTemporaryDir folder;
+    host.openFile = folder.filePath(QStringLiteral("fixtures.cef"));
+    WriteFile(host.openFile, cef_test::Document(fixtures));
+    commands.OnCmUploadCef();
+    EXPECT_TRUE(host.log.messages.empty());
+    EXPECT_EQ(host.asked, std::vector<std::string>{"Other"}) << "asked once, the answer remembered";
+    ASSERT_TRUE(cloud_test::WaitFor([&] { return host.finished == 1; }, 30000));
+
+    std::vector<lxe::FixtureResult> results;
+    ASSERT_TRUE(lxe::CEFFixtureReader::ProcessCefFixtureFile(host.openFile, results));
+    std::vector<ks::test::FixtureServerModel::Fixture> const sent = selected.model.LiveFixtures();
+    ASSERT_EQ(sent.size(), results.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto* converted = dynamic_cast<lxe::FixtureClass*>(results[i].GetClass());
+        ASSERT_NE(converted, nullptr) << results[i].GetError();
+        if (i % 2 == 1)
+            converted->mManufacturer.Set(CAF::String("Other Lighting"), false);
+        CAF::String const expected = converted->AsEncryptedHex();
+        EXPECT_EQ(sent[i].guid, CefUploadGuid(int(i)));
+        EXPECT_EQ(sent[i].numModes, int(i) + 1);
+        EXPECT_TRUE(sent[i].definition == QString::fromUtf16(expected.A, int(expected.Len())))
+            << "the definition differs from the converted class's";
+    }
+    std::vector<std::string> makers;
+    for (auto const& maker : selected.model.Manufacturers())
+        makers.push_back(maker.name.toStdString());
+    EXPECT_EQ(makers, (std::vector<std::string>{"Acme", "Other Lighting"}));
+}
+
 TEST_F(CloudCommandsAdminTest, AMissingFilterColourNamesTheCacheAndTheToolThatBuildsIt)
 {
     using namespace cef_test;

@@ -88,15 +88,23 @@ std::string StaleIndexes(QStandardItemModel& model)
     return stale == 0 ? std::string() : std::to_string(stale) + " persistent indexes below freed nodes";
 }
 
-// Remembers the first removal of rows that began while a persistent index hung
-// below a freed node: Qt reads that node's memory as it walks the indexes.
+// Remembers the first removal of rows that began, or ended, while a persistent
+// index hung below a freed node: Qt reads that node's memory as it walks the
+// indexes. Checked as the removal ends too, before a new node can take the
+// freed node's address and hide it.
 class RemovalWatch {
 public:
     explicit RemovalWatch(QStandardItemModel& model)
     {
-        QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, &mContext, [this, &model] {
-            if (mFound.empty())
-                mFound = StaleIndexes(model);
+        const auto check = [this, &model](char const* when) {
+            if (mFound.empty() && !(mFound = StaleIndexes(model)).empty())
+                mFound += when;
+        };
+        QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, &mContext, [check] {
+            check(" as a removal began");
+        });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &mContext, [check] {
+            check(" as a removal ended");
         });
     }
     std::string const& Found() const { return mFound; }
@@ -848,7 +856,7 @@ protected:
         if (failure.empty())
             failure = StaleIndexes(Model());
         if (failure.empty() && !mRemovals->Found().empty())
-            failure = "a removal began with " + mRemovals->Found();
+            failure = "at a removal: " + mRemovals->Found();
         if (failure.empty()) {
             ProbeRowRemoval(Model());
             for (QString const& line : model_test::QtWarnings::Lines())

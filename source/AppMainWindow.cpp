@@ -194,6 +194,7 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     connect(mWorkspaceTree, &WorkspaceTree::StructureChanging, this, &AppMainWindow::DropPanel);
     connect(mWorkspaceTree, &WorkspaceTree::StructureChanged, this, &AppMainWindow::ShowPanelForSelection);
     connect(mWorkspaceTree, &WorkspaceTree::Refused, this, &AppMainWindow::ReportRefusal);
+    connect(mWorkspaceTree->mModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, &AppMainWindow::DropPanelOfRows);
     connect(mWorkspaceTree->mModel, &QAbstractItemModel::rowsRemoved, this, [this] {
         AlignCurrentWithSelection();
     });
@@ -715,6 +716,24 @@ void AppMainWindow::DropPanel()
     mPanelNode = nullptr;
     EditorPanelHost::Abandon(GetEditorPanel());
     setCentralWidget(new FixtureEditorWidget(this));
+}
+
+// Rows going without a structure change (a preview replaced): the shown panel
+// of a node among them goes before Qt starts the removal, since hiding it moves the
+// focus to the tree, whose current index must not be set while the model is
+// half removed.
+void AppMainWindow::DropPanelOfRows(QModelIndex const& parent, int first, int last)
+{
+    // The shown panel's own node: while a dialog runs, the selection may have moved on.
+    FixtureEditorWidget const* panel = GetEditorPanel();
+    auto const* item = panel != nullptr ? dynamic_cast<QStandardItem const*>(panel->Node()) : nullptr;
+    if (item == nullptr)
+        return;
+    for (QModelIndex index = item->index(); index.isValid(); index = index.parent())
+        if (index.parent() == parent && index.row() >= first && index.row() <= last) {
+            DropPanel();
+            return;
+        }
 }
 
 void AppMainWindow::AlignCurrentWithSelection()

@@ -171,6 +171,7 @@ private:
     // Checks and colours the fixture the node belongs to.
     static void CheckFixtureIntegrity(ViewAbleWorkspaceNode* node);
     void DropPanel();
+    void DropPanelOfRows(QModelIndex const& parent, int first, int last);
     // What the tree or a panel would not do, in the log and the status bar.
     void ReportRefusal(QString const& reason);
     void AlignCurrentWithSelection();

@@ -39,6 +39,7 @@ public:
     // The tree node the panel was made for: only that node's pastes go through the panel.
     void SetNode(QObject* node) { mNode = node; }
     bool IsPanelOf(QObject const* node) const { return node != nullptr && mNode.data() == node; }
+    QObject* Node() const { return mNode.data(); }
 
 public slots:
     void ToParent();

@@ -17,6 +17,7 @@
 #include "source/FeFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QElapsedTimer>
@@ -112,6 +113,24 @@ public:
 private:
     QObject mContext;
     std::string mFound;
+};
+
+// Counts focus moves while the model is mid-removal: a view whose focus moves
+// sets its current index, which must not happen while rows are half removed.
+class FocusDuringRemovalWatch {
+public:
+    explicit FocusDuringRemovalWatch(QStandardItemModel& model)
+    {
+        QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, &mContext, [this] { mRemoving = true; });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &mContext, [this] { mRemoving = false; });
+        QObject::connect(qApp, &QApplication::focusChanged, &mContext, [this] { mMoves += mRemoving ? 1 : 0; });
+    }
+    int Moves() const { return mMoves; }
+
+private:
+    QObject mContext;
+    bool mRemoving = false;
+    int mMoves = 0;
 };
 
 // One top-level row in and out: the removal asks every persistent index for its parent.
@@ -401,6 +420,7 @@ TEST_P(PreviewDialogThreadTest, PreviewsReplacedUnderADialogLeaveNoIndexBelowAFr
     model_test::QtWarnings warnings;
     QAbstractItemModelTester tester(&Model(), QAbstractItemModelTester::FailureReportingMode::Warning);
     const RemovalWatch removals(Model());
+    const FocusDuringRemovalWatch focusMoves(Model());
     FixtureNode* kept = AddFixture(ws_test::ClassOf(*ws_test::SampleFixture("Kept")).Get());
     const COMPtr<lxe::FixtureClass> previews[] = {ws_test::ClassOf(*ws_test::SampleFixture("Viewed A")),
                                                   ws_test::ClassOf(*ws_test::SampleFixture("Viewed B"))};
@@ -436,6 +456,7 @@ TEST_P(PreviewDialogThreadTest, PreviewsReplacedUnderADialogLeaveNoIndexBelowAFr
             dialog.reject();
     });
     ASSERT_TRUE(shown);
+    EXPECT_EQ(focusMoves.Moves(), 0);
     Reactivate();
     Settle();
     EXPECT_EQ(StaleIndexes(Model()), "");

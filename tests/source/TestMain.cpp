@@ -1,6 +1,6 @@
 #include "Support/FrameworkEnvironment.h"
+#include "Support/TestApplication.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    QApplication application(argc, argv);
+    const ks::test::TestApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // Fixture records are read through the framework's streams.
     ::testing::AddGlobalTestEnvironment(new ks::test::FrameworkEnvironment);

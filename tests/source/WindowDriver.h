@@ -13,11 +13,14 @@
 #include "source/Views/ModeWidget.h"
 #include "source/Views/RegisterEditorPanels.h"
 #include "source/Views/WheelWidget.h"
+#include "source/FixtureListView.h"
+#include "source/fixturelibrarydialog.h"
 #include "source/WorkSpaceItems.h"
 #include "source/WorkspaceTree.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -120,6 +123,26 @@ protected:
             return;
         mWindow->activateWindow();
         EXPECT_TRUE(shell_test::WaitFor([&] { return mWindow->isActiveWindow(); }, 2000));
+    }
+
+    // A click on the manufacturer's first fixture row matching the text, in
+    // the library panel, as the user makes it.
+    void ClickLibraryRow(QString const& manufacturer, QString const& row, Qt::MatchFlags match = Qt::MatchExactly)
+    {
+        FixtureLibraryDialog* library = mWindow->GetFixtureLibraryPanel();
+        auto* makers = library->findChild<QListView*>(QStringLiteral("manufacturerListView"));
+        auto* fixtures = library->findChild<FixtureListView*>(QStringLiteral("fixtureListView"));
+        ASSERT_TRUE(makers != nullptr && fixtures != nullptr);
+        QModelIndexList hits = makers->model()->match(
+            makers->model()->index(0, 0), Qt::DisplayRole, manufacturer, 1, Qt::MatchExactly);
+        ASSERT_EQ(hits.size(), 1) << manufacturer.toStdString();
+        makers->setCurrentIndex(hits.front());
+        hits = fixtures->model()->match(fixtures->model()->index(0, 0), Qt::DisplayRole, row, 1, match);
+        ASSERT_EQ(hits.size(), 1) << row.toStdString();
+        fixtures->scrollTo(hits.front());
+        QTest::mouseClick(
+            fixtures->viewport(), Qt::LeftButton, Qt::NoModifier, fixtures->visualRect(hits.front()).center());
+        Settle();
     }
 
     WorkspaceTree& Tree() const { return *mWindow->GetWorkspaceTree(); }

@@ -256,26 +256,6 @@ class WindowSelectionThreadTest : public window_test::WindowTest {
 protected:
     void ExpectOneNode() { EXPECT_EQ(Disagreement(), ""); }
 
-    // A click on the fixture mode in the library panel, as the user makes it.
-    void ClickLibraryFixture(QString const& manufacturer, QString const& row)
-    {
-        FixtureLibraryDialog* library = mWindow->GetFixtureLibraryPanel();
-        auto* makers = library->findChild<QListView*>(QStringLiteral("manufacturerListView"));
-        auto* fixtures = library->findChild<FixtureListView*>(QStringLiteral("fixtureListView"));
-        ASSERT_TRUE(makers != nullptr && fixtures != nullptr);
-        QModelIndexList hits = makers->model()->match(
-            makers->model()->index(0, 0), Qt::DisplayRole, manufacturer, 1, Qt::MatchExactly);
-        ASSERT_EQ(hits.size(), 1) << manufacturer.toStdString();
-        makers->setCurrentIndex(hits.front());
-        hits = fixtures->model()->match(fixtures->model()->index(0, 0), Qt::DisplayRole, row, 1,
-                                        Qt::MatchExactly);
-        ASSERT_EQ(hits.size(), 1) << row.toStdString();
-        fixtures->scrollTo(hits.front());
-        QTest::mouseClick(
-            fixtures->viewport(), Qt::LeftButton, Qt::NoModifier, fixtures->visualRect(hits.front()).center());
-        Settle();
-    }
-
     // A drop on the tree's empty area, as the library's drag or a file manager makes it.
     void Drop(QMimeData& data)
     {
@@ -349,7 +329,7 @@ TEST_F(WindowSelectionThreadTest, ALibraryClickOnAWorkspaceFixtureSelectsItInste
     // Saved, the workspace's fixtures are listed in the library.
     ASSERT_TRUE(mWindow->OnSaveWorkspace());
 
-    ClickLibraryFixture(QStringLiteral("Acme"), QStringLiteral("Spot (Mode 1) (Chn = 4)"));
+    ClickLibraryRow(QStringLiteral("Acme"), QStringLiteral("Spot (Mode 1) (Chn = 4)"));
     ASSERT_EQ(Fixtures().size(), 2u) << "a preview of a workspace fixture was added";
     EXPECT_EQ(mWindow->GetSelectedTreeItem(), spot);
     EXPECT_TRUE(shell_test::LogText(*mWindow).contains("Already in the workspace, selected: Spot, Acme"))

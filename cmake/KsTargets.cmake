@@ -257,11 +257,6 @@ function(ks_add_test name)
   endif()
   add_executable(${name} ${sources})
   ks_unity_build(${name})
-  # In the sanitizer trees the test code itself compiles unoptimised, in about
-  # 40% of the time -O1 takes; the libraries it drives keep their -O1.
-  if(KS_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0)
-  endif()
   ks_link(${name} ${ARG_DEPENDS} GTest::gtest GTest::gmock)
   if(NOT sources MATCHES "(^|;|/)TestMain.cpp(;|$)")
     target_link_libraries(${name} PRIVATE GTest::gtest_main)

@@ -1,12 +1,12 @@
 #include "KSFixtureLib/StoredFixtureRow.h"
 
+#include "CAF/String/StringText.h"
 #include "KSEngineBase/Fixture/Utf8Text.h"
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/XLocalDB.h"
 
 #include <QString>
 
-#include <algorithm>
 #include <string>
 
 namespace lxe {
@@ -46,11 +46,9 @@ std::unique_ptr<FixtureClass> DecodeStoredClass(std::int64_t format, QByteArray 
 {
     // ASCII digits are their own text: read from the bytes, a large definition
     // spares the text's two wide copies, each twice its size.
-    const char* const begin = bytes.constData();
-    const char* const end = begin + StoredLength(bytes);
-    if (format == kFixtureFormatEncipheredHex
-        && std::all_of(begin, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::string digits(begin, end);
+    const auto length = static_cast<std::size_t>(StoredLength(bytes));
+    if (format == kFixtureFormatEncipheredHex && CAF::text::IsAscii(bytes.constData(), length)) {
+        std::string digits(bytes.constData(), length);
         return std::make_unique<FixtureClass>(digits, modificationVersion);
     }
     return DecodeFixtureClass(format, StoredDataText(bytes), modificationVersion);

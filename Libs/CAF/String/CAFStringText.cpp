@@ -2,7 +2,6 @@
 
 #include "CAF/String/StringText.h"
 
-#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -139,7 +138,7 @@ void String::InitUtf8(std::string const& utf8)
     char const* bytes = utf8.c_str();
     const std::size_t length = std::strlen(bytes);
     // Most names are plain ASCII, whose bytes widen to their own units.
-    if (std::all_of(bytes, bytes + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (text::IsAscii(bytes, length)) {
         Init(bytes);
         return;
     }

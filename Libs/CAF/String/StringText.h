@@ -2,6 +2,7 @@
 
 // Conversions behind CAF::String that have no place in its interface.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -12,6 +13,12 @@ namespace text {
 inline char16_t Widen(char byte)
 {
     return static_cast<char16_t>(static_cast<signed char>(byte));
+}
+
+// Plain ASCII, whose bytes are their own units in UTF-8 and UTF-16 alike.
+inline bool IsAscii(char const* bytes, std::size_t count)
+{
+    return std::all_of(bytes, bytes + count, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // Strict UTF-8: false for malformed, overlong or truncated sequences, surrogate

@@ -478,10 +478,14 @@ TEST_F(AppMainWindowDesktopTest, AFailingDesktopLauncherIsReportedWithTheFileWit
         qputenv("PATH", path);
         EXPECT_TRUE(script.Done());
         if (c.script != nullptr) {
-            ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(called); }));
-            QFile arguments(called);
-            ASSERT_TRUE(arguments.open(QIODevice::ReadOnly));
-            EXPECT_EQ(arguments.readAll().trimmed(), file.toUtf8());
+            // The shell makes the file before echo writes to it: wait for the whole line.
+            QByteArray argument;
+            EXPECT_TRUE(WaitFor([&] {
+                QFile arguments(called);
+                argument = arguments.open(QIODevice::ReadOnly) ? arguments.readAll() : QByteArray();
+                return argument.endsWith('\n');
+            })) << argument.toStdString();
+            EXPECT_EQ(argument.trimmed(), file.toUtf8());
         }
         if (c.reported != nullptr) {
             EXPECT_TRUE(WaitFor([&] {

@@ -2,13 +2,34 @@
 
 #include "Base/Assert.h"
 
+#include <cstdlib>
+#include <vector>
+
 ProcessCoClasses::ProcessCoClasses() : mClassObjects(32, 0, 0, true, true)
 {
 }
 
 ProcessCoClasses::~ProcessCoClasses()
 {
-    mSlotByClassId.clear();
+    ReleaseAll();
+}
+
+void ProcessCoClasses::ReleaseAll()
+{
+    std::vector<IUnknown*> held;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSlotByClassId.clear();
+        held.reserve(mClassObjects.Count());
+        for (unsigned int pos = 0; pos < mClassObjects.Count(); ++pos) {
+            held.push_back(static_cast<IUnknown*>(mClassObjects[pos]));
+            mClassObjects[pos] = nullptr;
+        }
+    }
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        if (*it)
+            (*it)->Release();
+    }
 }
 
 HRESULT ProcessCoClasses::CoRegisterClassObject(const _GUID& clsid, IUnknown* classObject, unsigned int,
@@ -92,8 +113,15 @@ unsigned int ProcessCoClasses::FirstNullSlot() const
     return pos == utl::VoidPtrArray::kNotFound ? kNoEmptyPos : pos;
 }
 
+// Never destroyed, only emptied at exit: the objects it releases then, and
+// statics built before it and destroyed after it, may still look up a class
+// (a subject detaching from the event map), and find none.
 ProcessCoClasses& GetCoClasses()
 {
-    static ProcessCoClasses gCoClasses;
-    return gCoClasses;
+    static ProcessCoClasses* const gCoClasses = [] {
+        auto* registry = new ProcessCoClasses();
+        std::atexit([] { GetCoClasses().ReleaseAll(); });
+        return registry;
+    }();
+    return *gCoClasses;
 }

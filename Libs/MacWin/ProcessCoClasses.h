@@ -30,6 +30,10 @@ public:
 
     // The first null slot, or kNoEmptyPos when every slot is occupied.
     unsigned int FindEmptyPos() const;
+    // Empties the registry, then releases what it held, last slot first: an
+    // object that looks up a class as it goes finds none instead of a slot
+    // already emptied.
+    void ReleaseAll();
 
 private:
     struct ClassIdLess {
@@ -48,5 +52,5 @@ private:
     mutable std::mutex mMutex;
 };
 
-// The one registry of the process, built at first use.
+// The one registry of the process, built at first use and emptied at exit.
 ProcessCoClasses& GetCoClasses();

@@ -8,9 +8,12 @@
 // "read <fixtures>" and each fixture's import text on a line of its own (its
 // line breaks written as "\\n"; empty when it did not convert; "upload"
 // gives the converted ones only), or "refused: <reason>". A shortage that
-// escapes the reader ends the process by std::terminate.
-//   CefReadChild <file> <headroom KiB> [results|upload]
+// escapes the reader ends the process by std::terminate. A colour map
+// (KSColourMap.bin) gives the colours of the file's filters, as the
+// program's does.
+//   CefReadChild <file> <headroom KiB> [reports|results|upload [colour map]]
 
+#include "KSFixtureLib/CefColourMap.h"
 #include "KSFixtureLib/CefFixtureReader.h"
 #include "KSFixtureLib/CefUploadSource.h"
 
@@ -79,9 +82,12 @@ int Upload(QString const& path)
 
 int main(int argc, char** argv)
 {
-    bool const upload = argc == 4 && std::strcmp(argv[3], "upload") == 0;
-    if (argc != 3 && !upload && !(argc == 4 && std::strcmp(argv[3], "results") == 0))
+    char const* const mode = argc > 3 ? argv[3] : "reports";
+    bool const upload = std::strcmp(mode, "upload") == 0;
+    if (argc < 3 || argc > 5 || !(upload || std::strcmp(mode, "results") == 0 || std::strcmp(mode, "reports") == 0))
         return 2;
+    if (argc == 5 && !lxe::CefColourMap::ReadColourMap(QString::fromLocal8Bit(argv[4])))
+        return 4;
     // Output needs no memory once the limit is set.
     static char output[1 << 16];
     std::setvbuf(stdout, output, _IOFBF, sizeof output);
@@ -99,7 +105,7 @@ int main(int argc, char** argv)
     std::vector<lxe::FixtureResult> results;
     QString error;
     lxe::CefReadOptions options;
-    options.keepReports = argc == 3;
+    options.keepReports = std::strcmp(mode, "reports") == 0;
     if (!lxe::CEFFixtureReader::ProcessCefFixtureFile(path, results, &error, options)) {
         std::printf("refused: %s\n", error.toUtf8().constData());
         return 0;

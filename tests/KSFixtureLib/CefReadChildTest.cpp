@@ -5,6 +5,7 @@
 
 #include "CefFixtureTestUtil.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QXmlStreamReader>
@@ -22,7 +23,7 @@ struct ChildOutcome {
 };
 
 ChildOutcome RunReadChild(QString const& path, qint64 headroomKiB, QString const& hashSeed = {},
-                          QString const& mode = {})
+                          QString const& mode = {}, QString const& colourMap = {})
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -32,6 +33,8 @@ ChildOutcome RunReadChild(QString const& path, qint64 headroomKiB, QString const
     QStringList arguments{path, QString::number(headroomKiB)};
     if (!mode.isEmpty())
         arguments << mode;
+    if (!colourMap.isEmpty())
+        arguments << colourMap;
     child.start(QStringLiteral(KS_CEF_READ_CHILD), arguments);
     EXPECT_TRUE(child.waitForFinished(300000)) << child.errorString().toStdString();
     ChildOutcome outcome;
@@ -57,13 +60,47 @@ QString ReadChildPaddedFixture(int index, int noteCharacters)
     return fixture;
 }
 
+// A fixture with a colour wheel of the red filter.
+QString ReadChildFilterFixture(int index)
+{
+    QString const wheel =
+        QStringLiteral(R"(<Wheel Index="1" Name="Colours"><Slots><Open/>)"
+                       R"(<Filter Identifier="%1" Brand="Lee" Name="Red"/></Slots></Wheel>)")
+            .arg(kRedFilter);
+    QString const position = Command(QStringLiteral("SetWheelPosition"), 0, 255, 0,
+                                     QStringLiteral(R"(WheelIndex="1" ToStartLevelPosition="1" ToEndLevelPosition="2")"));
+    return Fixture(QStringLiteral("<Class>Moving Head</Class>") + Aperture() + wheel
+                       + Mode(QStringLiteral("Standard"),
+                              {Channel(QStringLiteral("Dimmer"), Command(QStringLiteral("SetLightIntensityLevel"), 0, 255)),
+                               Channel(QStringLiteral("Colour"), position)}),
+                   ReadChildIdentity(index));
+}
+
+// The colour cache the child reads, holding the red filter.
+class ReadChildColourMap {
+public:
+    ReadChildColourMap()
+    {
+        RedFilterMap const map;
+        EXPECT_TRUE(lxe::CefColourMap::WriteColourMap(mPath));
+    }
+    QString const& Path() const { return mPath; }
+
+private:
+    QTemporaryDir mDir;
+    QString const mPath = mDir.filePath(QStringLiteral("KSColourMap.bin"));
+};
+
 // Under any limit the file reads whole or is refused for memory: no crash,
 // and no fixture lost to a shortage as if it had failed to convert. Large
 // notes make the conversion of the first fixture, which copies its text into
-// the import text, the place where memory runs out under some of the limits.
+// the import text, the place where memory runs out under some of the limits;
+// the last one takes its wheel's colour from the colour map.
 TEST(CefReadChildTest, AShortageOfMemoryRefusesTheFileInsteadOfEndingTheProgram)
 {
-    CefFile const file(Document({ReadChildPaddedFixture(0, 4000000), ReadChildPaddedFixture(1, 100)}));
+    CefFile const file(Document(
+        {ReadChildPaddedFixture(0, 4000000), ReadChildPaddedFixture(1, 100), ReadChildFilterFixture(2)}));
+    ReadChildColourMap const colours;
     qint64 const fileKiB = QFileInfo(file.Path()).size() / 1024;
     QString const refused = QStringLiteral("refused: not enough memory to read the file");
 
@@ -71,7 +108,8 @@ TEST(CefReadChildTest, AShortageOfMemoryRefusesTheFileInsteadOfEndingTheProgram)
     int wholeReads = 0;
     for (int const times : {0, 1, 2, 4, 8, 12, 14, 16, 18, 20, 24, 32}) {
         SCOPED_TRACE(times);
-        ChildOutcome const outcome = RunReadChild(file.Path(), times * fileKiB);
+        ChildOutcome const outcome =
+            RunReadChild(file.Path(), times * fileKiB, {}, QStringLiteral("reports"), colours.Path());
         ASSERT_FALSE(outcome.crashed) << "a std::bad_alloc escaped";
         EXPECT_EQ(outcome.exitCode, 0);
         if (outcome.lines.value(0) == refused) {
@@ -79,9 +117,10 @@ TEST(CefReadChildTest, AShortageOfMemoryRefusesTheFileInsteadOfEndingTheProgram)
             ++refusals;
             continue;
         }
-        ASSERT_EQ(outcome.lines.value(0), QStringLiteral("read 2"));
+        ASSERT_EQ(outcome.lines.value(0), QStringLiteral("read 3"));
         EXPECT_FALSE(outcome.lines.value(1).isEmpty()) << "the large fixture was lost";
         EXPECT_FALSE(outcome.lines.value(2).isEmpty());
+        EXPECT_FALSE(outcome.lines.value(3).isEmpty()) << "the fixture with a filter was lost";
         ++wholeReads;
     }
     EXPECT_GT(refusals, 0);
@@ -136,6 +175,33 @@ TEST(CefReadChildTest, AnUploadHoldsOneFixtureWholeAtATime)
     EXPECT_EQ(sent.lines.size(), kSpots + 2) << "one line per fixture sent, and the last line's end";
     for (int i = 1; i <= kSpots && i < sent.lines.size(); ++i)
         ASSERT_TRUE(sent.lines[i].startsWith(QStringLiteral("<Fixture "))) << i;
+}
+
+// Upload Cef's child ends with the framework still registered, as a program
+// that does not clean it up: the registry releases it at exit, and its
+// subjects detach as it goes. Whatever the file gave, the child ends cleanly
+// with everything it printed.
+TEST(CefReadChildTest, AnUploadEndsCleanlyWhateverItConverted)
+{
+    ReadChildColourMap const colours;
+    QString const spot = QDir(QStringLiteral(KS_CEF_SAMPLES)).filePath(QStringLiteral("spot.xml"));
+    struct Case {
+        char const* name;
+        QString colourMap;
+        int sent;
+    };
+    Case const cases[] = {
+        {"no colour for its filter", {}, 0},
+        {"its filter's colour", colours.Path(), 1},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildOutcome const outcome = RunReadChild(spot, 0, {}, QStringLiteral("upload"), c.colourMap);
+        ASSERT_FALSE(outcome.crashed);
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(outcome.lines.value(0), QStringLiteral("read 1"));
+        EXPECT_EQ(outcome.lines.size(), c.sent + 2) << outcome.lines.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 // The attribute names of each start tag, in document order.

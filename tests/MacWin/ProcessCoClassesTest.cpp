@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -34,6 +36,26 @@ public:
 
 private:
     std::atomic<ULONG> mRefs{0};
+};
+
+// A class object whose last release looks up a class, as a framework
+// object's subjects detach from the event map when it goes.
+class LookingObject : public ClassObject {
+public:
+    explicit LookingObject(std::function<void(HRESULT)> looked) : mLooked(std::move(looked)) {}
+    ULONG Release() override
+    {
+        const ULONG left = ClassObject::Release();
+        if (left == 0) {
+            void* out = nullptr;
+            mLooked(mLookup(kClassA, 0, nullptr, IID_ITestService, &out));
+        }
+        return left;
+    }
+    std::function<HRESULT(const _GUID&, unsigned int, void*, const _GUID&, void**)> mLookup = CoGetClassObject;
+
+private:
+    std::function<void(HRESULT)> mLooked;
 };
 
 class ProcessCoClassesTest : public testing::Test {
@@ -159,6 +181,25 @@ TEST_F(ProcessCoClassesTest, DestructionReleasesWhatIsStillHeld)
     EXPECT_EQ(object.Refs(), 0u);
 }
 
+// Whatever the order of release, the registry is empty by the time the
+// first object goes: no lookup reaches a slot already emptied.
+TEST_F(ProcessCoClassesTest, AnObjectLookingUpAsTheRegistryGoesFindsNothing)
+{
+    std::vector<HRESULT> looked;
+    ClassObject other;
+    LookingObject looking([&looked](HRESULT result) { looked.push_back(result); });
+    {
+        ProcessCoClasses registry;
+        looking.mLookup = [&registry](const _GUID& clsid, unsigned int context, void* info, const _GUID& iid,
+                                      void** out) { return registry.CoGetClassObject(clsid, context, info, iid, out); };
+        unsigned int cookie = 0;
+        registry.CoRegisterClassObject(kClassA, &looking, 2, 0, &cookie);
+        registry.CoRegisterClassObject(kClassB, &other, 2, 0, &cookie);
+    }
+    EXPECT_EQ(looked, std::vector<HRESULT>{E_FAIL});
+    EXPECT_EQ(other.Refs(), 0u);
+}
+
 TEST_F(ProcessCoClassesTest, GrowsPastItsFirst32Slots)
 {
     std::vector<ClassObject> objects(40);
@@ -225,6 +266,21 @@ TEST(CoClassObjectFunctionsTest, ProcessRegistryServesTheGlobalFunctions)
     EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
     EXPECT_EQ(framework.Refs(), 0u);
     EXPECT_EQ(CoGetClassObject(kClassA, 2, nullptr, IID_ITestService, &out), E_FAIL);
+}
+
+// A program that ends without revoking its framework: the process registry
+// releases it at exit, and the lookups made as it goes find no class.
+TEST(CoClassObjectFunctionsTest, ARegistrationLeftAtExitIsReleasedWithoutAnAssertion)
+{
+    EXPECT_EXIT(
+        {
+            // Outlives the exit handlers, as a framework object held only by the registry does.
+            auto* framework = new LookingObject([](HRESULT result) { std::_Exit(result == E_FAIL ? 7 : 8); });
+            unsigned int cookie = 0;
+            CoRegisterClassObject(kClassA, framework, 2, 0, &cookie);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(7), "");
 }
 
 } // namespace

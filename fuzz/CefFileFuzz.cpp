@@ -15,8 +15,6 @@
 #include "KSFixtureLib/DomElementText.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 
@@ -48,22 +46,11 @@ void CompareWithWholeDom(QByteArray xml)
     fuzzing::Check(fixture.isNull() && !stream.HasError());
 }
 
-void RemoveFile();
-
-// One file per process, removed at exit.
 QString const& FilePath()
 {
-    static QString const path =
-        QDir::temp().filePath(QStringLiteral("cef_file_fuzz_%1.cef").arg(QCoreApplication::applicationPid()));
-    // Registered after the path exists, so it runs before the path is destroyed.
-    static int const removal = std::atexit(RemoveFile);
-    (void)removal;
+    static fuzzing::TempFolder const folder("cef-file-fuzz");
+    static QString const path = QString::fromStdString(folder.Path()) + QStringLiteral("/input.cef");
     return path;
-}
-
-void RemoveFile()
-{
-    QFile::remove(FilePath());
 }
 
 bool Write(QByteArray const& bytes)

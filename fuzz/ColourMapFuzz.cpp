@@ -6,8 +6,6 @@
 #include "FuzzFramework.h"
 #include "KSFixtureLib/CefColourMap.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 
 #include <cstdint>
@@ -17,8 +15,8 @@ namespace {
 
 QString PathOf(char const* name)
 {
-    return QDir::temp().filePath(
-        QStringLiteral("colour_map_fuzz_%1_%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(name)));
+    static fuzzing::TempFolder const folder("colour-map-fuzz");
+    return QString::fromStdString(folder.Path()) + QLatin1Char('/') + QLatin1String(name);
 }
 
 QByteArray Contents(QString const& path)

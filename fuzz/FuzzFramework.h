@@ -37,13 +37,16 @@ inline void Check(bool condition)
         std::abort();
 }
 
-// A fresh folder in memory for the files a target writes anew at every
-// input; removed at exit.
+// A fresh folder for the files a target writes anew at every input, removed
+// at exit: in memory, or in $TMPDIR when set (scripts/fuzz.sh gives each run
+// one of its own and removes it, also after a timeout or a crash, which skip
+// the removal here).
 class TempFolder {
 public:
     explicit TempFolder(std::string const& name)
     {
-        std::string pattern = "/dev/shm/" + name + "-XXXXXX";
+        char const* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/dev/shm") + "/" + name + "-XXXXXX";
         Check(mkdtemp(pattern.data()) != nullptr);
         mPath = pattern;
     }

@@ -29,6 +29,12 @@ rm -rf "$corpus"
 mkdir -p "$corpus" "$findings"
 cp -r "$seeds"/. "$corpus"/
 
+# The targets' files go into a folder in memory of this run's own, removed
+# however the run ends: a timeout or a crash skips the targets' own removal.
+TMPDIR=$(mktemp -d /dev/shm/velmora-fuzz-XXXXXX)
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
+trap 'exit 130' INT TERM
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$build/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 \

@@ -20,7 +20,10 @@
 // many modes, pixel modes, many wheels, long value lists) clicked in the panel
 // and opened as the main window opens it (the preview node in the workspace
 // tree, its panel shown), against reading its stored text with SQLite alone
-// and decoding it (at least 0.67: at most 1.5x what the bytes cost).
+// and decoding it with the floor of ReferenceDecode.h (at least 0.67: at most
+// 1.5x what the bytes cost); our own decoder as the reference would hide its
+// own cost.
+#include "ReferenceDecode.h"
 #include "WidgetBenchMain.h"
 
 #include "CAF/CAFCore/Persist/CAFStreams.h"
@@ -491,7 +494,7 @@ void BM_OpenLargeOurs(benchmark::State& state)
         state.SkipWithError("no preview was shown");
 }
 
-// The stored text read with SQLite's own interface and decoded alone.
+// The stored text read with SQLite's own interface and decoded by the floor.
 void BM_OpenLargeReadAndDecode(benchmark::State& state)
 {
     const QString path = TheLargeOpening().cachePath;
@@ -504,6 +507,7 @@ void BM_OpenLargeReadAndDecode(benchmark::State& state)
         sqlite3_close(db);
         return;
     }
+    ks::bench::FloorDecoder decoder;
     for (auto _ : state) {
         sqlite3_bind_int64(statement, 1, state.range(0) + 1);
         if (sqlite3_step(statement) != SQLITE_ROW) {
@@ -513,8 +517,12 @@ void BM_OpenLargeReadAndDecode(benchmark::State& state)
         std::string text(static_cast<char const*>(sqlite3_column_blob(statement, 0)),
                          std::size_t(sqlite3_column_bytes(statement, 0)));
         sqlite3_reset(statement);
-        const COMPtr<lxe::FixtureClass> decoded(new lxe::FixtureClass(text, 0));
-        benchmark::DoNotOptimize(decoded.Get());
+        rapidjson::Document document;
+        if (!decoder.Decode(text, document)) {
+            state.SkipWithError("the stored text does not decode");
+            break;
+        }
+        benchmark::DoNotOptimize(document);
     }
     sqlite3_finalize(statement);
     sqlite3_close(db);
@@ -550,7 +558,7 @@ BENCHMARK(BM_WildcardBackspace)->Name("BM_WildcardBackspace")->Unit(benchmark::k
 BENCHMARK(BM_DragPayloadOurs)->Name("BM_DragPayload/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragPayloadWrite)->Name("BM_DragPayload/record_write")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenLargeOurs)->Name("BM_OpenLarge/ours")->Apply(LargeShapes);
-BENCHMARK(BM_OpenLargeReadAndDecode)->Name("BM_OpenLarge/read_and_decode")->Apply(LargeShapes);
+BENCHMARK(BM_OpenLargeReadAndDecode)->Name("BM_OpenLarge/read_and_floor_decode")->Apply(LargeShapes);
 
 // After the ratios, one line per step the user waits for: its median wall
 // time over the runs, the lowest and highest run, and the limit.

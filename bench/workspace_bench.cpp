@@ -7,7 +7,7 @@
 // - saving 1,000 against RapidJSON's writer giving the same classes' JSON text
 //   plus writing it with one fsync (at most 2x: ratio at least 0.5);
 // - the read's peak memory at 10,000 over the memory its classes keep
-//   (counter peak_over_classes, at most 1.5), measured in a child process;
+//   (counter peak_over_classes, at most 1.5), measured in a fresh process;
 // - the composite's index over 1,000 workspace classes against the workspace
 //   store's own index.
 #include "RatioMain.h"
@@ -195,32 +195,61 @@ long StatusKb(char const* field)
     return 0;
 }
 
-// Forked, so that the parent's memory plays no part: the peak (VmHWM, reset
-// first) and what stays once the classes are read, both over the start.
+constexpr char kReadPeakChild[] = "--read-peak-child";
+
+// The read child: reads the workspace file and writes its figures in KiB, the
+// peak (VmHWM, reset first) and what stays once the classes are read, both
+// over its start.
+int ReadPeakChild(char const* path)
+{
+    CoInitialize(0);
+    CAFCore::InitCAFCore();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long start = StatusKb("VmRSS:");
+    bool read = false;
+    {
+        lxe::MemBasedFixtureStore store;
+        read = store.Read(CAF::String(std::string(path)));
+        if (read)
+            std::printf("%ld %ld\n", StatusKb("VmHWM:") - start, StatusKb("VmRSS:") - start);
+        store.GetClasses().DeleteRange(0, store.GetClasses().Count());
+        store.GetClasses().SetCount(0);
+    }
+    CAFCore::CleanupCAFCore();
+    CoUninitialize();
+    return read ? 0 : 1;
+}
+
+// In a fresh process, this program run again as the read child: a forked one
+// inherits the parent's heap, freed but resident, which the read reuses
+// instead of growing the process.
 void BM_ReadPeakMemory(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
-    CAF::String const& path = WorkspacePath(count);
+    WorkspacePath(count);
+    const std::string path = TempPath(std::to_string(count) + ".db");
     for (auto _ : state) {
         int pipes[2];
-        if (::pipe(pipes) != 0)
+        if (::pipe(pipes) != 0) {
             state.SkipWithError("no pipe");
+            break;
+        }
         const pid_t child = ::fork();
         if (child == 0) {
-            std::ofstream("/proc/self/clear_refs") << "5";
-            const long start = StatusKb("VmRSS:");
-            lxe::MemBasedFixtureStore store;
-            store.Read(path);
-            const long figures[2] = {StatusKb("VmHWM:") - start, StatusKb("VmRSS:") - start};
-            const ssize_t written = ::write(pipes[1], figures, sizeof figures);
-            ::_exit(written == sizeof figures ? 0 : 1);
+            ::dup2(pipes[1], STDOUT_FILENO);
+            ::close(pipes[0]);
+            ::close(pipes[1]);
+            ::execl("/proc/self/exe", "workspace_bench", kReadPeakChild, path.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
         }
-        long figures[2] = {0, 0};
-        const ssize_t got = ::read(pipes[0], figures, sizeof figures);
-        ::waitpid(child, nullptr, 0);
-        ::close(pipes[0]);
         ::close(pipes[1]);
-        if (got != sizeof figures || figures[1] <= 0) {
+        FILE* output = ::fdopen(pipes[0], "r");
+        long figures[2] = {0, 0};
+        const int got = std::fscanf(output, "%ld %ld", &figures[0], &figures[1]);
+        std::fclose(output);
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        if (got != 2 || status != 0 || figures[1] <= 0) {
             state.SkipWithError("the child gave no figures");
             break;
         }
@@ -273,6 +302,8 @@ BENCHMARK(BM_CompositeIndexWorkspaceAlone)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], kReadPeakChild) == 0)
+        return ReadPeakChild(argv[2]);
     CoInitialize(0);
     CAFCore::InitCAFCore();
     const int result = ks::bench::RunWithRatios<ks::bench::WallTimeRatioReporter>(argc, argv);

@@ -123,8 +123,9 @@ void KeepFreedMemory()
     // glibc's own tuning of the other: blocks up to its largest mapping size
     // come from the kept heap too, rather than from mappings made anew.
     // glibc keeps that much free in each arena, and makes up to eight per
-    // core for threads that allocate at once: two arenas (the GUI thread's
-    // and one the other threads share) bound what stays kept to 128 MB.
+    // core for threads that allocate at once: two arenas bound what stays
+    // kept to 128 MB. The GUI thread has no arena of its own: the others
+    // take the two in turn, so half of them share the GUI thread's.
     constexpr int kKeptBytesPerArena = 64 << 20;
     constexpr int kLargestHeapBlock = 32 << 20;
     constexpr int kArenas = 2;

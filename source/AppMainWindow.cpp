@@ -5,6 +5,7 @@
 #include "KSFixtureLib/CachePreparation.h"
 #include "KSFixtureLib/CefColourMap.h"
 #include "KSFixtureLib/FileDownloader.h"
+#include "KSFixtureLib/LocalFixtureDBImpl.h"
 #include "KSFixtureLib/QtText.h"
 #include "source/Account/AccountService.h"
 #include "source/AppMainWindowCloudCommands.h"
@@ -50,6 +51,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <mutex>
 #include <sstream>
 
@@ -140,12 +142,15 @@ lxe::CloudConnectionOptions ConnectionOptions(ShellOptions const& shell)
     // every reply: the default is used instead.
     constexpr int kShortestTimeoutMs = 100;
     constexpr int kLongestTimeoutMs = 3600 * 1000;
-    constexpr int kSmallestReplyBytes = 64 * 1024;
-    constexpr int kLargestReplyBytes = 1 << 30;
+    // A cap below what the largest definition the cache takes needs would
+    // keep such a fixture out of every cache.
+    const int smallestReplyBytes = static_cast<int>(std::min<qint64>(
+        lxe::ReplyBytesForDefinition(lxe::LocalFixtureDBImpl::MaxDefinitionBytes()), INT_MAX));
+    const int largestReplyBytes = std::max(1 << 30, smallestReplyBytes);
     options.sync.request.timeoutMs =
         GlobalSettings::getIntInRange("SyncRequestTimeoutMs", kShortestTimeoutMs, kLongestTimeoutMs);
     options.sync.request.maxReplyBytes =
-        GlobalSettings::getIntInRange("ServerReplyMaxBytes", kSmallestReplyBytes, kLargestReplyBytes);
+        GlobalSettings::getIntInRange("ServerReplyMaxBytes", smallestReplyBytes, largestReplyBytes);
     options.upload.ssl = shell.tls;
     options.upload.timeoutMs =
         GlobalSettings::getIntInRange("UploadRequestTimeoutMs", kShortestTimeoutMs, kLongestTimeoutMs);

@@ -1,6 +1,7 @@
 #include "KSFixtureLib/CloudSyncLogic.h"
 
 #include "KSFixtureLib/CloudExceptions.h"
+#include "KSFixtureLib/CloudFixtureRecord.h"
 #include "KSFixtureLib/CloudReply.h"
 #include "KSFixtureLib/CloudRequest.h"
 #include "KSFixtureLib/CloudTrace.h"
@@ -16,26 +17,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <utility>
 
 namespace lxe {
-
-// One fixture record of a batch. The numbers that position the sync are read
-// strictly; those the cache only carries are read like atoi.
-struct CloudFixtureRecord {
-    quint32 id = 0;
-    bool idValid = false;
-    std::string name;
-    std::string guid;
-    std::string manufacturerText;
-    qint64 manufacturerId = 0;
-    qint64 classId = 0;
-    std::string definition;
-    qint64 format = 0;
-    qint64 version = 0;
-    quint32 modVersion = 0;
-    quint32 flags = 0;
-};
 
 namespace {
 
@@ -50,8 +35,11 @@ quint32 BatchCount(int serverVersion, quint32 local)
 
 std::string FailureLine(const CloudFixtureRecord& record, const char* what)
 {
-    return "Fixture \"" + record.manufacturerText + ", " + record.name + "\" " + what + " failed";
+    return FixtureText(record) + " " + what + " failed";
 }
+
+// Cycles in a row that a failing cache may hold the sync before the user is told.
+constexpr int kHoldsBeforeReport = 3;
 
 // The leading decimal digits of the member's text, after an optional sign,
 // like atoi but without overflow; 0 when it has none or is no string. The
@@ -72,11 +60,6 @@ qint64 LenientNumber(const jsonxx::Object& object, const char* key)
         number = number * 10 + static_cast<quint64>(text[at] - '0');
     const auto value = static_cast<qint64>(number & 0x7fffffffffffffffULL);
     return negative ? -value : value;
-}
-
-std::string IdText(const CloudFixtureRecord& record)
-{
-    return record.idValid ? std::to_string(record.id) : std::string("?");
 }
 
 } // namespace
@@ -171,6 +154,7 @@ void CloudSyncLogic::Guarded(void (CloudSyncLogic::*step)())
     } catch (const XLocalDB&) {
         TraceCloud("Cache database failure, sync cycle ended");
         EndCycle();
+        NoteHold(std::string(), "the cache failed");
     } catch (...) {
         TraceCloudError("Unexpected failure, sync cycle ended");
         EndCycle();
@@ -187,6 +171,8 @@ void CloudSyncLogic::HandleCurrentReply()
     case kFixtureVersion: HandleFixtureVersionReply(); break;
     case kFixtures: HandleGetFixturesReply(); break;
     case kOversizedFixture: HandleOversizedFixtureReply(); break;
+    case kOversizedCheck: HandleOversizedCheckReply(); break;
+    case kDeferredFixture: HandleDeferredFixtureReply(); break;
     default: break;
     }
 }
@@ -195,6 +181,7 @@ void CloudSyncLogic::HandleCurrentReply()
 void CloudSyncLogic::EndCycle()
 {
     mStoredModVersionKnown = false;
+    mOversized.reset();
     mFixtureCount = kBatchSize;
     mState = kIdle;
     mFullUpdate = false;
@@ -323,6 +310,8 @@ void CloudSyncLogic::IssueBatch(const Entity& entity)
 void CloudSyncLogic::HandleBatch(const Entity& entity)
 {
     const int stored = ProcessEntities(ReadBody(entity.handleBatch), entity);
+    if (stored > 0 && &entity == &kManufacturerSteps)
+        MarkDue(DeferralReason::kManufacturer);
     unsigned int local = 0;
     if (stored > 0 && (mDB->*entity.highestId)(local)
         && local < static_cast<quint32>(this->*entity.serverVersion))
@@ -428,18 +417,23 @@ void CloudSyncLogic::IssueGetFixtureVersion()
 void CloudSyncLogic::HandleFixtureVersionReply()
 {
     ReadVersion(ReadBody("HandleFixtureVersionReply"));
-    IssueGetFixtures();
+    FixturePosition();
+    if (mDeferredRetry.hasExpired(mOptions.deferredRetryMs))
+        MarkDue(std::nullopt);
+    IssueNextDeferred();
 }
 
+// Read from the cache after a failed cycle, with the list of deferred records.
 quint32 CloudSyncLogic::FixturePosition()
 {
     if (!mStoredModVersionKnown) {
         unsigned int stored = 0;
         mDB->GetMaximumModVersion(stored);
+        LoadDeferred();
         mStoredModVersion = stored;
         mStoredModVersionKnown = true;
     }
-    return std::max({mRemovedModVersion, mStoredModVersion, mPassedModVersion});
+    return std::max({mRemovedModVersion, mStoredModVersion, mPassedModVersion, mDeferredModVersion});
 }
 
 void CloudSyncLogic::IssueGetFixtures()
@@ -465,9 +459,8 @@ void CloudSyncLogic::HandleGetFixturesReply()
 }
 
 // Large definitions can put a batch over the reply cap: it is asked for again
-// with half as many records. A single record over the cap can never arrive;
-// the server is asked for it without its definition, to learn which record
-// to pass over.
+// with half as many records. When one record alone is over the cap, the
+// server is asked which record that is, without its definition.
 void CloudSyncLogic::ShrinkFixtureBatch()
 {
     if (mFixtureCount > 1) {
@@ -476,6 +469,12 @@ void CloudSyncLogic::ShrinkFixtureBatch()
         IssueGetFixtures();
         return;
     }
+    mOversized.reset();
+    IssueNameOversized();
+}
+
+void CloudSyncLogic::IssueNameOversized()
+{
     Send(kOversizedFixture,
          cloudpath::kFixtureGet,
          CloudForm()
@@ -485,14 +484,30 @@ void CloudSyncLogic::ShrinkFixtureBatch()
              .Add(QStringLiteral("includeDfn"), 0));
 }
 
+// The record is deferred only when it is named the same before and after a
+// reply of it alone was over the cap: a reply over the cap for a moment, or
+// a record changed meanwhile, must not put off a record that fits.
 void CloudSyncLogic::HandleOversizedFixtureReply()
 {
-    const std::string text = ReadBody("HandleOversizedFixtureReply");
+    std::optional<std::string> body = ReadBodyWithinCap("HandleOversizedFixtureReply");
+    if (!body) {
+        ReportBlocked("The fixture sync cannot move past modification version "
+                      + std::to_string(FixturePosition())
+                      + ": the next fixture is larger than a reply may be (ServerReplyMaxBytes, now "
+                      + std::to_string(mOptions.request.maxReplyBytes)
+                      + " bytes), and the server sends its definition even when asked without it. "
+                        "Raising ServerReplyMaxBytes lets it through.");
+        throw XCloudDB();
+    }
     jsonxx::Object object;
-    if (!ParseCloudObject(text, object) || !object.has<jsonxx::Array>("data"))
-        Refuse(text, "fixture batch");
+    if (!ParseCloudObject(*body, object) || !object.has<jsonxx::Array>("data"))
+        Refuse(*body, "fixture batch");
     const jsonxx::Array& data = object.get<jsonxx::Array>("data");
     CloudFixtureRecord record;
+    if (data.empty()) {
+        EndCycle();
+        return;
+    }
     if (data.size() != 1 || !data.has<jsonxx::Object>(0)
         || !ReadCloudNumber(data.get<jsonxx::Object>(0), "VersionMod", kMaxId, record.modVersion)
         || record.modVersion <= FixturePosition()) {
@@ -505,9 +520,61 @@ void CloudSyncLogic::HandleOversizedFixtureReply()
         record.name = element.get<jsonxx::String>("Name");
     if (element.has<jsonxx::String>("Manufacturer"))
         record.manufacturerText = element.get<jsonxx::String>("Manufacturer");
+    record.flags = static_cast<quint32>(static_cast<quint64>(LenientNumber(element, "Flags")));
+    const bool namedAgain = mOversized && mOversized->id == record.id && mOversized->modVersion == record.modVersion;
+    if (namedAgain || (record.flags & kFlagRemoved)) {
+        SettleOversized(record);
+        return;
+    }
+    mOversized = NamedRecord{record.id, record.modVersion};
+    Send(kOversizedCheck,
+         cloudpath::kFixtureGet,
+         CloudForm()
+             .Add(QStringLiteral("startid"), 0)
+             .Add(QStringLiteral("count"), 1)
+             .Add(QStringLiteral("version"), FixturePosition())
+             .Add(QStringLiteral("includeDfn"), 1));
+}
+
+// The named record alone with its definition: a reply within the cap is an
+// ordinary batch; one over it is confirmed by naming the record again.
+void CloudSyncLogic::HandleOversizedCheckReply()
+{
+    std::optional<std::string> body = ReadBodyWithinCap("HandleOversizedCheckReply");
+    if (!body) {
+        IssueNameOversized();
+        return;
+    }
+    mOversized.reset();
+    ProcessFixtures(*body);
+}
+
+// The oversized-record steps end with the record named: a removal needs no
+// definition and is applied, a record without an id is passed over, any other
+// is deferred as too large.
+void CloudSyncLogic::SettleOversized(const CloudFixtureRecord& record)
+{
+    mOversized.reset();
     Failure failure;
-    failure.reason = "the record is larger than a reply may be";
-    PassOver(record, Outcome::kSkip, failure);
+    Outcome outcome = Outcome::kDefer;
+    LocalDBBatch batch(*mDB);
+    if (!record.idValid || (record.flags & kFlagRemoved)) {
+        outcome = AddRemoveOrUpdateFixture(record, failure);
+    } else {
+        failure.reason = "larger than a reply may be (ServerReplyMaxBytes, now "
+            + std::to_string(mOptions.request.maxReplyBytes) + " bytes)";
+        failure.deferral = DeferralReason::kTooLarge;
+    }
+    const bool moved = outcome == Outcome::kApplied || PassOver(record, outcome, failure);
+    if (!batch.Commit()) {
+        mStoredModVersionKnown = false;
+        throw XLocalDB();
+    }
+    if (!moved) {
+        EndCycle();
+        return;
+    }
+    Moved();
     mFixtureCount = kBatchSize;
     mState = kIdle;
     ReleaseReply();
@@ -528,18 +595,21 @@ void CloudSyncLogic::ProcessFixtures(const std::string& text)
     if (data.empty()) {
         TraceCloud("Fixtures are upto date");
         mFullUpdate = false;
+        Moved();
         emit InSync();
         return;
     }
     const quint32 removedBefore = mRemovedModVersion;
     const quint32 passedBefore = mPassedModVersion;
     LocalDBBatch batch(*mDB);
-    // A failed commit stored nothing of the batch: the position goes back.
+    // A failed commit stored nothing of the batch: the position and the list
+    // of deferred records go back to what the cache holds.
     const auto commit = [&] {
         if (batch.Commit())
             return;
         mRemovedModVersion = removedBefore;
         mPassedModVersion = passedBefore;
+        mStoredModVersionKnown = false;
         throw XLocalDB();
     };
     bool complete = false;
@@ -551,19 +621,26 @@ void CloudSyncLogic::ProcessFixtures(const std::string& text)
         throw;
     }
     commit();
-    if (complete)
+    if (complete) {
+        Moved();
         mPauseTimer->start(mOptions.batchPauseMs);
-    else
+    } else {
         EndCycle();
+    }
 }
 
-// False when a record stopped the batch, to be tried again by a later cycle.
-bool CloudSyncLogic::ApplyFixtures(const jsonxx::Array& data)
+void CloudSyncLogic::ReadCachedManufacturers()
 {
     unsigned int manufacturers = 0;
     if (!mDB->GetManufacturesVersion(manufacturers))
         throw XLocalDB();
     mCachedManufacturers = manufacturers;
+}
+
+// False when a record stopped the batch, to be tried again by a later cycle.
+bool CloudSyncLogic::ApplyFixtures(const jsonxx::Array& data)
+{
+    ReadCachedManufacturers();
     for (size_t i = 0; i < data.size(); ++i) {
         CloudFixtureRecord record;
         if (!data.has<jsonxx::Object>(i) || !CheckFixtureFields(data.get<jsonxx::Object>(i), record)) {
@@ -579,24 +656,57 @@ bool CloudSyncLogic::ApplyFixtures(const jsonxx::Array& data)
 }
 
 // Whether the batch goes on past a record that was not stored: one that can
-// never be is passed over; one that may be later holds the position, and
-// every cycle tries it again for as long as it fails. Moving past it would
-// lose it for good: after a restart the position is the highest version
-// stored.
+// never be is passed over; one that a later change may let in is deferred;
+// when the cache failed, the position holds, and every cycle tries again for
+// as long as it fails: nothing later could be stored either.
 bool CloudSyncLogic::PassOver(const CloudFixtureRecord& record, Outcome outcome, const Failure& failure)
 {
     const std::string line = FailureLine(record, failure.what) + " (id " + IdText(record) + ": " + failure.reason;
-    if (outcome == Outcome::kRetry) {
+    switch (outcome) {
+    case Outcome::kRetry:
         if (record.id != mRetryId || record.modVersion != mRetryModVersion) {
             mRetryId = record.id;
             mRetryModVersion = record.modVersion;
+            mHolds = 0;
             TraceCloud(line + "), tried again each cycle");
         }
+        NoteHold(FixtureText(record) + " (id " + IdText(record) + ")", failure.reason);
         return false;
+    case Outcome::kDefer:
+        TraceCloud(line + "), deferred");
+        Defer(record, failure);
+        return true;
+    default:
+        TraceCloudError(line + "), record skipped");
+        mPassedModVersion = std::max(mPassedModVersion, record.modVersion);
+        return true;
     }
-    TraceCloudError(line + "), record skipped");
-    mPassedModVersion = std::max(mPassedModVersion, record.modVersion);
-    return true;
+}
+
+// A cache that keeps failing stops the sync: the user is told once.
+void CloudSyncLogic::NoteHold(const std::string& fixture, const std::string& reason)
+{
+    if (++mHolds < kHoldsBeforeReport)
+        return;
+    ReportBlocked("The fixture sync cannot move past " + (fixture.empty() ? std::string("the next fixture") : fixture)
+                  + ": the cache file failed " + std::to_string(mHolds) + " times in a row (" + reason
+                  + "). It goes on once the cache can be written: free disk space or memory, or close the "
+                    "program that holds the file.");
+}
+
+void CloudSyncLogic::Moved()
+{
+    mHolds = 0;
+    mBlockReported = false;
+}
+
+void CloudSyncLogic::ReportBlocked(const std::string& text)
+{
+    if (mBlockReported)
+        return;
+    mBlockReported = true;
+    TraceCloudError(text);
+    emit SyncMessage(QString::fromStdString(text));
 }
 
 void CloudSyncLogic::ContinueAfterPause()
@@ -644,11 +754,14 @@ CloudSyncLogic::Outcome CloudSyncLogic::AddRemoveOrUpdateFixture(const CloudFixt
             return Outcome::kRetry;
         }
         mRemovedModVersion = std::max(mRemovedModVersion, record.modVersion);
+        Undefer(record.id);
         return Outcome::kApplied;
     }
     const Outcome outcome = StoreFixture(record, failure);
-    if (outcome == Outcome::kApplied)
+    if (outcome == Outcome::kApplied) {
         mStoredModVersion = std::max(mStoredModVersion, record.modVersion);
+        Undefer(record.id);
+    }
     return outcome;
 }
 
@@ -663,28 +776,31 @@ CloudSyncLogic::Outcome CloudSyncLogic::StoreFixture(const CloudFixtureRecord& r
         return Outcome::kSkip;
     }
     const int manufacturer = static_cast<int>(record.manufacturerId);
-    if (record.manufacturerId > mCachedManufacturers) {
-        failure.reason = "manufacturer " + std::to_string(manufacturer) + " has not arrived yet";
-        return Outcome::kRetry;
-    }
+    const auto missingManufacturer = [&] {
+        failure.reason = "manufacturer " + std::to_string(manufacturer) + " is not in the cache";
+        failure.deferral = DeferralReason::kManufacturer;
+        return Outcome::kDefer;
+    };
+    if (record.manufacturerId > mCachedManufacturers)
+        return missingManufacturer();
     bool exists = false;
     const int id = static_cast<int>(record.id);
     if (!mDB->Exists(id, exists)) {
         failure.reason = "the cache failed";
         return Outcome::kRetry;
     }
-    const FixtureRecParams params(id,
-                                  CloudText(record.guid),
-                                  CloudText(record.name),
-                                  static_cast<int>(record.flags),
-                                  manufacturer,
-                                  static_cast<int>(record.classId),
-                                  static_cast<FixtureFormat>(record.format),
-                                  static_cast<int>(record.version),
-                                  static_cast<int>(record.modVersion),
-                                  CloudText(record.definition));
     failure.what = exists ? "update" : "add";
     try {
+        const FixtureRecParams params(id,
+                                      CloudText(record.guid),
+                                      CloudText(record.name),
+                                      static_cast<int>(record.flags),
+                                      manufacturer,
+                                      static_cast<int>(record.classId),
+                                      static_cast<FixtureFormat>(record.format),
+                                      static_cast<int>(record.version),
+                                      static_cast<int>(record.modVersion),
+                                      CloudText(record.definition));
         if (exists ? mDB->UpdateFixture(params) : mDB->AddFixture(params))
             return Outcome::kApplied;
         failure.reason = "the cache failed";
@@ -692,11 +808,13 @@ CloudSyncLogic::Outcome CloudSyncLogic::StoreFixture(const CloudFixtureRecord& r
     } catch (const XLocalDB&) {
         // Looked at only now: the cache refuses a fixture of a missing manufacturer.
         bool known = true;
-        if (mDB->HasManufacturer(manufacturer, known) && !known) {
-            failure.reason = "manufacturer " + std::to_string(manufacturer) + " is missing from the cache";
-            return Outcome::kSkip;
-        }
+        if (mDB->HasManufacturer(manufacturer, known) && !known)
+            return missingManufacturer();
         failure.reason = "the cache failed";
+        return Outcome::kRetry;
+    } catch (const std::bad_alloc&) {
+        // A shortage is the process's, not the record's: nothing later could be stored either.
+        failure.reason = "memory ran short";
         return Outcome::kRetry;
     } catch (...) {
         failure.reason = "the definition cannot be read";

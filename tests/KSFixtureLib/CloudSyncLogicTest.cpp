@@ -2,8 +2,10 @@
 // timer stands in for the sync thread's, so failed cycles are retried.
 
 #include "KSFixtureLib/CloudSyncLogic.h"
+#include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 
+#include "AllocationFailure.h"
 #include "CloudTestUtil.h"
 #include "LocalDBTestUtil.h"
 
@@ -452,6 +454,10 @@ TEST_F(CloudSyncLogicTest, AFailingCacheHoldsThePositionUntilItTakesTheRecord)
         EXPECT_EQ(batches[i].Param(QStringLiteral("version")), held) << "held at the failing record";
     EXPECT_EQ(probe.Number(QStringLiteral("select count(*) from fixture")), 4);
     EXPECT_EQ(mInSync, 0);
+    // Told once, naming the fixture, however many cycles fail.
+    ASSERT_EQ(mMessages.size(), 1u);
+    const std::string name = mLoopback.model.LiveFixtures()[4].name.toStdString();
+    EXPECT_NE(mMessages[0].find(name), std::string::npos) << mMessages[0];
     ASSERT_TRUE(probe.Exec(QStringLiteral("drop trigger fail")));
     ASSERT_TRUE(Converges()) << "stored once the cache takes it";
 }
@@ -868,6 +874,24 @@ TEST_F(CloudSyncLogicTest, AServerIgnoringIncludeDfnStopsTheSyncAndSaysSoOnce)
     EXPECT_TRUE(Deferred().empty());
     Stop();
     mOptions.request.maxReplyBytes = 1024 * 1024;
+    Start();
+    EXPECT_TRUE(Converges());
+}
+
+// Memory running short while a fixture is decoded for the cache is no fault
+// of the record: the position holds, as for a failing cache, and the record
+// arrives with the next cycle, also after a restart.
+TEST_F(CloudSyncLogicTest, AMemoryShortageWhileStoringHoldsThePosition)
+{
+    Populate(mLoopback.model, 2, 2, 10);
+    ks::test::FailNextAllocationOf(sizeof(lxe::FixtureClass));
+    Start();
+    ASSERT_TRUE(Converges());
+    EXPECT_TRUE(ks::test::AllocationFailed());
+    const auto batches = Requests(kFixtureGet);
+    ASSERT_GE(batches.size(), 2u);
+    EXPECT_EQ(batches[1].Param("version"), QStringLiteral("0")) << "the first record was asked for again";
+    Stop();
     Start();
     EXPECT_TRUE(Converges());
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+// One allocation failing as a memory shortage makes it fail: the test program
+// replaces the global operator new and delete (with malloc and free, which
+// the sanitizers still watch), and the next operator new of exactly the armed
+// size on the arming thread throws std::bad_alloc.
+
+#include <cstddef>
+
+namespace ks::test {
+
+void FailNextAllocationOf(std::size_t size);
+// Whether the armed allocation has failed since it was armed.
+bool AllocationFailed();
+
+} // namespace ks::test

@@ -38,6 +38,31 @@ std::string FailureLine(const CloudFixtureRecord& record, const char* what)
     return FixtureText(record) + " " + what + " failed";
 }
 
+// The text of a string member found in the kept ends of a skimmed reply,
+// "?" when they do not hold it. The definition, hexadecimal text or escaped
+// JSON, holds no member name of its own in quotes.
+std::string SkimmedField(const std::string& text, const char* key)
+{
+    const std::string name = std::string("\"") + key + "\"";
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        size_t next = text.find_first_not_of(" \t\r\n", at + name.size());
+        if (next == std::string::npos || text[next] != ':')
+            continue;
+        next = text.find_first_not_of(" \t\r\n", next + 1);
+        if (next == std::string::npos || text[next] != '"')
+            continue;
+        std::string value;
+        for (size_t i = next + 1; i < text.size() && value.size() < 256; ++i) {
+            if (text[i] == '"')
+                return value;
+            if (text[i] == '\\' && i + 1 < text.size())
+                ++i;
+            value += text[i];
+        }
+    }
+    return "?";
+}
+
 // Cycles in a row that a failing cache may hold the sync before the user is told.
 constexpr int kHoldsBeforeReport = 3;
 
@@ -103,13 +128,16 @@ void CloudSyncLogic::PerformFullUpdate()
 
 // ---- requests and replies
 
-void CloudSyncLogic::Send(State state, const char* path, const CloudForm& query)
+void CloudSyncLogic::Send(State state, const char* path, const CloudForm& query, bool skim)
 {
     mState = state;
     ReleaseReply();
     QNetworkRequest request = MakeCloudRequest(CloudRequestUrl(mUrl, path, query), mOptions.request);
     mReply = mManager->get(request);
-    CloudReplyWatch::Attach(mReply, mOptions.request);
+    if (skim)
+        CloudReplyWatch::AttachSkimming(mReply, mOptions.request);
+    else
+        CloudReplyWatch::Attach(mReply, mOptions.request);
     const quint64 serial = ++mRequestSerial;
     // A reply released before its queued signal arrives must not be taken for the next one.
     connect(
@@ -173,6 +201,7 @@ void CloudSyncLogic::HandleCurrentReply()
     case kOversizedFixture: HandleOversizedFixtureReply(); break;
     case kOversizedCheck: HandleOversizedCheckReply(); break;
     case kDeferredFixture: HandleDeferredFixtureReply(); break;
+    case kOversizedSkim: HandleOversizedSkimReply(); break;
     default: break;
     }
 }
@@ -201,6 +230,14 @@ std::string CloudSyncLogic::ReadBody(const char* step)
 
 std::optional<std::string> CloudSyncLogic::ReadBodyWithinCap(const char* step)
 {
+    CloudReply reply = ReadReply(step);
+    if (reply.status == CloudReplyStatus::TooLarge)
+        return std::nullopt;
+    return std::move(reply.text);
+}
+
+CloudReply CloudSyncLogic::ReadReply(const char* step)
+{
     TraceCloud(step);
     CloudReply reply = ReadCloudReply(mReply);
     if (reply.status == CloudReplyStatus::NetworkFailure) {
@@ -209,9 +246,7 @@ std::optional<std::string> CloudSyncLogic::ReadBodyWithinCap(const char* step)
     }
     if (mState == kManufacturerVersion)
         emit ConnectionWatch(true);
-    if (reply.status == CloudReplyStatus::TooLarge)
-        return std::nullopt;
-    return std::move(reply.text);
+    return reply;
 }
 
 void CloudSyncLogic::Refuse(const std::string& text, const char* what)
@@ -473,15 +508,33 @@ void CloudSyncLogic::ShrinkFixtureBatch()
     IssueNameOversized();
 }
 
+CloudForm CloudSyncLogic::NameOversizedForm()
+{
+    return CloudForm()
+        .Add(QStringLiteral("startid"), 0)
+        .Add(QStringLiteral("count"), 1)
+        .Add(QStringLiteral("version"), FixturePosition())
+        .Add(QStringLiteral("includeDfn"), 0);
+}
+
 void CloudSyncLogic::IssueNameOversized()
 {
-    Send(kOversizedFixture,
-         cloudpath::kFixtureGet,
-         CloudForm()
-             .Add(QStringLiteral("startid"), 0)
-             .Add(QStringLiteral("count"), 1)
-             .Add(QStringLiteral("version"), FixturePosition())
-             .Add(QStringLiteral("includeDfn"), 0));
+    Send(kOversizedFixture, cloudpath::kFixtureGet, NameOversizedForm());
+}
+
+// The sync cannot move: the user is told which record stops it and what lets it through.
+void CloudSyncLogic::HandleOversizedSkimReply()
+{
+    const CloudReply reply = ReadReply("HandleOversizedSkimReply");
+    const std::string fixture = "Fixture \"" + SkimmedField(reply.text, "Manufacturer") + ", "
+        + SkimmedField(reply.text, "Name") + "\" (id " + SkimmedField(reply.text, "ID") + ", modification version "
+        + SkimmedField(reply.text, "VersionMod") + ")";
+    ReportBlocked("The fixture sync cannot move past " + fixture + ": its record of "
+                  + std::to_string(reply.bodyBytes) + " bytes is larger than a reply may be (ServerReplyMaxBytes, now "
+                  + std::to_string(mOptions.request.maxReplyBytes)
+                  + " bytes), and the server sends its definition even when asked without it. Raising "
+                    "ServerReplyMaxBytes above the record's size lets it through.");
+    throw XCloudDB();
 }
 
 // The record is deferred only when it is named the same before and after a
@@ -491,13 +544,12 @@ void CloudSyncLogic::HandleOversizedFixtureReply()
 {
     std::optional<std::string> body = ReadBodyWithinCap("HandleOversizedFixtureReply");
     if (!body) {
-        ReportBlocked("The fixture sync cannot move past modification version "
-                      + std::to_string(FixturePosition())
-                      + ": the next fixture is larger than a reply may be (ServerReplyMaxBytes, now "
-                      + std::to_string(mOptions.request.maxReplyBytes)
-                      + " bytes), and the server sends its definition even when asked without it. "
-                        "Raising ServerReplyMaxBytes lets it through.");
-        throw XCloudDB();
+        // The server sent the definition anyway: the record is read past the
+        // cap once, for its name, to tell the user.
+        if (mBlockReported)
+            throw XCloudDB();
+        Send(kOversizedSkim, cloudpath::kFixtureGet, NameOversizedForm(), true);
+        return;
     }
     jsonxx::Object object;
     if (!ParseCloudObject(*body, object) || !object.has<jsonxx::Array>("data"))

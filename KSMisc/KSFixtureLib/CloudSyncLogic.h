@@ -47,6 +47,7 @@ namespace lxe {
 
 class CloudForm;
 class LocalFixtureDB;
+struct CloudReply;
 struct CloudFixtureRecord;
 
 class CloudSyncLogic : public QObject {
@@ -86,16 +87,20 @@ private:
         kOversizedCheck = 8,
         // Waiting for a deferred record, asked for again.
         kDeferredFixture = 9,
+        // Reading past the cap, keeping only the ends, the reply of a server
+        // that sent the definition although asked without it.
+        kOversizedSkim = 10,
     };
 
     // ---- requests and replies
-    void Send(State state, const char* path, const CloudForm& query);
+    void Send(State state, const char* path, const CloudForm& query, bool skim = false);
     void ReleaseReply();
     void finished();
     void Guarded(void (CloudSyncLogic::*step)());
     void HandleCurrentReply();
     void EndCycle();
     std::string ReadBody(const char* step);
+    CloudReply ReadReply(const char* step);
     // The body, or nothing when the reply outgrew the size cap.
     std::optional<std::string> ReadBodyWithinCap(const char* step);
     [[noreturn]] void Refuse(const std::string& text, const char* what);
@@ -127,6 +132,8 @@ private:
     void IssueNameOversized();
     void HandleOversizedFixtureReply();
     void HandleOversizedCheckReply();
+    CloudForm NameOversizedForm();
+    void HandleOversizedSkimReply();
     void SettleOversized(const CloudFixtureRecord& record);
     void ProcessFixtures(const std::string& text);
     bool ApplyFixtures(const jsonxx::Array& data);

@@ -848,7 +848,8 @@ TEST_F(CloudSyncLogicTest, NothingStorableIsPassedOverWhenARecordIsOverTheCap)
 
 // A server that sends definitions also when asked without them cannot say
 // which record is too large: the sync cannot move past it, and says so once,
-// with what would let it through.
+// naming the record (read past the cap once, keeping only its ends) and what
+// would let it through.
 TEST_F(CloudSyncLogicTest, AServerIgnoringIncludeDfnStopsTheSyncAndSaysSoOnce)
 {
     Populate(mLoopback.model, 2, 2, 4);
@@ -870,7 +871,8 @@ TEST_F(CloudSyncLogicTest, AServerIgnoringIncludeDfnStopsTheSyncAndSaysSoOnce)
     EXPECT_EQ(mInSync, 0);
     ASSERT_EQ(mMessages.size(), 1u);
     EXPECT_NE(mMessages[0].find("ServerReplyMaxBytes"), std::string::npos) << mMessages[0];
-    EXPECT_NE(mMessages[0].find("modification version 4"), std::string::npos) << mMessages[0];
+    EXPECT_NE(mMessages[0].find("\"1, Large\" (id 5, modification version 5)"), std::string::npos)
+        << mMessages[0];
     EXPECT_TRUE(Deferred().empty());
     Stop();
     mOptions.request.maxReplyBytes = 1024 * 1024;

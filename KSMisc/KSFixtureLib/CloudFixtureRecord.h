@@ -4,11 +4,18 @@
 // position the sync are read strictly; those the cache only carries are read
 // like atoi.
 
+#include "KSEngineBase/Fixture/IFixtureClass.h"
+
 #include <QtGlobal>
 
 #include <string>
 
 namespace lxe {
+
+// Records per fixture batch and the largest id the sync takes. A record
+// removed on the server carries kFixtureFlagRemoved.
+constexpr quint32 kFixtureBatchSize = 20;
+constexpr quint32 kMaxCloudId = 0x7fffffff;
 
 struct CloudFixtureRecord {
     quint32 id = 0;

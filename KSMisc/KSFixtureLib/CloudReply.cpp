@@ -179,4 +179,22 @@ bool ReadCloudNumber(const jsonxx::Object& object, const char* key, quint32 max,
     return object.has<jsonxx::String>(key) && ParseCloudNumber(object.get<jsonxx::String>(key), max, value);
 }
 
+qint64 LenientCloudNumber(const jsonxx::Object& object, const char* key)
+{
+    if (!object.has<jsonxx::String>(key))
+        return 0;
+    const std::string& text = object.get<jsonxx::String>(key);
+    size_t at = text.find_first_not_of(" \t\n\r\f\v");
+    if (at == std::string::npos)
+        return 0;
+    const bool negative = text[at] == '-';
+    if (text[at] == '-' || text[at] == '+')
+        ++at;
+    quint64 number = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        number = number * 10 + static_cast<quint64>(text[at] - '0');
+    const auto value = static_cast<qint64>(number & 0x7fffffffffffffffULL);
+    return negative ? -value : value;
+}
+
 } // namespace lxe

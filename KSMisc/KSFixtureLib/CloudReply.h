@@ -88,6 +88,11 @@ CAF::String CloudText(const std::string& utf8);
 // A decimal number of digits only, at most max; no sign, blank or other text.
 bool ParseCloudNumber(const std::string& text, quint32 max, quint32& value);
 
+// The leading decimal digits of the member's text, after an optional sign,
+// like atoi but without overflow; 0 when it has none or is no string. The
+// number is 64-bit so that a flag word keeps its low 32 bits.
+qint64 LenientCloudNumber(const jsonxx::Object& object, const char* key);
+
 // The member key as a string holding such a number.
 bool ReadCloudNumber(const jsonxx::Object& object, const char* key, quint32 max, quint32& value);
 

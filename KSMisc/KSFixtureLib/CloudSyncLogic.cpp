@@ -24,13 +24,10 @@ namespace lxe {
 
 namespace {
 
-constexpr quint32 kBatchSize = 20;
-constexpr quint32 kMaxId = INT_MAX;
-constexpr quint32 kFlagRemoved = 0x10;
 
 quint32 BatchCount(int serverVersion, quint32 local)
 {
-    return std::min(static_cast<quint32>(serverVersion) - local, kBatchSize);
+    return std::min(static_cast<quint32>(serverVersion) - local, kFixtureBatchSize);
 }
 
 std::string FailureLine(const CloudFixtureRecord& record, const char* what)
@@ -38,54 +35,8 @@ std::string FailureLine(const CloudFixtureRecord& record, const char* what)
     return FixtureText(record) + " " + what + " failed";
 }
 
-// The text of a string member found in the kept ends of a skimmed reply,
-// "?" when they do not hold it. The definition, hexadecimal text or escaped
-// JSON, holds no member name of its own in quotes.
-std::string SkimmedField(const std::string& text, const char* key)
-{
-    const std::string name = std::string("\"") + key + "\"";
-    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
-        size_t next = text.find_first_not_of(" \t\r\n", at + name.size());
-        if (next == std::string::npos || text[next] != ':')
-            continue;
-        next = text.find_first_not_of(" \t\r\n", next + 1);
-        if (next == std::string::npos || text[next] != '"')
-            continue;
-        std::string value;
-        for (size_t i = next + 1; i < text.size() && value.size() < 256; ++i) {
-            if (text[i] == '"')
-                return value;
-            if (text[i] == '\\' && i + 1 < text.size())
-                ++i;
-            value += text[i];
-        }
-    }
-    return "?";
-}
-
 // Cycles in a row that a failing cache may hold the sync before the user is told.
 constexpr int kHoldsBeforeReport = 3;
-
-// The leading decimal digits of the member's text, after an optional sign,
-// like atoi but without overflow; 0 when it has none or is no string. The
-// number is 64-bit so that a flag word keeps its low 32 bits.
-qint64 LenientNumber(const jsonxx::Object& object, const char* key)
-{
-    if (!object.has<jsonxx::String>(key))
-        return 0;
-    const std::string& text = object.get<jsonxx::String>(key);
-    size_t at = text.find_first_not_of(" \t\n\r\f\v");
-    if (at == std::string::npos)
-        return 0;
-    const bool negative = text[at] == '-';
-    if (text[at] == '-' || text[at] == '+')
-        ++at;
-    quint64 number = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-        number = number * 10 + static_cast<quint64>(text[at] - '0');
-    const auto value = static_cast<qint64>(number & 0x7fffffffffffffffULL);
-    return negative ? -value : value;
-}
 
 } // namespace
 
@@ -94,7 +45,7 @@ CloudSyncLogic::CloudSyncLogic(QNetworkAccessManager& manager, const QString& ur
     : mUrl(url),
       mManager(&manager),
       mDB(db),
-      mFixtureCount(kBatchSize),
+      mFixtureCount(kFixtureBatchSize),
       mOptions(options),
       mPauseTimer(new QTimer(this))
 {
@@ -211,7 +162,7 @@ void CloudSyncLogic::EndCycle()
 {
     mStoredModVersionKnown = false;
     mOversized.reset();
-    mFixtureCount = kBatchSize;
+    mFixtureCount = kFixtureBatchSize;
     mState = kIdle;
     mFullUpdate = false;
     mPauseTimer->stop();
@@ -261,7 +212,7 @@ int CloudSyncLogic::ReadVersion(const std::string& text)
     jsonxx::Object object;
     quint32 version = 0;
     if (!ParseCloudObject(text, object) || !object.has<jsonxx::Boolean>("success")
-        || !ReadCloudNumber(object, "version", kMaxId, version))
+        || !ReadCloudNumber(object, "version", kMaxCloudId, version))
         Refuse(text, "version reply");
     if (!object.get<jsonxx::Boolean>("success")) {
         TraceCloud("Server refused the version request");
@@ -390,7 +341,7 @@ int CloudSyncLogic::AppendEntities(const jsonxx::Array& data, unsigned int local
         if (!data.has<jsonxx::Object>(i))
             throw XCloudDB();
         const jsonxx::Object& element = data.get<jsonxx::Object>(i);
-        if (!ReadCloudNumber(element, "ID", kMaxId, id) || !element.has<jsonxx::String>("Name"))
+        if (!ReadCloudNumber(element, "ID", kMaxCloudId, id) || !element.has<jsonxx::String>("Name"))
             throw XCloudDB();
         if (id < local) {
             TraceCloud("Warning unxpected record in result returned from server");
@@ -493,146 +444,6 @@ void CloudSyncLogic::HandleGetFixturesReply()
         ShrinkFixtureBatch();
 }
 
-// Large definitions can put a batch over the reply cap: it is asked for again
-// with half as many records. When one record alone is over the cap, the
-// server is asked which record that is, without its definition.
-void CloudSyncLogic::ShrinkFixtureBatch()
-{
-    if (mFixtureCount > 1) {
-        mFixtureCount /= 2;
-        TraceCloud("Fixture batch larger than allowed, asking for " + std::to_string(mFixtureCount));
-        IssueGetFixtures();
-        return;
-    }
-    mOversized.reset();
-    IssueNameOversized();
-}
-
-CloudForm CloudSyncLogic::NameOversizedForm()
-{
-    return CloudForm()
-        .Add(QStringLiteral("startid"), 0)
-        .Add(QStringLiteral("count"), 1)
-        .Add(QStringLiteral("version"), FixturePosition())
-        .Add(QStringLiteral("includeDfn"), 0);
-}
-
-void CloudSyncLogic::IssueNameOversized()
-{
-    Send(kOversizedFixture, cloudpath::kFixtureGet, NameOversizedForm());
-}
-
-// The sync cannot move: the user is told which record stops it and what lets it through.
-void CloudSyncLogic::HandleOversizedSkimReply()
-{
-    const CloudReply reply = ReadReply("HandleOversizedSkimReply");
-    const std::string fixture = "Fixture \"" + SkimmedField(reply.text, "Manufacturer") + ", "
-        + SkimmedField(reply.text, "Name") + "\" (id " + SkimmedField(reply.text, "ID") + ", modification version "
-        + SkimmedField(reply.text, "VersionMod") + ")";
-    ReportBlocked("The fixture sync cannot move past " + fixture + ": its record of "
-                  + std::to_string(reply.bodyBytes) + " bytes is larger than a reply may be (ServerReplyMaxBytes, now "
-                  + std::to_string(mOptions.request.maxReplyBytes)
-                  + " bytes), and the server sends its definition even when asked without it. Raising "
-                    "ServerReplyMaxBytes above the record's size lets it through.");
-    throw XCloudDB();
-}
-
-// The record is deferred only when it is named the same before and after a
-// reply of it alone was over the cap: a reply over the cap for a moment, or
-// a record changed meanwhile, must not put off a record that fits.
-void CloudSyncLogic::HandleOversizedFixtureReply()
-{
-    std::optional<std::string> body = ReadBodyWithinCap("HandleOversizedFixtureReply");
-    if (!body) {
-        // The server sent the definition anyway: the record is read past the
-        // cap once, for its name, to tell the user.
-        if (mBlockReported)
-            throw XCloudDB();
-        Send(kOversizedSkim, cloudpath::kFixtureGet, NameOversizedForm(), true);
-        return;
-    }
-    jsonxx::Object object;
-    if (!ParseCloudObject(*body, object) || !object.has<jsonxx::Array>("data"))
-        Refuse(*body, "fixture batch");
-    const jsonxx::Array& data = object.get<jsonxx::Array>("data");
-    CloudFixtureRecord record;
-    if (data.empty()) {
-        EndCycle();
-        return;
-    }
-    if (data.size() != 1 || !data.has<jsonxx::Object>(0)
-        || !ReadCloudNumber(data.get<jsonxx::Object>(0), "VersionMod", kMaxId, record.modVersion)
-        || record.modVersion <= FixturePosition()) {
-        TraceCloud("Unexpected fixture record, sync cycle ended");
-        throw XCloudDB();
-    }
-    const jsonxx::Object& element = data.get<jsonxx::Object>(0);
-    record.idValid = ReadCloudNumber(element, "ID", kMaxId, record.id);
-    if (element.has<jsonxx::String>("Name"))
-        record.name = element.get<jsonxx::String>("Name");
-    if (element.has<jsonxx::String>("Manufacturer"))
-        record.manufacturerText = element.get<jsonxx::String>("Manufacturer");
-    record.flags = static_cast<quint32>(static_cast<quint64>(LenientNumber(element, "Flags")));
-    const bool namedAgain = mOversized && mOversized->id == record.id && mOversized->modVersion == record.modVersion;
-    if (namedAgain || (record.flags & kFlagRemoved)) {
-        SettleOversized(record);
-        return;
-    }
-    mOversized = NamedRecord{record.id, record.modVersion};
-    Send(kOversizedCheck,
-         cloudpath::kFixtureGet,
-         CloudForm()
-             .Add(QStringLiteral("startid"), 0)
-             .Add(QStringLiteral("count"), 1)
-             .Add(QStringLiteral("version"), FixturePosition())
-             .Add(QStringLiteral("includeDfn"), 1));
-}
-
-// The named record alone with its definition: a reply within the cap is an
-// ordinary batch; one over it is confirmed by naming the record again.
-void CloudSyncLogic::HandleOversizedCheckReply()
-{
-    std::optional<std::string> body = ReadBodyWithinCap("HandleOversizedCheckReply");
-    if (!body) {
-        IssueNameOversized();
-        return;
-    }
-    mOversized.reset();
-    ProcessFixtures(*body);
-}
-
-// The oversized-record steps end with the record named: a removal needs no
-// definition and is applied, a record without an id is passed over, any other
-// is deferred as too large.
-void CloudSyncLogic::SettleOversized(const CloudFixtureRecord& record)
-{
-    mOversized.reset();
-    Failure failure;
-    Outcome outcome = Outcome::kDefer;
-    LocalDBBatch batch(*mDB);
-    if (!record.idValid || (record.flags & kFlagRemoved)) {
-        outcome = AddRemoveOrUpdateFixture(record, failure);
-    } else {
-        failure.reason = "larger than a reply may be (ServerReplyMaxBytes, now "
-            + std::to_string(mOptions.request.maxReplyBytes) + " bytes)";
-        failure.deferral = DeferralReason::kTooLarge;
-    }
-    const bool moved = outcome == Outcome::kApplied || PassOver(record, outcome, failure);
-    if (!batch.Commit()) {
-        mStoredModVersionKnown = false;
-        throw XLocalDB();
-    }
-    if (!moved) {
-        EndCycle();
-        return;
-    }
-    Moved();
-    mFixtureCount = kBatchSize;
-    mState = kIdle;
-    ReleaseReply();
-    mPauseTimer->start(mOptions.batchPauseMs);
-}
-
 void CloudSyncLogic::ProcessFixtures(const std::string& text)
 {
     TraceCloud("ProcessFixtures");
@@ -641,7 +452,7 @@ void CloudSyncLogic::ProcessFixtures(const std::string& text)
         Refuse(text, "fixture batch");
     const jsonxx::Array& data = object.get<jsonxx::Array>("data");
     TraceCloud("ProcessFixtures: recieved " + std::to_string(data.size()) + " fixtures");
-    mFixtureCount = kBatchSize;
+    mFixtureCount = kFixtureBatchSize;
     mState = kIdle;
     ReleaseReply();
     if (data.empty()) {
@@ -777,18 +588,18 @@ bool CloudSyncLogic::CheckFixtureFields(const jsonxx::Object& object, CloudFixtu
     for (const char* key : {"ID", "Name", "GUID", "Manufacturer", "Definition", "Format"})
         if (!object.has<jsonxx::String>(key))
             return false;
-    if (!ReadCloudNumber(object, "VersionMod", kMaxId, record.modVersion))
+    if (!ReadCloudNumber(object, "VersionMod", kMaxCloudId, record.modVersion))
         return false;
-    record.idValid = ParseCloudNumber(object.get<jsonxx::String>("ID"), kMaxId, record.id);
+    record.idValid = ParseCloudNumber(object.get<jsonxx::String>("ID"), kMaxCloudId, record.id);
     record.name = object.get<jsonxx::String>("Name");
     record.guid = object.get<jsonxx::String>("GUID");
     record.manufacturerText = object.get<jsonxx::String>("Manufacturer");
     record.definition = object.get<jsonxx::String>("Definition");
-    record.manufacturerId = LenientNumber(object, "Manufacturer");
-    record.classId = LenientNumber(object, "Class");
-    record.version = LenientNumber(object, "Version");
-    record.format = LenientNumber(object, "Format");
-    record.flags = static_cast<quint32>(static_cast<quint64>(LenientNumber(object, "Flags")));
+    record.manufacturerId = LenientCloudNumber(object, "Manufacturer");
+    record.classId = LenientCloudNumber(object, "Class");
+    record.version = LenientCloudNumber(object, "Version");
+    record.format = LenientCloudNumber(object, "Format");
+    record.flags = static_cast<quint32>(static_cast<quint64>(LenientCloudNumber(object, "Flags")));
     return true;
 }
 
@@ -799,7 +610,7 @@ CloudSyncLogic::Outcome CloudSyncLogic::AddRemoveOrUpdateFixture(const CloudFixt
         failure.reason = "the id is not a number";
         return Outcome::kSkip;
     }
-    if (record.flags & kFlagRemoved) {
+    if (record.flags & kFixtureFlagRemoved) {
         failure.what = "remove";
         if (!mDB->RemoveFixture(static_cast<int>(record.id))) {
             failure.reason = "the cache failed";
@@ -823,7 +634,7 @@ CloudSyncLogic::Outcome CloudSyncLogic::StoreFixture(const CloudFixtureRecord& r
         failure.reason = "format " + std::to_string(record.format) + " is not known";
         return Outcome::kSkip;
     }
-    if (record.manufacturerId <= 0 || record.manufacturerId > kMaxId) {
+    if (record.manufacturerId <= 0 || record.manufacturerId > kMaxCloudId) {
         failure.reason = "manufacturer id " + std::to_string(record.manufacturerId) + " is not valid";
         return Outcome::kSkip;
     }

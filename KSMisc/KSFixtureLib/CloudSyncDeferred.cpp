@@ -112,9 +112,7 @@ void CloudSyncLogic::HandleDeferredFixtureReply()
         return;
     }
     jsonxx::Object object;
-    if (!ParseCloudObject(*body, object) || !object.has<jsonxx::Array>("data"))
-        Refuse(*body, "fixture batch");
-    const jsonxx::Array& data = object.get<jsonxx::Array>("data");
+    const jsonxx::Array& data = BatchData(*body, object, "fixture batch");
     CloudFixtureRecord record;
     if (data.size() != 1 || !data.has<jsonxx::Object>(0) || !CheckFixtureFields(data.get<jsonxx::Object>(0), record)
         || !record.idValid || record.id != mRetryingId || record.modVersion != entry->second.modVersion)

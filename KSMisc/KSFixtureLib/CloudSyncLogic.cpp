@@ -207,6 +207,13 @@ void CloudSyncLogic::Refuse(const std::string& text, const char* what)
     throw XCloudDB();
 }
 
+const jsonxx::Array& CloudSyncLogic::BatchData(const std::string& text, jsonxx::Object& object, const char* what)
+{
+    if (!ParseCloudObject(text, object) || !object.has<jsonxx::Array>("data"))
+        Refuse(text, what);
+    return object.get<jsonxx::Array>("data");
+}
+
 int CloudSyncLogic::ReadVersion(const std::string& text)
 {
     jsonxx::Object object;
@@ -310,9 +317,7 @@ int CloudSyncLogic::ProcessEntities(const std::string& text, const Entity& entit
 {
     TraceCloud(entity.process);
     jsonxx::Object object;
-    if (!ParseCloudObject(text, object) || !object.has<jsonxx::Array>("data"))
-        Refuse(text, "batch reply");
-    const jsonxx::Array& data = object.get<jsonxx::Array>("data");
+    const jsonxx::Array& data = BatchData(text, object, "batch reply");
     TraceCloud(QString::fromLatin1(entity.received).arg(data.size()).toStdString());
     unsigned int local = 0;
     if (data.empty() || !(mDB->*entity.highestId)(local))
@@ -448,9 +453,7 @@ void CloudSyncLogic::ProcessFixtures(const std::string& text)
 {
     TraceCloud("ProcessFixtures");
     jsonxx::Object object;
-    if (!ParseCloudObject(text, object) || !object.has<jsonxx::Array>("data"))
-        Refuse(text, "fixture batch");
-    const jsonxx::Array& data = object.get<jsonxx::Array>("data");
+    const jsonxx::Array& data = BatchData(text, object, "fixture batch");
     TraceCloud("ProcessFixtures: recieved " + std::to_string(data.size()) + " fixtures");
     mFixtureCount = kFixtureBatchSize;
     mState = kIdle;

@@ -105,6 +105,8 @@ private:
     std::optional<std::string> ReadBodyWithinCap(const char* step);
     [[noreturn]] void Refuse(const std::string& text, const char* what);
     int ReadVersion(const std::string& text);
+    // The "data" array of a batch reply parsed into the object; refused when missing.
+    const jsonxx::Array& BatchData(const std::string& text, jsonxx::Object& object, const char* what);
 
     // ---- the steps of a cycle
     struct Entity;

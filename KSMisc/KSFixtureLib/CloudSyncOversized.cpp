@@ -111,9 +111,7 @@ void CloudSyncLogic::HandleOversizedFixtureReply()
         return;
     }
     jsonxx::Object object;
-    if (!ParseCloudObject(*body, object) || !object.has<jsonxx::Array>("data"))
-        Refuse(*body, "fixture batch");
-    const jsonxx::Array& data = object.get<jsonxx::Array>("data");
+    const jsonxx::Array& data = BatchData(*body, object, "fixture batch");
     CloudFixtureRecord record;
     if (data.empty()) {
         EndCycle();

@@ -39,6 +39,8 @@ bool AllocationFailed()
 
 } // namespace ks::test
 
+#ifndef __SANITIZE_THREAD__
+
 void* operator new(std::size_t size)
 {
     return Allocate(size);
@@ -96,3 +98,5 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept
 {
     std::free(block);
 }
+
+#endif

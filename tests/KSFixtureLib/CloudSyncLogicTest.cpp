@@ -35,6 +35,20 @@ constexpr char kFixtureGet[] = "/index.php/fixture/get";
 constexpr char kManufacturerGet[] = "/index.php/manufacturer/get";
 constexpr char kManufacturerVersion[] = "/index.php/manufacturer/version";
 
+std::string Without(const std::string& content, const std::vector<QString>& guids)
+{
+    std::istringstream in(content);
+    std::string kept;
+    for (std::string line; std::getline(in, line);) {
+        const bool dropped = std::any_of(guids.begin(), guids.end(), [&line](const QString& guid) {
+            return line.find(guid.toStdString()) != std::string::npos;
+        });
+        if (!dropped)
+            kept += line + '\n';
+    }
+    return kept;
+}
+
 class CloudSyncLogicTest : public ::testing::Test {
 protected:
     void SetUp() override { localdb_test::EnsureCoreApplication(); }
@@ -81,20 +95,6 @@ protected:
                 return CacheContent(mFolder.Path()) == Without(ServerContent(mLoopback.model), without);
             },
             timeoutMs);
-    }
-
-    static std::string Without(const std::string& content, const std::vector<QString>& guids)
-    {
-        std::istringstream in(content);
-        std::string kept;
-        for (std::string line; std::getline(in, line);) {
-            const bool dropped = std::any_of(guids.begin(), guids.end(), [&line](const QString& guid) {
-                return line.find(guid.toStdString()) != std::string::npos;
-            });
-            if (!dropped)
-                kept += line + '\n';
-        }
-        return kept;
     }
 
     // The cache's list of deferred records as "id:modver:reason".
@@ -264,6 +264,32 @@ Fault ChangeFixtures(std::function<void(QJsonObject&, int)> change)
     return Fault::Transform([change](const QByteArray& body) { return ChangeRecords(body, change); });
 }
 
+// Runs a sync logic of its own on the cache file, with the timer's cycles,
+// until an InSync after which the cache equals the server but for the
+// fixtures of the given GUIDs.
+bool SyncUntilEqual(LoopbackServer& loopback, const QString& path, const lxe::CloudSyncOptions& options,
+                    const std::vector<QString>& without = {})
+{
+    lxe::LocalFixtureDB db(path);
+    QNetworkAccessManager manager;
+    lxe::CloudSyncLogic logic(manager, loopback.server.BaseUrl(), &db, options);
+    int inSync = 0;
+    QObject::connect(&logic, &lxe::CloudSyncLogic::InSync, [&inSync] { ++inSync; });
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &logic, &lxe::CloudSyncLogic::DoSync);
+    ticker.start(options.intervalMs);
+    logic.Sync();
+    int checked = 0;
+    return WaitFor(
+        [&] {
+            if (inSync == checked)
+                return false;
+            checked = inSync;
+            return CacheContent(path) == Without(ServerContent(loopback.model), without);
+        },
+        60000);
+}
+
 // Every fault of the script, three times over: once it stops, the cache
 // converges on the server's records with nothing lost.
 TEST_F(CloudSyncLogicTest, EveryFaultConvergesOnceCleared)
@@ -315,29 +341,12 @@ TEST_F(CloudSyncLogicTest, EveryFaultConvergesOnceCleared)
         SCOPED_TRACE(c.name);
         LoopbackServer loopback;
         localdb_test::CacheFolder folder;
-        lxe::LocalFixtureDB db(folder.Path());
         Populate(loopback.model, 5, 3, 30);
         loopback.server.AddFault(c.path, c.fault, 0, 3);
         lxe::CloudSyncOptions options = mOptions;
         options.request.timeoutMs = 300;
         options.request.maxReplyBytes = 1024 * 1024;
-        QNetworkAccessManager manager;
-        lxe::CloudSyncLogic logic(manager, loopback.server.BaseUrl(), &db, options);
-        int inSync = 0;
-        QObject::connect(&logic, &lxe::CloudSyncLogic::InSync, [&inSync] { ++inSync; });
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, &logic, &lxe::CloudSyncLogic::DoSync);
-        ticker.start(options.intervalMs);
-        logic.Sync();
-        int checked = 0;
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                if (inSync == checked)
-                    return false;
-                checked = inSync;
-                return CacheContent(folder.Path()) == ServerContent(loopback.model);
-            },
-            60000));
+        EXPECT_TRUE(SyncUntilEqual(loopback, folder.Path(), options));
         int hits = 0;
         for (const HttpRequest& request : loopback.server.Log())
             hits += request.path == c.path ? 1 : 0;
@@ -812,36 +821,17 @@ TEST_F(CloudSyncLogicTest, NothingStorableIsPassedOverWhenARecordIsOverTheCap)
         lxe::CloudSyncOptions options = mOptions;
         options.request.maxReplyBytes = 65536;
         options.request.timeoutMs = 60000;
-        const auto run = [&](const lxe::CloudSyncOptions& runOptions, const std::vector<QString>& without) {
-            lxe::LocalFixtureDB db(folder.Path());
-            QNetworkAccessManager manager;
-            lxe::CloudSyncLogic logic(manager, loopback.server.BaseUrl(), &db, runOptions);
-            int inSync = 0;
-            QObject::connect(&logic, &lxe::CloudSyncLogic::InSync, [&inSync] { ++inSync; });
-            QTimer ticker;
-            QObject::connect(&ticker, &QTimer::timeout, &logic, &lxe::CloudSyncLogic::DoSync);
-            ticker.start(runOptions.intervalMs);
-            logic.Sync();
-            int checked = 0;
-            return WaitFor(
-                [&] {
-                    if (inSync == checked)
-                        return false;
-                    checked = inSync;
-                    return CacheContent(folder.Path()) == Without(ServerContent(loopback.model), without);
-                },
-                60000);
-        };
         std::vector<QString> largeGuids;
         for (const auto& fixture : loopback.model.LiveFixtures())
             if (fixture.definition == large)
                 largeGuids.push_back(fixture.guid);
-        ASSERT_TRUE(run(options, c.deferredUntilRestart ? largeGuids : std::vector<QString>()));
+        ASSERT_TRUE(SyncUntilEqual(
+            loopback, folder.Path(), options, c.deferredUntilRestart ? largeGuids : std::vector<QString>()));
         localdb_test::Probe probe(folder.Path());
         const long long listed = probe.Number(QStringLiteral("select count(*) from deferred where reason = 2"));
         EXPECT_EQ(std::max(0LL, listed), c.deferredUntilRestart ? c.largeRecords : 0);
         options.request.maxReplyBytes = 1024 * 1024;
-        EXPECT_TRUE(run(options, {})) << "after a restart with a larger cap";
+        EXPECT_TRUE(SyncUntilEqual(loopback, folder.Path(), options)) << "after a restart with a larger cap";
         EXPECT_LE(probe.Number(QStringLiteral("select count(*) from deferred")), 0);
     }
 }
@@ -885,6 +875,8 @@ TEST_F(CloudSyncLogicTest, AServerIgnoringIncludeDfnStopsTheSyncAndSaysSoOnce)
 // arrives with the next cycle, also after a restart.
 TEST_F(CloudSyncLogicTest, AMemoryShortageWhileStoringHoldsThePosition)
 {
+    if (!ks::test::kCanFailAllocations)
+        GTEST_SKIP() << "the AddressSanitizer build runs it";
     Populate(mLoopback.model, 2, 2, 10);
     ks::test::FailNextAllocationOf(sizeof(lxe::FixtureClass));
     Start();

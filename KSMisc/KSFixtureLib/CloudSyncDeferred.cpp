@@ -84,7 +84,6 @@ void CloudSyncLogic::IssueNextDeferred()
         IssueGetFixtures();
         return;
     }
-    due->second.due = false;
     mRetryingId = due->first;
     Send(kDeferredFixture,
          cloudpath::kFixtureGet,
@@ -101,11 +100,13 @@ void CloudSyncLogic::IssueNextDeferred()
 void CloudSyncLogic::HandleDeferredFixtureReply()
 {
     std::optional<std::string> body = ReadBodyWithinCap("HandleDeferredFixtureReply");
+    // Due until answered: a network failure leaves it to the next cycle.
     const auto entry = mDeferred.find(mRetryingId);
     if (entry == mDeferred.end()) {
         IssueNextDeferred();
         return;
     }
+    entry->second.due = false;
     if (!body) {
         TraceCloud("Deferred fixture " + std::to_string(mRetryingId) + " is still larger than a reply may be");
         IssueNextDeferred();

@@ -133,7 +133,7 @@ void CloudSyncLogic::Guarded(void (CloudSyncLogic::*step)())
     } catch (const XLocalDB&) {
         TraceCloud("Cache database failure, sync cycle ended");
         EndCycle();
-        NoteHold(std::string(), "the cache failed");
+        NoteHold(std::string(), "the cache file could not be read or written");
     } catch (...) {
         TraceCloudError("Unexpected failure, sync cycle ended");
         EndCycle();

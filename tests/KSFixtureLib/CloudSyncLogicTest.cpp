@@ -890,4 +890,30 @@ TEST_F(CloudSyncLogicTest, AMemoryShortageWhileStoringHoldsThePosition)
     EXPECT_TRUE(Converges());
 }
 
+// Nothing tells the sync that a deferred record's cause has gone when the
+// manufacturer reaches the cache another way (a second library writing the
+// same file): the slow interval fetches it again, one request per record.
+TEST_F(CloudSyncLogicTest, ADeferredRecordIsFetchedAgainAtTheSlowInterval)
+{
+    Populate(mLoopback.model, 2, 2, 3);
+    auto orphan = SmallFixture(QStringLiteral("Orphan"), StoredDefinition(1));
+    orphan.manufacturerId = 3;
+    orphan.id = mLoopback.model.AddFixture(orphan);
+    mOptions.deferredRetryMs = 400;
+    Start();
+    ASSERT_TRUE(Converges({orphan.guid}));
+    ASSERT_EQ(Deferred().size(), 1u);
+    {
+        localdb_test::Probe other(mFolder.Path());
+        ASSERT_TRUE(other.Exec(QStringLiteral("insert into manufacturer values (3, 'Maker 3')")));
+    }
+    mLoopback.model.AddManufacturer(QStringLiteral("Maker 3"));
+    ASSERT_TRUE(WaitFor([this] { return Deferred().empty(); }, 30000));
+    EXPECT_TRUE(Converges());
+    int asked = 0;
+    for (const HttpRequest& request : Requests(kFixtureGet))
+        asked += request.Param("version") == QString::number(LiveFixture(mLoopback.model, orphan.id).modVersion - 1);
+    EXPECT_GE(asked, 1);
+}
+
 } // namespace

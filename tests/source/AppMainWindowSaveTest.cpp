@@ -35,6 +35,7 @@ namespace {
 
 using shell_test::LogText;
 using shell_test::ModalScript;
+using shell_test::PressButton;
 
 QByteArray FileBytes(QString const& path)
 {
@@ -56,18 +57,6 @@ std::size_t SavedFixtureCount(QString const& path)
 {
     const QByteArray bytes = FileBytes(path);
     return lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size()).mClasses.size();
-}
-
-void PressButton(QWidget& box, QString const& text)
-{
-    for (QAbstractButton* button : static_cast<QMessageBox&>(box).buttons())
-        if (button->text().remove(QLatin1Char('&')) == text) {
-            button->click();
-            return;
-        }
-    ADD_FAILURE() << "no button " << text.toStdString() << " in: "
-                  << static_cast<QMessageBox&>(box).text().toStdString();
-    box.close();
 }
 
 // A value typed into a field of a panel, not yet confirmed by Enter or by leaving the field.

@@ -14,6 +14,7 @@
 #include "source/AppRun.h"
 #include "source/ColourWheelModel.h"
 #include "source/FeFixture.h"
+#include "source/WorkspaceRecovery.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -336,6 +337,53 @@ TEST_F(AppMainWindowSaveTest, AFifoInPlaceOfTheWorkspaceIsRefusedWithoutWaiting)
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(WorkspacePath()).constData(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// Where the recovery file goes: beside the workspace file, else in the data
+// root, else in the temporary folder; each is remembered for the next start.
+TEST_F(AppMainWindowSaveTest, ARecoveryFileGoesWhereverItCanBeWritten)
+{
+    Open();
+    Action(*mWindow, "mActionNew")->trigger();
+    const QString root = mData.path();
+    const QString temporary = DataPath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const QByteArray oldTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.toUtf8());
+    struct Case {
+        const char* name;
+        std::function<void()> block;
+        QString folder;
+    };
+    const auto makeFile = [](QString const& path) {
+        QSaveFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.commit();
+    };
+    const Case cases[] = {
+        {"beside the workspace", [] {}, QFileInfo(WorkspacePath()).absolutePath()},
+        {"in the data root, the workspace's folder being a file",
+         [&] {
+             ASSERT_TRUE(QDir(QFileInfo(WorkspacePath()).absolutePath()).removeRecursively());
+             ASSERT_TRUE(makeFile(QFileInfo(WorkspacePath()).absolutePath()));
+         },
+         root},
+        {"in the temporary folder, the data root being under a file",
+         [&] {
+             ASSERT_TRUE(makeFile(DataPath(QStringLiteral("blocker"))));
+             qputenv("XDG_DATA_HOME", DataPath(QStringLiteral("blocker/data")).toUtf8());
+         },
+         temporary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.block();
+        mWindow->OnSaveWorkspace();
+        const QString written = velmora::WriteWorkspaceRecovery(mWindow->GetFixtureLibrary());
+        EXPECT_EQ(QFileInfo(written).absolutePath(), c.folder);
+        EXPECT_EQ(SavedFixtureCount(written), 1u);
+        EXPECT_TRUE(GlobalSettings::getValue<QStringList>("WorkspaceRecoveryFiles").contains(written));
+    }
+    qputenv("TMPDIR", oldTemporary);
 }
 
 // The session end, run in child processes of this program: the first is

@@ -26,9 +26,24 @@ QString Wrapped(QStringView text)
     return Joined(QLatin1String("<r>"), text, QLatin1String("</r>"));
 }
 
-bool IsXmlSpace(QChar c)
+bool IsAsciiName(QStringView name)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    return std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Names the stream reader read: beyond ASCII the DOM reader takes fewer
+// characters in names than the stream reader does.
+bool HasAsciiNames(QXmlStreamReader const& reader)
+{
+    if (reader.isProcessingInstruction())
+        return IsAsciiName(reader.processingInstructionTarget());
+    if (!reader.isStartElement())
+        return true;
+    QXmlStreamAttributes const attributes = reader.attributes();
+    return IsAsciiName(reader.qualifiedName())
+        && std::all_of(attributes.begin(), attributes.end(), [](QXmlStreamAttribute const& attribute) {
+               return IsAsciiName(attribute.qualifiedName());
+           });
 }
 
 // The DOM reader ends a comment at its first "--".
@@ -39,6 +54,11 @@ bool IsPlainComment(QStringView comment)
 }
 
 } // namespace
+
+bool CefXmlPieces::IsXmlSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
 
 bool CefXmlPieces::IsStartTag(CefXmlScanner::Token const& token)
 {
@@ -58,9 +78,12 @@ QString CefXmlPieces::Judge(QStringView text, int line, QStringView closing)
     reader.setNamespaceProcessing(false);
     reader.addData(text.toUtf8());
     reader.addData(closing.toUtf8());
-    while (!reader.atEnd())
+    bool asciiNames = true;
+    while (!reader.atEnd()) {
         reader.readNext();
-    if (!reader.hasError())
+        asciiNames = asciiNames && HasAsciiNames(reader);
+    }
+    if (!reader.hasError() && asciiNames)
         return QString();
     QDomDocument document;
     QString message;

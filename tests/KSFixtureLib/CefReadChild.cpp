@@ -9,9 +9,9 @@
 // line breaks written as "\\n"; empty when it did not convert; "upload"
 // gives the converted ones only), or "refused: <reason>"; an upload that
 // runs short of memory while it builds the fixtures again ends with "not
-// sent: not enough memory, <fixtures>". A shortage that escapes the reader
-// ends the process by std::terminate. The peak resident size goes to the
-// standard error as "peak <KiB>".
+// sent: not enough memory, <fixtures not sent>". A shortage that escapes the
+// reader ends the process by std::terminate. The peak resident size goes to
+// the standard error as "peak <KiB>".
 //   CefReadChild <file> <headroom KiB> [results|upload]
 
 #include "KSFixtureLib/CefFixtureReader.h"

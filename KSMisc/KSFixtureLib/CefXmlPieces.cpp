@@ -11,6 +11,8 @@ namespace {
 
 using Kind = CefXmlScanner::Kind;
 
+constexpr qsizetype kJudgedCharacters = 1024 * 1024;
+
 QString Joined(QLatin1String before, QStringView text, QLatin1String after = QLatin1String())
 {
     QString joined;
@@ -73,16 +75,32 @@ int CefXmlPieces::EntityDeclarationLine(CefXmlScanner::Token const& documentType
 
 QString CefXmlPieces::Judge(QStringView text, int line, QStringView closing)
 {
-    // As bytes, without a copy of a long piece's text.
     QXmlStreamReader reader;
     reader.setNamespaceProcessing(false);
-    reader.addData(text.toUtf8());
-    reader.addData(closing.toUtf8());
     bool asciiNames = true;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        asciiNames = asciiNames && HasAsciiNames(reader);
+    // As bytes, slice by slice: the reader decodes all it is given at once.
+    // Given nothing after the end of the document, it would say it ended early.
+    auto const read = [&reader, &asciiNames](QStringView slice) {
+        if (slice.isEmpty())
+            return;
+        reader.addData(slice.toUtf8());
+        do {
+            reader.readNext();
+            asciiNames = asciiNames && HasAsciiNames(reader);
+        } while (!reader.atEnd());
+    };
+    auto const refused = [&reader] {
+        return reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError;
+    };
+    for (qsizetype at = 0; at < text.size() && !refused();) {
+        qsizetype length = std::min(kJudgedCharacters, text.size() - at);
+        // A surrogate pair stays whole.
+        length -= at + length < text.size() && text[at + length - 1].isHighSurrogate() ? 1 : 0;
+        read(text.mid(at, length));
+        at += length;
     }
+    if (!refused())
+        read(closing);
     if (!reader.hasError() && asciiNames)
         return QString();
     QDomDocument document;

@@ -242,6 +242,23 @@ TEST(CefReadChildTest, TheDomsPeakIsBoundedForNodesOfEveryKind)
     }
 }
 
+// The root's start tag is judged with all before it, the DOM reader's way; a
+// long attribute of it is read in slices, never decoded whole a second time.
+TEST(CefReadChildTest, ALongRootAttributeReadsInAFewTimesItsBytes)
+{
+    QByteArray const xml = "<Library Note=\"" + QByteArray(int(lxe::CefXmlLoader::kMaxFixtureCharacters) - 4096, 'a')
+        + "\">" + DimmerFixture(ReadChildIdentity(0)).toUtf8() + "</Library>";
+    CefFile const file(xml);
+    CefFile const small(Document({DimmerFixture(ReadChildIdentity(0))}));
+    long const baseline = RunReadChild(small.Path(), 0, {}, QStringLiteral("results")).peakKiB;
+    ChildOutcome const outcome = RunReadChild(file.Path(), 0, {}, QStringLiteral("results"));
+    ASSERT_FALSE(outcome.crashed);
+    EXPECT_EQ(outcome.lines.value(0), QStringLiteral("read 1"));
+    long const above = outcome.peakKiB - baseline;
+    std::printf("a %lld KiB root attribute: peak %ld KiB above a small file's\n", qint64(xml.size() / 1024), above);
+    EXPECT_LT(above, 5 * xml.size() / 1024);
+}
+
 // The attribute names of each start tag, in document order.
 QStringList ReadChildAttributeOrder(QString const& xml)
 {

@@ -76,7 +76,7 @@ CefXmlScanner::Token CefXmlScanner::Next()
     if (scanned && token.end - token.start > CefXmlLoader::kMaxFixtureCharacters)
         scanned = TooLong(token);
     if (scanned)
-        scanned = TooManyNodes(token);
+        scanned = WithinNodeBound(token);
     if (!scanned) {
         if (mError.isEmpty())
             Refuse(QStringLiteral("the file ends inside %1").arg(KindName(token.kind)), token.line);
@@ -256,7 +256,7 @@ bool CefXmlScanner::TooLong(Token const& token)
 
 // Sets the token's nodes; a single token that gives more than a fixture may
 // hold is refused, since Qt's DOM reader may build it whole.
-bool CefXmlScanner::TooManyNodes(Token& token)
+bool CefXmlScanner::WithinNodeBound(Token& token)
 {
     QStringView const text = Text(token);
     switch (token.kind) {

@@ -81,7 +81,7 @@ private:
     bool ScanTag(Token& token);
     bool ScanDocumentType(Token& token);
     bool TooLong(Token const& token);
-    bool TooManyNodes(Token& token);
+    bool WithinNodeBound(Token& token);
     void DropUnkept();
     void CountLines(qint64 to);
     bool Refuse(QString const& reason, int line);

@@ -128,6 +128,21 @@ TEST(XmlLoaderTest, OversizedDeviceIsRefusedUnread)
     EXPECT_EQ(buffer.pos(), 0);
 }
 
+// A filter file is a few hundred bytes: its read takes about that, not the bound.
+TEST(XmlLoaderTest, ADeviceIsReadForWhatItHolds)
+{
+    if (!ks::test::AllocationCount::Available())
+        GTEST_SKIP() << "allocations are counted through the sanitizer runtime";
+    QByteArray filter = "<Filters><Filter Identifier=\"{11111111-2222-3333-4444-555555555555}\" Brand=\"B\">"
+                        "<Color>FF0000</Color></Filter></Filters>";
+    QBuffer buffer(&filter);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    ks::test::AllocationCount const count;
+    QDomDocument document;
+    ASSERT_TRUE(CefXmlLoader::Load(buffer, document));
+    EXPECT_LT(count.Bytes(), 4 * 1024 * 1024) << "the bound is " << CefXmlLoader::kMaxDomBytes;
+}
+
 TEST(XmlLoaderTest, OrdinaryDocumentsLoad)
 {
     struct Case {

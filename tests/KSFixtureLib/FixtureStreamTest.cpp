@@ -121,6 +121,13 @@ TEST(FixtureStreamTest, TreesMatchTheWholeDocumentDom)
         {"UTF-16LE with its declaration after the first kilobyte",
          Encoded("<?xml version=\"1.0\"" + QString(600, QLatin1Char(' ')) + "encoding=\"UTF-16\"?>" + NonAscii(),
                "UTF-16LE")},
+        {"many nodes of every kind below the bound",
+         "<L><Fixture A=\"1\">" + QByteArray("<!--c--><?p d?><![CDATA[x]]>&amp;y&#65;<e a='1' b='2'/>").repeated(4000)
+             + "</Fixture>" + QByteArray("<!--c-->&#160;<?p?>").repeated(4000) + "<Fixture/></L>"},
+        // The stream reader is given a long piece in slices of 1 Mi characters.
+        {"a character outside the BMP across a slice of a long fixture",
+         "<L><Fixture><T>" + QByteArray(1024 * 1024 - 13, 'a') + "\xf0\x9f\x98\x80" + QByteArray(10, 'b')
+             + "</T></Fixture></L>"},
         {"an instruction in the internal subset", "<!DOCTYPE L [<?pi ]> '\" ?><!ELEMENT L ANY>]><L><Fixture/></L>"},
     };
     for (Case const& c : cases) {
@@ -171,6 +178,10 @@ TEST(FixtureStreamTest, WhatTheWholeDocumentDomRefusedIsRefused)
         {"an attribute name the DOM refuses on the root", "<L \xc2\xb7" "a=\"1\"><Fixture/></L>"},
         {"an element name the DOM refuses", "<L><O\xe2\x80\xbf/><Fixture/></L>"},
         {"UTF-32LE without a byte order mark", Encoded(NonAscii(), "UTF-32LE")},
+        {"a wrong end tag in a later slice of a long fixture",
+         "<L><Fixture><T>" + QByteArray(1024 * 1024 + 100, 'a') + "</X></Fixture></L>"},
+        {"a name the DOM refuses in a later slice of a long fixture",
+         "<L><Other><T>" + QByteArray(1024 * 1024 + 100, 'a') + "</T><a\xc3\x97/></Other><Fixture/></L>"},
         {"an instruction hiding the end of the internal subset", "<!DOCTYPE L [<?pi ]> ?>x<L/>"},
     };
     for (Case const& c : cases) {

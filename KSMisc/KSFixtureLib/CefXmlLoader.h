@@ -6,8 +6,10 @@
 // line: a file larger than the cap, elements nested deeper than any CEF file
 // needs (a DOM built or saved from them recurses once per level), a document
 // type that declares entities (one entity repeated many times grows without
-// bound), a Fixture element larger than the old whole-file cap, bad encoding
-// and everything else that is not well-formed. Fixture files are then read
+// bound), a Fixture element larger than the old whole-file cap, a fixture or
+// any other piece the DOM reader may build whole that holds more nodes and
+// attributes than a fixture may, bad encoding and everything else that is
+// not well-formed. Fixture files are then read
 // fixture by fixture (CefFixtureStream); small filter files still become one
 // DOM tree through Load.
 

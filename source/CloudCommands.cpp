@@ -32,6 +32,8 @@
 #include <iterator>
 #include <new>
 #include <sstream>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -55,6 +57,7 @@ constexpr char kCefErrorPrefix[] = "CEF Error: ";
 constexpr char kCefUploadRefused[] = "CEF, unable to upload to cloud";
 constexpr char kCefStopped[] = "CEF, file reading stopped after %1 fixtures; those are uploaded";
 constexpr char kCefNoMemory[] = "not enough memory to read the file";
+constexpr char kCefNoMemoryToSend[] = "CEF, unable to upload to cloud: not enough memory, %1 fixture(s) not sent";
 constexpr char kCefDirectoryUploadRefused[] = "CEF, errors uploading to cloud";
 constexpr char kCefDirectoryStopped[] = "CEF, directory upload stopped, nothing sent";
 constexpr char kCefDirectoryServerChanged[] =
@@ -85,6 +88,18 @@ std::string CefErrorText(lxe::FixtureResult const& result)
 {
     const std::string& error = result.GetError();
     return WithColourCacheHint(error.empty() || error == "OK" ? std::string("conversion failed") : error);
+}
+
+// Qt sends the upload's requests from a thread it starts for the network;
+// where no thread can start for want of memory they would only time out.
+bool UploadThreadCanStart()
+{
+    try {
+        std::thread([] {}).join();
+        return true;
+    } catch (std::system_error const&) {
+        return false;
+    }
 }
 
 std::string DirectoryMessage(QString const& path, std::string const& tail)
@@ -525,19 +540,33 @@ void CloudCommands::UploadCefFile(QString const& path)
     }
     if (stopped)
         Report(QString::fromLatin1(kCefStopped).arg(read).toStdString(), true, true);
-    auto fixtures = std::make_unique<lxe::CefUploadSource>();
-    for (lxe::CefUploadFixture& fixture : converted) {
-        QString manufacturer = Fe::ToQString(fixture.Manufacturer());
-        if (!AcceptManufacturerName(manufacturer))
-            continue;
-        fixture.SetManufacturer(Fe::ToCafString(manufacturer));
-        fixtures->Add(std::move(fixture));
-    }
-    converted = {};
-    if (!errors.empty())
-        Report(errors, true, true);
-    if (fixtures->Remaining() > 0)
+    auto const notSent = [this](std::size_t count) {
+        Report(QString::fromLatin1(kCefNoMemoryToSend).arg(count).toStdString(), true, true);
+    };
+    // A shortage from here on is no fault of the file.
+    std::size_t const unsent = converted.size();
+    try {
+        auto fixtures = std::make_unique<lxe::CefUploadSource>();
+        for (lxe::CefUploadFixture& fixture : converted) {
+            QString manufacturer = Fe::ToQString(fixture.Manufacturer());
+            if (!AcceptManufacturerName(manufacturer))
+                continue;
+            fixture.SetManufacturer(Fe::ToCafString(manufacturer));
+            fixtures->Add(std::move(fixture));
+        }
+        converted = {};
+        if (!errors.empty())
+            Report(errors, true, true);
+        if (fixtures->Remaining() == 0)
+            return;
+        if (!UploadThreadCanStart()) {
+            notSent(fixtures->Remaining());
+            return;
+        }
         SendUpload(std::move(fixtures), kCefUploadRefused, false);
+    } catch (std::bad_alloc const&) {
+        notSent(unsent);
+    }
 }
 
 // A large file takes a while: the bar shows how far it got and Stop ends the

@@ -181,18 +181,23 @@ TEST_F(AppMainWindowCloudTest, AnUnreachableServerStaysRed)
     EXPECT_EQ(CentreColour(*window->GetConnectionIndicator()), QColor(Qt::red));
 }
 
-// Offline, a transfer says why in words, not by the network layer's number.
-TEST_F(AppMainWindowCloudTest, AnUnreachableServerIsNamedInWordsWithSyncThreads)
+// The public server refuses every connection; a cache from an earlier run
+// knows the manufacturer "Maker", so a transfer is sent.
+void UnreachablePublicServerWithCache()
 {
     const QString host = QStringLiteral("127.0.0.1:1");
     GlobalSettings::setValue<QString>("PublicServerHost", host);
-    // A cache from an earlier run knows the manufacturer, so the transfer is sent.
     const QString cache = lxe::KSFixtureLib::BuildLocalDBFileName(host);
     QDir().mkpath(QFileInfo(cache).absolutePath());
     QFile file(cache);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(shell_test::PrebuiltCache());
-    file.close();
+}
+
+// Offline, a transfer says why in words, not by the network layer's number.
+TEST_F(AppMainWindowCloudTest, AnUnreachableServerIsNamedInWordsWithSyncThreads)
+{
+    UnreachablePublicServerWithCache();
     const auto window = SignedInWindow();
     const auto fixture = cloud_cmd_test::Fixture("Offline", "Maker", "user@example.com");
     WorkspaceTree& tree = *window->GetWorkspaceTree();
@@ -208,14 +213,7 @@ TEST_F(AppMainWindowCloudTest, AnUnreachableServerIsNamedInWordsWithSyncThreads)
 // either bar is recorded until the message has gone.
 TEST_F(AppMainWindowCloudTest, AFailedTransferShowsItsReasonForItsWholeTimeWithSyncThreads)
 {
-    const QString host = QStringLiteral("127.0.0.1:1");
-    GlobalSettings::setValue<QString>("PublicServerHost", host);
-    const QString cache = lxe::KSFixtureLib::BuildLocalDBFileName(host);
-    QDir().mkpath(QFileInfo(cache).absolutePath());
-    QFile file(cache);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(shell_test::PrebuiltCache());
-    file.close();
+    UnreachablePublicServerWithCache();
     const QString failure = QStringLiteral("Operation Failed: No response from the cloud: Connection refused");
     for (const bool libraryShown : {true, false}) {
         SCOPED_TRACE(libraryShown ? "library shown" : "library hidden");

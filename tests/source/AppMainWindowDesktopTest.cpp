@@ -116,6 +116,23 @@ protected:
         return names;
     }
 
+    // The files dropped on the middle of the tree, as a file manager drops them.
+    static void DropFiles(WorkspaceTree& tree, const QStringList& paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data.setUrls(urls);
+        const QPoint at = tree.viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &drop);
+    }
+
     static bool InView(WorkspaceTree& tree, QStandardItem* item)
     {
         const QRect shown = tree.visualRect(item->index());
@@ -558,6 +575,26 @@ TEST_F(AppMainWindowDesktopTest, TheWindowWithItsFrameFitsEachScreenWithSyncThre
     }
 }
 
+// On a real screen (xvfb-run -s "-screen 0 1366x768x24"), the first window
+// with its library lies within the screen; with VELMORA_SCREENSHOT naming a
+// PNG file, the screen is written there to be looked at.
+TEST_F(AppMainWindowDesktopTest, TheFirstWindowLiesWithinTheRealScreenWithSyncThreads)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "the headless platform keeps windows within its own 800 x 600 screen";
+    const Panels panels;
+    const auto window = SignedInWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    Add(*window);
+    Settle();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    EXPECT_TRUE(screen->availableGeometry().contains(window->frameGeometry()));
+    const QByteArray shot = qgetenv("VELMORA_SCREENSHOT");
+    if (!shot.isEmpty())
+        EXPECT_TRUE(screen->grabWindow(0).save(QString::fromLocal8Bit(shot)));
+}
+
 // Docked by dragging, the Status Output goes below the library, not into a
 // tab over it; while anything covers the library, the window's own status bar
 // shows the messages, the sign-in label and the dot.
@@ -640,15 +677,7 @@ TEST_F(AppMainWindowDesktopTest, DroppingTwoFilesLeavesTheLastFilesMessage)
     ASSERT_TRUE(spot->WriteKSFIX(lxe::FromQString(first)));
     ASSERT_TRUE(wash->WriteKSFIX(lxe::FromQString(second)));
     Open(*window, first);
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
-    const QPoint at = tree->viewport()->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(tree->viewport(), &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(tree->viewport(), &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(tree->viewport(), &drop);
+    DropFiles(*tree, {first, second});
     EXPECT_EQ(Names(*window), (std::vector<std::string>{"Spot", "Wash"}));
     EXPECT_EQ(window->GetFixtureLibraryPanel()->GetStatusBar()->currentMessage(),
               "Added to the workspace: " + second);
@@ -700,15 +729,7 @@ TEST_F(AppMainWindowDesktopTest, DroppedFilesThatDoNotOpenSayWhy)
     WriteBytes(bad, "not a fixture");
     const QString cef = DataPath(QStringLiteral("library.cef"));
     WriteBytes(cef, "<Library/>");
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(bad), QUrl::fromLocalFile(cef)});
-    const QPoint at = tree->viewport()->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(tree->viewport(), &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(tree->viewport(), &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(tree->viewport(), &drop);
+    DropFiles(*tree, {bad, cef});
     EXPECT_TRUE(tree->mModel->GetFixtureNodes().empty());
     EXPECT_TRUE(LogText(*window).contains("Unable to read fixture file: " + bad + ": "));
     EXPECT_TRUE(LogText(*window).contains("CEF files do not open in the workspace"));

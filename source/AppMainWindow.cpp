@@ -361,7 +361,8 @@ void AppMainWindow::AddString(std::string const& message, bool isError, bool toS
         mUnshownReason.clear();
         ShowStatusMessage(QString::fromStdString(shown));
     } else if (isError) {
-        mUnshownReason = message;
+        // A report of many lines is no reason for a status bar.
+        mUnshownReason = message.find('\n') == std::string::npos ? message : std::string();
     }
     if (mOutputWindow != nullptr)
         mOutputWindow->AppendText(message);

@@ -5,6 +5,7 @@
 #include "KSFixtureLib/CachePreparation.h"
 #include "KSFixtureLib/CefColourMap.h"
 #include "KSFixtureLib/FileDownloader.h"
+#include "KSFixtureLib/LocalFixtureDBImpl.h"
 #include "KSFixtureLib/QtText.h"
 #include "source/Account/AccountService.h"
 #include "source/AppMainWindowCloudCommands.h"
@@ -55,6 +56,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <sstream>
@@ -149,9 +151,13 @@ lxe::CloudConnectionOptions ConnectionOptions(ShellOptions const& shell)
 {
     lxe::CloudConnectionOptions options;
     options.sync.request.ssl = shell.tls;
-    // The key table holds the ranges; out of them the default is used.
+    // The key table holds the ranges, checked as the values are read. A reply
+    // cap below what the largest definition the cache takes needs would keep
+    // such a fixture out of every cache.
+    const int smallestReplyBytes = static_cast<int>(std::min<qint64>(
+        lxe::ReplyBytesForDefinition(lxe::LocalFixtureDBImpl::MaxDefinitionBytes()), INT_MAX));
     options.sync.request.timeoutMs = GlobalSettings::getValue<int>("SyncRequestTimeoutMs");
-    options.sync.request.maxReplyBytes = GlobalSettings::getValue<int>("ServerReplyMaxBytes");
+    options.sync.request.maxReplyBytes = GlobalSettings::getIntAtLeast("ServerReplyMaxBytes", smallestReplyBytes);
     options.upload.ssl = shell.tls;
     options.upload.timeoutMs = GlobalSettings::getValue<int>("UploadRequestTimeoutMs");
     options.upload.maxReplyBytes = options.sync.request.maxReplyBytes;
@@ -448,7 +454,11 @@ void AppMainWindow::OnProfileLogin(QString const& name)
 
 void AppMainWindow::OnLogOutAction()
 {
-    OnSaveWorkspace();
+    if (SaveOrAsk(tr("Continue Without Saving"),
+                  tr("Continuing without saving keeps the changes only in this window; they are lost when "
+                     "the program ends before a save succeeds."))
+        == SaveAnswer::kCancelled)
+        return;
     mEmail.clear();
     privilege::gGlobalPrivilege = privilege::kLimitedUser;
     visualiseLoginStatus();
@@ -729,17 +739,51 @@ void AppMainWindow::ShowPanelForSelection()
     setCentralWidget(panel);
 }
 
+// The focused field of the shown panel, also while the window is not active;
+// none while one of the panel's dialogs is open.
+QWidget* AppMainWindow::PanelFieldInFocus() const
+{
+    FixtureEditorWidget* panel = GetEditorPanel();
+    QWidget* focus = focusWidget();
+    if (panel != nullptr && focus != nullptr && panel->isAncestorOf(focus)
+        && panel->findChild<QDialog*>() == nullptr)
+        return focus;
+    return nullptr;
+}
+
 // A value still in a field of the shown panel (a channel count being typed)
 // commits as the field loses the focus, which hiding the panel moves on: done
 // before the panel is cut loose, so that its node and the check hear of it. A
 // panel with a dialog stays until the dialog is gone.
 void AppMainWindow::CommitPanelEdit()
 {
-    FixtureEditorWidget* panel = GetEditorPanel();
-    QWidget* focus = QApplication::focusWidget();
-    if (panel != nullptr && focus != nullptr && panel->isAncestorOf(focus)
-        && panel->findChild<QDialog*>() == nullptr)
-        panel->hide();
+    if (PanelFieldInFocus() != nullptr)
+        GetEditorPanel()->hide();
+}
+
+// Whatever reads the document takes the value being typed, as the user sees
+// it: the field loses the focus, which commits a cell's editor, a line edit
+// or a spin box as leaving it by hand does, and the focus comes back.
+void AppMainWindow::CommitOpenEditor()
+{
+    const QPointer<QWidget> field = PanelFieldInFocus();
+    if (field.isNull())
+        return;
+    if (!field->hasFocus()) {
+        // The window is not active (the session ends): the field is told directly.
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(field.data(), &out);
+        return;
+    }
+    const QPointer<QWidget> holder = field->parentWidget();
+    field->clearFocus();
+    // A cell's editor closes as it commits: the focus goes back to its view.
+    QWidget* back = field.data();
+    if (back == nullptr || !back->isVisible())
+        for (back = holder.data(); back != nullptr && back->focusPolicy() == Qt::NoFocus;)
+            back = back->parentWidget();
+    if (back != nullptr && back->isVisible() && QApplication::focusWidget() == nullptr)
+        back->setFocus(Qt::OtherFocusReason);
 }
 
 void AppMainWindow::CheckFixtureIntegrity(ViewAbleWorkspaceNode* node)
@@ -874,6 +918,8 @@ void AppMainWindow::keyReleaseEvent(QKeyEvent* event)
 
 void AppMainWindow::OnRightClickTreeNode(QPoint const& point)
 {
+    // The menu's View As JSON and copy read the fixture.
+    CommitOpenEditor();
     mWorkSpaceActions.OnRightClickTreeNode(point, GetEditorPanel());
     if (FixtureNode* node = FindFixtureNode(false))
         node->CheckIntegritySetBackground();
@@ -947,6 +993,7 @@ void AppMainWindow::OnCmOpenFixture()
 
 void AppMainWindow::OnCmSaveAs()
 {
+    CommitOpenEditor();
     FixtureNode* node = FindFixtureNode(false);
     if (node == nullptr)
         return;
@@ -1003,6 +1050,7 @@ void AppMainWindow::OnCmSaveAs()
 
 bool AppMainWindow::OnSaveWorkspace()
 {
+    CommitOpenEditor();
     if (mWorkspaceTree->writeData()) {
         if (mFixtureLibraryDialog != nullptr)
             mFixtureLibraryDialog->ReloadWorkspaceStore();
@@ -1042,32 +1090,43 @@ void AppMainWindow::closeEvent(QCloseEvent* event)
 
 bool AppMainWindow::SaveBeforeClosing()
 {
+    const SaveAnswer answer = SaveOrAsk(tr("Quit Without Saving"),
+                                        tr("Quitting without saving loses the changes of this session."));
+    // The desktop ended the program while the box was open: the run saves.
+    if (mLeaveSaveToRun)
+        return true;
+    if (answer == SaveAnswer::kCancelled)
+        return false;
+    mWorkspaceSettled = true;
+    return true;
+}
+
+AppMainWindow::SaveAnswer AppMainWindow::SaveOrAsk(QString const& goOnText, QString const& lossText)
+{
     while (!OnSaveWorkspace()) {
+        const QString path = lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath());
         QMessageBox box(QMessageBox::Warning,
                         tr("Velmora"),
                         tr("The workspace could not be saved to %1: %2.")
-                            .arg(lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()),
-                                 mFixtureLib.GetWorkspaceWriteError()),
+                            .arg(path, mFixtureLib.GetWorkspaceWriteError()),
                         QMessageBox::Retry | QMessageBox::Cancel,
                         this);
-        box.setInformativeText(tr("Your previous workspace file is unchanged. Quitting without saving "
-                                  "loses the changes of this session."));
-        QPushButton* quit = box.addButton(tr("Quit Without Saving"), QMessageBox::DestructiveRole);
+        // Said only where there is a file (through a link: its target) that stays as it was.
+        box.setInformativeText(QFileInfo(path).isFile()
+                                   ? tr("Your previous workspace file is unchanged. %1").arg(lossText)
+                                   : lossText);
+        QPushButton* goOn = box.addButton(goOnText, QMessageBox::DestructiveRole);
         box.setDefaultButton(QMessageBox::Retry);
         box.setEscapeButton(QMessageBox::Cancel);
         box.exec();
-        // The desktop ended the program while the box was open.
         if (mLeaveSaveToRun)
-            return true;
-        if (box.clickedButton() == quit) {
-            mWorkspaceSettled = true;
-            return true;
-        }
+            return SaveAnswer::kCancelled;
+        if (box.clickedButton() == goOn)
+            return SaveAnswer::kWithoutSaving;
         if (box.clickedButton() != box.button(QMessageBox::Retry))
-            return false;
+            return SaveAnswer::kCancelled;
     }
-    mWorkspaceSettled = true;
-    return true;
+    return SaveAnswer::kSaved;
 }
 
 void AppMainWindow::PlaceStatusWidgets()

@@ -97,6 +97,16 @@ QVariant GlobalSettings::readValue(const std::string& key, const char* typeTag)
     return d.cacheIfAbsent(key, Private::checkStoredValue(key, item, settings.value(storageKey)));
 }
 
+int GlobalSettings::getIntAtLeast(const std::string& key, int floor)
+{
+    const int value = getValue<int>(key);
+    if (value >= floor)
+        return value;
+    const int fallback = std::max(Private::getSettingItem(key).second.defaultValue.toInt(), floor);
+    SPDLOG_WARN("setting {} is below {}, the least the program works with: {} is used", key, floor, fallback);
+    return fallback;
+}
+
 void GlobalSettings::writeValue(const std::string& key, const char* typeTag, const QVariant& value)
 {
     Private::checkSetting(key, typeTag);

@@ -38,6 +38,10 @@ public:
     // The stored value, or the given default without a table check or cache entry.
     template <typename T>
     static T getValue(const std::string& key, T defaultValue);
+    // An integer key's value, which must also be no less than a floor known
+    // only at run time; below it the table default (or the floor, when that
+    // is larger) is used, with a warning.
+    static int getIntAtLeast(const std::string& key, int floor);
 
     // Caches, stores (unless the key is never saved), flushes and announces the value;
     // a value equal to the cached one of a stored key changes nothing.

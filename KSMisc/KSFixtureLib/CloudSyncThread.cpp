@@ -43,6 +43,11 @@ void CloudSyncThread::run()
                     this,
                     &CloudSyncThread::ConnectionWatch,
                     Qt::DirectConnection);
+            connect(logic.get(),
+                    &CloudSyncLogic::SyncMessage,
+                    this,
+                    &CloudSyncThread::SyncMessage,
+                    Qt::DirectConnection);
             timer->start(mOptions.intervalMs);
             logic->Sync();
             exec();

@@ -15,9 +15,11 @@
 #include <QDockWidget>
 #include <QItemSelection>
 #include <QMainWindow>
+#include <QMargins>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QRect>
 #include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
@@ -108,8 +110,13 @@ public:
     FixtureNode* FindFixtureNode(bool quiet);
     void setCentralWidget(FixtureEditorWidget* panel);
     static QString GetResourcesPath();
-    // The window's first size: room for its panels, within the screen's free area.
-    static QSize FirstSize(QSize const& available);
+    // The window's first size: room for its panels, within the screen's free
+    // area with the window manager's frame around it.
+    static QSize FirstSize(QSize const& available, QMargins const& frame = QMargins());
+    // Sizes and centres the window so that it lies, with the frame, within the
+    // available area, now and when the library panel or a docked Status Output
+    // come.
+    void PlaceFirst(QRect const& available, QMargins const& frame);
 
     WorkspaceTree* GetWorkspaceTree() const { return mWorkspaceTree; }
     FixtureEditorWidget* GetEditorPanel() const;
@@ -153,6 +160,7 @@ public slots:
     void CheckMenuItemAvailability();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -194,7 +202,12 @@ private:
     // The sign-in label and the connection dot stand in the library panel's
     // status bar while its dock shows, else in the window's own.
     void PlaceStatusWidgets();
+    bool IsLibraryPanelInSight() const;
+    void ShowStatusMessage(QString const& text);
+    void PlaceDockedStatusOutput();
     void SizeStatusOutputOnce();
+    void FitWithinRoom();
+    void FitToFrame();
     bool IsAdministrator() const;
     void OpenLink(QUrl const& url);
     void ShowAbout(QString const& text);
@@ -238,6 +251,12 @@ private:
     bool mWorkspaceSettled = false;
     bool mLeaveSaveToRun = false;
     bool mStatusOutputSized = false;
+    bool mLibraryDockCovered = false;
+    // The available area less the frame; the window keeps within it.
+    QRect mRoom;
+    bool mFramed = false;
+    // The latest error that reached the log only, for a status-bar failure that names no reason.
+    std::string mUnshownReason;
     std::unique_ptr<MainWindowCloudCommands> mCloudCommands;
 };
 

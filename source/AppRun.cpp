@@ -12,11 +12,14 @@
 #include "source/Views/RegisterEditorPanels.h"
 #include "source/WorkspaceRecovery.h"
 #include "sys/Trace/Trace.h"
+#include "utils/SettingWarnings.h"
 #include "utils/Settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QSettings>
 #include <QSocketNotifier>
@@ -29,6 +32,7 @@
 #include <mutex>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
@@ -161,6 +165,7 @@ void StartTracing()
     sys::trace::EnableAppLog(true);
     sys::trace::EnableBootLog(true);
     sys::trace::Start();
+    SettingWarnings::Route();
 }
 
 std::unique_ptr<sentry::SentryWrapper> StartCrashReporting()
@@ -198,11 +203,8 @@ void ApplyFixtureCipherKey()
 
 void ApplyCacheLimit()
 {
-    // Below this a realistic definition would be refused; out of range the default is used.
-    constexpr int kSmallestLimit = 64 * 1024;
-    constexpr int kLargestLimit = 1 << 30;
-    lxe::LocalFixtureDB::SetMaxDefinitionBytes(
-        GlobalSettings::getIntInRange("CacheDefinitionMaxBytes", kSmallestLimit, kLargestLimit));
+    // The key table holds the range; out of it the default is used.
+    lxe::LocalFixtureDB::SetMaxDefinitionBytes(GlobalSettings::getValue<int>("CacheDefinitionMaxBytes"));
 }
 
 // A large workspace reads for seconds before the window shows: the splash
@@ -228,9 +230,11 @@ void ProtectSettingsFile()
 {
     const QString path = QSettings().fileName();
     if (!QFile::exists(path)) {
-        // Created now, so that it never exists with wider rights.
-        QSettings().setValue(QStringLiteral("MachineId"), QSettings().value(QStringLiteral("MachineId")));
-        QSettings().sync();
+        // Created empty now, so that it never exists with wider rights.
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const int created = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (created >= 0)
+            ::close(created);
     }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

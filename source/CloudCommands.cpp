@@ -51,6 +51,10 @@ constexpr char kWaiting[] = "A cloud command is waiting for an answer, nothing s
 constexpr char kProductionTransfer[] = "Only administrators may transfer fixtures to the production cloud";
 constexpr char kProductionRemoval[] = "Only administrators may remove fixtures from the production cloud";
 constexpr char kRemoveNotOwned[] = "Fixture not owned, unable to remove from cloud";
+constexpr char kRemoveNotCached[] =
+    "Fixture not found in the server's cache yet, unable to remove from cloud - try again once in sync";
+constexpr char kNoManufacturerList[] =
+    "No manufacturer list from the server yet, unable to check the manufacturer name - try again once in sync";
 constexpr char kPublicUnreachable[] = "Unable to reach the public cloud, no fixtures added";
 constexpr char kCefUnreadable[] = "CEF, unable to process the file";
 constexpr char kCefErrorPrefix[] = "CEF Error: ";
@@ -227,13 +231,14 @@ lxe::CloudDB* CloudCommands::ReadyCloud(std::string const& busyText, bool busyTo
     return cloud;
 }
 
-QString CloudCommands::CachedOwner(FixtureNode* node)
+QString CloudCommands::CachedOwner(FixtureNode* node, bool* cachedFound)
 {
     lxe::LocalFixtureDB* cache = mHost.Library().GetCloudDB();
-    if (cache == nullptr)
-        return QString();
-    const COMPtr<IFixtureClass> cached = cache->GetClass(node->GetEditFixture().mGuid);
+    const COMPtr<IFixtureClass> cached =
+        cache != nullptr ? cache->GetClass(node->GetEditFixture().mGuid) : COMPtr<IFixtureClass>();
     auto const* record = dynamic_cast<lxe::FixtureClass const*>(cached.Get());
+    if (cachedFound != nullptr)
+        *cachedFound = record != nullptr;
     return record == nullptr ? QString() : QString::fromStdString(record->mUserName);
 }
 
@@ -292,7 +297,9 @@ bool CloudCommands::PrepareTransferToCloud(FixtureNode* node, UploadArray& fixtu
     KS_ASSERT(fixtureClass != nullptr);
     QPointer<ViewAbleWorkspaceNode> alive(node);
     if (!CheckManufacturerName(fixtureClass) || alive.isNull()) {
-        Report(kUnrecognisedManufacturer, true, true);
+        // Without the server's list no name is known: that is no fault of the name.
+        const bool noList = !privilege::IsAdmin() && mHost.Library().GetCachedCloudManufacturers().empty();
+        Report(noList ? kNoManufacturerList : kUnrecognisedManufacturer, true, true);
         return false;
     }
     // A rename goes into the workspace too, so the next transfer is an update.
@@ -401,9 +408,10 @@ void CloudCommands::OnCmRemoveFromCloud()
             Report(kProductionRemoval, true, true);
             return;
         }
-        const QString owner = CachedOwner(node);
+        bool cached = false;
+        const QString owner = CachedOwner(node, &cached);
         if (owner.isEmpty() || owner != mHost.SignedInEmail()) {
-            Report(kRemoveNotOwned, true, true);
+            Report(cached ? kRemoveNotOwned : kRemoveNotCached, true, true);
             return;
         }
     }

@@ -52,6 +52,17 @@ bool NoTransaction(QSqlDatabase const& database)
     return connection == nullptr || sqlite3_get_autocommit(connection) != 0;
 }
 
+// Whether the connection's last call failed for want of room on the disk (the
+// driver's own error of a failed commit carries no code).
+bool FoundNoRoom(QSqlDatabase const& database)
+{
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* const connection = *static_cast<sqlite3* const*>(handle.constData());
+    return connection != nullptr && (sqlite3_extended_errcode(connection) & 0xff) == SQLITE_FULL;
+}
+
 } // namespace
 
 LocalFixtureDBImpl::LocalFixtureDBImpl(QString const& path) : mConnections(path)
@@ -173,6 +184,7 @@ void LocalFixtureDBImpl::Exec(QSqlQuery& query)
 {
     if (query.exec())
         return;
+    NoteFailure(query.lastError());
     qDebug() << query.lastQuery();
     qDebug() << query.lastError();
     if (localfixturegroup.IsEnabled()) {
@@ -180,6 +192,28 @@ void LocalFixtureDBImpl::Exec(QSqlQuery& query)
                      + "query: " + query.lastQuery().toStdString());
     }
     throw XLocalDB();
+}
+
+void LocalFixtureDBImpl::NoteFailure(QSqlError const& error)
+{
+    bool isNumber = false;
+    const int code = error.nativeErrorCode().toInt(&isNumber);
+    if (isNumber && (code & 0xff) == SQLITE_FULL)
+        mOutOfRoom = true;
+}
+
+// Until the cut succeeds, every batch's end tries again.
+void LocalFixtureDBImpl::TruncateLogAfterFullDisk(QSqlDatabase const& database)
+{
+    if (!mOutOfRoom)
+        return;
+    QSqlQuery query(database);
+    const bool done = query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && query.next()
+        && query.value(0).toInt() == 0;
+    TraceLocalDB(done ? "disk was full: write-ahead log cut back"
+                      : "disk was full: write-ahead log not cut back yet");
+    if (done)
+        mOutOfRoom = false;
 }
 
 int LocalFixtureDBImpl::LastIDForTable(QString const& table)
@@ -296,10 +330,13 @@ bool LocalFixtureDBImpl::EndBatch(bool commit)
     if (commit && failed)
         TraceLocalDB("batch transaction failed, nothing of it stored");
     const bool committed = commit && !failed && database.commit();
-    if (commit && !failed && !committed)
+    if (commit && !failed && !committed) {
+        mOutOfRoom = mOutOfRoom || FoundNoRoom(database);
         TraceFailure("commit batch failed error: ", database.lastError());
+    }
     if (!committed && !NoTransaction(database))
         database.rollback();
+    TruncateLogAfterFullDisk(database);
     const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
     mBatchConnection.clear();
     mBatchFailed = false;

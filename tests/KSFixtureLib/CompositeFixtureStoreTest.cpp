@@ -432,10 +432,11 @@ TEST_F(KeptCacheIndexTest, EqualsAFullReadAfterEveryWrite)
     }
 }
 
-// The log holds its latest writes only: a reader from before those reads all.
-TEST(StoreChangeLogTest, ChangesSinceARevisionWhileTheLogReachesBack)
+// The log tells each fixture's latest write however many writes came
+// between; only a replaced store makes a reader read all.
+TEST(StoreChangeLogTest, ChangesSinceARevision)
 {
-    lxe::StoreChangeLog log(3);
+    lxe::StoreChangeLog log;
     std::vector<lxe::FixtureId> changed;
     log.Written({lxe::FixtureId(1)});
     log.Written({});
@@ -448,23 +449,28 @@ TEST(StoreChangeLogTest, ChangesSinceARevisionWhileTheLogReachesBack)
     ASSERT_TRUE(log.ChangedSince(3, changed));
     EXPECT_TRUE(changed.empty());
 
-    log.Written({lxe::FixtureId(3)});
-    EXPECT_FALSE(log.ChangedSince(0, changed));
-    ASSERT_TRUE(log.ChangedSince(1, changed));
-    EXPECT_EQ(changed.size(), 3u);
+    for (std::uint64_t id = 10; id < 30010; ++id)
+        log.Written({lxe::FixtureId(id)});
+    ASSERT_TRUE(log.ChangedSince(3, changed));
+    EXPECT_EQ(changed.size(), 30000u);
+    ASSERT_TRUE(log.ChangedSince(log.Revision() - 1, changed));
+    EXPECT_EQ(changed, std::vector<lxe::FixtureId>{lxe::FixtureId(30009)});
 
-    // A batch that began before the writes kept ends: nobody may keep an older index.
-    log.Written({lxe::FixtureId(4)});
-    log.WrittenAgainSince(1);
-    EXPECT_EQ(log.Revision(), 6u);
-    EXPECT_FALSE(log.ChangedSince(5, changed));
-    ASSERT_TRUE(log.ChangedSince(6, changed));
-    EXPECT_TRUE(changed.empty());
-
+    // A batch's end makes its fixtures new again, not older ones.
+    const std::uint64_t batch = log.Revision();
     log.Written({lxe::FixtureId(5)});
-    log.WrittenAgainSince(6);
-    ASSERT_TRUE(log.ChangedSince(7, changed));
+    const std::uint64_t read = log.Revision();
+    log.WrittenAgainSince(batch);
+    ASSERT_TRUE(log.ChangedSince(read, changed));
     EXPECT_EQ(changed, std::vector<lxe::FixtureId>{lxe::FixtureId(5)});
+
+    log.WrittenAll();
+    EXPECT_FALSE(log.ChangedSince(read, changed));
+    ASSERT_TRUE(log.ChangedSince(log.Revision(), changed));
+    EXPECT_TRUE(changed.empty());
+    log.Written({lxe::FixtureId(7)});
+    ASSERT_TRUE(log.ChangedSince(log.Revision() - 1, changed));
+    EXPECT_EQ(changed, std::vector<lxe::FixtureId>{lxe::FixtureId(7)});
 }
 
 TEST(CompositeFixtureStoreDeathTest, AddIsNotSupported)

@@ -1,17 +1,15 @@
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
 
+#include "KSFixtureLib/LocalDBHandle.h"
 #include "KSFixtureLib/LocalDBSchema.h"
 #include "KSFixtureLib/LocalDBTrace.h"
 #include "KSFixtureLib/LocalFixtureDBTransaction.h"
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-
-#include <sqlite3.h>
 
 namespace lxe {
 
@@ -45,10 +43,7 @@ bool Configure(QSqlDatabase const& database, bool firstConnection)
 // as no transaction, which fails the batch rather than trusting it.
 bool NoTransaction(QSqlDatabase const& database)
 {
-    const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return true;
-    sqlite3* const connection = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3* const connection = SQLiteHandleOf(database);
     return connection == nullptr || sqlite3_get_autocommit(connection) != 0;
 }
 
@@ -56,10 +51,7 @@ bool NoTransaction(QSqlDatabase const& database)
 // driver's own error of a failed commit carries no code).
 bool FoundNoRoom(QSqlDatabase const& database)
 {
-    const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3* const connection = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3* const connection = SQLiteHandleOf(database);
     return connection != nullptr && (sqlite3_extended_errcode(connection) & 0xff) == SQLITE_FULL;
 }
 

@@ -31,6 +31,7 @@
 
 class QSqlError;
 class QSqlQuery;
+struct sqlite3_stmt;
 
 namespace lxe {
 
@@ -146,7 +147,10 @@ private:
                       FixtureAttribute const& attribute);
     bool AddWheelValue(QSqlQuery& insert, int attributeRowId, AttrValueRange const& range);
     bool DeleteFixtureModes(int fixtureId);
-    void AddIndexRecord(QSqlQuery const& row, std::vector<FixtureIndexEntry>& entries);
+    struct IndexedFixture;
+    // One mode's entry from a row of an index statement.
+    void AddIndexRecord(sqlite3_stmt* row, IndexedFixture& fixture, std::vector<FixtureIndexEntry>& entries);
+    void ReadIndexedFixture(sqlite3_stmt* row, std::int64_t id, IndexedFixture& fixture);
     COMPtr<IFixtureClass> ReadClass(QSqlQuery& query);
 
     std::vector<FixtureIndexEntry> mIndex;

@@ -432,6 +432,57 @@ TEST_F(KeptCacheIndexTest, EqualsAFullReadAfterEveryWrite)
     }
 }
 
+// Counts the reads of its whole index.
+class CountingCache : public lxe::LocalFixtureDB {
+public:
+    using LocalFixtureDB::GetIndex;
+    using LocalFixtureDB::LocalFixtureDB;
+    std::vector<lxe::FixtureIndexEntry> GetIndex() override
+    {
+        ++mFullReads;
+        return LocalFixtureDB::GetIndex();
+    }
+    int mFullReads = 0;
+};
+
+// However many fixtures a sync wrote since the last choice of "All
+// Manufacturers" (here what a large sync stores in more than 20 s), the kept
+// index is brought up to date from those alone, not read whole.
+TEST(KeptCacheIndexWorkTest, ManyChangesAreReadWithoutReadingTheWholeIndex)
+{
+    constexpr int kKept = 100;
+    constexpr int kWritten = 2500;
+    localdb_test::CacheFolder folder;
+    CountingCache cache(folder.Path());
+    ASSERT_TRUE(cache.AppendManufacturer(1, "Acme"));
+    std::map<int, sys::ClassId> guids;
+    const auto row = [&guids](int id, char const* name) {
+        const sys::ClassId guid = guids.try_emplace(id, sys::ClassId::Generate).first->second;
+        return localdb_test::RowOf(*store_test::MakeClass(name, "", {4}, guid), id, 1);
+    };
+    for (int id = 1; id <= kKept; ++id)
+        ASSERT_TRUE(cache.AddFixture(row(id, "Wash")));
+    lxe::CompositeFixtureStore composite;
+    composite.SetChildStore(lxe::kCloudStore, &cache);
+    ASSERT_EQ(composite.GetIndex().size(), std::size_t(kKept));
+    ASSERT_EQ(cache.mFullReads, 1);
+
+    for (int first = 1; first <= kWritten; first += 20) {
+        lxe::LocalDBBatch batch(cache);
+        for (int id = first; id < first + 20; ++id)
+            ASSERT_TRUE(id <= kKept ? cache.UpdateFixture(row(id, "Spot")) : cache.AddFixture(row(id, "Beam")));
+        ASSERT_TRUE(batch.Commit());
+    }
+    const std::vector<Listed> kept = Listing(composite.GetIndex());
+    EXPECT_EQ(cache.mFullReads, 1);
+    EXPECT_EQ(kept.size(), std::size_t(kWritten));
+    lxe::CompositeFixtureStore fresh;
+    fresh.SetChildStore(lxe::kCloudStore, &cache);
+    EXPECT_EQ(kept, Listing(fresh.GetIndex()));
+    composite.SetChildStore(lxe::kCloudStore, nullptr);
+    fresh.SetChildStore(lxe::kCloudStore, nullptr);
+}
+
 // The log tells each fixture's latest write however many writes came
 // between; only a replaced store makes a reader read all.
 TEST(StoreChangeLogTest, ChangesSinceARevision)

@@ -10,10 +10,11 @@
 // within 100 ms of wall time: "All Manufacturers" chosen with a search typed
 // (every mode shows) and under the 3-character minimum (none shows), the
 // third character, one more character and one erased (also from a pattern
-// with a wildcard), and "All Manufacturers" chosen while a sync writes (a
-// batch of 20 fixtures stored in the selected server's cache before each
-// choice); the closing lines give each one's median wall time and spread
-// over the runs against that limit. Every step includes the events it
+// with a wildcard), "All Manufacturers" chosen while a sync writes (a batch
+// of 20 fixtures stored in the selected server's cache before each choice)
+// and right after a sync of 5,000 fixtures (against the same choice with the
+// cache's index read whole); the closing lines give each one's median wall
+// time and spread over the runs against that limit. Every step includes the events it
 // posts (the list's layout).
 //
 // A fixture as large as the cache takes (about 7 MB stored, in four shapes:

@@ -3,10 +3,12 @@
 #include "KSFixtureLib/LocalDBSchema.h"
 #include "KSFixtureLib/LocalDBTrace.h"
 #include "KSFixtureLib/SQLiteCompanions.h"
+#include "KSFixtureLib/SharedLocalFixtureDB.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 #include <utility>
 #include <vector>
@@ -157,20 +159,26 @@ bool LocalFixtureDB::EndBatch(bool commit)
     return result;
 }
 
-// The old file's connections are all closed before the new file opens: the
-// last one's close takes the old log with it, and a log left beside a new
-// file would be taken for the new file's own. Readers see the new file whole:
-// the revision moves before they may read again.
+// The old file's connections are all closed before the new file opens, and
+// readers see the new file whole: the revision moves before they may read
+// again. A stand-in stays until a file can be opened at the path.
 bool LocalFixtureDB::Renewed(std::uint64_t& generation)
 {
     if (!Impl()->FileInPlace()) {
         const std::unique_lock<std::shared_mutex> lock(mImplMutex);
         if (!mImpl->FileInPlace()) {
-            TraceLocalDB("cache file " + mPath.toStdString() + " was deleted or replaced: opened anew");
+            const bool wasStandIn = mStandIn;
+            if (!wasStandIn)
+                TraceLocalDB("cache file " + mPath.toStdString() + " was deleted or replaced: opened anew");
             LetGo();
-            mImpl = OpenAnew(mPath);
-            ++mGeneration;
-            mChanges.WrittenAll();
+            mImpl = OpenAnew();
+            mStandIn = !mImpl;
+            if (mStandIn)
+                mImpl = StandIn();
+            if (!wasStandIn || !mStandIn) {
+                ++mGeneration;
+                mChanges.WrittenAll();
+            }
         }
     }
     const std::uint64_t now = mGeneration;
@@ -185,6 +193,8 @@ void LocalFixtureDB::LetGo()
 {
     std::vector<std::pair<QString, LocalDBConnections::FileIdentity>> used;
     for (char const* companion : kSQLiteCompanions) {
+        if (mStandIn)
+            break;
         const QString file = mPath + QLatin1String(companion);
         LocalDBConnections::FileIdentity identity;
         if (LocalDBConnections::Identify(file, identity))
@@ -198,18 +208,32 @@ void LocalFixtureDB::LetGo()
     }
 }
 
-std::unique_ptr<LocalFixtureDBImpl> LocalFixtureDB::OpenAnew(QString const& path)
+// A file that cannot be used is moved aside, as at the opening, for a new one.
+std::unique_ptr<LocalFixtureDBImpl> LocalFixtureDB::OpenAnew() const
 {
-    try {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        if (RemoveStaleCompanions(path))
-            return std::make_unique<LocalFixtureDBImpl>(path);
-    } catch (std::string const& failure) {
-        TraceLocalDB(failure + ": " + path.toStdString());
-    } catch (XLocalDB const&) {
-        TraceLocalDB("LocalDB - Schema update error: " + path.toStdString());
+    QDir().mkpath(QFileInfo(mPath).absolutePath());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (!QFile::exists(mPath) && !RemoveStaleCompanions(mPath))
+                return nullptr;
+            return std::make_unique<LocalFixtureDBImpl>(mPath);
+        } catch (std::string const& failure) {
+            TraceLocalDB(failure + ": " + mPath.toStdString());
+        } catch (XLocalDB const&) {
+            TraceLocalDB("LocalDB - Schema update error: " + mPath.toStdString());
+        }
+        if (!QFile::exists(mPath) || MoveCacheAside(mPath).isEmpty())
+            return nullptr;
     }
-    return std::make_unique<LocalFixtureDBImpl>(QStringLiteral(":memory:"));
+    return nullptr;
+}
+
+// Empty, and refusing writes: a sync holds its position until a file is there.
+std::unique_ptr<LocalFixtureDBImpl> LocalFixtureDB::StandIn()
+{
+    auto standIn = std::make_unique<LocalFixtureDBImpl>(QStringLiteral(":memory:"));
+    QSqlQuery(*standIn->GetLocalDB()).exec(QStringLiteral("PRAGMA query_only = ON"));
+    return standIn;
 }
 
 bool LocalFixtureDB::GetMaximumModVersion(unsigned int& version)

@@ -58,11 +58,12 @@ public:
     void BeginBatch();
     bool EndBatch(bool commit);
     // A cache file deleted or replaced while the program runs is let go of,
-    // and the file at the path opened (a new, empty one when none is there),
-    // so that a sync fetches it again. The generation counts the files: true
-    // when the caller's generation is no longer the current one, which it
-    // then takes. A file that cannot be opened keeps the old one until a
-    // later call.
+    // and the file at the path opened (a new, empty one when none is there;
+    // one that cannot be used is moved aside), so that a sync fetches it
+    // again. The generation counts the files: true when the caller's
+    // generation is no longer the current one, which it then takes. When no
+    // file can be opened, an empty cache that refuses writes stands in until
+    // a later call opens one.
     bool Renewed(std::uint64_t& generation);
     // Throws XLocalDB when the version cannot be read.
     bool GetMaximumModVersion(unsigned int& version);
@@ -94,9 +95,9 @@ private:
     Using Impl() const { return Using(mImplMutex, *mImpl); }
     // Closes the old file, under the exclusive lock.
     void LetGo();
-    // Opens the file at the path, else an empty stand-in in memory until a
-    // later renewal finds a file.
-    static std::unique_ptr<LocalFixtureDBImpl> OpenAnew(QString const& path);
+    // The file at the path, a new one when none is there; null when none can be opened.
+    std::unique_ptr<LocalFixtureDBImpl> OpenAnew() const;
+    static std::unique_ptr<LocalFixtureDBImpl> StandIn();
     // The result of a write of the fixtures (none for other rows), counted.
     bool Written(bool result, std::vector<FixtureId> const& fixtures = {});
 
@@ -107,6 +108,8 @@ private:
     // The revision when the open batch began; one batch is open at a time.
     std::atomic<std::uint64_t> mBatchRevision{0};
     std::atomic<std::uint64_t> mGeneration{0};
+    // The file could not be opened anew: an empty one in memory stands in.
+    bool mStandIn = false;
 };
 
 } // namespace lxe

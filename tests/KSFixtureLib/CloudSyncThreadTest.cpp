@@ -163,27 +163,39 @@ int ModesOf(const ks::test::FixtureServerModel& model)
     return modes;
 }
 
-// The user deletes the cache file while the program runs: the running sync
-// lets it go, makes a new one and fetches everything again, with the changes
-// made meanwhile; the library shows it without a restart.
+// The user deletes the cache file while the program runs, while a sync runs
+// or between two (a new connection to the server): the sync lets it go, makes
+// a new one and fetches everything again, with the changes made meanwhile;
+// the library shows it without a restart.
 TEST_F(CloudSyncThreadTest, ACacheFileDeletedMidRunIsMadeAnewAndFetchedAgain)
 {
-    LoopbackServer loopback;
-    Populate(loopback.model, 3, 2, 40);
-    Connection connection(loopback.server.BaseUrl(), FastOptions());
-    const QString path = connection.folder.Path();
-    connection.thread->start();
-    ASSERT_TRUE(WaitFor([&] { return CacheEqualsServer(path, loopback.model); }, 60000));
-    for (const char* companion : {"", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(companion));
-    std::mt19937 random(5);
-    for (int change = 0; change < 10; ++change)
-        RandomChange(loopback.model, random);
-    EXPECT_TRUE(WaitFor([&] { return CacheEqualsServer(path, loopback.model); }, 60000));
-    EXPECT_TRUE(WaitFor([&] { return int(connection.db->GetIndex().size()) == ModesOf(loopback.model); }, 60000));
-    connection.Stop();
-    EXPECT_EQ(std::count(connection.watch.begin(), connection.watch.end(), false), 0);
-    EXPECT_EQ(CacheContent(path), ServerContent(loopback.model)) << "after a restart";
+    for (const bool between : {false, true}) {
+        SCOPED_TRACE(between ? "between two syncs" : "while a sync runs");
+        LoopbackServer loopback;
+        Populate(loopback.model, 3, 2, 40);
+        Connection connection(loopback.server.BaseUrl(), FastOptions());
+        const QString path = connection.folder.Path();
+        connection.thread->start();
+        ASSERT_TRUE(WaitFor([&] { return CacheEqualsServer(path, loopback.model); }, 60000));
+        if (between)
+            connection.thread->Stop();
+        for (const char* companion : {"", "-wal", "-shm"})
+            QFile::remove(path + QLatin1String(companion));
+        std::mt19937 random(5);
+        for (int change = 0; change < 10; ++change)
+            RandomChange(loopback.model, random);
+        if (between) {
+            connection.thread = std::make_unique<lxe::CloudSyncThread>(
+                nullptr, loopback.server.BaseUrl(), connection.db, FastOptions());
+            connection.thread->start();
+        }
+        EXPECT_TRUE(WaitFor([&] { return CacheEqualsServer(path, loopback.model); }, 60000));
+        EXPECT_TRUE(
+            WaitFor([&] { return int(connection.db->GetIndex().size()) == ModesOf(loopback.model); }, 60000));
+        connection.Stop();
+        EXPECT_EQ(std::count(connection.watch.begin(), connection.watch.end(), false), 0);
+        EXPECT_EQ(CacheContent(path), ServerContent(loopback.model)) << "after a restart";
+    }
 }
 
 // The disk fills while the cache's log grows; the sync holds its position

@@ -5,6 +5,7 @@
 
 #include "LocalDBTestUtil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 
@@ -347,16 +348,18 @@ TEST(LocalDBThreadTest, ABatchEndingAsAnotherWritersBatchBeginsReachesTheKeptInd
 // log is taken over.
 TEST(LocalDBThreadTest, ACacheFileDeletedOrReplacedIsLetGoAndOpenedAnewBySyncThread)
 {
+    enum Put { kNothing, kCache, kDamaged };
     struct Case {
         char const* name;
         bool companionsToo;
-        bool replaced;
+        Put put;
         std::size_t modesAfter; // once the new fixture is written
     };
     const Case cases[] = {
-        {"the file deleted, its log left", false, false, 4},
-        {"the file and its log deleted", true, false, 4},
-        {"another cache put in its place", false, true, 6},
+        {"the file deleted, its log left", false, kNothing, 4},
+        {"the file and its log deleted", true, kNothing, 4},
+        {"another cache put in its place", false, kCache, 6},
+        {"a damaged file put in its place", false, kDamaged, 4},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,13 +387,17 @@ TEST(LocalDBThreadTest, ACacheFileDeletedOrReplacedIsLetGoAndOpenedAnewBySyncThr
             ASSERT_TRUE(QFile::remove(path + "-wal"));
             ASSERT_TRUE(QFile::remove(path + "-shm"));
         }
-        if (c.replaced) {
+        if (c.put == kCache) {
             {
                 lxe::LocalFixtureDBImpl other(folder.Path("other.db"));
                 ASSERT_TRUE(other.AppendManufacturer(1, "Maker"));
                 ASSERT_TRUE(other.AddFixture(RowOf(*MakeClass("Put", Shape(false)), 7, 1)));
             }
             ASSERT_TRUE(QFile::rename(folder.Path("other.db"), path));
+        } else if (c.put == kDamaged) {
+            QFile damaged(path);
+            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+            ASSERT_EQ(damaged.write(QByteArray(4096, 'x')), 4096);
         }
         EXPECT_EQ(composite.GetIndex().size(), 2u) << "the index kept until the sync lets the file go";
 
@@ -399,7 +406,7 @@ TEST(LocalDBThreadTest, ACacheFileDeletedOrReplacedIsLetGoAndOpenedAnewBySyncThr
             renewed = cache.Renewed(generation);
             again = cache.Renewed(generation);
             lxe::LocalDBBatch batch(cache);
-            EXPECT_TRUE(cache.AppendManufacturer(1, "Maker") || c.replaced);
+            EXPECT_TRUE(cache.AppendManufacturer(1, "Maker") || c.put == kCache);
             EXPECT_TRUE(cache.AddFixture(RowOf(*MakeClass("New", Shape(true)), 2, 1)));
             EXPECT_TRUE(batch.Commit());
         });
@@ -407,10 +414,56 @@ TEST(LocalDBThreadTest, ACacheFileDeletedOrReplacedIsLetGoAndOpenedAnewBySyncThr
         EXPECT_FALSE(again) << "once per new file";
         EXPECT_EQ(composite.GetIndex().size(), c.modesAfter);
         Probe probe(path);
-        EXPECT_EQ(probe.Number("select count(*) from fixture"), c.replaced ? 2 : 1);
+        EXPECT_EQ(probe.Number("select count(*) from fixture"), c.put == kCache ? 2 : 1);
         EXPECT_EQ(probe.Number("select count(*) from fixture where id = 1"), 0) << "nothing of the old log";
+        EXPECT_EQ(QDir(folder.Path(".")).entryList({"kscloud.db.broken-*"}).size(), c.put == kDamaged ? 1 : 0);
         composite.SetChildStore(lxe::kCloudStore, nullptr);
     }
+}
+
+
+// Where no file can be made (a file where the cache's folder was), an empty
+// cache that refuses writes stands in, the same generation while it stays;
+// once the folder can be made again the sync's next renewal opens a new file.
+TEST(LocalDBThreadTest, AnEmptyCacheStandsInUntilAFileCanBeMadeAgain)
+{
+    CacheFolder folder;
+    ASSERT_TRUE(QDir(folder.Path(".")).mkdir("server"));
+    const QString path = folder.Path("server/kscloud.db");
+    lxe::LocalFixtureDB cache(path);
+    ASSERT_TRUE(cache.AppendManufacturer(1, "Maker"));
+    ASSERT_TRUE(cache.AddFixture(RowOf(*MakeClass("Old", Shape(false)), 1, 1)));
+    ASSERT_TRUE(QDir(folder.Path("server")).removeRecursively());
+    QFile blocker(folder.Path("server"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    Writer sync;
+    std::uint64_t generation = 0;
+    std::vector<bool> renewals;
+    bool refused = false;
+    const auto renew = [&] { renewals.push_back(cache.Renewed(generation)); };
+    sync.Do([&] {
+        renew();
+        renew();
+        try {
+            cache.AppendManufacturer(2, "Other");
+            refused = !cache.AddFixture(RowOf(*MakeClass("New", Shape(false)), 2, 1));
+        } catch (lxe::XLocalDB const&) {
+            refused = true;
+        }
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(cache.GetIndex().empty());
+    ASSERT_TRUE(QFile::remove(folder.Path("server")));
+    sync.Do([&] {
+        renew();
+        EXPECT_TRUE(cache.AppendManufacturer(1, "Maker"));
+        EXPECT_TRUE(cache.AddFixture(RowOf(*MakeClass("New", Shape(false)), 2, 1)));
+    });
+    EXPECT_EQ(renewals, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(cache.GetIndex().size(), 2u);
+    EXPECT_TRUE(QFile::exists(path));
 }
 
 } // namespace

@@ -44,15 +44,8 @@ constexpr FixtureFlags kStoredFlagsMask = 0x1f;
 
 constexpr std::int64_t kMaxId = std::numeric_limits<std::int32_t>::max();
 
-// A whole number from the file within [low, high], else false.
-bool ReadNumber(QVariant const& value, std::int64_t low, std::int64_t high, std::int64_t& number)
-{
-    bool ok = false;
-    number = value.toLongLong(&ok);
-    return ok && number >= low && number <= high;
-}
-
-// The same of a column of a row stepped through SQLite itself.
+// A whole number from a column of the file within [low, high], else false;
+// read as the driver's values read it.
 bool ReadColumn(sqlite3_stmt* row, int column, std::int64_t low, std::int64_t high, std::int64_t& number)
 {
     switch (sqlite3_column_type(row, column)) {
@@ -131,19 +124,19 @@ struct LocalFixtureDBImpl::IndexedFixture {
     std::int64_t modeCount = 0;
 };
 
+// Read before every index read, so through SQLite itself too.
 void LocalFixtureDBImpl::ReadFixtureClassesAndManufacturersIndexs()
 {
     const std::lock_guard<std::mutex> lock(mReadMutex);
     try {
-        QSqlQuery query(Connection());
-        query.setForwardOnly(true);
-        if (!query.prepare(QStringLiteral("select id, name from manufacturer order by name")) || !query.exec()
-            || !query.isSelect())
-            return;
-        while (query.next()) {
+        IndexRows rows(Connection(), "select id, name from manufacturer order by name");
+        while (rows.Prepared() && rows.Next()) {
             std::int64_t id = 0;
-            if (ReadNumber(query.value(0), 0, kMaxId, id))
-                mManufacturerNames[static_cast<std::int32_t>(id)] = FromQString(query.value(1).toString());
+            if (!ReadColumn(rows.Row(), 0, 0, kMaxId, id))
+                continue;
+            const auto* name = static_cast<char16_t const*>(sqlite3_column_text16(rows.Row(), 1));
+            mManufacturerNames[static_cast<std::int32_t>(id)] =
+                name != nullptr ? CAF::String(name, sqlite3_column_bytes16(rows.Row(), 1) / 2) : CAF::String();
         }
     } catch (XLocalDB const&) {
         // The names read before stay.

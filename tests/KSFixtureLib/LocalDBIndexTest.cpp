@@ -184,19 +184,24 @@ TEST_F(LocalDBIndexTest, OddRowsAreReadAsTheDriverReadThem)
         "insert into fixture (id, name, guid, flags, manufacturer_id, nmodes) values "
         "(43, 'Lower', '{0000000a-0000-0000-0000-00000000004b}', 2, 3, 1)",
         "insert into modes (fixture_id, mode, ndmx) values (43, 0, 1)",
+        "insert into manufacturer (id, name) values (10, 'Fabricant ☀'), ('11x', 'Bad id'), (12, null)",
+        "insert into fixture (id, name, guid, flags, manufacturer_id, nmodes) values "
+        "(44, 'Far', '{00000000-0000-0000-0000-000000000044}', 1, 10, 1), "
+        "(45, 'Near', '{00000000-0000-0000-0000-000000000045}', 1, 12, 1)",
+        "insert into modes (fixture_id, mode, ndmx) values (44, 0, 2), (45, 0, 3)",
     };
     ASSERT_TRUE(mProbe->Exec("pragma foreign_keys = off"));
     for (char const* row : rows)
         ASSERT_TRUE(mProbe->Exec(QString::fromUtf8(row))) << row;
     mDb->GetManufacturerIndex();
     const std::vector<std::string> expected = DriverReading(mFolder.Path());
-    EXPECT_EQ(expected.size(), 8u);
+    EXPECT_EQ(expected.size(), 10u);
     EXPECT_EQ(WholeEntries(mDb->GetIndex()), expected);
 
     std::vector<lxe::FixtureIndexEntry> changed;
     lxe::LocalFixtureDBImpl impl(mFolder.Path());
     ASSERT_TRUE(impl.GetIndexOf({FixtureId(5), FixtureId(9), FixtureId(40), FixtureId(41), FixtureId(42),
-                                 FixtureId(43), FixtureId(1ull << 40)},
+                                 FixtureId(43), FixtureId(44), FixtureId(45), FixtureId(1ull << 40)},
                                 changed));
     EXPECT_EQ(WholeEntries(changed), expected);
 

@@ -85,14 +85,18 @@ private:
     // that uses it: a renewal waits until nobody uses the old one.
     class Using {
     public:
-        Using(std::shared_mutex& mutex, LocalFixtureDBImpl& impl) : mLock(mutex), mImpl(impl) {}
-        LocalFixtureDBImpl* operator->() const { return &mImpl; }
+        // The object is looked at only once the lock is held.
+        Using(std::shared_mutex& mutex, std::unique_ptr<LocalFixtureDBImpl> const& impl)
+            : mLock(mutex), mImpl(impl.get())
+        {
+        }
+        LocalFixtureDBImpl* operator->() const { return mImpl; }
 
     private:
         std::shared_lock<std::shared_mutex> mLock;
-        LocalFixtureDBImpl& mImpl;
+        LocalFixtureDBImpl* mImpl;
     };
-    Using Impl() const { return Using(mImplMutex, *mImpl); }
+    Using Impl() const { return Using(mImplMutex, mImpl); }
     // Closes the old file, under the exclusive lock.
     void LetGo();
     // The file at the path, a new one when none is there; null when none can be opened.

@@ -402,6 +402,17 @@ TEST(LocalDBThreadTest, ACacheFileDeletedOrReplacedIsLetGoAndOpenedAnewBySyncThr
         EXPECT_EQ(composite.GetIndex().size(), 2u) << "the index kept until the sync lets the file go";
 
         bool again = false;
+        // Another thread reads all the while, as the GUI thread does.
+        std::atomic<bool> reading{true};
+        std::atomic<int> reads{0};
+        std::thread reader([&] {
+            while (reading || reads == 0) {
+                cache.GetManufacturerIndex();
+                cache.GetIndex();
+                ++reads;
+            }
+            lxe::LocalDBConnections::ReleaseThisThread();
+        });
         sync.Do([&] {
             renewed = cache.Renewed(generation);
             again = cache.Renewed(generation);
@@ -410,6 +421,8 @@ TEST(LocalDBThreadTest, ACacheFileDeletedOrReplacedIsLetGoAndOpenedAnewBySyncThr
             EXPECT_TRUE(cache.AddFixture(RowOf(*MakeClass("New", Shape(true)), 2, 1)));
             EXPECT_TRUE(batch.Commit());
         });
+        reading = false;
+        reader.join();
         EXPECT_TRUE(renewed);
         EXPECT_FALSE(again) << "once per new file";
         EXPECT_EQ(composite.GetIndex().size(), c.modesAfter);

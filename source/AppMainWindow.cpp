@@ -5,6 +5,7 @@
 #include "KSFixtureLib/CachePreparation.h"
 #include "KSFixtureLib/CefColourMap.h"
 #include "KSFixtureLib/FileDownloader.h"
+#include "KSFixtureLib/LocalFixtureDBImpl.h"
 #include "KSFixtureLib/QtText.h"
 #include "source/Account/AccountService.h"
 #include "source/AppMainWindowCloudCommands.h"
@@ -50,6 +51,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 #include <mutex>
 #include <sstream>
 
@@ -140,12 +142,15 @@ lxe::CloudConnectionOptions ConnectionOptions(ShellOptions const& shell)
     // every reply: the default is used instead.
     constexpr int kShortestTimeoutMs = 100;
     constexpr int kLongestTimeoutMs = 3600 * 1000;
-    constexpr int kSmallestReplyBytes = 64 * 1024;
-    constexpr int kLargestReplyBytes = 1 << 30;
+    // A cap below what the largest definition the cache takes needs would
+    // keep such a fixture out of every cache.
+    const int smallestReplyBytes = static_cast<int>(std::min<qint64>(
+        lxe::ReplyBytesForDefinition(lxe::LocalFixtureDBImpl::MaxDefinitionBytes()), INT_MAX));
+    const int largestReplyBytes = std::max(1 << 30, smallestReplyBytes);
     options.sync.request.timeoutMs =
         GlobalSettings::getIntInRange("SyncRequestTimeoutMs", kShortestTimeoutMs, kLongestTimeoutMs);
     options.sync.request.maxReplyBytes =
-        GlobalSettings::getIntInRange("ServerReplyMaxBytes", kSmallestReplyBytes, kLargestReplyBytes);
+        GlobalSettings::getIntInRange("ServerReplyMaxBytes", smallestReplyBytes, largestReplyBytes);
     options.upload.ssl = shell.tls;
     options.upload.timeoutMs =
         GlobalSettings::getIntInRange("UploadRequestTimeoutMs", kShortestTimeoutMs, kLongestTimeoutMs);
@@ -405,7 +410,11 @@ void AppMainWindow::OnProfileLogin(QString const& name)
 
 void AppMainWindow::OnLogOutAction()
 {
-    OnSaveWorkspace();
+    if (SaveOrAsk(tr("Continue Without Saving"),
+                  tr("Continuing without saving keeps the changes only in this window; they are lost when "
+                     "the program ends before a save succeeds."))
+        == SaveAnswer::kCancelled)
+        return;
     mEmail.clear();
     privilege::gGlobalPrivilege = privilege::kLimitedUser;
     visualiseLoginStatus();
@@ -685,17 +694,51 @@ void AppMainWindow::ShowPanelForSelection()
     setCentralWidget(panel);
 }
 
+// The focused field of the shown panel, also while the window is not active;
+// none while one of the panel's dialogs is open.
+QWidget* AppMainWindow::PanelFieldInFocus() const
+{
+    FixtureEditorWidget* panel = GetEditorPanel();
+    QWidget* focus = focusWidget();
+    if (panel != nullptr && focus != nullptr && panel->isAncestorOf(focus)
+        && panel->findChild<QDialog*>() == nullptr)
+        return focus;
+    return nullptr;
+}
+
 // A value still in a field of the shown panel (a channel count being typed)
 // commits as the field loses the focus, which hiding the panel moves on: done
 // before the panel is cut loose, so that its node and the check hear of it. A
 // panel with a dialog stays until the dialog is gone.
 void AppMainWindow::CommitPanelEdit()
 {
-    FixtureEditorWidget* panel = GetEditorPanel();
-    QWidget* focus = QApplication::focusWidget();
-    if (panel != nullptr && focus != nullptr && panel->isAncestorOf(focus)
-        && panel->findChild<QDialog*>() == nullptr)
-        panel->hide();
+    if (PanelFieldInFocus() != nullptr)
+        GetEditorPanel()->hide();
+}
+
+// Whatever reads the document takes the value being typed, as the user sees
+// it: the field loses the focus, which commits a cell's editor, a line edit
+// or a spin box as leaving it by hand does, and the focus comes back.
+void AppMainWindow::CommitOpenEditor()
+{
+    const QPointer<QWidget> field = PanelFieldInFocus();
+    if (field.isNull())
+        return;
+    if (!field->hasFocus()) {
+        // The window is not active (the session ends): the field is told directly.
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(field.data(), &out);
+        return;
+    }
+    const QPointer<QWidget> holder = field->parentWidget();
+    field->clearFocus();
+    // A cell's editor closes as it commits: the focus goes back to its view.
+    QWidget* back = field.data();
+    if (back == nullptr || !back->isVisible())
+        for (back = holder.data(); back != nullptr && back->focusPolicy() == Qt::NoFocus;)
+            back = back->parentWidget();
+    if (back != nullptr && back->isVisible() && QApplication::focusWidget() == nullptr)
+        back->setFocus(Qt::OtherFocusReason);
 }
 
 void AppMainWindow::CheckFixtureIntegrity(ViewAbleWorkspaceNode* node)
@@ -830,6 +873,8 @@ void AppMainWindow::keyReleaseEvent(QKeyEvent* event)
 
 void AppMainWindow::OnRightClickTreeNode(QPoint const& point)
 {
+    // The menu's View As JSON and copy read the fixture.
+    CommitOpenEditor();
     mWorkSpaceActions.OnRightClickTreeNode(point, GetEditorPanel());
     if (FixtureNode* node = FindFixtureNode(false))
         node->CheckIntegritySetBackground();
@@ -891,6 +936,7 @@ void AppMainWindow::OnCmOpenFixture()
 
 void AppMainWindow::OnCmSaveAs()
 {
+    CommitOpenEditor();
     FixtureNode* node = FindFixtureNode(false);
     if (node == nullptr)
         return;
@@ -939,6 +985,7 @@ void AppMainWindow::OnCmSaveAs()
 
 bool AppMainWindow::OnSaveWorkspace()
 {
+    CommitOpenEditor();
     if (mWorkspaceTree->writeData()) {
         if (mFixtureLibraryDialog != nullptr)
             mFixtureLibraryDialog->ReloadWorkspaceStore();
@@ -978,32 +1025,43 @@ void AppMainWindow::closeEvent(QCloseEvent* event)
 
 bool AppMainWindow::SaveBeforeClosing()
 {
+    const SaveAnswer answer = SaveOrAsk(tr("Quit Without Saving"),
+                                        tr("Quitting without saving loses the changes of this session."));
+    // The desktop ended the program while the box was open: the run saves.
+    if (mLeaveSaveToRun)
+        return true;
+    if (answer == SaveAnswer::kCancelled)
+        return false;
+    mWorkspaceSettled = true;
+    return true;
+}
+
+AppMainWindow::SaveAnswer AppMainWindow::SaveOrAsk(QString const& goOnText, QString const& lossText)
+{
     while (!OnSaveWorkspace()) {
+        const QString path = lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath());
         QMessageBox box(QMessageBox::Warning,
                         tr("Velmora"),
                         tr("The workspace could not be saved to %1: %2.")
-                            .arg(lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()),
-                                 mFixtureLib.GetWorkspaceWriteError()),
+                            .arg(path, mFixtureLib.GetWorkspaceWriteError()),
                         QMessageBox::Retry | QMessageBox::Cancel,
                         this);
-        box.setInformativeText(tr("Your previous workspace file is unchanged. Quitting without saving "
-                                  "loses the changes of this session."));
-        QPushButton* quit = box.addButton(tr("Quit Without Saving"), QMessageBox::DestructiveRole);
+        // Said only where there is a file (through a link: its target) that stays as it was.
+        box.setInformativeText(QFileInfo(path).isFile()
+                                   ? tr("Your previous workspace file is unchanged. %1").arg(lossText)
+                                   : lossText);
+        QPushButton* goOn = box.addButton(goOnText, QMessageBox::DestructiveRole);
         box.setDefaultButton(QMessageBox::Retry);
         box.setEscapeButton(QMessageBox::Cancel);
         box.exec();
-        // The desktop ended the program while the box was open.
         if (mLeaveSaveToRun)
-            return true;
-        if (box.clickedButton() == quit) {
-            mWorkspaceSettled = true;
-            return true;
-        }
+            return SaveAnswer::kCancelled;
+        if (box.clickedButton() == goOn)
+            return SaveAnswer::kWithoutSaving;
         if (box.clickedButton() != box.button(QMessageBox::Retry))
-            return false;
+            return SaveAnswer::kCancelled;
     }
-    mWorkspaceSettled = true;
-    return true;
+    return SaveAnswer::kSaved;
 }
 
 void AppMainWindow::PlaceStatusWidgets()

@@ -142,6 +142,9 @@ public slots:
     void OnRightClickTreeNode(QPoint const& point);
     // False, with the failure reported, when the workspace file could not be written.
     bool OnSaveWorkspace();
+    // Commits the value being typed in the shown panel; every command that
+    // reads the document calls it first.
+    void CommitOpenEditor();
     void OnClickedFixtureLibraryFixture(lxe::FixtureClass* fixtureClass);
     void OnProfileLogin(QString const& name);
     void UserManual();
@@ -167,6 +170,7 @@ private:
     CloudActivity& CloudCommandActivity();
     void SetUpUpdateCheck(ShellOptions const& options);
     void ShowPanelForSelection();
+    QWidget* PanelFieldInFocus() const;
     void CommitPanelEdit();
     // Checks and colours the fixture the node belongs to.
     static void CheckFixtureIntegrity(ViewAbleWorkspaceNode* node);
@@ -182,6 +186,11 @@ private:
     void ReportWorkspaceRead();
     void ReportCacheRecovery();
     bool SaveBeforeClosing();
+    enum class SaveAnswer { kSaved, kWithoutSaving, kCancelled };
+    // Saves; while that fails, a box names the reason and offers Retry, going
+    // on without saving (the button's text, the loss it means) and Cancel.
+    // Cancelled also when the desktop ends the program meanwhile.
+    SaveAnswer SaveOrAsk(QString const& goOnText, QString const& lossText);
     // The sign-in label and the connection dot stand in the library panel's
     // status bar while its dock shows, else in the window's own.
     void PlaceStatusWidgets();

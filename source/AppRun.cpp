@@ -10,19 +10,20 @@
 #include "source/SentryIntegration/SentryConfigProvider.h"
 #include "source/SentryIntegration/SentryWrapper.h"
 #include "source/Views/RegisterEditorPanels.h"
+#include "source/WorkspaceRecovery.h"
 #include "sys/Trace/Trace.h"
 #include "utils/Settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QSplashScreen>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -65,8 +66,8 @@ void OnTerminationSignal(int)
 }
 
 // The desktop session ends a program with SIGTERM: that closes the main window
-// without the close button's question, and the workspace is saved after the
-// event loop. SIGINT likewise.
+// without the close button's question (or its open box), and the workspace is
+// saved after the event loop. SIGINT likewise.
 class TerminationWatch {
 public:
     explicit TerminationWatch(AppMainWindow& window)
@@ -115,6 +116,25 @@ private:
 } // namespace
 
 namespace velmora {
+
+namespace {
+
+// Nobody is left to ask once the loop has ended: the workspace goes to a
+// recovery file, said in the log, the trace and on the standard error; the
+// process ends with the exit code that tells of it.
+int KeepUnsavedWorkspace(AppMainWindow& window)
+{
+    const QString recovery = WriteWorkspaceRecovery(window.GetFixtureLibrary());
+    const QString text = recovery.isEmpty()
+        ? QObject::tr("The workspace could not be saved, and no recovery file could be written: the changes "
+                      "of this session are lost.")
+        : QObject::tr("The workspace could not be saved; its content was written to %1.").arg(recovery);
+    window.AddString(text.toStdString(), true, false);
+    std::fprintf(stderr, "Velmora: %s\n", text.toLocal8Bit().constData());
+    return kWorkspaceUnsavedExitCode;
+}
+
+} // namespace
 
 void KeepFreedMemory()
 {
@@ -242,6 +262,7 @@ int run(QApplication& application, RunOptions const& options)
     const auto termination = std::make_unique<TerminationWatch>(*window);
     if (options.onWindow)
         options.onWindow(*window);
+    ReportWorkspaceRecovery(*window);
     window->show();
     splash.finish(window.get());
     // The splash screen waits for the window in an event loop of its own: a
@@ -255,10 +276,7 @@ int run(QApplication& application, RunOptions const& options)
     }
 
     if (!window->SignInFailed() && !window->WorkspaceSettled() && !window->OnSaveWorkspace())
-        QMessageBox::critical(nullptr,
-                              QObject::tr("Velmora"),
-                              QObject::tr("The workspace could not be saved. Your previous workspace file "
-                                          "is unchanged; see the Status Output for the reason."));
+        code = KeepUnsavedWorkspace(*window);
     window.reset();
     if (options.startFramework)
         StopFramework();

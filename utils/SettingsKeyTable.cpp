@@ -43,6 +43,9 @@ const GlobalSettings::Private::SettingRows& GlobalSettings::Private::tableRows()
         Bool("ProductionFixturesEnabled", true),
         Bool("CloudFixturesEnabled", false),
         Bool("LocalFixturesEnabled", true),
+        // Recovery files of workspaces the session end could not save; those already shown in a box.
+        {"WorkspaceRecoveryFiles", {"11QStringList", QVariant(QStringList())}},
+        {"WorkspaceRecoveryFilesShown", {"11QStringList", QVariant(QStringList())}},
         // The lighting-control application of the same family.
         Bool("cleanShutdown", true),
         Bool("mainwindow/isKSFirstTimeOpen", true),

@@ -103,6 +103,10 @@ CloudDB::CloudDB(QNetworkAccessManager& manager, CAF::String const& host, CAF::S
     mThread = new CloudSyncThread(&manager, mUrl.toString(), std::move(cache), options.sync);
     connect(mThread, &CloudSyncThread::InSync, this, &CloudDB::InSync);
     connect(mThread, &CloudSyncThread::ConnectionWatch, this, &CloudDB::ConnectionWatch);
+    // Queued from the sync thread; shown in the Status Output and the status bar.
+    connect(mThread, &CloudSyncThread::SyncMessage, this, [this](QString const& text) {
+        LogMessage(text.toStdString(), true, true);
+    });
 }
 
 CloudDB::~CloudDB()

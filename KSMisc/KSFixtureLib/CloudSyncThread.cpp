@@ -44,6 +44,7 @@ void CloudSyncThread::run()
                 this,
                 &CloudSyncThread::ConnectionWatch,
                 Qt::DirectConnection);
+        connect(logic.get(), &CloudSyncLogic::SyncMessage, this, &CloudSyncThread::SyncMessage, Qt::DirectConnection);
         logic->Sync();
     };
     {

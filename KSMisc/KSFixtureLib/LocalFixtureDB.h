@@ -67,6 +67,10 @@ public:
     bool Renewed(std::uint64_t& generation);
     // Throws XLocalDB when the version cannot be read.
     bool GetMaximumModVersion(unsigned int& version);
+    // See LocalFixtureDBImpl.
+    bool GetDeferred(std::vector<DeferredFixture>& records);
+    bool SetDeferred(DeferredFixture const& record);
+    bool RemoveDeferred(int id);
 
     bool Exists(sys::ClassId const& classId);
     // The name and manufacturer name the index lists the class under; false

@@ -12,6 +12,7 @@
 // guards what they keep in memory (the index and the manufacturer names).
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/DeferredFixture.h"
 #include "KSFixtureLib/FixtureRecParams.h"
 #include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/LocalDBConnections.h"
@@ -88,6 +89,13 @@ public:
     // transaction itself, the batch's later writes fail and End gives false.
     void BeginBatch();
     bool EndBatch(bool commit);
+
+    // ---- records the sync put off (LocalFixtureDBDeferred.cpp), from the
+    // sync thread; false when the cache fails
+    bool GetDeferred(std::vector<DeferredFixture>& records);
+    // Replaces the record's entry.
+    bool SetDeferred(DeferredFixture const& record);
+    bool RemoveDeferred(int id);
 
     // ---- index and lookups (LocalFixtureDBIndex.cpp), from the GUI thread;
     // failed statements give empty results

@@ -41,6 +41,10 @@ struct Connection {
                 offGuiThread += QThread::currentThread() != QCoreApplication::instance()->thread();
                 watch.push_back(connected);
             });
+        QObject::connect(thread.get(), &lxe::CloudSyncThread::SyncMessage, &receiver, [this](const QString& text) {
+            offGuiThread += QThread::currentThread() != QCoreApplication::instance()->thread();
+            messages.push_back(text);
+        });
     }
     ~Connection() { Stop(); }
 
@@ -60,6 +64,7 @@ struct Connection {
     int inSync = 0;
     int offGuiThread = 0;
     std::vector<bool> watch;
+    std::vector<QString> messages;
 };
 
 class CloudSyncThreadTest : public ::testing::Test {
@@ -117,6 +122,26 @@ TEST_F(CloudSyncThreadTest, UnreachableServerIsReportedDownAtEveryTick)
     EXPECT_TRUE(WaitFor([&connection] { return connection.watch.size() >= 3; }, 10000));
     connection.Stop();
     EXPECT_EQ(std::count(connection.watch.begin(), connection.watch.end(), true), 0);
+    EXPECT_EQ(connection.offGuiThread, 0);
+}
+
+// A fixture put off reaches the user on the GUI thread, and does not keep the
+// in-sync signal back.
+TEST_F(CloudSyncThreadTest, ADeferredFixtureIsReportedOnTheGuiThread)
+{
+    LoopbackServer loopback;
+    Populate(loopback.model, 2, 1, 4);
+    ks::test::FixtureServerModel::Fixture orphan = loopback.model.LiveFixtures().front();
+    orphan.guid = QStringLiteral("{8D1C2B3A-0000-4000-8000-00000000AB12}");
+    orphan.name = QStringLiteral("Orphan");
+    orphan.manufacturerId = 3;
+    loopback.model.AddFixture(orphan);
+    Connection connection(loopback.server.BaseUrl(), FastOptions());
+    connection.thread->start();
+    ASSERT_TRUE(WaitFor([&connection] { return connection.inSync > 0; }, 60000));
+    connection.Stop();
+    ASSERT_EQ(connection.messages.size(), 1u);
+    EXPECT_TRUE(connection.messages[0].contains(QStringLiteral("Orphan"))) << connection.messages[0].toStdString();
     EXPECT_EQ(connection.offGuiThread, 0);
 }
 

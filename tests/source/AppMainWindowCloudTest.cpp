@@ -5,6 +5,8 @@
 #include "AppMainWindowTestUtil.h"
 #include "CloudCommandsTestUtil.h"
 
+#include "KSFixtureLib/CloudRequestOptions.h"
+#include "KSFixtureLib/LocalFixtureDBImpl.h"
 #include "source/AppRun.h"
 #include "source/CloudSettingsDialog.h"
 #include "source/ConnectionIndicator.h"
@@ -257,6 +259,52 @@ TEST_F(AppMainWindowCloudTest, TheServiceAccountPasswordIsNeverShownOrSent)
     EXPECT_EQ(QFileInfo(QSettings().fileName()).permissions()
                   & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
+}
+
+// A fixture put off (its manufacturer is not listed) is told once, in the
+// Status Output and the status bar, while the sync goes on.
+TEST_F(AppMainWindowCloudTest, AFixturePutOffIsToldOnceInTheStatusOutputAndTheStatusBar)
+{
+    ks::test::FixtureServerModel& model = ServerAt(CloudServer::Public).Model();
+    ks::test::FixtureServerModel::Fixture orphan;
+    orphan.guid = QStringLiteral("{5E1A0C2B-7D3F-4A61-9B08-C2E4F6A8B0D1}");
+    orphan.name = QStringLiteral("Orphan Spot");
+    orphan.manufacturerId = 9999;
+    orphan.classId = 1;
+    orphan.numModes = 1;
+    orphan.definition = cloud_test::StoredDefinition(1);
+    const int id = model.AddFixture(orphan);
+    const auto window = SignedInWindow();
+    EXPECT_TRUE(shell_test::WaitFor([&] { return shell_test::LogText(*window).contains("Orphan Spot"); }))
+        << shell_test::LogText(*window).toStdString();
+    EXPECT_TRUE(window->GetFixtureLibraryPanel()->GetStatusBar()->currentMessage().contains("Orphan Spot"));
+    QTest::qWait(300);
+    EXPECT_EQ(shell_test::LogText(*window).count(QStringLiteral("Orphan Spot")), 1);
+    model.RemoveFixture(id);
+}
+
+// A reply cap below what the largest definition the cache takes needs is
+// refused like any value out of range: the default is used.
+TEST_F(AppMainWindowCloudTest, TheReplyCapStartsAtWhatTheLargestCachedDefinitionNeeds)
+{
+    const qint64 needed = lxe::ReplyBytesForDefinition(lxe::LocalFixtureDBImpl::MaxDefinitionBytes());
+    struct Case {
+        const char* name;
+        qint64 set;
+        qint64 used;
+    };
+    const Case kCases[] = {
+        {"64 KiB", 64 * 1024, lxe::kDefaultMaxReplyBytes},
+        {"one byte short", needed - 1, lxe::kDefaultMaxReplyBytes},
+        {"just enough", needed, needed},
+        {"1 GiB", 1 << 30, 1 << 30},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        GlobalSettings::setValue<int>("ServerReplyMaxBytes", static_cast<int>(c.set));
+        EXPECT_EQ(ConnectionOptions(Options()).sync.request.maxReplyBytes, c.used);
+    }
+    GlobalSettings::removeValue("ServerReplyMaxBytes");
 }
 
 } // namespace

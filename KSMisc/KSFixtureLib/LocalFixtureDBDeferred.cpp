@@ -77,17 +77,17 @@ bool LocalFixtureDBImpl::RemoveDeferred(int id)
 
 bool LocalFixtureDB::GetDeferred(std::vector<DeferredFixture>& records)
 {
-    return mImpl->GetDeferred(records);
+    return Impl()->GetDeferred(records);
 }
 
 bool LocalFixtureDB::SetDeferred(DeferredFixture const& record)
 {
-    return mImpl->SetDeferred(record);
+    return Impl()->SetDeferred(record);
 }
 
 bool LocalFixtureDB::RemoveDeferred(int id)
 {
-    return mImpl->RemoveDeferred(id);
+    return Impl()->RemoveDeferred(id);
 }
 
 } // namespace lxe

@@ -268,6 +268,8 @@ int Upload(char const* path, int limit)
         ChildHost host(QString::fromLocal8Bit(path));
         // No sync: the upload alone is measured.
         host.library.Connect(QStringLiteral("127.0.0.1:%1").arg(server.Port()), CAF::String(), CAF::String());
+        // The upload's own messages count, as the window shows them.
+        host.library.GetCloud()->SetMessageLog(&host.log);
         bool finished = false;
         QObject::connect(host.library.GetCloud(), &lxe::CloudDB::Finished, [&finished] { finished = true; });
         CloudCommands commands(host);

@@ -10,10 +10,11 @@
 // within 100 ms of wall time: "All Manufacturers" chosen with a search typed
 // (every mode shows) and under the 3-character minimum (none shows), the
 // third character, one more character and one erased (also from a pattern
-// with a wildcard), and "All Manufacturers" chosen while a sync writes (a
-// batch of 20 fixtures stored in the selected server's cache before each
-// choice); the closing lines give each one's median wall time and spread
-// over the runs against that limit. Every step includes the events it
+// with a wildcard), "All Manufacturers" chosen while a sync writes (a batch
+// of 20 fixtures stored in the selected server's cache before each choice)
+// and right after a sync of 5,000 fixtures (against the same choice with the
+// cache's index read whole); the closing lines give each one's median wall
+// time and spread over the runs against that limit. Every step includes the events it
 // posts (the list's layout).
 //
 // A fixture as large as the cache takes (about 7 MB stored, in four shapes:
@@ -298,6 +299,45 @@ void BM_AllManufacturersDuringSync(benchmark::State& state)
         state.SkipWithError("not every mode shows");
 }
 
+// What a sync of 5,000 of the selected server's fixtures writes between two
+// choices (about 20 s of a large sync): 250 batches of 20.
+void LargeSync()
+{
+    for (int b = 0; b < 250; ++b)
+        SyncBatch();
+}
+
+// "All Manufacturers" chosen right after such a sync, the index kept from the
+// last choice brought up to date ("ours"), against the same choice with the
+// selected server's index read whole ("full_read").
+void AllManufacturersAfterLargeSync(benchmark::State& state, bool fullRead)
+{
+    FixtureLibraryDialog& panel = AllManufacturersPanel();
+    Type(panel, QStringLiteral("Fixture"));
+    lxe::CompositeFixtureStore& composite = TheLibrary().library.GetCompositeStore();
+    for (auto _ : state) {
+        state.PauseTiming();
+        ChooseManufacturer(panel, 1);
+        LargeSync();
+        if (fullRead)
+            composite.SetChildStore(lxe::kCloudStore, composite.GetChildStore(lxe::kCloudStore));
+        state.ResumeTiming();
+        ChooseManufacturer(panel, 0);
+    }
+    if (ShownRows(panel) != int(kModes))
+        state.SkipWithError("not every mode shows");
+}
+
+void BM_AfterLargeSyncOurs(benchmark::State& state)
+{
+    AllManufacturersAfterLargeSync(state, false);
+}
+
+void BM_AfterLargeSyncFullRead(benchmark::State& state)
+{
+    AllManufacturersAfterLargeSync(state, true);
+}
+
 // The composite index alone after each batch.
 void BM_CompositeIndexDuringSync(benchmark::State& state)
 {
@@ -545,6 +585,16 @@ BENCHMARK(BM_AllManufacturersDuringSync)
     ->Name("BM_AllManufacturersDuringSync")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_AfterLargeSyncOurs)
+    ->Name("BM_AllManufacturersAfterLargeSync/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+BENCHMARK(BM_AfterLargeSyncFullRead)
+    ->Name("BM_AllManufacturersAfterLargeSync/full_read")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 BENCHMARK(BM_CompositeIndexDuringSync)
     ->Name("BM_CompositeIndexDuringSync")
     ->Unit(benchmark::kMillisecond)
@@ -605,6 +655,7 @@ private:
     static constexpr double kLimitMs = 100;
     static constexpr char const* kLimited[] = {"BM_AllManufacturersLoad/ours",
                                                "BM_AllManufacturersDuringSync",
+                                               "BM_AllManufacturersAfterLargeSync/ours",
                                                "BM_AllManufacturersUnderMinimum",
                                                "BM_AllManufacturersThirdCharacter",
                                                "BM_FilterKeystroke/ours",

@@ -5,6 +5,7 @@
 #include "KSFixtureLib/CachePreparation.h"
 #include "KSFixtureLib/CefColourMap.h"
 #include "KSFixtureLib/FileDownloader.h"
+#include "KSFixtureLib/LocalFixtureDBImpl.h"
 #include "KSFixtureLib/QtText.h"
 #include "source/Account/AccountService.h"
 #include "source/AppMainWindowCloudCommands.h"
@@ -12,6 +13,7 @@
 #include "source/CloudWorkWait.h"
 #include "source/ConnectionIndicator.h"
 #include "source/FeFixture.h"
+#include "source/FixtureFileReason.h"
 #include "source/GlobalPrivilege.h"
 #include "source/OpenFile.h"
 #include "source/OutputWindow.h"
@@ -26,6 +28,7 @@
 #include "sys/Trace/Trace.h"
 #include "util/COMPtr.h"
 #include "utils/Cloud.h"
+#include "utils/SettingWarnings.h"
 #include "utils/Settings.h"
 
 #include "ui_AppMainWindow.h"
@@ -44,12 +47,17 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <mutex>
 #include <sstream>
 
@@ -62,6 +70,13 @@ const char* const kOpenFilters = "Fixture Files (*.ksfix);;JSON Files (*.json);;
 const char* const kTermsUrl = "https://www.kestravo.com/terms-and-conditions";
 // Opening a cache shows a box only when it takes longer than this.
 constexpr int kOpeningBoxDelayMs = 200;
+// How long a status-bar message stays.
+constexpr int kStatusMessageMs = 5000;
+// Until the window manager has framed the window its frame is unknown:
+// room is kept for a usual title bar and border.
+const QMargins kAssumedFrame(8, 40, 8, 8);
+// A failure that names no reason; the line logged just before it does.
+const char* const kReasonlessFailure = "Operation Failed";
 
 // Ends the wait for a cache's preparation when the window closes.
 class WindowCloseWatch : public QObject {
@@ -136,19 +151,15 @@ lxe::CloudConnectionOptions ConnectionOptions(ShellOptions const& shell)
 {
     lxe::CloudConnectionOptions options;
     options.sync.request.ssl = shell.tls;
-    // Out of these ranges a setting would give up every request or refuse
-    // every reply: the default is used instead.
-    constexpr int kShortestTimeoutMs = 100;
-    constexpr int kLongestTimeoutMs = 3600 * 1000;
-    constexpr int kSmallestReplyBytes = 64 * 1024;
-    constexpr int kLargestReplyBytes = 1 << 30;
-    options.sync.request.timeoutMs =
-        GlobalSettings::getIntInRange("SyncRequestTimeoutMs", kShortestTimeoutMs, kLongestTimeoutMs);
-    options.sync.request.maxReplyBytes =
-        GlobalSettings::getIntInRange("ServerReplyMaxBytes", kSmallestReplyBytes, kLargestReplyBytes);
+    // The key table holds the ranges, checked as the values are read. A reply
+    // cap below what the largest definition the cache takes needs would keep
+    // such a fixture out of every cache.
+    const int smallestReplyBytes = static_cast<int>(std::min<qint64>(
+        lxe::ReplyBytesForDefinition(lxe::LocalFixtureDBImpl::MaxDefinitionBytes()), INT_MAX));
+    options.sync.request.timeoutMs = GlobalSettings::getValue<int>("SyncRequestTimeoutMs");
+    options.sync.request.maxReplyBytes = GlobalSettings::getIntAtLeast("ServerReplyMaxBytes", smallestReplyBytes);
     options.upload.ssl = shell.tls;
-    options.upload.timeoutMs =
-        GlobalSettings::getIntInRange("UploadRequestTimeoutMs", kShortestTimeoutMs, kLongestTimeoutMs);
+    options.upload.timeoutMs = GlobalSettings::getValue<int>("UploadRequestTimeoutMs");
     options.upload.maxReplyBytes = options.sync.request.maxReplyBytes;
     return options;
 }
@@ -167,12 +178,13 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     mLoginLabel->setToolTip(
         tr("Signed in on this computer only; the fixture servers do not check who you are."));
 
+    SettingWarnings::SetTarget([this](std::string const& warning) { AddString(warning, false, false); });
     setWindowIcon(QIcon(QStringLiteral(":/icon-velmora.ico")));
     lxe::CefColourMap::ReadColourMap(QCoreApplication::applicationDirPath()
                                      + QStringLiteral("/KSColourMap.bin"));
     mUi->setupUi(this);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        resize(FirstSize(screen->availableGeometry().size()));
+    // Docked by dragging, the Status Output goes beside the library, never into a tab over it.
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
 
     auto* central = new QWidget(this);
     mCentralLayout = new QGridLayout(central);
@@ -218,6 +230,11 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
         if (visible)
             SizeStatusOutputOnce();
     });
+    connect(&mStatusOutputDock, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+        // After the drop, which a change of place would interrupt.
+        if (!floating)
+            QTimer::singleShot(0, this, &AppMainWindow::PlaceDockedStatusOutput);
+    });
     for (std::string const& message : mEarlyMessages)
         mOutputWindow->AppendText(message);
     mEarlyMessages.clear();
@@ -229,7 +246,11 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
                                     | QDockWidget::DockWidgetFloatable);
     mFixtureLibraryDock.setAllowedAreas(Qt::AllDockWidgetAreas);
     addDockWidget(Qt::BottomDockWidgetArea, &mFixtureLibraryDock);
-    connect(&mFixtureLibraryDock, &QDockWidget::visibilityChanged, this, &AppMainWindow::PlaceStatusWidgets);
+    connect(&mFixtureLibraryDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        // False also while another dock covers it, or the window is minimised.
+        mLibraryDockCovered = !visible && !mFixtureLibraryDock.isHidden();
+        PlaceStatusWidgets();
+    });
 
     connect(mWorkspaceTree->selectionModel(),
             &QItemSelectionModel::selectionChanged,
@@ -266,10 +287,13 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
 
     SetUpUpdateCheck(options);
     visualiseLoginStatus();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        PlaceFirst(screen->availableGeometry(), kAssumedFrame);
 }
 
 AppMainWindow::~AppMainWindow()
 {
+    SettingWarnings::SetTarget({});
     // Said while the message log is still whole.
     if (mCurrentCloud != nullptr) {
         mCurrentCloud->Abandon("the program is closing");
@@ -337,15 +361,40 @@ void AppMainWindow::AddString(std::string const& message, bool isError, bool toS
         QApplication::beep();
     Trace(message, isError);
     if (toStatusBar) {
-        if (mFixtureLibraryDialog != nullptr && !mFixtureLibraryDock.isHidden())
-            mFixtureLibraryDialog->ShowStatusMessage(QString::fromStdString(message), 5000);
-        else
-            statusBar()->showMessage(QString::fromStdString(message), 5000);
+        std::string shown = message;
+        if (isError && message == kReasonlessFailure && !mUnshownReason.empty())
+            shown += ": " + mUnshownReason;
+        mUnshownReason.clear();
+        ShowStatusMessage(QString::fromStdString(shown));
+    } else if (isError) {
+        // A report of many lines is no reason for a status bar.
+        mUnshownReason = message.find('\n') == std::string::npos ? message : std::string();
     }
     if (mOutputWindow != nullptr)
         mOutputWindow->AppendText(message);
     else
         mEarlyMessages.push_back(message);
+}
+
+// In both bars, so that the one in sight shows it for its whole time, also
+// when the library is shown or hidden meanwhile.
+void AppMainWindow::ShowStatusMessage(QString const& text)
+{
+    if (mFixtureLibraryDialog != nullptr)
+        mFixtureLibraryDialog->ShowStatusMessage(text, kStatusMessageMs);
+    statusBar()->showMessage(text, kStatusMessageMs);
+}
+
+bool AppMainWindow::event(QEvent* event)
+{
+    // A menu clears the window's status bar with an empty tip as the pointer
+    // leaves an item: none of this window's commands has a tip to show.
+    if (event->type() == QEvent::StatusTip && static_cast<QStatusTipEvent*>(event)->tip().isEmpty())
+        return true;
+    // Events come while the members are still being built: the type is looked at first.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() && !mFramed)
+        FitToFrame();
+    return QMainWindow::event(event);
 }
 
 void AppMainWindow::ReportError(std::string const& message, bool toStatusBar)
@@ -405,7 +454,11 @@ void AppMainWindow::OnProfileLogin(QString const& name)
 
 void AppMainWindow::OnLogOutAction()
 {
-    OnSaveWorkspace();
+    if (SaveOrAsk(tr("Continue Without Saving"),
+                  tr("Continuing without saving keeps the changes only in this window; they are lost when "
+                     "the program ends before a save succeeds."))
+        == SaveAnswer::kCancelled)
+        return;
     mEmail.clear();
     privilege::gGlobalPrivilege = privilege::kLimitedUser;
     visualiseLoginStatus();
@@ -539,6 +592,7 @@ void AppMainWindow::BuildFixtureLibraryPanel()
     mFixtureLibraryDock.setWidget(mFixtureLibraryDialog);
     mFixtureLibraryDock.setVisible(true);
     PlaceStatusWidgets();
+    FitWithinRoom();
     connect(mFixtureLibraryDialog,
             &FixtureLibraryDialog::FixtureSelected,
             this,
@@ -685,17 +739,51 @@ void AppMainWindow::ShowPanelForSelection()
     setCentralWidget(panel);
 }
 
+// The focused field of the shown panel, also while the window is not active;
+// none while one of the panel's dialogs is open.
+QWidget* AppMainWindow::PanelFieldInFocus() const
+{
+    FixtureEditorWidget* panel = GetEditorPanel();
+    QWidget* focus = focusWidget();
+    if (panel != nullptr && focus != nullptr && panel->isAncestorOf(focus)
+        && panel->findChild<QDialog*>() == nullptr)
+        return focus;
+    return nullptr;
+}
+
 // A value still in a field of the shown panel (a channel count being typed)
 // commits as the field loses the focus, which hiding the panel moves on: done
 // before the panel is cut loose, so that its node and the check hear of it. A
 // panel with a dialog stays until the dialog is gone.
 void AppMainWindow::CommitPanelEdit()
 {
-    FixtureEditorWidget* panel = GetEditorPanel();
-    QWidget* focus = QApplication::focusWidget();
-    if (panel != nullptr && focus != nullptr && panel->isAncestorOf(focus)
-        && panel->findChild<QDialog*>() == nullptr)
-        panel->hide();
+    if (PanelFieldInFocus() != nullptr)
+        GetEditorPanel()->hide();
+}
+
+// Whatever reads the document takes the value being typed, as the user sees
+// it: the field loses the focus, which commits a cell's editor, a line edit
+// or a spin box as leaving it by hand does, and the focus comes back.
+void AppMainWindow::CommitOpenEditor()
+{
+    const QPointer<QWidget> field = PanelFieldInFocus();
+    if (field.isNull())
+        return;
+    if (!field->hasFocus()) {
+        // The window is not active (the session ends): the field is told directly.
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(field.data(), &out);
+        return;
+    }
+    const QPointer<QWidget> holder = field->parentWidget();
+    field->clearFocus();
+    // A cell's editor closes as it commits: the focus goes back to its view.
+    QWidget* back = field.data();
+    if (back == nullptr || !back->isVisible())
+        for (back = holder.data(); back != nullptr && back->focusPolicy() == Qt::NoFocus;)
+            back = back->parentWidget();
+    if (back != nullptr && back->isVisible() && QApplication::focusWidget() == nullptr)
+        back->setFocus(Qt::OtherFocusReason);
 }
 
 void AppMainWindow::CheckFixtureIntegrity(ViewAbleWorkspaceNode* node)
@@ -830,6 +918,8 @@ void AppMainWindow::keyReleaseEvent(QKeyEvent* event)
 
 void AppMainWindow::OnRightClickTreeNode(QPoint const& point)
 {
+    // The menu's View As JSON and copy read the fixture.
+    CommitOpenEditor();
     mWorkSpaceActions.OnRightClickTreeNode(point, GetEditorPanel());
     if (FixtureNode* node = FindFixtureNode(false))
         node->CheckIntegritySetBackground();
@@ -866,6 +956,14 @@ void AppMainWindow::CheckMenuItemAvailability()
 void AppMainWindow::OnCmNewFixture()
 {
     Fe::Fixture fixture(mEmail.toStdString());
+    // Past every number the workspace's names already use, from this run or an earlier one.
+    static const QRegularExpression numbered(QStringLiteral("^New Fixture (\\d{1,9})$"));
+    for (FixtureNode* node : mWorkspaceTree->mModel->GetFixtureNodes()) {
+        const QRegularExpressionMatch match =
+            numbered.match(QString::fromStdString(node->GetEditFixture().mName.utf8StdString()));
+        if (match.hasMatch())
+            mNewFixtureCounter = std::max(mNewFixtureCounter, match.captured(1).toInt());
+    }
     ++mNewFixtureCounter;
     fixture.mName = CAF::String("New Fixture " + std::to_string(mNewFixtureCounter));
     fixture.mManufacturer = CAF::String("Unknown");
@@ -884,13 +982,18 @@ void AppMainWindow::OnCmOpenFixture()
         AddString(tr("Already in the workspace, selected: %1").arg(path).toStdString(), false, true);
         break;
     case FileInsert::kUnreadable:
-        AddString(tr("Unable to read fixture file: %1").arg(path).toStdString(), true, true);
+        AddString(tr("Unable to read fixture file: %1: %2")
+                      .arg(QDir::cleanPath(path), fixture_file::UnreadableReason(path))
+                      .toStdString(),
+                  true,
+                  true);
         break;
     }
 }
 
 void AppMainWindow::OnCmSaveAs()
 {
+    CommitOpenEditor();
     FixtureNode* node = FindFixtureNode(false);
     if (node == nullptr)
         return;
@@ -925,6 +1028,7 @@ void AppMainWindow::OnCmSaveAs()
     GlobalSettings::setValue<QString>(kPathKey, QFileInfo(path).absolutePath());
 
     bool written = false;
+    errno = 0;
     if (filter.contains(QLatin1String(".ksfix")))
         written = fixtureClass->WriteKSFIX(lxe::FromQString(path));
     else if (filter.contains(QLatin1String(".json")))
@@ -933,12 +1037,20 @@ void AppMainWindow::OnCmSaveAs()
         AddString(tr("Unable to export to file: %1").arg(path).toStdString(), true, true);
         return;
     }
-    if (!written)
-        AddString("Fixture, unable to save file", true, true);
+    // The file is replaced through a new file beside it: errno says why that failed.
+    const int failure = errno;
+    if (written)
+        return;
+    const QString reason =
+        failure != 0 ? QString::fromLocal8Bit(std::strerror(failure)) : tr("the fixture could not be encoded");
+    AddString(QStringLiteral("Fixture, unable to save file: %1: %2").arg(QDir::cleanPath(path), reason).toStdString(),
+              true,
+              true);
 }
 
 bool AppMainWindow::OnSaveWorkspace()
 {
+    CommitOpenEditor();
     if (mWorkspaceTree->writeData()) {
         if (mFixtureLibraryDialog != nullptr)
             mFixtureLibraryDialog->ReloadWorkspaceStore();
@@ -978,37 +1090,48 @@ void AppMainWindow::closeEvent(QCloseEvent* event)
 
 bool AppMainWindow::SaveBeforeClosing()
 {
-    while (!OnSaveWorkspace()) {
-        QMessageBox box(QMessageBox::Warning,
-                        tr("Velmora"),
-                        tr("The workspace could not be saved to %1: %2.")
-                            .arg(lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()),
-                                 mFixtureLib.GetWorkspaceWriteError()),
-                        QMessageBox::Retry | QMessageBox::Cancel,
-                        this);
-        box.setInformativeText(tr("Your previous workspace file is unchanged. Quitting without saving "
-                                  "loses the changes of this session."));
-        QPushButton* quit = box.addButton(tr("Quit Without Saving"), QMessageBox::DestructiveRole);
-        box.setDefaultButton(QMessageBox::Retry);
-        box.setEscapeButton(QMessageBox::Cancel);
-        box.exec();
-        // The desktop ended the program while the box was open.
-        if (mLeaveSaveToRun)
-            return true;
-        if (box.clickedButton() == quit) {
-            mWorkspaceSettled = true;
-            return true;
-        }
-        if (box.clickedButton() != box.button(QMessageBox::Retry))
-            return false;
-    }
+    const SaveAnswer answer = SaveOrAsk(tr("Quit Without Saving"),
+                                        tr("Quitting without saving loses the changes of this session."));
+    // The desktop ended the program while the box was open: the run saves.
+    if (mLeaveSaveToRun)
+        return true;
+    if (answer == SaveAnswer::kCancelled)
+        return false;
     mWorkspaceSettled = true;
     return true;
 }
 
+AppMainWindow::SaveAnswer AppMainWindow::SaveOrAsk(QString const& goOnText, QString const& lossText)
+{
+    while (!OnSaveWorkspace()) {
+        const QString path = lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath());
+        QMessageBox box(QMessageBox::Warning,
+                        tr("Velmora"),
+                        tr("The workspace could not be saved to %1: %2.")
+                            .arg(path, mFixtureLib.GetWorkspaceWriteError()),
+                        QMessageBox::Retry | QMessageBox::Cancel,
+                        this);
+        // Said only where there is a file (through a link: its target) that stays as it was.
+        box.setInformativeText(QFileInfo(path).isFile()
+                                   ? tr("Your previous workspace file is unchanged. %1").arg(lossText)
+                                   : lossText);
+        QPushButton* goOn = box.addButton(goOnText, QMessageBox::DestructiveRole);
+        box.setDefaultButton(QMessageBox::Retry);
+        box.setEscapeButton(QMessageBox::Cancel);
+        box.exec();
+        if (mLeaveSaveToRun)
+            return SaveAnswer::kCancelled;
+        if (box.clickedButton() == goOn)
+            return SaveAnswer::kWithoutSaving;
+        if (box.clickedButton() != box.button(QMessageBox::Retry))
+            return SaveAnswer::kCancelled;
+    }
+    return SaveAnswer::kSaved;
+}
+
 void AppMainWindow::PlaceStatusWidgets()
 {
-    const bool docked = mFixtureLibraryDialog != nullptr && !mFixtureLibraryDock.isHidden();
+    const bool docked = IsLibraryPanelInSight();
     statusBar()->setVisible(!docked);
     // Until the first cloud connection places them they wait, hidden.
     if (mFixtureLibraryDialog == nullptr)
@@ -1024,6 +1147,23 @@ void AppMainWindow::PlaceStatusWidgets()
         to->addPermanentWidget(widget);
         widget->show();
     }
+}
+
+bool AppMainWindow::IsLibraryPanelInSight() const
+{
+    return mFixtureLibraryDialog != nullptr && !mFixtureLibraryDock.isHidden() && !mLibraryDockCovered;
+}
+
+// Below the library panel when both are docked at the bottom; the window then
+// keeps within the screen.
+void AppMainWindow::PlaceDockedStatusOutput()
+{
+    if (mStatusOutputDock.isFloating() || mStatusOutputDock.isHidden())
+        return;
+    if (!mFixtureLibraryDock.isFloating() && !mFixtureLibraryDock.isHidden()
+        && dockWidgetArea(&mFixtureLibraryDock) == Qt::BottomDockWidgetArea)
+        splitDockWidget(&mFixtureLibraryDock, &mStatusOutputDock, Qt::Vertical);
+    FitWithinRoom();
 }
 
 // Docked below the panels, whose minimum height the window keeps, the log
@@ -1052,10 +1192,11 @@ void AppMainWindow::SizeStatusOutputOnce()
 
 // ---- help
 
+// The bundle's resource folder beside the executable's, as a clean file URL.
 QString AppMainWindow::GetResourcesPath()
 {
-    return QStringLiteral("file:///") + QCoreApplication::applicationDirPath() + QDir::separator()
-        + QStringLiteral("../Resources/");
+    const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources"));
+    return QUrl::fromLocalFile(folder).toString() + QLatin1Char('/');
 }
 
 void AppMainWindow::UserManual()
@@ -1068,10 +1209,59 @@ void AppMainWindow::UserManual()
         OpenLink(manual);
 }
 
-QSize AppMainWindow::FirstSize(QSize const& available)
+QSize AppMainWindow::FirstSize(QSize const& available, QMargins const& frame)
 {
     // The tree beside the widest panel, the cell panel's table with every column whole.
-    return QSize(1180, 780).boundedTo(available);
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom());
+    return QSize(1180, 780).boundedTo(room);
+}
+
+void AppMainWindow::PlaceFirst(QRect const& available, QMargins const& frame)
+{
+    mRoom = available.marginsRemoved(frame);
+    FitWithinRoom();
+    resize(FirstSize(available.size(), frame).expandedTo(minimumSize()));
+    QRect place(QPoint(), size());
+    place.moveCenter(mRoom.center());
+    move(place.topLeft() - QPoint(frame.left(), frame.top()));
+}
+
+// The central area gives up height first (its panels scroll), so that the
+// window with its frame fits the room, the docks' own minimums included.
+void AppMainWindow::FitWithinRoom()
+{
+    if (!mRoom.isValid())
+        return;
+    QWidget* central = QMainWindow::centralWidget();
+    central->setMinimumHeight(FixtureWidget::sizeHintStatic().height());
+    layout()->activate();
+    const int excess = minimumSizeHint().height() - mRoom.height();
+    if (excess > 0) {
+        central->setMinimumHeight(std::max(0, central->minimumHeight() - excess));
+        layout()->activate();
+    }
+    if (height() > mRoom.height() || width() > mRoom.width())
+        resize(size().boundedTo(mRoom.size()).expandedTo(minimumSize()));
+}
+
+// Once the window manager has framed the window, its real frame replaces the assumed one.
+void AppMainWindow::FitToFrame()
+{
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - frame.left(),
+                           inner.top() - frame.top(),
+                           frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    if (margins.isNull())
+        return;
+    mFramed = true;
+    QScreen* shown = screen();
+    if (shown == nullptr || shown->availableGeometry().contains(frame))
+        return;
+    const QRect available = shown->availableGeometry();
+    QTimer::singleShot(0, this, [this, available, margins] { PlaceFirst(available, margins); });
 }
 
 // The desktop's launcher (xdg-open) is run here rather than through Qt, which

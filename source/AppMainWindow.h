@@ -15,9 +15,11 @@
 #include <QDockWidget>
 #include <QItemSelection>
 #include <QMainWindow>
+#include <QMargins>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QRect>
 #include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
@@ -108,8 +110,13 @@ public:
     FixtureNode* FindFixtureNode(bool quiet);
     void setCentralWidget(FixtureEditorWidget* panel);
     static QString GetResourcesPath();
-    // The window's first size: room for its panels, within the screen's free area.
-    static QSize FirstSize(QSize const& available);
+    // The window's first size: room for its panels, within the screen's free
+    // area with the window manager's frame around it.
+    static QSize FirstSize(QSize const& available, QMargins const& frame = QMargins());
+    // Sizes and centres the window so that it lies, with the frame, within the
+    // available area, now and when the library panel or a docked Status Output
+    // come.
+    void PlaceFirst(QRect const& available, QMargins const& frame);
 
     WorkspaceTree* GetWorkspaceTree() const { return mWorkspaceTree; }
     FixtureEditorWidget* GetEditorPanel() const;
@@ -142,6 +149,9 @@ public slots:
     void OnRightClickTreeNode(QPoint const& point);
     // False, with the failure reported, when the workspace file could not be written.
     bool OnSaveWorkspace();
+    // Commits the value being typed in the shown panel; every command that
+    // reads the document calls it first.
+    void CommitOpenEditor();
     void OnClickedFixtureLibraryFixture(lxe::FixtureClass* fixtureClass);
     void OnProfileLogin(QString const& name);
     void UserManual();
@@ -150,6 +160,7 @@ public slots:
     void CheckMenuItemAvailability();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -167,6 +178,7 @@ private:
     CloudActivity& CloudCommandActivity();
     void SetUpUpdateCheck(ShellOptions const& options);
     void ShowPanelForSelection();
+    QWidget* PanelFieldInFocus() const;
     void CommitPanelEdit();
     // Checks and colours the fixture the node belongs to.
     static void CheckFixtureIntegrity(ViewAbleWorkspaceNode* node);
@@ -182,10 +194,20 @@ private:
     void ReportWorkspaceRead();
     void ReportCacheRecovery();
     bool SaveBeforeClosing();
+    enum class SaveAnswer { kSaved, kWithoutSaving, kCancelled };
+    // Saves; while that fails, a box names the reason and offers Retry, going
+    // on without saving (the button's text, the loss it means) and Cancel.
+    // Cancelled also when the desktop ends the program meanwhile.
+    SaveAnswer SaveOrAsk(QString const& goOnText, QString const& lossText);
     // The sign-in label and the connection dot stand in the library panel's
     // status bar while its dock shows, else in the window's own.
     void PlaceStatusWidgets();
+    bool IsLibraryPanelInSight() const;
+    void ShowStatusMessage(QString const& text);
+    void PlaceDockedStatusOutput();
     void SizeStatusOutputOnce();
+    void FitWithinRoom();
+    void FitToFrame();
     bool IsAdministrator() const;
     void OpenLink(QUrl const& url);
     void ShowAbout(QString const& text);
@@ -229,6 +251,12 @@ private:
     bool mWorkspaceSettled = false;
     bool mLeaveSaveToRun = false;
     bool mStatusOutputSized = false;
+    bool mLibraryDockCovered = false;
+    // The available area less the frame; the window keeps within it.
+    QRect mRoom;
+    bool mFramed = false;
+    // The latest error that reached the log only, for a status-bar failure that names no reason.
+    std::string mUnshownReason;
     std::unique_ptr<MainWindowCloudCommands> mCloudCommands;
 };
 

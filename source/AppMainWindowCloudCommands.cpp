@@ -13,6 +13,13 @@ void AppMainWindow::ConnectCloudCommands()
 {
     mCloudCommands = std::make_unique<MainWindowCloudCommands>(*this);
     CloudCommands* commands = &mCloudCommands->mCommands;
+    // Connected first, so that these read the value being typed too.
+    for (QAction* reading : {mUi->mTransferToCloud,
+                             mUi->mTransferAllToCloud,
+                             mUi->mCheckFixture,
+                             mUi->mCheckAllFixtures,
+                             mUi->mActionSearchSimilar})
+        connect(reading, &QAction::triggered, this, &AppMainWindow::CommitOpenEditor);
     connect(mUi->mTransferToCloud, &QAction::triggered, commands, &CloudCommands::OnCmTransferToCloud);
     connect(mUi->mActionRemoveFromCloud, &QAction::triggered, commands, &CloudCommands::OnCmRemoveFromCloud);
     connect(mUi->mTransferAllToCloud, &QAction::triggered, commands, &CloudCommands::OnCmTransferAllToCloud);

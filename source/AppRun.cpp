@@ -10,24 +10,29 @@
 #include "source/SentryIntegration/SentryConfigProvider.h"
 #include "source/SentryIntegration/SentryWrapper.h"
 #include "source/Views/RegisterEditorPanels.h"
+#include "source/WorkspaceRecovery.h"
 #include "sys/Trace/Trace.h"
+#include "utils/SettingWarnings.h"
 #include "utils/Settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
-#include <QMessageBox>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QSplashScreen>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <mutex>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
@@ -65,8 +70,8 @@ void OnTerminationSignal(int)
 }
 
 // The desktop session ends a program with SIGTERM: that closes the main window
-// without the close button's question, and the workspace is saved after the
-// event loop. SIGINT likewise.
+// without the close button's question (or its open box), and the workspace is
+// saved after the event loop. SIGINT likewise.
 class TerminationWatch {
 public:
     explicit TerminationWatch(AppMainWindow& window)
@@ -116,6 +121,25 @@ private:
 
 namespace velmora {
 
+namespace {
+
+// Nobody is left to ask once the loop has ended: the workspace goes to a
+// recovery file, said in the log, the trace and on the standard error; the
+// process ends with the exit code that tells of it.
+int KeepUnsavedWorkspace(AppMainWindow& window)
+{
+    const QString recovery = WriteWorkspaceRecovery(window.GetFixtureLibrary());
+    const QString text = recovery.isEmpty()
+        ? QObject::tr("The workspace could not be saved, and no recovery file could be written: the changes "
+                      "of this session are lost.")
+        : QObject::tr("The workspace could not be saved; its content was written to %1.").arg(recovery);
+    window.AddString(text.toStdString(), true, false);
+    std::fprintf(stderr, "Velmora: %s\n", text.toLocal8Bit().constData());
+    return kWorkspaceUnsavedExitCode;
+}
+
+} // namespace
+
 void KeepFreedMemory()
 {
 #if defined(__GLIBC__)
@@ -142,6 +166,7 @@ void StartTracing()
     sys::trace::EnableAppLog(true);
     sys::trace::EnableBootLog(true);
     sys::trace::Start();
+    SettingWarnings::Route();
 }
 
 std::unique_ptr<sentry::SentryWrapper> StartCrashReporting()
@@ -179,11 +204,8 @@ void ApplyFixtureCipherKey()
 
 void ApplyCacheLimit()
 {
-    // Below this a realistic definition would be refused; out of range the default is used.
-    constexpr int kSmallestLimit = 64 * 1024;
-    constexpr int kLargestLimit = 1 << 30;
-    lxe::LocalFixtureDB::SetMaxDefinitionBytes(
-        GlobalSettings::getIntInRange("CacheDefinitionMaxBytes", kSmallestLimit, kLargestLimit));
+    // The key table holds the range; out of it the default is used.
+    lxe::LocalFixtureDB::SetMaxDefinitionBytes(GlobalSettings::getValue<int>("CacheDefinitionMaxBytes"));
 }
 
 // A large workspace reads for seconds before the window shows: the splash
@@ -209,9 +231,11 @@ void ProtectSettingsFile()
 {
     const QString path = QSettings().fileName();
     if (!QFile::exists(path)) {
-        // Created now, so that it never exists with wider rights.
-        QSettings().setValue(QStringLiteral("MachineId"), QSettings().value(QStringLiteral("MachineId")));
-        QSettings().sync();
+        // Created empty now, so that it never exists with wider rights.
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const int created = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (created >= 0)
+            ::close(created);
     }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
@@ -243,6 +267,7 @@ int run(QApplication& application, RunOptions const& options)
     const auto termination = std::make_unique<TerminationWatch>(*window);
     if (options.onWindow)
         options.onWindow(*window);
+    ReportWorkspaceRecovery(*window);
     window->show();
     splash.finish(window.get());
     // The splash screen waits for the window in an event loop of its own: a
@@ -256,10 +281,7 @@ int run(QApplication& application, RunOptions const& options)
     }
 
     if (!window->SignInFailed() && !window->WorkspaceSettled() && !window->OnSaveWorkspace())
-        QMessageBox::critical(nullptr,
-                              QObject::tr("Velmora"),
-                              QObject::tr("The workspace could not be saved. Your previous workspace file "
-                                          "is unchanged; see the Status Output for the reason."));
+        code = KeepUnsavedWorkspace(*window);
     window.reset();
     if (options.startFramework)
         StopFramework();

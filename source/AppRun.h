@@ -44,8 +44,14 @@ void ApplyFixtureCipherKey();
 // The settings file holds the service account's password: only the user may read it.
 void ProtectSettingsFile();
 
+// The exit code when the workspace could not be saved after the event loop
+// (the desktop session ended the program): its content went to a recovery
+// file, if any place took one.
+constexpr int kWorkspaceUnsavedExitCode = 2;
+
 // Returns the event loop's exit code: 0 after the window was closed, 1 after a
-// failed sign-in, which saves nothing.
+// failed sign-in, which saves nothing, kWorkspaceUnsavedExitCode after a
+// failed save at the end. Recovery files of earlier runs are named at start.
 int run(QApplication& application, RunOptions const& options = RunOptions());
 
 } // namespace velmora

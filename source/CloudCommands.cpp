@@ -32,6 +32,8 @@
 #include <iterator>
 #include <new>
 #include <sstream>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,12 +51,17 @@ constexpr char kWaiting[] = "A cloud command is waiting for an answer, nothing s
 constexpr char kProductionTransfer[] = "Only administrators may transfer fixtures to the production cloud";
 constexpr char kProductionRemoval[] = "Only administrators may remove fixtures from the production cloud";
 constexpr char kRemoveNotOwned[] = "Fixture not owned, unable to remove from cloud";
+constexpr char kRemoveNotCached[] =
+    "Fixture not found in the server's cache yet, unable to remove from cloud - try again once in sync";
+constexpr char kNoManufacturerList[] =
+    "No manufacturer list from the server yet, unable to check the manufacturer name - try again once in sync";
 constexpr char kPublicUnreachable[] = "Unable to reach the public cloud, no fixtures added";
 constexpr char kCefUnreadable[] = "CEF, unable to process the file";
 constexpr char kCefErrorPrefix[] = "CEF Error: ";
 constexpr char kCefUploadRefused[] = "CEF, unable to upload to cloud";
 constexpr char kCefStopped[] = "CEF, file reading stopped after %1 fixtures; those are uploaded";
 constexpr char kCefNoMemory[] = "not enough memory to read the file";
+constexpr char kCefNoMemoryToSend[] = "CEF, unable to upload to cloud: not enough memory, %1 fixture(s) not sent";
 constexpr char kCefDirectoryUploadRefused[] = "CEF, errors uploading to cloud";
 constexpr char kCefDirectoryStopped[] = "CEF, directory upload stopped, nothing sent";
 constexpr char kCefDirectoryServerChanged[] =
@@ -85,6 +92,18 @@ std::string CefErrorText(lxe::FixtureResult const& result)
 {
     const std::string& error = result.GetError();
     return WithColourCacheHint(error.empty() || error == "OK" ? std::string("conversion failed") : error);
+}
+
+// Qt sends the upload's requests from a thread it starts for the network;
+// where no thread can start for want of memory they would only time out.
+bool UploadThreadCanStart()
+{
+    try {
+        std::thread([] {}).join();
+        return true;
+    } catch (std::system_error const&) {
+        return false;
+    }
 }
 
 std::string DirectoryMessage(QString const& path, std::string const& tail)
@@ -212,13 +231,14 @@ lxe::CloudDB* CloudCommands::ReadyCloud(std::string const& busyText, bool busyTo
     return cloud;
 }
 
-QString CloudCommands::CachedOwner(FixtureNode* node)
+QString CloudCommands::CachedOwner(FixtureNode* node, bool* cachedFound)
 {
     lxe::LocalFixtureDB* cache = mHost.Library().GetCloudDB();
-    if (cache == nullptr)
-        return QString();
-    const COMPtr<IFixtureClass> cached = cache->GetClass(node->GetEditFixture().mGuid);
+    const COMPtr<IFixtureClass> cached =
+        cache != nullptr ? cache->GetClass(node->GetEditFixture().mGuid) : COMPtr<IFixtureClass>();
     auto const* record = dynamic_cast<lxe::FixtureClass const*>(cached.Get());
+    if (cachedFound != nullptr)
+        *cachedFound = record != nullptr;
     return record == nullptr ? QString() : QString::fromStdString(record->mUserName);
 }
 
@@ -277,7 +297,9 @@ bool CloudCommands::PrepareTransferToCloud(FixtureNode* node, UploadArray& fixtu
     KS_ASSERT(fixtureClass != nullptr);
     QPointer<ViewAbleWorkspaceNode> alive(node);
     if (!CheckManufacturerName(fixtureClass) || alive.isNull()) {
-        Report(kUnrecognisedManufacturer, true, true);
+        // Without the server's list no name is known: that is no fault of the name.
+        const bool noList = !privilege::IsAdmin() && mHost.Library().GetCachedCloudManufacturers().empty();
+        Report(noList ? kNoManufacturerList : kUnrecognisedManufacturer, true, true);
         return false;
     }
     // A rename goes into the workspace too, so the next transfer is an update.
@@ -386,9 +408,10 @@ void CloudCommands::OnCmRemoveFromCloud()
             Report(kProductionRemoval, true, true);
             return;
         }
-        const QString owner = CachedOwner(node);
+        bool cached = false;
+        const QString owner = CachedOwner(node, &cached);
         if (owner.isEmpty() || owner != mHost.SignedInEmail()) {
-            Report(kRemoveNotOwned, true, true);
+            Report(cached ? kRemoveNotOwned : kRemoveNotCached, true, true);
             return;
         }
     }
@@ -525,19 +548,33 @@ void CloudCommands::UploadCefFile(QString const& path)
     }
     if (stopped)
         Report(QString::fromLatin1(kCefStopped).arg(read).toStdString(), true, true);
-    auto fixtures = std::make_unique<lxe::CefUploadSource>();
-    for (lxe::CefUploadFixture& fixture : converted) {
-        QString manufacturer = Fe::ToQString(fixture.Manufacturer());
-        if (!AcceptManufacturerName(manufacturer))
-            continue;
-        fixture.SetManufacturer(Fe::ToCafString(manufacturer));
-        fixtures->Add(std::move(fixture));
-    }
-    converted = {};
-    if (!errors.empty())
-        Report(errors, true, true);
-    if (fixtures->Remaining() > 0)
+    auto const notSent = [this](std::size_t count) {
+        Report(QString::fromLatin1(kCefNoMemoryToSend).arg(count).toStdString(), true, true);
+    };
+    // A shortage from here on is no fault of the file.
+    std::size_t const unsent = converted.size();
+    try {
+        auto fixtures = std::make_unique<lxe::CefUploadSource>();
+        for (lxe::CefUploadFixture& fixture : converted) {
+            QString manufacturer = Fe::ToQString(fixture.Manufacturer());
+            if (!AcceptManufacturerName(manufacturer))
+                continue;
+            fixture.SetManufacturer(Fe::ToCafString(manufacturer));
+            fixtures->Add(std::move(fixture));
+        }
+        converted = {};
+        if (!errors.empty())
+            Report(errors, true, true);
+        if (fixtures->Remaining() == 0)
+            return;
+        if (!UploadThreadCanStart()) {
+            notSent(fixtures->Remaining());
+            return;
+        }
         SendUpload(std::move(fixtures), kCefUploadRefused, false);
+    } catch (std::bad_alloc const&) {
+        notSent(unsent);
+    }
 }
 
 // A large file takes a while: the bar shows how far it got and Stop ends the

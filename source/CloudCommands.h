@@ -76,8 +76,9 @@ private:
     bool MayTransferToSelectedServer();
     // The connection ready for an upload; null, with a message, when there is none or it is busy.
     lxe::CloudDB* ReadyCloud(std::string const& busyText, bool busyToStatusBar);
-    // The owner of the selected server's cached record of the fixture; empty when not cached.
-    QString CachedOwner(FixtureNode* node);
+    // The owner of the selected server's cached record of the fixture; empty when
+    // not cached. The flag, when given, tells whether the record was found.
+    QString CachedOwner(FixtureNode* node, bool* cachedFound = nullptr);
     void SendUpload(UploadArray& fixtures, std::string const& busyText, bool busyToStatusBar);
     void SendUpload(std::unique_ptr<lxe::FixtureUploadSource> fixtures, std::string const& busyText,
                     bool busyToStatusBar);

@@ -5,6 +5,7 @@
 #include "KSFixtureLib/CefFixtureReader.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "source/FeQtText.h"
+#include "source/FixtureFileReason.h"
 #include "source/WorkSpaceItems.h"
 #include "util/COMPtr.h"
 
@@ -270,7 +271,8 @@ FixtureNode* TreeWorkSpaceModel::FindFixtureNode(sys::ClassId const& guid)
 void TreeWorkSpaceModel::ReportDroppedFile(QString const& path, FileInsert outcome)
 {
     switch (outcome) {
-    case FileInsert::kAdded: break;
+    // Each file says what became of it, so the last word is the last file's.
+    case FileInsert::kAdded: emit DropReport(tr("Added to the workspace: %1").arg(path), false); break;
     case FileInsert::kAlreadyOpen:
         emit DropReport(tr("Already in the workspace, selected: %1").arg(path), false);
         break;
@@ -281,7 +283,8 @@ void TreeWorkSpaceModel::ReportDroppedFile(QString const& path, FileInsert outco
                                 .arg(path),
                             true);
         else
-            emit DropReport(tr("Unable to read fixture file: %1").arg(path), true);
+            emit DropReport(tr("Unable to read fixture file: %1: %2").arg(path, fixture_file::UnreadableReason(path)),
+                            true);
         break;
     }
 }

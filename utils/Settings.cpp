@@ -7,12 +7,61 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <limits>
+#include <typeinfo>
 
 namespace {
 
 QString StorageKey(const std::string& key)
 {
     return QString::fromUtf8(key.data(), static_cast<int>(key.size()));
+}
+
+// Decimal digits with an optional sign, nothing else: "1.5", "2x" and "" are no number.
+bool ReadWholeNumber(const QVariant& value, qlonglong& number)
+{
+    switch (static_cast<QMetaType::Type>(value.userType())) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong: number = value.toLongLong(); return true;
+    case QMetaType::ULongLong: {
+        const qulonglong unsignedNumber = value.toULongLong();
+        number = static_cast<qlonglong>(unsignedNumber);
+        return unsignedNumber <= static_cast<qulonglong>(std::numeric_limits<qlonglong>::max());
+    }
+    case QMetaType::QString: {
+        bool ok = false;
+        number = value.toString().trimmed().toLongLong(&ok, 10);
+        return ok;
+    }
+    default: return false;
+    }
+}
+
+// The usual words for true and false, in any letter case, and 1 and 0.
+bool ReadTruth(const QVariant& value, bool& truth)
+{
+    if (value.userType() == QMetaType::Bool) {
+        truth = value.toBool();
+        return true;
+    }
+    qlonglong number = 0;
+    if (value.userType() != QMetaType::QString && ReadWholeNumber(value, number)) {
+        truth = number != 0;
+        return number == 0 || number == 1;
+    }
+    if (value.userType() != QMetaType::QString)
+        return false;
+    const QString word = value.toString().trimmed().toLower();
+    static const QStringList kTrue = {"true", "yes", "on", "1"};
+    static const QStringList kFalse = {"false", "no", "off", "0"};
+    truth = kTrue.contains(word);
+    return truth || kFalse.contains(word);
 }
 
 } // namespace
@@ -40,19 +89,21 @@ QVariant GlobalSettings::readValue(const std::string& key, const char* typeTag)
     QVariant value;
     if (d.findCached(key, &value))
         return value;
-    const QVariant defaultValue = Private::checkSetting(key, typeTag).defaultValue;
-    return d.cacheIfAbsent(key, QSettings().value(StorageKey(key), defaultValue));
+    const Private::SettingItem item = Private::checkSetting(key, typeTag);
+    const QSettings settings;
+    const QString storageKey = StorageKey(key);
+    if (!settings.contains(storageKey))
+        return d.cacheIfAbsent(key, item.defaultValue);
+    return d.cacheIfAbsent(key, Private::checkStoredValue(key, item, settings.value(storageKey)));
 }
 
-int GlobalSettings::getIntInRange(const std::string& key, int low, int high)
+int GlobalSettings::getIntAtLeast(const std::string& key, int floor)
 {
-    const QVariant value = readValue(key, typeid(int).name());
-    bool number = false;
-    const qlonglong given = value.toLongLong(&number);
-    if (number && given >= low && given <= high)
-        return static_cast<int>(given);
-    const int fallback = Private::checkSetting(key, typeid(int).name()).defaultValue.toInt();
-    SPDLOG_WARN("setting {} is not a number from {} to {}: {} is used", key, low, high, fallback);
+    const int value = getValue<int>(key);
+    if (value >= floor)
+        return value;
+    const int fallback = std::max(Private::getSettingItem(key).second.defaultValue.toInt(), floor);
+    SPDLOG_WARN("setting {} is below {}, the least the program works with: {} is used", key, floor, fallback);
     return fallback;
 }
 
@@ -126,6 +177,32 @@ GlobalSettings::Private::SettingItem GlobalSettings::Private::checkSetting(const
     else if (row.second.typeName != typeTag)
         SPDLOG_WARN("value type not match: {} vs {}", row.second.typeName, typeTag);
     return std::move(row.second);
+}
+
+QVariant GlobalSettings::Private::checkStoredValue(const std::string& key, const SettingItem& item,
+                                                  const QVariant& stored)
+{
+    if (item.typeName == typeid(int).name()) {
+        qlonglong number = 0;
+        if (ReadWholeNumber(stored, number) && number >= item.low && number <= item.high)
+            return QVariant(static_cast<int>(number));
+        SPDLOG_WARN("setting {} is not a whole number from {} to {}: {} is used",
+                    key,
+                    item.low,
+                    item.high,
+                    item.defaultValue.toInt());
+        return item.defaultValue;
+    }
+    if (item.typeName == typeid(bool).name()) {
+        bool truth = false;
+        if (ReadTruth(stored, truth))
+            return QVariant(truth);
+        SPDLOG_WARN("setting {} is not true or false: {} is used",
+                    key,
+                    item.defaultValue.toBool() ? "true" : "false");
+        return item.defaultValue;
+    }
+    return stored;
 }
 
 bool GlobalSettings::Private::findCached(const std::string& key, QVariant* value)

@@ -29,17 +29,19 @@ public:
     static bool hasValue(const std::string& key);
 
     // The cached value, else the stored one, else the table default, converted to T
-    // (T's empty value when it does not convert).
+    // (T's empty value when it does not convert). A stored value of an integer
+    // key that is not a whole number in the key's range, or of a boolean key
+    // that is no truth word, reads as the table default, with a warning.
     template <typename T>
     static T getValue(const std::string& key);
 
     // The stored value, or the given default without a table check or cache entry.
     template <typename T>
     static T getValue(const std::string& key, T defaultValue);
-    // An integer key's value when it is a number from low to high; anything
-    // else (text, a number out of range) gives the table default, with a
-    // warning in the log.
-    static int getIntInRange(const std::string& key, int low, int high);
+    // An integer key's value, which must also be no less than a floor known
+    // only at run time; below it the table default (or the floor, when that
+    // is larger) is used, with a warning.
+    static int getIntAtLeast(const std::string& key, int floor);
 
     // Caches, stores (unless the key is never saved), flushes and announces the value;
     // a value equal to the cached one of a stored key changes nothing.

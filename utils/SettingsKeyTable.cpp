@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QMetaType>
 
+#include <limits>
+
 namespace {
 
 using Row = GlobalSettings::Private::SettingRow;
@@ -16,9 +18,11 @@ Row Bool(const char* key, bool value)
     return {key, {"b", QVariant(value)}};
 }
 
-Row Int(const char* key, int value)
+// Without a range of its own, a key takes every whole number an int holds.
+Row Int(const char* key, int value, int low = std::numeric_limits<int>::min(),
+        int high = std::numeric_limits<int>::max())
 {
-    return {key, {"i", QVariant(value)}};
+    return {key, {"i", QVariant(value), low, high}};
 }
 
 Row Text(const char* key, const char* value = nullptr)
@@ -39,10 +43,13 @@ const GlobalSettings::Private::SettingRows& GlobalSettings::Private::tableRows()
         // The editor's own keys.
         Text("fixtureFilePath"),
         Text("MachineId"),
-        Int("FixtureCloudServerIndex", 1),
+        Int("FixtureCloudServerIndex", 1, 0, 2),
         Bool("ProductionFixturesEnabled", true),
         Bool("CloudFixturesEnabled", false),
         Bool("LocalFixturesEnabled", true),
+        // Recovery files of workspaces the session end could not save; those already shown in a box.
+        {"WorkspaceRecoveryFiles", {"11QStringList", QVariant(QStringList())}},
+        {"WorkspaceRecoveryFilesShown", {"11QStringList", QVariant(QStringList())}},
         // The lighting-control application of the same family.
         Bool("cleanShutdown", true),
         Bool("mainwindow/isKSFirstTimeOpen", true),
@@ -113,12 +120,14 @@ const GlobalSettings::Private::SettingRows& GlobalSettings::Private::tableRows()
 const GlobalSettings::Private::SettingRows& GlobalSettings::Private::systemRows()
 {
     static const SettingRows rows = {
-        // Network limits of the fixture server client.
-        Int("SyncRequestTimeoutMs", 30000),
-        Int("UploadRequestTimeoutMs", 60000),
-        Int("ServerReplyMaxBytes", 32 * 1024 * 1024),
-        // A cached fixture definition larger than this is taken as damaged.
-        Int("CacheDefinitionMaxBytes", 8 * 1024 * 1024),
+        // Network limits of the fixture server client. Out of these ranges a
+        // setting would give up every request or refuse every reply.
+        Int("SyncRequestTimeoutMs", 30000, 100, 3600 * 1000),
+        Int("UploadRequestTimeoutMs", 60000, 100, 3600 * 1000),
+        Int("ServerReplyMaxBytes", 32 * 1024 * 1024, 64 * 1024, 1 << 30),
+        // A cached fixture definition larger than this is taken as damaged;
+        // below the range a realistic definition would be refused.
+        Int("CacheDefinitionMaxBytes", 8 * 1024 * 1024, 64 * 1024, 1 << 30),
         // The key of the enciphered fixture text; the deployment may replace it.
         Bytes("FixtureCipherKey",
               QByteArray(reinterpret_cast<const char*>(lxe::kDefaultFixtureCipherKey.data()),

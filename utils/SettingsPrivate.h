@@ -21,6 +21,9 @@ public:
     struct SettingItem {
         std::string typeName;
         QVariant defaultValue;
+        // The whole numbers an integer key accepts from storage.
+        qlonglong low = 0;
+        qlonglong high = 0;
     };
     using SettingRow = std::pair<std::string, SettingItem>;
     using SettingRows = std::vector<SettingRow>;
@@ -48,6 +51,10 @@ public:
 
     // Warns about a key outside the table or a type that differs from the table's.
     static SettingItem checkSetting(const std::string& key, const char* typeTag);
+    // A stored value of an integer or boolean key as the table's type; one
+    // that is not a whole number in the key's range, or not a truth word,
+    // gives the default, with a warning.
+    static QVariant checkStoredValue(const std::string& key, const SettingItem& item, const QVariant& stored);
 
     bool findCached(const std::string& key, QVariant* value);
     // Caches the value unless a value got there first; returns the cached one.

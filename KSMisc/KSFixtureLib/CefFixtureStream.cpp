@@ -11,8 +11,6 @@ namespace lxe {
 CefFixtureStream::CefFixtureStream(QIODevice& device, CefProgress progress)
     : mDevice(device), mProgress(std::move(progress)), mScanner(device)
 {
-    if (!mScanner.HasCodec())
-        mError = QStringLiteral("the encoding the file names is not known");
 }
 
 QDomElement CefFixtureStream::Next()

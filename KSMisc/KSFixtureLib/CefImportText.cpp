@@ -1,5 +1,7 @@
 #include "KSFixtureLib/CefImportText.h"
 
+#include "KSFixtureLib/CefXmlPieces.h"
+
 #include <QStringList>
 #include <QTextStream>
 
@@ -38,14 +40,9 @@ void Append(QString& out, QString const& text, int from, int count)
     out.append(text.constData() + from, count);
 }
 
-bool IsXmlSpace(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
-}
-
 int SkipSpace(QString const& text, int index)
 {
-    while (index < text.size() && IsXmlSpace(text[index]))
+    while (index < text.size() && CefXmlPieces::IsXmlSpace(text[index]))
         ++index;
     return index;
 }
@@ -55,7 +52,7 @@ int SkipSpace(QString const& text, int index)
 QStringList SourceAttributes(QString const& text, int& index)
 {
     QStringList names;
-    while (index < text.size() && !IsXmlSpace(text[index]) && text[index] != QLatin1Char('>')
+    while (index < text.size() && !CefXmlPieces::IsXmlSpace(text[index]) && text[index] != QLatin1Char('>')
            && text[index] != QLatin1Char('/'))
         ++index;
     for (;;) {
@@ -63,7 +60,7 @@ QStringList SourceAttributes(QString const& text, int& index)
         if (index >= text.size() || text[index] == QLatin1Char('>') || text[index] == QLatin1Char('/'))
             return names;
         int const nameStart = index;
-        while (index < text.size() && !IsXmlSpace(text[index]) && text[index] != QLatin1Char('='))
+        while (index < text.size() && !CefXmlPieces::IsXmlSpace(text[index]) && text[index] != QLatin1Char('='))
             ++index;
         names.append(text.mid(nameStart, index - nameStart));
         index = SkipSpace(text, index);

@@ -16,7 +16,20 @@ namespace {
 QByteArray Compressed(void const* data, std::size_t size)
 {
     KS_ASSERT(size <= std::size_t(std::numeric_limits<int>::max()));
-    return qCompress(static_cast<uchar const*>(data), int(size));
+    // Qt answers a shortage with an empty array.
+    QByteArray compressed = qCompress(static_cast<uchar const*>(data), int(size));
+    if (compressed.isEmpty())
+        throw std::bad_alloc();
+    return compressed;
+}
+
+// The compressed form starts with the size of the whole, big-endian.
+QByteArray Uncompressed(QByteArray const& compressed)
+{
+    QByteArray whole = qUncompress(compressed);
+    if (whole.isEmpty() && compressed.size() >= 4 && compressed.left(4) != QByteArray(4, '\0'))
+        throw std::bad_alloc();
+    return whole;
 }
 
 } // namespace
@@ -35,12 +48,12 @@ CefUploadFixture::CefUploadFixture(FixtureClass& fixtureClass)
 
 COMPtr<FixtureClass> CefUploadFixture::Rebuild() const
 {
-    QByteArray const record = qUncompress(mRecord);
+    QByteArray const record = Uncompressed(mRecord);
     COMPtr<FixtureClass> fixtureClass(
         FixtureClass::ReadKSFIX(reinterpret_cast<unsigned char const*>(record.constData()), record.size()));
     if (!fixtureClass)
-        return fixtureClass;
-    QByteArray const importText = qUncompress(mImportText);
+        throw std::bad_alloc();
+    QByteArray const importText = Uncompressed(mImportText);
     fixtureClass->UploadState().mImportText.assign(importText.constData(), importText.size());
     if (!(fixtureClass->mManufacturer.Str() == mManufacturer))
         fixtureClass->mManufacturer.Set(mManufacturer, false);

@@ -21,7 +21,8 @@ public:
     // The name the server is to know the maker by (the manufacturer check may rename it).
     void SetManufacturer(CAF::String const& name) { mManufacturer = name; }
     // The class as it was converted, with its import text and the manufacturer
-    // set here; null when the record does not read back.
+    // set here. The record read back when it was made: one that does not now
+    // met a shortage of memory, thrown as std::bad_alloc.
     COMPtr<FixtureClass> Rebuild() const;
 
 private:

@@ -6,13 +6,12 @@ namespace lxe {
 
 COMPtr<IFixtureClass> CefUploadSource::Next()
 {
-    while (mNext < mFixtures.size()) {
-        CefUploadFixture const leaving = std::move(mFixtures[mNext++]);
-        COMPtr<FixtureClass> const built = leaving.Rebuild();
-        if (built)
-            return COMPtr<IFixtureClass>(built.Get());
-    }
-    return COMPtr<IFixtureClass>();
+    if (mNext >= mFixtures.size())
+        return COMPtr<IFixtureClass>();
+    // A fixture that cannot be built stays, and counts as not sent.
+    COMPtr<FixtureClass> const built = mFixtures[mNext].Rebuild();
+    CefUploadFixture const leaving = std::move(mFixtures[mNext++]);
+    return COMPtr<IFixtureClass>(built.Get());
 }
 
 } // namespace lxe

@@ -16,7 +16,8 @@ class CefUploadSource : public FixtureUploadSource {
 public:
     void Add(CefUploadFixture&& fixture) { mFixtures.push_back(std::move(fixture)); }
 
-    // A fixture whose record does not read back is passed over.
+    // Throws std::bad_alloc when memory runs short, the fixture still counted
+    // as remaining.
     COMPtr<IFixtureClass> Next() override;
     unsigned int Remaining() const override { return static_cast<unsigned int>(mFixtures.size() - mNext); }
 

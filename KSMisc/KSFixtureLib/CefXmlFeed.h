@@ -24,8 +24,6 @@ public:
     explicit CefXmlFeed(QIODevice& device);
     ~CefXmlFeed();
 
-    // False when the declaration names an encoding Qt does not know.
-    bool HasCodec() const { return mCodec != nullptr; }
     // Appends the next chunk's text; false at the end of the file.
     bool Read(QString& text);
     bool BadlyEncoded() const;
@@ -36,7 +34,7 @@ public:
 
 private:
     QIODevice& mDevice;
-    QTextCodec* mCodec = nullptr;
+    QTextCodec* mCodec;
     std::unique_ptr<QTextDecoder> mDecoder;
     qint64 mBytesRead = 0;
 };

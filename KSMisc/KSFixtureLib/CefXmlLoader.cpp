@@ -1,12 +1,14 @@
 #include "KSFixtureLib/CefXmlLoader.h"
 
+#include "KSFixtureLib/CefXmlFeed.h"
 #include "KSFixtureLib/CefXmlPieces.h"
 #include "KSFixtureLib/CefXmlScanner.h"
 
 #include <QBuffer>
 #include <QIODevice>
 #include <QTextCodec>
-#include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace lxe {
 
@@ -19,6 +21,44 @@ bool Refuse(QString* error, QString const& reason)
     if (error)
         *error = reason;
     return false;
+}
+
+// The encoding a file's first bytes show, as Qt's DOM reader takes it: a
+// byte order mark, else the byte pattern of a '<' in UTF-32 or UTF-16, else UTF-8.
+int InitialMib(QByteArray const& start)
+{
+    if (start.startsWith(QByteArray("\0\0\xfe\xff", 4)) || start.startsWith(QByteArray("\xff\xfe\0\0", 4)))
+        return 1017;
+    if (start.startsWith(QByteArray("<\0\0\0", 4)))
+        return 1019;
+    if (start.startsWith(QByteArray("\0\0\0<", 4)))
+        return 1018;
+    if (start.startsWith("\xfe\xff") || start.startsWith("\xff\xfe"))
+        return 1015;
+    if (start.startsWith(QByteArray("<\0", 2)))
+        return 1014;
+    if (start.startsWith(QByteArray("\0<", 2)))
+        return 1013;
+    return 106;
+}
+
+// The encoding an XML declaration at the start of the text names, read as
+// Qt's DOM reader reads it, whether or not the declaration is well-formed:
+// the first quoted value after "encoding" before the first '>'.
+QString DeclaredEncoding(QString const& text)
+{
+    if (!text.startsWith(QLatin1String("<?xml")))
+        return QString();
+    int const end = text.indexOf(QLatin1Char('>'));
+    int const name = text.indexOf(QLatin1String("encoding"));
+    if (end < 0 || name < 0 || name >= end)
+        return QString();
+    auto const isQuote = [](QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); };
+    int const open = int(std::find_if(text.begin() + name, text.begin() + end, isQuote) - text.begin());
+    if (open >= end)
+        return QString();
+    int const close = int(std::find_if(text.begin() + open + 1, text.begin() + end, isQuote) - text.begin());
+    return text.mid(open + 1, close - open - 1);
 }
 
 QString TooLarge(qint64 limit)
@@ -50,9 +90,13 @@ private:
     QString Prolog(CefXmlScanner::Token& root)
     {
         mScanner.Keep(0);
+        QString const what = QStringLiteral("the text up to the root element");
+        qint64 nodes = 0;
         for (root = mScanner.Next(); !CefXmlPieces::IsStartTag(root); root = mScanner.Next()) {
             if (root.kind == CefXmlScanner::Kind::kEnd)
                 return Failed(QStringLiteral("the file holds no element"), root.line);
+            if (!mScanner.CountNodes(nodes, root, what))
+                return mScanner.Error();
             int const entities = root.kind == CefXmlScanner::Kind::kDocumentType
                 ? CefXmlPieces::EntityDeclarationLine(root, mScanner.Text(root))
                 : 0;
@@ -62,6 +106,8 @@ private:
                 return QStringLiteral("the text before the root element is larger than %1 MiB")
                     .arg(CefXmlLoader::kMaxFixtureCharacters / (1024 * 1024));
         }
+        if (!mScanner.CountNodes(nodes, root, what))
+            return mScanner.Error();
         mRootName = mScanner.Name(root).toString();
         QString const closing =
             root.kind == CefXmlScanner::Kind::kStartTag ? QStringLiteral("</%1>").arg(mRootName) : QString();
@@ -78,10 +124,7 @@ private:
             switch (token.kind) {
             case CefXmlScanner::Kind::kEnd:
                 return Failed(QStringLiteral("the file ends inside the root element"), token.line);
-            case CefXmlScanner::Kind::kEndTag:
-                if (mScanner.Name(token) != mRootName)
-                    return QStringLiteral("the end tag does not match the root element at line %1").arg(token.line);
-                return QString();
+            case CefXmlScanner::Kind::kEndTag: return RootEnd(token);
             case CefXmlScanner::Kind::kStartTag:
             case CefXmlScanner::Kind::kEmptyTag: {
                 CefXmlScanner::Token end;
@@ -102,6 +145,16 @@ private:
             // A child element ends with its end tag.
             after = token.kind == CefXmlScanner::Kind::kStartTag ? CefXmlScanner::Kind::kEndTag : token.kind;
         }
+    }
+
+    QString RootEnd(CefXmlScanner::Token const& token) const
+    {
+        if (mScanner.Name(token) != mRootName)
+            return QStringLiteral("the end tag does not match the root element at line %1").arg(token.line);
+        QStringView const rest = mScanner.Text(token).mid(2 + mRootName.size()).chopped(1);
+        if (!std::all_of(rest.begin(), rest.end(), CefXmlPieces::IsXmlSpace))
+            return QStringLiteral("the end tag of the root element holds more than its name at line %1").arg(token.line);
+        return QString();
     }
 
     // After the root: white space, comments and processing instructions.
@@ -141,13 +194,10 @@ private:
 QTextCodec* CefXmlLoader::DocumentCodec(QIODevice& device)
 {
     QByteArray const prolog = device.peek(kPrologBytes);
-    QXmlStreamReader reader(prolog);
-    QString encoding;
-    if (reader.readNext() == QXmlStreamReader::StartDocument)
-        encoding = reader.documentEncoding().toString();
-    if (!encoding.isEmpty())
-        return QTextCodec::codecForName(encoding.toLatin1());
-    return QTextCodec::codecForUtfText(prolog, QTextCodec::codecForMib(106));
+    QTextCodec* const initial = QTextCodec::codecForMib(InitialMib(prolog));
+    QString const encoding = DeclaredEncoding(initial->toUnicode(prolog));
+    QTextCodec* const declared = encoding.isEmpty() ? nullptr : QTextCodec::codecForName(encoding.toLatin1());
+    return declared ? declared : initial;
 }
 
 bool CefXmlLoader::Check(QIODevice& device, QString* error, CefProgress const& progress)
@@ -156,8 +206,6 @@ bool CefXmlLoader::Check(QIODevice& device, QString* error, CefProgress const& p
     if (total > kMaxFileBytes)
         return Refuse(error, TooLarge(kMaxFileBytes));
     CefXmlScanner scanner(device);
-    if (!scanner.HasCodec())
-        return Refuse(error, QStringLiteral("the encoding the file names is not known"));
     QString const reason = DocumentCheck(scanner, progress, total).Run();
     return reason.isEmpty() || Refuse(error, reason);
 }
@@ -166,7 +214,16 @@ bool CefXmlLoader::Load(QIODevice& device, QDomDocument& document, QString* erro
 {
     if (!device.isSequential() && device.size() > kMaxDomBytes)
         return Refuse(error, TooLarge(kMaxDomBytes));
-    QByteArray const bytes = device.read(kMaxDomBytes + 1);
+    // Step by step: read(kMaxDomBytes + 1) would size its array to the bound first.
+    QByteArray bytes;
+    if (!device.isSequential())
+        bytes.reserve(int(std::max<qint64>(device.size() - device.pos(), 0)));
+    while (bytes.size() <= kMaxDomBytes) {
+        QByteArray const chunk = device.read(std::min<qint64>(CefXmlFeed::kChunkBytes, kMaxDomBytes + 1 - bytes.size()));
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
     return Load(bytes, document, error);
 }
 

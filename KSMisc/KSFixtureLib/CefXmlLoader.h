@@ -6,8 +6,10 @@
 // line: a file larger than the cap, elements nested deeper than any CEF file
 // needs (a DOM built or saved from them recurses once per level), a document
 // type that declares entities (one entity repeated many times grows without
-// bound), a Fixture element larger than the old whole-file cap, bad encoding
-// and everything else that is not well-formed. Fixture files are then read
+// bound), a Fixture element larger than the old whole-file cap, a fixture or
+// any other piece the DOM reader may build whole that holds more nodes and
+// attributes than a fixture may, bad encoding and everything else that is
+// not well-formed. Fixture files are then read
 // fixture by fixture (CefFixtureStream); small filter files still become one
 // DOM tree through Load.
 
@@ -33,16 +35,19 @@ public:
     // Fixture files use six levels.
     static constexpr int kMaxDepth = 32;
 
-    // Real fixtures hold a few thousand elements; each costs the DOM a few hundred bytes.
-    static constexpr int kMaxFixtureElements = 256 * 1024;
+    // Real fixtures hold a few thousand elements with their attributes. Every
+    // node of any kind and every attribute costs the DOM 150 to 450 bytes: a
+    // fixture, and any other piece the DOM reader may build whole, stays
+    // below some 120 MB.
+    static constexpr int kMaxFixtureNodes = 256 * 1024;
 
     // Qt's DOM reader takes the encoding only from a declaration that ends
     // within the first kilobyte.
     static constexpr int kPrologBytes = 1024;
 
-    // The encoding the XML declaration at the start names, else the one a byte
-    // order mark shows, else UTF-8: what Qt's DOM reader uses. Null when the
-    // named encoding is unknown. Only peeks at the device.
+    // The known encoding that the XML declaration at the start names,
+    // else the one the first bytes show (a byte order mark, a '<' in UTF-16 or
+    // UTF-32), else UTF-8: what Qt's DOM reader uses. Only peeks at the device.
     static QTextCodec* DocumentCodec(QIODevice& device);
 
     // Reads the device to its end; false with the reason when it is refused.

@@ -11,6 +11,8 @@ namespace {
 
 using Kind = CefXmlScanner::Kind;
 
+constexpr qsizetype kJudgedCharacters = 1024 * 1024;
+
 QString Joined(QLatin1String before, QStringView text, QLatin1String after = QLatin1String())
 {
     QString joined;
@@ -26,9 +28,24 @@ QString Wrapped(QStringView text)
     return Joined(QLatin1String("<r>"), text, QLatin1String("</r>"));
 }
 
-bool IsXmlSpace(QChar c)
+bool IsAsciiName(QStringView name)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    return std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Names the stream reader read: beyond ASCII the DOM reader takes fewer
+// characters in names than the stream reader does.
+bool HasAsciiNames(QXmlStreamReader const& reader)
+{
+    if (reader.isProcessingInstruction())
+        return IsAsciiName(reader.processingInstructionTarget());
+    if (!reader.isStartElement())
+        return true;
+    QXmlStreamAttributes const attributes = reader.attributes();
+    return IsAsciiName(reader.qualifiedName())
+        && std::all_of(attributes.begin(), attributes.end(), [](QXmlStreamAttribute const& attribute) {
+               return IsAsciiName(attribute.qualifiedName());
+           });
 }
 
 // The DOM reader ends a comment at its first "--".
@@ -39,6 +56,11 @@ bool IsPlainComment(QStringView comment)
 }
 
 } // namespace
+
+bool CefXmlPieces::IsXmlSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
 
 bool CefXmlPieces::IsStartTag(CefXmlScanner::Token const& token)
 {
@@ -53,14 +75,33 @@ int CefXmlPieces::EntityDeclarationLine(CefXmlScanner::Token const& documentType
 
 QString CefXmlPieces::Judge(QStringView text, int line, QStringView closing)
 {
-    // As bytes, without a copy of a long piece's text.
     QXmlStreamReader reader;
     reader.setNamespaceProcessing(false);
-    reader.addData(text.toUtf8());
-    reader.addData(closing.toUtf8());
-    while (!reader.atEnd())
-        reader.readNext();
-    if (!reader.hasError())
+    bool asciiNames = true;
+    // As bytes, slice by slice: the reader decodes all it is given at once.
+    // Given nothing after the end of the document, it would say it ended early.
+    auto const read = [&reader, &asciiNames](QStringView slice) {
+        if (slice.isEmpty())
+            return;
+        reader.addData(slice.toUtf8());
+        do {
+            reader.readNext();
+            asciiNames = asciiNames && HasAsciiNames(reader);
+        } while (!reader.atEnd());
+    };
+    auto const refused = [&reader] {
+        return reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError;
+    };
+    for (qsizetype at = 0; at < text.size() && !refused();) {
+        qsizetype length = std::min(kJudgedCharacters, text.size() - at);
+        // A surrogate pair stays whole.
+        length -= at + length < text.size() && text[at + length - 1].isHighSurrogate() ? 1 : 0;
+        read(text.mid(at, length));
+        at += length;
+    }
+    if (!refused())
+        read(closing);
+    if (!reader.hasError() && asciiNames)
         return QString();
     QDomDocument document;
     QString message;

@@ -4,7 +4,8 @@
 // of the whole document did: Qt's stream reader first, which is quick, and
 // where that refuses, Qt's DOM reader, which takes more (undeclared entities,
 // attributes given twice, character references to control characters, names
-// with two colons, attributes without space between them).
+// with two colons, attributes without space between them); Qt's DOM reader
+// also judges every piece with a name beyond ASCII, where it takes less.
 
 #include "KSFixtureLib/CefXmlScanner.h"
 
@@ -19,6 +20,8 @@ public:
     enum class Node { kNone, kText, kOther };
 
     static bool IsStartTag(CefXmlScanner::Token const& token);
+    // The white space of XML, which Qt's readers take between names and around '='.
+    static bool IsXmlSpace(QChar c);
     // The line of the first entity declaration in a document type, or 0.
     static int EntityDeclarationLine(CefXmlScanner::Token const& documentType, QStringView text);
 

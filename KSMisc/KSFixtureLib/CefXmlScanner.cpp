@@ -75,6 +75,8 @@ CefXmlScanner::Token CefXmlScanner::Next()
     }
     if (scanned && token.end - token.start > CefXmlLoader::kMaxFixtureCharacters)
         scanned = TooLong(token);
+    if (scanned)
+        scanned = WithinNodeBound(token);
     if (!scanned) {
         if (mError.isEmpty())
             Refuse(QStringLiteral("the file ends inside %1").arg(KindName(token.kind)), token.line);
@@ -107,7 +109,7 @@ bool CefXmlScanner::ReadElement(Token const& startTag, int depth, Token& endTag)
     QString const what =
         Name(startTag) == QLatin1String("Fixture") ? QStringLiteral("a Fixture element") : QStringLiteral("an element");
     Keep(startTag.start);
-    int elements = 1;
+    qint64 nodes = startTag.nodes;
     for (int level = 1; level > 0;) {
         Token const token = Next();
         switch (token.kind) {
@@ -121,15 +123,13 @@ bool CefXmlScanner::ReadElement(Token const& startTag, int depth, Token& endTag)
                 return Refuse(
                     QStringLiteral("elements are nested deeper than %1 levels").arg(CefXmlLoader::kMaxDepth),
                     token.line);
-            if (++elements > CefXmlLoader::kMaxFixtureElements)
-                return Refuse(
-                    QStringLiteral("%1 holds more than %2 elements").arg(what).arg(CefXmlLoader::kMaxFixtureElements),
-                    token.line);
             level += token.kind == Kind::kStartTag ? 1 : 0;
             break;
         case Kind::kEndTag: --level; break;
         default: break;
         }
+        if (!CountNodes(nodes, token, what))
+            return false;
         if (token.end - startTag.start > CefXmlLoader::kMaxFixtureCharacters)
             return Refuse(
                 QStringLiteral("%1 is larger than %2 MiB").arg(what).arg(CefXmlLoader::kMaxFixtureCharacters / kMiB),
@@ -137,6 +137,15 @@ bool CefXmlScanner::ReadElement(Token const& startTag, int depth, Token& endTag)
         endTag = token;
     }
     return true;
+}
+
+bool CefXmlScanner::CountNodes(qint64& nodes, Token const& token, QString const& what)
+{
+    nodes += token.nodes;
+    if (nodes <= CefXmlLoader::kMaxFixtureNodes)
+        return true;
+    return Refuse(QStringLiteral("%1 holds more than %2 nodes and attributes").arg(what).arg(CefXmlLoader::kMaxFixtureNodes),
+                  token.line);
 }
 
 bool CefXmlScanner::StartsWith(qint64 offset, QLatin1String text)
@@ -182,6 +191,7 @@ bool CefXmlScanner::Find(Token& token, QLatin1String terminator, qint64 from)
 
 bool CefXmlScanner::ScanTag(Token& token)
 {
+    token.nodes = token.kind == Kind::kEndTag ? 0 : 1;
     for (qint64 i = token.start + 1;; ++i) {
         if (i >= Available() && !Pull(token))
             return false;
@@ -192,6 +202,7 @@ bool CefXmlScanner::ScanTag(Token& token)
             if (!Find(value, c == QLatin1Char('"') ? QLatin1String("\"") : QLatin1String("'"), i + 1))
                 return false;
             i = value.end - 1;
+            token.nodes += token.kind == Kind::kEndTag ? 0 : 1;
         } else if (c == QLatin1Char('>')) {
             token.end = i + 1;
             if (token.kind == Kind::kStartTag && At(i - 1) == QLatin1Char('/'))
@@ -226,6 +237,11 @@ bool CefXmlScanner::ScanDocumentType(Token& token)
             if (!Find(comment, QLatin1String("-->"), i + 4))
                 return false;
             i = comment.end - 1;
+        } else if (c == QLatin1Char('<') && brackets > 0 && StartsWith(i, QLatin1String("<?"))) {
+            Token instruction = token;
+            if (!Find(instruction, QLatin1String("?>"), i + 2))
+                return false;
+            i = instruction.end - 1;
         }
     }
 }
@@ -235,6 +251,32 @@ bool CefXmlScanner::TooLong(Token const& token)
     return Refuse(QStringLiteral("%1 is longer than %2 MiB")
                       .arg(KindName(token.kind))
                       .arg(CefXmlLoader::kMaxFixtureCharacters / kMiB),
+                  token.line);
+}
+
+// Sets the token's nodes; a single token that gives more than a fixture may
+// hold is refused, since Qt's DOM reader may build it whole.
+bool CefXmlScanner::WithinNodeBound(Token& token)
+{
+    QStringView const text = Text(token);
+    switch (token.kind) {
+    case Kind::kStartTag:
+    case Kind::kEmptyTag:
+    case Kind::kEndTag: break;
+    case Kind::kText:
+        token.nodes = std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); })
+            ? 0
+            : 1 + int(std::min<qint64>(std::count(text.begin(), text.end(), QChar(QLatin1Char('&'))),
+                                       CefXmlLoader::kMaxFixtureNodes));
+        break;
+    default: token.nodes = 1; break;
+    }
+    if (token.nodes <= CefXmlLoader::kMaxFixtureNodes)
+        return true;
+    return Refuse(QStringLiteral("%1 holds more than %2 %3")
+                      .arg(KindName(token.kind))
+                      .arg(CefXmlLoader::kMaxFixtureNodes)
+                      .arg(token.kind == Kind::kText ? QStringLiteral("references") : QStringLiteral("attributes")),
                   token.line);
 }
 
@@ -252,15 +294,22 @@ void CefXmlScanner::CountLines(qint64 to)
 {
     if (to <= mLinesCounted)
         return;
-    mLine += LineBreaks(Text(mLinesCounted, to));
+    QStringView const text = Text(mLinesCounted, to);
+    mLine += LineBreaks(text, mLastCounted);
+    mLastCounted = text.back();
     mLinesCounted = to;
 }
 
 // Counted here: Qt's own count copies the text, and ends the program when
 // that copy finds no memory.
-int CefXmlScanner::LineBreaks(QStringView text)
+int CefXmlScanner::LineBreaks(QStringView text, QChar before)
 {
-    return int(std::count(text.begin(), text.end(), QChar(QLatin1Char('\n'))));
+    int breaks = 0;
+    for (QChar const c : text) {
+        breaks += c == QLatin1Char('\r') || (c == QLatin1Char('\n') && before != QLatin1Char('\r')) ? 1 : 0;
+        before = c;
+    }
+    return breaks;
 }
 
 bool CefXmlScanner::Refuse(QString const& reason, int line)

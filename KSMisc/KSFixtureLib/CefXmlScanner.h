@@ -4,9 +4,10 @@
 // (tags, text, comments, CDATA sections, processing instructions, the document
 // type) without judging them: the CEF readers let Qt's readers judge one
 // element or one token at a time. It keeps only the text a caller still
-// needs, refuses a token longer than a fixture may be, and reads to the end of
-// an element while bounding its depth, length and number of elements, so a
-// file of any shape costs about one fixture's text.
+// needs, refuses a token longer than a fixture may be or one that would give
+// the DOM more nodes than a fixture may hold, and reads to the end of an
+// element while bounding its depth, length and nodes, so a file of
+// any shape costs about one fixture's text and tree.
 
 #include "KSFixtureLib/CefXmlFeed.h"
 
@@ -38,12 +39,14 @@ public:
         qint64 start = 0;
         qint64 end = 0;
         int line = 1;
+        // What the token costs Qt's DOM reader: its node, a tag's attributes
+        // and a text's references; white space only text gives none.
+        int nodes = 0;
     };
 
     // The device must be open for reading, at the document's start.
     explicit CefXmlScanner(QIODevice& device);
 
-    bool HasCodec() const { return mFeed.HasCodec(); }
     // The next token; kEnd at the end of the file and on a refusal.
     Token Next();
     // The reason of the refusal with its line; empty while there is none.
@@ -53,8 +56,10 @@ public:
     // Text stays until the next token is read, unless kept from an offset on.
     QStringView Text(qint64 start, qint64 end) const;
     QStringView Text(Token const& token) const { return Text(token.start, token.end); }
-    // The line breaks in the text.
-    static int LineBreaks(QStringView text);
+    // The line breaks in the text, as Qt's readers count them: a CR, a LF
+    // and a CR LF each end a line. The character before the text tells
+    // whether a LF at its start ends a line of its own.
+    static int LineBreaks(QStringView text, QChar before = QChar());
     // The element name of a tag.
     QStringView Name(Token const& tag) const;
     void Keep(qint64 start) { mKeep = start; }
@@ -63,6 +68,9 @@ public:
     // Reads from a start tag at the given depth to its end tag and keeps the
     // element's text; false when it is refused.
     bool ReadElement(Token const& startTag, int depth, Token& endTag);
+    // Refuses when the nodes of a piece that Qt's DOM reader may build whole
+    // exceed what a fixture may hold.
+    bool CountNodes(qint64& nodes, Token const& token, QString const& what);
 
 private:
     qint64 Available() const { return mBase + mText.size(); }
@@ -73,6 +81,7 @@ private:
     bool ScanTag(Token& token);
     bool ScanDocumentType(Token& token);
     bool TooLong(Token const& token);
+    bool WithinNodeBound(Token& token);
     void DropUnkept();
     void CountLines(qint64 to);
     bool Refuse(QString const& reason, int line);
@@ -85,6 +94,7 @@ private:
     qint64 mKeep = -1;
     int mLine = 1;
     qint64 mLinesCounted = 0;
+    QChar mLastCounted;
     bool mEndOfFile = false;
     QString mError;
 };

@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 
 #include <limits>
+#include <new>
 #include <ostream>
 
 namespace lxe {
@@ -25,6 +26,7 @@ namespace {
 
 // How much of a refusal's reply reaches the message log.
 constexpr size_t kMessageLimit = 300;
+constexpr char kUploadNoMemory[] = "not enough memory";
 
 // The answered text of a reply; a network or HTTP failure throws.
 std::string AnsweredText(QNetworkReply* reply)
@@ -103,6 +105,10 @@ CloudDB::CloudDB(QNetworkAccessManager& manager, CAF::String const& host, CAF::S
     mThread = new CloudSyncThread(&manager, mUrl.toString(), std::move(cache), options.sync);
     connect(mThread, &CloudSyncThread::InSync, this, &CloudDB::InSync);
     connect(mThread, &CloudSyncThread::ConnectionWatch, this, &CloudDB::ConnectionWatch);
+    // Queued from the sync thread; shown in the Status Output and the status bar.
+    connect(mThread, &CloudSyncThread::SyncMessage, this, [this](QString const& text) {
+        LogMessage(text.toStdString(), true, true);
+    });
 }
 
 CloudDB::~CloudDB()
@@ -187,7 +193,11 @@ bool CloudDB::AddFixtures(std::unique_ptr<FixtureUploadSource> source)
     mNextFixture = 0;
     mSource = std::move(source);
     mBusy = true;
-    AddNextFixture();
+    try {
+        AddNextFixture();
+    } catch (std::bad_alloc const&) {
+        Abandon(kUploadNoMemory);
+    }
     return true;
 }
 
@@ -250,6 +260,8 @@ void CloudDB::LogMessage(std::string const& text, bool isError, bool toStatusBar
 void CloudDB::AddNextFixture()
 {
     LogMessage("Adding next fixture...", false, false);
+    // The fixture sent last is no longer pending.
+    mThisFixture.Release();
     if (mFromFiles)
         mThisFixture = GetNextFileFixture();
     else if (mSource)
@@ -354,6 +366,9 @@ void CloudDB::OnTransferReply(QNetworkReply* reply)
     } catch (XLocalDB const&) {
         EndTransfer(true);
         LogMessage("Database Error", true, false);
+    } catch (std::bad_alloc const&) {
+        // Thrown out of this slot it would end the program.
+        Abandon(kUploadNoMemory);
     }
 }
 

@@ -17,6 +17,13 @@ CloudReplyWatch* CloudReplyWatch::Attach(QNetworkReply* reply, const CloudReques
     return watch;
 }
 
+CloudReplyWatch* CloudReplyWatch::AttachSkimming(QNetworkReply* reply, const CloudRequestOptions& options)
+{
+    CloudReplyWatch* watch = Attach(reply, options);
+    watch->mSkimming = true;
+    return watch;
+}
+
 CloudReplyWatch::CloudReplyWatch(QNetworkReply* reply, qint64 maxBytes)
     : QObject(reply), mReply(reply), mTimer(new QTimer(this)), mMaxBytes(maxBytes)
 {
@@ -39,12 +46,33 @@ void CloudReplyWatch::Restart()
 
 void CloudReplyWatch::CheckSize()
 {
+    if (mSkimming) {
+        Skim();
+        return;
+    }
     const QVariant announced = mReply->header(QNetworkRequest::ContentLengthHeader);
     if (mReply->bytesAvailable() <= mMaxBytes
         && (!announced.isValid() || announced.toLongLong() <= mMaxBytes))
         return;
     mTooLarge = true;
     mReply->abort();
+}
+
+void CloudReplyWatch::Skim()
+{
+    QByteArray bytes = mReply->readAll();
+    mSkimmedBytes += bytes.size();
+    const int toHead = std::min(kSkimBytes - static_cast<int>(mHead.size()), static_cast<int>(bytes.size()));
+    mHead += bytes.left(toHead);
+    mTail += bytes.mid(toHead);
+    if (mTail.size() > kSkimBytes)
+        mTail = mTail.right(kSkimBytes);
+}
+
+QByteArray CloudReplyWatch::Skimmed()
+{
+    Skim();
+    return mHead + mTail;
 }
 
 void CloudReplyWatch::Expire()
@@ -68,7 +96,7 @@ CloudReply ReadCloudReply(QNetworkReply* reply)
 {
     if (reply == nullptr)
         return Failed(QStringLiteral("no reply"));
-    const CloudReplyWatch* watch = reply->findChild<CloudReplyWatch*>(QString(), Qt::FindDirectChildrenOnly);
+    CloudReplyWatch* watch = reply->findChild<CloudReplyWatch*>(QString(), Qt::FindDirectChildrenOnly);
     if (watch != nullptr && watch->TooLarge()) {
         CloudReply result = Failed(QStringLiteral("reply too large"));
         result.status = CloudReplyStatus::TooLarge;
@@ -81,6 +109,13 @@ CloudReply ReadCloudReply(QNetworkReply* reply)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299)
         return Failed(QStringLiteral("HTTP status %1").arg(status));
+    if (watch != nullptr && watch->Skimming()) {
+        CloudReply result;
+        result.status = CloudReplyStatus::Skimmed;
+        result.text = watch->Skimmed().toStdString();
+        result.bodyBytes = watch->SkimmedBytes();
+        return result;
+    }
     // Read straight into the text, so the body is held once.
     CloudReply result;
     result.status = CloudReplyStatus::Answered;
@@ -142,6 +177,24 @@ bool ParseCloudNumber(const std::string& text, quint32 max, quint32& value)
 bool ReadCloudNumber(const jsonxx::Object& object, const char* key, quint32 max, quint32& value)
 {
     return object.has<jsonxx::String>(key) && ParseCloudNumber(object.get<jsonxx::String>(key), max, value);
+}
+
+qint64 LenientCloudNumber(const jsonxx::Object& object, const char* key)
+{
+    if (!object.has<jsonxx::String>(key))
+        return 0;
+    const std::string& text = object.get<jsonxx::String>(key);
+    size_t at = text.find_first_not_of(" \t\n\r\f\v");
+    if (at == std::string::npos)
+        return 0;
+    const bool negative = text[at] == '-';
+    if (text[at] == '-' || text[at] == '+')
+        ++at;
+    quint64 number = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        number = number * 10 + static_cast<quint64>(text[at] - '0');
+    const auto value = static_cast<qint64>(number & 0x7fffffffffffffffULL);
+    return negative ? -value : value;
 }
 
 } // namespace lxe

@@ -30,13 +30,22 @@ public:
     // Becomes a child of the reply and starts its time limit, which every
     // received or sent byte starts again.
     static CloudReplyWatch* Attach(QNetworkReply* reply, const CloudRequestOptions& options);
+    // The same without the size cap: the body is read as it comes and only
+    // its first and last kSkimBytes are kept, for a reply too large to hold.
+    static CloudReplyWatch* AttachSkimming(QNetworkReply* reply, const CloudRequestOptions& options);
+    static constexpr int kSkimBytes = 64 * 1024;
 
     bool TimedOut() const { return mTimedOut; }
     bool TooLarge() const { return mTooLarge; }
+    bool Skimming() const { return mSkimming; }
+    // Reads what has arrived; the kept ends of the body.
+    QByteArray Skimmed();
+    qint64 SkimmedBytes() const { return mSkimmedBytes; }
 
 private:
     CloudReplyWatch(QNetworkReply* reply, qint64 maxBytes);
     void CheckSize();
+    void Skim();
     void Restart();
     void Expire();
 
@@ -45,14 +54,19 @@ private:
     qint64 mMaxBytes;
     bool mTimedOut = false;
     bool mTooLarge = false;
+    bool mSkimming = false;
+    QByteArray mHead;
+    QByteArray mTail;
+    qint64 mSkimmedBytes = 0;
 };
 
-enum class CloudReplyStatus { NetworkFailure, TooLarge, Answered };
+enum class CloudReplyStatus { NetworkFailure, TooLarge, Answered, Skimmed };
 
 struct CloudReply {
     CloudReplyStatus status = CloudReplyStatus::NetworkFailure;
-    std::string text; // when answered
+    std::string text; // when answered; when skimmed, the kept ends of the body
     QString failure; // why it failed, without the URL
+    qint64 bodyBytes = 0; // when skimmed, the size of the whole body
 };
 
 // Reads a finished reply (null counts as a network failure).
@@ -73,6 +87,11 @@ CAF::String CloudText(const std::string& utf8);
 
 // A decimal number of digits only, at most max; no sign, blank or other text.
 bool ParseCloudNumber(const std::string& text, quint32 max, quint32& value);
+
+// The leading decimal digits of the member's text, after an optional sign,
+// like atoi but without overflow; 0 when it has none or is no string. The
+// number is 64-bit so that a flag word keeps its low 32 bits.
+qint64 LenientCloudNumber(const jsonxx::Object& object, const char* key);
 
 // The member key as a string holding such a number.
 bool ReadCloudNumber(const jsonxx::Object& object, const char* key, quint32 max, quint32& value);

@@ -12,6 +12,18 @@ namespace lxe {
 
 constexpr qint64 kDefaultMaxReplyBytes = 32 * 1024 * 1024;
 
+// What a reply of one fixture record needs beside its definition: the other
+// fields and the envelope, names of any length a server keeps included.
+constexpr qint64 kFixtureRecordEnvelopeBytes = 64 * 1024;
+
+// The smallest reply cap that lets a definition of this size through. The
+// servers send the enciphered form, hexadecimal text, which JSON carries
+// unescaped.
+constexpr qint64 ReplyBytesForDefinition(qint64 definitionBytes)
+{
+    return definitionBytes + kFixtureRecordEnvelopeBytes;
+}
+
 struct CloudRequestOptions {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     // How long a request may go without a byte moving.

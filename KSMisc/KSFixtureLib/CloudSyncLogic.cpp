@@ -1,6 +1,7 @@
 #include "KSFixtureLib/CloudSyncLogic.h"
 
 #include "KSFixtureLib/CloudExceptions.h"
+#include "KSFixtureLib/CloudFixtureRecord.h"
 #include "KSFixtureLib/CloudReply.h"
 #include "KSFixtureLib/CloudRequest.h"
 #include "KSFixtureLib/CloudTrace.h"
@@ -16,68 +17,26 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <utility>
 
 namespace lxe {
 
-// One fixture record of a batch. The numbers that position the sync are read
-// strictly; those the cache only carries are read like atoi.
-struct CloudFixtureRecord {
-    quint32 id = 0;
-    bool idValid = false;
-    std::string name;
-    std::string guid;
-    std::string manufacturerText;
-    qint64 manufacturerId = 0;
-    qint64 classId = 0;
-    std::string definition;
-    qint64 format = 0;
-    qint64 version = 0;
-    quint32 modVersion = 0;
-    quint32 flags = 0;
-};
-
 namespace {
 
-constexpr quint32 kBatchSize = 20;
-constexpr quint32 kMaxId = INT_MAX;
-constexpr quint32 kFlagRemoved = 0x10;
 
 quint32 BatchCount(int serverVersion, quint32 local)
 {
-    return std::min(static_cast<quint32>(serverVersion) - local, kBatchSize);
+    return std::min(static_cast<quint32>(serverVersion) - local, kFixtureBatchSize);
 }
 
 std::string FailureLine(const CloudFixtureRecord& record, const char* what)
 {
-    return "Fixture \"" + record.manufacturerText + ", " + record.name + "\" " + what + " failed";
+    return FixtureText(record) + " " + what + " failed";
 }
 
-// The leading decimal digits of the member's text, after an optional sign,
-// like atoi but without overflow; 0 when it has none or is no string. The
-// number is 64-bit so that a flag word keeps its low 32 bits.
-qint64 LenientNumber(const jsonxx::Object& object, const char* key)
-{
-    if (!object.has<jsonxx::String>(key))
-        return 0;
-    const std::string& text = object.get<jsonxx::String>(key);
-    size_t at = text.find_first_not_of(" \t\n\r\f\v");
-    if (at == std::string::npos)
-        return 0;
-    const bool negative = text[at] == '-';
-    if (text[at] == '-' || text[at] == '+')
-        ++at;
-    quint64 number = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-        number = number * 10 + static_cast<quint64>(text[at] - '0');
-    const auto value = static_cast<qint64>(number & 0x7fffffffffffffffULL);
-    return negative ? -value : value;
-}
-
-std::string IdText(const CloudFixtureRecord& record)
-{
-    return record.idValid ? std::to_string(record.id) : std::string("?");
-}
+// Cycles in a row that a failing cache may hold the sync before the user is told.
+constexpr int kHoldsBeforeReport = 3;
 
 } // namespace
 
@@ -86,7 +45,7 @@ CloudSyncLogic::CloudSyncLogic(QNetworkAccessManager& manager, const QString& ur
     : mUrl(url),
       mManager(&manager),
       mDB(db),
-      mFixtureCount(kBatchSize),
+      mFixtureCount(kFixtureBatchSize),
       mOptions(options),
       mPauseTimer(new QTimer(this))
 {
@@ -120,13 +79,16 @@ void CloudSyncLogic::PerformFullUpdate()
 
 // ---- requests and replies
 
-void CloudSyncLogic::Send(State state, const char* path, const CloudForm& query)
+void CloudSyncLogic::Send(State state, const char* path, const CloudForm& query, bool skim)
 {
     mState = state;
     ReleaseReply();
     QNetworkRequest request = MakeCloudRequest(CloudRequestUrl(mUrl, path, query), mOptions.request);
     mReply = mManager->get(request);
-    CloudReplyWatch::Attach(mReply, mOptions.request);
+    if (skim)
+        CloudReplyWatch::AttachSkimming(mReply, mOptions.request);
+    else
+        CloudReplyWatch::Attach(mReply, mOptions.request);
     const quint64 serial = ++mRequestSerial;
     // A reply released before its queued signal arrives must not be taken for the next one.
     connect(
@@ -171,6 +133,7 @@ void CloudSyncLogic::Guarded(void (CloudSyncLogic::*step)())
     } catch (const XLocalDB&) {
         TraceCloud("Cache database failure, sync cycle ended");
         EndCycle();
+        NoteHold(std::string(), "the cache file could not be read or written");
     } catch (...) {
         TraceCloudError("Unexpected failure, sync cycle ended");
         EndCycle();
@@ -187,6 +150,9 @@ void CloudSyncLogic::HandleCurrentReply()
     case kFixtureVersion: HandleFixtureVersionReply(); break;
     case kFixtures: HandleGetFixturesReply(); break;
     case kOversizedFixture: HandleOversizedFixtureReply(); break;
+    case kOversizedCheck: HandleOversizedCheckReply(); break;
+    case kDeferredFixture: HandleDeferredFixtureReply(); break;
+    case kOversizedSkim: HandleOversizedSkimReply(); break;
     default: break;
     }
 }
@@ -195,7 +161,8 @@ void CloudSyncLogic::HandleCurrentReply()
 void CloudSyncLogic::EndCycle()
 {
     mStoredModVersionKnown = false;
-    mFixtureCount = kBatchSize;
+    mOversized.reset();
+    mFixtureCount = kFixtureBatchSize;
     mState = kIdle;
     mFullUpdate = false;
     mPauseTimer->stop();
@@ -214,6 +181,14 @@ std::string CloudSyncLogic::ReadBody(const char* step)
 
 std::optional<std::string> CloudSyncLogic::ReadBodyWithinCap(const char* step)
 {
+    CloudReply reply = ReadReply(step);
+    if (reply.status == CloudReplyStatus::TooLarge)
+        return std::nullopt;
+    return std::move(reply.text);
+}
+
+CloudReply CloudSyncLogic::ReadReply(const char* step)
+{
     TraceCloud(step);
     CloudReply reply = ReadCloudReply(mReply);
     if (reply.status == CloudReplyStatus::NetworkFailure) {
@@ -222,9 +197,7 @@ std::optional<std::string> CloudSyncLogic::ReadBodyWithinCap(const char* step)
     }
     if (mState == kManufacturerVersion)
         emit ConnectionWatch(true);
-    if (reply.status == CloudReplyStatus::TooLarge)
-        return std::nullopt;
-    return std::move(reply.text);
+    return reply;
 }
 
 void CloudSyncLogic::Refuse(const std::string& text, const char* what)
@@ -234,12 +207,19 @@ void CloudSyncLogic::Refuse(const std::string& text, const char* what)
     throw XCloudDB();
 }
 
+const jsonxx::Array& CloudSyncLogic::BatchData(const std::string& text, jsonxx::Object& object, const char* what)
+{
+    if (!ParseCloudObject(text, object) || !object.has<jsonxx::Array>("data"))
+        Refuse(text, what);
+    return object.get<jsonxx::Array>("data");
+}
+
 int CloudSyncLogic::ReadVersion(const std::string& text)
 {
     jsonxx::Object object;
     quint32 version = 0;
     if (!ParseCloudObject(text, object) || !object.has<jsonxx::Boolean>("success")
-        || !ReadCloudNumber(object, "version", kMaxId, version))
+        || !ReadCloudNumber(object, "version", kMaxCloudId, version))
         Refuse(text, "version reply");
     if (!object.get<jsonxx::Boolean>("success")) {
         TraceCloud("Server refused the version request");
@@ -323,6 +303,8 @@ void CloudSyncLogic::IssueBatch(const Entity& entity)
 void CloudSyncLogic::HandleBatch(const Entity& entity)
 {
     const int stored = ProcessEntities(ReadBody(entity.handleBatch), entity);
+    if (stored > 0 && &entity == &kManufacturerSteps)
+        MarkDue(DeferralReason::kManufacturer);
     unsigned int local = 0;
     if (stored > 0 && (mDB->*entity.highestId)(local)
         && local < static_cast<quint32>(this->*entity.serverVersion))
@@ -335,9 +317,7 @@ int CloudSyncLogic::ProcessEntities(const std::string& text, const Entity& entit
 {
     TraceCloud(entity.process);
     jsonxx::Object object;
-    if (!ParseCloudObject(text, object) || !object.has<jsonxx::Array>("data"))
-        Refuse(text, "batch reply");
-    const jsonxx::Array& data = object.get<jsonxx::Array>("data");
+    const jsonxx::Array& data = BatchData(text, object, "batch reply");
     TraceCloud(QString::fromLatin1(entity.received).arg(data.size()).toStdString());
     unsigned int local = 0;
     if (data.empty() || !(mDB->*entity.highestId)(local))
@@ -366,7 +346,7 @@ int CloudSyncLogic::AppendEntities(const jsonxx::Array& data, unsigned int local
         if (!data.has<jsonxx::Object>(i))
             throw XCloudDB();
         const jsonxx::Object& element = data.get<jsonxx::Object>(i);
-        if (!ReadCloudNumber(element, "ID", kMaxId, id) || !element.has<jsonxx::String>("Name"))
+        if (!ReadCloudNumber(element, "ID", kMaxCloudId, id) || !element.has<jsonxx::String>("Name"))
             throw XCloudDB();
         if (id < local) {
             TraceCloud("Warning unxpected record in result returned from server");
@@ -428,18 +408,23 @@ void CloudSyncLogic::IssueGetFixtureVersion()
 void CloudSyncLogic::HandleFixtureVersionReply()
 {
     ReadVersion(ReadBody("HandleFixtureVersionReply"));
-    IssueGetFixtures();
+    FixturePosition();
+    if (mDeferredRetry.hasExpired(mOptions.deferredRetryMs))
+        MarkDue(std::nullopt);
+    IssueNextDeferred();
 }
 
+// Read from the cache after a failed cycle, with the list of deferred records.
 quint32 CloudSyncLogic::FixturePosition()
 {
     if (!mStoredModVersionKnown) {
         unsigned int stored = 0;
         mDB->GetMaximumModVersion(stored);
+        LoadDeferred();
         mStoredModVersion = stored;
         mStoredModVersionKnown = true;
     }
-    return std::max({mRemovedModVersion, mStoredModVersion, mPassedModVersion});
+    return std::max({mRemovedModVersion, mStoredModVersion, mPassedModVersion, mDeferredModVersion});
 }
 
 void CloudSyncLogic::IssueGetFixtures()
@@ -464,82 +449,33 @@ void CloudSyncLogic::HandleGetFixturesReply()
         ShrinkFixtureBatch();
 }
 
-// Large definitions can put a batch over the reply cap: it is asked for again
-// with half as many records. A single record over the cap can never arrive;
-// the server is asked for it without its definition, to learn which record
-// to pass over.
-void CloudSyncLogic::ShrinkFixtureBatch()
-{
-    if (mFixtureCount > 1) {
-        mFixtureCount /= 2;
-        TraceCloud("Fixture batch larger than allowed, asking for " + std::to_string(mFixtureCount));
-        IssueGetFixtures();
-        return;
-    }
-    Send(kOversizedFixture,
-         cloudpath::kFixtureGet,
-         CloudForm()
-             .Add(QStringLiteral("startid"), 0)
-             .Add(QStringLiteral("count"), 1)
-             .Add(QStringLiteral("version"), FixturePosition())
-             .Add(QStringLiteral("includeDfn"), 0));
-}
-
-void CloudSyncLogic::HandleOversizedFixtureReply()
-{
-    const std::string text = ReadBody("HandleOversizedFixtureReply");
-    jsonxx::Object object;
-    if (!ParseCloudObject(text, object) || !object.has<jsonxx::Array>("data"))
-        Refuse(text, "fixture batch");
-    const jsonxx::Array& data = object.get<jsonxx::Array>("data");
-    CloudFixtureRecord record;
-    if (data.size() != 1 || !data.has<jsonxx::Object>(0)
-        || !ReadCloudNumber(data.get<jsonxx::Object>(0), "VersionMod", kMaxId, record.modVersion)
-        || record.modVersion <= FixturePosition()) {
-        TraceCloud("Unexpected fixture record, sync cycle ended");
-        throw XCloudDB();
-    }
-    const jsonxx::Object& element = data.get<jsonxx::Object>(0);
-    record.idValid = ReadCloudNumber(element, "ID", kMaxId, record.id);
-    if (element.has<jsonxx::String>("Name"))
-        record.name = element.get<jsonxx::String>("Name");
-    if (element.has<jsonxx::String>("Manufacturer"))
-        record.manufacturerText = element.get<jsonxx::String>("Manufacturer");
-    Failure failure;
-    failure.reason = "the record is larger than a reply may be";
-    PassOver(record, Outcome::kSkip, failure);
-    mFixtureCount = kBatchSize;
-    mState = kIdle;
-    ReleaseReply();
-    mPauseTimer->start(mOptions.batchPauseMs);
-}
-
 void CloudSyncLogic::ProcessFixtures(const std::string& text)
 {
     TraceCloud("ProcessFixtures");
     jsonxx::Object object;
-    if (!ParseCloudObject(text, object) || !object.has<jsonxx::Array>("data"))
-        Refuse(text, "fixture batch");
-    const jsonxx::Array& data = object.get<jsonxx::Array>("data");
+    const jsonxx::Array& data = BatchData(text, object, "fixture batch");
     TraceCloud("ProcessFixtures: recieved " + std::to_string(data.size()) + " fixtures");
-    mFixtureCount = kBatchSize;
+    mFixtureCount = kFixtureBatchSize;
     mState = kIdle;
     ReleaseReply();
     if (data.empty()) {
         TraceCloud("Fixtures are upto date");
         mFullUpdate = false;
+        Moved();
         emit InSync();
         return;
     }
     const quint32 removedBefore = mRemovedModVersion;
     const quint32 passedBefore = mPassedModVersion;
     LocalDBBatch batch(*mDB);
-    // A failed commit stored nothing of the batch: the position goes back.
+    // A failed commit stored nothing of the batch: the position and the list
+    // of deferred records go back to what the cache holds.
     const auto commit = [&] {
         if (batch.Commit())
             return;
         mRemovedModVersion = removedBefore;
         mPassedModVersion = passedBefore;
+        mStoredModVersionKnown = false;
         throw XLocalDB();
     };
     bool complete = false;
@@ -551,19 +487,26 @@ void CloudSyncLogic::ProcessFixtures(const std::string& text)
         throw;
     }
     commit();
-    if (complete)
+    if (complete) {
+        Moved();
         mPauseTimer->start(mOptions.batchPauseMs);
-    else
+    } else {
         EndCycle();
+    }
 }
 
-// False when a record stopped the batch, to be tried again by a later cycle.
-bool CloudSyncLogic::ApplyFixtures(const jsonxx::Array& data)
+void CloudSyncLogic::ReadCachedManufacturers()
 {
     unsigned int manufacturers = 0;
     if (!mDB->GetManufacturesVersion(manufacturers))
         throw XLocalDB();
     mCachedManufacturers = manufacturers;
+}
+
+// False when a record stopped the batch, to be tried again by a later cycle.
+bool CloudSyncLogic::ApplyFixtures(const jsonxx::Array& data)
+{
+    ReadCachedManufacturers();
     for (size_t i = 0; i < data.size(); ++i) {
         CloudFixtureRecord record;
         if (!data.has<jsonxx::Object>(i) || !CheckFixtureFields(data.get<jsonxx::Object>(i), record)) {
@@ -579,24 +522,57 @@ bool CloudSyncLogic::ApplyFixtures(const jsonxx::Array& data)
 }
 
 // Whether the batch goes on past a record that was not stored: one that can
-// never be is passed over; one that may be later holds the position, and
-// every cycle tries it again for as long as it fails. Moving past it would
-// lose it for good: after a restart the position is the highest version
-// stored.
+// never be is passed over; one that a later change may let in is deferred;
+// when the cache failed, the position holds, and every cycle tries again for
+// as long as it fails: nothing later could be stored either.
 bool CloudSyncLogic::PassOver(const CloudFixtureRecord& record, Outcome outcome, const Failure& failure)
 {
     const std::string line = FailureLine(record, failure.what) + " (id " + IdText(record) + ": " + failure.reason;
-    if (outcome == Outcome::kRetry) {
+    switch (outcome) {
+    case Outcome::kRetry:
         if (record.id != mRetryId || record.modVersion != mRetryModVersion) {
             mRetryId = record.id;
             mRetryModVersion = record.modVersion;
+            mHolds = 0;
             TraceCloud(line + "), tried again each cycle");
         }
+        NoteHold(FixtureText(record) + " (id " + IdText(record) + ")", failure.reason);
         return false;
+    case Outcome::kDefer:
+        TraceCloud(line + "), deferred");
+        Defer(record, failure);
+        return true;
+    default:
+        TraceCloudError(line + "), record skipped");
+        mPassedModVersion = std::max(mPassedModVersion, record.modVersion);
+        return true;
     }
-    TraceCloudError(line + "), record skipped");
-    mPassedModVersion = std::max(mPassedModVersion, record.modVersion);
-    return true;
+}
+
+// A cache that keeps failing stops the sync: the user is told once.
+void CloudSyncLogic::NoteHold(const std::string& fixture, const std::string& reason)
+{
+    if (++mHolds < kHoldsBeforeReport)
+        return;
+    ReportBlocked("The fixture sync cannot move past " + (fixture.empty() ? std::string("the next fixture") : fixture)
+                  + ": the cache file failed " + std::to_string(mHolds) + " times in a row (" + reason
+                  + "). It goes on once the cache can be written: free disk space or memory, or close the "
+                    "program that holds the file.");
+}
+
+void CloudSyncLogic::Moved()
+{
+    mHolds = 0;
+    mBlockReported = false;
+}
+
+void CloudSyncLogic::ReportBlocked(const std::string& text)
+{
+    if (mBlockReported)
+        return;
+    mBlockReported = true;
+    TraceCloudError(text);
+    emit SyncMessage(QString::fromStdString(text));
 }
 
 void CloudSyncLogic::ContinueAfterPause()
@@ -615,18 +591,18 @@ bool CloudSyncLogic::CheckFixtureFields(const jsonxx::Object& object, CloudFixtu
     for (const char* key : {"ID", "Name", "GUID", "Manufacturer", "Definition", "Format"})
         if (!object.has<jsonxx::String>(key))
             return false;
-    if (!ReadCloudNumber(object, "VersionMod", kMaxId, record.modVersion))
+    if (!ReadCloudNumber(object, "VersionMod", kMaxCloudId, record.modVersion))
         return false;
-    record.idValid = ParseCloudNumber(object.get<jsonxx::String>("ID"), kMaxId, record.id);
+    record.idValid = ParseCloudNumber(object.get<jsonxx::String>("ID"), kMaxCloudId, record.id);
     record.name = object.get<jsonxx::String>("Name");
     record.guid = object.get<jsonxx::String>("GUID");
     record.manufacturerText = object.get<jsonxx::String>("Manufacturer");
     record.definition = object.get<jsonxx::String>("Definition");
-    record.manufacturerId = LenientNumber(object, "Manufacturer");
-    record.classId = LenientNumber(object, "Class");
-    record.version = LenientNumber(object, "Version");
-    record.format = LenientNumber(object, "Format");
-    record.flags = static_cast<quint32>(static_cast<quint64>(LenientNumber(object, "Flags")));
+    record.manufacturerId = LenientCloudNumber(object, "Manufacturer");
+    record.classId = LenientCloudNumber(object, "Class");
+    record.version = LenientCloudNumber(object, "Version");
+    record.format = LenientCloudNumber(object, "Format");
+    record.flags = static_cast<quint32>(static_cast<quint64>(LenientCloudNumber(object, "Flags")));
     return true;
 }
 
@@ -637,18 +613,21 @@ CloudSyncLogic::Outcome CloudSyncLogic::AddRemoveOrUpdateFixture(const CloudFixt
         failure.reason = "the id is not a number";
         return Outcome::kSkip;
     }
-    if (record.flags & kFlagRemoved) {
+    if (record.flags & kFixtureFlagRemoved) {
         failure.what = "remove";
         if (!mDB->RemoveFixture(static_cast<int>(record.id))) {
             failure.reason = "the cache failed";
             return Outcome::kRetry;
         }
         mRemovedModVersion = std::max(mRemovedModVersion, record.modVersion);
+        Undefer(record.id);
         return Outcome::kApplied;
     }
     const Outcome outcome = StoreFixture(record, failure);
-    if (outcome == Outcome::kApplied)
+    if (outcome == Outcome::kApplied) {
         mStoredModVersion = std::max(mStoredModVersion, record.modVersion);
+        Undefer(record.id);
+    }
     return outcome;
 }
 
@@ -658,33 +637,36 @@ CloudSyncLogic::Outcome CloudSyncLogic::StoreFixture(const CloudFixtureRecord& r
         failure.reason = "format " + std::to_string(record.format) + " is not known";
         return Outcome::kSkip;
     }
-    if (record.manufacturerId <= 0 || record.manufacturerId > kMaxId) {
+    if (record.manufacturerId <= 0 || record.manufacturerId > kMaxCloudId) {
         failure.reason = "manufacturer id " + std::to_string(record.manufacturerId) + " is not valid";
         return Outcome::kSkip;
     }
     const int manufacturer = static_cast<int>(record.manufacturerId);
-    if (record.manufacturerId > mCachedManufacturers) {
-        failure.reason = "manufacturer " + std::to_string(manufacturer) + " has not arrived yet";
-        return Outcome::kRetry;
-    }
+    const auto missingManufacturer = [&] {
+        failure.reason = "manufacturer " + std::to_string(manufacturer) + " is not in the cache";
+        failure.deferral = DeferralReason::kManufacturer;
+        return Outcome::kDefer;
+    };
+    if (record.manufacturerId > mCachedManufacturers)
+        return missingManufacturer();
     bool exists = false;
     const int id = static_cast<int>(record.id);
     if (!mDB->Exists(id, exists)) {
         failure.reason = "the cache failed";
         return Outcome::kRetry;
     }
-    const FixtureRecParams params(id,
-                                  CloudText(record.guid),
-                                  CloudText(record.name),
-                                  static_cast<int>(record.flags),
-                                  manufacturer,
-                                  static_cast<int>(record.classId),
-                                  static_cast<FixtureFormat>(record.format),
-                                  static_cast<int>(record.version),
-                                  static_cast<int>(record.modVersion),
-                                  CloudText(record.definition));
     failure.what = exists ? "update" : "add";
     try {
+        const FixtureRecParams params(id,
+                                      CloudText(record.guid),
+                                      CloudText(record.name),
+                                      static_cast<int>(record.flags),
+                                      manufacturer,
+                                      static_cast<int>(record.classId),
+                                      static_cast<FixtureFormat>(record.format),
+                                      static_cast<int>(record.version),
+                                      static_cast<int>(record.modVersion),
+                                      CloudText(record.definition));
         if (exists ? mDB->UpdateFixture(params) : mDB->AddFixture(params))
             return Outcome::kApplied;
         failure.reason = "the cache failed";
@@ -692,11 +674,13 @@ CloudSyncLogic::Outcome CloudSyncLogic::StoreFixture(const CloudFixtureRecord& r
     } catch (const XLocalDB&) {
         // Looked at only now: the cache refuses a fixture of a missing manufacturer.
         bool known = true;
-        if (mDB->HasManufacturer(manufacturer, known) && !known) {
-            failure.reason = "manufacturer " + std::to_string(manufacturer) + " is missing from the cache";
-            return Outcome::kSkip;
-        }
+        if (mDB->HasManufacturer(manufacturer, known) && !known)
+            return missingManufacturer();
         failure.reason = "the cache failed";
+        return Outcome::kRetry;
+    } catch (const std::bad_alloc&) {
+        // A shortage is the process's, not the record's: nothing later could be stored either.
+        failure.reason = "memory ran short";
         return Outcome::kRetry;
     } catch (...) {
         failure.reason = "the definition cannot be read";

@@ -6,22 +6,32 @@
 // manufacturers and classes until the cache has them all, then one batch of
 // fixture records. An empty fixture batch means the cache is up to date
 // (InSync); after a non-empty one the next cycle follows a short pause.
-// Each batch is stored in one transaction of the cache. A record the
-// cache can never hold is traced and passed over; one that a later cycle may
-// store (its manufacturer has not arrived yet, the cache is busy or failed)
-// stops the batch without moving the position, and each cycle tries it again
-// for as long as it fails. A fixture batch whose reply is over the size cap
-// is asked for again with fewer records; a single record over the cap is
-// passed over. One request is outstanding at a time; the cache is not owned,
-// the replies belong to the manager.
+// Each batch is stored in one transaction of the cache. A record the cache
+// can never hold is traced and passed over. A failure of the whole cache
+// (busy, full, out of memory) stops the batch without moving the position,
+// and each cycle tries again. A record that a later change may let in (its
+// manufacturer not cached yet, its size over the reply cap) is deferred: the
+// cache file lists it, the position moves on, and it is fetched again when
+// its cause may have gone (the manufacturer list changed, a new start with
+// perhaps another cap) or at a slow interval. A fixture batch whose reply is
+// over the cap is asked for again with fewer records; a single record is
+// deferred as too large only when the request naming it without its
+// definition names the same record before and after it was refused alone.
+// When the sync cannot move at all it says so once (SyncMessage). One
+// request is outstanding at a time; the cache is not owned, the replies
+// belong to the manager.
 
 #include "KSFixtureLib/CloudSyncOptions.h"
+#include "KSFixtureLib/DeferredFixture.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 class QNetworkAccessManager;
@@ -37,6 +47,7 @@ namespace lxe {
 
 class CloudForm;
 class LocalFixtureDB;
+struct CloudReply;
 struct CloudFixtureRecord;
 
 class CloudSyncLogic : public QObject {
@@ -57,6 +68,8 @@ public slots:
 signals:
     void InSync();
     void ConnectionWatch(bool connected);
+    // A line for the user: a record put off, or the sync unable to move.
+    void SyncMessage(const QString& text);
 
 private:
     enum State {
@@ -67,22 +80,33 @@ private:
         kFixtureVersion = 4,
         kFixtures = 5,
         kIdle = 6,
-        // Waiting for the id of a fixture whose record alone is over the cap.
+        // Waiting for the record after the position, without its definition,
+        // once a reply of it alone was over the cap.
         kOversizedFixture = 7,
+        // Waiting for that record alone with its definition again.
+        kOversizedCheck = 8,
+        // Waiting for a deferred record, asked for again.
+        kDeferredFixture = 9,
+        // Reading past the cap, keeping only the ends, the reply of a server
+        // that sent the definition although asked without it.
+        kOversizedSkim = 10,
     };
 
     // ---- requests and replies
-    void Send(State state, const char* path, const CloudForm& query);
+    void Send(State state, const char* path, const CloudForm& query, bool skim = false);
     void ReleaseReply();
     void finished();
     void Guarded(void (CloudSyncLogic::*step)());
     void HandleCurrentReply();
     void EndCycle();
     std::string ReadBody(const char* step);
+    CloudReply ReadReply(const char* step);
     // The body, or nothing when the reply outgrew the size cap.
     std::optional<std::string> ReadBodyWithinCap(const char* step);
     [[noreturn]] void Refuse(const std::string& text, const char* what);
     int ReadVersion(const std::string& text);
+    // The "data" array of a batch reply parsed into the object; refused when missing.
+    const jsonxx::Array& BatchData(const std::string& text, jsonxx::Object& object, const char* what);
 
     // ---- the steps of a cycle
     struct Entity;
@@ -107,20 +131,41 @@ private:
     void IssueGetFixtures();
     void HandleGetFixturesReply();
     void ShrinkFixtureBatch();
+    void IssueNameOversized();
     void HandleOversizedFixtureReply();
+    void HandleOversizedCheckReply();
+    CloudForm NameOversizedForm();
+    void HandleOversizedSkimReply();
+    void SettleOversized(const CloudFixtureRecord& record);
     void ProcessFixtures(const std::string& text);
     bool ApplyFixtures(const jsonxx::Array& data);
     void ContinueAfterPause();
     static bool CheckFixtureFields(const jsonxx::Object& object, CloudFixtureRecord& record);
-    enum class Outcome { kApplied, kRetry, kSkip };
+    enum class Outcome { kApplied, kRetry, kDefer, kSkip };
     // Why a record was not stored, for the trace.
     struct Failure {
         const char* what = "add";
         std::string reason;
+        DeferralReason deferral = DeferralReason::kManufacturer;
     };
     Outcome AddRemoveOrUpdateFixture(const CloudFixtureRecord& record, Failure& failure);
     Outcome StoreFixture(const CloudFixtureRecord& record, Failure& failure);
     bool PassOver(const CloudFixtureRecord& record, Outcome outcome, const Failure& failure);
+    void ReadCachedManufacturers();
+    void NoteHold(const std::string& fixture, const std::string& reason);
+    void Moved();
+    void ReportBlocked(const std::string& text);
+
+    // ---- deferred records (CloudSyncDeferred.cpp)
+    void LoadDeferred();
+    void Defer(const CloudFixtureRecord& record, const Failure& failure);
+    void Undefer(quint32 id);
+    void MarkDue(std::optional<DeferralReason> reason);
+    void IssueNextDeferred();
+    void HandleDeferredFixtureReply();
+    void RetryDeferred(const CloudFixtureRecord& record);
+    void DropDeferred(quint32 id, const char* why);
+    void ReportDeferral(const CloudFixtureRecord& record, const Failure& failure);
 
     QUrl mUrl;
     QNetworkReply* mReply = nullptr;
@@ -141,9 +186,32 @@ private:
     quint32 mPassedModVersion = 0;
     // The highest manufacturer id of the cache while a fixture batch is stored.
     quint32 mCachedManufacturers = 0;
-    // The record a cycle last stopped at, traced only the first time.
+    // The record a cycle last stopped at, traced only the first time, and how
+    // many cycles in a row stopped without moving.
     quint32 mRetryId = 0;
     quint32 mRetryModVersion = 0;
+    int mHolds = 0;
+    // The user has been told that the sync cannot move; cleared when it does.
+    bool mBlockReported = false;
+    // The record a includeDfn=0 request named after an oversized reply.
+    struct NamedRecord {
+        quint32 id;
+        quint32 modVersion;
+    };
+    std::optional<NamedRecord> mOversized;
+    // The cache's list of deferred records, read with the position; due ones
+    // are fetched again before the next fixture batch.
+    struct Deferral {
+        quint32 modVersion;
+        DeferralReason reason;
+        bool due;
+    };
+    std::map<quint32, Deferral> mDeferred;
+    quint32 mDeferredModVersion = 0;
+    quint32 mRetryingId = 0;
+    QElapsedTimer mDeferredRetry;
+    // Deferrals told to the user in this run.
+    std::set<quint32> mReportedDeferrals;
     // How many fixture records the next request asks for: fewer while a
     // reply was over the cap.
     quint32 mFixtureCount;

@@ -3,6 +3,7 @@
 #include "KSFixtureLib/CloudExceptions.h"
 #include "KSFixtureLib/CloudSyncLogic.h"
 #include "KSFixtureLib/LocalDBConnections.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
 
 #include "Base/TsanHandOver.h"
 
@@ -26,25 +27,43 @@ void CloudSyncThread::Stop()
     KS_TSAN_ACQUIRE(this);
 }
 
+// A cache file deleted while the program runs is let go of at the next tick:
+// a new logic, which knows nothing of the old file's positions, fetches the
+// new file's contents whole.
 void CloudSyncThread::run()
 {
     auto manager = std::make_unique<QNetworkAccessManager>();
-    auto logic = std::make_unique<CloudSyncLogic>(*manager, mUrl, mDB.get(), mOptions);
+    std::unique_ptr<CloudSyncLogic> logic;
+    std::uint64_t generation = 0;
+    const auto start = [&] {
+        logic = std::make_unique<CloudSyncLogic>(*manager, mUrl, mDB.get(), mOptions);
+        // Forwarded here; Qt queues them on to receivers on the GUI thread.
+        connect(logic.get(), &CloudSyncLogic::InSync, this, &CloudSyncThread::InSync, Qt::DirectConnection);
+        connect(logic.get(),
+                &CloudSyncLogic::ConnectionWatch,
+                this,
+                &CloudSyncThread::ConnectionWatch,
+                Qt::DirectConnection);
+        connect(logic.get(), &CloudSyncLogic::SyncMessage, this, &CloudSyncThread::SyncMessage, Qt::DirectConnection);
+        logic->Sync();
+    };
     {
         auto timer = std::make_unique<QTimer>();
         try {
+            mDB->Renewed(generation);
             connect(
-                timer.get(), &QTimer::timeout, logic.get(), &CloudSyncLogic::DoSync, Qt::QueuedConnection);
-            // Forwarded here; Qt queues them on to receivers on the GUI thread.
-            connect(
-                logic.get(), &CloudSyncLogic::InSync, this, &CloudSyncThread::InSync, Qt::DirectConnection);
-            connect(logic.get(),
-                    &CloudSyncLogic::ConnectionWatch,
-                    this,
-                    &CloudSyncThread::ConnectionWatch,
-                    Qt::DirectConnection);
+                timer.get(),
+                &QTimer::timeout,
+                timer.get(),
+                [&] {
+                    if (mDB->Renewed(generation))
+                        start();
+                    else
+                        logic->DoSync();
+                },
+                Qt::QueuedConnection);
             timer->start(mOptions.intervalMs);
-            logic->Sync();
+            start();
             exec();
         } catch (const XCloudDB&) {
         } catch (...) {

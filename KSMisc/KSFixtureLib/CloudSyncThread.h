@@ -37,6 +37,7 @@ public:
 signals:
     void InSync();
     void ConnectionWatch(bool connected);
+    void SyncMessage(const QString& text);
 
 protected:
     void run() override;

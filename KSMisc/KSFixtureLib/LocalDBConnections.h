@@ -24,6 +24,21 @@ public:
     ~LocalDBConnections();
 
     QString const& Name() const { return mName; }
+    QString const& Path() const { return mPath; }
+    // Whether the file the first connection opened is still at the path.
+    bool FileInPlace() const;
+
+    // A file's device and inode.
+    struct FileIdentity {
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        bool operator==(FileIdentity const& other) const
+        {
+            return device == other.device && inode == other.inode;
+        }
+    };
+    // False when there is no file at the path.
+    static bool Identify(QString const& path, FileIdentity& identity);
 
     // The calling thread's connection, added and opened on first use; created
     // tells whether this call made it. A connection that fails to open, or
@@ -36,18 +51,6 @@ public:
     static void ReleaseThisThread();
 
 private:
-    // The file's device and inode, taken when the first connection opened it.
-    struct FileIdentity {
-        unsigned long long device = 0;
-        unsigned long long inode = 0;
-        bool operator==(FileIdentity const& other) const
-        {
-            return device == other.device && inode == other.inode;
-        }
-    };
-    static bool Identify(QString const& path, FileIdentity& identity);
-    // Whether the file the first connection opened is still at the path.
-    bool FileInPlace() const;
     void Open(QSqlDatabase& database, bool first);
 
     QString mPath;

@@ -1,10 +1,22 @@
 #include "KSFixtureLib/LocalFixtureDB.h"
 
 #include "KSFixtureLib/LocalDBSchema.h"
+#include "KSFixtureLib/LocalDBTrace.h"
+#include "KSFixtureLib/SQLiteCompanions.h"
+#include "KSFixtureLib/SharedLocalFixtureDB.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <utility>
+#include <vector>
 
 namespace lxe {
 
-LocalFixtureDB::LocalFixtureDB(QString const& path) : mImpl(std::make_unique<LocalFixtureDBImpl>(path))
+LocalFixtureDB::LocalFixtureDB(QString const& path)
+    : mPath(path), mImpl(std::make_unique<LocalFixtureDBImpl>(path))
 {
 }
 
@@ -17,37 +29,37 @@ int LocalFixtureDB::GetAppSchemaVersion()
 
 std::vector<sys::ClassId> LocalFixtureDB::GetFixturesClassIds()
 {
-    return mImpl->GetFixturesClassIds();
+    return Impl()->GetFixturesClassIds();
 }
 
 std::vector<FixtureIndexEntry> LocalFixtureDB::GetIndex()
 {
-    return mImpl->GetIndex();
+    return Impl()->GetIndex();
 }
 
 std::vector<FixtureIndexEntry> LocalFixtureDB::GetIndex(ManufacturerId manufacturer)
 {
-    return mImpl->GetIndex(manufacturer);
+    return Impl()->GetIndex(manufacturer);
 }
 
 std::vector<ManufacturerIndexEntry> LocalFixtureDB::GetManufacturerIndex()
 {
-    return mImpl->GetManufacturerIndex();
+    return Impl()->GetManufacturerIndex();
 }
 
 MatchingModeIndex LocalFixtureDB::GetMatchingModeIndex(FixtureDefn const& defn)
 {
-    return mImpl->GetMatchingModeIndex(defn);
+    return Impl()->GetMatchingModeIndex(defn);
 }
 
 COMPtr<IFixtureClass> LocalFixtureDB::GetClass(FixtureId id)
 {
-    return mImpl->GetClass(id);
+    return Impl()->GetClass(id);
 }
 
 COMPtr<IFixtureClass> LocalFixtureDB::GetClass(sys::ClassId const& classId)
 {
-    return mImpl->GetClass(classId);
+    return Impl()->GetClass(classId);
 }
 
 void LocalFixtureDB::Add(IFixtureClass*)
@@ -63,12 +75,10 @@ bool LocalFixtureDB::GetRevision(std::uint64_t& revision) const
 bool LocalFixtureDB::GetIndexChanges(std::uint64_t revision, std::vector<FixtureId>& changed,
                                      std::vector<FixtureIndexEntry>& entries)
 {
-    // Past this many fixtures one statement for all of them costs no more.
-    constexpr std::size_t kMostChanged = 2000;
     entries.clear();
-    if (!mChanges.ChangedSince(revision, changed) || changed.size() > kMostChanged)
+    if (!mChanges.ChangedSince(revision, changed))
         return false;
-    return changed.empty() || mImpl->GetIndexOf(changed, entries);
+    return changed.empty() || Impl()->GetIndexOf(changed, entries);
 }
 
 // Counted after the write, failed ones too (they may have changed a part):
@@ -81,94 +91,175 @@ bool LocalFixtureDB::Written(bool result, std::vector<FixtureId> const& fixtures
 
 bool LocalFixtureDB::GetManufacturesVersion(unsigned int& version)
 {
-    return mImpl->GetManufacturesVersion(version);
+    return Impl()->GetManufacturesVersion(version);
 }
 
 bool LocalFixtureDB::AppendManufacturer(int id, CAF::String const& name)
 {
-    return Written(mImpl->AppendManufacturer(id, name));
+    return Written(Impl()->AppendManufacturer(id, name));
 }
 
 bool LocalFixtureDB::GetFixtureClassVersion(unsigned int& version)
 {
-    return mImpl->GetFixtureClassVersion(version);
+    return Impl()->GetFixtureClassVersion(version);
 }
 
 bool LocalFixtureDB::AppendFixtureClass(int id, CAF::String const& name)
 {
-    return Written(mImpl->AppendFixtureClass(id, name));
+    return Written(Impl()->AppendFixtureClass(id, name));
 }
 
 bool LocalFixtureDB::GetFixturesVersion(unsigned int& version)
 {
-    return mImpl->GetFixturesVersion(version);
+    return Impl()->GetFixturesVersion(version);
 }
 
 bool LocalFixtureDB::AddFixture(FixtureRecParams const& row)
 {
-    return Written(mImpl->AddFixture(row), {FixtureId(static_cast<std::uint32_t>(row.mId))});
+    return Written(Impl()->AddFixture(row), {FixtureId(static_cast<std::uint32_t>(row.mId))});
 }
 
 bool LocalFixtureDB::UpdateFixture(FixtureRecParams const& row)
 {
-    return Written(mImpl->UpdateFixture(row), {FixtureId(static_cast<std::uint32_t>(row.mId))});
+    return Written(Impl()->UpdateFixture(row), {FixtureId(static_cast<std::uint32_t>(row.mId))});
 }
 
 bool LocalFixtureDB::RemoveFixture(int id)
 {
-    return Written(mImpl->RemoveFixture(id), {FixtureId(static_cast<std::uint32_t>(id))});
+    return Written(Impl()->RemoveFixture(id), {FixtureId(static_cast<std::uint32_t>(id))});
 }
 
 bool LocalFixtureDB::Exists(int id, bool& exists)
 {
-    return mImpl->Exists(id, exists);
+    return Impl()->Exists(id, exists);
 }
 
 bool LocalFixtureDB::HasManufacturer(int id, bool& has)
 {
-    return mImpl->HasManufacturer(id, has);
+    return Impl()->HasManufacturer(id, has);
 }
 
 void LocalFixtureDB::BeginBatch()
 {
-    mImpl->BeginBatch();
+    Impl()->BeginBatch();
     mBatchRevision = mChanges.Revision();
 }
 
 // Other connections see a batch's writes only once it is committed (or its
 // rollback undoes them): a reader that kept an index read during the batch
-// must read the batch's fixtures again then.
+// must read the batch's fixtures again then. The batch's revision is taken
+// while the batch is still open: once it ends, another writer's batch may
+// begin and set its own.
 bool LocalFixtureDB::EndBatch(bool commit)
 {
-    const bool result = mImpl->EndBatch(commit);
-    mChanges.WrittenAgainSince(mBatchRevision);
+    const std::uint64_t since = mBatchRevision;
+    const bool result = Impl()->EndBatch(commit);
+    BatchEnded();
+    mChanges.WrittenAgainSince(since);
     return result;
+}
+
+// The old file's connections are all closed before the new file opens, and
+// readers see the new file whole: the revision moves before they may read
+// again. A stand-in stays until a file can be opened at the path.
+bool LocalFixtureDB::Renewed(std::uint64_t& generation)
+{
+    if (!Impl()->FileInPlace()) {
+        const std::unique_lock<std::shared_mutex> lock(mImplMutex);
+        if (!mImpl->FileInPlace()) {
+            const bool wasStandIn = mStandIn;
+            if (!wasStandIn)
+                TraceLocalDB("cache file " + mPath.toStdString() + " was deleted or replaced: opened anew");
+            LetGo();
+            mImpl = OpenAnew();
+            mStandIn = !mImpl;
+            if (mStandIn)
+                mImpl = StandIn();
+            if (!wasStandIn || !mStandIn) {
+                ++mGeneration;
+                mChanges.WrittenAll();
+            }
+        }
+    }
+    const std::uint64_t now = mGeneration;
+    const bool renewed = generation != now;
+    generation = now;
+    return renewed;
+}
+
+// A connection that does not close leaves the old file's log and shared
+// memory beside the path; those that are still the ones the old file used go.
+void LocalFixtureDB::LetGo()
+{
+    std::vector<std::pair<QString, LocalDBConnections::FileIdentity>> used;
+    for (char const* companion : kSQLiteCompanions) {
+        if (mStandIn)
+            break;
+        const QString file = mPath + QLatin1String(companion);
+        LocalDBConnections::FileIdentity identity;
+        if (LocalDBConnections::Identify(file, identity))
+            used.emplace_back(file, identity);
+    }
+    mImpl.reset();
+    for (auto const& [file, identity] : used) {
+        LocalDBConnections::FileIdentity now;
+        if (LocalDBConnections::Identify(file, now) && now == identity)
+            QFile::remove(file);
+    }
+}
+
+// A file that cannot be used is moved aside, as at the opening, for a new one.
+std::unique_ptr<LocalFixtureDBImpl> LocalFixtureDB::OpenAnew() const
+{
+    QDir().mkpath(QFileInfo(mPath).absolutePath());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (!QFile::exists(mPath) && !RemoveStaleCompanions(mPath))
+                return nullptr;
+            return std::make_unique<LocalFixtureDBImpl>(mPath);
+        } catch (std::string const& failure) {
+            TraceLocalDB(failure + ": " + mPath.toStdString());
+        } catch (XLocalDB const&) {
+            TraceLocalDB("LocalDB - Schema update error: " + mPath.toStdString());
+        }
+        if (!QFile::exists(mPath) || MoveCacheAside(mPath).isEmpty())
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// Empty, and refusing writes: a sync holds its position until a file is there.
+std::unique_ptr<LocalFixtureDBImpl> LocalFixtureDB::StandIn()
+{
+    auto standIn = std::make_unique<LocalFixtureDBImpl>(QStringLiteral(":memory:"));
+    QSqlQuery(*standIn->GetLocalDB()).exec(QStringLiteral("PRAGMA query_only = ON"));
+    return standIn;
 }
 
 bool LocalFixtureDB::GetMaximumModVersion(unsigned int& version)
 {
-    mImpl->GetMaximumModVersion(version);
+    Impl()->GetMaximumModVersion(version);
     return true;
 }
 
 bool LocalFixtureDB::Exists(sys::ClassId const& classId)
 {
-    return mImpl->Exists(QString::fromLatin1(classId.c_str()));
+    return Impl()->Exists(QString::fromLatin1(classId.c_str()));
 }
 
 bool LocalFixtureDB::GetListing(sys::ClassId const& classId, CAF::String& name, CAF::String& manufacturer)
 {
-    return mImpl->GetListing(QString::fromLatin1(classId.c_str()), name, manufacturer);
+    return Impl()->GetListing(QString::fromLatin1(classId.c_str()), name, manufacturer);
 }
 
 QSqlDatabase* LocalFixtureDB::GetLocalDB()
 {
-    return mImpl->GetLocalDB();
+    return Impl()->GetLocalDB();
 }
 
 void LocalFixtureDB::GenerateGUIDFile(std::string const& path)
 {
-    mImpl->GenerateGUIDFile(path);
+    Impl()->GenerateGUIDFile(path);
 }
 
 } // namespace lxe

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 
 namespace lxe {
@@ -37,8 +38,8 @@ public:
     void Add(IFixtureClass* fixtureClass) override;
     // Counts the writes below, each once it is done.
     bool GetRevision(std::uint64_t& revision) const override;
-    // From the fixtures each write named; false past the writes kept, or when
-    // so many changed that reading the whole index costs no more.
+    // From the fixtures each write named, however many; false once the file
+    // was replaced.
     bool GetIndexChanges(std::uint64_t revision, std::vector<FixtureId>& changed,
                          std::vector<FixtureIndexEntry>& entries) override;
 
@@ -56,8 +57,20 @@ public:
     // See LocalDBBatch.
     void BeginBatch();
     bool EndBatch(bool commit);
+    // A cache file deleted or replaced while the program runs is let go of,
+    // and the file at the path opened (a new, empty one when none is there;
+    // one that cannot be used is moved aside), so that a sync fetches it
+    // again. The generation counts the files: true when the caller's
+    // generation is no longer the current one, which it then takes. When no
+    // file can be opened, an empty cache that refuses writes stands in until
+    // a later call opens one.
+    bool Renewed(std::uint64_t& generation);
     // Throws XLocalDB when the version cannot be read.
     bool GetMaximumModVersion(unsigned int& version);
+    // See LocalFixtureDBImpl.
+    bool GetDeferred(std::vector<DeferredFixture>& records);
+    bool SetDeferred(DeferredFixture const& record);
+    bool RemoveDeferred(int id);
 
     bool Exists(sys::ClassId const& classId);
     // The name and manufacturer name the index lists the class under; false
@@ -66,14 +79,45 @@ public:
     QSqlDatabase* GetLocalDB();
     void GenerateGUIDFile(std::string const& path);
 
+protected:
+    // Between a batch's end in the database and its count: lets a test put
+    // another writer's batch into that gap.
+    virtual void BatchEnded() {}
+
 private:
+    // The file's object, held from the call to the end of the full expression
+    // that uses it: a renewal waits until nobody uses the old one.
+    class Using {
+    public:
+        // The object is looked at only once the lock is held.
+        Using(std::shared_mutex& mutex, std::unique_ptr<LocalFixtureDBImpl> const& impl)
+            : mLock(mutex), mImpl(impl.get())
+        {
+        }
+        LocalFixtureDBImpl* operator->() const { return mImpl; }
+
+    private:
+        std::shared_lock<std::shared_mutex> mLock;
+        LocalFixtureDBImpl* mImpl;
+    };
+    Using Impl() const { return Using(mImplMutex, mImpl); }
+    // Closes the old file, under the exclusive lock.
+    void LetGo();
+    // The file at the path, a new one when none is there; null when none can be opened.
+    std::unique_ptr<LocalFixtureDBImpl> OpenAnew() const;
+    static std::unique_ptr<LocalFixtureDBImpl> StandIn();
     // The result of a write of the fixtures (none for other rows), counted.
     bool Written(bool result, std::vector<FixtureId> const& fixtures = {});
 
+    const QString mPath;
+    mutable std::shared_mutex mImplMutex;
     std::unique_ptr<LocalFixtureDBImpl> mImpl;
     StoreChangeLog mChanges;
-    // The revision when the open batch began.
+    // The revision when the open batch began; one batch is open at a time.
     std::atomic<std::uint64_t> mBatchRevision{0};
+    std::atomic<std::uint64_t> mGeneration{0};
+    // The file could not be opened anew: an empty one in memory stands in.
+    bool mStandIn = false;
 };
 
 } // namespace lxe

@@ -1,17 +1,15 @@
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
 
+#include "KSFixtureLib/LocalDBHandle.h"
 #include "KSFixtureLib/LocalDBSchema.h"
 #include "KSFixtureLib/LocalDBTrace.h"
 #include "KSFixtureLib/LocalFixtureDBTransaction.h"
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-
-#include <sqlite3.h>
 
 namespace lxe {
 
@@ -45,11 +43,16 @@ bool Configure(QSqlDatabase const& database, bool firstConnection)
 // as no transaction, which fails the batch rather than trusting it.
 bool NoTransaction(QSqlDatabase const& database)
 {
-    const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return true;
-    sqlite3* const connection = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3* const connection = SQLiteHandleOf(database);
     return connection == nullptr || sqlite3_get_autocommit(connection) != 0;
+}
+
+// Whether the connection's last call failed for want of room on the disk (the
+// driver's own error of a failed commit carries no code).
+bool FoundNoRoom(QSqlDatabase const& database)
+{
+    sqlite3* const connection = SQLiteHandleOf(database);
+    return connection != nullptr && (sqlite3_extended_errcode(connection) & 0xff) == SQLITE_FULL;
 }
 
 } // namespace
@@ -173,6 +176,7 @@ void LocalFixtureDBImpl::Exec(QSqlQuery& query)
 {
     if (query.exec())
         return;
+    NoteFailure(query.lastError());
     qDebug() << query.lastQuery();
     qDebug() << query.lastError();
     if (localfixturegroup.IsEnabled()) {
@@ -180,6 +184,28 @@ void LocalFixtureDBImpl::Exec(QSqlQuery& query)
                      + "query: " + query.lastQuery().toStdString());
     }
     throw XLocalDB();
+}
+
+void LocalFixtureDBImpl::NoteFailure(QSqlError const& error)
+{
+    bool isNumber = false;
+    const int code = error.nativeErrorCode().toInt(&isNumber);
+    if (isNumber && (code & 0xff) == SQLITE_FULL)
+        mOutOfRoom = true;
+}
+
+// Until the cut succeeds, every batch's end tries again.
+void LocalFixtureDBImpl::TruncateLogAfterFullDisk(QSqlDatabase const& database)
+{
+    if (!mOutOfRoom)
+        return;
+    QSqlQuery query(database);
+    const bool done = query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")) && query.next()
+        && query.value(0).toInt() == 0;
+    TraceLocalDB(done ? "disk was full: write-ahead log cut back"
+                      : "disk was full: write-ahead log not cut back yet");
+    if (done)
+        mOutOfRoom = false;
 }
 
 int LocalFixtureDBImpl::LastIDForTable(QString const& table)
@@ -296,10 +322,13 @@ bool LocalFixtureDBImpl::EndBatch(bool commit)
     if (commit && failed)
         TraceLocalDB("batch transaction failed, nothing of it stored");
     const bool committed = commit && !failed && database.commit();
-    if (commit && !failed && !committed)
+    if (commit && !failed && !committed) {
+        mOutOfRoom = mOutOfRoom || FoundNoRoom(database);
         TraceFailure("commit batch failed error: ", database.lastError());
+    }
     if (!committed && !NoTransaction(database))
         database.rollback();
+    TruncateLogAfterFullDisk(database);
     const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
     mBatchConnection.clear();
     mBatchFailed = false;

@@ -12,6 +12,7 @@
 // guards what they keep in memory (the index and the manufacturer names).
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/DeferredFixture.h"
 #include "KSFixtureLib/FixtureRecParams.h"
 #include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/LocalDBConnections.h"
@@ -22,13 +23,16 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+class QSqlError;
 class QSqlQuery;
+struct sqlite3_stmt;
 
 namespace lxe {
 
@@ -56,6 +60,9 @@ public:
     // The highest id of the table, 0 when it is empty; throws XLocalDB.
     int LastIDForTable(QString const& table);
     QSqlDatabase* GetLocalDB() { return &mDatabase; }
+    QString const& Path() const { return mConnections.Path(); }
+    // False once the file was deleted or replaced behind the program's back.
+    bool FileInPlace() const { return mConnections.FileInPlace(); }
 
     // ---- storing fixtures (LocalFixtureDBStore.cpp), from the sync thread
     bool GetManufacturesVersion(unsigned int& version);
@@ -82,6 +89,13 @@ public:
     // transaction itself, the batch's later writes fail and End gives false.
     void BeginBatch();
     bool EndBatch(bool commit);
+
+    // ---- records the sync put off (LocalFixtureDBDeferred.cpp), from the
+    // sync thread; false when the cache fails
+    bool GetDeferred(std::vector<DeferredFixture>& records);
+    // Replaces the record's entry.
+    bool SetDeferred(DeferredFixture const& record);
+    bool RemoveDeferred(int id);
 
     // ---- index and lookups (LocalFixtureDBIndex.cpp), from the GUI thread;
     // failed statements give empty results
@@ -122,6 +136,12 @@ private:
     // another thread's batch is open.
     QSqlDatabase WriteConnection();
     bool HasTables(std::initializer_list<char const*> names);
+    // Notes a failed statement that found no room on the disk.
+    void NoteFailure(QSqlError const& error);
+    // The write-ahead log keeps its size once grown; after a write found no
+    // room it is emptied into the file and cut back, so that the room the
+    // user frees is not taken by it again.
+    void TruncateLogAfterFullDisk(QSqlDatabase const& database);
     bool ReadVersion(char const* table, unsigned int& version);
     bool InsertNamedRow(char const* table, int id, CAF::String const& name);
     bool StoreFixture(QString const& statement, FixtureRecParams const& row, bool replaceModes);
@@ -135,7 +155,10 @@ private:
                       FixtureAttribute const& attribute);
     bool AddWheelValue(QSqlQuery& insert, int attributeRowId, AttrValueRange const& range);
     bool DeleteFixtureModes(int fixtureId);
-    void AddIndexRecord(QSqlQuery const& row, std::vector<FixtureIndexEntry>& entries);
+    struct IndexedFixture;
+    // One mode's entry from a row of an index statement.
+    void AddIndexRecord(sqlite3_stmt* row, IndexedFixture& fixture, std::vector<FixtureIndexEntry>& entries);
+    void ReadIndexedFixture(sqlite3_stmt* row, std::int64_t id, IndexedFixture& fixture);
     COMPtr<IFixtureClass> ReadClass(QSqlQuery& query);
 
     std::vector<FixtureIndexEntry> mIndex;
@@ -150,6 +173,8 @@ private:
     QString mBatchConnection;
     // The open batch can no longer commit: its transaction is gone or in doubt.
     bool mBatchFailed = false;
+    // A write found the disk full and the log has not been cut back since.
+    std::atomic<bool> mOutOfRoom{false};
 };
 
 } // namespace lxe

@@ -3,6 +3,7 @@
 
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
 
+#include "KSFixtureLib/LocalDBHandle.h"
 #include "KSFixtureLib/LocalDBTrace.h"
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/StoredFixtureRow.h"
@@ -21,7 +22,7 @@ namespace lxe {
 
 namespace {
 
-// Both index queries select these columns in this order.
+// The index queries select these columns in this order.
 enum IndexColumn {
     kColumnId,
     kColumnName,
@@ -34,21 +35,41 @@ enum IndexColumn {
     kColumnNDmx
 };
 
-QString const kIndexSelect = QStringLiteral(
+constexpr char kIndexSelect[] =
     "select fixture.id, fixture.name, fixture.flags, manufacturer_id, nmodes, format, guid, mode, ndmx from "
-    "fixture, modes where ");
+    "fixture, modes where ";
 
 // The bits of a stored flag word that mean something to the library.
 constexpr FixtureFlags kStoredFlagsMask = 0x1f;
 
 constexpr std::int64_t kMaxId = std::numeric_limits<std::int32_t>::max();
 
-// A whole number from the file within [low, high], else false.
-bool ReadNumber(QVariant const& value, std::int64_t low, std::int64_t high, std::int64_t& number)
+// A whole number from a column of the file within [low, high], else false;
+// read as the driver's values read it.
+bool ReadColumn(sqlite3_stmt* row, int column, std::int64_t low, std::int64_t high, std::int64_t& number)
 {
-    bool ok = false;
-    number = value.toLongLong(&ok);
-    return ok && number >= low && number <= high;
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_INTEGER: number = sqlite3_column_int64(row, column); break;
+    case SQLITE_FLOAT: {
+        const double value = sqlite3_column_double(row, column);
+        if (!(value >= double(low) && value <= double(high)))
+            return false;
+        number = qRound64(value);
+        break;
+    }
+    case SQLITE_TEXT: {
+        bool ok = false;
+        number = QByteArray(reinterpret_cast<char const*>(sqlite3_column_text(row, column)),
+                            sqlite3_column_bytes(row, column))
+                     .trimmed()
+                     .toLongLong(&ok);
+        if (!ok)
+            return false;
+        break;
+    }
+    default: return false;
+    }
+    return number >= low && number <= high;
 }
 
 bool IsGuidText(QByteArray const& text)
@@ -56,21 +77,66 @@ bool IsGuidText(QByteArray const& text)
     return sys::ClassId::IsValidGuidStr(text.constData());
 }
 
+// An index statement stepped through SQLite's own interface: the index runs
+// to tens of thousands of rows, for which the driver's values per column
+// cost more than reading the rows.
+class IndexRows {
+public:
+    IndexRows(QSqlDatabase const& database, QByteArray const& statement)
+    {
+        sqlite3* const connection = SQLiteHandleOf(database);
+        if (connection == nullptr
+            || sqlite3_prepare_v2(connection, statement.constData(), statement.size(), &mStatement, nullptr)
+                != SQLITE_OK) {
+            sqlite3_finalize(mStatement);
+            mStatement = nullptr;
+        }
+    }
+    IndexRows(IndexRows const&) = delete;
+    IndexRows& operator=(IndexRows const&) = delete;
+    ~IndexRows() { sqlite3_finalize(mStatement); }
+
+    bool Prepared() const { return mStatement != nullptr; }
+    bool Bind(char const* name, std::int64_t value)
+    {
+        const int index = sqlite3_bind_parameter_index(mStatement, name);
+        return index > 0 && sqlite3_bind_int64(mStatement, index, value) == SQLITE_OK;
+    }
+    // False at the end and on a failure.
+    bool Next() { return sqlite3_step(mStatement) == SQLITE_ROW; }
+    sqlite3_stmt* Row() const { return mStatement; }
+
+private:
+    sqlite3_stmt* mStatement = nullptr;
+};
+
 } // namespace
 
+// What the modes of one fixture share; the rows of a fixture's modes come
+// one after the other.
+struct LocalFixtureDBImpl::IndexedFixture {
+    std::int64_t id = -1;
+    bool listed = false;
+    sys::ClassId classId;
+    CAF::String name;
+    CAF::String manufacturer;
+    FixtureFlags flags = 0;
+    std::int64_t modeCount = 0;
+};
+
+// Read before every index read, so through SQLite itself too.
 void LocalFixtureDBImpl::ReadFixtureClassesAndManufacturersIndexs()
 {
     const std::lock_guard<std::mutex> lock(mReadMutex);
     try {
-        QSqlQuery query(Connection());
-        query.setForwardOnly(true);
-        if (!query.prepare(QStringLiteral("select id, name from manufacturer order by name")) || !query.exec()
-            || !query.isSelect())
-            return;
-        while (query.next()) {
+        IndexRows rows(Connection(), "select id, name from manufacturer order by name");
+        while (rows.Prepared() && rows.Next()) {
             std::int64_t id = 0;
-            if (ReadNumber(query.value(0), 0, kMaxId, id))
-                mManufacturerNames[static_cast<std::int32_t>(id)] = FromQString(query.value(1).toString());
+            if (!ReadColumn(rows.Row(), 0, 0, kMaxId, id))
+                continue;
+            const auto* name = static_cast<char16_t const*>(sqlite3_column_text16(rows.Row(), 1));
+            mManufacturerNames[static_cast<std::int32_t>(id)] =
+                name != nullptr ? CAF::String(name, sqlite3_column_bytes16(rows.Row(), 1) / 2) : CAF::String();
         }
     } catch (XLocalDB const&) {
         // The names read before stay.
@@ -85,18 +151,16 @@ std::vector<FixtureIndexEntry> LocalFixtureDBImpl::GetIndex()
     mIndex.reserve(8000);
     TraceLocalDB("ReadIndexes Query start");
     try {
-        QSqlQuery query(Connection());
-        query.setForwardOnly(true);
-        const bool ran = query.prepare(kIndexSelect + QStringLiteral("fixture.id = modes.fixture_id"))
-            && query.exec() && query.isSelect();
+        IndexRows rows(Connection(), QByteArray(kIndexSelect) + "fixture.id = modes.fixture_id");
         TraceLocalDB("ReadIndexes Query end");
         TraceLocalDB("Readbuild index start");
         sys::TickCounter ticks;
         const std::uint64_t start = ticks.GetTickCount_us();
         std::uint64_t building = 0;
-        while (ran && query.next()) {
+        IndexedFixture fixture;
+        while (rows.Prepared() && rows.Next()) {
             const std::uint64_t before = ticks.GetTickCount_us();
-            AddIndexRecord(query, mIndex);
+            AddIndexRecord(rows.Row(), fixture, mIndex);
             building += ticks.GetTickCount_us() - before;
         }
         const std::uint64_t end = ticks.GetTickCount_us();
@@ -116,17 +180,15 @@ std::vector<FixtureIndexEntry> LocalFixtureDBImpl::GetIndex(ManufacturerId id)
         return entries;
     const std::lock_guard<std::mutex> lock(mReadMutex);
     try {
-        QSqlQuery query(Connection());
-        query.setForwardOnly(true);
-        query.prepare(kIndexSelect
-                      + QStringLiteral(
-                          "manufacturer_id = :id and fixture.id = modes.fixture_id order by fixture.name"));
-        query.bindValue(QStringLiteral(":id"), static_cast<qlonglong>(id.GetIndex()));
+        IndexRows rows(Connection(),
+                       QByteArray(kIndexSelect)
+                           + "manufacturer_id = :id and fixture.id = modes.fixture_id order by fixture.name");
         TraceLocalDB("Index join Query start");
-        const bool ran = query.exec() && query.isSelect();
+        const bool bound = rows.Prepared() && rows.Bind(":id", static_cast<std::int64_t>(id.GetIndex()));
         TraceLocalDB("Index join Query end");
-        while (ran && query.next())
-            AddIndexRecord(query, entries);
+        IndexedFixture fixture;
+        while (bound && rows.Next())
+            AddIndexRecord(rows.Row(), fixture, entries);
     } catch (XLocalDB const&) {
         entries.clear();
     }
@@ -137,25 +199,32 @@ bool LocalFixtureDBImpl::GetIndexOf(std::vector<FixtureId> const& fixtures,
                                     std::vector<FixtureIndexEntry>& entries)
 {
     entries.clear();
-    QStringList ids;
+    QByteArray ids;
     for (FixtureId id : fixtures) {
-        if (id.GetIndex() <= static_cast<std::uint64_t>(kMaxId))
-            ids.push_back(QString::number(id.GetIndex()));
+        if (id.GetIndex() > static_cast<std::uint64_t>(kMaxId))
+            continue;
+        if (!ids.isEmpty())
+            ids += ',';
+        ids += QByteArray::number(static_cast<qulonglong>(id.GetIndex()));
     }
     if (ids.isEmpty())
         return true;
     ReadFixtureClassesAndManufacturersIndexs();
     const std::lock_guard<std::mutex> lock(mReadMutex);
     try {
-        QSqlQuery query(Connection());
-        query.setForwardOnly(true);
         // Our own numbers, written into the statement: one statement for any count.
-        if (!query.prepare(kIndexSelect + QStringLiteral("fixture.id = modes.fixture_id and fixture.id in (")
-                           + ids.join(QLatin1Char(',')) + QLatin1Char(')'))
-            || !query.exec() || !query.isSelect())
+        IndexRows rows(Connection(),
+                       QByteArray(kIndexSelect) + "fixture.id = modes.fixture_id and fixture.id in (" + ids + ')');
+        if (!rows.Prepared())
             return false;
-        while (query.next())
-            AddIndexRecord(query, entries);
+        IndexedFixture fixture;
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(rows.Row())) == SQLITE_ROW)
+            AddIndexRecord(rows.Row(), fixture, entries);
+        if (step != SQLITE_DONE) {
+            entries.clear();
+            return false;
+        }
         return true;
     } catch (XLocalDB const&) {
         entries.clear();
@@ -163,31 +232,44 @@ bool LocalFixtureDBImpl::GetIndexOf(std::vector<FixtureId> const& fixtures,
     }
 }
 
-void LocalFixtureDBImpl::AddIndexRecord(QSqlQuery const& row, std::vector<FixtureIndexEntry>& entries)
+void LocalFixtureDBImpl::AddIndexRecord(sqlite3_stmt* row, IndexedFixture& fixture,
+                                        std::vector<FixtureIndexEntry>& entries)
 {
-    std::int64_t id = 0, modeCount = 0, mode = 0, channels = 0, manufacturerId = 0;
-    if (!ReadNumber(row.value(kColumnId), 0, kMaxId, id)
-        || !ReadNumber(row.value(kColumnNModes), 0, 255, modeCount)
-        || !ReadNumber(row.value(kColumnMode), 0, 255, mode)
-        || !ReadNumber(row.value(kColumnNDmx), 0, 65535, channels))
+    std::int64_t id = 0, mode = 0, channels = 0;
+    if (!ReadColumn(row, kColumnId, 0, kMaxId, id) || !ReadColumn(row, kColumnMode, 0, 255, mode)
+        || !ReadColumn(row, kColumnNDmx, 0, 65535, channels))
         return;
-    const QByteArray guid = row.value(kColumnGuid).toString().toLatin1();
-    if (!IsGuidText(guid))
+    if (id != fixture.id)
+        ReadIndexedFixture(row, id, fixture);
+    if (!fixture.listed)
         return;
-    if (!ReadNumber(row.value(kColumnManufacturerId),
-                    std::numeric_limits<std::int32_t>::min(),
-                    kMaxId,
-                    manufacturerId))
-        manufacturerId = -1;
-    const FixtureFlags flags = static_cast<std::uint32_t>(row.value(kColumnFlags).toInt()) & kStoredFlagsMask;
-    auto* rep = new FixtureIndexEntryRep(sys::ClassId(guid.constData()),
-                                         FromQString(row.value(kColumnName).toString()),
-                                         mManufacturerNames[static_cast<std::int32_t>(manufacturerId)],
-                                         flags,
+    auto* rep = new FixtureIndexEntryRep(fixture.classId,
+                                         fixture.name,
+                                         fixture.manufacturer,
+                                         fixture.flags,
                                          static_cast<unsigned char>(mode),
-                                         static_cast<unsigned char>(modeCount),
+                                         static_cast<unsigned char>(fixture.modeCount),
                                          static_cast<unsigned short>(channels));
     entries.emplace_back(rep, FixtureId(static_cast<std::uint64_t>(id)));
+}
+
+void LocalFixtureDBImpl::ReadIndexedFixture(sqlite3_stmt* row, std::int64_t id, IndexedFixture& fixture)
+{
+    fixture.id = id;
+    const QByteArray guid(reinterpret_cast<char const*>(sqlite3_column_text(row, kColumnGuid)),
+                          sqlite3_column_bytes(row, kColumnGuid));
+    fixture.listed = ReadColumn(row, kColumnNModes, 0, 255, fixture.modeCount) && IsGuidText(guid);
+    if (!fixture.listed)
+        return;
+    std::int64_t manufacturerId = 0;
+    if (!ReadColumn(row, kColumnManufacturerId, std::numeric_limits<std::int32_t>::min(), kMaxId, manufacturerId))
+        manufacturerId = -1;
+    fixture.classId = sys::ClassId(guid.constData());
+    const auto* name = static_cast<char16_t const*>(sqlite3_column_text16(row, kColumnName));
+    fixture.name = name != nullptr ? CAF::String(name, sqlite3_column_bytes16(row, kColumnName) / 2) : CAF::String();
+    fixture.manufacturer = mManufacturerNames[static_cast<std::int32_t>(manufacturerId)];
+    fixture.flags =
+        static_cast<std::uint32_t>(sqlite3_column_int64(row, kColumnFlags)) & kStoredFlagsMask;
 }
 
 std::vector<ManufacturerIndexEntry> LocalFixtureDBImpl::GetManufacturerIndex()

@@ -8,6 +8,10 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -36,6 +40,60 @@ void TraceError(std::string const& text)
 std::string Utf8Path(QString const& path)
 {
     return QFile::encodeName(path).toStdString();
+}
+
+std::string ErrorText(int error)
+{
+    return std::generic_category().message(error);
+}
+
+// Why what the stat describes is no file to read or replace; empty for a file.
+std::string NotAFileReason(struct stat const& info)
+{
+    if (S_ISREG(info.st_mode))
+        return std::string();
+    if (S_ISDIR(info.st_mode))
+        return ErrorText(EISDIR);
+    if (S_ISFIFO(info.st_mode))
+        return "it is a named pipe (FIFO), not a file";
+    if (S_ISSOCK(info.st_mode))
+        return "it is a socket, not a file";
+    return "it is a device, not a file";
+}
+
+// Opens the file for reading without waiting: a FIFO or a device there would
+// hold the read, and the start, until another program writes to it. -1, with
+// the reason, when there is no file that can be read.
+int OpenFileToRead(std::string const& path, std::string& reason)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        std::string target;
+        if (error == ENOENT && sys::ResolveFileLinks(path, target) && target != path)
+            reason = "it is a link to " + target + ", which does not exist";
+        else
+            reason = ErrorText(error);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        reason = ErrorText(errno);
+    else
+        reason = NotAFileReason(info);
+    if (!reason.empty()) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// A file (through any link) whose content a failed read may not have taken.
+bool IsFileWithContent(std::string const& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace
@@ -126,28 +184,35 @@ void MemBasedFixtureStore::RebuildManufacturersIndex()
 bool MemBasedFixtureStore::Read(CAF::String const& path, WorkspaceFile::Progress const& progress)
 {
     const QString file = ToQString(path);
+    const std::string name = Utf8Path(file);
     mReadReport = WorkspaceReadReport();
-    QFile in(file);
-    if (!in.exists())
+    struct stat entry {};
+    if (::lstat(name.c_str(), &entry) != 0 && (errno == ENOENT || errno == ENOTDIR))
         return false;
     WorkspaceFileContent content;
+    const int fd = OpenFileToRead(name, content.mReport.mReason);
+    QFile in;
     // Records are read whole into one buffer: a device buffer would only copy
     // each of them once more.
-    if (in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (fd >= 0 && in.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         const auto source = [&in](char* bytes, std::size_t count) {
             return in.read(bytes, static_cast<qint64>(count)) == static_cast<qint64>(count);
         };
         content = WorkspaceFile::Decode(static_cast<std::uint64_t>(in.size()), source, progress);
-        if (in.error() != QFileDevice::NoError)
+        if (in.error() != QFileDevice::NoError) {
             content.mReport.mUnreadable = true;
+            content.mReport.mReason = in.errorString().toStdString();
+        }
     } else {
         content.mReport.mUnreadable = true;
     }
     mReadReport = content.mReport;
     if (mReadReport.IsLossy()) {
-        if (!BackUp(file))
+        // Only a file has content that a save could lose.
+        mReadReport.mNothingToKeep = !IsFileWithContent(name);
+        if (!mReadReport.mNothingToKeep && !BackUp(file))
             mPendingBackup = file;
-        TraceError(mReadReport.Describe(Utf8Path(file)));
+        TraceError(mReadReport.Describe(name));
     }
     if (!content.mVersionAccepted)
         return false;
@@ -158,24 +223,32 @@ bool MemBasedFixtureStore::Read(CAF::String const& path, WorkspaceFile::Progress
 bool MemBasedFixtureStore::Write(CAF::String const& path)
 {
     const QString file = ToQString(path);
+    const std::string name = Utf8Path(file);
     mWriteError.clear();
     if (!mPendingBackup.isEmpty() && mPendingBackup == file) {
-        if (!BackUp(file)) {
-            mWriteError = QStringLiteral("the damaged file could not be copied aside first");
-            TraceError("Workspace not saved: the damaged file " + Utf8Path(file)
-                       + " could not be copied first");
+        QString reason;
+        if (!BackUp(file, &reason)) {
+            mWriteError = reason + QStringLiteral("; the file there is kept until a copy of it can be made");
+            TraceError("Workspace not saved: the damaged file " + name + " could not be copied first");
             return false;
         }
         mPendingBackup.clear();
     }
+    // Not a FIFO, socket or device, which a save would replace with a file.
+    struct stat info {};
+    if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        mWriteError = QString::fromStdString(NotAFileReason(info));
+        TraceError("Workspace not saved: " + name + " is no file");
+        return false;
+    }
     const auto produce = [this](sys::FileSink const& sink) { return WorkspaceFile::Encode(mClasses, sink); };
-    if (sys::ReplaceFile(Utf8Path(file), produce))
+    if (sys::ReplaceFile(name, produce))
         return true;
     // Taken before the trace, whose own writes may change errno.
     const int error = errno;
-    mWriteError = error != 0 ? QString::fromStdString(std::generic_category().message(error))
+    mWriteError = error != 0 ? QString::fromStdString(ErrorText(error))
                              : QStringLiteral("the file could not be written");
-    TraceError("Workspace not saved: " + Utf8Path(file) + " could not be written");
+    TraceError("Workspace not saved: " + name + " could not be written");
     return false;
 }
 
@@ -188,14 +261,24 @@ void MemBasedFixtureStore::Replace(std::vector<COMPtr<FixtureClass>> const& clas
 }
 
 // A dated copy beside the file, never over an earlier one.
-bool MemBasedFixtureStore::BackUp(QString const& path)
+bool MemBasedFixtureStore::BackUp(QString const& path, QString* reason)
 {
     const QString stem = path + "." + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
     QString backup = stem + ".bak";
     for (int n = 2; QFile::exists(backup); ++n)
         backup = stem + "-" + QString::number(n) + ".bak";
-    if (!QFile::copy(path, backup))
+    QFile source(path);
+    // Opened first for the reason a copy would not give.
+    bool copied = source.open(QIODevice::ReadOnly);
+    if (copied) {
+        source.close();
+        copied = source.copy(backup);
+    }
+    if (!copied) {
+        if (reason != nullptr)
+            *reason = source.errorString();
         return false;
+    }
     mReadReport.mBackupPath = Utf8Path(backup);
     return true;
 }

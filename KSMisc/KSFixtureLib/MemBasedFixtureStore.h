@@ -39,11 +39,15 @@ public:
 
     // False, with the store unchanged, when the file is missing or holds no
     // version 1 header; else the store holds the records that could be read.
-    // The progress is told after each record.
+    // The progress is told after each record. What stands there and is no
+    // file to read (a folder, a FIFO, a link to nothing) is not waited on: it
+    // is reported, with its reason, as unreadable.
     bool Read(CAF::String const& path, WorkspaceFile::Progress const& progress = WorkspaceFile::Progress());
     // What the latest Read could not take.
     WorkspaceReadReport const& GetReadReport() const { return mReadReport; }
-    // Replaces the file in one step; false, with the old file whole, on failure.
+    // Replaces the file (through a link: its target) in one step; false, with
+    // the old file whole, on failure, and where a folder, FIFO, socket or
+    // device stands at the path.
     bool Write(CAF::String const& path);
     // Why the latest Write failed, for the user; empty after a successful one.
     QString const& GetWriteError() const { return mWriteError; }
@@ -54,7 +58,8 @@ public:
 private:
     void RebuildManufacturersIndex();
     void Replace(std::vector<COMPtr<FixtureClass>> const& classes);
-    bool BackUp(QString const& path);
+    // False, with the reason when asked for, when no copy could be made.
+    bool BackUp(QString const& path, QString* reason = nullptr);
 
     utl::InterfaceArray<IFixtureClass> mClasses;
     std::vector<CAF::String> mManufacturerNames;

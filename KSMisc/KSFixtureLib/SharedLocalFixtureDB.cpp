@@ -21,21 +21,6 @@ namespace {
 std::mutex gMutex;
 std::map<QString, std::weak_ptr<LocalFixtureDB>> gCaches;
 
-// Moves the file and its companions to "<file>.broken-<date>"; empty on failure.
-QString MoveAside(QString const& path)
-{
-    const QString target = path + QStringLiteral(".broken-")
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
-    if (QFile::exists(path) && !QFile::rename(path, target))
-        return QString();
-    for (char const* companion : kSQLiteCompanions) {
-        const QString from = path + QLatin1String(companion);
-        if (QFile::exists(from) && !QFile::rename(from, target + QLatin1String(companion)))
-            return QString();
-    }
-    return target;
-}
-
 // Opens the cache; every failure of the opening comes back as its text.
 std::shared_ptr<LocalFixtureDB> TryOpen(QString const& path, std::string& failure)
 {
@@ -52,6 +37,20 @@ std::shared_ptr<LocalFixtureDB> TryOpen(QString const& path, std::string& failur
 
 } // namespace
 
+QString MoveCacheAside(QString const& path)
+{
+    const QString target = path + QStringLiteral(".broken-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+    if (QFile::exists(path) && !QFile::rename(path, target))
+        return QString();
+    for (char const* companion : kSQLiteCompanions) {
+        const QString from = path + QLatin1String(companion);
+        if (QFile::exists(from) && !QFile::rename(from, target + QLatin1String(companion)))
+            return QString();
+    }
+    return target;
+}
+
 SharedLocalDBOpening OpenSharedLocalDB(QString const& path)
 {
     const QString key = QFileInfo(path).absoluteFilePath();
@@ -65,7 +64,7 @@ SharedLocalDBOpening OpenSharedLocalDB(QString const& path)
     if (!opening.cache) {
         if (!QFile::exists(key))
             throw failure;
-        opening.movedAside = MoveAside(key);
+        opening.movedAside = MoveCacheAside(key);
         if (opening.movedAside.isEmpty())
             throw failure;
         TraceLocalDB(failure + ": the file was moved to " + opening.movedAside.toStdString());

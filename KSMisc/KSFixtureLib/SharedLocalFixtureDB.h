@@ -19,6 +19,9 @@ struct SharedLocalDBOpening {
     QString movedAside;
 };
 
+// Moves the file and its companions to "<file>.broken-<date>"; empty on failure.
+QString MoveCacheAside(QString const& path);
+
 // Throws the cache's failure text (a std::string, whatever the cache threw)
 // when even a new file cannot be made.
 SharedLocalDBOpening OpenSharedLocalDB(QString const& path);

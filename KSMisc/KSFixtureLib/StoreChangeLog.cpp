@@ -7,7 +7,8 @@ namespace lxe {
 void StoreChangeLog::Written(std::vector<FixtureId> const& fixtures)
 {
     const std::lock_guard<std::mutex> lock(mMutex);
-    Append(mRevision + 1, fixtures);
+    for (FixtureId fixture : fixtures)
+        mLatest[fixture.GetIndex()] = mRevision + 1;
     ++mRevision;
 }
 
@@ -15,18 +16,18 @@ void StoreChangeLog::WrittenAgainSince(std::uint64_t revision)
 {
     const std::lock_guard<std::mutex> lock(mMutex);
     const std::uint64_t next = mRevision + 1;
-    if (revision < mDroppedThrough) {
-        // The batch's first writes are gone: nobody may keep an older index.
-        mChanges.clear();
-        mDroppedThrough = next;
-    } else {
-        std::vector<FixtureId> again;
-        for (auto const& [written, fixture] : mChanges) {
-            if (written > revision)
-                again.push_back(fixture);
-        }
-        Append(next, again);
+    for (auto& [fixture, written] : mLatest) {
+        if (written > revision)
+            written = next;
     }
+    ++mRevision;
+}
+
+void StoreChangeLog::WrittenAll()
+{
+    const std::lock_guard<std::mutex> lock(mMutex);
+    mLatest.clear();
+    mAllWrittenAt = mRevision + 1;
     ++mRevision;
 }
 
@@ -34,23 +35,14 @@ bool StoreChangeLog::ChangedSince(std::uint64_t revision, std::vector<FixtureId>
 {
     changed.clear();
     const std::lock_guard<std::mutex> lock(mMutex);
-    if (revision < mDroppedThrough)
+    if (revision < mAllWrittenAt)
         return false;
-    for (auto entry = mChanges.rbegin(); entry != mChanges.rend() && entry->first > revision; ++entry)
-        changed.push_back(entry->second);
-    std::sort(changed.begin(), changed.end());
-    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    return true;
-}
-
-void StoreChangeLog::Append(std::uint64_t revision, std::vector<FixtureId> const& fixtures)
-{
-    for (FixtureId fixture : fixtures)
-        mChanges.emplace_back(revision, fixture);
-    while (mChanges.size() > mKept) {
-        mDroppedThrough = std::max(mDroppedThrough, mChanges.front().first);
-        mChanges.pop_front();
+    for (auto const& [fixture, written] : mLatest) {
+        if (written > revision)
+            changed.emplace_back(fixture);
     }
+    std::sort(changed.begin(), changed.end());
+    return true;
 }
 
 } // namespace lxe

@@ -1,28 +1,24 @@
 #pragma once
 
-// lxe::StoreChangeLog: a store's revision and which fixtures each write
-// touched, so that a reader who keeps the store's index reads again only the
-// fixtures changed since the revision it read. Holds the latest writes only:
-// a reader whose revision is older than those is told to read everything.
-// Writers and readers may be on different threads.
+// lxe::StoreChangeLog: a store's revision and the revision of each fixture's
+// latest write, so that a reader who keeps the store's index reads again only
+// the fixtures changed since the revision it read, however many writes came
+// between. It holds one entry per fixture ever written; a write that replaces
+// the whole store makes every reader read everything. Writers and readers
+// may be on different threads.
 
 #include "KSFixtureLib/FixtureStoreIds.h"
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <mutex>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 namespace lxe {
 
 class StoreChangeLog {
 public:
-    static constexpr std::size_t kDefaultKept = 20000;
-
-    explicit StoreChangeLog(std::size_t kept = kDefaultKept) : mKept(kept) {}
-
     std::uint64_t Revision() const { return mRevision.load(); }
 
     // One write done, of the fixtures named (none for rows of other tables).
@@ -31,22 +27,21 @@ public:
     // again: a batch's commit or rollback, after which other connections see
     // the batch's state.
     void WrittenAgainSince(std::uint64_t revision);
+    // One write that may have changed every fixture: the store's file was
+    // replaced.
+    void WrittenAll();
 
     // The fixtures written after the revision, each once, in no order; false
-    // when the log no longer reaches back to it.
+    // when a write since then replaced the whole store.
     bool ChangedSince(std::uint64_t revision, std::vector<FixtureId>& changed) const;
 
 private:
-    // Under the mutex, before the revision moves: a reader that sees the new
-    // revision finds its fixtures here.
-    void Append(std::uint64_t revision, std::vector<FixtureId> const& fixtures);
-
-    const std::size_t mKept;
     mutable std::mutex mMutex;
-    // (revision of the write, fixture) in the order written.
-    std::deque<std::pair<std::uint64_t, FixtureId>> mChanges;
-    // Every write up to this revision may have been dropped.
-    std::uint64_t mDroppedThrough = 0;
+    // Fixture id -> revision of its latest write. Set under the mutex before
+    // the revision moves: a reader that sees the new revision finds them here.
+    std::unordered_map<std::uint64_t, std::uint64_t> mLatest;
+    // A reader older than this reads everything.
+    std::uint64_t mAllWrittenAt = 0;
     std::atomic<std::uint64_t> mRevision{0};
 };
 

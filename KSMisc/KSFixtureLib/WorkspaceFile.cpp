@@ -105,7 +105,7 @@ std::string WorkspaceReadReport::Describe(std::string const& path) const
     std::ostringstream text;
     text << "Workspace file " << path << ":";
     if (mUnreadable)
-        text << " it cannot be read;";
+        text << " it cannot be read" << (mReason.empty() ? "" : " (" + mReason + ")") << ";";
     if (mOtherVersion)
         text << " version " << mVersion << " is not one this program reads, nothing was loaded;";
     if (mRefusedRecords > 0)
@@ -116,9 +116,12 @@ std::string WorkspaceReadReport::Describe(std::string const& path) const
         text << " unexpected bytes after the last fixture;";
     if (!mBackupPath.empty())
         text << " the file was kept as " << mBackupPath;
-    else
+    else if (!mNothingToKeep)
         text << " no copy of the file could be kept";
-    return text.str();
+    std::string line = text.str();
+    if (line.back() == ';')
+        line.pop_back();
+    return line;
 }
 
 // The classes' JSON texts are built here, where the classes live; the cipher

@@ -24,6 +24,10 @@ namespace lxe {
 struct WorkspaceReadReport {
     // The file exists but could not be read.
     bool mUnreadable = false;
+    // Why, as the system says it (empty when unknown).
+    std::string mReason;
+    // No file stands there (a folder, a FIFO, a link to nothing): no copy is due.
+    bool mNothingToKeep = false;
     // The version field is there but is not the one this program writes.
     bool mOtherVersion = false;
     std::uint32_t mVersion = 0;

@@ -58,10 +58,54 @@ void CopyMode(int fd, const std::string& path)
     ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
 }
 
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The link's own text; empty, with errno set, when it cannot be read.
+std::string ReadLink(const std::string& path)
+{
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            return std::string();
+        if (static_cast<std::size_t>(length) < target.size()) {
+            target.resize(static_cast<std::size_t>(length));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
 } // namespace
 
-bool ReplaceFile(const std::string& path, const std::function<bool(const FileSink&)>& produce)
+bool ResolveFileLinks(const std::string& path, std::string& target)
 {
+    // As many links as the kernel follows in one path.
+    constexpr int kMostLinks = 40;
+    target = path;
+    for (int links = 0; links < kMostLinks; ++links) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return true;
+        const std::string next = ReadLink(target);
+        if (next.empty())
+            return false;
+        target = next.front() == '/' ? next : FolderOf(target) + next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+bool ReplaceFile(const std::string& linkOrPath, const std::function<bool(const FileSink&)>& produce)
+{
+    // A link (a workspace kept on a synced drive) stays; its target is replaced, in the target's folder.
+    std::string path;
+    if (!ResolveFileLinks(linkOrPath, path))
+        return false;
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)

@@ -14,10 +14,17 @@ using FileSink = std::function<bool(const void* bytes, std::size_t count)>;
 
 // Writes what the producer hands to its sink, piece by piece, flushed to the
 // disk, under the path (8-bit, as the file system takes it), keeping the mode
-// of a file it replaces (a new file gets rw-r--r--). False, with the old file
-// untouched, when any step fails or the producer returns false; errno then
-// holds the reason of the failed step (0 when the producer gave up).
+// of a file it replaces (a new file gets rw-r--r--). A symbolic link at the
+// path stays: the file it leads to is replaced (made when missing), beside
+// itself. False, with the old file untouched, when any step fails or the
+// producer returns false; errno then holds the reason of the failed step (0
+// when the producer gave up).
 bool ReplaceFile(const std::string& path, const std::function<bool(const FileSink&)>& produce);
+
+// The path with the symbolic links of its last part followed to what they
+// lead to, which need not exist. False, with errno set, when a link cannot be
+// read or they run in a loop.
+bool ResolveFileLinks(const std::string& path, std::string& target);
 
 inline bool ReplaceFile(const std::string& path, const void* bytes, std::size_t count)
 {

@@ -7,10 +7,12 @@
 // each again whole, one at a time, as the upload sends them. Prints
 // "read <fixtures>" and each fixture's import text on a line of its own (its
 // line breaks written as "\\n"; empty when it did not convert; "upload"
-// gives the converted ones only), or "refused: <reason>". A shortage that
-// escapes the reader ends the process by std::terminate. A colour map
-// (KSColourMap.bin) gives the colours of the file's filters, as the
-// program's does.
+// gives the converted ones only), or "refused: <reason>"; an upload that
+// runs short of memory while it builds the fixtures again ends with "not
+// sent: not enough memory, <fixtures not sent>". A shortage that escapes the
+// reader ends the process by std::terminate. The peak resident size goes to
+// the standard error as "peak <KiB>". A colour map (KSColourMap.bin) gives
+// the colours of the file's filters, as the program's does.
 //   CefReadChild <file> <headroom KiB> [reports|results|upload [colour map]]
 
 #include "KSFixtureLib/CefColourMap.h"
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -73,9 +76,45 @@ int Upload(QString const& path)
         return 0;
     }
     std::printf("read %zu\n", read);
-    for (COMPtr<IFixtureClass> sent = fixtures.Next(); sent; sent = fixtures.Next())
-        PrintLine(sent->UploadState().mImportText);
+    try {
+        for (COMPtr<IFixtureClass> sent = fixtures.Next(); sent; sent = fixtures.Next())
+            PrintLine(sent->UploadState().mImportText);
+    } catch (std::bad_alloc const&) {
+        std::printf("not sent: not enough memory, %u\n", fixtures.Remaining());
+    }
     return 0;
+}
+
+int Read(QString const& path, bool keepReports)
+{
+    static std::string const kNone;
+    std::vector<lxe::FixtureResult> results;
+    QString error;
+    lxe::CefReadOptions options;
+    options.keepReports = keepReports;
+    if (!lxe::CEFFixtureReader::ProcessCefFixtureFile(path, results, &error, options)) {
+        std::printf("refused: %s\n", error.toUtf8().constData());
+        return 0;
+    }
+    std::printf("read %zu\n", results.size());
+    for (lxe::FixtureResult const& result : results) {
+        IFixtureClass* fixtureClass = result.GetClass();
+        PrintLine(fixtureClass ? fixtureClass->UploadState().mImportText : kNone);
+    }
+    return 0;
+}
+
+// The process's own peak: the one getrusage gives keeps that of the process
+// it was forked from.
+void PrintPeak()
+{
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    long kiB = 0;
+    while (status >> field && field != "VmHWM:")
+        status.ignore(256, '\n');
+    status >> kiB;
+    std::fprintf(stderr, "peak %ld\n", kiB);
 }
 
 } // namespace
@@ -91,7 +130,6 @@ int main(int argc, char** argv)
     // Output needs no memory once the limit is set.
     static char output[1 << 16];
     std::setvbuf(stdout, output, _IOFBF, sizeof output);
-    static std::string const kNone;
     QString const path = QString::fromLocal8Bit(argv[1]);
     unsigned long long const headroom = std::strtoull(argv[2], nullptr, 10);
     if (headroom > 0 && !LimitAddressSpace(headroom))
@@ -100,20 +138,8 @@ int main(int argc, char** argv)
         // The upload keeps each class's record in the framework's stream.
         CoInitialize(0);
         CAFCore::InitCAFCore();
-        return Upload(path);
     }
-    std::vector<lxe::FixtureResult> results;
-    QString error;
-    lxe::CefReadOptions options;
-    options.keepReports = std::strcmp(mode, "reports") == 0;
-    if (!lxe::CEFFixtureReader::ProcessCefFixtureFile(path, results, &error, options)) {
-        std::printf("refused: %s\n", error.toUtf8().constData());
-        return 0;
-    }
-    std::printf("read %zu\n", results.size());
-    for (lxe::FixtureResult const& result : results) {
-        IFixtureClass* fixtureClass = result.GetClass();
-        PrintLine(fixtureClass ? fixtureClass->UploadState().mImportText : kNone);
-    }
-    return 0;
+    int const result = upload ? Upload(path) : Read(path, std::strcmp(mode, "reports") == 0);
+    PrintPeak();
+    return result;
 }

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@ struct ChildOutcome {
     bool crashed = true;
     int exitCode = -1;
     QStringList lines;
+    long peakKiB = 0;
 };
 
 ChildOutcome RunReadChild(QString const& path, qint64 headroomKiB, QString const& hashSeed = {},
@@ -41,6 +44,8 @@ ChildOutcome RunReadChild(QString const& path, qint64 headroomKiB, QString const
     outcome.crashed = child.exitStatus() != QProcess::NormalExit;
     outcome.exitCode = child.exitCode();
     outcome.lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QByteArray const peak = child.readAllStandardError().trimmed();
+    outcome.peakKiB = peak.startsWith("peak ") ? peak.mid(5).toLong() : 0;
     return outcome;
 }
 
@@ -202,6 +207,122 @@ TEST(CefReadChildTest, AnUploadEndsCleanlyWhateverItConverted)
         EXPECT_EQ(outcome.lines.value(0), QStringLiteral("read 1"));
         EXPECT_EQ(outcome.lines.size(), c.sent + 2) << outcome.lines.join(QLatin1Char('|')).toStdString();
     }
+}
+
+// Under every limit an upload reads and sends the whole file, or is refused
+// for memory, or sends the fixtures it could build and says how many were not
+// sent: never a crash, never a fixture passed over in silence.
+TEST(CefReadChildTest, AnUploadShortOfMemorySaysHowManyFixturesWereNotSent)
+{
+    constexpr int kSpots = 400;
+    QStringList fixtures;
+    for (int i = 0; i < kSpots; ++i)
+        fixtures << ReadChildPaddedFixture(i, 20000 + 1000 * (i % 7));
+    CefFile const file(Document(fixtures));
+    fixtures.clear();
+    QString const refused = QStringLiteral("refused: not enough memory to read the file");
+    QRegularExpression const notSent(QStringLiteral("^not sent: not enough memory, (\\d+)$"));
+    QSet<QString> outcomes;
+    for (int headroomMiB = 4; headroomMiB <= 40; headroomMiB += 2) {
+        SCOPED_TRACE(headroomMiB);
+        ChildOutcome const outcome = RunReadChild(file.Path(), headroomMiB * 1024, {}, QStringLiteral("upload"));
+        ASSERT_FALSE(outcome.crashed) << "a std::bad_alloc escaped";
+        EXPECT_EQ(outcome.exitCode, 0);
+        if (outcome.lines.value(0) == refused) {
+            outcomes << QStringLiteral("refused");
+            continue;
+        }
+        ASSERT_EQ(outcome.lines.value(0), QStringLiteral("read %1").arg(kSpots));
+        int sent = 0;
+        while (outcome.lines.value(1 + sent).startsWith(QStringLiteral("<Fixture ")))
+            ++sent;
+        QRegularExpressionMatch const match = notSent.match(outcome.lines.value(1 + sent));
+        if (sent == kSpots) {
+            outcomes << QStringLiteral("sent");
+        } else {
+            ASSERT_TRUE(match.hasMatch()) << outcome.lines.value(1 + sent).left(200).toStdString();
+            EXPECT_EQ(sent + match.captured(1).toInt(), kSpots);
+            outcomes << QStringLiteral("stopped");
+        }
+    }
+    EXPECT_TRUE(outcomes.contains(QStringLiteral("sent")));
+    EXPECT_GT(outcomes.size(), 1) << "some limit is short of memory";
+}
+
+// Nodes of every kind and attributes, in a fixture or in another element:
+// just below the bound a file reads with a peak bounded whatever the kind;
+// forty times the bound it is refused before any tree is built, in a few
+// MiB whatever the file's size.
+TEST(CefReadChildTest, TheDomsPeakIsBoundedForNodesOfEveryKind)
+{
+    int const nodes = lxe::CefXmlLoader::kMaxFixtureNodes - 64;
+    QByteArray const identity = ReadChildIdentity(0).toUtf8();
+    QByteArray const fixture = "<Fixture " + identity + ">" + Aperture().toUtf8();
+    QByteArray const tail = Mode(QStringLiteral("Standard"), {Channel(QStringLiteral("Dimmer"),
+                                                                      Command(QStringLiteral("SetLightIntensityLevel"), 0, 255))})
+                                .toUtf8()
+        + "</Fixture>";
+    QByteArray element = "<e";
+    for (char name = 'a'; name <= 'z'; ++name)
+        element += QByteArray(" ") + name + "=''";
+    element += "/>";
+    struct Case {
+        char const* name;
+        QByteArray piece;
+        int perPiece;
+        bool inFixture;
+    };
+    Case const cases[] = {
+        {"comments", "<!---->", 1, true},
+        {"processing instructions", "<?a?>", 1, true},
+        {"references", "&a;<!---->", 3, true},
+        {"CDATA sections", "<![CDATA[]]>", 1, true},
+        {"attributes", element, 27, true},
+        {"references in another element", "&a;<!---->", 3, false},
+    };
+    CefFile const small(Document({DimmerFixture(ReadChildIdentity(0))}));
+    long const baseline = RunReadChild(small.Path(), 0, {}, QStringLiteral("results")).peakKiB;
+    ASSERT_GT(baseline, 0);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int const times : {1, 40}) {
+            QByteArray const pieces = c.piece.repeated(nodes / c.perPiece * times);
+            QByteArray const xml = c.inFixture ? "<Library>" + fixture + pieces + tail + "</Library>"
+                                               : "<Library>" + fixture + tail + "<Other>" + pieces + "</Other></Library>";
+            CefFile const file(xml);
+            ChildOutcome const outcome = RunReadChild(file.Path(), 0, {}, QStringLiteral("results"));
+            ASSERT_FALSE(outcome.crashed);
+            long const above = outcome.peakKiB - baseline;
+            qint64 const fileKiB = xml.size() / 1024;
+            std::printf("%s x%d: %lld KiB file, peak %ld KiB above a small file's (%.1fx)\n", c.name, times,
+                        fileKiB, above, double(above) / double(fileKiB));
+            if (times == 1) {
+                EXPECT_EQ(outcome.lines.value(0), QStringLiteral("read 1"));
+                EXPECT_LT(above, 160 * 1024);
+            } else {
+                EXPECT_TRUE(outcome.lines.value(0).contains(QStringLiteral("holds more than")))
+                    << outcome.lines.value(0).toStdString();
+                EXPECT_LT(above, 16 * 1024);
+            }
+        }
+    }
+}
+
+// The root's start tag is judged with all before it, the DOM reader's way; a
+// long attribute of it is read in slices, never decoded whole a second time.
+TEST(CefReadChildTest, ALongRootAttributeReadsInAFewTimesItsBytes)
+{
+    QByteArray const xml = "<Library Note=\"" + QByteArray(int(lxe::CefXmlLoader::kMaxFixtureCharacters) - 4096, 'a')
+        + "\">" + DimmerFixture(ReadChildIdentity(0)).toUtf8() + "</Library>";
+    CefFile const file(xml);
+    CefFile const small(Document({DimmerFixture(ReadChildIdentity(0))}));
+    long const baseline = RunReadChild(small.Path(), 0, {}, QStringLiteral("results")).peakKiB;
+    ChildOutcome const outcome = RunReadChild(file.Path(), 0, {}, QStringLiteral("results"));
+    ASSERT_FALSE(outcome.crashed);
+    EXPECT_EQ(outcome.lines.value(0), QStringLiteral("read 1"));
+    long const above = outcome.peakKiB - baseline;
+    std::printf("a %lld KiB root attribute: peak %ld KiB above a small file's\n", qint64(xml.size() / 1024), above);
+    EXPECT_LT(above, 5 * xml.size() / 1024);
 }
 
 // The attribute names of each start tag, in document order.

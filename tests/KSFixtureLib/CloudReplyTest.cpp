@@ -112,12 +112,15 @@ protected:
         mOptions.request.maxReplyBytes = 4096;
     }
 
-    lxe::CloudReply Fetch()
+    lxe::CloudReply Fetch(bool skim = false)
     {
         const QUrl url =
             lxe::CloudRequestUrl(QUrl(mLoopback.server.BaseUrl()), lxe::cloudpath::kManufacturerVersion);
         QNetworkReply* reply = mManager.get(lxe::MakeCloudRequest(url, mOptions.request));
-        lxe::CloudReplyWatch::Attach(reply, mOptions.request);
+        if (skim)
+            lxe::CloudReplyWatch::AttachSkimming(reply, mOptions.request);
+        else
+            lxe::CloudReplyWatch::Attach(reply, mOptions.request);
         WaitFor([reply] { return reply->isFinished(); }, 10000);
         std::unique_ptr<QNetworkReply> owned(reply);
         return lxe::ReadCloudReply(reply);
@@ -164,6 +167,34 @@ TEST_F(CloudReplyServerTest, EachKindOfAnswer)
     }
     // Only the redirect's own request: nothing went to its target.
     EXPECT_EQ(mLoopback.server.Log().size(), std::size(kCases));
+}
+
+// A body far over the cap, read through for its ends only: what is kept is
+// bounded whatever the size, and the size is told.
+TEST_F(CloudReplyServerTest, SkimmingKeepsOnlyTheEndsOfTheBody)
+{
+    constexpr int kEnd = lxe::CloudReplyWatch::kSkimBytes;
+    const QByteArray head(kEnd, 'h');
+    const QByteArray tail(kEnd, 't');
+    struct Case {
+        const char* name;
+        QByteArray body;
+        std::string kept;
+    };
+    const Case kCases[] = {
+        {"within the ends", "{\"ID\":\"7\"}", "{\"ID\":\"7\"}"},
+        {"far over the cap",
+         head + QByteArray(3 * 1024 * 1024, 'm') + tail,
+         (head + tail).toStdString()},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        mLoopback.server.AddFault(QByteArray(), Fault::Body(c.body));
+        const lxe::CloudReply reply = Fetch(true);
+        EXPECT_EQ(reply.status, CloudReplyStatus::Skimmed) << reply.failure.toStdString();
+        EXPECT_EQ(reply.bodyBytes, c.body.size());
+        EXPECT_TRUE(reply.text == c.kept);
+    }
 }
 
 TEST(CloudReplyTest, TextsDecodeWithReplacement)

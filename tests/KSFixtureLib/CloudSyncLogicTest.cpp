@@ -2,8 +2,10 @@
 // timer stands in for the sync thread's, so failed cycles are retried.
 
 #include "KSFixtureLib/CloudSyncLogic.h"
+#include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 
+#include "AllocationFailure.h"
 #include "CloudTestUtil.h"
 #include "LocalDBTestUtil.h"
 
@@ -18,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <sstream>
 #include <memory>
 
 namespace {
@@ -30,6 +34,20 @@ using ks::test::HttpRequest;
 constexpr char kFixtureGet[] = "/index.php/fixture/get";
 constexpr char kManufacturerGet[] = "/index.php/manufacturer/get";
 constexpr char kManufacturerVersion[] = "/index.php/manufacturer/version";
+
+std::string Without(const std::string& content, const std::vector<QString>& guids)
+{
+    std::istringstream in(content);
+    std::string kept;
+    for (std::string line; std::getline(in, line);) {
+        const bool dropped = std::any_of(guids.begin(), guids.end(), [&line](const QString& guid) {
+            return line.find(guid.toStdString()) != std::string::npos;
+        });
+        if (!dropped)
+            kept += line + '\n';
+    }
+    return kept;
+}
 
 class CloudSyncLogicTest : public ::testing::Test {
 protected:
@@ -48,6 +66,9 @@ protected:
         QObject::connect(mLogic.get(), &lxe::CloudSyncLogic::ConnectionWatch, [this](bool connected) {
             mWatch.push_back(connected);
         });
+        QObject::connect(mLogic.get(), &lxe::CloudSyncLogic::SyncMessage, [this](const QString& text) {
+            mMessages.push_back(text.toStdString());
+        });
         QObject::connect(&mTicker, &QTimer::timeout, mLogic.get(), &lxe::CloudSyncLogic::DoSync);
         mTicker.start(mOptions.intervalMs);
         mLogic->Sync();
@@ -61,18 +82,29 @@ protected:
         mDB.reset();
     }
 
-    // Waits for an InSync after which the cache equals the server.
-    bool Converges(int timeoutMs = 60000)
+    // Waits for an InSync after which the cache equals the server, but for
+    // the fixtures of the given GUIDs.
+    bool Converges(const std::vector<QString>& without = {}, int timeoutMs = 60000)
     {
         int checked = mInSync;
         return WaitFor(
-            [this, &checked] {
+            [this, &checked, &without] {
                 if (mInSync == checked)
                     return false;
                 checked = mInSync;
-                return CacheContent(mFolder.Path()) == ServerContent(mLoopback.model);
+                return CacheContent(mFolder.Path()) == Without(ServerContent(mLoopback.model), without);
             },
             timeoutMs);
+    }
+
+    // The cache's list of deferred records as "id:modver:reason".
+    std::vector<std::string> Deferred()
+    {
+        localdb_test::Probe probe(mFolder.Path());
+        if (probe.Number(QStringLiteral("select count(*) from sqlite_master where name = 'deferred'")) == 0)
+            return {};
+        return probe.Texts(QStringLiteral(
+            "select id || ':' || modver || ':' || reason from deferred order by modver"));
     }
 
     std::vector<HttpRequest> Requests(const QByteArray& path) const
@@ -94,6 +126,7 @@ protected:
     int mInSync = 0;
     std::string mFirstInSync;
     std::vector<bool> mWatch;
+    std::vector<std::string> mMessages;
 };
 
 TEST_F(CloudSyncLogicTest, EmptyCacheReachesTheServersRecords)
@@ -181,19 +214,19 @@ TEST_F(CloudSyncLogicTest, BatchRequestsFollowTheCachesHighestId)
     }
 }
 
-// A fixture that refers to a manufacturer the cache has not got yet is not
-// skipped: the batch stops before it and the same position is asked again,
-// however many cycles the manufacturer takes to reach the server's list.
-TEST_F(CloudSyncLogicTest, FixtureOfAnUncachedManufacturerIsFetchedAgain)
+// Manufacturers listed late: the fixtures of those not yet cached are
+// deferred, the others arrive meanwhile, and the deferred ones are fetched
+// again as soon as the manufacturer list changes.
+TEST_F(CloudSyncLogicTest, FixturesOfAManufacturerListedLateArriveOnceItIs)
 {
     Populate(mLoopback.model, 3, 2, 10);
     mLoopback.server.AddFault(kManufacturerVersion, Fault::Body(R"({"success":true,"version":"1"})"), 0, 12);
     Start();
     ASSERT_TRUE(Converges());
     const auto batches = Requests(kFixtureGet);
-    ASSERT_GE(batches.size(), 12u);
-    for (size_t i = 0; i < 12; ++i)
-        EXPECT_EQ(batches[i].Param("version"), QStringLiteral("0")) << "position did not move";
+    ASSERT_FALSE(batches.empty());
+    EXPECT_EQ(batches.front().Param("count"), QStringLiteral("20"));
+    EXPECT_TRUE(Deferred().empty());
 }
 
 TEST_F(CloudSyncLogicTest, NamesThatHoldTheErrorMarkerSync)
@@ -229,6 +262,32 @@ QByteArray ChangeRecords(const QByteArray& body, const std::function<void(QJsonO
 Fault ChangeFixtures(std::function<void(QJsonObject&, int)> change)
 {
     return Fault::Transform([change](const QByteArray& body) { return ChangeRecords(body, change); });
+}
+
+// Runs a sync logic of its own on the cache file, with the timer's cycles,
+// until an InSync after which the cache equals the server but for the
+// fixtures of the given GUIDs.
+bool SyncUntilEqual(LoopbackServer& loopback, const QString& path, const lxe::CloudSyncOptions& options,
+                    const std::vector<QString>& without = {})
+{
+    lxe::LocalFixtureDB db(path);
+    QNetworkAccessManager manager;
+    lxe::CloudSyncLogic logic(manager, loopback.server.BaseUrl(), &db, options);
+    int inSync = 0;
+    QObject::connect(&logic, &lxe::CloudSyncLogic::InSync, [&inSync] { ++inSync; });
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &logic, &lxe::CloudSyncLogic::DoSync);
+    ticker.start(options.intervalMs);
+    logic.Sync();
+    int checked = 0;
+    return WaitFor(
+        [&] {
+            if (inSync == checked)
+                return false;
+            checked = inSync;
+            return CacheContent(path) == Without(ServerContent(loopback.model), without);
+        },
+        60000);
 }
 
 // Every fault of the script, three times over: once it stops, the cache
@@ -282,29 +341,12 @@ TEST_F(CloudSyncLogicTest, EveryFaultConvergesOnceCleared)
         SCOPED_TRACE(c.name);
         LoopbackServer loopback;
         localdb_test::CacheFolder folder;
-        lxe::LocalFixtureDB db(folder.Path());
         Populate(loopback.model, 5, 3, 30);
         loopback.server.AddFault(c.path, c.fault, 0, 3);
         lxe::CloudSyncOptions options = mOptions;
         options.request.timeoutMs = 300;
         options.request.maxReplyBytes = 1024 * 1024;
-        QNetworkAccessManager manager;
-        lxe::CloudSyncLogic logic(manager, loopback.server.BaseUrl(), &db, options);
-        int inSync = 0;
-        QObject::connect(&logic, &lxe::CloudSyncLogic::InSync, [&inSync] { ++inSync; });
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, &logic, &lxe::CloudSyncLogic::DoSync);
-        ticker.start(options.intervalMs);
-        logic.Sync();
-        int checked = 0;
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                if (inSync == checked)
-                    return false;
-                checked = inSync;
-                return CacheContent(folder.Path()) == ServerContent(loopback.model);
-            },
-            60000));
+        EXPECT_TRUE(SyncUntilEqual(loopback, folder.Path(), options));
         int hits = 0;
         for (const HttpRequest& request : loopback.server.Log())
             hits += request.path == c.path ? 1 : 0;
@@ -421,6 +463,10 @@ TEST_F(CloudSyncLogicTest, AFailingCacheHoldsThePositionUntilItTakesTheRecord)
         EXPECT_EQ(batches[i].Param(QStringLiteral("version")), held) << "held at the failing record";
     EXPECT_EQ(probe.Number(QStringLiteral("select count(*) from fixture")), 4);
     EXPECT_EQ(mInSync, 0);
+    // Told once, naming the fixture, however many cycles fail.
+    ASSERT_EQ(mMessages.size(), 1u);
+    const std::string name = mLoopback.model.LiveFixtures()[4].name.toStdString();
+    EXPECT_NE(mMessages[0].find(name), std::string::npos) << mMessages[0];
     ASSERT_TRUE(probe.Exec(QStringLiteral("drop trigger fail")));
     ASSERT_TRUE(Converges()) << "stored once the cache takes it";
 }
@@ -435,6 +481,19 @@ ks::test::FixtureServerModel::Fixture SmallFixture(const QString& name, const QS
     fixture.numModes = 1;
     fixture.definition = definition;
     return fixture;
+}
+
+std::string DeferredEntry(const ks::test::FixtureServerModel::Fixture& fixture, int reason)
+{
+    return std::to_string(fixture.id) + ':' + std::to_string(fixture.modVersion) + ':' + std::to_string(reason);
+}
+
+ks::test::FixtureServerModel::Fixture LiveFixture(const ks::test::FixtureServerModel& model, int id)
+{
+    for (const auto& fixture : model.LiveFixtures())
+        if (fixture.id == id)
+            return fixture;
+    return {};
 }
 
 // Another process holds the cache's write lock for many cycles while the
@@ -472,9 +531,9 @@ TEST_F(CloudSyncLogicTest, ALockedCacheLosesNothingWithOrWithoutARestart)
 
 // Definitions large enough that a batch's reply is over the cap: the batch is
 // asked for again with half as many records, down to one; a record over the
-// cap on its own is passed over once the server has named it; the batch after
-// a smaller one asks for the normal count again.
-TEST_F(CloudSyncLogicTest, OversizedRepliesShrinkTheBatchAndAnOversizedRecordIsPassedOver)
+// cap on its own is deferred once the server has named it twice; the batch
+// after a smaller one asks for the normal count again.
+TEST_F(CloudSyncLogicTest, OversizedRepliesShrinkTheBatchAndAnOversizedRecordIsDeferred)
 {
     Populate(mLoopback.model, 2, 2, 0);
     const QString definition = StoredDefinition(12);
@@ -486,8 +545,8 @@ TEST_F(CloudSyncLogicTest, OversizedRepliesShrinkTheBatchAndAnOversizedRecordIsP
     };
     for (int i = 0; i < 6; ++i)
         add(QStringLiteral("Before %1").arg(i));
-    const auto giant = SmallFixture(QStringLiteral("Giant"), definition.repeated(4));
-    mLoopback.model.AddFixture(giant);
+    auto giant = SmallFixture(QStringLiteral("Giant"), definition.repeated(4));
+    giant.id = mLoopback.model.AddFixture(giant);
     for (int i = 0; i < 2; ++i)
         add(QStringLiteral("After %1").arg(i));
     // Two records fit, three do not. No request may time out on a loaded machine.
@@ -507,8 +566,10 @@ TEST_F(CloudSyncLogicTest, OversizedRepliesShrinkTheBatchAndAnOversizedRecordIsP
     std::vector<QString> expected;
     for (int i = 0; i < 4; ++i)
         expected.insert(expected.end(), kHalving.begin(), kHalving.end());
-    expected.insert(expected.end(), {"1", "1*", "20", "20"});
+    // Named without its definition before and after a reply of it alone was over the cap.
+    expected.insert(expected.end(), {"1", "1*", "1", "1*", "20", "20"});
     EXPECT_EQ(counts, expected);
+    EXPECT_EQ(Deferred(), std::vector<std::string>{DeferredEntry(LiveFixture(mLoopback.model, giant.id), 2)});
 }
 
 // SQLite ends a batch's whole transaction by itself (a trigger's ROLLBACK
@@ -628,6 +689,231 @@ TEST_F(CloudSyncLogicTest, FullUpdateFetchesFixtureBatchesBackToBack)
     const std::vector<QByteArray> tail(paths.end() - 4, paths.end());
     EXPECT_EQ(tail, std::vector<QByteArray>(4, kFixtureGet));
     EXPECT_TRUE(OneAtATime(log));
+}
+
+// The requests of each whole cycle in the log: a cycle starts with the
+// manufacturer version.
+std::vector<int> RequestsPerCycle(const std::vector<HttpRequest>& log)
+{
+    std::vector<int> cycles;
+    for (const HttpRequest& request : log) {
+        if (request.path == kManufacturerVersion)
+            cycles.push_back(0);
+        if (!cycles.empty())
+            ++cycles.back();
+    }
+    if (!cycles.empty())
+        cycles.pop_back();
+    return cycles;
+}
+
+// A fixture whose manufacturer the server never lists is deferred: the
+// adds, renames and removals behind it arrive, the cache says it is in sync,
+// the list outlives a restart, and the fixture arrives once its manufacturer
+// is listed, in the running program and after a restart.
+TEST_F(CloudSyncLogicTest, AManufacturerNeverListedHoldsNothingBack)
+{
+    Populate(mLoopback.model, 3, 2, 5);
+    auto orphan = SmallFixture(QStringLiteral("Orphan"), StoredDefinition(1));
+    orphan.manufacturerId = 4;
+    orphan.id = mLoopback.model.AddFixture(orphan);
+    for (int i = 0; i < 3; ++i)
+        mLoopback.model.AddFixture(SmallFixture(QStringLiteral("After %1").arg(i), StoredDefinition(1)));
+    const auto live = mLoopback.model.LiveFixtures();
+    mLoopback.model.UpdateFixture(live[1].id, QStringLiteral("Renamed"), StoredDefinition(2), 2);
+    mLoopback.model.RemoveFixture(live[2].id);
+    Start();
+    ASSERT_TRUE(Converges({orphan.guid}));
+    const std::vector<std::string> deferred = {DeferredEntry(LiveFixture(mLoopback.model, orphan.id), 1)};
+    EXPECT_EQ(Deferred(), deferred);
+    ASSERT_EQ(mMessages.size(), 1u);
+    EXPECT_NE(mMessages[0].find("Orphan"), std::string::npos) << mMessages[0];
+
+    // While it waits, an idle cycle costs what it costs without it.
+    mLoopback.server.ClearLog();
+    ASSERT_TRUE(WaitFor([this] { return RequestsPerCycle(mLoopback.server.Log()).size() >= 5; }, 30000));
+    for (const int requests : RequestsPerCycle(mLoopback.server.Log()))
+        EXPECT_EQ(requests, 4) << "requests per cycle";
+
+    // After a restart the record is asked for once, from just below its version.
+    Stop();
+    mLoopback.server.ClearLog();
+    Start();
+    ASSERT_TRUE(Converges({orphan.guid}));
+    EXPECT_EQ(Deferred(), deferred);
+    int asked = 0;
+    for (const HttpRequest& request : Requests(kFixtureGet))
+        asked += request.Param("count") == QStringLiteral("1")
+            && request.Param("version") == QString::number(LiveFixture(mLoopback.model, orphan.id).modVersion - 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(RequestsPerCycle(mLoopback.server.Log()).front(), 5) << "the first cycle after a start";
+
+    mLoopback.model.AddManufacturer(QStringLiteral("Maker 4"));
+    ASSERT_TRUE(Converges());
+    EXPECT_TRUE(Deferred().empty());
+    Stop();
+    Start();
+    EXPECT_TRUE(Converges());
+}
+
+// A fixture the cache cannot take now is never passed over for good: a reply
+// over the cap for a moment, the oversized record edited or removed between
+// the refusal and the question which record it is, a cap below a record's
+// size, raised before a restart.
+TEST_F(CloudSyncLogicTest, NothingStorableIsPassedOverWhenARecordIsOverTheCap)
+{
+    int largeModes = 0;
+    const QString large = DefinitionOfAtLeast(91000, largeModes);
+    const QString small = StoredDefinition(1);
+    struct Case {
+        const char* name;
+        int largeRecords;
+        std::function<void(LoopbackServer&, int giant)> fault;
+        bool deferredUntilRestart;
+    };
+    const auto onFirstNaming = [](LoopbackServer& loopback, std::function<void()> change) {
+        auto done = std::make_shared<bool>(false);
+        loopback.SetHook([change, done](HttpRequest& request) {
+            if (!*done && request.Param(QStringLiteral("includeDfn")) == QLatin1String("0")) {
+                *done = true;
+                change();
+            }
+        });
+    };
+    const Case kCases[] = {
+        {"over the cap for a moment",
+         0,
+         [](LoopbackServer& loopback, int) {
+             loopback.server.AddFault(kFixtureGet, Fault::Body(QByteArray(200 * 1024, ' ')), 0, 5);
+         },
+         false},
+        {"edited before it is named",
+         1,
+         [&](LoopbackServer& loopback, int giant) {
+             onFirstNaming(loopback, [&loopback, giant, small] {
+                 loopback.model.UpdateFixture(giant, QStringLiteral("Shrunk"), small, 1);
+             });
+         },
+         false},
+        {"removed before it is named",
+         1,
+         [&](LoopbackServer& loopback, int giant) {
+             onFirstNaming(loopback, [&loopback, giant] { loopback.model.RemoveFixture(giant); });
+         },
+         false},
+        {"cap below the records' size", 10, [](LoopbackServer&, int) {}, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Stop();
+        LoopbackServer loopback;
+        localdb_test::CacheFolder folder;
+        Populate(loopback.model, 2, 2, 3);
+        int giant = 0;
+        for (int i = 0; i < c.largeRecords; ++i) {
+            auto fixture = SmallFixture(QStringLiteral("Large %1").arg(i), large);
+            fixture.numModes = largeModes;
+            giant = loopback.model.AddFixture(fixture);
+        }
+        for (int i = 0; i < 6; ++i)
+            loopback.model.AddFixture(SmallFixture(QStringLiteral("Small %1").arg(i), small));
+        c.fault(loopback, giant);
+        lxe::CloudSyncOptions options = mOptions;
+        options.request.maxReplyBytes = 65536;
+        options.request.timeoutMs = 60000;
+        std::vector<QString> largeGuids;
+        for (const auto& fixture : loopback.model.LiveFixtures())
+            if (fixture.definition == large)
+                largeGuids.push_back(fixture.guid);
+        ASSERT_TRUE(SyncUntilEqual(
+            loopback, folder.Path(), options, c.deferredUntilRestart ? largeGuids : std::vector<QString>()));
+        localdb_test::Probe probe(folder.Path());
+        const long long listed = probe.Number(QStringLiteral("select count(*) from deferred where reason = 2"));
+        EXPECT_EQ(std::max(0LL, listed), c.deferredUntilRestart ? c.largeRecords : 0);
+        options.request.maxReplyBytes = 1024 * 1024;
+        EXPECT_TRUE(SyncUntilEqual(loopback, folder.Path(), options)) << "after a restart with a larger cap";
+        EXPECT_LE(probe.Number(QStringLiteral("select count(*) from deferred")), 0);
+    }
+}
+
+// A server that sends definitions also when asked without them cannot say
+// which record is too large: the sync cannot move past it, and says so once,
+// naming the record (read past the cap once, keeping only its ends) and what
+// would let it through.
+TEST_F(CloudSyncLogicTest, AServerIgnoringIncludeDfnStopsTheSyncAndSaysSoOnce)
+{
+    Populate(mLoopback.model, 2, 2, 4);
+    int modes = 0;
+    auto large = SmallFixture(QStringLiteral("Large"), DefinitionOfAtLeast(91000, modes));
+    large.numModes = modes;
+    mLoopback.model.AddFixture(large);
+    for (int i = 0; i < 3; ++i)
+        mLoopback.model.AddFixture(SmallFixture(QStringLiteral("After %1").arg(i), StoredDefinition(1)));
+    mLoopback.SetHook([](HttpRequest& request) {
+        for (auto& param : request.params)
+            if (param.first == QLatin1String("includeDfn"))
+                param.second = QStringLiteral("1");
+    });
+    mOptions.request.maxReplyBytes = 65536;
+    mOptions.request.timeoutMs = 60000;
+    Start();
+    ASSERT_TRUE(WaitFor([this] { return Requests(kManufacturerVersion).size() >= 8; }, 60000));
+    EXPECT_EQ(mInSync, 0);
+    ASSERT_EQ(mMessages.size(), 1u);
+    EXPECT_NE(mMessages[0].find("ServerReplyMaxBytes"), std::string::npos) << mMessages[0];
+    EXPECT_NE(mMessages[0].find("\"1, Large\" (id 5, modification version 5)"), std::string::npos)
+        << mMessages[0];
+    EXPECT_TRUE(Deferred().empty());
+    Stop();
+    mOptions.request.maxReplyBytes = 1024 * 1024;
+    Start();
+    EXPECT_TRUE(Converges());
+}
+
+// Memory running short while a fixture is decoded for the cache is no fault
+// of the record: the position holds, as for a failing cache, and the record
+// arrives with the next cycle, also after a restart.
+TEST_F(CloudSyncLogicTest, AMemoryShortageWhileStoringHoldsThePosition)
+{
+    if (!ks::test::kCanFailAllocations)
+        GTEST_SKIP() << "the AddressSanitizer build runs it";
+    Populate(mLoopback.model, 2, 2, 10);
+    ks::test::FailNextAllocationOf(sizeof(lxe::FixtureClass));
+    Start();
+    ASSERT_TRUE(Converges());
+    EXPECT_TRUE(ks::test::AllocationFailed());
+    const auto batches = Requests(kFixtureGet);
+    ASSERT_GE(batches.size(), 2u);
+    EXPECT_EQ(batches[1].Param("version"), QStringLiteral("0")) << "the first record was asked for again";
+    Stop();
+    Start();
+    EXPECT_TRUE(Converges());
+}
+
+// Nothing tells the sync that a deferred record's cause has gone when the
+// manufacturer reaches the cache another way (a second library writing the
+// same file): the slow interval fetches it again, one request per record.
+TEST_F(CloudSyncLogicTest, ADeferredRecordIsFetchedAgainAtTheSlowInterval)
+{
+    Populate(mLoopback.model, 2, 2, 3);
+    auto orphan = SmallFixture(QStringLiteral("Orphan"), StoredDefinition(1));
+    orphan.manufacturerId = 3;
+    orphan.id = mLoopback.model.AddFixture(orphan);
+    mOptions.deferredRetryMs = 400;
+    Start();
+    ASSERT_TRUE(Converges({orphan.guid}));
+    ASSERT_EQ(Deferred().size(), 1u);
+    {
+        localdb_test::Probe other(mFolder.Path());
+        ASSERT_TRUE(other.Exec(QStringLiteral("insert into manufacturer values (3, 'Maker 3')")));
+    }
+    mLoopback.model.AddManufacturer(QStringLiteral("Maker 3"));
+    ASSERT_TRUE(WaitFor([this] { return Deferred().empty(); }, 30000));
+    EXPECT_TRUE(Converges());
+    int asked = 0;
+    for (const HttpRequest& request : Requests(kFixtureGet))
+        asked += request.Param("version") == QString::number(LiveFixture(mLoopback.model, orphan.id).modVersion - 1);
+    EXPECT_GE(asked, 1);
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 
 #include "CloudTestUtil.h"
 #include "LocalDBTestUtil.h"
+#include "SmallVolume.h"
+
+#include <QFile>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <random>
 #include <memory>
 
 namespace {
@@ -22,8 +27,9 @@ using ks::test::Fault;
 
 // One connection as its owner holds it: the cache, the thread and what reached the GUI thread.
 struct Connection {
-    Connection(const QString& url, const lxe::CloudSyncOptions& options)
-        : db(std::make_shared<lxe::LocalFixtureDB>(folder.Path())),
+    // The cache in a folder of its own unless a path is given.
+    Connection(const QString& url, const lxe::CloudSyncOptions& options, const QString& path = QString())
+        : db(std::make_shared<lxe::LocalFixtureDB>(path.isEmpty() ? folder.Path() : path)),
           thread(std::make_unique<lxe::CloudSyncThread>(nullptr, url, db, options))
     {
         QObject::connect(thread.get(), &lxe::CloudSyncThread::InSync, &receiver, [this] {
@@ -35,6 +41,10 @@ struct Connection {
                 offGuiThread += QThread::currentThread() != QCoreApplication::instance()->thread();
                 watch.push_back(connected);
             });
+        QObject::connect(thread.get(), &lxe::CloudSyncThread::SyncMessage, &receiver, [this](const QString& text) {
+            offGuiThread += QThread::currentThread() != QCoreApplication::instance()->thread();
+            messages.push_back(text);
+        });
     }
     ~Connection() { Stop(); }
 
@@ -54,6 +64,7 @@ struct Connection {
     int inSync = 0;
     int offGuiThread = 0;
     std::vector<bool> watch;
+    std::vector<QString> messages;
 };
 
 class CloudSyncThreadTest : public ::testing::Test {
@@ -114,6 +125,26 @@ TEST_F(CloudSyncThreadTest, UnreachableServerIsReportedDownAtEveryTick)
     EXPECT_EQ(connection.offGuiThread, 0);
 }
 
+// A fixture put off reaches the user on the GUI thread, and does not keep the
+// in-sync signal back.
+TEST_F(CloudSyncThreadTest, ADeferredFixtureIsReportedOnTheGuiThread)
+{
+    LoopbackServer loopback;
+    Populate(loopback.model, 2, 1, 4);
+    ks::test::FixtureServerModel::Fixture orphan = loopback.model.LiveFixtures().front();
+    orphan.guid = QStringLiteral("{8D1C2B3A-0000-4000-8000-00000000AB12}");
+    orphan.name = QStringLiteral("Orphan");
+    orphan.manufacturerId = 3;
+    loopback.model.AddFixture(orphan);
+    Connection connection(loopback.server.BaseUrl(), FastOptions());
+    connection.thread->start();
+    ASSERT_TRUE(WaitFor([&connection] { return connection.inSync > 0; }, 60000));
+    connection.Stop();
+    ASSERT_EQ(connection.messages.size(), 1u);
+    EXPECT_TRUE(connection.messages[0].contains(QStringLiteral("Orphan"))) << connection.messages[0].toStdString();
+    EXPECT_EQ(connection.offGuiThread, 0);
+}
+
 // Two servers, two threads, two caches; the GUI thread reads both caches meanwhile.
 TEST_F(CloudSyncThreadTest, TwoConnectionsRunIndependently)
 {
@@ -139,6 +170,87 @@ TEST_F(CloudSyncThreadTest, TwoConnectionsRunIndependently)
     EXPECT_EQ(CacheContent(first.folder.Path()), ServerContent(selected.model));
     EXPECT_EQ(CacheContent(second.folder.Path()), ServerContent(production.model));
     EXPECT_EQ(first.offGuiThread + second.offGuiThread, 0);
+}
+
+
+// The cache's content once it is equal to the server's, read the way a
+// restart reads it; never makes a file where none is.
+bool CacheEqualsServer(const QString& path, const ks::test::FixtureServerModel& model)
+{
+    return QFile::exists(path) && CacheContent(path) == ServerContent(model);
+}
+
+int ModesOf(const ks::test::FixtureServerModel& model)
+{
+    int modes = 0;
+    for (const auto& fixture : model.LiveFixtures())
+        modes += fixture.numModes;
+    return modes;
+}
+
+// The user deletes the cache file while the program runs, while a sync runs
+// or between two (a new connection to the server): the sync lets it go, makes
+// a new one and fetches everything again, with the changes made meanwhile;
+// the library shows it without a restart.
+TEST_F(CloudSyncThreadTest, ACacheFileDeletedMidRunIsMadeAnewAndFetchedAgain)
+{
+    for (const bool between : {false, true}) {
+        SCOPED_TRACE(between ? "between two syncs" : "while a sync runs");
+        LoopbackServer loopback;
+        Populate(loopback.model, 3, 2, 40);
+        Connection connection(loopback.server.BaseUrl(), FastOptions());
+        const QString path = connection.folder.Path();
+        connection.thread->start();
+        ASSERT_TRUE(WaitFor([&] { return CacheEqualsServer(path, loopback.model); }, 60000));
+        if (between)
+            connection.thread->Stop();
+        for (const char* companion : {"", "-wal", "-shm"})
+            QFile::remove(path + QLatin1String(companion));
+        std::mt19937 random(5);
+        for (int change = 0; change < 10; ++change)
+            RandomChange(loopback.model, random);
+        if (between) {
+            connection.thread = std::make_unique<lxe::CloudSyncThread>(
+                nullptr, loopback.server.BaseUrl(), connection.db, FastOptions());
+            connection.thread->start();
+        }
+        EXPECT_TRUE(WaitFor([&] { return CacheEqualsServer(path, loopback.model); }, 60000));
+        EXPECT_TRUE(
+            WaitFor([&] { return int(connection.db->GetIndex().size()) == ModesOf(loopback.model); }, 60000));
+        connection.Stop();
+        EXPECT_EQ(std::count(connection.watch.begin(), connection.watch.end(), false), 0);
+        EXPECT_EQ(CacheContent(path), ServerContent(loopback.model)) << "after a restart";
+    }
+}
+
+// The disk fills while the cache's log grows; the sync holds its position
+// until the user frees room, then the cache ends equal to the server.
+TEST_F(CloudSyncThreadTest, AFullDiskHoldsTheSyncUntilRoomIsFreed)
+{
+    localdb_test::SmallVolume volume(4 * 1024 * 1024);
+    if (!volume.Mounted())
+        GTEST_SKIP() << "no right to mount a small volume";
+    LoopbackServer loopback;
+    Populate(loopback.model, 3, 2, 400);
+    const QString path = volume.Path("kscloud.db");
+    Connection connection(loopback.server.BaseUrl(), FastOptions(), path);
+    ASSERT_TRUE(volume.Fill(256 * 1024));
+    connection.thread->start();
+    // Held: one position asked for again and again.
+    const auto held = [&loopback] {
+        std::map<QString, int> asked;
+        for (const ks::test::HttpRequest& request : loopback.server.Log()) {
+            if (request.path == "/index.php/fixture/get" && ++asked[request.Param(QStringLiteral("version"))] >= 4)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(held, 60000));
+    EXPECT_NE(CacheContent(path), ServerContent(loopback.model));
+    volume.FreeRoom();
+    EXPECT_TRUE(WaitFor([&] { return CacheEqualsServer(path, loopback.model); }, 60000));
+    connection.Stop();
+    EXPECT_EQ(CacheContent(path), ServerContent(loopback.model)) << "after a restart";
 }
 
 } // namespace

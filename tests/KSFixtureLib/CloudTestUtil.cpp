@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
 #include <atomic>
 #include <sstream>
 
@@ -42,6 +43,23 @@ QString StoredDefinition(int modes)
     const COMPtr<lxe::FixtureClass> fixtureClass = MakeClass(CAF::String("Spot"), defn);
     const CAF::String text = fixtureClass->AsEncryptedHex();
     return QString::fromUtf16(text.A, static_cast<int>(text.Len()));
+}
+
+QString DefinitionOfAtLeast(int bytes, int& modes)
+{
+    modes = 1;
+    QString definition = StoredDefinition(modes);
+    while (definition.size() < bytes) {
+        modes = std::max(modes + 1, static_cast<int>(static_cast<qint64>(modes) * bytes / definition.size()));
+        definition = StoredDefinition(modes);
+    }
+    return definition;
+}
+
+void LoopbackServer::SetHook(Hook change)
+{
+    const std::lock_guard<std::mutex> lock(hookMutex);
+    hook = std::move(change);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -22,10 +23,26 @@ class QNetworkReply;
 namespace cloud_test {
 
 struct LoopbackServer {
+    using Hook = std::function<void(ks::test::HttpRequest&)>;
+
+    // Runs on the server thread before the model answers each request; it may
+    // change the request or the model.
+    void SetHook(Hook hook);
+
     // The server thread's event loop needs the application object first.
     bool application = (localdb_test::EnsureCoreApplication(), true);
     ks::test::FixtureServerModel model;
-    ks::test::HttpsTestServer server{model.Handler()};
+    std::mutex hookMutex;
+    Hook hook;
+    ks::test::HttpsTestServer server{[this](const ks::test::HttpRequest& request) {
+        ks::test::HttpRequest changed = request;
+        {
+            const std::lock_guard<std::mutex> lock(hookMutex);
+            if (hook)
+                hook(changed);
+        }
+        return model.Handle(changed);
+    }};
 };
 
 // Trusts the test CA; short limits and pauses so failures show quickly.
@@ -33,6 +50,9 @@ lxe::CloudSyncOptions FastOptions();
 
 // The enciphered text of a small class with the given number of modes.
 QString StoredDefinition(int modes);
+
+// The enciphered text of a class of at least that many bytes, and its mode count.
+QString DefinitionOfAtLeast(int bytes, int& modes);
 
 // Fills the server with manufacturers, classes and fixtures spread over them.
 void Populate(ks::test::FixtureServerModel& model, int manufacturers, int classes, int fixtures);

@@ -399,6 +399,59 @@ TEST_F(CloudUploadTest, AnAbandonedTransferLeavesTheClientReadyForTheNext)
     EXPECT_EQ(loopback.model.LiveFixtures().size(), 1u);
 }
 
+// Gives its classes, then meets a shortage of memory, as Upload Cef's
+// source does when a fixture cannot be built again.
+class ShortOfMemorySource : public lxe::FixtureUploadSource {
+public:
+    ShortOfMemorySource(std::vector<COMPtr<lxe::FixtureClass>> classes, unsigned int unbuilt)
+        : mClasses(std::move(classes)), mUnbuilt(unbuilt)
+    {
+    }
+
+    COMPtr<IFixtureClass> Next() override
+    {
+        if (mNext == mClasses.size())
+            throw std::bad_alloc();
+        return COMPtr<IFixtureClass>(mClasses[mNext++].Get());
+    }
+    unsigned int Remaining() const override { return unsigned(mClasses.size() - mNext) + mUnbuilt; }
+
+private:
+    std::vector<COMPtr<lxe::FixtureClass>> mClasses;
+    std::size_t mNext = 0;
+    unsigned int mUnbuilt;
+};
+
+// A shortage while the upload runs in the network's slots, or as it starts,
+// ends the transfer with a message naming what was not sent, and the client
+// stays ready for the next.
+TEST_F(CloudUploadTest, AShortageOfMemoryEndsTheTransferNamingWhatWasNotSent)
+{
+    struct Case {
+        char const* name;
+        int sent;
+    };
+    for (Case const c : {Case{"as the transfer starts", 0}, Case{"after a class was sent", 1}}) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer loopback;
+        Client client(loopback);
+        std::vector<COMPtr<lxe::FixtureClass>> classes;
+        for (int i = 0; i < c.sent; ++i)
+            classes.push_back(MakeUploadClass(QStringLiteral("Sent %1").arg(i), QStringLiteral("Maker")));
+        int const before = client.finished;
+        ASSERT_TRUE(client.cloud->AddFixtures(std::make_unique<ShortOfMemorySource>(classes, 3)));
+        ASSERT_TRUE(WaitFor([&] { return client.finished > before; }, 10000));
+        EXPECT_EQ(loopback.model.LiveFixtures().size(), std::size_t(c.sent));
+        ASSERT_FALSE(client.log.messages.empty());
+        EXPECT_EQ(client.log.messages.back(),
+                  (Message{"Transfer stopped, not enough memory: 3 fixture(s) not confirmed by the server", true, false}));
+        EXPECT_TRUE(client.log.Has("Operation Failed"));
+        EXPECT_FALSE(client.cloud->HasPendingWork());
+        ASSERT_TRUE(client.Transfer({MakeUploadClass(QStringLiteral("Next"), QStringLiteral("Maker"))}));
+        EXPECT_EQ(loopback.model.LiveFixtures().size(), std::size_t(c.sent) + 1);
+    }
+}
+
 TEST_F(CloudUploadTest, ABatchUploadSendsEveryClassOfTheMatchingFilesInOrder)
 {
     LoopbackServer loopback;

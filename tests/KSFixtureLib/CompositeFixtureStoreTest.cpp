@@ -432,10 +432,62 @@ TEST_F(KeptCacheIndexTest, EqualsAFullReadAfterEveryWrite)
     }
 }
 
-// The log holds its latest writes only: a reader from before those reads all.
-TEST(StoreChangeLogTest, ChangesSinceARevisionWhileTheLogReachesBack)
+// Counts the reads of its whole index.
+class CountingCache : public lxe::LocalFixtureDB {
+public:
+    using LocalFixtureDB::GetIndex;
+    using LocalFixtureDB::LocalFixtureDB;
+    std::vector<lxe::FixtureIndexEntry> GetIndex() override
+    {
+        ++mFullReads;
+        return LocalFixtureDB::GetIndex();
+    }
+    int mFullReads = 0;
+};
+
+// However many fixtures a sync wrote since the last choice of "All
+// Manufacturers" (here what a large sync stores in more than 20 s), the kept
+// index is brought up to date from those alone, not read whole.
+TEST(KeptCacheIndexWorkTest, ManyChangesAreReadWithoutReadingTheWholeIndex)
 {
-    lxe::StoreChangeLog log(3);
+    constexpr int kKept = 100;
+    constexpr int kWritten = 2500;
+    localdb_test::CacheFolder folder;
+    CountingCache cache(folder.Path());
+    ASSERT_TRUE(cache.AppendManufacturer(1, "Acme"));
+    std::map<int, sys::ClassId> guids;
+    const auto row = [&guids](int id, char const* name) {
+        const sys::ClassId guid = guids.try_emplace(id, sys::ClassId::Generate).first->second;
+        return localdb_test::RowOf(*store_test::MakeClass(name, "", {4}, guid), id, 1);
+    };
+    for (int id = 1; id <= kKept; ++id)
+        ASSERT_TRUE(cache.AddFixture(row(id, "Wash")));
+    lxe::CompositeFixtureStore composite;
+    composite.SetChildStore(lxe::kCloudStore, &cache);
+    ASSERT_EQ(composite.GetIndex().size(), std::size_t(kKept));
+    ASSERT_EQ(cache.mFullReads, 1);
+
+    for (int first = 1; first <= kWritten; first += 20) {
+        lxe::LocalDBBatch batch(cache);
+        for (int id = first; id < first + 20; ++id)
+            ASSERT_TRUE(id <= kKept ? cache.UpdateFixture(row(id, "Spot")) : cache.AddFixture(row(id, "Beam")));
+        ASSERT_TRUE(batch.Commit());
+    }
+    const std::vector<Listed> kept = Listing(composite.GetIndex());
+    EXPECT_EQ(cache.mFullReads, 1);
+    EXPECT_EQ(kept.size(), std::size_t(kWritten));
+    lxe::CompositeFixtureStore fresh;
+    fresh.SetChildStore(lxe::kCloudStore, &cache);
+    EXPECT_EQ(kept, Listing(fresh.GetIndex()));
+    composite.SetChildStore(lxe::kCloudStore, nullptr);
+    fresh.SetChildStore(lxe::kCloudStore, nullptr);
+}
+
+// The log tells each fixture's latest write however many writes came
+// between; only a replaced store makes a reader read all.
+TEST(StoreChangeLogTest, ChangesSinceARevision)
+{
+    lxe::StoreChangeLog log;
     std::vector<lxe::FixtureId> changed;
     log.Written({lxe::FixtureId(1)});
     log.Written({});
@@ -448,23 +500,28 @@ TEST(StoreChangeLogTest, ChangesSinceARevisionWhileTheLogReachesBack)
     ASSERT_TRUE(log.ChangedSince(3, changed));
     EXPECT_TRUE(changed.empty());
 
-    log.Written({lxe::FixtureId(3)});
-    EXPECT_FALSE(log.ChangedSince(0, changed));
-    ASSERT_TRUE(log.ChangedSince(1, changed));
-    EXPECT_EQ(changed.size(), 3u);
+    for (std::uint64_t id = 10; id < 30010; ++id)
+        log.Written({lxe::FixtureId(id)});
+    ASSERT_TRUE(log.ChangedSince(3, changed));
+    EXPECT_EQ(changed.size(), 30000u);
+    ASSERT_TRUE(log.ChangedSince(log.Revision() - 1, changed));
+    EXPECT_EQ(changed, std::vector<lxe::FixtureId>{lxe::FixtureId(30009)});
 
-    // A batch that began before the writes kept ends: nobody may keep an older index.
-    log.Written({lxe::FixtureId(4)});
-    log.WrittenAgainSince(1);
-    EXPECT_EQ(log.Revision(), 6u);
-    EXPECT_FALSE(log.ChangedSince(5, changed));
-    ASSERT_TRUE(log.ChangedSince(6, changed));
-    EXPECT_TRUE(changed.empty());
-
+    // A batch's end makes its fixtures new again, not older ones.
+    const std::uint64_t batch = log.Revision();
     log.Written({lxe::FixtureId(5)});
-    log.WrittenAgainSince(6);
-    ASSERT_TRUE(log.ChangedSince(7, changed));
+    const std::uint64_t read = log.Revision();
+    log.WrittenAgainSince(batch);
+    ASSERT_TRUE(log.ChangedSince(read, changed));
     EXPECT_EQ(changed, std::vector<lxe::FixtureId>{lxe::FixtureId(5)});
+
+    log.WrittenAll();
+    EXPECT_FALSE(log.ChangedSince(read, changed));
+    ASSERT_TRUE(log.ChangedSince(log.Revision(), changed));
+    EXPECT_TRUE(changed.empty());
+    log.Written({lxe::FixtureId(7)});
+    ASSERT_TRUE(log.ChangedSince(log.Revision() - 1, changed));
+    EXPECT_EQ(changed, std::vector<lxe::FixtureId>{lxe::FixtureId(7)});
 }
 
 TEST(CompositeFixtureStoreDeathTest, AddIsNotSupported)

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDomDocument>
+#include <QTextCodec>
 
 #include <random>
 
@@ -51,6 +52,18 @@ void ExpectSameFixtures(QByteArray const& xml)
     ASSERT_EQ(streamed.size(), dom.size());
     for (int i = 0; i < dom.size(); ++i)
         EXPECT_EQ(streamed[i].toStdString(), dom[i].toStdString()) << "fixture " << i;
+}
+
+QString NonAscii()
+{
+    return QStringLiteral(u"<L><Fixture N=\"\u00e9\u4e2d\">\u00fc &amp; \U0001F600</Fixture></L>");
+}
+
+// Without a byte order mark.
+QByteArray Encoded(QString const& text, char const* codec)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return QTextCodec::codecForName(codec)->fromUnicode(text.constData(), text.size(), &state);
 }
 
 TEST(FixtureStreamTest, TreesMatchTheWholeDocumentDom)
@@ -94,6 +107,30 @@ TEST(FixtureStreamTest, TreesMatchTheWholeDocumentDom)
         {"encoding declared after the first 4096 bytes",
          "<?xml version=\"1.0\"" + QByteArray(5000, ' ') + "encoding=\"ISO-8859-1\"?>"
          "<L><Fixture N=\"\xc3\xa9\"/></L>"},
+        // Declarations the stream reader refuses still name the encoding.
+        {"version 1.1 with Latin-1", "<?xml version=\"1.1\" encoding=\"ISO-8859-1\"?><L><Fixture N=\"\xe9\">\xfc</Fixture></L>"},
+        {"version 1.1 with Latin-1 that reads as UTF-8",
+         "<?xml version=\"1.1\" encoding=\"ISO-8859-1\"?><L><Fixture N=\"\xc3\xa9\"/></L>"},
+        {"windows-1252 declared with version 1.1",
+         "<?xml version='1.1' encoding='windows-1252'?><L><Fixture N=\"\x80\x93\"/></L>"},
+        {"a version with a space", "<?xml version=\" 1.0\" encoding=\"ISO-8859-1\"?><L><Fixture N=\"\xc3\xa9\"/></L>"},
+        {"an encoding Qt does not know reads as UTF-8",
+         "<?xml version=\"1.0\" encoding=\"x-none\"?><L><Fixture N=\"\xc3\xa9\"/></L>"},
+        {"UTF-16LE without a byte order mark", Encoded(NonAscii(), "UTF-16LE")},
+        {"UTF-16BE without a byte order mark", Encoded(NonAscii(), "UTF-16BE")},
+        {"UTF-16LE without a byte order mark declaring UTF-16",
+         Encoded("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + NonAscii(), "UTF-16LE")},
+        {"UTF-16LE with its declaration after the first kilobyte",
+         Encoded("<?xml version=\"1.0\"" + QString(600, QLatin1Char(' ')) + "encoding=\"UTF-16\"?>" + NonAscii(),
+               "UTF-16LE")},
+        {"many nodes of every kind below the bound",
+         "<L><Fixture A=\"1\">" + QByteArray("<!--c--><?p d?><![CDATA[x]]>&amp;y&#65;<e a='1' b='2'/>").repeated(4000)
+             + "</Fixture>" + QByteArray("<!--c-->&#160;<?p?>").repeated(4000) + "<Fixture/></L>"},
+        // The stream reader is given a long piece in slices of 1 Mi characters.
+        {"a character outside the BMP across a slice of a long fixture",
+         "<L><Fixture><T>" + QByteArray(1024 * 1024 - 13, 'a') + "\xf0\x9f\x98\x80" + QByteArray(10, 'b')
+             + "</T></Fixture></L>"},
+        {"an instruction in the internal subset", "<!DOCTYPE L [<?pi ]> '\" ?><!ELEMENT L ANY>]><L><Fixture/></L>"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,6 +173,20 @@ TEST(FixtureStreamTest, WhatTheWholeDocumentDomRefusedIsRefused)
         {"nothing", ""},
         {"unclosed comment", "<L><Fixture/><!-- </L>"},
         {"unclosed start tag", "<L><Fixture A=\"1\" </L>"},
+        {"an attribute on the root's end tag", "<L><Fixture/></L A=\"1\">"},
+        {"junk in the root's end tag", "<L><Fixture/></L junk>"},
+        // The DOM reader takes fewer characters in names than the stream reader.
+        {"an attribute name the DOM refuses on another element", "<L><Other a\xc3\x97=\"1\"/><Fixture/></L>"},
+        {"an attribute name the DOM refuses on the root", "<L \xc2\xb7" "a=\"1\"><Fixture/></L>"},
+        {"an element name the DOM refuses", "<L><O\xe2\x80\xbf/><Fixture/></L>"},
+        {"UTF-32LE without a byte order mark", Encoded(NonAscii(), "UTF-32LE")},
+        {"UTF-16BE without a byte order mark declaring UTF-16",
+         Encoded("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + NonAscii(), "UTF-16BE")},
+        {"a wrong end tag in a later slice of a long fixture",
+         "<L><Fixture><T>" + QByteArray(1024 * 1024 + 100, 'a') + "</X></Fixture></L>"},
+        {"a name the DOM refuses in a later slice of a long fixture",
+         "<L><Other><T>" + QByteArray(1024 * 1024 + 100, 'a') + "</T><a\xc3\x97/></Other><Fixture/></L>"},
+        {"an instruction hiding the end of the internal subset", "<!DOCTYPE L [<?pi ]> ?>x<L/>"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,14 +1,21 @@
 #include "KSFixtureLib/LocalDBBatch.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
+#include "KSFixtureLib/LocalFixtureDBImpl.h"
 
 #include "LocalDBTestUtil.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 
 namespace {
@@ -34,6 +41,68 @@ std::vector<std::string> Describe(std::vector<lxe::FixtureIndexEntry> const& ent
                         + " [" + rep.GetManufacturer().utf8StdString() + "] flags "
                         + std::to_string(rep.GetFlags()));
     }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+
+// Every field of an entry, the manufacturer's name included.
+std::string Whole(std::uint64_t id, std::string const& guid, std::string const& name, std::string const& maker,
+                  unsigned flags, unsigned mode, unsigned modes, unsigned channels)
+{
+    return std::to_string(id) + " " + guid + " " + name + " [" + maker + "] f" + std::to_string(flags) + " m"
+        + std::to_string(mode) + "/" + std::to_string(modes) + " c" + std::to_string(channels);
+}
+
+std::vector<std::string> WholeEntries(std::vector<lxe::FixtureIndexEntry> const& entries)
+{
+    std::vector<std::string> texts;
+    for (lxe::FixtureIndexEntry const& entry : entries) {
+        lxe::FixtureIndexEntryRep const& rep = *entry.GetRep();
+        texts.push_back(Whole(entry.GetFixtureId().GetIndex(), rep.GetClassId().c_str(),
+                              rep.GetShortName().utf8StdString(), rep.GetManufacturer().utf8StdString(),
+                              rep.GetFlags(), rep.GetMode(), rep.GetModeCount(), rep.GetChannels()));
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// The index as the driver's values read it, before rows were stepped through
+// SQLite itself: the reading to keep.
+std::vector<std::string> DriverReading(QString const& path)
+{
+    std::vector<std::string> texts;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("driver_reading"));
+        database.setDatabaseName(path);
+        EXPECT_TRUE(database.open());
+        const auto number = [](QVariant const& value, qint64 low, qint64 high, qint64& out) {
+            bool ok = false;
+            out = value.toLongLong(&ok);
+            return ok && out >= low && out <= high;
+        };
+        std::map<qint64, std::string> makers;
+        QSqlQuery names(QStringLiteral("select id, name from manufacturer"), database);
+        while (names.next())
+            makers[names.value(0).toLongLong()] = names.value(1).toString().toStdString();
+        QSqlQuery rows(QStringLiteral("select fixture.id, fixture.name, fixture.flags, manufacturer_id, nmodes, guid, "
+                                      "mode, ndmx from fixture, modes where fixture.id = modes.fixture_id"),
+                       database);
+        while (rows.next()) {
+            qint64 id = 0, modes = 0, mode = 0, channels = 0, maker = 0;
+            const QByteArray guid = rows.value(5).toString().toLatin1();
+            if (!number(rows.value(0), 0, INT32_MAX, id) || !number(rows.value(4), 0, 255, modes)
+                || !number(rows.value(6), 0, 255, mode) || !number(rows.value(7), 0, 65535, channels)
+                || !sys::ClassId::IsValidGuidStr(guid.constData()))
+                continue;
+            if (!number(rows.value(3), INT32_MIN, INT32_MAX, maker))
+                maker = -1;
+            texts.push_back(Whole(id, sys::ClassId(guid.constData()).c_str(), rows.value(1).toString().toStdString(),
+                                  makers[maker], static_cast<unsigned>(rows.value(2).toInt()) & 0x1f,
+                                  unsigned(mode), unsigned(modes), unsigned(channels)));
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("driver_reading"));
     std::sort(texts.begin(), texts.end());
     return texts;
 }
@@ -95,6 +164,53 @@ TEST_F(LocalDBIndexTest, RowsThatCannotBeIndexedAreLeftOut)
                      "'{00000000-0000-0000-0000-000000000003}', 7, 0)"));
     EXPECT_EQ(mDb->GetIndex().size(), 4u);
     EXPECT_EQ(mDb->GetFixturesClassIds().size(), 5u);
+}
+
+// Rows a prebuilt or damaged file may hold: numbers as text or fractions,
+// names missing or beyond ASCII, unknown manufacturers. The index reads them
+// as the driver's values did, through all three index reads.
+TEST_F(LocalDBIndexTest, OddRowsAreReadAsTheDriverReadThem)
+{
+    char const* const rows[] = {
+        "insert into fixture (id, name, guid, flags, manufacturer_id, nmodes) values "
+        "(40, null, '{00000000-0000-0000-0000-000000000040}', 'x', null, 2)",
+        "insert into modes (fixture_id, mode, ndmx) values (40, 0, 4), (40, 1.5, 6), (40, '2x', 8), (40, 3, null)",
+        "insert into fixture (id, name, guid, flags, manufacturer_id, nmodes) values "
+        "(41, 'Lumière ☀ \xF0\x9F\x92\xA1', '{00000000-0000-0000-0000-000000000041}', 4294967299, 3, '1x')",
+        "insert into modes (fixture_id, mode, ndmx) values (41, 0, 4)",
+        "insert into fixture (id, name, guid, flags, manufacturer_id, nmodes) values "
+        "(42, 'Ünïcode', '{00000000-0000-0000-0000-000000000042}', 4294967299, 'abc', 1.2)",
+        "insert into modes (fixture_id, mode, ndmx) values (42, 0, 70000), (42, 1, 65535)",
+        "insert into fixture (id, name, guid, flags, manufacturer_id, nmodes) values "
+        "(43, 'Lower', '{0000000a-0000-0000-0000-00000000004b}', 2, 3, 1)",
+        "insert into modes (fixture_id, mode, ndmx) values (43, 0, 1)",
+        "insert into manufacturer (id, name) values (10, 'Fabricant ☀'), ('11x', 'Bad id'), (12, null)",
+        "insert into fixture (id, name, guid, flags, manufacturer_id, nmodes) values "
+        "(44, 'Far', '{00000000-0000-0000-0000-000000000044}', 1, 10, 1), "
+        "(45, 'Near', '{00000000-0000-0000-0000-000000000045}', 1, 12, 1)",
+        "insert into modes (fixture_id, mode, ndmx) values (44, 0, 2), (45, 0, 3)",
+    };
+    ASSERT_TRUE(mProbe->Exec("pragma foreign_keys = off"));
+    for (char const* row : rows)
+        ASSERT_TRUE(mProbe->Exec(QString::fromUtf8(row))) << row;
+    mDb->GetManufacturerIndex();
+    const std::vector<std::string> expected = DriverReading(mFolder.Path());
+    EXPECT_EQ(expected.size(), 10u);
+    EXPECT_EQ(WholeEntries(mDb->GetIndex()), expected);
+
+    std::vector<lxe::FixtureIndexEntry> changed;
+    lxe::LocalFixtureDBImpl impl(mFolder.Path());
+    ASSERT_TRUE(impl.GetIndexOf({FixtureId(5), FixtureId(9), FixtureId(40), FixtureId(41), FixtureId(42),
+                                 FixtureId(43), FixtureId(44), FixtureId(45), FixtureId(1ull << 40)},
+                                changed));
+    EXPECT_EQ(WholeEntries(changed), expected);
+
+    std::vector<std::string> byMaker = WholeEntries(mDb->GetIndex(ManufacturerId(3)));
+    std::vector<std::string> wanted;
+    std::copy_if(expected.begin(), expected.end(), std::back_inserter(wanted),
+                 [](std::string const& text) { return text.find("[Beta]") != std::string::npos; });
+    EXPECT_EQ(byMaker, wanted);
+    EXPECT_EQ(wanted.size(), 1u);
 }
 
 TEST_F(LocalDBIndexTest, ManufacturersAndTheirModes)

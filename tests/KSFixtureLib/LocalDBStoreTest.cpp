@@ -1,6 +1,9 @@
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
 
 #include "LocalDBTestUtil.h"
+#include "SmallVolume.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -301,6 +304,51 @@ TEST_F(LocalDBStoreTest, JsonDataKeepsEveryCharacter)
     ASSERT_TRUE(read.IsValid());
     EXPECT_EQ(static_cast<lxe::FixtureClass*>(read.operator->())->mName.Str().utf8StdString(),
               "Lumi\xC3\xA8re \xCE\xA9");
+}
+
+
+// The disk fills while batches are stored, the log taking its share. The log
+// keeps its size once grown: after a write found no room it is emptied into
+// the file and cut back as soon as it can be, and once the user frees room
+// every batch stores whole.
+TEST(LocalDBFullDiskTest, LogIsCutBackAfterAWriteFoundNoRoom)
+{
+    SmallVolume volume(4 * 1024 * 1024);
+    if (!volume.Mounted())
+        GTEST_SKIP() << "no right to mount a small volume";
+    const QString path = volume.Path("kscloud.db");
+    LocalFixtureDBImpl db(path);
+    ASSERT_TRUE(db.AppendManufacturer(1, "Maker"));
+    ASSERT_TRUE(volume.Fill(512 * 1024));
+    const auto fixtureClass = MakeClass("Spot", TwoModeDefn());
+    const auto storeBatch = [&](int first) {
+        db.BeginBatch();
+        bool written = true;
+        for (int id = first; id < first + 20; ++id) {
+            try {
+                bool exists = false;
+                const lxe::FixtureRecParams row = RowOf(*fixtureClass, id, 1);
+                written = db.Exists(id, exists) && (exists ? db.UpdateFixture(row) : db.AddFixture(row)) && written;
+            } catch (lxe::XLocalDB const&) {
+                written = false;
+            }
+        }
+        return db.EndBatch(true) && written;
+    };
+    int next = 1;
+    while (next < 20000 && storeBatch(next))
+        next += 20;
+    ASSERT_LT(next, 20000) << "the disk never filled";
+    const qint64 logAtFailure = QFileInfo(path + "-wal").size();
+
+    volume.FreeRoom();
+    ASSERT_TRUE(storeBatch(next));
+    EXPECT_EQ(QFileInfo(path + "-wal").size(), 0) << "of " << logAtFailure << " bytes at the failure";
+    for (int more = 0; more < 5; ++more)
+        ASSERT_TRUE(storeBatch(next += 20));
+    Probe probe(path);
+    EXPECT_EQ(probe.Number("select count(*) from fixture"), next + 19);
+    EXPECT_EQ(probe.Number("select count(*) from modes"), 2 * (next + 19));
 }
 
 } // namespace

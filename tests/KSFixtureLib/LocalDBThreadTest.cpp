@@ -1,8 +1,11 @@
+#include "KSFixtureLib/CompositeFixtureStore.h"
+#include "KSFixtureLib/LocalDBBatch.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
 
 #include "LocalDBTestUtil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 
@@ -10,7 +13,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <utility>
 #include <memory>
 #include <thread>
 
@@ -228,6 +236,247 @@ TEST(LocalDBThreadTest, AThreadsFirstReadOfADeletedOrReplacedCacheFileMakesAndRe
         EXPECT_EQ(QFile::exists(path), c.replaced) << "no empty file in the deleted one's place";
         EXPECT_EQ(db.GetIndex().size(), 2u) << "the opening thread still reads the file it opened";
     }
+}
+
+
+// Two sync threads write one cache (two libraries on one host). One's batch
+// ends, and before its writes are counted the other's batch begins: the
+// first batch's fixtures must still reach an index kept while it was open.
+class GapCache : public lxe::LocalFixtureDB {
+public:
+    using LocalFixtureDB::LocalFixtureDB;
+    std::function<void()> mInGap;
+
+protected:
+    void BatchEnded() override
+    {
+        if (mInGap)
+            std::exchange(mInGap, nullptr)();
+    }
+};
+
+// Runs each task on a thread of its own, one at a time, the thread's batch
+// left open between tasks.
+class Writer {
+public:
+    Writer() : mThread([this] { Run(); }) {}
+    ~Writer()
+    {
+        Do(nullptr);
+        mThread.join();
+    }
+    // Waits until the task has run.
+    void Do(std::function<void()> task)
+    {
+        std::promise<void> done;
+        {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            mTask = std::move(task);
+            mDone = &done;
+            mPending = true;
+        }
+        mWake.notify_one();
+        done.get_future().wait();
+    }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mWake.wait(lock, [this] { return mPending; });
+            mPending = false;
+            std::function<void()> task = std::move(mTask);
+            std::promise<void>* done = mDone;
+            lock.unlock();
+            if (!task) {
+                lxe::LocalDBConnections::ReleaseThisThread();
+                done->set_value();
+                return;
+            }
+            task();
+            done->set_value();
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    bool mPending = false;
+    std::function<void()> mTask;
+    std::promise<void>* mDone = nullptr;
+    std::thread mThread;
+};
+
+TEST(LocalDBThreadTest, ABatchEndingAsAnotherWritersBatchBeginsReachesTheKeptIndex)
+{
+    CacheFolder folder;
+    GapCache cache(folder.Path());
+    ASSERT_TRUE(cache.AppendManufacturer(1, "Maker"));
+    ASSERT_TRUE(cache.AddFixture(RowOf(*MakeClass("Before", Shape(false)), 1, 1)));
+    lxe::CompositeFixtureStore composite;
+    composite.SetChildStore(lxe::kCloudStore, &cache);
+    ASSERT_EQ(composite.GetIndex().size(), 2u);
+
+    Writer first;
+    Writer second;
+    std::unique_ptr<lxe::LocalDBBatch> firstBatch;
+    std::unique_ptr<lxe::LocalDBBatch> secondBatch;
+    first.Do([&] {
+        firstBatch = std::make_unique<lxe::LocalDBBatch>(cache);
+        EXPECT_TRUE(cache.AddFixture(RowOf(*MakeClass("InBatch", Shape(true)), 2, 1)));
+    });
+    // Read while the batch is open: its fixture is not visible yet.
+    ASSERT_EQ(composite.GetIndex().size(), 2u);
+    cache.mInGap = [&] { second.Do([&] { secondBatch = std::make_unique<lxe::LocalDBBatch>(cache); }); };
+    first.Do([&] {
+        EXPECT_TRUE(firstBatch->Commit());
+        firstBatch.reset();
+    });
+    EXPECT_EQ(composite.GetIndex().size(), 6u) << "the committed batch's fixture shows";
+    second.Do([&] {
+        EXPECT_TRUE(secondBatch->Commit());
+        secondBatch.reset();
+    });
+    EXPECT_EQ(composite.GetIndex().size(), 6u);
+    composite.SetChildStore(lxe::kCloudStore, nullptr);
+}
+
+
+// The sync thread lets go of a cache file deleted or replaced while the
+// program runs and opens what is at the path, a new file when nothing is: its
+// writes land there, the kept index shows it, and nothing of the old file's
+// log is taken over.
+TEST(LocalDBThreadTest, ACacheFileDeletedOrReplacedIsLetGoAndOpenedAnewBySyncThread)
+{
+    enum Put { kNothing, kCache, kDamaged };
+    struct Case {
+        char const* name;
+        bool companionsToo;
+        Put put;
+        std::size_t modesAfter; // once the new fixture is written
+    };
+    const Case cases[] = {
+        {"the file deleted, its log left", false, kNothing, 4},
+        {"the file and its log deleted", true, kNothing, 4},
+        {"another cache put in its place", false, kCache, 6},
+        {"a damaged file put in its place", false, kDamaged, 4},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CacheFolder folder;
+        const QString path = folder.Path();
+        lxe::LocalFixtureDB cache(path);
+        lxe::CompositeFixtureStore composite;
+        composite.SetChildStore(lxe::kCloudStore, &cache);
+        Writer sync;
+        std::uint64_t generation = 0;
+        bool renewed = true;
+        sync.Do([&] {
+            renewed = cache.Renewed(generation);
+            lxe::LocalDBBatch batch(cache);
+            EXPECT_TRUE(cache.AppendManufacturer(1, "Maker"));
+            EXPECT_TRUE(cache.AddFixture(RowOf(*MakeClass("Old", Shape(false)), 1, 1)));
+            EXPECT_TRUE(batch.Commit());
+        });
+        EXPECT_FALSE(renewed);
+        ASSERT_EQ(composite.GetIndex().size(), 2u);
+        ASSERT_TRUE(QFile::exists(path + "-wal"));
+
+        ASSERT_TRUE(QFile::remove(path));
+        if (c.companionsToo) {
+            ASSERT_TRUE(QFile::remove(path + "-wal"));
+            ASSERT_TRUE(QFile::remove(path + "-shm"));
+        }
+        if (c.put == kCache) {
+            {
+                lxe::LocalFixtureDBImpl other(folder.Path("other.db"));
+                ASSERT_TRUE(other.AppendManufacturer(1, "Maker"));
+                ASSERT_TRUE(other.AddFixture(RowOf(*MakeClass("Put", Shape(false)), 7, 1)));
+            }
+            ASSERT_TRUE(QFile::rename(folder.Path("other.db"), path));
+        } else if (c.put == kDamaged) {
+            QFile damaged(path);
+            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+            ASSERT_EQ(damaged.write(QByteArray(4096, 'x')), 4096);
+        }
+        EXPECT_EQ(composite.GetIndex().size(), 2u) << "the index kept until the sync lets the file go";
+
+        bool again = false;
+        // Another thread reads all the while, as the GUI thread does.
+        std::atomic<bool> reading{true};
+        std::atomic<int> reads{0};
+        std::thread reader([&] {
+            while (reading || reads == 0) {
+                cache.GetManufacturerIndex();
+                cache.GetIndex();
+                ++reads;
+            }
+            lxe::LocalDBConnections::ReleaseThisThread();
+        });
+        sync.Do([&] {
+            renewed = cache.Renewed(generation);
+            again = cache.Renewed(generation);
+            lxe::LocalDBBatch batch(cache);
+            EXPECT_TRUE(cache.AppendManufacturer(1, "Maker") || c.put == kCache);
+            EXPECT_TRUE(cache.AddFixture(RowOf(*MakeClass("New", Shape(true)), 2, 1)));
+            EXPECT_TRUE(batch.Commit());
+        });
+        reading = false;
+        reader.join();
+        EXPECT_TRUE(renewed);
+        EXPECT_FALSE(again) << "once per new file";
+        EXPECT_EQ(composite.GetIndex().size(), c.modesAfter);
+        Probe probe(path);
+        EXPECT_EQ(probe.Number("select count(*) from fixture"), c.put == kCache ? 2 : 1);
+        EXPECT_EQ(probe.Number("select count(*) from fixture where id = 1"), 0) << "nothing of the old log";
+        EXPECT_EQ(QDir(folder.Path(".")).entryList({"kscloud.db.broken-*"}).size(), c.put == kDamaged ? 1 : 0);
+        composite.SetChildStore(lxe::kCloudStore, nullptr);
+    }
+}
+
+
+// Where no file can be made (a file where the cache's folder was), an empty
+// cache that refuses writes stands in, the same generation while it stays;
+// once the folder can be made again the sync's next renewal opens a new file.
+TEST(LocalDBThreadTest, AnEmptyCacheStandsInUntilAFileCanBeMadeAgain)
+{
+    CacheFolder folder;
+    ASSERT_TRUE(QDir(folder.Path(".")).mkdir("server"));
+    const QString path = folder.Path("server/kscloud.db");
+    lxe::LocalFixtureDB cache(path);
+    ASSERT_TRUE(cache.AppendManufacturer(1, "Maker"));
+    ASSERT_TRUE(cache.AddFixture(RowOf(*MakeClass("Old", Shape(false)), 1, 1)));
+    ASSERT_TRUE(QDir(folder.Path("server")).removeRecursively());
+    QFile blocker(folder.Path("server"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    Writer sync;
+    std::uint64_t generation = 0;
+    std::vector<bool> renewals;
+    bool refused = false;
+    const auto renew = [&] { renewals.push_back(cache.Renewed(generation)); };
+    sync.Do([&] {
+        renew();
+        renew();
+        try {
+            cache.AppendManufacturer(2, "Other");
+            refused = !cache.AddFixture(RowOf(*MakeClass("New", Shape(false)), 2, 1));
+        } catch (lxe::XLocalDB const&) {
+            refused = true;
+        }
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(cache.GetIndex().empty());
+    ASSERT_TRUE(QFile::remove(folder.Path("server")));
+    sync.Do([&] {
+        renew();
+        EXPECT_TRUE(cache.AppendManufacturer(1, "Maker"));
+        EXPECT_TRUE(cache.AddFixture(RowOf(*MakeClass("New", Shape(false)), 2, 1)));
+    });
+    EXPECT_EQ(renewals, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(cache.GetIndex().size(), 2u);
+    EXPECT_TRUE(QFile::exists(path));
 }
 
 } // namespace

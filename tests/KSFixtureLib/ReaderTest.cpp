@@ -99,6 +99,23 @@ QString SparseFile(QTemporaryDir const& dir, qint64 size)
     return path;
 }
 
+// Elements of 26 attributes each.
+QByteArray ManyAttributes(int elements)
+{
+    QByteArray element = "<e";
+    for (char name = 'a'; name <= 'z'; ++name)
+        element += QByteArray(" ") + name + "=''";
+    return (element + "/>").repeated(elements);
+}
+
+QByteArray NumberedAttributes(int count)
+{
+    QByteArray attributes;
+    for (int i = 0; i <= count; ++i)
+        attributes += " a" + QByteArray::number(i) + "=''";
+    return attributes;
+}
+
 TEST(ReaderTest, RefusedFilesSayWhyAndAddNothing)
 {
     QByteArray const fixtureStart = DimmerFixture().toUtf8().left(DimmerFixture().indexOf(QLatin1Char('>')) + 1);
@@ -109,6 +126,7 @@ TEST(ReaderTest, RefusedFilesSayWhyAndAddNothing)
     QByteArray const longStartTag =
         "<Fixture Name=\"" + QByteArray(bound - 1000, 'n') + "\"><Notes>" + QByteArray(2000, 'n') + "</Notes></Fixture>";
     QByteArray const good = DimmerFixture().toUtf8();
+    int const nodes = lxe::CefXmlLoader::kMaxFixtureNodes;
     struct Case {
         char const* name;
         QByteArray xml;
@@ -138,9 +156,35 @@ TEST(ReaderTest, RefusedFilesSayWhyAndAddNothing)
         {"a long attribute of the root", "<Library Note=\"" + QByteArray(bound, 'a') + "\">" + good + "</Library>",
          "a tag is longer than 32 MiB at line 1"},
         {"a fixture of tiny elements",
-         "<Library>\n" + fixtureStart + QByteArray("<a/>").repeated(lxe::CefXmlLoader::kMaxFixtureElements)
+         "<Library>\n" + fixtureStart + QByteArray("<a/>").repeated(nodes)
              + "</Fixture></Library>",
-         "a Fixture element holds more than 262144 elements at line 2"},
+         "a Fixture element holds more than 262144 nodes and attributes at line 2"},
+        // Nodes that are not elements, and attributes, cost the DOM as much.
+        {"a fixture of comments", "<Library>\n" + fixtureStart + QByteArray("<!---->").repeated(nodes) + "</Fixture></Library>",
+         "a Fixture element holds more than 262144 nodes and attributes at line 2"},
+        {"a fixture of processing instructions",
+         "<Library>\n" + fixtureStart + QByteArray("<?a?>").repeated(nodes) + "</Fixture></Library>",
+         "a Fixture element holds more than 262144 nodes and attributes at line 2"},
+        {"a fixture of empty CDATA sections",
+         "<Library>\n" + fixtureStart + QByteArray("<![CDATA[]]>").repeated(nodes) + "</Fixture></Library>",
+         "a Fixture element holds more than 262144 nodes and attributes at line 2"},
+        {"a fixture of references split by comments",
+         "<Library>\n" + fixtureStart + QByteArray("&a;&b;<!---->").repeated(nodes / 3) + "</Fixture></Library>",
+         "a Fixture element holds more than 262144 nodes and attributes at line 2"},
+        {"a fixture of attributes", "<Library>\n" + fixtureStart + ManyAttributes(nodes / 26 + 1) + "</Fixture></Library>",
+         "a Fixture element holds more than 262144 nodes and attributes at line 2"},
+        {"references in one text of a fixture",
+         "<Library>\n" + fixtureStart + QByteArray("&a;").repeated(nodes) + "</Fixture></Library>",
+         "text holds more than 262144 references at line 2"},
+        {"references between fixtures", "<Library>" + good + "\n" + QByteArray("&a;").repeated(nodes) + good + "</Library>",
+         "text holds more than 262144 references at line 1"},
+        {"references split by comments in another element",
+         "<Library>" + good + "\n<Other>" + QByteArray("&a;<!---->").repeated(nodes / 2 + 1) + "</Other></Library>",
+         "an element holds more than 262144 nodes and attributes at line 2"},
+        {"attributes of the root", "<Library" + NumberedAttributes(nodes) + ">" + good + "</Library>",
+         "a tag holds more than 262144 attributes at line 1"},
+        {"comments before the root", "<!---->\n" + QByteArray("<!---->").repeated(nodes) + "<Library/>",
+         "the text up to the root element holds more than 262144 nodes and attributes at line 2"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

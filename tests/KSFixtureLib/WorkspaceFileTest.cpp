@@ -3,6 +3,7 @@
 #include "KSFixtureLib/ClassFacts.h"
 #include "StoreTestUtil.h"
 #include "WorkspaceTestUtil.h"
+#include "Support/FifoWatchdog.h"
 #include "Support/FileSizeLimit.h"
 
 #include <QDir>
@@ -10,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -310,6 +317,97 @@ TEST_F(WorkspaceFileTest, FailingSourceReadsAsTruncated)
     EXPECT_EQ(lxe::LightNameOf(content.mClasses[0].Get()), CAF::String("Spot"));
     EXPECT_TRUE(content.mReport.mTruncated);
     EXPECT_FALSE(content.mReport.mTrailingBytes);
+}
+
+// Whatever stands where the workspace file belongs and is no file to read is
+// refused at once with its own reason, the store stays as it was, and a save
+// names the real reason: the file it would replace is kept, and no folder,
+// FIFO or link is replaced by a file.
+TEST_F(WorkspaceFileTest, WhatIsNoReadableFileIsRefusedWithItsReason)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(QString const&)> make;
+        const char* readReason;
+        const char* writeReason;
+        bool keptAsFile;
+    };
+    const bool rootReadsAll = ::geteuid() == 0;
+    const Case cases[] = {
+        {"folder", [](QString const& path) { return QDir().mkpath(path); }, "Is a directory", "Is a directory",
+         false},
+        {"FIFO",
+         [](QString const& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
+         "named pipe (FIFO)", "it is a named pipe (FIFO)", false},
+        {"link to a missing folder",
+         [](QString const& path) { return QFile::link(path + ".gone/Workspace.db", path); },
+         "which does not exist", "No such file or directory", false},
+        {"unreadable file",
+         [this](QString const& path) {
+             return WriteBytes(path, File(1, {mTextA})) && QFile::setPermissions(path, QFileDevice::WriteOwner);
+         },
+         "Permission denied", "Permission denied; the file there is kept", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.keptAsFile && rootReadsAll)
+            continue;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Workspace.db");
+        ASSERT_TRUE(c.make(path));
+        const QFileInfo before(path);
+        lxe::MemBasedFixtureStore store;
+        const auto kept = MakeClass("Before", "Acme", {1});
+        store.Add(kept.Get());
+        {
+            ks::test::FifoWatchdog watchdog(QFile::encodeName(path).toStdString());
+            EXPECT_FALSE(store.Read(Caf(path)));
+            EXPECT_FALSE(watchdog.Fired()) << "the read waited";
+        }
+        EXPECT_EQ(NamesOf(store), std::vector<std::string>{"Before"});
+        lxe::WorkspaceReadReport const& report = store.GetReadReport();
+        EXPECT_TRUE(report.mUnreadable);
+        const std::string text = report.Describe("W");
+        EXPECT_NE(text.find(c.readReason), std::string::npos) << text;
+        EXPECT_EQ(text.find("no copy") != std::string::npos, c.keptAsFile) << text;
+
+        EXPECT_FALSE(store.Write(Caf(path)));
+        EXPECT_TRUE(store.GetWriteError().startsWith(QString::fromLatin1(c.writeReason)))
+            << store.GetWriteError().toStdString();
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                  QStringList{"Workspace.db"});
+        if (c.keptAsFile) {
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            EXPECT_EQ(ReadBytes(path), File(1, {mTextA}));
+        }
+    }
+}
+
+// A workspace kept on a synced drive through a link: both saves reach the
+// file the link leads to, the link stays, and the next read finds the last save.
+TEST_F(WorkspaceFileTest, ALinkedWorkspaceIsSavedThroughItsLink)
+{
+    QTemporaryDir synced;
+    const QString target = synced.filePath("Workspace.db");
+    ASSERT_TRUE(WriteBytes(target, File(1, {mTextA})));
+    ASSERT_TRUE(QFile::link(target, mPath));
+    lxe::MemBasedFixtureStore store;
+    ASSERT_TRUE(store.Read(Caf(mPath)));
+    const auto added = MakeClass("Added", "Acme", {1});
+    for (int save = 0; save < 2; ++save) {
+        if (save == 1)
+            store.Add(added.Get());
+        ASSERT_TRUE(store.Write(Caf(mPath)));
+        EXPECT_EQ(QFileInfo(mPath).symLinkTarget(), target);
+    }
+    lxe::MemBasedFixtureStore back;
+    ASSERT_TRUE(back.Read(Caf(target)));
+    EXPECT_EQ(NamesOf(back), (std::vector<std::string>{"Spot", "Added"}));
+    EXPECT_EQ(QDir(synced.path()).entryList(QDir::Files), QStringList{"Workspace.db"});
 }
 
 } // namespace

@@ -94,6 +94,11 @@ TEST(XmlLoaderTest, RefusalsSayWhy)
          "the text is not valid UTF-8 at line 3"},
         {"entities", "<!DOCTYPE r [\n<!ENTITY a \"x\">]><r>&a;</r>", "entity declarations are not accepted at line 2"},
         {"not well-formed", "<r>\n<a></r>", "at line 2"},
+        // A CR alone ends a line, a CR LF one line.
+        {"depth after CR line ends", "<r>\r\r" + Nested(100), "elements are nested deeper than 32 levels at line 3"},
+        {"depth after CR LF line ends", "<r>\r\n\r\n" + Nested(100), "elements are nested deeper than 32 levels at line 3"},
+        {"not well-formed after mixed line ends", "<r>\r\n\r\r\n<a></r>", "at line 4"},
+        {"encoding after CR line ends", "<r>\r\r<a N=\"\xc3\x28\"/></r>", "the text is not valid UTF-8 at line 3"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,6 +126,21 @@ TEST(XmlLoaderTest, OversizedDeviceIsRefusedUnread)
     QDomDocument document;
     EXPECT_FALSE(CefXmlLoader::Load(buffer, document));
     EXPECT_EQ(buffer.pos(), 0);
+}
+
+// A filter file is a few hundred bytes: its read takes about that, not the bound.
+TEST(XmlLoaderTest, ADeviceIsReadForWhatItHolds)
+{
+    if (!ks::test::AllocationCount::Available())
+        GTEST_SKIP() << "allocations are counted through the sanitizer runtime";
+    QByteArray filter = "<Filters><Filter Identifier=\"{11111111-2222-3333-4444-555555555555}\" Brand=\"B\">"
+                        "<Color>FF0000</Color></Filter></Filters>";
+    QBuffer buffer(&filter);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    ks::test::AllocationCount const count;
+    QDomDocument document;
+    ASSERT_TRUE(CefXmlLoader::Load(buffer, document));
+    EXPECT_LT(count.Bytes(), 4 * 1024 * 1024) << "the bound is " << CefXmlLoader::kMaxDomBytes;
 }
 
 TEST(XmlLoaderTest, OrdinaryDocumentsLoad)

@@ -5,22 +5,28 @@
 #include "AppMainWindowTestUtil.h"
 #include "CloudCommandsTestUtil.h"
 
+#include "KSFixtureLib/CloudRequestOptions.h"
+#include "KSFixtureLib/LocalFixtureDBImpl.h"
 #include "source/AppRun.h"
 #include "source/CloudSettingsDialog.h"
 #include "source/ConnectionIndicator.h"
 #include "source/OutputWindow.h"
 #include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"
+#include "utils/SettingWarnings.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -177,18 +183,23 @@ TEST_F(AppMainWindowCloudTest, AnUnreachableServerStaysRed)
     EXPECT_EQ(CentreColour(*window->GetConnectionIndicator()), QColor(Qt::red));
 }
 
-// Offline, a transfer says why in words, not by the network layer's number.
-TEST_F(AppMainWindowCloudTest, AnUnreachableServerIsNamedInWordsWithSyncThreads)
+// The public server refuses every connection; a cache from an earlier run
+// knows the manufacturer "Maker", so a transfer is sent.
+void UnreachablePublicServerWithCache()
 {
     const QString host = QStringLiteral("127.0.0.1:1");
     GlobalSettings::setValue<QString>("PublicServerHost", host);
-    // A cache from an earlier run knows the manufacturer, so the transfer is sent.
     const QString cache = lxe::KSFixtureLib::BuildLocalDBFileName(host);
     QDir().mkpath(QFileInfo(cache).absolutePath());
     QFile file(cache);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(shell_test::PrebuiltCache());
-    file.close();
+}
+
+// Offline, a transfer says why in words, not by the network layer's number.
+TEST_F(AppMainWindowCloudTest, AnUnreachableServerIsNamedInWordsWithSyncThreads)
+{
+    UnreachablePublicServerWithCache();
     const auto window = SignedInWindow();
     const auto fixture = cloud_cmd_test::Fixture("Offline", "Maker", "user@example.com");
     WorkspaceTree& tree = *window->GetWorkspaceTree();
@@ -197,6 +208,83 @@ TEST_F(AppMainWindowCloudTest, AnUnreachableServerIsNamedInWordsWithSyncThreads)
     EXPECT_TRUE(shell_test::WaitFor([&] {
         return shell_test::LogText(*window).contains("No response from the cloud: Connection refused");
     })) << shell_test::LogText(*window).toStdString();
+}
+
+// The failure of a transfer stands, with its reason, in the status bar in
+// sight for its whole time, with the library shown or hidden; each change of
+// either bar is recorded until the message has gone.
+TEST_F(AppMainWindowCloudTest, AFailedTransferShowsItsReasonForItsWholeTimeWithSyncThreads)
+{
+    UnreachablePublicServerWithCache();
+    const QString failure = QStringLiteral("Operation Failed: No response from the cloud: Connection refused");
+    for (const bool libraryShown : {true, false}) {
+        SCOPED_TRACE(libraryShown ? "library shown" : "library hidden");
+        const auto window = SignedInWindow();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        if (!libraryShown)
+            window->findChild<QAction*>("mViewFixtureLibraryAction")->trigger();
+        QStatusBar* inSight =
+            libraryShown ? window->GetFixtureLibraryPanel()->GetStatusBar() : window->statusBar();
+        ASSERT_TRUE(inSight->isVisible());
+        const auto fixture = cloud_cmd_test::Fixture("Offline", "Maker", "user@example.com");
+        WorkspaceTree& tree = *window->GetWorkspaceTree();
+        tree.mModel->AddWsEntryAndSelect(ws_test::ClassOf(*fixture).Get(), tree.selectionModel(), false);
+        QStringList changes;
+        QElapsedTimer shown;
+        qint64 shownFor = -1;
+        QObject::connect(inSight, &QStatusBar::messageChanged, inSight, [&](QString const& text) {
+            changes << text;
+            if (text == failure)
+                shown.start();
+            else if (text.isEmpty() && shown.isValid() && shownFor < 0)
+                shownFor = shown.elapsed();
+        });
+        // Chosen from the menu, as a user does: the menu's leaving must not clear the bar.
+        QMenu* menu = window->findChild<QMenu*>("menuFixtures");
+        QTimer::singleShot(0, menu, [menu, window = window.get()] {
+            menu->setActiveAction(window->findChild<QAction*>("mTransferToCloud"));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        menu->exec(window->mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(shell_test::WaitFor([&] { return shownFor >= 0; }, 15000)) << changes.join('|').toStdString();
+        EXPECT_EQ(changes.mid(changes.indexOf(failure)), QStringList({failure, QString()}))
+            << changes.join('|').toStdString();
+        // The bar's timer is a coarse one, which may end up to 5 % early.
+        EXPECT_GE(shownFor, 4700);
+        EXPECT_TRUE(shell_test::LogText(*window).contains("Operation Failed"));
+    }
+}
+
+// A fresh preferences file is made empty and the user's alone: no invalid
+// value stands in it.
+TEST_F(AppMainWindowCloudTest, AFreshSettingsFileIsEmptyAndPrivate)
+{
+    const QString path = QSettings().fileName();
+    QFile::remove(path);
+    velmora::ProtectSettingsFile();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("@Invalid"));
+    EXPECT_EQ(file.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The settings' warnings reach the Status Output, also those from before the
+// window was there.
+TEST_F(AppMainWindowCloudTest, SettingWarningsReachTheStatusOutput)
+{
+    SettingWarnings::Route();
+    QSettings().setValue(QStringLiteral("GlowTileChaseSpeed"), QStringLiteral("fast"));
+    QSettings().setValue(QStringLiteral("EnableArtNet"), QStringLiteral("nope"));
+    EXPECT_EQ(GlobalSettings::getValue<int>("GlowTileChaseSpeed"), 4);
+    const auto window = SignedInWindow();
+    EXPECT_FALSE(GlobalSettings::getValue<bool>("EnableArtNet"));
+    for (const char* warning :
+         {"Settings: setting GlowTileChaseSpeed is not a whole number from -2147483648 to 2147483647: 4 is used",
+          "Settings: setting EnableArtNet is not true or false: false is used"})
+        EXPECT_TRUE(shell_test::WaitFor([&] { return shell_test::LogText(*window).contains(warning); }))
+            << warning;
 }
 
 TEST_F(AppMainWindowCloudTest, TheServerDialogNamesTheServersAndReconnectsOnAcceptOnly)
@@ -257,6 +345,52 @@ TEST_F(AppMainWindowCloudTest, TheServiceAccountPasswordIsNeverShownOrSent)
     EXPECT_EQ(QFileInfo(QSettings().fileName()).permissions()
                   & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::Permissions());
+}
+
+// A fixture put off (its manufacturer is not listed) is told once, in the
+// Status Output and the status bar, while the sync goes on.
+TEST_F(AppMainWindowCloudTest, AFixturePutOffIsToldOnceInTheStatusOutputAndTheStatusBar)
+{
+    ks::test::FixtureServerModel& model = ServerAt(CloudServer::Public).Model();
+    ks::test::FixtureServerModel::Fixture orphan;
+    orphan.guid = QStringLiteral("{5E1A0C2B-7D3F-4A61-9B08-C2E4F6A8B0D1}");
+    orphan.name = QStringLiteral("Orphan Spot");
+    orphan.manufacturerId = 9999;
+    orphan.classId = 1;
+    orphan.numModes = 1;
+    orphan.definition = cloud_test::StoredDefinition(1);
+    const int id = model.AddFixture(orphan);
+    const auto window = SignedInWindow();
+    EXPECT_TRUE(shell_test::WaitFor([&] { return shell_test::LogText(*window).contains("Orphan Spot"); }))
+        << shell_test::LogText(*window).toStdString();
+    EXPECT_TRUE(window->GetFixtureLibraryPanel()->GetStatusBar()->currentMessage().contains("Orphan Spot"));
+    QTest::qWait(300);
+    EXPECT_EQ(shell_test::LogText(*window).count(QStringLiteral("Orphan Spot")), 1);
+    model.RemoveFixture(id);
+}
+
+// A reply cap below what the largest definition the cache takes needs is
+// refused like any value out of range: the default is used.
+TEST_F(AppMainWindowCloudTest, TheReplyCapStartsAtWhatTheLargestCachedDefinitionNeeds)
+{
+    const qint64 needed = lxe::ReplyBytesForDefinition(lxe::LocalFixtureDBImpl::MaxDefinitionBytes());
+    struct Case {
+        const char* name;
+        qint64 set;
+        qint64 used;
+    };
+    const Case kCases[] = {
+        {"64 KiB", 64 * 1024, lxe::kDefaultMaxReplyBytes},
+        {"one byte short", needed - 1, lxe::kDefaultMaxReplyBytes},
+        {"just enough", needed, needed},
+        {"1 GiB", 1 << 30, 1 << 30},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        GlobalSettings::setValue<int>("ServerReplyMaxBytes", static_cast<int>(c.set));
+        EXPECT_EQ(ConnectionOptions(Options()).sync.request.maxReplyBytes, c.used);
+    }
+    GlobalSettings::removeValue("ServerReplyMaxBytes");
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
@@ -113,6 +114,23 @@ protected:
         for (FixtureNode* node : window.GetWorkspaceTree()->mModel->GetFixtureNodes())
             names.push_back(node->GetEditFixture().mName.utf8StdString());
         return names;
+    }
+
+    // The files dropped on the middle of the tree, as a file manager drops them.
+    static void DropFiles(WorkspaceTree& tree, const QStringList& paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data.setUrls(urls);
+        const QPoint at = tree.viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &drop);
     }
 
     static bool InView(WorkspaceTree& tree, QStandardItem* item)
@@ -405,7 +423,8 @@ TEST_F(AppMainWindowDesktopTest, TheWindowShowsTheStatusWhileTheLibraryDockIsHid
     WriteBytes(bad, "not a fixture");
     Open(*window, bad);
     EXPECT_TRUE(own->isVisible());
-    EXPECT_EQ(own->currentMessage(), "Unable to read fixture file: " + bad);
+    EXPECT_TRUE(own->currentMessage().startsWith("Unable to read fixture file: " + bad + ": "))
+        << own->currentMessage().toStdString();
     for (QWidget* widget : {static_cast<QWidget*>(label), dot}) {
         EXPECT_EQ(widget->parentWidget(), own);
         EXPECT_TRUE(widget->isVisible());
@@ -503,12 +522,11 @@ TEST_F(AppMainWindowDesktopTest, AFailingDesktopLauncherIsReportedWithTheFileWit
 // holds the panel whole, within the screen.
 TEST_F(AppMainWindowDesktopTest, TheFirstSizeHoldsTheCellPanelWithinTheScreenWithSyncThreads)
 {
-    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
     EXPECT_EQ(AppMainWindow::FirstSize(QSize(1920, 1080)), QSize(1180, 780));
     EXPECT_EQ(AppMainWindow::FirstSize(QSize(1024, 700)), QSize(1024, 700));
+    EXPECT_EQ(AppMainWindow::FirstSize(QSize(1366, 768), QMargins(4, 30, 4, 4)), QSize(1180, 734));
     const Panels panels;
     const auto window = SignedInWindow();
-    EXPECT_EQ(window->size(), AppMainWindow::FirstSize(screen));
     window->resize(AppMainWindow::FirstSize(QSize(1920, 1080)));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -525,6 +543,188 @@ TEST_F(AppMainWindowDesktopTest, TheFirstSizeHoldsTheCellPanelWithinTheScreenWit
     EXPECT_GT(table->horizontalScrollBar()->maximum(), 0) << "the old size no longer cuts the table";
 }
 
+// On each common screen the whole frame lies within the free area, with the
+// library panel shown and with the Status Output docked below it, and the
+// bottom row (the store boxes, the sign-in label, the dot) is in the window.
+TEST_F(AppMainWindowDesktopTest, TheWindowWithItsFrameFitsEachScreenWithSyncThreads)
+{
+    const QMargins frame(5, 30, 5, 5);
+    const Panels panels;
+    for (const QSize screen : {QSize(1600, 1000), QSize(1366, 768), QSize(1024, 600)}) {
+        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+        const QRect available(QPoint(0, 24), screen - QSize(0, 24));
+        // Not shown: the headless platform would keep the window within its own 800 x 600 screen.
+        const auto window = SignedInWindow();
+        window->PlaceFirst(available, frame);
+        Add(*window);
+        Settle();
+        auto fits = [&](const char* state) {
+            SCOPED_TRACE(state);
+            window->layout()->activate();
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            // The position of a window is that of its frame.
+            const QRect framed(window->pos(), window->size().grownBy(frame));
+            EXPECT_TRUE(available.contains(framed)) << framed.y() << "+" << framed.height() << " in "
+                                                    << available.y() << "+" << available.height();
+            EXPECT_LE(window->minimumSizeHint().height() + frame.top() + frame.bottom(), available.height());
+            EXPECT_TRUE(window->findChild<QLabel*>("signInLabel")->isVisibleTo(window.get()));
+        };
+        fits("library shown");
+        EXPECT_EQ(window->size(), AppMainWindow::FirstSize(available.size(), frame));
+        QDockWidget* output = window->findChild<QDockWidget*>("statusOutputDock");
+        output->setFloating(false);
+        output->show();
+        Settle();
+        fits("Status Output docked");
+    }
+}
+
+// On a real screen (xvfb-run -s "-screen 0 1366x768x24"), the first window
+// with its library lies within the screen; with VELMORA_SCREENSHOT naming a
+// PNG file, the screen is written there to be looked at.
+TEST_F(AppMainWindowDesktopTest, TheFirstWindowLiesWithinTheRealScreenWithSyncThreads)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "the headless platform keeps windows within its own 800 x 600 screen";
+    const Panels panels;
+    const auto window = SignedInWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    Add(*window);
+    Settle();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    EXPECT_TRUE(screen->availableGeometry().contains(window->frameGeometry()));
+    const QByteArray shot = qgetenv("VELMORA_SCREENSHOT");
+    if (!shot.isEmpty())
+        EXPECT_TRUE(screen->grabWindow(0).save(QString::fromLocal8Bit(shot)));
+}
+
+// Docked by dragging, the Status Output goes below the library, not into a
+// tab over it; while anything covers the library, the window's own status bar
+// shows the messages, the sign-in label and the dot.
+TEST_F(AppMainWindowDesktopTest, TheDockedStatusOutputGoesBelowTheLibraryWithSyncThreads)
+{
+    const auto window = ShownWindow();
+    QDockWidget* library = window->findChild<QDockWidget*>("fixtureLibraryDock");
+    QDockWidget* output = window->findChild<QDockWidget*>("statusOutputDock");
+    EXPECT_FALSE(window->dockOptions().testFlag(QMainWindow::AllowTabbedDocks));
+    Action(*window, "actionDebugOutput")->trigger();
+    Settle();
+    ASSERT_TRUE(output->isFloating());
+    output->setFloating(false);
+    Settle();
+    EXPECT_TRUE(window->tabifiedDockWidgets(library).isEmpty());
+    EXPECT_EQ(window->dockWidgetArea(output), Qt::BottomDockWidgetArea);
+    EXPECT_TRUE(library->isVisible());
+    EXPECT_TRUE(output->isVisible());
+    EXPECT_GE(output->geometry().top(), library->geometry().bottom());
+
+    // Covered all the same, as Qt tells of a dock behind another or in a
+    // minimised window: the library's bar is out of sight.
+    emit library->visibilityChanged(false);
+    auto* label = window->findChild<QLabel*>("signInLabel");
+    EXPECT_TRUE(window->statusBar()->isVisible());
+    EXPECT_EQ(label->parentWidget(), window->statusBar());
+    EXPECT_TRUE(label->isVisible());
+    window->AddString("seen while covered", true, true);
+    EXPECT_EQ(window->statusBar()->currentMessage(), "seen while covered");
+    emit library->visibilityChanged(true);
+    EXPECT_EQ(label->parentWidget(), window->GetFixtureLibraryPanel()->GetStatusBar());
+    EXPECT_FALSE(window->statusBar()->isVisible());
+}
+
+// Each refusal names the file, cleanly, and why.
+TEST_F(AppMainWindowDesktopTest, FilesThatDoNotOpenSayWhy)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes; // empty with folder: the path is a folder
+        bool folder;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"random.ksfix", QByteArray("\x13\x99\x02garbage\xff", 11), false,
+         "neither a fixture file (.ksfix) nor a fixture in JSON"},
+        {"cut.ksfix", QByteArray("\xAA\xAA\x09\x55\x03\x00", 6), false, "the fixture data is damaged or cut short"},
+        {"other.json", "{\"colour\": \"red\"}", false, "JSON, but not a fixture definition"},
+        {"broken.json", "{\"name\": ", false, "not valid JSON ("},
+        {"empty.ksfix", QByteArray(), false, "the file is empty"},
+    };
+    const auto window = ShownWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = DataPath(QString::fromLatin1(c.name));
+        if (c.folder)
+            QDir().mkpath(path);
+        else
+            WriteBytes(path, c.bytes);
+        // As a dialog may give it: a doubled slash, cleaned in the message.
+        Open(*window, QStringLiteral("/") + path);
+        const QString said = window->GetFixtureLibraryPanel()->GetStatusBar()->toolTip().isEmpty()
+            ? window->GetFixtureLibraryPanel()->GetStatusBar()->currentMessage()
+            : window->GetFixtureLibraryPanel()->GetStatusBar()->toolTip();
+        EXPECT_TRUE(said.startsWith("Unable to read fixture file: " + path + ": " + QString::fromLatin1(c.reason)))
+            << said.toStdString();
+        EXPECT_FALSE(said.contains("//")) << said.toStdString();
+    }
+}
+
+// Two files dropped at once: the message is the last file's.
+TEST_F(AppMainWindowDesktopTest, DroppingTwoFilesLeavesTheLastFilesMessage)
+{
+    const auto window = ShownWindow();
+    WorkspaceTree* tree = window->GetWorkspaceTree();
+    const auto spot = CheckedClass("Spot");
+    const auto wash = CheckedClass("Wash");
+    const QString first = DataPath(QStringLiteral("spot.ksfix"));
+    const QString second = DataPath(QStringLiteral("wash.ksfix"));
+    ASSERT_TRUE(spot->WriteKSFIX(lxe::FromQString(first)));
+    ASSERT_TRUE(wash->WriteKSFIX(lxe::FromQString(second)));
+    Open(*window, first);
+    DropFiles(*tree, {first, second});
+    EXPECT_EQ(Names(*window), (std::vector<std::string>{"Spot", "Wash"}));
+    EXPECT_EQ(window->GetFixtureLibraryPanel()->GetStatusBar()->currentMessage(),
+              "Added to the workspace: " + second);
+}
+
+// Numbered past the names the workspace holds, from an earlier run too.
+TEST_F(AppMainWindowDesktopTest, NewFixturesAreNumberedPastTheWorkspacesNames)
+{
+    {
+        const auto window = ShownWindow();
+        Action(*window, "mActionNew")->trigger();
+        Action(*window, "mActionNew")->trigger();
+        ASSERT_TRUE(window->OnSaveWorkspace());
+    }
+    const auto window = ShownWindow();
+    Add(*window, "New Fixture 7");
+    Action(*window, "mActionNew")->trigger();
+    EXPECT_EQ(Names(*window),
+              (std::vector<std::string>{"New Fixture 1", "New Fixture 2", "New Fixture 7", "New Fixture 8"}));
+}
+
+// Save Fixture As to a place that takes no file: the path and the reason.
+TEST_F(AppMainWindowDesktopTest, ASaveThatFailsNamesThePathAndTheReason)
+{
+    const auto window = ShownWindow();
+    Add(*window);
+    // A folder that takes no new file, whoever runs the test.
+    const QString path = QStringLiteral("/proc/Spot.ksfix");
+    ModalScript script;
+    script.Then([&](QWidget& widget) {
+        auto& dialog = static_cast<QFileDialog&>(widget);
+        dialog.selectFile(path);
+        static_cast<QDialog&>(dialog).accept();
+    });
+    Action(*window, "mActionSaveAs")->trigger();
+    EXPECT_TRUE(script.Done());
+    const QString said = LogText(*window).split('\n').last();
+    const QString prefix = "Fixture, unable to save file: " + path + ": ";
+    EXPECT_TRUE(said.startsWith(prefix)) << said.toStdString();
+    EXPECT_GT(said.size(), prefix.size() + 3) << "a reason follows the path";
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
 TEST_F(AppMainWindowDesktopTest, DroppedFilesThatDoNotOpenSayWhy)
 {
     const auto window = ShownWindow();
@@ -533,17 +733,9 @@ TEST_F(AppMainWindowDesktopTest, DroppedFilesThatDoNotOpenSayWhy)
     WriteBytes(bad, "not a fixture");
     const QString cef = DataPath(QStringLiteral("library.cef"));
     WriteBytes(cef, "<Library/>");
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(bad), QUrl::fromLocalFile(cef)});
-    const QPoint at = tree->viewport()->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(tree->viewport(), &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(tree->viewport(), &move);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(tree->viewport(), &drop);
+    DropFiles(*tree, {bad, cef});
     EXPECT_TRUE(tree->mModel->GetFixtureNodes().empty());
-    EXPECT_TRUE(LogText(*window).contains("Unable to read fixture file: " + bad));
+    EXPECT_TRUE(LogText(*window).contains("Unable to read fixture file: " + bad + ": "));
     EXPECT_TRUE(LogText(*window).contains("CEF files do not open in the workspace"));
     EXPECT_TRUE(LogText(*window).contains(cef));
 }

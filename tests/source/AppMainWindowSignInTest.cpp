@@ -149,19 +149,6 @@ TEST_F(AppMainWindowSignInTest, ClosingTheWindowEndsTheRunAndSavesTheWorkspace)
     EXPECT_EQ(lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size()).mClasses.size(), 1u);
 }
 
-// Presses the close box's button of that text; a box without it fails the test and is closed.
-void Press(QWidget& box, const QString& text)
-{
-    for (QAbstractButton* button : static_cast<QMessageBox&>(box).buttons())
-        if (button->text().remove(QLatin1Char('&')) == text) {
-            button->click();
-            return;
-        }
-    ADD_FAILURE() << "no button " << text.toStdString() << " in " << box.windowTitle().toStdString() << ": "
-                  << static_cast<QMessageBox&>(box).text().toStdString();
-    box.close();
-}
-
 // Closing with a save that fails (a folder stands where the workspace file
 // goes, which no user may replace) keeps the window and asks; the answer
 // decides. The sync threads of the signed-in window run meanwhile.
@@ -195,7 +182,7 @@ TEST_F(AppMainWindowSignInTest, AFailedSaveAtExitKeepsTheWindowAndAsksWithSyncTh
             if (c.obstacleRemovedFirst) {
                 EXPECT_TRUE(QDir(WorkspacePath()).removeRecursively());
             }
-            Press(box, QString::fromLatin1(c.answer));
+            shell_test::PressButton(box, QString::fromLatin1(c.answer));
         });
         window->findChild<QAction*>("mActionExit")->trigger();
         EXPECT_TRUE(script.Done());
@@ -224,7 +211,7 @@ TEST_F(AppMainWindowSignInTest, QuittingWithoutSavingEndsTheRunWithExitCodeZeroA
     StoreEmail(QStringLiteral("user@example.com"));
     ModalScript script;
     script.Allow(QStringLiteral("Downloading Fixture Library"));
-    script.Then([](QWidget& box) { Press(box, QStringLiteral("Quit Without Saving")); });
+    script.Then([](QWidget& box) { shell_test::PressButton(box, QStringLiteral("Quit Without Saving")); });
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets())
@@ -278,7 +265,7 @@ TEST_F(AppMainWindowSignInTest, FullDiskChildWithSyncThreads)
                          .entryList({QStringLiteral("Workspace.db.*")}, QDir::AllEntries | QDir::Hidden);
         EXPECT_EQ(Read(WorkspacePath()), before) << "the old file stays whole";
         EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
-        Press(box, QStringLiteral("Retry"));
+        shell_test::PressButton(box, QStringLiteral("Retry"));
     });
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {

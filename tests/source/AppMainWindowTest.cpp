@@ -369,7 +369,10 @@ TEST_F(AppMainWindowTest, TheAboutBoxNamesTheBuildAndTheResourceFolder)
     Action(*window, "mActionAbout")->trigger();
     EXPECT_TRUE(text.contains("<p>Build: 0.1.0.428</p>"));
     EXPECT_TRUE(text.contains(AppMainWindow::GetResourcesPath() + "licenses"));
-    EXPECT_TRUE(AppMainWindow::GetResourcesPath().endsWith("/../Resources/"));
+    // Clean: no doubled slash and no "source/.." in what the messages name.
+    EXPECT_TRUE(AppMainWindow::GetResourcesPath().endsWith("/Resources/"));
+    EXPECT_FALSE(AppMainWindow::GetResourcesPath().contains(".."));
+    EXPECT_FALSE(AppMainWindow::GetResourcesPath().mid(8).contains("//"));
     EXPECT_TRUE(AppMainWindow::GetResourcesPath().startsWith("file:///"));
     // The manual and the notices are in the resource folder of the built program.
     const QString resources = QFileInfo(QStringLiteral(VELMORA_EXE)).absolutePath() + "/../Resources/";

@@ -16,11 +16,13 @@
 #include "utils/Cloud.h"
 #include "utils/Settings.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -49,6 +51,19 @@ inline QAction* Action(QWidget& window, const char* name)
 inline QString LogText(AppMainWindow& window)
 {
     return window.GetOutputWindow()->findChild<QTextEdit*>()->toPlainText();
+}
+
+// Presses the box's button of that text; a box without it fails the test and is closed.
+inline void PressButton(QWidget& box, const QString& text)
+{
+    for (QAbstractButton* button : static_cast<QMessageBox&>(box).buttons())
+        if (button->text().remove(QLatin1Char('&')) == text) {
+            button->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << text.toStdString() << " in " << box.windowTitle().toStdString() << ": "
+                  << static_cast<QMessageBox&>(box).text().toStdString();
+    box.close();
 }
 
 inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)

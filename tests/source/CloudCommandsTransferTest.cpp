@@ -295,6 +295,24 @@ TEST_F(CloudCommandsTest, TransfersThatCannotStartSaySo)
               (std::vector<Message>{{"Fixture, nothing to transfer to cloud", true, true}}));
 }
 
+// Before the server's manufacturer list has come no name is known: a limited
+// user is told that, not that the name is wrong.
+TEST_F(CloudCommandsTest, WithoutTheServersManufacturerListALimitedUserIsToldSo)
+{
+    host.Connect(selected);
+    SignIn(false);
+    auto fixture = Fixture("Spot", "Acme", kAnn);
+    host.AddNode(*fixture);
+    selected.server.ClearLog();
+    commands.OnCmTransferToCloud();
+    EXPECT_EQ(host.log.messages,
+              (std::vector<Message>{{"No manufacturer list from the server yet, unable to check the manufacturer "
+                                     "name - try again once in sync",
+                                     true,
+                                     true}}));
+    EXPECT_TRUE(UploadRequests(selected.server).empty());
+}
+
 TEST_F(CloudCommandsTest, RemovalNeedsTheServersOwnerOrAnAdministrator)
 {
     const int acme = selected.model.AddManufacturer(QStringLiteral("Acme"));
@@ -316,11 +334,13 @@ TEST_F(CloudCommandsTest, RemovalNeedsTheServersOwnerOrAnAdministrator)
     host.serverIndex = 0;
     host.AddNode(*anns);
     commands.OnCmRemoveFromCloud();
-    const Message notOwned{"Fixture not owned, unable to remove from cloud", true, true};
     EXPECT_EQ(host.log.messages,
               (std::vector<Message>{
-                  notOwned,
-                  notOwned,
+                  {"Fixture not owned, unable to remove from cloud", true, true},
+                  {"Fixture not found in the server's cache yet, unable to remove from cloud - try again once "
+                   "in sync",
+                   true,
+                   true},
                   {"Only administrators may remove fixtures from the production cloud", true, true}}));
     cloud_test::WaitFor([] { return false; }, 100);
     EXPECT_TRUE(UploadRequests(selected.server).empty()) << "a refusal sends nothing";

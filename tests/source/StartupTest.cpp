@@ -107,4 +107,15 @@ TEST_F(StartupTest, TheDesktopsRequestToEndClosesTheWindowAndSavesTheWorkspace)
               QFileDevice::Permissions());
 }
 
+// The program itself: a session end whose save fails (a folder stands in the
+// workspace file's place) keeps the workspace in a recovery file beside it
+// and ends with the exit code that says so.
+TEST_F(StartupTest, ASessionEndThatCannotSaveKeepsARecoveryFileAndSaysSo)
+{
+    const QString folder = QString::fromStdString(mHome.Path()) + "/TolmiraGroup/FixtureLibrary";
+    ASSERT_TRUE(QDir().mkpath(folder + "/Workspace.db"));
+    EXPECT_EQ(RunUntilConnected(), 2);
+    EXPECT_EQ(QDir(folder).entryList({"Workspace.recovered-*.db"}, QDir::Files).size(), 1);
+}
+
 } // namespace

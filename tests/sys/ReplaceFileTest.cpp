@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -66,6 +68,71 @@ TEST_F(ReplaceFileTest, FailedProducerKeepsTheOldFile)
                  std::runtime_error);
     EXPECT_EQ(Content(), "old");
     EXPECT_EQ(FileCount(), 1u);
+}
+
+// A workspace kept elsewhere through a link: every save reaches the file the
+// link leads to, in that file's folder, and the link stays a link.
+TEST_F(ReplaceFileTest, ALinkStaysAndItsTargetTakesEverySave)
+{
+    struct Case {
+        const char* name;
+        // The link's text, relative to mDir or absolute, and a second link in between.
+        bool absolute;
+        bool chained;
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"relative link", false, false, true},
+        {"absolute link", true, false, true},
+        {"link to a link", false, true, true},
+        {"dangling link: the target is made", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path synced = mDir / "synced";
+        fs::create_directories(synced);
+        const fs::path target = synced / "Workspace.db";
+        if (c.targetExists) {
+            std::ofstream(target, std::ios::binary) << "old";
+            fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        const fs::path link = mDir / "Workspace.db";
+        const fs::path linkText = c.absolute ? target : fs::path("synced/Workspace.db");
+        if (c.chained) {
+            fs::create_symlink(linkText, mDir / "middle");
+            fs::create_symlink("middle", link);
+        } else {
+            fs::create_symlink(linkText, link);
+        }
+        for (const char* content : {"first save", "second save"}) {
+            ASSERT_TRUE(sys::ReplaceFile(link.string(), std::string(content)));
+            EXPECT_TRUE(fs::is_symlink(link));
+            std::ifstream in(target, std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            EXPECT_EQ(text.str(), content);
+        }
+        if (c.targetExists)
+            EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
+        // Nothing is left beside the link or beside the target.
+        EXPECT_EQ(std::distance(fs::directory_iterator(synced), fs::directory_iterator()), 1);
+        fs::remove(link);
+        fs::remove(mDir / "middle");
+        fs::remove_all(synced);
+    }
+}
+
+TEST_F(ReplaceFileTest, LinksInALoopAreRefusedAndStay)
+{
+    const fs::path first = mDir / "a";
+    fs::create_symlink("b", first);
+    fs::create_symlink("a", mDir / "b");
+    errno = 0;
+    EXPECT_FALSE(sys::ReplaceFile(first.string(), std::string("new")));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_TRUE(fs::is_symlink(first));
+    EXPECT_EQ(FileCount(), 3u);
 }
 
 } // namespace

@@ -4,13 +4,15 @@
 //   getd:<type>:<key>:<default>    the same, through the defaulted read
 //   set:<type>:<key>:<value>
 //   has:<key>                      "has <key> = true|false"
-//   range:<key>:<low>:<high>       "<key> = <value>", through the range-checked integer read
+//   route                          warnings also go to the trace group "app" (AppLog.txt)
 //   sub:<key>:<owner>              each call prints "called <owner> <key>"; owner "-" is none
 //   unsub:<key>:<owner>
 // Types: bool int uchar ushort uint ull text bytes uuid list (comma-separated).
 
 #include "tests/TraceSys/ChildCommand.h"
+#include "sys/Trace/Startup.h"
 #include "tests/utils/RecordingSink.h"
+#include "utils/SettingWarnings.h"
 #include "utils/Settings.h"
 
 #include <QCoreApplication>
@@ -152,10 +154,12 @@ void Run(const std::string& command)
                 Owner(owner));
         else
             GlobalSettings::unsubscribeChange(key, Owner(owner));
-    } else if (operation == "range") {
-        const auto fields = tracetest::SplitCommand(command, 4);
-        const int value = GlobalSettings::getIntInRange(fields[1], std::stoi(fields[2]), std::stoi(fields[3]));
-        std::cout << fields[1] << " = " << value << std::endl;
+    } else if (operation == "route") {
+        sys::trace::SetApplicationName("Velmora");
+        sys::trace::SetCompanyName("TolmiraGroup");
+        sys::trace::EnableAppLog(true);
+        sys::trace::Start();
+        SettingWarnings::Route();
     } else {
         const auto fields = tracetest::SplitCommand(command, 4);
         kTypes.at(fields[1])(operation, fields[2], fields[3]);

@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr char kNone[] = "(none)";
+
 using Commands = std::vector<std::string>;
 using Lines = std::vector<std::string>;
 
@@ -32,6 +34,14 @@ public:
         for (std::string line; std::getline(stream, line);)
             lines.push_back(line);
         return lines;
+    }
+
+    // The settings file as an outside edit leaves it.
+    void WriteIni(const std::string& text) const { mHome.Write("../../config/TolmiraGroup/Velmora.conf", text); }
+
+    std::string AppLog() const
+    {
+        return mHome.Exists("Logs/AppLog.txt") ? mHome.Read("Logs/AppLog.txt") : std::string(kNone);
     }
 
     // The settings file, or "(none)".
@@ -52,6 +62,89 @@ private:
 };
 
 constexpr char kNoFile[] = "(none)";
+
+// Values an outside edit may leave in the settings file: each numeric key
+// takes only a whole number in its range, each boolean key only the usual
+// words; anything else reads as the default, with a warning.
+TEST(SettingsFilesTest, EditedValuesOutsideTheirKindReadAsTheDefaultWithAWarning)
+{
+    struct Case {
+        const char* key;
+        const char* type;
+        const char* stored;
+        const char* read;
+        const char* warning; // null: none
+    };
+    constexpr char kIndexWarning[] = "setting FixtureCloudServerIndex is not a whole number from 0 to 2: 1 is used";
+    constexpr char kRightsWarning[] =
+        "setting LocalAdministratorToolsNoServerRights is not true or false: false is used";
+    const Case kCases[] = {
+        {"FixtureCloudServerIndex", "int", "2", "2", nullptr},
+        {"FixtureCloudServerIndex", "int", "0", "0", nullptr},
+        {"FixtureCloudServerIndex", "int", "Dev", "1", kIndexWarning},
+        {"FixtureCloudServerIndex", "int", "Public", "1", kIndexWarning},
+        {"FixtureCloudServerIndex", "int", "", "1", kIndexWarning},
+        {"FixtureCloudServerIndex", "int", "1.5", "1", kIndexWarning},
+        {"FixtureCloudServerIndex", "int", "4294967296", "1", kIndexWarning},
+        {"FixtureCloudServerIndex", "int", "4294967298", "1", kIndexWarning},
+        {"FixtureCloudServerIndex", "int", "3", "1", kIndexWarning},
+        {"FixtureCloudServerIndex", "int", "-1", "1", kIndexWarning},
+        {"FixtureCloudServerIndex", "int", "0x2", "1", kIndexWarning},
+        {"FixtureCloudServerIndex", "int", "2, 1", "1", kIndexWarning},
+        {"MidiSyncOutOffset", "int", "-250", "-250", nullptr},
+        {"MidiSyncOutOffset",
+         "int",
+         "2147483648",
+         "100",
+         "setting MidiSyncOutOffset is not a whole number from -2147483648 to 2147483647: 100 is used"},
+        {"LocalAdministratorToolsNoServerRights", "bool", "true", "true", nullptr},
+        {"LocalAdministratorToolsNoServerRights", "bool", "Yes", "true", nullptr},
+        {"LocalAdministratorToolsNoServerRights", "bool", "on", "true", nullptr},
+        {"LocalAdministratorToolsNoServerRights", "bool", "1", "true", nullptr},
+        {"LocalAdministratorToolsNoServerRights", "bool", "no", "false", nullptr},
+        {"LocalAdministratorToolsNoServerRights", "bool", "off", "false", nullptr},
+        {"LocalAdministratorToolsNoServerRights", "bool", "FALSE", "false", nullptr},
+        {"LocalAdministratorToolsNoServerRights", "bool", "0", "false", nullptr},
+        {"LocalAdministratorToolsNoServerRights", "bool", "maybe", "false", kRightsWarning},
+        {"LocalAdministratorToolsNoServerRights", "bool", "", "false", kRightsWarning},
+        {"LocalAdministratorToolsNoServerRights", "bool", "2", "false", kRightsWarning},
+        {"ProductionFixturesEnabled",
+         "bool",
+         "nein",
+         "true",
+         "setting ProductionFixturesEnabled is not true or false: true is used"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+        SettingsFiles files;
+        files.WriteIni(std::string("[General]\n") + c.key + "=" + c.stored + "\n");
+        const std::string read = std::string("get:") + c.type + ":" + c.key;
+        Lines expected;
+        if (c.warning != nullptr)
+            expected.push_back(std::string("warning checkStoredValue: ") + c.warning);
+        // Read twice: the value is checked, and warned about, once a run.
+        expected.push_back(std::string(c.key) + " = " + c.read);
+        expected.push_back(std::string(c.key) + " = " + c.read);
+        EXPECT_EQ(files.Run({read, read}), expected);
+    }
+}
+
+// Routed, a warning also reaches AppLog.txt, with the trace group "app".
+TEST(SettingsFilesTest, RoutedWarningsReachTheApplicationLog)
+{
+    SettingsFiles files;
+    files.WriteIni("[General]\nFixtureCloudServerIndex=Dev\n");
+    EXPECT_EQ(files.Run({"route", "get:int:FixtureCloudServerIndex", "get:bool:attributeAutoOffset"}),
+              (Lines{"warning checkStoredValue: setting FixtureCloudServerIndex is not a whole number from 0 to 2: 1 is used",
+                     "FixtureCloudServerIndex = 1",
+                     "warning checkSetting: key not defined: attributeAutoOffset",
+                     "attributeAutoOffset = false"}));
+    const std::string log = files.AppLog();
+    EXPECT_NE(log.find("Settings: setting FixtureCloudServerIndex is not a whole number from 0 to 2: 1 is used"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Settings: key not defined: attributeAutoOffset"), std::string::npos) << log;
+}
 
 TEST(SettingsFilesTest, ReadsWritesAndWarnings)
 {
@@ -131,24 +224,26 @@ TEST(SettingsFilesTest, ReadsWritesAndWarnings)
            "set:text:SyncRequestTimeoutMs:soon",
            "set:int:UploadRequestTimeoutMs:-5",
            "set:int:CacheDefinitionMaxBytes:2000000000"},
-          {"range:ServerReplyMaxBytes:65536:1073741824",
-           "range:SyncRequestTimeoutMs:100:3600000",
-           "range:UploadRequestTimeoutMs:100:3600000",
-           "range:CacheDefinitionMaxBytes:65536:1073741824"}},
+          {"get:int:ServerReplyMaxBytes",
+           "get:int:SyncRequestTimeoutMs",
+           "get:int:UploadRequestTimeoutMs",
+           "get:int:CacheDefinitionMaxBytes",
+           "get:int:ServerReplyMaxBytes"}},
          {{"warning checkSetting: value type not match: i vs 7QString"},
-          {"warning getIntInRange: setting ServerReplyMaxBytes is not a number from 65536 to 1073741824: 33554432 is used",
+          {"warning checkStoredValue: setting ServerReplyMaxBytes is not a whole number from 65536 to 1073741824: 33554432 is used",
            "ServerReplyMaxBytes = 33554432",
-           "warning getIntInRange: setting SyncRequestTimeoutMs is not a number from 100 to 3600000: 30000 is used",
+           "warning checkStoredValue: setting SyncRequestTimeoutMs is not a whole number from 100 to 3600000: 30000 is used",
            "SyncRequestTimeoutMs = 30000",
-           "warning getIntInRange: setting UploadRequestTimeoutMs is not a number from 100 to 3600000: 60000 is used",
+           "warning checkStoredValue: setting UploadRequestTimeoutMs is not a whole number from 100 to 3600000: 60000 is used",
            "UploadRequestTimeoutMs = 60000",
-           "warning getIntInRange: setting CacheDefinitionMaxBytes is not a number from 65536 to 1073741824: 8388608 is used",
-           "CacheDefinitionMaxBytes = 8388608"}},
+           "warning checkStoredValue: setting CacheDefinitionMaxBytes is not a whole number from 65536 to 1073741824: 8388608 is used",
+           "CacheDefinitionMaxBytes = 8388608",
+           "ServerReplyMaxBytes = 33554432"}},
          "[General]\nCacheDefinitionMaxBytes=2000000000\nServerReplyMaxBytes=0\nSyncRequestTimeoutMs=soon\n"
          "UploadRequestTimeoutMs=-5\n"},
         {"an integer within its range, its bounds included, is kept",
          {{"set:int:ServerReplyMaxBytes:65536", "set:int:SyncRequestTimeoutMs:3600000"},
-          {"range:ServerReplyMaxBytes:65536:1073741824", "range:SyncRequestTimeoutMs:100:3600000"}},
+          {"get:int:ServerReplyMaxBytes", "get:int:SyncRequestTimeoutMs"}},
          {{}, {"ServerReplyMaxBytes = 65536", "SyncRequestTimeoutMs = 3600000"}},
          "[General]\nServerReplyMaxBytes=65536\nSyncRequestTimeoutMs=3600000\n"},
         {"keys with a slash go into their section",

@@ -23,10 +23,10 @@ TEST(SettingsKeyTableTest, TheFamilyTableHasItsRowsPerType)
                                              {"i", 18},
                                              {"7QString", 12},
                                              {"5QUuid", 1},
-                                             {"11QStringList", 1},
+                                             {"11QStringList", 3},
                                              {"Map<QString, int>", 1}};
     EXPECT_EQ(counts, want);
-    EXPECT_EQ(Private::tableRows().size(), 68u);
+    EXPECT_EQ(Private::tableRows().size(), 70u);
 }
 
 TEST(SettingsKeyTableTest, EveryKeyOccursOnceAndAnswersItsLookup)

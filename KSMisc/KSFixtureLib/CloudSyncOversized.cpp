@@ -1,0 +1,193 @@
+// The sync logic's steps for a fixture record too large for a reply: the
+// batch is halved down to one record, the record is named without its
+// definition before and after a reply of it alone was over the cap, and
+// deferred only when both name it the same.
+
+#include "KSFixtureLib/CloudSyncLogic.h"
+
+#include "KSFixtureLib/CloudExceptions.h"
+#include "KSFixtureLib/CloudFixtureRecord.h"
+#include "KSFixtureLib/CloudReply.h"
+#include "KSFixtureLib/CloudRequest.h"
+#include "KSFixtureLib/CloudTrace.h"
+#include "KSFixtureLib/LocalDBBatch.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
+
+#include "json++/jsonxx.h"
+
+#include <QNetworkReply>
+#include <QTimer>
+
+namespace lxe {
+
+namespace {
+
+// The text of a string member found in the kept ends of a skimmed reply,
+// "?" when they do not hold it. The definition, hexadecimal text or escaped
+// JSON, holds no member name of its own in quotes.
+std::string SkimmedField(const std::string& text, const char* key)
+{
+    const std::string name = std::string("\"") + key + "\"";
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        size_t next = text.find_first_not_of(" \t\r\n", at + name.size());
+        if (next == std::string::npos || text[next] != ':')
+            continue;
+        next = text.find_first_not_of(" \t\r\n", next + 1);
+        if (next == std::string::npos || text[next] != '"')
+            continue;
+        std::string value;
+        for (size_t i = next + 1; i < text.size() && value.size() < 256; ++i) {
+            if (text[i] == '"')
+                return value;
+            if (text[i] == '\\' && i + 1 < text.size())
+                ++i;
+            value += text[i];
+        }
+    }
+    return "?";
+}
+
+} // namespace
+
+// Large definitions can put a batch over the reply cap: it is asked for again
+// with half as many records. When one record alone is over the cap, the
+// server is asked which record that is, without its definition.
+void CloudSyncLogic::ShrinkFixtureBatch()
+{
+    if (mFixtureCount > 1) {
+        mFixtureCount /= 2;
+        TraceCloud("Fixture batch larger than allowed, asking for " + std::to_string(mFixtureCount));
+        IssueGetFixtures();
+        return;
+    }
+    mOversized.reset();
+    IssueNameOversized();
+}
+
+CloudForm CloudSyncLogic::NameOversizedForm()
+{
+    return CloudForm()
+        .Add(QStringLiteral("startid"), 0)
+        .Add(QStringLiteral("count"), 1)
+        .Add(QStringLiteral("version"), FixturePosition())
+        .Add(QStringLiteral("includeDfn"), 0);
+}
+
+void CloudSyncLogic::IssueNameOversized()
+{
+    Send(kOversizedFixture, cloudpath::kFixtureGet, NameOversizedForm());
+}
+
+// The sync cannot move: the user is told which record stops it and what lets it through.
+void CloudSyncLogic::HandleOversizedSkimReply()
+{
+    const CloudReply reply = ReadReply("HandleOversizedSkimReply");
+    // Within the cap the server has changed meanwhile: the next cycle starts over.
+    if (reply.bodyBytes <= mOptions.request.maxReplyBytes)
+        throw XCloudDB();
+    const std::string fixture = "Fixture \"" + SkimmedField(reply.text, "Manufacturer") + ", "
+        + SkimmedField(reply.text, "Name") + "\" (id " + SkimmedField(reply.text, "ID") + ", modification version "
+        + SkimmedField(reply.text, "VersionMod") + ")";
+    ReportBlocked("The fixture sync cannot move past " + fixture + ": its record of "
+                  + std::to_string(reply.bodyBytes) + " bytes is larger than a reply may be (ServerReplyMaxBytes, now "
+                  + std::to_string(mOptions.request.maxReplyBytes)
+                  + " bytes), and the server sends its definition even when asked without it. Raising "
+                    "ServerReplyMaxBytes above the record's size lets it through.");
+    throw XCloudDB();
+}
+
+// The record is deferred only when it is named the same before and after a
+// reply of it alone was over the cap: a reply over the cap for a moment, or
+// a record changed meanwhile, must not put off a record that fits.
+void CloudSyncLogic::HandleOversizedFixtureReply()
+{
+    std::optional<std::string> body = ReadBodyWithinCap("HandleOversizedFixtureReply");
+    if (!body) {
+        // The server sent the definition anyway: the record is read past the
+        // cap once, for its name, to tell the user.
+        if (mBlockReported)
+            throw XCloudDB();
+        Send(kOversizedSkim, cloudpath::kFixtureGet, NameOversizedForm(), true);
+        return;
+    }
+    jsonxx::Object object;
+    const jsonxx::Array& data = BatchData(*body, object, "fixture batch");
+    CloudFixtureRecord record;
+    if (data.empty()) {
+        EndCycle();
+        return;
+    }
+    if (data.size() != 1 || !data.has<jsonxx::Object>(0)
+        || !ReadCloudNumber(data.get<jsonxx::Object>(0), "VersionMod", kMaxCloudId, record.modVersion)
+        || record.modVersion <= FixturePosition()) {
+        TraceCloud("Unexpected fixture record, sync cycle ended");
+        throw XCloudDB();
+    }
+    const jsonxx::Object& element = data.get<jsonxx::Object>(0);
+    record.idValid = ReadCloudNumber(element, "ID", kMaxCloudId, record.id);
+    if (element.has<jsonxx::String>("Name"))
+        record.name = element.get<jsonxx::String>("Name");
+    if (element.has<jsonxx::String>("Manufacturer"))
+        record.manufacturerText = element.get<jsonxx::String>("Manufacturer");
+    record.flags = static_cast<quint32>(static_cast<quint64>(LenientCloudNumber(element, "Flags")));
+    const bool namedAgain = mOversized && mOversized->id == record.id && mOversized->modVersion == record.modVersion;
+    if (namedAgain || (record.flags & kFixtureFlagRemoved)) {
+        SettleOversized(record);
+        return;
+    }
+    mOversized = NamedRecord{record.id, record.modVersion};
+    Send(kOversizedCheck,
+         cloudpath::kFixtureGet,
+         CloudForm()
+             .Add(QStringLiteral("startid"), 0)
+             .Add(QStringLiteral("count"), 1)
+             .Add(QStringLiteral("version"), FixturePosition())
+             .Add(QStringLiteral("includeDfn"), 1));
+}
+
+// The named record alone with its definition: a reply within the cap is an
+// ordinary batch; one over it is confirmed by naming the record again.
+void CloudSyncLogic::HandleOversizedCheckReply()
+{
+    std::optional<std::string> body = ReadBodyWithinCap("HandleOversizedCheckReply");
+    if (!body) {
+        IssueNameOversized();
+        return;
+    }
+    mOversized.reset();
+    ProcessFixtures(*body);
+}
+
+// The oversized-record steps end with the record named: a removal needs no
+// definition and is applied, a record without an id is passed over, any other
+// is deferred as too large.
+void CloudSyncLogic::SettleOversized(const CloudFixtureRecord& record)
+{
+    mOversized.reset();
+    Failure failure;
+    Outcome outcome = Outcome::kDefer;
+    LocalDBBatch batch(*mDB);
+    if (!record.idValid || (record.flags & kFixtureFlagRemoved)) {
+        outcome = AddRemoveOrUpdateFixture(record, failure);
+    } else {
+        failure.reason = "larger than a reply may be (ServerReplyMaxBytes, now "
+            + std::to_string(mOptions.request.maxReplyBytes) + " bytes)";
+        failure.deferral = DeferralReason::kTooLarge;
+    }
+    const bool moved = outcome == Outcome::kApplied || PassOver(record, outcome, failure);
+    if (!batch.Commit()) {
+        mStoredModVersionKnown = false;
+        throw XLocalDB();
+    }
+    if (!moved) {
+        EndCycle();
+        return;
+    }
+    Moved();
+    mFixtureCount = kFixtureBatchSize;
+    mState = kIdle;
+    ReleaseReply();
+    mPauseTimer->start(mOptions.batchPauseMs);
+}
+
+} // namespace lxe

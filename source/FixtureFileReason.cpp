@@ -1,0 +1,56 @@
+#include "source/FixtureFileReason.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace {
+
+// The stream version word a fixture file (.ksfix) starts with.
+const QByteArray kFixtureFileStart("\xAA\xAA\x09\x55", 4);
+
+QString Tr(char const* text)
+{
+    return QCoreApplication::translate("FixtureFileReason", text);
+}
+
+bool StartsAsJson(QByteArray const& bytes)
+{
+    for (char c : bytes)
+        if (!QChar::isSpace(static_cast<unsigned char>(c)))
+            return c == '{';
+    return false;
+}
+
+} // namespace
+
+namespace fixture_file {
+
+QString UnreadableReason(QString const& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return Tr("the file does not exist");
+    if (info.isDir())
+        return Tr("it is a folder");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    if (file.size() == 0)
+        return Tr("the file is empty");
+    const QByteArray bytes = file.readAll();
+    if (StartsAsJson(bytes)) {
+        QJsonParseError error{};
+        QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError)
+            return Tr("not valid JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset);
+        return Tr("JSON, but not a fixture definition");
+    }
+    if (bytes.startsWith(kFixtureFileStart))
+        return Tr("the fixture data is damaged or cut short");
+    return Tr("neither a fixture file (.ksfix) nor a fixture in JSON");
+}
+
+} // namespace fixture_file

@@ -1,0 +1,24 @@
+#pragma once
+
+// One allocation failing as a memory shortage makes it fail: the test program
+// replaces the global operator new and delete (with malloc and free, which
+// the sanitizers still watch), and the next operator new of exactly the armed
+// size on the arming thread throws std::bad_alloc. Not under ThreadSanitizer:
+// it ignores the Qt libraries' allocations only when they call malloc
+// themselves, so the replacement would show their hand-overs as races.
+
+#include <cstddef>
+
+namespace ks::test {
+
+#ifdef __SANITIZE_THREAD__
+constexpr bool kCanFailAllocations = false;
+#else
+constexpr bool kCanFailAllocations = true;
+#endif
+
+void FailNextAllocationOf(std::size_t size);
+// Whether the armed allocation has failed since it was armed.
+bool AllocationFailed();
+
+} // namespace ks::test

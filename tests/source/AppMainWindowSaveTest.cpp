@@ -1,0 +1,586 @@
+// What the user sees is what is kept: a value still being typed (a table
+// cell's editor, a line edit, a spin box) reaches every command that reads
+// the document; Change User with a save that fails asks as closing does; a
+// workspace kept through a link is saved through it; a FIFO in its place is
+// refused at once; and the session end keeps a workspace it cannot save in a
+// recovery file, which the next start names.
+
+#include "WindowDriver.h"
+#include "WorkspaceTestUtil.h"
+
+#include "KSFixtureLib/QtText.h"
+#include "KSFixtureLib/WorkspaceFile.h"
+#include "Support/FifoWatchdog.h"
+#include "source/AppRun.h"
+#include "source/ColourWheelModel.h"
+#include "source/FeFixture.h"
+#include "source/WorkspaceRecovery.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QTableView>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using shell_test::LogText;
+using shell_test::ModalScript;
+using shell_test::PressButton;
+
+QByteArray FileBytes(QString const& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The first fixture of a workspace file as an editable document; null when there is none.
+std::unique_ptr<Fe::Fixture> FirstSavedFixture(QString const& path)
+{
+    const QByteArray bytes = FileBytes(path);
+    const lxe::WorkspaceFileContent content = lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size());
+    if (content.mClasses.empty())
+        return nullptr;
+    return std::make_unique<Fe::Fixture>(*content.mClasses.front());
+}
+
+std::size_t SavedFixtureCount(QString const& path)
+{
+    const QByteArray bytes = FileBytes(path);
+    return lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size()).mClasses.size();
+}
+
+// A value typed into a field of a panel, not yet confirmed by Enter or by leaving the field.
+struct TypedEdit {
+    const char* name;
+    // Shows the panel, opens the field and types into it.
+    std::function<void(window_test::WindowTest&, AppMainWindow&, FixtureNode&)> type;
+    // True when the document holds the typed value.
+    std::function<bool(Fe::Fixture&)> holds;
+};
+
+// The sample fixture's wheel "Colour" has the slots 0-127 and 128-255.
+QTableView* ShowWheelTable(AppMainWindow& window, FixtureNode& fixture)
+{
+    QStandardItem* wheel = fixture.child(fixture.rowCount() - 1)->child(0);
+    window.GetWorkspaceTree()->selectionModel()->select(
+        wheel->index(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::qWait(1);
+    return panel_test::Child<QTableView>(*window.GetEditorPanel(), "tableView");
+}
+
+// Opens the cell's editor as a double-click does and types over its text.
+void TypeIntoCell(QTableView& view, int row, int column, QString const& text)
+{
+    const QModelIndex index = view.model()->index(row, column);
+    view.setCurrentIndex(index);
+    view.edit(index);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(view.isAncestorOf(editor)) << "no editor took the focus";
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+}
+
+const TypedEdit kTypedEdits[] = {
+    {"a table cell's spin box: the second slot's start",
+     [](window_test::WindowTest&, AppMainWindow& window, FixtureNode& fixture) {
+         QTableView* view = ShowWheelTable(window, fixture);
+         ASSERT_NE(view, nullptr);
+         TypeIntoCell(*view, 1, ColourWheelModel::kRangeStart, QStringLiteral("140"));
+     },
+     [](Fe::Fixture& fixture) {
+         return fixture.GetAttributeValueListAt(0)->mRanges[1].GetDmxLo() == 140;
+     }},
+    {"a table cell's line edit: the first slot's name",
+     [](window_test::WindowTest&, AppMainWindow& window, FixtureNode& fixture) {
+         QTableView* view = ShowWheelTable(window, fixture);
+         ASSERT_NE(view, nullptr);
+         TypeIntoCell(*view, 0, ColourWheelModel::kName, QStringLiteral("Typed"));
+     },
+     [](Fe::Fixture& fixture) {
+         return fe_test::Utf8(fixture.GetAttributeValueListAt(0)->mRanges[0].GetDescription()) == "Typed";
+     }},
+    {"a spin box: the mode's channel count",
+     [](window_test::WindowTest&, AppMainWindow& window, FixtureNode& fixture) {
+         window.GetWorkspaceTree()->selectionModel()->select(
+             fixture.child(0)->index(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+         QTest::qWait(1);
+         auto* count = panel_test::Child<QSpinBox>(*window.GetEditorPanel(), "numChannels");
+         ASSERT_NE(count, nullptr);
+         count->setFocus();
+         ASSERT_TRUE(shell_test::WaitFor([&] { return count->hasFocus(); }, 2000));
+         QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClicks(count, QStringLiteral("20"));
+     },
+     [](Fe::Fixture& fixture) { return fixture.GetMode(0)->mNumChannels == 20; }},
+};
+
+// A command that reads the document; gives the document as it read it.
+struct ReadingPath {
+    const char* name;
+    bool admin;
+    std::function<std::unique_ptr<Fe::Fixture>(window_test::WindowTest&, AppMainWindow&, FixtureNode&)> read;
+};
+
+QAction* Action(AppMainWindow& window, const char* name)
+{
+    return shell_test::Action(window, name);
+}
+
+class AppMainWindowSaveTest : public window_test::WindowTest {
+protected:
+    // The document as the command left it, for commands that write no file.
+    static std::unique_ptr<Fe::Fixture> Document(FixtureNode& fixture)
+    {
+        return std::make_unique<Fe::Fixture>(*dynamic_cast<lxe::FixtureClass*>(fixture.GetFixtureClass()));
+    }
+
+    std::vector<ReadingPath> Paths()
+    {
+        return {
+            {"Save Workspace by its key",
+             false,
+             [this](WindowTest&, AppMainWindow&, FixtureNode&) {
+                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+                 return FirstSavedFixture(WorkspacePath());
+             }},
+            {"Save Fixture As",
+             false,
+             [this](WindowTest&, AppMainWindow& window, FixtureNode&) -> std::unique_ptr<Fe::Fixture> {
+                 const QString path = DataPath(QStringLiteral("typed.ksfix"));
+                 QFile::remove(path);
+                 ModalScript script;
+                 script.Then([&](QWidget& dialog) {
+                     static_cast<QFileDialog&>(dialog).selectFile(path);
+                     static_cast<QDialog&>(dialog).accept();
+                 });
+                 Action(window, "mActionSaveAs")->trigger();
+                 EXPECT_TRUE(script.Done());
+                 const COMPtr<lxe::FixtureClass> saved(lxe::FixtureClass::ReadKSFIX(lxe::FromQString(path)));
+                 if (!saved)
+                     return nullptr;
+                 return std::make_unique<Fe::Fixture>(*saved);
+             }},
+            {"File > Exit",
+             false,
+             [this](WindowTest&, AppMainWindow& window, FixtureNode&) {
+                 Action(window, "mActionExit")->trigger();
+                 EXPECT_FALSE(window.isVisible());
+                 return FirstSavedFixture(WorkspacePath());
+             }},
+            {"Change User",
+             false,
+             [this](WindowTest&, AppMainWindow& window, FixtureNode&) {
+                 ModalScript script;
+                 script.Then([](QWidget& dialog) { static_cast<QDialog&>(dialog).reject(); });
+                 script.Then([](QWidget& box) { static_cast<QDialog&>(box).accept(); });
+                 Action(window, "mChangeUserAction")->trigger();
+                 EXPECT_TRUE(script.WaitDone());
+                 return FirstSavedFixture(WorkspacePath());
+             }},
+            {"Transfer to Cloud",
+             false,
+             [](WindowTest&, AppMainWindow& window, FixtureNode& fixture) {
+                 Action(window, "mTransferToCloud")->trigger();
+                 return Document(fixture);
+             }},
+            {"Check Fixture",
+             false,
+             [](WindowTest&, AppMainWindow& window, FixtureNode& fixture) {
+                 Action(window, "mCheckFixture")->trigger();
+                 return Document(fixture);
+             }},
+            {"View As JSON",
+             true,
+             [this](WindowTest&, AppMainWindow&, FixtureNode& fixture) {
+                 const QWidgetList before = QApplication::topLevelWidgets();
+                 EXPECT_TRUE(ContextMenu(&fixture, "View As JSON"));
+                 for (QWidget* widget : QApplication::topLevelWidgets())
+                     if (!before.contains(widget) && qobject_cast<QMainWindow*>(widget) != nullptr)
+                         widget->close();
+                 return Document(fixture);
+             }},
+        };
+    }
+
+    // The fixture of the sample, selected, in a signed-in shown window.
+    FixtureNode& OpenWithSample(bool admin)
+    {
+        GlobalSettings::setValue<bool>("LocalAdministratorToolsNoServerRights", admin);
+        Open(admin ? QStringLiteral("admin@tolmiragroup.com") : QStringLiteral("user@example.com"));
+        mSample = ws_test::CheckedClass();
+        FixtureNode* node = Model().AddWsEntryAndSelect(mSample.Get(), Tree().selectionModel(), false);
+        EXPECT_NE(node, nullptr);
+        Tree().expandAll();
+        return *node;
+    }
+
+    COMPtr<lxe::FixtureClass> mSample;
+};
+
+TEST_F(AppMainWindowSaveTest, EveryCommandThatReadsTheDocumentTakesTheValueBeingTyped)
+{
+    for (const ReadingPath& path : Paths())
+        for (const TypedEdit& edit : kTypedEdits) {
+            SCOPED_TRACE(std::string(path.name) + " with " + edit.name);
+            QFile::remove(WorkspacePath());
+            FixtureNode& fixture = OpenWithSample(path.admin);
+            edit.type(*this, *mWindow, fixture);
+            ASSERT_FALSE(edit.holds(fixture.GetEditFixture())) << "the value was taken before the command";
+            const std::unique_ptr<Fe::Fixture> read = path.read(*this, *mWindow, fixture);
+            ASSERT_NE(read, nullptr);
+            EXPECT_TRUE(edit.holds(*read));
+            Close();
+        }
+}
+
+// Change User saves first; when that fails, the box of closing asks, with
+// Continue Without Saving in place of Quit Without Saving.
+TEST_F(AppMainWindowSaveTest, ChangeUserWithAFailingSaveAsksFirst)
+{
+    struct Case {
+        const char* answer;
+        bool obstacleRemovedFirst;
+        bool signInAsked;
+        int savedFixtures; // -1: a folder is still in the workspace file's place
+    };
+    const Case cases[] = {
+        {"Retry", true, true, 1},
+        {"Continue Without Saving", false, true, -1},
+        {"Cancel", false, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        QDir(WorkspacePath()).removeRecursively();
+        QFile::remove(WorkspacePath());
+        Open();
+        Action(*mWindow, "mActionNew")->trigger();
+        ASSERT_TRUE(QDir().mkpath(WorkspacePath()));
+
+        QString text;
+        QString informative;
+        ModalScript script;
+        script.Then([&](QWidget& box) {
+            text = static_cast<QMessageBox&>(box).text();
+            informative = static_cast<QMessageBox&>(box).informativeText();
+            if (c.obstacleRemovedFirst)
+                EXPECT_TRUE(QDir(WorkspacePath()).removeRecursively());
+            PressButton(box, QString::fromLatin1(c.answer));
+        });
+        if (c.signInAsked) {
+            script.Then([](QWidget& dialog) { static_cast<QDialog&>(dialog).reject(); });
+            script.Then([](QWidget& box) { static_cast<QDialog&>(box).accept(); });
+        }
+        Action(*mWindow, "mChangeUserAction")->trigger();
+        EXPECT_TRUE(script.WaitDone());
+        EXPECT_TRUE(text.contains(WorkspacePath() + ": Is a directory")) << text.toStdString();
+        // There was no earlier workspace file to keep.
+        EXPECT_FALSE(informative.contains("unchanged")) << informative.toStdString();
+        EXPECT_EQ(mWindow->GetEmail().isEmpty(), c.signInAsked);
+        if (c.savedFixtures < 0)
+            EXPECT_TRUE(QFileInfo(WorkspacePath()).isDir());
+        else
+            EXPECT_EQ(SavedFixtureCount(WorkspacePath()), std::size_t(c.savedFixtures));
+        Close();
+    }
+}
+
+// A workspace kept on a synced drive through a link: every save reaches the
+// file the link leads to, and the link stays.
+TEST_F(AppMainWindowSaveTest, ALinkedWorkspaceIsSavedThroughTheLink)
+{
+    const QString target = DataPath(QStringLiteral("synced/Workspace.db"));
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QDir().mkpath(QFileInfo(WorkspacePath()).absolutePath());
+    QSaveFile empty(target);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.write(QByteArray::fromStdString(lxe::WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass>())));
+    ASSERT_TRUE(empty.commit());
+    ASSERT_TRUE(QFile::link(target, WorkspacePath()));
+    Open();
+    for (std::size_t saves = 1; saves <= 2; ++saves) {
+        Action(*mWindow, "mActionNew")->trigger();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(QFileInfo(WorkspacePath()).symLinkTarget(), target);
+        EXPECT_EQ(SavedFixtureCount(target), saves);
+    }
+    EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files), QStringList{"Workspace.db"});
+}
+
+// A FIFO where the workspace file belongs would hold the start until some
+// program writes to it: it is refused with the reason, and no save replaces it.
+TEST_F(AppMainWindowSaveTest, AFifoInPlaceOfTheWorkspaceIsRefusedWithoutWaiting)
+{
+    QDir().mkpath(QFileInfo(WorkspacePath()).absolutePath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(WorkspacePath()).constData(), 0600), 0);
+    {
+        ks::test::FifoWatchdog watchdog(QFile::encodeName(WorkspacePath()).toStdString());
+        Open();
+        EXPECT_FALSE(watchdog.Fired()) << "the start waited on the FIFO";
+    }
+    EXPECT_TRUE(LogText(*mWindow).contains("it cannot be read (it is a named pipe (FIFO), not a file)"))
+        << LogText(*mWindow).toStdString();
+    Action(*mWindow, "mActionNew")->trigger();
+    EXPECT_FALSE(mWindow->OnSaveWorkspace());
+    EXPECT_TRUE(LogText(*mWindow).contains(WorkspacePath() + ": it is a named pipe (FIFO), not a file"));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(WorkspacePath()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// Where the recovery file goes: beside the workspace file, else in the data
+// root, else in the temporary folder; each is remembered for the next start.
+TEST_F(AppMainWindowSaveTest, ARecoveryFileGoesWhereverItCanBeWritten)
+{
+    Open();
+    Action(*mWindow, "mActionNew")->trigger();
+    const QString root = mData.path();
+    const QString temporary = DataPath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const QByteArray oldTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.toUtf8());
+    struct Case {
+        const char* name;
+        std::function<void()> block;
+        QString folder;
+    };
+    const auto makeFile = [](QString const& path) {
+        QSaveFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.commit();
+    };
+    const Case cases[] = {
+        {"beside the workspace", [] {}, QFileInfo(WorkspacePath()).absolutePath()},
+        {"in the data root, the workspace's folder being a file",
+         [&] {
+             ASSERT_TRUE(QDir(QFileInfo(WorkspacePath()).absolutePath()).removeRecursively());
+             ASSERT_TRUE(makeFile(QFileInfo(WorkspacePath()).absolutePath()));
+         },
+         root},
+        {"in the temporary folder, the data root being under a file",
+         [&] {
+             ASSERT_TRUE(makeFile(DataPath(QStringLiteral("blocker"))));
+             qputenv("XDG_DATA_HOME", DataPath(QStringLiteral("blocker/data")).toUtf8());
+         },
+         temporary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.block();
+        mWindow->OnSaveWorkspace();
+        const QString written = velmora::WriteWorkspaceRecovery(mWindow->GetFixtureLibrary());
+        EXPECT_EQ(QFileInfo(written).absolutePath(), c.folder);
+        EXPECT_EQ(SavedFixtureCount(written), 1u);
+        EXPECT_TRUE(GlobalSettings::getValue<QStringList>("WorkspaceRecoveryFiles").contains(written));
+    }
+    qputenv("TMPDIR", oldTemporary);
+}
+
+// The session end, run in child processes of this program: the first is
+// ended by SIGTERM with a value still being typed and a folder in place of
+// the workspace file; the second is the next start.
+class AppMainWindowSessionEndTest : public window_test::WindowTest {
+protected:
+    static constexpr char kChildVariable[] = "VELMORA_SESSION_END_CHILD";
+
+    // Runs the child of the step with this test's folders; false when it failed.
+    QProcess* StartChild(QString const& step)
+    {
+        auto* child = new QProcess;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kChildVariable, step + "|" + mData.path() + "|" + mConfig.path());
+        child->setProcessEnvironment(environment);
+        child->setProcessChannelMode(QProcess::ForwardedChannels);
+        child->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=AppMainWindowSessionEndTest.Child")});
+        EXPECT_TRUE(child->waitForStarted(30000));
+        return child;
+    }
+
+    // In the child: this test's folders become the parent's.
+    static QStringList TakeParentFolders()
+    {
+        const QStringList parts = qEnvironmentVariable(kChildVariable).split('|');
+        qputenv("XDG_DATA_HOME", parts.value(1).toUtf8());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, parts.value(2));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, parts.value(2));
+        return parts;
+    }
+
+    velmora::RunOptions Run() const
+    {
+        velmora::RunOptions options;
+        options.shell = Options();
+        options.shell.accountFile = qEnvironmentVariable(kChildVariable).section('|', 2) + "/account.ini";
+        options.startFramework = false;
+        return options;
+    }
+
+    // The parent's folders, also in the children.
+    static QString DataRoot() { return qEnvironmentVariable("XDG_DATA_HOME"); }
+    static QString Workspace() { return DataRoot() + "/TolmiraGroup/FixtureLibrary/Workspace.db"; }
+    static QString ReadyPath() { return DataRoot() + "/typed"; }
+
+    void RunToBeEnded(bool retryBoxOpen);
+    void RunAsTheNextStart();
+};
+
+// Signs in, types the channel count of the sample's mode without Enter, with
+// the box of a failed close open when asked for, says so in a file, and
+// waits for the SIGTERM.
+void AppMainWindowSessionEndTest::RunToBeEnded(bool retryBoxOpen)
+{
+    const COMPtr<lxe::FixtureClass> sample = ws_test::CheckedClass();
+    const auto sayReady = [] {
+        QSaveFile ready(ReadyPath());
+        ASSERT_TRUE(ready.open(QIODevice::WriteOnly));
+        ready.write("typed");
+        ASSERT_TRUE(ready.commit());
+    };
+    QTimer boxWatch;
+    QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box != nullptr && box->text().contains("could not be saved")) {
+            boxWatch.stop();
+            sayReady();
+        }
+    });
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<AppMainWindow*>(widget);
+            if (window == nullptr || window->GetFixtureLibraryPanel() == nullptr)
+                continue;
+            driver.stop();
+            WorkspaceTree* tree = window->GetWorkspaceTree();
+            FixtureNode* fixture = tree->mModel->AddWsEntryAndSelect(sample.Get(), tree->selectionModel(), false);
+            window->activateWindow();
+            ASSERT_TRUE(shell_test::WaitFor([&] { return window->isActiveWindow(); }, 10000));
+            kTypedEdits[2].type(*this, *window, *fixture);
+            if (!retryBoxOpen) {
+                sayReady();
+                return;
+            }
+            boxWatch.start(5);
+            QTimer::singleShot(0, window, [window] { Action(*window, "mActionExit")->trigger(); });
+            return;
+        }
+    });
+    driver.start(20);
+    EXPECT_EQ(velmora::run(*qApp, Run()), velmora::kWorkspaceUnsavedExitCode);
+}
+
+// Three starts: the first names the recovery file in the Status Output and
+// in a box, the second in the Status Output alone, the third, after the
+// user removed it, nowhere. Each ends by quitting without saving, as the
+// folder is still in the workspace file's place.
+void AppMainWindowSessionEndTest::RunAsTheNextStart()
+{
+    const QString folder = QFileInfo(Workspace()).absolutePath();
+    const QStringList recovered = QDir(folder).entryList({QStringLiteral("Workspace.recovered-*.db")});
+    ASSERT_EQ(recovered.size(), 1);
+    const QString recovery = folder + "/" + recovered.front();
+    struct Start {
+        const char* name;
+        bool removedFirst;
+        bool inABox;
+        bool named;
+    };
+    const Start starts[] = {
+        {"next start", false, true, true},
+        {"the start after", false, false, true},
+        {"after the user removed it", true, false, false},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        if (start.removedFirst)
+            ASSERT_TRUE(QFile::remove(recovery));
+        QString boxText;
+        QString log;
+        ModalScript script;
+        script.Allow(QStringLiteral("Downloading Fixture Library"));
+        if (start.inABox)
+            script.Then([&](QWidget& box) {
+                boxText = static_cast<QMessageBox&>(box).text();
+                static_cast<QDialog&>(box).accept();
+            });
+        script.Then([](QWidget& box) { PressButton(box, QStringLiteral("Quit Without Saving")); });
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* window = qobject_cast<AppMainWindow*>(widget);
+                if (window == nullptr || window->GetFixtureLibraryPanel() == nullptr
+                    || script.Answered() < (start.inABox ? 1 : 0))
+                    continue;
+                closer.stop();
+                log = LogText(*window);
+                Action(*window, "mActionExit")->trigger();
+                return;
+            }
+        });
+        closer.start(20);
+        EXPECT_EQ(velmora::run(*qApp, Run()), 0);
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(boxText.contains(recovery), start.inABox) << boxText.toStdString();
+        EXPECT_EQ(log.contains(recovery), start.named) << log.toStdString();
+    }
+}
+
+TEST_F(AppMainWindowSessionEndTest, Child)
+{
+    if (qEnvironmentVariableIsEmpty(kChildVariable))
+        GTEST_SKIP() << "run as a child by the other test of its suite";
+    const QStringList parts = TakeParentFolders();
+    if (parts.front().startsWith("end"))
+        RunToBeEnded(parts.front() == "end-box");
+    else
+        RunAsTheNextStart();
+}
+
+// SIGTERM with a value being typed and a folder in place of the workspace
+// file, also while the box of a failed close waits: the typed value is in a
+// recovery file beside it, the run ends with a code that is not 0, and the
+// next starts say where the file is.
+TEST_F(AppMainWindowSessionEndTest, ATerminatedSessionKeepsTheTypedValueInARecoveryFile)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    ASSERT_TRUE(QDir().mkpath(Workspace()));
+    const QDir folder(QFileInfo(Workspace()).absolutePath());
+    const QStringList recoveryFiles = {QStringLiteral("Workspace.recovered-*.db")};
+    for (const char* step : {"end", "end-box"}) {
+        SCOPED_TRACE(step);
+        for (QString const& name : folder.entryList(recoveryFiles))
+            QFile::remove(folder.filePath(name));
+        QFile::remove(ReadyPath());
+        const std::unique_ptr<QProcess> ended(StartChild(QString::fromLatin1(step)));
+        EXPECT_TRUE(shell_test::WaitFor([&] { return FileBytes(ReadyPath()) == "typed"; }, 180000));
+        ended->terminate();
+        ASSERT_TRUE(ended->waitForFinished(180000));
+        EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(ended->exitCode(), 0) << "the child's own checks failed";
+
+        const QStringList recovered = folder.entryList(recoveryFiles);
+        ASSERT_EQ(recovered.size(), 1);
+        const std::unique_ptr<Fe::Fixture> fixture = FirstSavedFixture(folder.filePath(recovered.front()));
+        ASSERT_NE(fixture, nullptr);
+        EXPECT_EQ(fixture->GetMode(0)->mNumChannels, 20u);
+        EXPECT_TRUE(QFileInfo(Workspace()).isDir());
+    }
+
+    const std::unique_ptr<QProcess> next(StartChild(QStringLiteral("next")));
+    ASSERT_TRUE(next->waitForFinished(300000));
+    EXPECT_EQ(next->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(next->exitCode(), 0) << "the next starts' checks failed";
+}
+
+} // namespace

@@ -195,6 +195,7 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     connect(mWorkspaceTree, &WorkspaceTree::StructureChanged, this, &AppMainWindow::ShowPanelForSelection);
     connect(mWorkspaceTree, &WorkspaceTree::Refused, this, &AppMainWindow::ReportRefusal);
     connect(mWorkspaceTree->mModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, &AppMainWindow::DropPanelOfRows);
+    connect(mWorkspaceTree->mModel, &TreeWorkSpaceModel::PreviewLeaving, this, &AppMainWindow::CommitPreviewEdit);
     connect(mWorkspaceTree->mModel, &QAbstractItemModel::rowsRemoved, this, [this] {
         AlignCurrentWithSelection();
     });
@@ -691,11 +692,27 @@ void AppMainWindow::ShowPanelForSelection()
 // panel with a dialog stays until the dialog is gone.
 void AppMainWindow::CommitPanelEdit()
 {
+    if (PendingEditField() != nullptr)
+        GetEditorPanel()->hide();
+}
+
+// Before a library preview is replaced: the edit commits as its field loses
+// the focus, and the edited preview stays in the workspace. The panel stays
+// shown, as the preview may.
+void AppMainWindow::CommitPreviewEdit()
+{
+    if (QWidget* field = PendingEditField())
+        field->clearFocus();
+}
+
+QWidget* AppMainWindow::PendingEditField() const
+{
     FixtureEditorWidget* panel = GetEditorPanel();
     QWidget* focus = QApplication::focusWidget();
     if (panel != nullptr && focus != nullptr && panel->isAncestorOf(focus)
         && panel->findChild<QDialog*>() == nullptr)
-        panel->hide();
+        return focus;
+    return nullptr;
 }
 
 void AppMainWindow::CheckFixtureIntegrity(ViewAbleWorkspaceNode* node)

@@ -168,6 +168,10 @@ private:
     void SetUpUpdateCheck(ShellOptions const& options);
     void ShowPanelForSelection();
     void CommitPanelEdit();
+    void CommitPreviewEdit();
+    // The field of the shown panel with the focus, where an edit may wait to
+    // commit; null while the panel runs a dialog.
+    QWidget* PendingEditField() const;
     // Checks and colours the fixture the node belongs to.
     static void CheckFixtureIntegrity(ViewAbleWorkspaceNode* node);
     void DropPanel();

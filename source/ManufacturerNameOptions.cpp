@@ -37,14 +37,22 @@ bool ManufacturerNameOptions::confirmManufacturerName(QString& name)
 {
     mUi->cbManufacturers->setCurrentText(name);
     setWindowTitle(tr("Manufacturer Name"));
-    // Typing replaces the proposed name instead of reaching the OK button.
-    mUi->cbManufacturers->setFocus();
-    if (QLineEdit* edit = mUi->cbManufacturers->lineEdit())
-        edit->selectAll();
     if (exec() != QDialog::Accepted)
         return false;
     name = mUi->cbManufacturers->currentText();
     return true;
+}
+
+// The window the dialog opened from keeps the keyboard unless the dialog
+// takes it; typing then replaces the proposed name instead of reaching the OK
+// button or the list.
+void ManufacturerNameOptions::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    activateWindow();
+    mUi->cbManufacturers->setFocus(Qt::ActiveWindowFocusReason);
+    if (QLineEdit* edit = mUi->cbManufacturers->lineEdit())
+        edit->selectAll();
 }
 
 QComboBox* ManufacturerNameOptions::comboBox() const

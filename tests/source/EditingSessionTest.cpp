@@ -101,28 +101,6 @@ std::string StaleIndexes(QStandardItemModel& model)
     return stale == 0 ? std::string() : std::to_string(stale) + " persistent indexes below freed nodes";
 }
 
-// Empty when every node below the model's root belongs to the model and has
-// a valid index: a node outside it announces no row changes to the view.
-std::string NodesOutsideModel(QStandardItemModel& model)
-{
-    int outside = 0;
-    std::string first;
-    const std::function<void(QStandardItem const*)> walk = [&](QStandardItem const* item) {
-        for (int row = 0; row < item->rowCount(); ++row) {
-            QStandardItem const* child = item->child(row);
-            if (child == nullptr)
-                continue;
-            if (child->model() != &model || !child->index().isValid()) {
-                if (outside++ == 0)
-                    first = Describe(child);
-            }
-            walk(child);
-        }
-    };
-    walk(model.invisibleRootItem());
-    return outside == 0 ? std::string() : std::to_string(outside) + " nodes outside the model, first " + first;
-}
-
 // Remembers the first removal of rows that began, or ended, while a persistent
 // index hung below a freed node: Qt reads that node's memory as it walks the
 // indexes. Checked as the removal ends too, before a new node can take the
@@ -410,7 +388,7 @@ TEST_F(EditingSessionTest, DeletingBelowAFixtureReadAtStartUpLeavesNoIndexOfAFre
     CacheInLibrary({ws_test::CheckedClass("Viewed A"), ws_test::CheckedClass("Viewed B")});
     ASSERT_EQ(Fixtures().size(), 1u);
     FixtureNode* spot = Fixtures().front();
-    EXPECT_EQ(NodesOutsideModel(Model()), "");
+    EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
 
     ClickTree(spot);
     TreeKey(Qt::Key_Asterisk);
@@ -431,7 +409,7 @@ TEST_F(EditingSessionTest, DeletingBelowAFixtureReadAtStartUpLeavesNoIndexOfAFre
     ASSERT_EQ(Fixtures().size(), 2u);
     EXPECT_TRUE(Fixtures().back()->IsTemporary());
     EXPECT_EQ(StaleIndexes(Model()), "");
-    EXPECT_EQ(NodesOutsideModel(Model()), "");
+    EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
     EXPECT_EQ(Disagreement(), "");
 }
 
@@ -1088,7 +1066,7 @@ protected:
     {
         std::string failure = std::exchange(mRestartFailure, std::string());
         if (failure.empty())
-            failure = NodesOutsideModel(Model());
+            failure = model_test::NodesOutsideModel(Model());
         if (failure.empty())
             failure = Disagreement();
         for (FixtureNode* node : Fixtures())

@@ -499,6 +499,40 @@ TEST_F(EditingSessionTest, TheManufacturerNameDialogTakesTypingInItsNameField)
     EXPECT_EQ(fe_test::Utf8(spot->GetEditFixture().mManufacturer), "Brand New") << "focus in " << focused;
 }
 
+// A fixture's only wheel cut (copied, then deleted, which takes the Wheels
+// group with it) and pasted back from the fixture's menu, then kept through
+// a restart.
+TEST_F(EditingSessionTest, AFixturesOnlyWheelCutAndPastedBackSurvivesARestart)
+{
+    Open();
+    FixtureNode* spot = AddFixture(ws_test::CheckedClass().Get());
+    Tree().expandAll();
+    ClickTree(spot->GetWheelsNode()->child(0));
+    ASSERT_NE(Shown<WheelWidget>(), nullptr);
+    TreeKey(Qt::Key_C, Qt::ControlModifier);
+    TreeKey(Qt::Key_Delete);
+    ASSERT_EQ(spot->GetWheelsNode(), nullptr);
+    ClickTree(spot);
+
+    ASSERT_TRUE(ContextMenu(spot, QStringLiteral("Paste Wheel")));
+    ASSERT_NE(spot->GetWheelsNode(), nullptr);
+    ASSERT_EQ(spot->GetWheelsNode()->rowCount(), 1);
+    EXPECT_EQ(spot->GetWheelsNode()->child(0)->text(), "Colour copy");
+    EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
+    EXPECT_EQ(StaleIndexes(Model()), "");
+    EXPECT_EQ(Disagreement(), "");
+    Tree().expandAll();
+    ClickTree(spot->GetWheelsNode()->child(0));
+    EXPECT_NE(Shown<WheelWidget>(), nullptr);
+
+    SaveWorkspaceByKey();
+    Close();
+    Open();
+    ASSERT_EQ(Fixtures().size(), 1u);
+    ASSERT_NE(Fixtures().front()->GetWheelsNode(), nullptr);
+    EXPECT_EQ(Fixtures().front()->GetWheelsNode()->child(0)->text(), "Colour copy");
+}
+
 // A right-click on a cell's expand arrow opens the cell's menu and leaves the
 // highlight, and the panel, on another node: what the menu adds goes where the
 // menu was opened, never into the item whose panel is shown.

@@ -4,6 +4,7 @@
 
 #include "KSFixtureLib/KSFixtureLib.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QStringList>
 #include <QStringListModel>
@@ -43,13 +44,14 @@ bool ManufacturerNameOptions::confirmManufacturerName(QString& name)
     return true;
 }
 
-// The window the dialog opened from keeps the keyboard unless the dialog
-// takes it; typing then replaces the proposed name instead of reaching the OK
-// button or the list.
+// Until the window system activates the dialog, the window it opened from
+// keeps the keyboard focus: the dialog takes it at once, so that what the user
+// types from the start replaces the proposed name.
 void ManufacturerNameOptions::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     activateWindow();
+    QApplication::setActiveWindow(this);
     mUi->cbManufacturers->setFocus(Qt::ActiveWindowFocusReason);
     if (QLineEdit* edit = mUi->cbManufacturers->lineEdit())
         edit->selectAll();

@@ -467,7 +467,8 @@ TEST_F(EditingSessionTest, ACountPendingInAPreviewIsKeptWhenAnotherFixtureArrive
 }
 
 // The manufacturer name dialog of a fixture's panel takes what the user types
-// at once: the focus is in its name field, whose proposed name typing replaces.
+// from the moment it shows: the focus is in its name field, whose proposed
+// name the typing replaces.
 TEST_F(EditingSessionTest, TheManufacturerNameDialogTakesTypingInItsNameField)
 {
     GlobalSettings::setValue<bool>("LocalAdministratorToolsNoServerRights", true);
@@ -478,8 +479,6 @@ TEST_F(EditingSessionTest, TheManufacturerNameDialogTakesTypingInItsNameField)
     std::string focused;
     const bool shown = ks::test::DriveModal([this] { ClickButton("mNewManufacturer"); },
                                             [&](QDialog& dialog) {
-                                                shell_test::WaitFor(
-                                                    [&] { return QApplication::activeWindow() == &dialog; }, 1000);
                                                 QWidget* focus = QApplication::focusWidget();
                                                 focused = focus == nullptr ? "nothing"
                                                     : focus->metaObject()->className()

@@ -415,14 +415,19 @@ TEST_F(EditingSessionTest, DeletingBelowAFixtureReadAtStartUpLeavesNoIndexOfAFre
 
 
 // A count typed into a library preview's mode panel and not yet committed,
-// then another fixture added in a way that leaves the focus in the field: the
-// count commits before the preview would be replaced, which makes the preview
-// part of the workspace, so it stays with the count.
+// then another fixture added, also in ways that leave the focus in the field:
+// the count commits before the preview would be replaced, which makes the
+// preview part of the workspace, so it stays with the count.
 TEST_F(EditingSessionTest, ACountPendingInAPreviewIsKeptWhenAnotherFixtureArrives)
 {
     const COMPtr<lxe::FixtureClass> dropped = ws_test::CheckedClass("Dropped");
     const COMPtr<lxe::FixtureClass> viewed = ws_test::CheckedClass("Viewed A");
+    const COMPtr<lxe::FixtureClass> next = ws_test::CheckedClass("Viewed B");
     const std::pair<char const*, std::function<void(QWidget&)>> kArrivals[] = {
+        {"another library row clicked",
+         [this](QWidget&) {
+             ClickLibraryRow(QStringLiteral("Acme"), QStringLiteral("Viewed B ("), Qt::MatchStartsWith);
+         }},
         {"Ctrl+N", [](QWidget& field) { QTest::keyClick(&field, Qt::Key_N, Qt::ControlModifier); }},
         {"a fixture dropped on the tree",
          [&](QWidget&) {
@@ -440,7 +445,7 @@ TEST_F(EditingSessionTest, ACountPendingInAPreviewIsKeptWhenAnotherFixtureArrive
     for (auto const& [arrival, arrive] : kArrivals) {
         SCOPED_TRACE(arrival);
         Open();
-        CacheInLibrary({viewed});
+        CacheInLibrary({viewed, next});
         ClickLibraryRow(QStringLiteral("Acme"), QStringLiteral("Viewed A ("), Qt::MatchStartsWith);
         ASSERT_EQ(Fixtures().size(), 1u);
         FixtureNode* preview = Fixtures().front();

@@ -1,6 +1,7 @@
 // Whole editing sessions through the real window: a scripted one that builds
-// a fixture from nothing and survives a restart, and a seeded random one that
-// checks after every step that the node the user sees is the node the keys
+// a fixture from nothing and survives a restart, and a seeded random one, with
+// restarts at random steps, that checks after every step that every node
+// belongs to the tree model, that the node the user sees is the node the keys
 // and panels act on, that every node stands for its document item, that the
 // tree model keeps no index of a freed node, and that the saved workspace
 // reads back as the tree. KS_SESSION_STEPS, KS_SESSION_SEED and

@@ -207,6 +207,7 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     connect(mWorkspaceTree, &WorkspaceTree::StructureChanged, this, &AppMainWindow::ShowPanelForSelection);
     connect(mWorkspaceTree, &WorkspaceTree::Refused, this, &AppMainWindow::ReportRefusal);
     connect(mWorkspaceTree->mModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, &AppMainWindow::DropPanelOfRows);
+    connect(mWorkspaceTree->mModel, &TreeWorkSpaceModel::PreviewLeaving, this, &AppMainWindow::CommitOpenEditor);
     connect(mWorkspaceTree->mModel, &QAbstractItemModel::rowsRemoved, this, [this] {
         AlignCurrentWithSelection();
     });

@@ -4,6 +4,7 @@
 
 #include "KSFixtureLib/KSFixtureLib.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QStringList>
 #include <QStringListModel>
@@ -37,14 +38,23 @@ bool ManufacturerNameOptions::confirmManufacturerName(QString& name)
 {
     mUi->cbManufacturers->setCurrentText(name);
     setWindowTitle(tr("Manufacturer Name"));
-    // Typing replaces the proposed name instead of reaching the OK button.
-    mUi->cbManufacturers->setFocus();
-    if (QLineEdit* edit = mUi->cbManufacturers->lineEdit())
-        edit->selectAll();
     if (exec() != QDialog::Accepted)
         return false;
     name = mUi->cbManufacturers->currentText();
     return true;
+}
+
+// Until the window system activates the dialog, the window it opened from
+// keeps the keyboard focus: the dialog takes it at once, so that what the user
+// types from the start replaces the proposed name.
+void ManufacturerNameOptions::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    activateWindow();
+    QApplication::setActiveWindow(this);
+    mUi->cbManufacturers->setFocus(Qt::ActiveWindowFocusReason);
+    if (QLineEdit* edit = mUi->cbManufacturers->lineEdit())
+        edit->selectAll();
 }
 
 QComboBox* ManufacturerNameOptions::comboBox() const

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QComboBox;
+class QShowEvent;
 class QString;
 class Ui_ManufacturerNameOptions;
 
@@ -31,6 +32,9 @@ public:
     bool confirmManufacturerName(QString& name);
 
     QComboBox* comboBox() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::unique_ptr<Ui_ManufacturerNameOptions> mUi;

@@ -23,6 +23,8 @@ using Fe::ToQString;
 
 namespace {
 
+constexpr char kPasteWheel[] = "Paste Wheel";
+
 int TopChannel(Fe::Attribute const& attribute)
 {
     return std::max(attribute.mCoarse, attribute.mFine);
@@ -325,11 +327,42 @@ void FixtureModeActions::PrepareForPaste(Fe::FixtureEditorDataItem*& item)
 
 // ---- FixtureActions
 
-FixtureActions::FixtureActions(bool administrator)
+FixtureActions::FixtureActions(bool administrator) : mAdministrator(administrator)
 {
+    Init(nullptr, nullptr, nullptr);
+}
+
+void FixtureActions::Init(WorkspaceTree* tree, QStandardItem* node, QStandardItem* parentNode)
+{
+    Actions::Init(tree, node, parentNode);
     mMenuList = {"Delete Fixture", "Duplicate Fixture", "Copy Fixture", "Paste Mode"};
-    if (administrator)
+    if (mAdministrator)
         mMenuList.append("View As JSON");
+    if (mNode != nullptr && mNode->GetWheelsNode() == nullptr)
+        mMenuList.append(kPasteWheel);
+}
+
+bool FixtureActions::OffersPasteWheel() const
+{
+    return !mMenuList.isEmpty() && mMenuList.back() == kPasteWheel;
+}
+
+std::vector<bool> FixtureActions::GetActionAvailability() const
+{
+    std::vector<bool> availability = PasteAvailability(3);
+    if (OffersPasteWheel())
+        availability.back() = mWheelChild != nullptr && mWheelChild->IsCopied();
+    return availability;
+}
+
+void FixtureActions::PasteWheel(FixtureEditorWidget* panel)
+{
+    if (mWheelChild == nullptr)
+        return;
+    mWheelChild->Init(mTree, nullptr, mNode);
+    Fe::FixtureEditorDataItem* item = nullptr;
+    mWheelChild->PrepareForPaste(item);
+    PasteItem(panel, item);
 }
 
 void FixtureActions::DeleteAction()
@@ -358,6 +391,10 @@ void FixtureActions::CopyAction()
 
 void FixtureActions::HandleAction(int index, FixtureEditorWidget* panel)
 {
+    if (OffersPasteWheel() && index == mMenuList.size() - 1) {
+        PasteWheel(panel);
+        return;
+    }
     if (index != 4) {
         IActions::HandleAction(index, panel);
         return;
@@ -416,6 +453,12 @@ void WheelActions::DeleteAction()
     EndStructureChange(mTree, fixtureNode);
 }
 
+void WheelActions::Init(WorkspaceTree* tree, QStandardItem* node, QStandardItem* parentNode)
+{
+    Actions::Init(tree, node, parentNode);
+    mTargetFixture = FindFixtureNode(parentNode);
+}
+
 void WheelActions::CopyAction()
 {
     if (mNode != nullptr)
@@ -424,10 +467,9 @@ void WheelActions::CopyAction()
 
 void WheelActions::PrepareForPaste(Fe::FixtureEditorDataItem*& item)
 {
-    if (!mCopy || mParentNode == nullptr)
+    if (!mCopy || mTargetFixture == nullptr)
         return;
-    const std::set<CAF::String> names =
-        mParentNode->GetFixtureNode()->GetEditFixture().GetAttributeValueListNames();
+    const std::set<CAF::String> names = mTargetFixture->GetEditFixture().GetAttributeValueListNames();
     const QString base = ToQString(mCopy->mName) + " copy";
     QString candidate = base;
     for (int number = 1; names.count(ToCafString(candidate)) != 0; ++number)
@@ -441,7 +483,7 @@ void WheelActions::PrepareForPaste(Fe::FixtureEditorDataItem*& item)
 
 WheelsActions::WheelsActions()
 {
-    mMenuList = {"Paste Wheel"};
+    mMenuList = {kPasteWheel};
 }
 
 void WheelsActions::HandleAction(int index, FixtureEditorWidget* panel)
@@ -499,6 +541,7 @@ void WorkSpaceActions::init(WorkspaceTree* tree, bool administrator)
     wheel->mParent = wheels.get();
     wheels->mChild = wheel.get();
     wheels->mParent = fixtures.get();
+    fixtures->mWheelChild = wheel.get();
     mRootActions.mChild = fixtures.get();
     mRootActions.Init(tree, nullptr, nullptr);
 

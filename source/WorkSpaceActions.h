@@ -112,17 +112,26 @@ private:
 class FixtureActions : public Actions<FixtureNode, QStandardItem> {
 public:
     explicit FixtureActions(bool administrator);
+    // A fixture without a "Wheels" group offers "Paste Wheel" last.
+    void Init(WorkspaceTree* tree, QStandardItem* node, QStandardItem* parentNode) override;
     void DeleteAction() override;
     void CopyAction() override;
     bool IsCopied() const override { return mCopy.IsValid(); }
-    std::vector<bool> GetActionAvailability() const override { return PasteAvailability(3); }
+    std::vector<bool> GetActionAvailability() const override;
     void HandleAction(int index, FixtureEditorWidget* panel) override;
 
     void ViewAsJson();
     lxe::FixtureClass* GetCopy() const { return mCopy.Get(); }
 
+    // The wheel handler, whose copy "Paste Wheel" pastes.
+    IActions* mWheelChild = nullptr;
+
 private:
+    void PasteWheel(FixtureEditorWidget* panel);
+    bool OffersPasteWheel() const;
+
     COMPtr<lxe::FixtureClass> mCopy;
+    bool mAdministrator;
 };
 
 class WheelActions : public Actions<FixtureAttrValuesNode, AttrValuesNode> {
@@ -131,10 +140,13 @@ public:
     void DeleteAction() override;
     void CopyAction() override;
     void PrepareForPaste(Fe::FixtureEditorDataItem*& item) override;
+    void Init(WorkspaceTree* tree, QStandardItem* node, QStandardItem* parentNode) override;
     bool IsCopied() const override { return mCopy != nullptr; }
 
 private:
     std::unique_ptr<Fe::AttributeValuesList> mCopy;
+    // The fixture a paste goes to: the group's, or the fixture itself without one.
+    FixtureNode* mTargetFixture = nullptr;
 };
 
 class WheelsActions : public Actions<AttrValuesNode, FixtureNode> {

@@ -155,6 +155,10 @@ void FixtureNode::PasteItem(Fe::FixtureEditorDataItem* item)
 {
     if (item == nullptr)
         return;
+    if (auto* wheel = dynamic_cast<Fe::AttributeValuesList*>(item)) {
+        PasteWheel(wheel);
+        return;
+    }
     auto* mode = dynamic_cast<Fe::Mode*>(item);
     if (mode == nullptr) {
         delete item;
@@ -166,6 +170,19 @@ void FixtureNode::PasteItem(Fe::FixtureEditorDataItem* item)
         insertRow(rowCount() - 1, node);
     else
         appendRow(node);
+    SetTemporaryState(false);
+}
+
+// The group goes with the last wheel: the first wheel pasted brings it back.
+void FixtureNode::PasteWheel(Fe::AttributeValuesList* wheel)
+{
+    if (AttrValuesNode* wheels = GetWheelsNode()) {
+        wheels->PasteItem(wheel);
+        return;
+    }
+    mFixture->Add(*wheel);
+    delete wheel;
+    appendRow(new AttrValuesNode(mParams, this, mFixture.get()));
     SetTemporaryState(false);
 }
 

@@ -119,6 +119,7 @@ public:
 private:
     // Whether every child node still stands for the fixture's item at its row.
     bool ChildrenMatchFixture() const;
+    void PasteWheel(Fe::AttributeValuesList* wheel);
     void RenewChildTexts();
 
     IFixtureClass* mClass;

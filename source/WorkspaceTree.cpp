@@ -101,13 +101,13 @@ void TreeWorkSpaceModel::FillSlice(std::size_t count)
 {
     QElapsedTimer slice;
     slice.start();
-    QList<QStandardItem*> rows;
     const std::size_t end = count > 0 ? std::min(mPending.size(), mNextPending + count) : mPending.size();
     while (mNextPending < end && (count > 0 || slice.elapsed() < kFillSliceMs)) {
+        // One row at a time: Qt's list append gives the model to the rows
+        // only, not to their modes, cells and wheels.
         if (FixtureNode* node = MakeNode(mPending[mNextPending++].Get(), false))
-            rows.append(node);
+            mRoot->appendRow(node);
     }
-    mRoot->appendRows(rows);
     if (mNextPending < mPending.size()) {
         if (mSlicing)
             QTimer::singleShot(0, this, [this] { FillSlice(0); });
@@ -199,6 +199,8 @@ FixtureNode* TreeWorkSpaceModel::AddWsEntryAndSelect(IFixtureClass* fixtureClass
     const int last = mRoot->rowCount() - 1;
     if (last >= 0) {
         auto* lastNode = dynamic_cast<FixtureNode*>(mRoot->child(last));
+        if (lastNode != nullptr && lastNode->IsTemporary())
+            emit PreviewLeaving();
         if (lastNode != nullptr && lastNode->IsTemporary())
             mRoot->removeRow(last);
     }

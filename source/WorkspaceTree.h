@@ -75,6 +75,9 @@ signals:
     void DropReport(QString const& text, bool isError);
     // The last fixture a drop added or found in the workspace.
     void DropLanded(QModelIndex const& node);
+    // A temporary fixture is about to be replaced: an edit still pending in
+    // its panel commits now, while its nodes are whole, and keeps it.
+    void PreviewLeaving();
 
 private:
     void ReportDroppedFile(QString const& path, FileInsert outcome);

@@ -8,6 +8,7 @@
 #include "source/FeQtText.h"
 
 #include <QItemSelectionModel>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <array>
@@ -59,7 +60,8 @@ void ModeWidget::OnModeNumberChannelsChange()
         return;
     mShownCount = value;
     mMode.mNumChannels = std::uint32_t(value);
-    mUi->numChannelsAuto->setChecked(false);
+    // A count of 0 is the automatic count: the box says so.
+    mUi->numChannelsAuto->setChecked(value == 0);
     emit UpdateNodeText();
 }
 
@@ -70,6 +72,11 @@ void ModeWidget::OnModeNumberChannelsAutoChange(int state)
         ShowChannelCount();
     } else {
         mMode.mNumChannels = std::uint32_t(mUi->numChannels->value());
+        // Unticked over a count of 0, the count stays automatic.
+        if (mMode.mNumChannels == 0) {
+            const QSignalBlocker blocker(mUi->numChannelsAuto);
+            mUi->numChannelsAuto->setChecked(true);
+        }
     }
     emit UpdateNodeText();
 }

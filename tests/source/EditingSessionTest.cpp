@@ -1,6 +1,7 @@
 // Whole editing sessions through the real window: a scripted one that builds
-// a fixture from nothing and survives a restart, and a seeded random one that
-// checks after every step that the node the user sees is the node the keys
+// a fixture from nothing and survives a restart, and a seeded random one, with
+// restarts at random steps, that checks after every step that every node
+// belongs to the tree model, that the node the user sees is the node the keys
 // and panels act on, that every node stands for its document item, that the
 // tree model keeps no index of a freed node, and that the saved workspace
 // reads back as the tree. KS_SESSION_STEPS, KS_SESSION_SEED and
@@ -19,6 +20,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QColorDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,6 +38,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,6 +59,16 @@ std::vector<std::string> Snapshot(std::vector<FixtureNode*> const& fixtures)
         lines.push_back(fe_test::Json(*dynamic_cast<lxe::FixtureClass*>(node->GetFixtureClass())));
     }
     return lines;
+}
+
+// The workspace fixtures as the workspace file stores them.
+std::vector<std::string> StoredForms(std::vector<FixtureNode*> const& fixtures)
+{
+    std::vector<std::string> forms;
+    for (FixtureNode* node : fixtures)
+        if (!node->IsTemporary())
+            forms.push_back(fe_test::Json(*dynamic_cast<lxe::FixtureClass*>(node->GetFixtureClass())));
+    return forms;
 }
 
 int EnvironmentNumber(char const* name, int fallback)
@@ -224,10 +237,7 @@ protected:
         const QByteArray bytes = file.readAll();
         const lxe::WorkspaceFileContent content =
             lxe::WorkspaceFile::Decode(bytes.constData(), std::size_t(bytes.size()));
-        std::vector<std::string> tree;
-        for (FixtureNode* node : Fixtures())
-            if (!node->IsTemporary())
-                tree.push_back(fe_test::Json(*dynamic_cast<lxe::FixtureClass*>(node->GetFixtureClass())));
+        const std::vector<std::string> tree = StoredForms(Fixtures());
         std::vector<std::string> saved;
         for (COMPtr<lxe::FixtureClass> const& fixtureClass : content.mClasses)
             saved.push_back(fe_test::Json(*fixtureClass));
@@ -364,6 +374,169 @@ TEST_F(EditingSessionTest, TwoWheelsOfOneNameFromAFileSurviveARestart)
     EXPECT_EQ(fe_test::WheelSlots(Fixtures().front()->GetEditFixture()), edited);
 }
 
+// After a restart, with clicks and keys only: the fixture read from the
+// workspace expanded with "*", its cell deleted, two library fixtures viewed.
+// Every node below the read fixture belongs to the tree's model, so the
+// deletion reaches the view, which keeps no index of the freed cell node for
+// the previews' rows to trip over.
+TEST_F(EditingSessionTest, DeletingBelowAFixtureReadAtStartUpLeavesNoIndexOfAFreedNode)
+{
+    Open();
+    AddFixture(ws_test::CheckedClass().Get());
+    SaveWorkspaceByKey();
+    Close();
+    Open();
+    CacheInLibrary({ws_test::CheckedClass("Viewed A"), ws_test::CheckedClass("Viewed B")});
+    ASSERT_EQ(Fixtures().size(), 1u);
+    FixtureNode* spot = Fixtures().front();
+    EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
+
+    ClickTree(spot);
+    TreeKey(Qt::Key_Asterisk);
+    // The row the view shows, found as the view finds it: not through the node.
+    const QModelIndex cell = Model().index(0, 0, Model().index(0, 0, spot->index()));
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(Tree().viewport(), Qt::LeftButton, Qt::NoModifier, Tree().visualRect(cell).center());
+    Settle();
+    ASSERT_NE(Shown<CellWidget>(), nullptr);
+    TreeKey(Qt::Key_Delete);
+    EXPECT_EQ(spot->GetEditFixture().GetMode(0)->GetCellCount(), 0u);
+    ASSERT_EQ(StaleIndexes(Model()), "");
+    EXPECT_EQ(mWindow->GetSelectedTreeItem(), spot->child(0));
+    EXPECT_EQ(Disagreement(), "");
+
+    ClickLibraryRow(QStringLiteral("Acme"), QStringLiteral("Viewed A ("), Qt::MatchStartsWith);
+    ClickLibraryRow(QStringLiteral("Acme"), QStringLiteral("Viewed B ("), Qt::MatchStartsWith);
+    ASSERT_EQ(Fixtures().size(), 2u);
+    EXPECT_TRUE(Fixtures().back()->IsTemporary());
+    EXPECT_EQ(StaleIndexes(Model()), "");
+    EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
+    EXPECT_EQ(Disagreement(), "");
+}
+
+
+// A count typed into a library preview's mode panel and not yet committed,
+// then another fixture added, also in ways that leave the focus in the field:
+// the count commits before the preview would be replaced, which makes the
+// preview part of the workspace, so it stays with the count.
+TEST_F(EditingSessionTest, ACountPendingInAPreviewIsKeptWhenAnotherFixtureArrives)
+{
+    const COMPtr<lxe::FixtureClass> dropped = ws_test::CheckedClass("Dropped");
+    const COMPtr<lxe::FixtureClass> viewed = ws_test::CheckedClass("Viewed A");
+    const COMPtr<lxe::FixtureClass> next = ws_test::CheckedClass("Viewed B");
+    const std::pair<char const*, std::function<void(QWidget&)>> kArrivals[] = {
+        {"another library row clicked",
+         [this](QWidget&) {
+             ClickLibraryRow(QStringLiteral("Acme"), QStringLiteral("Viewed B ("), Qt::MatchStartsWith);
+         }},
+        {"Ctrl+N", [](QWidget& field) { QTest::keyClick(&field, Qt::Key_N, Qt::ControlModifier); }},
+        {"a fixture dropped on the tree",
+         [&](QWidget&) {
+             QMimeData data;
+             data.setData(QStringLiteral("kestravo/fixture"), FixtureListView::DragPayload(*dropped));
+             const QPoint point = Tree().viewport()->rect().center();
+             QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(Tree().viewport(), &enter);
+             QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(Tree().viewport(), &move);
+             QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(Tree().viewport(), &drop);
+         }},
+    };
+    for (auto const& [arrival, arrive] : kArrivals) {
+        SCOPED_TRACE(arrival);
+        Open();
+        CacheInLibrary({viewed, next});
+        ClickLibraryRow(QStringLiteral("Acme"), QStringLiteral("Viewed A ("), Qt::MatchStartsWith);
+        ASSERT_EQ(Fixtures().size(), 1u);
+        FixtureNode* preview = Fixtures().front();
+        ASSERT_TRUE(preview->IsTemporary());
+        Tree().expandAll();
+        ClickTree(preview->child(0));
+        auto* count = panel_test::Child<QSpinBox>(*mWindow->GetEditorPanel(), "numChannels");
+        ASSERT_NE(count, nullptr);
+        count->setFocus();
+        count->selectAll();
+        QTest::keyClicks(count, "24");
+        ASSERT_TRUE(count->hasFocus());
+
+        arrive(*count);
+        Settle();
+        ASSERT_EQ(Fixtures().size(), 2u);
+        EXPECT_EQ(Fixtures().front(), preview);
+        EXPECT_FALSE(preview->IsTemporary());
+        EXPECT_EQ(preview->GetEditFixture().GetMode(0)->mNumChannels, 24u);
+        EXPECT_EQ(StaleIndexes(Model()), "");
+        EXPECT_EQ(Disagreement(), "");
+        Close();
+    }
+}
+
+// The manufacturer name dialog of a fixture's panel takes what the user types
+// from the moment it shows: the focus is in its name field, whose proposed
+// name the typing replaces.
+TEST_F(EditingSessionTest, TheManufacturerNameDialogTakesTypingInItsNameField)
+{
+    GlobalSettings::setValue<bool>("LocalAdministratorToolsNoServerRights", true);
+    Open(QStringLiteral("admin@tolmiragroup.com"));
+    FixtureNode* spot = AddFixture(ws_test::CheckedClass().Get());
+    ClickTree(spot);
+    ASSERT_NE(Shown<FixtureWidget>(), nullptr);
+    std::string focused;
+    const bool shown = ks::test::DriveModal([this] { ClickButton("mNewManufacturer"); },
+                                            [&](QDialog& dialog) {
+                                                QWidget* focus = QApplication::focusWidget();
+                                                focused = focus == nullptr ? "nothing"
+                                                    : focus->metaObject()->className()
+                                                        + (" " + focus->objectName().toStdString());
+                                                auto* name = dialog.findChild<QComboBox*>("cbManufacturers");
+                                                EXPECT_TRUE(name != nullptr && name->hasFocus()) << focused;
+                                                // Keys elsewhere could open a second dialog.
+                                                if (focus == nullptr || !dialog.isAncestorOf(focus))
+                                                    return dialog.reject();
+                                                QTest::keyClicks(focus, "Brand New");
+                                                QTest::keyClick(focus, Qt::Key_Return);
+                                                if (dialog.isVisible())
+                                                    dialog.reject();
+                                            });
+    ASSERT_TRUE(shown);
+    Reactivate();
+    EXPECT_EQ(fe_test::Utf8(spot->GetEditFixture().mManufacturer), "Brand New") << "focus in " << focused;
+}
+
+// A fixture's only wheel cut (copied, then deleted, which takes the Wheels
+// group with it) and pasted back from the fixture's menu, then kept through
+// a restart.
+TEST_F(EditingSessionTest, AFixturesOnlyWheelCutAndPastedBackSurvivesARestart)
+{
+    Open();
+    FixtureNode* spot = AddFixture(ws_test::CheckedClass().Get());
+    Tree().expandAll();
+    ClickTree(spot->GetWheelsNode()->child(0));
+    ASSERT_NE(Shown<WheelWidget>(), nullptr);
+    TreeKey(Qt::Key_C, Qt::ControlModifier);
+    TreeKey(Qt::Key_Delete);
+    ASSERT_EQ(spot->GetWheelsNode(), nullptr);
+    ClickTree(spot);
+
+    ASSERT_TRUE(ContextMenu(spot, QStringLiteral("Paste Wheel")));
+    ASSERT_NE(spot->GetWheelsNode(), nullptr);
+    ASSERT_EQ(spot->GetWheelsNode()->rowCount(), 1);
+    EXPECT_EQ(spot->GetWheelsNode()->child(0)->text(), "Colour copy");
+    EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
+    EXPECT_EQ(StaleIndexes(Model()), "");
+    EXPECT_EQ(Disagreement(), "");
+    Tree().expandAll();
+    ClickTree(spot->GetWheelsNode()->child(0));
+    EXPECT_NE(Shown<WheelWidget>(), nullptr);
+
+    SaveWorkspaceByKey();
+    Close();
+    Open();
+    ASSERT_EQ(Fixtures().size(), 1u);
+    ASSERT_NE(Fixtures().front()->GetWheelsNode(), nullptr);
+    EXPECT_EQ(Fixtures().front()->GetWheelsNode()->child(0)->text(), "Colour copy");
+}
 
 // A right-click on a cell's expand arrow opens the cell's menu and leaves the
 // highlight, and the panel, on another node: what the menu adds goes where the
@@ -587,6 +760,7 @@ protected:
         const bool accept = Below(random, 2) == 0;
         mDismiss.stop();
         ks::test::DriveModal(open, [&](QDialog& dialog) {
+            ++mDialogs;
             ReplaceBehind(random);
             if (!dialog.isVisible())
                 return;
@@ -727,6 +901,63 @@ protected:
         return true;
     }
 
+    // Signed in as an administrator with the library's cache holding two
+    // fixtures, and the tree model watched.
+    void OpenWatched()
+    {
+        Open(QStringLiteral("admin@tolmiragroup.com"));
+        CacheInLibrary(mCached);
+        mTester = std::make_unique<QAbstractItemModelTester>(
+            &Model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        mRemovals = std::make_unique<RemovalWatch>(Model());
+    }
+
+    // Saved, the window destroyed and the workspace read again: the
+    // workspace's fixtures come back as they were, and nothing else.
+    bool Restart(std::mt19937&)
+    {
+        if (!mWindow->OnSaveWorkspace()) {
+            mRestartFailure = "the workspace was not saved before a restart";
+            return true;
+        }
+        // The nodes are checked against the document after every step: here
+        // the stored form counts, whose wheels keep no order of their own.
+        const std::vector<std::string> before = StoredForms(Fixtures());
+        mRemovals.reset();
+        mTester.reset();
+        Close();
+        OpenWatched();
+        const std::vector<std::string> after = StoredForms(Fixtures());
+        if (after != before) {
+            const auto differ = std::mismatch(before.begin(), before.end(), after.begin(), after.end());
+            mRestartFailure = "the workspace read after a restart differs from the one saved: "
+                + (differ.first != before.end() ? *differ.first : "(nothing)") + "\nbecame\n"
+                + (differ.second != after.end() ? *differ.second : "(nothing)");
+        }
+        ++mRestarts;
+        return true;
+    }
+
+    // A row of the library panel clicked: a cached fixture opens as a preview,
+    // one of the workspace's is selected there.
+    bool LibraryClick(std::mt19937& random)
+    {
+        FixtureLibraryDialog* library = mWindow->GetFixtureLibraryPanel();
+        auto* makers = library->findChild<QListView*>(QStringLiteral("manufacturerListView"));
+        auto* rows = library->findChild<FixtureListView*>(QStringLiteral("fixtureListView"));
+        if (makers == nullptr || rows == nullptr || makers->model()->rowCount() == 0)
+            return false;
+        makers->setCurrentIndex(makers->model()->index(Below(random, makers->model()->rowCount()), 0));
+        if (rows->model()->rowCount() == 0)
+            return false;
+        const QModelIndex row = rows->model()->index(Below(random, rows->model()->rowCount()), 0);
+        rows->scrollTo(row);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rows->visualRect(row).center());
+        Settle();
+        ++mLibraryClicks;
+        return true;
+    }
+
     std::vector<std::pair<char const*, Action>> Actions()
     {
         static char const* const kButtons[] = {
@@ -864,13 +1095,19 @@ protected:
             {"a duplicate or empty name", [this](std::mt19937& random) { return DuplicateOrEmptyName(random); }},
             {"the last channels, then a duplicate",
              [this](std::mt19937& random) { return LastChannelsThenDuplicate(random); }},
+            {"a restart", [this](std::mt19937& random) { return Restart(random); }},
+            {"a library row clicked", [this](std::mt19937& random) { return LibraryClick(random); }},
         };
     }
 
     // What is wrong after a step, or empty.
     std::string Check(int step)
     {
-        std::string failure = Disagreement();
+        std::string failure = std::exchange(mRestartFailure, std::string());
+        if (failure.empty())
+            failure = model_test::NodesOutsideModel(Model());
+        if (failure.empty())
+            failure = Disagreement();
         for (FixtureNode* node : Fixtures())
             if (failure.empty())
                 failure = TreeMismatch(*node);
@@ -892,6 +1129,13 @@ protected:
     // Dialogs that show outside the actions meant for them (a confirmation) are cancelled.
     QTimer mDismiss;
     int mDismissed = 0;
+    int mDialogs = 0;
+    int mRestarts = 0;
+    int mLibraryClicks = 0;
+    std::string mRestartFailure;
+    const std::vector<COMPtr<lxe::FixtureClass>> mCached = {ws_test::CheckedClass("Cached A"),
+                                                             ws_test::CheckedClass("Cached B")};
+    std::unique_ptr<QAbstractItemModelTester> mTester;
     std::unique_ptr<RemovalWatch> mRemovals;
 };
 
@@ -900,10 +1144,8 @@ TEST_F(RandomEditingSessionTest, TheSeenNodeIsTheEditedNodeAndSavesReadBack)
     const int steps = EnvironmentNumber("KS_SESSION_STEPS", 300);
     const int seed = EnvironmentNumber("KS_SESSION_SEED", 40);
     const int seconds = EnvironmentNumber("KS_SESSION_SECONDS", 0);
-    Open(QStringLiteral("admin@tolmiragroup.com"));
     model_test::QtWarnings warnings;
-    QAbstractItemModelTester tester(&Model(), QAbstractItemModelTester::FailureReportingMode::Warning);
-    mRemovals = std::make_unique<RemovalWatch>(Model());
+    OpenWatched();
     AddFixture(ws_test::ClassOf(*ws_test::SampleFixture()).Get());
     QObject::connect(&mDismiss, &QTimer::timeout, [&] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
@@ -939,8 +1181,10 @@ TEST_F(RandomEditingSessionTest, TheSeenNodeIsTheEditedNodeAndSavesReadBack)
         ++done;
     }
     EXPECT_EQ(SavedDiffers(), "");
-    std::cout << "random session: seed " << seed << ", " << done << " steps applied, " << mDismissed
-              << " dialogs cancelled, " << clock.elapsed() / 1000 << " s" << std::endl;
+    std::cout << "random session: seed " << seed << ", " << done << " steps applied, " << mRestarts
+              << " restarts, " << mLibraryClicks << " library clicks, " << mDialogs
+              << " dialogs under previews, " << mDismissed << " dialogs cancelled, "
+              << clock.elapsed() / 1000 << " s" << std::endl;
 }
 
 } // namespace

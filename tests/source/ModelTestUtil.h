@@ -5,10 +5,12 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractItemModelTester>
+#include <QStandardItemModel>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,5 +93,27 @@ private:
 };
 
 using Log = std::vector<std::string>;
+
+// Empty when every item below the model's root belongs to the model and has a
+// valid index: an item outside it announces no row changes to the views.
+inline std::string NodesOutsideModel(QStandardItemModel& model)
+{
+    int outside = 0;
+    std::string first;
+    const std::function<void(QStandardItem const*, std::string const&)> walk =
+        [&](QStandardItem const* item, std::string const& path) {
+            for (int row = 0; row < item->rowCount(); ++row) {
+                QStandardItem const* child = item->child(row);
+                if (child == nullptr)
+                    continue;
+                const std::string childPath = path + " / " + child->text().toStdString();
+                if ((child->model() != &model || !child->index().isValid()) && outside++ == 0)
+                    first = childPath;
+                walk(child, childPath);
+            }
+        };
+    walk(model.invisibleRootItem(), std::string());
+    return outside == 0 ? std::string() : std::to_string(outside) + " nodes outside the model, first" + first;
+}
 
 } // namespace model_test

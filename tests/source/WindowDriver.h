@@ -7,6 +7,7 @@
 
 #include "AppMainWindowTestUtil.h"
 #include "Views/PanelTestUtil.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
 #include "source/Views/AttributesWidget.h"
 #include "source/Views/CellWidget.h"
 #include "source/Views/FixtureWidget.h"
@@ -19,6 +20,7 @@
 #include "source/WorkspaceTree.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QListView>
 #include <QMenu>
@@ -29,6 +31,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace window_test {
 
@@ -142,6 +145,37 @@ protected:
         fixtures->scrollTo(hits.front());
         QTest::mouseClick(
             fixtures->viewport(), Qt::LeftButton, Qt::NoModifier, fixtures->visualRect(hits.front()).center());
+        Settle();
+    }
+
+    // The classes, of one manufacturer, in the selected server's cache, listed
+    // once the user switches that server's fixtures on, or off and on again,
+    // in the library panel. The cache outlives a restart: what it holds stays.
+    void CacheInLibrary(std::vector<COMPtr<lxe::FixtureClass>> const& classes)
+    {
+        constexpr int kMaker = 90;
+        lxe::LocalFixtureDB* cache = mWindow->GetFixtureLibrary().GetCloudDB();
+        ASSERT_NE(cache, nullptr);
+        bool held = false;
+        ASSERT_TRUE(cache->HasManufacturer(kMaker, held));
+        if (!held) {
+            ASSERT_TRUE(cache->AppendManufacturer(kMaker, classes.front()->mManufacturer.Str()));
+        }
+        int id = 0;
+        for (COMPtr<lxe::FixtureClass> const& fixtureClass : classes) {
+            ASSERT_TRUE(cache->Exists(++id, held));
+            if (held)
+                continue;
+            ASSERT_TRUE(cache->AppendFixtureClass(id, fixtureClass->mName.Str()));
+            ASSERT_TRUE(cache->AddFixture(localdb_test::RowOf(*fixtureClass, id, kMaker)));
+        }
+        for (QCheckBox* box : mWindow->GetFixtureLibraryPanel()->findChildren<QCheckBox*>()) {
+            if (box->text() == CloudServer::getServerName()) {
+                if (box->checkState() == Qt::Checked)
+                    QTest::mouseClick(box, Qt::LeftButton);
+                QTest::mouseClick(box, Qt::LeftButton);
+            }
+        }
         Settle();
     }
 

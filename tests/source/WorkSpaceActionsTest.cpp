@@ -121,6 +121,42 @@ TEST_F(WorkSpaceActionsTest, MenusOfferTheirEntriesAndPasteOnlyWhenCopied)
     EXPECT_EQ(menuOf(fixture).back(), (std::pair<std::string, bool>{"View As JSON", true}));
 }
 
+// The group goes with a fixture's last wheel: the fixture then offers "Paste
+// Wheel" after its other entries, and the paste brings the group back.
+TEST_F(WorkSpaceActionsTest, AFixtureWithoutWheelsTakesAPastedWheel)
+{
+    using Entry = std::pair<std::string, bool>;
+    const auto menuOf = [&](QStandardItem* node) {
+        return DriveMenu(
+                   [&] { mActions.OnRightClickTreeNode(mTree.visualRect(node->index()).center(), nullptr); })
+            .entries;
+    };
+    for (bool administrator : {false, true}) {
+        SCOPED_TRACE(administrator ? "administrator" : "user");
+        mActions.init(&mTree, administrator);
+        FixtureNode* bare = Add(fe_test::FixtureWithMode());
+        EXPECT_EQ(menuOf(bare).back(), (Entry{"Paste Wheel", false}));
+
+        FixtureNode* fixture = Add(SampleFixture());
+        mTree.expandAll();
+        Key(fixture->GetWheelsNode()->child(0), kKeyCopy);
+        Key(fixture->GetWheelsNode()->child(0), kKeyDelete);
+        ASSERT_EQ(fixture->GetWheelsNode(), nullptr);
+        const Entries offered = menuOf(fixture);
+        EXPECT_EQ(offered.size(), administrator ? 6u : 5u);
+        EXPECT_EQ(offered.back(), (Entry{"Paste Wheel", true}));
+
+        Menu(fixture, "Paste Wheel");
+        ASSERT_NE(fixture->GetWheelsNode(), nullptr);
+        EXPECT_EQ(Texts(fixture->GetWheelsNode()), (std::vector<std::string>{"Colour copy"}));
+        EXPECT_EQ(fixture->GetEditFixture().GetAttributeValueListCount(), 1);
+        EXPECT_EQ(fixture->GetWheelsNode()->child(0)->model(), &Model());
+        EXPECT_EQ(menuOf(fixture).size(), administrator ? 5u : 4u);
+        EXPECT_EQ(menuOf(fixture->GetWheelsNode()), (Entries{{"Paste Wheel", true}}));
+        EXPECT_EQ(menuOf(bare).back(), (Entry{"Paste Wheel", true}));
+    }
+}
+
 TEST_F(WorkSpaceActionsTest, AttributeCopiesMoveAboveTheTargetCell)
 {
     struct Case {

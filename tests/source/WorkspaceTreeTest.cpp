@@ -1,3 +1,4 @@
+#include "ModelTestUtil.h"
 #include "WorkspaceTestUtil.h"
 
 #include "KSFixtureLib/LocalDBTestUtil.h"
@@ -473,6 +474,8 @@ TEST_F(WorkspaceTreeTest, ALargeWorkspaceShowsTheRestBetweenEventsAndKeepsEveryF
     mTree->show();
     QTRY_COMPARE_WITH_TIMEOUT(Root()->rowCount(), 250, 20000);
     EXPECT_EQ(Names(), stored);
+    // The modes, cells and wheels of every fixture read belong to the model too.
+    EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
 
     mTester.reset();
     mTree.reset();
@@ -483,6 +486,7 @@ TEST_F(WorkspaceTreeTest, ALargeWorkspaceShowsTheRestBetweenEventsAndKeepsEveryF
     std::vector<std::string> withNew = stored;
     withNew.push_back("New");
     EXPECT_EQ(Names(), withNew);
+    EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
 }
 
 } // namespace

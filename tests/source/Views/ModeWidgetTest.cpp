@@ -126,13 +126,39 @@ TEST_F(ModeWidgetTest, LeavingTheBoxWithoutAChangeKeepsTheCount)
     EXPECT_EQ(mNodeText->count(), 0);
 }
 
-TEST_F(ModeWidgetTest, TypingZeroMeansAutomaticWhileTheBoxStaysUnchecked)
+// A count of 0 is automatic whichever way the user reaches it: "Auto" shows
+// it, and the box shows the automatic count.
+TEST_F(ModeWidgetTest, ACountOfZeroShowsAsAuto)
 {
-    Mode().mNumChannels = 8;
-    auto panel = Open();
-    TypeCount(*panel, "0");
-    EXPECT_EQ(Mode().mNumChannels, 0u);
-    EXPECT_FALSE(Child<QCheckBox>(*panel, "numChannelsAuto")->isChecked());
+    struct Case {
+        char const* what;
+        std::uint32_t declared;
+        int highestChannel; // 0-based, -1 for none
+        bool untickAuto;    // else 0 is typed
+        int shown;
+    };
+    const Case kCases[] = {
+        {"0 typed over a declared count", 8, 11, false, 12},
+        {"0 typed, no channels", 8, -1, false, 0},
+        {"Auto unticked over the count 0", 0, -1, true, 0},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.what);
+        mFixture = fe_test::FixtureWithMode();
+        mParams.mFixture = mFixture.get();
+        Mode().mNumChannels = c.declared;
+        if (c.highestChannel >= 0)
+            Mode().AddCell(fe_test::CellOf({fe_test::Channels(1, 1, c.highestChannel)}));
+        auto panel = Open();
+        if (c.untickAuto)
+            Child<QCheckBox>(*panel, "numChannelsAuto")->click();
+        else
+            TypeCount(*panel, "0");
+        EXPECT_EQ(Mode().mNumChannels, 0u);
+        EXPECT_TRUE(Child<QCheckBox>(*panel, "numChannelsAuto")->isChecked());
+        EXPECT_EQ(Child<QSpinBox>(*panel, "numChannels")->value(), c.shown);
+        EXPECT_GE(mNodeText->count(), 1);
+    }
 }
 
 TEST_F(ModeWidgetTest, CheckingAutoFollowsTheChannelsAddedMeanwhile)

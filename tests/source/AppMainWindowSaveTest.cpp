@@ -10,6 +10,7 @@
 
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/WorkspaceFile.h"
+#include "Support/EnvironmentRestore.h"
 #include "Support/FifoWatchdog.h"
 #include "source/AppRun.h"
 #include "source/ColourWheelModel.h"
@@ -348,7 +349,8 @@ TEST_F(AppMainWindowSaveTest, ARecoveryFileGoesWhereverItCanBeWritten)
     const QString root = mData.path();
     const QString temporary = DataPath(QStringLiteral("tmp"));
     ASSERT_TRUE(QDir().mkpath(temporary));
-    const QByteArray oldTemporary = qgetenv("TMPDIR");
+    const EnvironmentRestore temporaryRestore("TMPDIR");
+    const EnvironmentRestore dataRestore("XDG_DATA_HOME");
     qputenv("TMPDIR", temporary.toUtf8());
     struct Case {
         const char* name;
@@ -383,7 +385,6 @@ TEST_F(AppMainWindowSaveTest, ARecoveryFileGoesWhereverItCanBeWritten)
         EXPECT_EQ(SavedFixtureCount(written), 1u);
         EXPECT_TRUE(GlobalSettings::getValue<QStringList>("WorkspaceRecoveryFiles").contains(written));
     }
-    qputenv("TMPDIR", oldTemporary);
 }
 
 // The session end, run in child processes of this program: the first is

@@ -916,6 +916,12 @@ protected:
     // workspace's fixtures come back as they were, and nothing else.
     bool Restart(std::mt19937&)
     {
+        // Building a cell's node names a cell left without a name, so the read
+        // does too: the cell nodes are built again first.
+        for (FixtureNode* node : Fixtures())
+            for (int row = 0; !node->IsTemporary() && row < node->rowCount(); ++row)
+                if (auto* mode = dynamic_cast<FixtureModeNode*>(node->child(row)))
+                    mode->RebuildChildNodes();
         if (!mWindow->OnSaveWorkspace()) {
             mRestartFailure = "the workspace was not saved before a restart";
             return true;

@@ -292,8 +292,10 @@ int main(int argc, char** argv)
         return Generate(argv[2], std::atol(argv[3]));
     if (argc < 3 || argc > 4 || std::strcmp(argv[1], "upload") != 0)
         return 2;
+    // The minimal platform reads no fonts: fontconfig scanning them under an
+    // address-space limit fails and, as root, stores an empty system cache.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", "minimal");
     QApplication application(argc, argv);
     CoInitialize(0);
     CAFCore::InitCAFCore();

@@ -13,10 +13,17 @@ while read -r pkg; do
   [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
 done < "$here/packages.txt"
 
+# The window tests measure text: a font cache that lists no font (left by a
+# program that scanned the fonts while short of memory) is made again.
+need_fonts=false
+if command -v fc-list >/dev/null 2>&1 && [[ -z "$(fc-list 2>/dev/null | head -n 1)" ]]; then
+  need_fonts=true
+fi
+
 need_locale=false
 locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' || need_locale=true
 
-if [[ ${#missing[@]} -eq 0 && $need_locale == false ]]; then
+if [[ ${#missing[@]} -eq 0 && $need_locale == false && $need_fonts == false ]]; then
   exit 0
 fi
 
@@ -41,4 +48,8 @@ fi
 if [[ $need_locale == true ]]; then
   "${as_root[@]}" sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
   "${as_root[@]}" locale-gen >/dev/null
+fi
+
+if [[ $need_fonts == true ]]; then
+  "${as_root[@]}" fc-cache -f >/dev/null
 fi

@@ -35,6 +35,7 @@ namespace lxe {
 class CloudSyncThread;
 class FixtureReader;
 class LocalFixtureDB;
+class UploadMemoryReserve;
 
 // Shows a message to the user; the main window implements it.
 class MessageLog {
@@ -131,6 +132,7 @@ private:
     void OnTransferReply(QNetworkReply* reply);
     void OnRemoveReply(QNetworkReply* reply);
     void HandleTransferReply(QNetworkReply* reply);
+    bool ShortOfMemory(QNetworkReply* reply) const;
     void RefuseClass(std::string const& message);
     void RespQueryAddManufacturer(QNetworkReply* reply);
     void RespQueryAddFixtureClass(QNetworkReply* reply);
@@ -149,6 +151,8 @@ private:
     utl::InterfaceArray<IFixtureClass> mFixtures;
     unsigned int mNextFixture = 0;
     std::unique_ptr<FixtureUploadSource> mSource;
+    // Held while a transfer from a source runs.
+    std::unique_ptr<UploadMemoryReserve> mReserve;
     QUrl mUrl;
     CloudSyncThread* mThread = nullptr;
     QNetworkReply* mReply = nullptr;

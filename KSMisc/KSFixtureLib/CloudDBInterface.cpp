@@ -8,7 +8,6 @@
 #include "KSFixtureLib/CloudReply.h"
 #include "KSFixtureLib/CloudSyncThread.h"
 #include "KSFixtureLib/QtText.h"
-#include "KSFixtureLib/UploadMemoryReserve.h"
 #include "KSFixtureLib/XLocalDB.h"
 
 #include "json++/jsonxx.h"
@@ -186,7 +185,7 @@ bool CloudDB::AddFixtures(utl::InterfaceArray<IFixtureClass>& fixtures)
     return true;
 }
 
-bool CloudDB::AddFixtures(std::unique_ptr<FixtureUploadSource> source)
+bool CloudDB::AddFixtures(std::unique_ptr<FixtureUploadSource> source, std::unique_ptr<UploadMemoryReserve> reserve)
 {
     if (!source || source->Remaining() == 0 || mBusy)
         return false;
@@ -195,7 +194,7 @@ bool CloudDB::AddFixtures(std::unique_ptr<FixtureUploadSource> source)
     mSource = std::move(source);
     mBusy = true;
     try {
-        mReserve = std::make_unique<UploadMemoryReserve>();
+        mReserve = reserve ? std::move(reserve) : std::make_unique<UploadMemoryReserve>();
         AddNextFixture();
     } catch (std::bad_alloc const&) {
         Abandon(kUploadNoMemory);

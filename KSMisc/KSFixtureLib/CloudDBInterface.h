@@ -13,6 +13,7 @@
 #include "KSEngineBase/Fixture/IFixtureClass.h"
 #include "KSFixtureLib/CloudRequest.h"
 #include "KSFixtureLib/CloudSyncOptions.h"
+#include "KSFixtureLib/UploadMemoryReserve.h"
 #include "util/COMArray.h"
 #include "util/COMPtr.h"
 
@@ -35,7 +36,6 @@ namespace lxe {
 class CloudSyncThread;
 class FixtureReader;
 class LocalFixtureDB;
-class UploadMemoryReserve;
 
 // Shows a message to the user; the main window implements it.
 class MessageLog {
@@ -92,8 +92,11 @@ public:
 
     // False, doing nothing, when the list is empty or a transfer runs.
     bool AddFixtures(utl::InterfaceArray<IFixtureClass>& fixtures);
-    // The same, taking the classes from the source as each one's turn comes.
-    bool AddFixtures(std::unique_ptr<FixtureUploadSource> source);
+    // The same, taking the classes from the source as each one's turn comes,
+    // with a memory reserve held until the transfer ends: the one given (held
+    // since before the classes were read) or one of its own.
+    bool AddFixtures(std::unique_ptr<FixtureUploadSource> source,
+                     std::unique_ptr<UploadMemoryReserve> reserve = nullptr);
     // Uploads the classes the reader finds in the folder's files that match the
     // name filter, file by file. The client owns the reader; false, doing
     // nothing, while a transfer runs.

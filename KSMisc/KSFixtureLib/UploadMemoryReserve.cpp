@@ -11,32 +11,39 @@ namespace lxe {
 
 namespace {
 
+constexpr int kMaxSlices = 16;
+
 // The handler runs on whichever thread ran short: its state is atomics only.
-std::atomic<void*> gReserveBlock{nullptr};
-std::atomic<std::size_t> gReserveBytes{0};
+std::atomic<void*> gReserveSlices[kMaxSlices];
+std::atomic<std::size_t> gReserveSliceBytes{0};
 std::atomic<bool> gReserveSpent{false};
 std::atomic<bool> gReserveActive{false};
 std::atomic<std::new_handler> gHandlerBefore{nullptr};
 
 // Mapped, not taken from the heap: unmapping returns the address space at once.
-void* MapBlock(std::size_t bytes)
+void* MapSlice(std::size_t bytes)
 {
-    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return block == MAP_FAILED ? nullptr : block;
+    void* slice = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return slice == MAP_FAILED ? nullptr : slice;
 }
 
-void ReleaseReserve()
+// Whether a slice was left to free.
+bool ReleaseSlice()
 {
-    if (void* block = gReserveBlock.exchange(nullptr))
-        munmap(block, gReserveBytes.load());
+    for (std::atomic<void*>& held : gReserveSlices) {
+        if (void* slice = held.exchange(nullptr)) {
+            munmap(slice, gReserveSliceBytes.load());
+            return true;
+        }
+    }
+    return false;
 }
 
-// The failing allocation retries once the reserve is gone; past that, the
-// handler before decides, or the allocation throws as it would have.
+// The failing allocation retries once a slice is gone; past the last one,
+// the handler before decides, or the allocation throws as it would have.
 void OnReserveShortage()
 {
-    if (void* block = gReserveBlock.exchange(nullptr)) {
-        munmap(block, gReserveBytes.load());
+    if (ReleaseSlice()) {
         gReserveSpent = true;
         return;
     }
@@ -48,25 +55,30 @@ void OnReserveShortage()
 
 } // namespace
 
-UploadMemoryReserve::UploadMemoryReserve(std::size_t bytes) : mBytes(bytes)
+UploadMemoryReserve::UploadMemoryReserve(std::size_t sliceBytes, int slices) : mSliceBytes(sliceBytes)
 {
+    KS_ASSERT(slices > 0 && slices <= kMaxSlices);
     bool const another = gReserveActive.exchange(true);
     KS_ASSERT(!another);
-    void* block = MapBlock(bytes);
-    if (block == nullptr) {
-        gReserveActive = false;
-        throw std::bad_alloc();
+    gReserveSliceBytes = sliceBytes;
+    for (int i = 0; i < slices; ++i) {
+        gReserveSlices[i] = MapSlice(sliceBytes);
+        if (gReserveSlices[i] == nullptr) {
+            while (ReleaseSlice()) {
+            }
+            gReserveActive = false;
+            throw std::bad_alloc();
+        }
     }
-    gReserveBytes = bytes;
     gReserveSpent = false;
-    gReserveBlock = block;
     gHandlerBefore = std::set_new_handler(OnReserveShortage);
 }
 
 UploadMemoryReserve::~UploadMemoryReserve()
 {
     std::set_new_handler(gHandlerBefore.exchange(nullptr));
-    ReleaseReserve();
+    while (ReleaseSlice()) {
+    }
     gReserveActive = false;
 }
 
@@ -77,10 +89,10 @@ bool UploadMemoryReserve::Spent() const
 
 bool UploadMemoryReserve::RoomLeft() const
 {
-    void* probe = MapBlock(mBytes);
+    void* probe = MapSlice(mSliceBytes);
     if (probe == nullptr)
         return false;
-    munmap(probe, mBytes);
+    munmap(probe, mSliceBytes);
     return true;
 }
 

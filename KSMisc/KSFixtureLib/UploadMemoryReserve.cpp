@@ -58,14 +58,16 @@ void OnReserveShortage()
 UploadMemoryReserve::UploadMemoryReserve(std::size_t sliceBytes, int slices) : mSliceBytes(sliceBytes)
 {
     KS_ASSERT(slices > 0 && slices <= kMaxSlices);
-    bool const another = gReserveActive.exchange(true);
-    KS_ASSERT(!another);
+    if (gReserveActive.exchange(true))
+        return;
+    mHolder = true;
     gReserveSliceBytes = sliceBytes;
     for (int i = 0; i < slices; ++i) {
         gReserveSlices[i] = MapSlice(sliceBytes);
         if (gReserveSlices[i] == nullptr) {
             while (ReleaseSlice()) {
             }
+            mHolder = false;
             gReserveActive = false;
             throw std::bad_alloc();
         }
@@ -76,6 +78,8 @@ UploadMemoryReserve::UploadMemoryReserve(std::size_t sliceBytes, int slices) : m
 
 UploadMemoryReserve::~UploadMemoryReserve()
 {
+    if (!mHolder)
+        return;
     std::set_new_handler(gHandlerBefore.exchange(nullptr));
     while (ReleaseSlice()) {
     }

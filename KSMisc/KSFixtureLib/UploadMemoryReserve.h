@@ -19,7 +19,9 @@ public:
     static constexpr int kSlices = 4;
 
     // Maps the slices and installs the handler, chained to the one before;
-    // throws std::bad_alloc when they cannot be mapped. One at a time.
+    // throws std::bad_alloc when they cannot be mapped. Made while another is
+    // held (an upload asked for while one runs), it holds nothing and shares
+    // the other's state.
     explicit UploadMemoryReserve(std::size_t sliceBytes = kSliceBytes, int slices = kSlices);
     UploadMemoryReserve(UploadMemoryReserve const&) = delete;
     UploadMemoryReserve& operator=(UploadMemoryReserve const&) = delete;
@@ -34,6 +36,7 @@ public:
 
 private:
     std::size_t mSliceBytes;
+    bool mHolder = false;
 };
 
 } // namespace lxe

@@ -94,4 +94,24 @@ TEST(UploadMemoryReserveThreadTest, AReserveThatCannotBeMappedThrowsAndChangesNo
     EXPECT_FALSE(next.Spent());
 }
 
+// An upload asked for while another runs makes a reserve of its own: it
+// leaves the running one's reserve and handler as they are when it goes.
+TEST(UploadMemoryReserveThreadTest, ASecondReserveWhileOneIsHeldLeavesTheFirstWhole)
+{
+    ReserveHandlerBefore const before;
+    {
+        lxe::UploadMemoryReserve const running(1 << 20, 1);
+        std::new_handler const handler = std::get_new_handler();
+        {
+            lxe::UploadMemoryReserve const asked(1 << 20, 1);
+            EXPECT_EQ(std::get_new_handler(), handler);
+        }
+        EXPECT_EQ(std::get_new_handler(), handler);
+        handler();
+        EXPECT_TRUE(running.Spent());
+        EXPECT_EQ(gHandlerBeforeCalls, 0) << "the running upload's slice was still there";
+    }
+    EXPECT_EQ(std::get_new_handler(), &CountingHandlerBefore);
+}
+
 } // namespace

@@ -10,7 +10,8 @@
 // request and keeps none, then prints "uploaded <fixtures> errors <messages>"
 // and the peak resident kilobytes. Given a number of fixtures, the program
 // ends once the server has taken that many: an upload sends some 15 a second,
-// and its memory is highest when it starts.
+// and its memory is highest when it starts. Where the connection's cache
+// cannot open it prints "not connected: <reason>" instead.
 
 #include "KSFixtureLib/CloudTestUtil.h"
 #include "KSFixtureLib/KSFixtureLib.h"
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include <sys/resource.h>
 
@@ -266,8 +268,14 @@ int Upload(char const* path, int limit)
     int errors = 0;
     {
         ChildHost host(QString::fromLocal8Bit(path));
-        // No sync: the upload alone is measured.
-        host.library.Connect(QStringLiteral("127.0.0.1:%1").arg(server.Port()), CAF::String(), CAF::String());
+        // No sync: the upload alone is measured. Under a tight limit the
+        // cache may not open, as the window's connect reports it: no upload starts.
+        try {
+            host.library.Connect(QStringLiteral("127.0.0.1:%1").arg(server.Port()), CAF::String(), CAF::String());
+        } catch (std::string const& failure) {
+            std::printf("not connected: %s\n", failure.c_str());
+            return 0;
+        }
         // The upload's own messages count, as the window shows them.
         host.library.GetCloud()->SetMessageLog(&host.log);
         bool finished = false;

@@ -10,6 +10,7 @@
 #include "KSFixtureLib/CloudDBInterface.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
+#include "KSFixtureLib/UploadMemoryReserve.h"
 #include "source/CloudCommandHost.h"
 #include "source/FeFixture.h"
 #include "source/FeQtText.h"
@@ -249,12 +250,13 @@ void CloudCommands::SendUpload(UploadArray& fixtures, std::string const& busyTex
         cloud->AddFixtures(fixtures);
 }
 
-void CloudCommands::SendUpload(std::unique_ptr<lxe::FixtureUploadSource> fixtures, std::string const& busyText,
+void CloudCommands::SendUpload(std::unique_ptr<lxe::FixtureUploadSource> fixtures,
+                               std::unique_ptr<lxe::UploadMemoryReserve> reserve, std::string const& busyText,
                                bool busyToStatusBar)
 {
     lxe::CloudDB* cloud = ReadyCloud(busyText, busyToStatusBar);
     if (cloud != nullptr)
-        cloud->AddFixtures(std::move(fixtures));
+        cloud->AddFixtures(std::move(fixtures), std::move(reserve));
 }
 
 bool CloudCommands::PrepareTransferToCloud(FixtureNode* node, UploadArray& fixtures)
@@ -525,6 +527,8 @@ void CloudCommands::OnCmUploadCef()
 
 void CloudCommands::UploadCefFile(QString const& path)
 {
+    // Held from the read on: Qt's threads run short of memory then too.
+    auto reserve = std::make_unique<lxe::UploadMemoryReserve>();
     // Each converted fixture is kept compressed until the upload sends it, so
     // the import holds about one fixture whole at a time.
     std::vector<lxe::CefUploadFixture> converted;
@@ -571,7 +575,7 @@ void CloudCommands::UploadCefFile(QString const& path)
             notSent(fixtures->Remaining());
             return;
         }
-        SendUpload(std::move(fixtures), kCefUploadRefused, false);
+        SendUpload(std::move(fixtures), std::move(reserve), kCefUploadRefused, false);
     } catch (std::bad_alloc const&) {
         notSent(unsent);
     }

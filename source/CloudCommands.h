@@ -29,6 +29,7 @@ class CloudDB;
 class FixtureClass;
 class FixtureResult;
 class FixtureUploadSource;
+class UploadMemoryReserve;
 } // namespace lxe
 
 class CloudCommands : public QObject {
@@ -80,7 +81,8 @@ private:
     // not cached. The flag, when given, tells whether the record was found.
     QString CachedOwner(FixtureNode* node, bool* cachedFound = nullptr);
     void SendUpload(UploadArray& fixtures, std::string const& busyText, bool busyToStatusBar);
-    void SendUpload(std::unique_ptr<lxe::FixtureUploadSource> fixtures, std::string const& busyText,
+    void SendUpload(std::unique_ptr<lxe::FixtureUploadSource> fixtures,
+                    std::unique_ptr<lxe::UploadMemoryReserve> reserve, std::string const& busyText,
                     bool busyToStatusBar);
     void UploadCefFile(QString const& path);
     // Converts one CEF file with its progress on the bar and Stop, handing

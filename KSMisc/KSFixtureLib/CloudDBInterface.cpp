@@ -185,7 +185,7 @@ bool CloudDB::AddFixtures(utl::InterfaceArray<IFixtureClass>& fixtures)
     return true;
 }
 
-bool CloudDB::AddFixtures(std::unique_ptr<FixtureUploadSource> source)
+bool CloudDB::AddFixtures(std::unique_ptr<FixtureUploadSource> source, std::unique_ptr<UploadMemoryReserve> reserve)
 {
     if (!source || source->Remaining() == 0 || mBusy)
         return false;
@@ -194,6 +194,7 @@ bool CloudDB::AddFixtures(std::unique_ptr<FixtureUploadSource> source)
     mSource = std::move(source);
     mBusy = true;
     try {
+        mReserve = reserve ? std::move(reserve) : std::make_unique<UploadMemoryReserve>();
         AddNextFixture();
     } catch (std::bad_alloc const&) {
         Abandon(kUploadNoMemory);
@@ -262,6 +263,8 @@ void CloudDB::AddNextFixture()
     LogMessage("Adding next fixture...", false, false);
     // The fixture sent last is no longer pending.
     mThisFixture.Release();
+    if (mReserve && mReserve->Spent())
+        throw std::bad_alloc();
     if (mFromFiles)
         mThisFixture = GetNextFileFixture();
     else if (mSource)
@@ -318,6 +321,7 @@ void CloudDB::EndTransfer(bool failed)
     mThisFixture.Release();
     EndBatch();
     mSource.reset();
+    mReserve.reset();
     mBusy = false;
     emit Finished();
 }
@@ -358,6 +362,12 @@ void CloudDB::OnTransferReply(QNetworkReply* reply)
     if (reply != mReply)
         return;
     mReply = nullptr;
+    if (ShortOfMemory(reply)) {
+        if (!ResponseArrived(reply))
+            LogMessage(NoResponseText(reply), true, false);
+        Abandon(kUploadNoMemory);
+        return;
+    }
     try {
         HandleTransferReply(reply);
     } catch (XCloudDB const&) {
@@ -370,6 +380,13 @@ void CloudDB::OnTransferReply(QNetworkReply* reply)
         // Thrown out of this slot it would end the program.
         Abandon(kUploadNoMemory);
     }
+}
+
+// Memory ran short somewhere while the request went, or a request that got
+// no answer leaves no room for the next: the network's failure is that shortage.
+bool CloudDB::ShortOfMemory(QNetworkReply* reply) const
+{
+    return mReserve && (mReserve->Spent() || (!ResponseArrived(reply) && !mReserve->RoomLeft()));
 }
 
 void CloudDB::HandleTransferReply(QNetworkReply* reply)

@@ -13,6 +13,7 @@
 #include "KSEngineBase/Fixture/IFixtureClass.h"
 #include "KSFixtureLib/CloudRequest.h"
 #include "KSFixtureLib/CloudSyncOptions.h"
+#include "KSFixtureLib/UploadMemoryReserve.h"
 #include "util/COMArray.h"
 #include "util/COMPtr.h"
 
@@ -91,8 +92,11 @@ public:
 
     // False, doing nothing, when the list is empty or a transfer runs.
     bool AddFixtures(utl::InterfaceArray<IFixtureClass>& fixtures);
-    // The same, taking the classes from the source as each one's turn comes.
-    bool AddFixtures(std::unique_ptr<FixtureUploadSource> source);
+    // The same, taking the classes from the source as each one's turn comes,
+    // with a memory reserve held until the transfer ends: the one given (held
+    // since before the classes were read) or one of its own.
+    bool AddFixtures(std::unique_ptr<FixtureUploadSource> source,
+                     std::unique_ptr<UploadMemoryReserve> reserve = nullptr);
     // Uploads the classes the reader finds in the folder's files that match the
     // name filter, file by file. The client owns the reader; false, doing
     // nothing, while a transfer runs.
@@ -131,6 +135,7 @@ private:
     void OnTransferReply(QNetworkReply* reply);
     void OnRemoveReply(QNetworkReply* reply);
     void HandleTransferReply(QNetworkReply* reply);
+    bool ShortOfMemory(QNetworkReply* reply) const;
     void RefuseClass(std::string const& message);
     void RespQueryAddManufacturer(QNetworkReply* reply);
     void RespQueryAddFixtureClass(QNetworkReply* reply);
@@ -149,6 +154,8 @@ private:
     utl::InterfaceArray<IFixtureClass> mFixtures;
     unsigned int mNextFixture = 0;
     std::unique_ptr<FixtureUploadSource> mSource;
+    // Held while a transfer from a source runs.
+    std::unique_ptr<UploadMemoryReserve> mReserve;
     QUrl mUrl;
     CloudSyncThread* mThread = nullptr;
     QNetworkReply* mReply = nullptr;

@@ -6,13 +6,18 @@
 #include "CefFixtureTestUtil.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -377,5 +382,73 @@ TEST(CefReadChildTest, TheImportTextIsTheSameBytesUnderAnyHashSeedWithTheFilesAt
         << texts.front().toStdString();
     EXPECT_TRUE(texts.front().contains(QStringLiteral("<![CDATA[<q z=\"1\" a=\"2\">]]>")));
 }
+
+
+#ifdef KS_CEF_UPLOAD_CHILD
+struct UploadChildRun {
+    int limitMiB;
+    std::unique_ptr<QProcess> process;
+};
+
+// Upload Cef of a 31 MB file through the window's command to a loopback HTTPS
+// server, under address-space limits around what the read and the first
+// requests take: Qt's network thread, OpenSSL and the server's own thread run
+// short of memory there too. Every limit where the child connects ends with
+// the first 30 fixtures sent or with a "not enough memory" message: no crash,
+// no silent end.
+TEST(CefReadChildTest, UploadCefUnderAnyLimitSendsOrSaysThereIsNotEnoughMemory)
+{
+    constexpr int kSent = 30;
+    QTemporaryDir const folder;
+    QString const path = folder.filePath(QStringLiteral("library.cef"));
+    QString const child = QStringLiteral(KS_CEF_UPLOAD_CHILD);
+    ASSERT_EQ(QProcess::execute(child, {QStringLiteral("generate"), path, QStringLiteral("31")}), 0);
+    std::vector<int> limits;
+    for (int limitMiB = 150; limitMiB <= 190; limitMiB += 2)
+        limits.push_back(limitMiB);
+    QRegularExpression const ended(QStringLiteral("^uploaded (\\d+) errors (\\d+) peak"), QRegularExpression::MultilineOption);
+    QRegularExpression const noMemory(QStringLiteral(
+        "^(CEF, unable to process the file: not enough memory to read the file"
+        "|CEF, unable to upload to cloud: not enough memory, \\d+ fixture\\(s\\) not sent"
+        "|Transfer stopped, not enough memory: \\d+ fixture\\(s\\) not confirmed by the server)$"),
+                                      QRegularExpression::MultilineOption);
+    QSet<QString> outcomes;
+    // Three at a time: each run reads the whole file.
+    for (std::size_t first = 0; first < limits.size(); first += 3) {
+        std::vector<UploadChildRun> runs;
+        for (std::size_t i = first; i < limits.size() && i < first + 3; ++i) {
+            UploadChildRun run{limits[i], std::make_unique<QProcess>()};
+            // To a file: a pipe left unread while another run is waited for would stall it.
+            run.process->setProcessChannelMode(QProcess::MergedChannels);
+            run.process->setStandardOutputFile(folder.filePath(QStringLiteral("%1.out").arg(run.limitMiB)));
+            run.process->start(QStringLiteral("prlimit"),
+                               {QStringLiteral("--as=%1").arg(qint64(run.limitMiB) << 20), child, QStringLiteral("upload"),
+                                path, QString::number(kSent)});
+            runs.push_back(std::move(run));
+        }
+        for (UploadChildRun& run : runs) {
+            SCOPED_TRACE(run.limitMiB);
+            ASSERT_TRUE(run.process->waitForFinished(240000)) << "no end within 4 minutes";
+            QFile log(folder.filePath(QStringLiteral("%1.out").arg(run.limitMiB)));
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            QString const output = QString::fromUtf8(log.readAll());
+            ASSERT_EQ(run.process->exitStatus(), QProcess::NormalExit) << output.right(2000).toStdString();
+            // The cache the connection opens is the window's, not the upload's.
+            if (output.contains(QStringLiteral("\nnot connected: "))) {
+                outcomes << QStringLiteral("not connected");
+                continue;
+            }
+            QRegularExpressionMatch const end = ended.match(output);
+            ASSERT_TRUE(end.hasMatch()) << output.right(2000).toStdString();
+            bool const sent = end.captured(1).toInt() == kSent && end.captured(2).toInt() == 0;
+            bool const outOfMemory = noMemory.match(output).hasMatch();
+            EXPECT_TRUE(sent != outOfMemory) << output.right(2000).toStdString();
+            outcomes << (sent ? QStringLiteral("sent") : QStringLiteral("not enough memory"));
+        }
+    }
+    std::printf("outcomes: %s\n", QStringList(outcomes.values()).join(QStringLiteral(", ")).toUtf8().constData());
+    EXPECT_TRUE(outcomes.contains(QStringLiteral("not enough memory")));
+}
+#endif
 
 } // namespace

@@ -16,17 +16,21 @@ QString Tr(char const* text)
     return QCoreApplication::translate("FixtureFileReason", text);
 }
 
-bool StartsAsJson(QByteArray const& bytes)
-{
-    for (char c : bytes)
-        if (!QChar::isSpace(static_cast<unsigned char>(c)))
-            return c == '{';
-    return false;
-}
-
 } // namespace
 
 namespace fixture_file {
+
+bool IsJsonFile(QString const& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    char first = 0;
+    while (file.getChar(&first))
+        if (!QChar::isSpace(static_cast<unsigned char>(first)))
+            return first == '{';
+    return false;
+}
 
 QString UnreadableReason(QString const& path)
 {
@@ -41,7 +45,7 @@ QString UnreadableReason(QString const& path)
     if (file.size() == 0)
         return Tr("the file is empty");
     const QByteArray bytes = file.readAll();
-    if (StartsAsJson(bytes)) {
+    if (IsJsonFile(path)) {
         QJsonParseError error{};
         QJsonDocument::fromJson(bytes, &error);
         if (error.error != QJsonParseError::NoError)

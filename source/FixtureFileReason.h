@@ -7,6 +7,10 @@
 
 namespace fixture_file {
 
+// The content names the format, whatever the name says: a JSON text starts
+// with "{", a binary fixture file with its record version.
+bool IsJsonFile(QString const& path);
+
 // Looks at the file again, the reader having said only that it failed.
 QString UnreadableReason(QString const& path);
 

@@ -39,20 +39,6 @@ void AsCopy(QDropEvent* event)
         event->setDropAction(Qt::CopyAction);
 }
 
-// The content names the format, whatever the name says: a JSON text starts
-// with "{", a binary fixture file with its record version.
-bool IsJsonFile(QString const& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    char first = 0;
-    while (file.getChar(&first))
-        if (!QChar::isSpace(static_cast<unsigned char>(first)))
-            return first == '{';
-    return false;
-}
-
 } // namespace
 
 std::vector<QString> ReadMimeDataFileList(QMimeData const* data)
@@ -235,7 +221,7 @@ FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelection
     if (QFileInfo(path).suffix().toLower() == "cef")
         return FileInsert::kUnreadable;
     COMPtr<lxe::FixtureClass> fixtureClass;
-    if (IsJsonFile(path))
+    if (fixture_file::IsJsonFile(path))
         fixtureClass = COMPtr<lxe::FixtureClass>(lxe::JsonFixtureReader::LoadFixture(path));
     else
         fixtureClass = COMPtr<lxe::FixtureClass>(lxe::FixtureClass::ReadKSFIX(ToCafString(path)));

@@ -4,17 +4,21 @@
 // writes a CEF file of about that size, of fixtures as an outside library has
 // them (one to four modes of spots, washes and bars, wheels, fine channels,
 // cells); and
-//   cef_upload_child upload <file> [fixtures]
+//   cef_upload_child upload <file> [fixtures [headroom]]
 // converts and uploads it through the cloud commands, as the window's Upload
 // Cef does, to a loopback HTTPS server on its own thread that answers every
 // request and keeps none, then prints "uploaded <fixtures> errors <messages>"
 // and the peak resident kilobytes. Given a number of fixtures, the program
 // ends once the server has taken that many: an upload sends some 15 a second,
-// and its memory is highest when it starts. Where the connection's cache
-// cannot open it prints "not connected: <reason>" instead.
+// and its memory is highest when it starts. Given a headroom in MiB, the
+// address space is limited, once the program stands as the window does when a
+// user asks for an upload, to what it holds then and that headroom. Where the
+// connection's cache cannot open it prints "not connected: <reason>" instead.
 
 #include "KSFixtureLib/CloudTestUtil.h"
 #include "KSFixtureLib/KSFixtureLib.h"
+#include "source/AppRun.h"
+#include "source/Application.h"
 #include "source/CloudCommandHost.h"
 #include "source/CloudCommands.h"
 #include "source/GlobalPrivilege.h"
@@ -23,7 +27,6 @@
 #include "CAF/CAFCore/CafCore.h"
 #include "MacWin/my_windows.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -255,7 +258,25 @@ private:
     QString mPath;
 };
 
-int Upload(char const* path, int limit)
+// The first network manager starts Qt's D-Bus thread and waits for it for
+// good when it cannot start: under a limit from exec on, a run could end
+// there, before anything of the upload.
+void LimitAddressSpace(double headroomMiB)
+{
+    if (headroomMiB <= 0)
+        return;
+    QFile status(QStringLiteral("/proc/self/status"));
+    rlim_t held = 0;
+    if (status.open(QIODevice::ReadOnly))
+        for (QByteArray const& line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:"))
+                held = rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) << 10;
+    rlimit const limit{held + rlim_t(headroomMiB * (1 << 20)), held + rlim_t(headroomMiB * (1 << 20))};
+    if (held == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+        std::perror("address-space limit");
+}
+
+int Upload(char const* path, int limit, double headroomMiB)
 {
     privilege::gGlobalPrivilege = privilege::kAdministrator;
     std::atomic<int> added{0};
@@ -268,6 +289,7 @@ int Upload(char const* path, int limit)
     int errors = 0;
     {
         ChildHost host(QString::fromLocal8Bit(path));
+        LimitAddressSpace(headroomMiB);
         // No sync: the upload alone is measured. Under a tight limit the
         // cache may not open, as the window's connect reports it: no upload starts.
         try {
@@ -298,16 +320,18 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "generate") == 0)
         return Generate(argv[2], std::atol(argv[3]));
-    if (argc < 3 || argc > 4 || std::strcmp(argv[1], "upload") != 0)
+    if (argc < 3 || argc > 5 || std::strcmp(argv[1], "upload") != 0)
         return 2;
+    // The heap as the program keeps it.
+    velmora::KeepFreedMemory();
     // The minimal platform reads no fonts: fontconfig scanning them under an
     // address-space limit fails and, as root, stores an empty system cache.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "minimal");
-    QApplication application(argc, argv);
+    velmora::Application application(argc, argv);
     CoInitialize(0);
     CAFCore::InitCAFCore();
-    int const result = Upload(argv[2], argc == 4 ? std::atoi(argv[3]) : 0);
+    int const result = Upload(argv[2], argc >= 4 ? std::atoi(argv[3]) : 0, argc == 5 ? std::atof(argv[4]) : 0);
     CAFCore::CleanupCAFCore();
     CoUninitialize();
     return result;

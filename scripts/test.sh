@@ -9,8 +9,8 @@
 #     ThreadSanitizer;
 #  3. build/test: every test with AddressSanitizer and UndefinedBehaviorSanitizer
 #     (with the float-to-integer overflow check, which GCC leaves out of
-#     "undefined"); its memory-shortage test runs the release tree's
-#     unsanitized CefReadChild.
+#     "undefined"); its memory-shortage tests run the release tree's
+#     unsanitized CefReadChild and cef_upload_child.
 # With arguments (ctest options such as -R Blob) only the third run happens.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,7 +26,8 @@ fi
 build="$root/build/test"
 child=()
 if [[ $# -eq 0 ]]; then
-  child=(-DKS_CEF_READ_CHILD="$release/bench/CefReadChild")
+  child=(-DKS_CEF_READ_CHILD="$release/bench/CefReadChild"
+    -DKS_CEF_UPLOAD_CHILD="$release/bench/children/cef_upload_child")
 fi
 cmake -S "$root" -B "$build" -G Ninja -DKS_SANITIZE=address,undefined,float-cast-overflow \
   "${ks_sanitizer_build[@]}" "${child[@]}"

@@ -177,6 +177,16 @@ void Actions<Node, ParentNode>::DuplicateAction(FixtureEditorWidget* panel)
         delete item;
 }
 
+// The members above are defined in this file only, while any unit that
+// makes or destroys one of the header's classes may refer to them.
+template class Actions<FixtureAttributeNode, FixtureCellNode>;
+template class Actions<FixtureCellNode, FixtureModeNode>;
+template class Actions<FixtureModeNode, FixtureNode>;
+template class Actions<FixtureNode, QStandardItem>;
+template class Actions<FixtureAttrValuesNode, AttrValuesNode>;
+template class Actions<AttrValuesNode, FixtureNode>;
+template class Actions<QStandardItem, QStandardItem>;
+
 // ---- AttributeActions
 
 AttributeActions::AttributeActions()

@@ -1,7 +1,6 @@
 #include "source/AppRun.h"
+#include "source/Application.h"
 #include "source/SentryIntegration/SentryWrapper.h"
-
-#include <QApplication>
 
 #include <memory>
 
@@ -12,7 +11,7 @@ int main(int argc, char** argv)
     velmora::KeepFreedMemory();
     velmora::StartTracing();
     const std::unique_ptr<sentry::SentryWrapper> crashReporting = velmora::StartCrashReporting();
-    QApplication application(argc, argv);
+    velmora::Application application(argc, argv);
     velmora::NameApplication();
     return velmora::run(application);
 }

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 
 #include <limits>
 #include <new>
@@ -27,6 +28,7 @@ namespace {
 // How much of a refusal's reply reaches the message log.
 constexpr size_t kMessageLimit = 300;
 constexpr char kUploadNoMemory[] = "not enough memory";
+constexpr int kShortageWatchMs = 100;
 
 // The answered text of a reply; a network or HTTP failure throws.
 std::string AnsweredText(QNetworkReply* reply)
@@ -102,6 +104,12 @@ CloudDB::CloudDB(QNetworkAccessManager& manager, CAF::String const& host, CAF::S
       mManager(&manager), mUser(ToQString(user)), mPassword(ToQString(password)), mLog(log),
       mUploadOptions(options.upload)
 {
+    mShortageWatch = new QTimer(this);
+    mShortageWatch->setInterval(kShortageWatchMs);
+    connect(mShortageWatch, &QTimer::timeout, this, [this] {
+        if (mReserve && mReserve->Spent())
+            Abandon(kUploadNoMemory);
+    });
     mThread = new CloudSyncThread(&manager, mUrl.toString(), std::move(cache), options.sync);
     connect(mThread, &CloudSyncThread::InSync, this, &CloudDB::InSync);
     connect(mThread, &CloudSyncThread::ConnectionWatch, this, &CloudDB::ConnectionWatch);
@@ -195,6 +203,7 @@ bool CloudDB::AddFixtures(std::unique_ptr<FixtureUploadSource> source, std::uniq
     mBusy = true;
     try {
         mReserve = reserve ? std::move(reserve) : std::make_unique<UploadMemoryReserve>();
+        mShortageWatch->start();
         AddNextFixture();
     } catch (std::bad_alloc const&) {
         Abandon(kUploadNoMemory);
@@ -321,6 +330,7 @@ void CloudDB::EndTransfer(bool failed)
     mThisFixture.Release();
     EndBatch();
     mSource.reset();
+    mShortageWatch->stop();
     mReserve.reset();
     mBusy = false;
     emit Finished();

@@ -30,6 +30,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 namespace lxe {
 
@@ -156,6 +157,9 @@ private:
     std::unique_ptr<FixtureUploadSource> mSource;
     // Held while a transfer from a source runs.
     std::unique_ptr<UploadMemoryReserve> mReserve;
+    // A shortage on Qt's network thread can leave the reply waiting for good:
+    // the transfer looks at the reserve between replies too.
+    QTimer* mShortageWatch = nullptr;
     QUrl mUrl;
     CloudSyncThread* mThread = nullptr;
     QNetworkReply* mReply = nullptr;

@@ -86,6 +86,15 @@ UploadMemoryReserve::~UploadMemoryReserve()
     gReserveActive = false;
 }
 
+bool UploadMemoryReserve::TakeShortage()
+{
+    if (!gReserveActive.load())
+        return false;
+    ReleaseSlice();
+    gReserveSpent = true;
+    return true;
+}
+
 bool UploadMemoryReserve::Spent() const
 {
     return gReserveSpent.load();
@@ -93,10 +102,15 @@ bool UploadMemoryReserve::Spent() const
 
 bool UploadMemoryReserve::RoomLeft() const
 {
-    void* probe = MapSlice(mSliceBytes);
+    return RoomFor(mSliceBytes);
+}
+
+bool UploadMemoryReserve::RoomFor(std::size_t bytes) const
+{
+    void* probe = MapSlice(bytes);
     if (probe == nullptr)
         return false;
-    munmap(probe, mSliceBytes);
+    munmap(probe, bytes);
     return true;
 }
 

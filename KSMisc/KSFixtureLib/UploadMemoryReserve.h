@@ -4,7 +4,9 @@
 // network threads allocate where no handler of ours can catch a shortage, and
 // std::bad_alloc there ends the program: each allocation that fails, on any
 // thread, frees a slice of the reserve and is retried, and the upload, seeing
-// the reserve spent, stops at its next step saying what was not sent.
+// the reserve spent, stops at its next step saying what was not sent. Qt's
+// containers allocate with malloc and throw without asking the handler; the
+// application's event dispatch hands such a shortage over (TakeShortage).
 
 #include <cstddef>
 
@@ -28,11 +30,18 @@ public:
     // Restores the handler before and frees what is left of the reserve.
     ~UploadMemoryReserve();
 
+    // A shortage thrown past the handler while a reserve is held: a slice is
+    // given up, so the thread can go on, and the reserve counts as spent.
+    // False, doing nothing, when no reserve is held.
+    static bool TakeShortage();
+
     // An allocation failed and a slice was given up for it.
     bool Spent() const;
     // Whether a slice's size could be mapped now besides the reserve: a
     // network failure with no room left is a shortage of memory.
     bool RoomLeft() const;
+    // Whether that many bytes of address space could be mapped now besides the reserve.
+    bool RoomFor(std::size_t bytes) const;
 
 private:
     std::size_t mSliceBytes;

@@ -1,7 +1,9 @@
 // Reading CEF files in a process of its own (CefReadChild, built without
 // sanitizers): a shortage of memory under an address-space limit is a refusal,
 // not a crash; and the import text of a fixture is the same bytes whatever
-// Qt's hash seed, with attributes in the file's order.
+// Qt's hash seed, with attributes in the file's order. Upload Cef in a process
+// of its own (cef_upload_child) under address-space limits sends or says there
+// is not enough memory.
 
 #include "CefFixtureTestUtil.h"
 
@@ -386,26 +388,26 @@ TEST(CefReadChildTest, TheImportTextIsTheSameBytesUnderAnyHashSeedWithTheFilesAt
 
 #ifdef KS_CEF_UPLOAD_CHILD
 struct UploadChildRun {
-    int limitMiB;
+    int headroomMiB;
     std::unique_ptr<QProcess> process;
 };
 
 // Upload Cef of a 31 MB file through the window's command to a loopback HTTPS
-// server, under address-space limits around what the read and the first
-// requests take: Qt's network thread, OpenSSL and the server's own thread run
-// short of memory there too. Every limit where the child connects ends with
-// the first 30 fixtures sent or with a "not enough memory" message: no crash,
-// no silent end.
-TEST(CefReadChildTest, UploadCefUnderAnyLimitSendsOrSaysThereIsNotEnoughMemory)
+// server, with the address space limited, once the program stands, to what
+// it holds and a headroom from too little for the read to more than the whole
+// upload takes: Qt's network thread, OpenSSL and the server's own thread run
+// short of memory there too. Every run ends with the first 30 fixtures sent or
+// with a "not enough memory" message: no crash, no silent end, no wait.
+TEST(CefUploadChildTest, UploadCefUnderAnyLimitSendsOrSaysThereIsNotEnoughMemory)
 {
     constexpr int kSent = 30;
     QTemporaryDir const folder;
     QString const path = folder.filePath(QStringLiteral("library.cef"));
     QString const child = QStringLiteral(KS_CEF_UPLOAD_CHILD);
     ASSERT_EQ(QProcess::execute(child, {QStringLiteral("generate"), path, QStringLiteral("31")}), 0);
-    std::vector<int> limits;
-    for (int limitMiB = 150; limitMiB <= 190; limitMiB += 2)
-        limits.push_back(limitMiB);
+    std::vector<int> headrooms;
+    for (int headroomMiB = 24; headroomMiB <= 120; headroomMiB += 4)
+        headrooms.push_back(headroomMiB);
     QRegularExpression const ended(QStringLiteral("^uploaded (\\d+) errors (\\d+) peak"), QRegularExpression::MultilineOption);
     QRegularExpression const noMemory(QStringLiteral(
         "^(CEF, unable to process the file: not enough memory to read the file"
@@ -414,22 +416,21 @@ TEST(CefReadChildTest, UploadCefUnderAnyLimitSendsOrSaysThereIsNotEnoughMemory)
                                       QRegularExpression::MultilineOption);
     QSet<QString> outcomes;
     // Three at a time: each run reads the whole file.
-    for (std::size_t first = 0; first < limits.size(); first += 3) {
+    for (std::size_t first = 0; first < headrooms.size(); first += 3) {
         std::vector<UploadChildRun> runs;
-        for (std::size_t i = first; i < limits.size() && i < first + 3; ++i) {
-            UploadChildRun run{limits[i], std::make_unique<QProcess>()};
+        for (std::size_t i = first; i < headrooms.size() && i < first + 3; ++i) {
+            UploadChildRun run{headrooms[i], std::make_unique<QProcess>()};
             // To a file: a pipe left unread while another run is waited for would stall it.
             run.process->setProcessChannelMode(QProcess::MergedChannels);
-            run.process->setStandardOutputFile(folder.filePath(QStringLiteral("%1.out").arg(run.limitMiB)));
-            run.process->start(QStringLiteral("prlimit"),
-                               {QStringLiteral("--as=%1").arg(qint64(run.limitMiB) << 20), child, QStringLiteral("upload"),
-                                path, QString::number(kSent)});
+            run.process->setStandardOutputFile(folder.filePath(QStringLiteral("%1.out").arg(run.headroomMiB)));
+            run.process->start(child,
+                               {QStringLiteral("upload"), path, QString::number(kSent), QString::number(run.headroomMiB)});
             runs.push_back(std::move(run));
         }
         for (UploadChildRun& run : runs) {
-            SCOPED_TRACE(run.limitMiB);
+            SCOPED_TRACE(run.headroomMiB);
             ASSERT_TRUE(run.process->waitForFinished(240000)) << "no end within 4 minutes";
-            QFile log(folder.filePath(QStringLiteral("%1.out").arg(run.limitMiB)));
+            QFile log(folder.filePath(QStringLiteral("%1.out").arg(run.headroomMiB)));
             ASSERT_TRUE(log.open(QIODevice::ReadOnly));
             QString const output = QString::fromUtf8(log.readAll());
             ASSERT_EQ(run.process->exitStatus(), QProcess::NormalExit) << output.right(2000).toStdString();
@@ -448,6 +449,7 @@ TEST(CefReadChildTest, UploadCefUnderAnyLimitSendsOrSaysThereIsNotEnoughMemory)
     }
     std::printf("outcomes: %s\n", QStringList(outcomes.values()).join(QStringLiteral(", ")).toUtf8().constData());
     EXPECT_TRUE(outcomes.contains(QStringLiteral("not enough memory")));
+    EXPECT_TRUE(outcomes.contains(QStringLiteral("sent")));
 }
 #endif
 

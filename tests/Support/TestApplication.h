@@ -1,6 +1,7 @@
 #pragma once
 
-// The widget application of a test program. Qt's headless platform never
+// The widget application of a test program, the program's own where its
+// tests need it. Qt's headless platform never
 // deletes the screen it makes while the application starts; those allocations
 // are left out of the leak check here, since their stacks run through Qt's
 // frames, which the sanitizer's fast unwinder cannot always follow to a
@@ -14,6 +15,7 @@
 
 namespace ks::test {
 
+template <class Application = QApplication>
 class TestApplication {
 public:
     TestApplication(int& argc, char** argv) : mApplication(argc, argv) { mPause.End(); }
@@ -36,7 +38,7 @@ private:
     };
 
     LeakCheckPause mPause;
-    QApplication mApplication;
+    Application mApplication;
 };
 
 } // namespace ks::test

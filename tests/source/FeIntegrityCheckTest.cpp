@@ -34,13 +34,6 @@ std::string ModeReport(std::string const& body, bool pass)
         + "\r\n\r\n";
 }
 
-Fe::AttributeValuesList Wheel(char const* name)
-{
-    Fe::AttributeValuesList wheel;
-    wheel.mName = CAF::String(name);
-    return wheel;
-}
-
 Fe::Attribute WheelAttribute(char const* wheelRef)
 {
     Fe::Attribute attribute = Channels(2, 1, 0);

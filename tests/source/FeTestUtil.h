@@ -134,6 +134,14 @@ inline Bounds BoundsOf(Fe::AttributeValuesList const& list)
     return bounds;
 }
 
+// An empty wheel of that name.
+inline Fe::AttributeValuesList Wheel(char const* name)
+{
+    Fe::AttributeValuesList wheel;
+    wheel.mName = CAF::String(name);
+    return wheel;
+}
+
 inline Fe::Cell* CellOf(std::vector<Fe::Attribute> const& attributes, char const* name = "Main")
 {
     auto* cell = new Fe::Cell(CAF::String(name), 0);

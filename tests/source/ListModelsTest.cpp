@@ -23,13 +23,6 @@ QStringList Shown(QAbstractItemModel const& model)
     return texts;
 }
 
-Fe::AttributeValuesList Wheel(char const* name)
-{
-    Fe::AttributeValuesList wheel;
-    wheel.mName = CAF::String(name);
-    return wheel;
-}
-
 } // namespace
 
 TEST(ListModels, ModesGoLastAndComeOutByRow)

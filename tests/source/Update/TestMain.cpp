@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv)
 {
-    const ks::test::TestApplication application(argc, argv);
+    const ks::test::TestApplication<> application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include <sys/resource.h>
@@ -296,6 +297,9 @@ int Upload(char const* path, int limit, double headroomMiB)
             host.library.Connect(QStringLiteral("127.0.0.1:%1").arg(server.Port()), CAF::String(), CAF::String());
         } catch (std::string const& failure) {
             std::printf("not connected: %s\n", failure.c_str());
+            return 0;
+        } catch (std::bad_alloc const&) {
+            std::printf("not connected: not enough memory\n");
             return 0;
         }
         // The upload's own messages count, as the window shows them.

@@ -25,21 +25,21 @@ bool Refuse(QString* error, QString const& reason)
 
 // The encoding a file's first bytes show, as Qt's DOM reader takes it: a
 // byte order mark, else the byte pattern of a '<' in UTF-32 or UTF-16, else UTF-8.
-int InitialMib(QByteArray const& start)
+char const* InitialEncoding(QByteArray const& start)
 {
     if (start.startsWith(QByteArray("\0\0\xfe\xff", 4)) || start.startsWith(QByteArray("\xff\xfe\0\0", 4)))
-        return 1017;
+        return "UTF-32";
     if (start.startsWith(QByteArray("<\0\0\0", 4)))
-        return 1019;
+        return "UTF-32LE";
     if (start.startsWith(QByteArray("\0\0\0<", 4)))
-        return 1018;
+        return "UTF-32BE";
     if (start.startsWith("\xfe\xff") || start.startsWith("\xff\xfe"))
-        return 1015;
+        return "UTF-16";
     if (start.startsWith(QByteArray("<\0", 2)))
-        return 1014;
+        return "UTF-16LE";
     if (start.startsWith(QByteArray("\0<", 2)))
-        return 1013;
-    return 106;
+        return "UTF-16BE";
+    return "UTF-8";
 }
 
 // The encoding an XML declaration at the start of the text names, read as
@@ -194,7 +194,7 @@ private:
 QTextCodec* CefXmlLoader::DocumentCodec(QIODevice& device)
 {
     QByteArray const prolog = device.peek(kPrologBytes);
-    QTextCodec* const initial = QTextCodec::codecForMib(InitialMib(prolog));
+    QTextCodec* const initial = QTextCodec::codecForName(InitialEncoding(prolog));
     QString const encoding = DeclaredEncoding(initial->toUnicode(prolog));
     QTextCodec* const declared = encoding.isEmpty() ? nullptr : QTextCodec::codecForName(encoding.toLatin1());
     return declared ? declared : initial;

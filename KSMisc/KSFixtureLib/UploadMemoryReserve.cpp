@@ -102,15 +102,10 @@ bool UploadMemoryReserve::Spent() const
 
 bool UploadMemoryReserve::RoomLeft() const
 {
-    return RoomFor(mSliceBytes);
-}
-
-bool UploadMemoryReserve::RoomFor(std::size_t bytes) const
-{
-    void* probe = MapSlice(bytes);
+    void* probe = MapSlice(mSliceBytes);
     if (probe == nullptr)
         return false;
-    munmap(probe, bytes);
+    munmap(probe, mSliceBytes);
     return true;
 }
 

@@ -40,8 +40,6 @@ public:
     // Whether a slice's size could be mapped now besides the reserve: a
     // network failure with no room left is a shortage of memory.
     bool RoomLeft() const;
-    // Whether that many bytes of address space could be mapped now besides the reserve.
-    bool RoomFor(std::size_t bytes) const;
 
 private:
     std::size_t mSliceBytes;

@@ -43,4 +43,10 @@ inline std::string IdText(const CloudFixtureRecord& record)
     return record.idValid ? std::to_string(record.id) : std::string("?");
 }
 
+// The record with its id: "Fixture "maker, name" (id 12)".
+inline std::string FixtureLabel(const CloudFixtureRecord& record)
+{
+    return FixtureText(record) + " (id " + IdText(record) + ")";
+}
+
 } // namespace lxe

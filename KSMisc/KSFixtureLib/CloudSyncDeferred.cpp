@@ -85,13 +85,7 @@ void CloudSyncLogic::IssueNextDeferred()
         return;
     }
     mRetryingId = due->first;
-    Send(kDeferredFixture,
-         cloudpath::kFixtureGet,
-         CloudForm()
-             .Add(QStringLiteral("startid"), 0)
-             .Add(QStringLiteral("count"), 1)
-             .Add(QStringLiteral("version"), due->second.modVersion - 1)
-             .Add(QStringLiteral("includeDfn"), 1));
+    Send(kDeferredFixture, cloudpath::kFixtureGet, FixtureGetForm(1, due->second.modVersion - 1, true));
 }
 
 // The first record above just below the deferred one's version is that
@@ -126,12 +120,13 @@ void CloudSyncLogic::HandleDeferredFixtureReply()
 // The position stays: the record lies behind it.
 void CloudSyncLogic::RetryDeferred(const CloudFixtureRecord& record)
 {
+    const Moves before = MovesNow();
     LocalDBBatch batch(*mDB);
     ReadCachedManufacturers();
     Failure failure;
     const Outcome outcome = AddRemoveOrUpdateFixture(record, failure);
     if (outcome == Outcome::kRetry) {
-        TraceCloud(FixtureText(record) + " (id " + IdText(record) + "): " + failure.reason);
+        TraceCloud(FixtureLabel(record) + ": " + failure.reason);
         throw XLocalDB();
     }
     if (outcome == Outcome::kDefer) {
@@ -140,22 +135,17 @@ void CloudSyncLogic::RetryDeferred(const CloudFixtureRecord& record)
         PassOver(record, outcome, failure);
         Undefer(record.id);
     }
-    if (!batch.Commit()) {
-        mStoredModVersionKnown = false;
-        throw XLocalDB();
-    }
+    CommitOrRewind(batch, before);
     if (outcome == Outcome::kApplied)
-        TraceCloud(FixtureText(record) + " (id " + IdText(record) + "), deferred before, stored");
+        TraceCloud(FixtureLabel(record) + ", deferred before, stored");
 }
 
 void CloudSyncLogic::DropDeferred(quint32 id, const char* why)
 {
+    const Moves before = MovesNow();
     LocalDBBatch batch(*mDB);
     Undefer(id);
-    if (!batch.Commit()) {
-        mStoredModVersionKnown = false;
-        throw XLocalDB();
-    }
+    CommitOrRewind(batch, before);
     TraceCloud("Deferred fixture " + std::to_string(id) + " " + why);
 }
 
@@ -167,7 +157,7 @@ void CloudSyncLogic::ReportDeferral(const CloudFixtureRecord& record, const Fail
     const std::string lets = failure.deferral == DeferralReason::kTooLarge
         ? "Raising ServerReplyMaxBytes and starting the program again lets it through."
         : "It is fetched again when the server lists its manufacturer.";
-    emit SyncMessage(QString::fromStdString(FixtureText(record) + " (id " + IdText(record) + ") is put off: "
+    emit SyncMessage(QString::fromStdString(FixtureLabel(record) + " is put off: "
                                             + failure.reason + ". " + lets));
 }
 

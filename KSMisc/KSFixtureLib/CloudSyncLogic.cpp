@@ -431,13 +431,16 @@ void CloudSyncLogic::IssueGetFixtures()
 {
     mState = kFixtures;
     ReleaseReply();
-    Send(kFixtures,
-         cloudpath::kFixtureGet,
-         CloudForm()
-             .Add(QStringLiteral("startid"), 0)
-             .Add(QStringLiteral("count"), mFixtureCount)
-             .Add(QStringLiteral("version"), FixturePosition())
-             .Add(QStringLiteral("includeDfn"), 1));
+    Send(kFixtures, cloudpath::kFixtureGet, FixtureGetForm(mFixtureCount, FixturePosition(), true));
+}
+
+CloudForm CloudSyncLogic::FixtureGetForm(quint32 count, quint32 version, bool definitions)
+{
+    return CloudForm()
+        .Add(QStringLiteral("startid"), 0)
+        .Add(QStringLiteral("count"), count)
+        .Add(QStringLiteral("version"), version)
+        .Add(QStringLiteral("includeDfn"), definitions ? 1 : 0);
 }
 
 void CloudSyncLogic::HandleGetFixturesReply()
@@ -465,34 +468,33 @@ void CloudSyncLogic::ProcessFixtures(const std::string& text)
         emit InSync();
         return;
     }
-    const quint32 removedBefore = mRemovedModVersion;
-    const quint32 passedBefore = mPassedModVersion;
+    const Moves before = MovesNow();
     LocalDBBatch batch(*mDB);
-    // A failed commit stored nothing of the batch: the position and the list
-    // of deferred records go back to what the cache holds.
-    const auto commit = [&] {
-        if (batch.Commit())
-            return;
-        mRemovedModVersion = removedBefore;
-        mPassedModVersion = passedBefore;
-        mStoredModVersionKnown = false;
-        throw XLocalDB();
-    };
     bool complete = false;
     try {
         complete = ApplyFixtures(data);
     } catch (...) {
         // What was stored before an unexpected record stays.
-        commit();
+        CommitOrRewind(batch, before);
         throw;
     }
-    commit();
+    CommitOrRewind(batch, before);
     if (complete) {
         Moved();
         mPauseTimer->start(mOptions.batchPauseMs);
     } else {
         EndCycle();
     }
+}
+
+void CloudSyncLogic::CommitOrRewind(LocalDBBatch& batch, const Moves& before)
+{
+    if (batch.Commit())
+        return;
+    mRemovedModVersion = before.removed;
+    mPassedModVersion = before.passed;
+    mStoredModVersionKnown = false;
+    throw XLocalDB();
 }
 
 void CloudSyncLogic::ReadCachedManufacturers()
@@ -536,7 +538,7 @@ bool CloudSyncLogic::PassOver(const CloudFixtureRecord& record, Outcome outcome,
             mHolds = 0;
             TraceCloud(line + "), tried again each cycle");
         }
-        NoteHold(FixtureText(record) + " (id " + IdText(record) + ")", failure.reason);
+        NoteHold(FixtureLabel(record), failure.reason);
         return false;
     case Outcome::kDefer:
         TraceCloud(line + "), deferred");

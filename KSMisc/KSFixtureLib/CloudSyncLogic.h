@@ -47,6 +47,7 @@ namespace lxe {
 
 class CloudForm;
 class LocalFixtureDB;
+class LocalDBBatch;
 struct CloudReply;
 struct CloudFixtureRecord;
 
@@ -135,6 +136,8 @@ private:
     void HandleOversizedFixtureReply();
     void HandleOversizedCheckReply();
     CloudForm NameOversizedForm();
+    // The fixture request: count records above the version, with or without their definitions.
+    static CloudForm FixtureGetForm(quint32 count, quint32 version, bool definitions);
     void HandleOversizedSkimReply();
     void SettleOversized(const CloudFixtureRecord& record);
     void ProcessFixtures(const std::string& text);
@@ -155,6 +158,16 @@ private:
     void NoteHold(const std::string& fixture, const std::string& reason);
     void Moved();
     void ReportBlocked(const std::string& text);
+    // The versions a batch moves in memory before it is committed.
+    struct Moves {
+        quint32 removed;
+        quint32 passed;
+    };
+    Moves MovesNow() const { return {mRemovedModVersion, mPassedModVersion}; }
+    // Commits the batch. A failed commit stored nothing of it: the position
+    // and the list of deferred records go back to what the cache holds, and
+    // XLocalDB is thrown.
+    void CommitOrRewind(LocalDBBatch& batch, const Moves& before);
 
     // ---- deferred records (CloudSyncDeferred.cpp)
     void LoadDeferred();

@@ -66,11 +66,7 @@ void CloudSyncLogic::ShrinkFixtureBatch()
 
 CloudForm CloudSyncLogic::NameOversizedForm()
 {
-    return CloudForm()
-        .Add(QStringLiteral("startid"), 0)
-        .Add(QStringLiteral("count"), 1)
-        .Add(QStringLiteral("version"), FixturePosition())
-        .Add(QStringLiteral("includeDfn"), 0);
+    return FixtureGetForm(1, FixturePosition(), false);
 }
 
 void CloudSyncLogic::IssueNameOversized()
@@ -136,13 +132,7 @@ void CloudSyncLogic::HandleOversizedFixtureReply()
         return;
     }
     mOversized = NamedRecord{record.id, record.modVersion};
-    Send(kOversizedCheck,
-         cloudpath::kFixtureGet,
-         CloudForm()
-             .Add(QStringLiteral("startid"), 0)
-             .Add(QStringLiteral("count"), 1)
-             .Add(QStringLiteral("version"), FixturePosition())
-             .Add(QStringLiteral("includeDfn"), 1));
+    Send(kOversizedCheck, cloudpath::kFixtureGet, FixtureGetForm(1, FixturePosition(), true));
 }
 
 // The named record alone with its definition: a reply within the cap is an
@@ -166,6 +156,7 @@ void CloudSyncLogic::SettleOversized(const CloudFixtureRecord& record)
     mOversized.reset();
     Failure failure;
     Outcome outcome = Outcome::kDefer;
+    const Moves before = MovesNow();
     LocalDBBatch batch(*mDB);
     if (!record.idValid || (record.flags & kFixtureFlagRemoved)) {
         outcome = AddRemoveOrUpdateFixture(record, failure);
@@ -175,10 +166,7 @@ void CloudSyncLogic::SettleOversized(const CloudFixtureRecord& record)
         failure.deferral = DeferralReason::kTooLarge;
     }
     const bool moved = outcome == Outcome::kApplied || PassOver(record, outcome, failure);
-    if (!batch.Commit()) {
-        mStoredModVersionKnown = false;
-        throw XLocalDB();
-    }
+    CommitOrRewind(batch, before);
     if (!moved) {
         EndCycle();
         return;

@@ -7,6 +7,7 @@
 
 #include "AllocationFailure.h"
 #include "CloudTestUtil.h"
+#include "SmallVolume.h"
 #include "LocalDBTestUtil.h"
 
 #include <QDir>
@@ -55,12 +56,12 @@ protected:
 
     void Start()
     {
-        mDB = std::make_unique<lxe::LocalFixtureDB>(mFolder.Path());
+        mDB = std::make_unique<lxe::LocalFixtureDB>(mCache);
         mLogic =
             std::make_unique<lxe::CloudSyncLogic>(mManager, mLoopback.server.BaseUrl(), mDB.get(), mOptions);
         QObject::connect(mLogic.get(), &lxe::CloudSyncLogic::InSync, [this] {
             if (mFirstInSync.empty())
-                mFirstInSync = CacheContent(mFolder.Path());
+                mFirstInSync = CacheContent(mCache);
             ++mInSync;
         });
         QObject::connect(mLogic.get(), &lxe::CloudSyncLogic::ConnectionWatch, [this](bool connected) {
@@ -92,7 +93,7 @@ protected:
                 if (mInSync == checked)
                     return false;
                 checked = mInSync;
-                return CacheContent(mFolder.Path()) == Without(ServerContent(mLoopback.model), without);
+                return CacheContent(mCache) == Without(ServerContent(mLoopback.model), without);
             },
             timeoutMs);
     }
@@ -118,6 +119,8 @@ protected:
 
     LoopbackServer mLoopback;
     localdb_test::CacheFolder mFolder;
+    // The cache file Start opens.
+    QString mCache = mFolder.Path();
     lxe::CloudSyncOptions mOptions = FastOptions();
     QNetworkAccessManager mManager;
     std::unique_ptr<lxe::LocalFixtureDB> mDB;
@@ -570,6 +573,42 @@ TEST_F(CloudSyncLogicTest, OversizedRepliesShrinkTheBatchAndAnOversizedRecordIsD
     expected.insert(expected.end(), {"1", "1*", "1", "1*", "20", "20"});
     EXPECT_EQ(counts, expected);
     EXPECT_EQ(Deferred(), std::vector<std::string>{DeferredEntry(LiveFixture(mLoopback.model, giant.id), 2)});
+}
+
+// A removal whose record is over the cap is applied in a batch of its own
+// once the server names it without its definition. While the disk is too
+// full for that batch's commit the position stays before the removal, and
+// the removal is applied once the user frees room.
+TEST_F(CloudSyncLogicTest, AnOversizedRemovalThatCannotBeCommittedIsAppliedLater)
+{
+    localdb_test::SmallVolume volume(4 * 1024 * 1024);
+    if (!volume.Mounted())
+        GTEST_SKIP() << "no right to mount a small volume";
+    mCache = volume.Path("kscloud.db");
+    Populate(mLoopback.model, 2, 2, 0);
+    const QString definition = StoredDefinition(12);
+    int modes = 0;
+    auto giant = SmallFixture(QStringLiteral("Giant"), DefinitionOfAtLeast(4 * int(definition.size()), modes));
+    giant.numModes = modes;
+    giant.id = mLoopback.model.AddFixture(giant);
+    auto after = SmallFixture(QStringLiteral("After"), definition);
+    after.numModes = 12;
+    mLoopback.model.AddFixture(after);
+    mOptions.request.timeoutMs = 60000;
+    Start();
+    ASSERT_TRUE(Converges());
+    Stop();
+
+    mOptions.request.maxReplyBytes = definition.size() * 5 / 2;
+    mLoopback.model.RemoveFixture(giant.id);
+    mLoopback.server.ClearLog();
+    Start();
+    ASSERT_TRUE(volume.Fill(0));
+    ASSERT_TRUE(WaitFor([this] { return Requests(kFixtureGet).size() >= 24; }, 60000)) << "several cycles";
+    EXPECT_TRUE(Cached(*mDB, giant.guid)) << "nothing removed while the disk is full";
+    volume.FreeRoom();
+    ASSERT_TRUE(Converges());
+    EXPECT_FALSE(Cached(*mDB, giant.guid));
 }
 
 // SQLite ends a batch's whole transaction by itself (a trigger's ROLLBACK

@@ -40,7 +40,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
 #include <sys/resource.h>
@@ -298,9 +297,6 @@ int Upload(char const* path, int limit, double headroomMiB)
         } catch (std::string const& failure) {
             std::printf("not connected: %s\n", failure.c_str());
             return 0;
-        } catch (std::bad_alloc const&) {
-            std::printf("not connected: not enough memory\n");
-            return 0;
         }
         // The upload's own messages count, as the window shows them.
         host.library.GetCloud()->SetMessageLog(&host.log);
@@ -330,8 +326,8 @@ int main(int argc, char** argv)
     velmora::KeepFreedMemory();
     // The minimal platform reads no fonts: fontconfig scanning them under an
     // address-space limit fails and, as root, stores an empty system cache.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "minimal");
+    // Whatever platform the tests give: the child shows no window.
+    qputenv("QT_QPA_PLATFORM", "minimal");
     velmora::Application application(argc, argv);
     CoInitialize(0);
     CAFCore::InitCAFCore();

@@ -44,15 +44,15 @@ QString UnreadableReason(QString const& path)
         return file.errorString();
     if (file.size() == 0)
         return Tr("the file is empty");
-    const QByteArray bytes = file.readAll();
     if (IsJsonFile(path)) {
         QJsonParseError error{};
-        QJsonDocument::fromJson(bytes, &error);
+        QJsonDocument::fromJson(file.readAll(), &error);
         if (error.error != QJsonParseError::NoError)
             return Tr("not valid JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset);
         return Tr("JSON, but not a fixture definition");
     }
-    if (bytes.startsWith(kFixtureFileStart))
+    // Only its start tells: a large file that is no fixture is not read whole.
+    if (file.read(kFixtureFileStart.size()) == kFixtureFileStart)
         return Tr("the fixture data is damaged or cut short");
     return Tr("neither a fixture file (.ksfix) nor a fixture in JSON");
 }

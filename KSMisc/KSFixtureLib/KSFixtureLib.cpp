@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <new>
+
 namespace lxe {
 
 namespace {
@@ -40,17 +42,22 @@ KSFixtureLib::Opened KSFixtureLib::Open(QString const& host, CAF::String const& 
         throw std::string(IsValidHost(host) ? "LocalDB - No data folder for the fixture library"
                                             : "LocalDB - Invalid server address");
     mRecoveryNotice.clear();
-    SharedLocalDBOpening opening = OpenSharedLocalDB(path);
-    if (!opening.movedAside.isEmpty())
-        mRecoveryNotice =
-            QStringLiteral("The fixture cache of %1 could not be read; it was moved to %2 and is "
-                           "filled again from the server.")
-                .arg(host, opening.movedAside);
-    Opened opened;
-    opened.cache = opening.cache;
-    opened.cloud = std::make_unique<CloudDB>(
-        mManager, FromQString(host), user, password, opening.cache, nullptr, mOptions);
-    return opened;
+    // Told as a cache that cannot open: the caller goes on without the connection.
+    try {
+        SharedLocalDBOpening opening = OpenSharedLocalDB(path);
+        if (!opening.movedAside.isEmpty())
+            mRecoveryNotice =
+                QStringLiteral("The fixture cache of %1 could not be read; it was moved to %2 and is "
+                               "filled again from the server.")
+                    .arg(host, opening.movedAside);
+        Opened opened;
+        opened.cache = opening.cache;
+        opened.cloud = std::make_unique<CloudDB>(
+            mManager, FromQString(host), user, password, opening.cache, nullptr, mOptions);
+        return opened;
+    } catch (std::bad_alloc const&) {
+        throw std::string("LocalDB - Not enough memory to open the fixture cache");
+    }
 }
 
 void KSFixtureLib::Connect(QString const& host, CAF::String const& user, CAF::String const& password)

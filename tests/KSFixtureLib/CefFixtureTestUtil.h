@@ -67,6 +67,15 @@ inline QString Fixture(QString const& body, QString const& identity = kIdentity)
 }
 
 // A one-channel white fixture that converts.
+// Elements of 26 attributes each.
+inline QByteArray ManyAttributes(int elements)
+{
+    QByteArray element = "<e";
+    for (char name = 'a'; name <= 'z'; ++name)
+        element += QByteArray(" ") + name + "=''";
+    return (element + "/>").repeated(elements);
+}
+
 inline QString DimmerFixture(QString const& identity = kIdentity)
 {
     return Fixture(QStringLiteral("<Class>Conventional</Class>") + Aperture()

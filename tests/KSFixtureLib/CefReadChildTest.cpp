@@ -269,10 +269,6 @@ TEST(CefReadChildTest, TheDomsPeakIsBoundedForNodesOfEveryKind)
                                                                       Command(QStringLiteral("SetLightIntensityLevel"), 0, 255))})
                                 .toUtf8()
         + "</Fixture>";
-    QByteArray element = "<e";
-    for (char name = 'a'; name <= 'z'; ++name)
-        element += QByteArray(" ") + name + "=''";
-    element += "/>";
     struct Case {
         char const* name;
         QByteArray piece;
@@ -284,7 +280,7 @@ TEST(CefReadChildTest, TheDomsPeakIsBoundedForNodesOfEveryKind)
         {"processing instructions", "<?a?>", 1, true},
         {"references", "&a;<!---->", 3, true},
         {"CDATA sections", "<![CDATA[]]>", 1, true},
-        {"attributes", element, 27, true},
+        {"attributes", ManyAttributes(1), 27, true},
         {"references in another element", "&a;<!---->", 3, false},
     };
     CefFile const small(Document({DimmerFixture(ReadChildIdentity(0))}));
@@ -414,6 +410,7 @@ TEST(CefUploadChildTest, UploadCefUnderAnyLimitSendsOrSaysThereIsNotEnoughMemory
         "|CEF, unable to upload to cloud: not enough memory, \\d+ fixture\\(s\\) not sent"
         "|Transfer stopped, not enough memory: \\d+ fixture\\(s\\) not confirmed by the server)$"),
                                       QRegularExpression::MultilineOption);
+    QRegularExpression const notConnected(QStringLiteral("^not connected: "), QRegularExpression::MultilineOption);
     QSet<QString> outcomes;
     // Three at a time: each run reads the whole file.
     for (std::size_t first = 0; first < headrooms.size(); first += 3) {
@@ -435,7 +432,7 @@ TEST(CefUploadChildTest, UploadCefUnderAnyLimitSendsOrSaysThereIsNotEnoughMemory
             QString const output = QString::fromUtf8(log.readAll());
             ASSERT_EQ(run.process->exitStatus(), QProcess::NormalExit) << output.right(2000).toStdString();
             // The cache the connection opens is the window's, not the upload's.
-            if (output.contains(QStringLiteral("\nnot connected: "))) {
+            if (notConnected.match(output).hasMatch()) {
                 outcomes << QStringLiteral("not connected");
                 continue;
             }

@@ -7,6 +7,7 @@
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/QtText.h"
 
+#include "AllocationFailure.h"
 #include "CloudTestUtil.h"
 #include "UploadTestUtil.h"
 #include "Support/FileSizeLimit.h"
@@ -89,6 +90,27 @@ TEST_F(KSFixtureLibTest, HostsThatAreNoServerAddressBuildNoPath)
         EXPECT_EQ(library.GetCloud(), nullptr);
     }
     EXPECT_EQ(QDir(data.Path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+// A memory shortage while the connection opens is told as a cache that
+// cannot open, which the window reports and goes on from; the next connect works.
+TEST_F(KSFixtureLibTest, AShortageWhileConnectingIsToldLikeACacheThatCannotOpen)
+{
+    if (!ks::test::kCanFailAllocations)
+        GTEST_SKIP() << "allocations cannot be made to fail under ThreadSanitizer";
+    const QString host = QStringLiteral("fixtures.example.com");
+    lxe::KSFixtureLib library(manager);
+    ks::test::FailNextAllocationOf(sizeof(lxe::CloudDB));
+    try {
+        library.Connect(host, CAF::String(), CAF::String());
+        ADD_FAILURE() << "connected";
+    } catch (std::string const& failure) {
+        EXPECT_EQ(failure, "LocalDB - Not enough memory to open the fixture cache");
+    }
+    EXPECT_TRUE(ks::test::AllocationFailed());
+    EXPECT_EQ(library.GetCloud(), nullptr);
+    library.Connect(host, CAF::String(), CAF::String());
+    EXPECT_NE(library.GetCloud(), nullptr);
 }
 
 TEST_F(KSFixtureLibTest, ABrokenCacheIsMovedAsideAndReplaced)

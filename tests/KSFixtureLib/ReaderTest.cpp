@@ -99,15 +99,6 @@ QString SparseFile(QTemporaryDir const& dir, qint64 size)
     return path;
 }
 
-// Elements of 26 attributes each.
-QByteArray ManyAttributes(int elements)
-{
-    QByteArray element = "<e";
-    for (char name = 'a'; name <= 'z'; ++name)
-        element += QByteArray(" ") + name + "=''";
-    return (element + "/>").repeated(elements);
-}
-
 QByteArray NumberedAttributes(int count)
 {
     QByteArray attributes;

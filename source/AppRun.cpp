@@ -7,6 +7,7 @@
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "MacWin/my_windows.h"
+#include "source/OwnerOnlyFile.h"
 #include "source/SentryIntegration/SentryConfigProvider.h"
 #include "source/SentryIntegration/SentryWrapper.h"
 #include "source/Views/RegisterEditorPanels.h"
@@ -229,15 +230,7 @@ lxe::WorkspaceFile::Progress SplashProgress(QSplashScreen& splash)
 
 void ProtectSettingsFile()
 {
-    const QString path = QSettings().fileName();
-    if (!QFile::exists(path)) {
-        // Created empty now, so that it never exists with wider rights.
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        const int created = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (created >= 0)
-            ::close(created);
-    }
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    MakeOwnerOnlyFile(QSettings().fileName());
 }
 
 int run(QApplication& application, RunOptions const& options)

@@ -1,34 +1,17 @@
 #include "source/Account/AccountService.h"
 
 #include "source/Account/SignInDialog.h"
+#include "source/OwnerOnlyFile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace account {
 
 namespace {
 
 const char* const kEmailKey = "email";
-
-// The address is the user's alone, as the settings file is: the file is made
-// readable by its owner only before anything is written into it, and the
-// settings store's atomic replacement keeps that mode.
-void MakePrivate(QString const& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
-    else
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
 
 } // namespace
 
@@ -106,8 +89,7 @@ void AccountService::RunSignInDialog(ResultCallback callback)
     SignInDialog dialog;
     RequestResult result;
     if (dialog.exec() == QDialog::Accepted && IsValidEmail(dialog.Email())) {
-        QDir().mkpath(QFileInfo(mSettingsFile).absolutePath());
-        MakePrivate(mSettingsFile);
+        MakeOwnerOnlyFile(mSettingsFile);
         QSettings settings(mSettingsFile, QSettings::IniFormat);
         settings.setValue(kEmailKey, dialog.Email());
         settings.sync();

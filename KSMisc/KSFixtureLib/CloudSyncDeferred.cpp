@@ -10,7 +10,7 @@
 #include "KSFixtureLib/CloudReply.h"
 #include "KSFixtureLib/CloudRequest.h"
 #include "KSFixtureLib/CloudTrace.h"
-#include "KSFixtureLib/LocalDBBatch.h"
+#include "KSFixtureLib/CloudSyncFixtureBatch.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 
 #include "json++/jsonxx.h"
@@ -94,14 +94,14 @@ void CloudSyncLogic::IssueNextDeferred()
 void CloudSyncLogic::HandleDeferredFixtureReply()
 {
     std::optional<std::string> body = ReadBodyWithinCap("HandleDeferredFixtureReply");
-    // Due until answered: a network failure leaves it to the next cycle.
+    // Due until settled: a network or cache failure leaves it to the next cycle.
     const auto entry = mDeferred.find(mRetryingId);
     if (entry == mDeferred.end()) {
         IssueNextDeferred();
         return;
     }
-    entry->second.due = false;
     if (!body) {
+        entry->second.due = false;
         TraceCloud("Deferred fixture " + std::to_string(mRetryingId) + " is still larger than a reply may be");
         IssueNextDeferred();
         return;
@@ -120,8 +120,7 @@ void CloudSyncLogic::HandleDeferredFixtureReply()
 // The position stays: the record lies behind it.
 void CloudSyncLogic::RetryDeferred(const CloudFixtureRecord& record)
 {
-    const Moves before = MovesNow();
-    LocalDBBatch batch(*mDB);
+    FixtureBatch batch(*this);
     ReadCachedManufacturers();
     Failure failure;
     const Outcome outcome = AddRemoveOrUpdateFixture(record, failure);
@@ -135,17 +134,16 @@ void CloudSyncLogic::RetryDeferred(const CloudFixtureRecord& record)
         PassOver(record, outcome, failure);
         Undefer(record.id);
     }
-    CommitOrRewind(batch, before);
+    batch.Commit();
     if (outcome == Outcome::kApplied)
         TraceCloud(FixtureLabel(record) + ", deferred before, stored");
 }
 
 void CloudSyncLogic::DropDeferred(quint32 id, const char* why)
 {
-    const Moves before = MovesNow();
-    LocalDBBatch batch(*mDB);
+    FixtureBatch batch(*this);
     Undefer(id);
-    CommitOrRewind(batch, before);
+    batch.Commit();
     TraceCloud("Deferred fixture " + std::to_string(id) + " " + why);
 }
 

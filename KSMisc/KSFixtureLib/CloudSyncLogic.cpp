@@ -4,6 +4,7 @@
 #include "KSFixtureLib/CloudFixtureRecord.h"
 #include "KSFixtureLib/CloudReply.h"
 #include "KSFixtureLib/CloudRequest.h"
+#include "KSFixtureLib/CloudSyncFixtureBatch.h"
 #include "KSFixtureLib/CloudTrace.h"
 #include "KSFixtureLib/LocalDBBatch.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
@@ -468,33 +469,22 @@ void CloudSyncLogic::ProcessFixtures(const std::string& text)
         emit InSync();
         return;
     }
-    const Moves before = MovesNow();
-    LocalDBBatch batch(*mDB);
+    FixtureBatch batch(*this);
     bool complete = false;
     try {
         complete = ApplyFixtures(data);
     } catch (...) {
         // What was stored before an unexpected record stays.
-        CommitOrRewind(batch, before);
+        batch.Commit();
         throw;
     }
-    CommitOrRewind(batch, before);
+    batch.Commit();
     if (complete) {
         Moved();
         mPauseTimer->start(mOptions.batchPauseMs);
     } else {
         EndCycle();
     }
-}
-
-void CloudSyncLogic::CommitOrRewind(LocalDBBatch& batch, const Moves& before)
-{
-    if (batch.Commit())
-        return;
-    mRemovedModVersion = before.removed;
-    mPassedModVersion = before.passed;
-    mStoredModVersionKnown = false;
-    throw XLocalDB();
 }
 
 void CloudSyncLogic::ReadCachedManufacturers()

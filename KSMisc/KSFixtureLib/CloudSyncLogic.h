@@ -47,7 +47,6 @@ namespace lxe {
 
 class CloudForm;
 class LocalFixtureDB;
-class LocalDBBatch;
 struct CloudReply;
 struct CloudFixtureRecord;
 
@@ -158,16 +157,9 @@ private:
     void NoteHold(const std::string& fixture, const std::string& reason);
     void Moved();
     void ReportBlocked(const std::string& text);
-    // The versions a batch moves in memory before it is committed.
-    struct Moves {
-        quint32 removed;
-        quint32 passed;
-    };
-    Moves MovesNow() const { return {mRemovedModVersion, mPassedModVersion}; }
-    // Commits the batch. A failed commit stored nothing of it: the position
-    // and the list of deferred records go back to what the cache holds, and
-    // XLocalDB is thrown.
-    void CommitOrRewind(LocalDBBatch& batch, const Moves& before);
+    // The cache writes of one fixture batch and what they move of the
+    // position (CloudSyncFixtureBatch.h).
+    class FixtureBatch;
 
     // ---- deferred records (CloudSyncDeferred.cpp)
     void LoadDeferred();

@@ -10,7 +10,7 @@
 #include "KSFixtureLib/CloudReply.h"
 #include "KSFixtureLib/CloudRequest.h"
 #include "KSFixtureLib/CloudTrace.h"
-#include "KSFixtureLib/LocalDBBatch.h"
+#include "KSFixtureLib/CloudSyncFixtureBatch.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 
 #include "json++/jsonxx.h"
@@ -156,8 +156,7 @@ void CloudSyncLogic::SettleOversized(const CloudFixtureRecord& record)
     mOversized.reset();
     Failure failure;
     Outcome outcome = Outcome::kDefer;
-    const Moves before = MovesNow();
-    LocalDBBatch batch(*mDB);
+    FixtureBatch batch(*this);
     if (!record.idValid || (record.flags & kFixtureFlagRemoved)) {
         outcome = AddRemoveOrUpdateFixture(record, failure);
     } else {
@@ -166,7 +165,7 @@ void CloudSyncLogic::SettleOversized(const CloudFixtureRecord& record)
         failure.deferral = DeferralReason::kTooLarge;
     }
     const bool moved = outcome == Outcome::kApplied || PassOver(record, outcome, failure);
-    CommitOrRewind(batch, before);
+    batch.Commit();
     if (!moved) {
         EndCycle();
         return;

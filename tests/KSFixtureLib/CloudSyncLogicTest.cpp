@@ -955,4 +955,35 @@ TEST_F(CloudSyncLogicTest, ADeferredRecordIsFetchedAgainAtTheSlowInterval)
     EXPECT_GE(asked, 1);
 }
 
+// A deferred record whose retry the cache cannot store (a trigger stands in
+// for a failing file) stays due: it is asked for again at the next cycle, not
+// only at the slow interval, and arrives once the cache takes it.
+TEST_F(CloudSyncLogicTest, ADeferredRecordTheCacheCannotStoreIsAskedForAgainAtTheNextCycle)
+{
+    Populate(mLoopback.model, 2, 2, 3);
+    auto orphan = SmallFixture(QStringLiteral("Orphan"), StoredDefinition(1));
+    orphan.manufacturerId = 3;
+    orphan.id = mLoopback.model.AddFixture(orphan);
+    Start();
+    ASSERT_TRUE(Converges({orphan.guid}));
+    ASSERT_EQ(Deferred().size(), 1u);
+    localdb_test::Probe probe(mFolder.Path());
+    ASSERT_TRUE(probe.Exec(QStringLiteral("create trigger fail before insert on fixture when new.id = %1 "
+                                          "begin select raise(ABORT, 'busy'); end")
+                               .arg(orphan.id)));
+    mLoopback.server.ClearLog();
+    mLoopback.model.AddManufacturer(QStringLiteral("Maker 3"));
+    const QString retry = QString::number(LiveFixture(mLoopback.model, orphan.id).modVersion - 1);
+    const auto retries = [this, &retry] {
+        const auto requests = Requests(kFixtureGet);
+        return std::count_if(requests.begin(), requests.end(), [&retry](const HttpRequest& request) {
+            return request.Param(QStringLiteral("version")) == retry;
+        });
+    };
+    ASSERT_TRUE(WaitFor([&retries] { return retries() >= 3; }, 30000)) << "asked for once a cycle";
+    ASSERT_TRUE(probe.Exec(QStringLiteral("drop trigger fail")));
+    ASSERT_TRUE(WaitFor([this] { return Deferred().empty(); }, 30000));
+    EXPECT_TRUE(Converges());
+}
+
 } // namespace

@@ -361,6 +361,7 @@ int CloudSyncLogic::AppendEntities(const jsonxx::Array& data, unsigned int local
 
 void CloudSyncLogic::IssueGetManufacturesVersion()
 {
+    mHoldCounted = false;
     Send(kManufacturerVersion, cloudpath::kManufacturerVersion, CloudForm());
 }
 
@@ -544,6 +545,9 @@ bool CloudSyncLogic::PassOver(const CloudFixtureRecord& record, Outcome outcome,
 // A cache that keeps failing stops the sync: the user is told once.
 void CloudSyncLogic::NoteHold(const std::string& fixture, const std::string& reason)
 {
+    if (mHoldCounted)
+        return;
+    mHoldCounted = true;
     if (++mHolds < kHoldsBeforeReport)
         return;
     ReportBlocked("The fixture sync cannot move past " + (fixture.empty() ? std::string("the next fixture") : fixture)

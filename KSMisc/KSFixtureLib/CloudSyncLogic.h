@@ -196,6 +196,9 @@ private:
     quint32 mRetryId = 0;
     quint32 mRetryModVersion = 0;
     int mHolds = 0;
+    // A cycle stopped by the cache counts once, whether the record or the
+    // batch's commit told first.
+    bool mHoldCounted = false;
     // The user has been told that the sync cannot move; cleared when it does.
     bool mBlockReported = false;
     // The record a includeDfn=0 request named after an oversized reply.

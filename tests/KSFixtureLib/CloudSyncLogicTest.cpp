@@ -474,6 +474,33 @@ TEST_F(CloudSyncLogicTest, AFailingCacheHoldsThePositionUntilItTakesTheRecord)
     ASSERT_TRUE(Converges()) << "stored once the cache takes it";
 }
 
+// A cache that rolls a whole batch back at one record (a trigger's ROLLBACK
+// stands in for a full disk) fails both the record and the batch's commit:
+// the user is told once, after the third cycle that failed there.
+TEST_F(CloudSyncLogicTest, ARolledBackBatchIsReportedAfterTheThirdCycleThatFailed)
+{
+    Populate(mLoopback.model, 2, 2, 10);
+    const int failing = mLoopback.model.LiveFixtures()[4].id;
+    {
+        lxe::LocalFixtureDB made(mFolder.Path());
+    }
+    localdb_test::Probe probe(mFolder.Path());
+    ASSERT_TRUE(probe.Exec(QStringLiteral("create trigger fail before insert on fixture when new.id = %1 "
+                                          "begin select raise(ROLLBACK, 'disk full'); end")
+                               .arg(failing)));
+    Start();
+    std::size_t cycles = 0;
+    QObject::connect(mLogic.get(), &lxe::CloudSyncLogic::SyncMessage, [this, &cycles] {
+        if (cycles == 0)
+            cycles = Requests(kFixtureGet).size();
+    });
+    ASSERT_TRUE(WaitFor([this] { return !mMessages.empty(); }, 30000));
+    EXPECT_EQ(cycles, 3u);
+    EXPECT_NE(mMessages[0].find("failed 3 times in a row"), std::string::npos) << mMessages[0];
+    ASSERT_TRUE(probe.Exec(QStringLiteral("drop trigger fail")));
+    ASSERT_TRUE(Converges());
+}
+
 ks::test::FixtureServerModel::Fixture SmallFixture(const QString& name, const QString& definition)
 {
     ks::test::FixtureServerModel::Fixture fixture;

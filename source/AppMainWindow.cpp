@@ -368,8 +368,11 @@ void AppMainWindow::AddString(std::string const& message, bool isError, bool toS
         mUnshownReason.clear();
         ShowStatusMessage(QString::fromStdString(shown));
     } else if (isError) {
-        // A report of many lines is no reason for a status bar.
+        // A report of many lines is no reason for a status bar. A reason is
+        // logged in the same step as its failure: one left over (the "Cloud
+        // Error" after a failure) is no later failure's reason.
         mUnshownReason = message.find('\n') == std::string::npos ? message : std::string();
+        QTimer::singleShot(0, this, [this] { mUnshownReason.clear(); });
     }
     if (mOutputWindow != nullptr)
         mOutputWindow->AppendText(message);

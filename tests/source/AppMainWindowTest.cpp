@@ -161,6 +161,23 @@ TEST_F(AppMainWindowTest, CloudCommandsFollowThePrivilegeAndTheServer)
     }
 }
 
+// "Operation Failed" takes the reason logged just before it in the same
+// step; a reason left from an earlier step (the "Cloud Error" logged after
+// the last failure) is no reason of a later failure that gave none.
+TEST_F(AppMainWindowTest, AFailureShowsOnlyTheReasonOfItsOwnStep)
+{
+    const auto window = SignedInWindow();
+    lxe::MessageLog& log = *window;
+    QStatusBar* bar = window->GetFixtureLibraryPanel()->GetStatusBar();
+    log.AddString("Timed out", true, false);
+    log.AddString("Operation Failed", true, true);
+    EXPECT_EQ(bar->currentMessage().toStdString(), "Operation Failed: Timed out");
+    log.AddString("Cloud Error", true, false);
+    QCoreApplication::processEvents();
+    log.AddString("Operation Failed", true, true);
+    EXPECT_EQ(bar->currentMessage().toStdString(), "Operation Failed");
+}
+
 TEST_F(AppMainWindowTest, NewFixturesAreNumberedAndOwnedByTheUser)
 {
     const auto window = SignedInWindow();

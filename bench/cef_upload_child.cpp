@@ -17,6 +17,7 @@
 
 #include "KSFixtureLib/CloudTestUtil.h"
 #include "KSFixtureLib/KSFixtureLib.h"
+#include "KSFixtureLib/ProcessLimits.h"
 #include "source/AppRun.h"
 #include "source/Application.h"
 #include "source/CloudCommandHost.h"
@@ -41,8 +42,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -263,16 +262,7 @@ private:
 // there, before anything of the upload.
 void LimitAddressSpace(double headroomMiB)
 {
-    if (headroomMiB <= 0)
-        return;
-    QFile status(QStringLiteral("/proc/self/status"));
-    rlim_t held = 0;
-    if (status.open(QIODevice::ReadOnly))
-        for (QByteArray const& line : status.readAll().split('\n'))
-            if (line.startsWith("VmSize:"))
-                held = rlim_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) << 10;
-    rlimit const limit{held + rlim_t(headroomMiB * (1 << 20)), held + rlim_t(headroomMiB * (1 << 20))};
-    if (held == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+    if (headroomMiB > 0 && !ks::test::LimitAddressSpace(static_cast<unsigned long long>(headroomMiB * (1 << 20))))
         std::perror("address-space limit");
 }
 
@@ -308,9 +298,7 @@ int Upload(char const* path, int limit, double headroomMiB)
             cloud_test::WaitFor([&] { return finished || (limit > 0 && added >= limit); }, 24 * 3600 * 1000);
         errors = host.log.errors;
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("uploaded %d errors %d peak %ld KB\n", added.load(), errors, usage.ru_maxrss);
+    std::printf("uploaded %d errors %d peak %ld KB\n", added.load(), errors, ks::test::StatusKiB("VmHWM:"));
     return 0;
 }
 

@@ -21,6 +21,8 @@
 #include "MacWin/my_windows.h"
 #include "util/COMPtr.h"
 
+#include "KSFixtureLib/ProcessLimits.h"
+
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -185,16 +187,6 @@ void BM_WriteRapidJson(benchmark::State& state)
     std::filesystem::remove(path);
 }
 
-long StatusKb(char const* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::atol(line.c_str() + std::strlen(field));
-    return 0;
-}
-
 constexpr char kReadPeakChild[] = "--read-peak-child";
 
 // The read child: reads the workspace file and writes its figures in KiB, the
@@ -205,13 +197,13 @@ int ReadPeakChild(char const* path)
     CoInitialize(0);
     CAFCore::InitCAFCore();
     std::ofstream("/proc/self/clear_refs") << "5";
-    const long start = StatusKb("VmRSS:");
+    const long start = ks::test::StatusKiB("VmRSS:");
     bool read = false;
     {
         lxe::MemBasedFixtureStore store;
         read = store.Read(CAF::String(std::string(path)));
         if (read)
-            std::printf("%ld %ld\n", StatusKb("VmHWM:") - start, StatusKb("VmRSS:") - start);
+            std::printf("%ld %ld\n", ks::test::StatusKiB("VmHWM:") - start, ks::test::StatusKiB("VmRSS:") - start);
         store.GetClasses().DeleteRange(0, store.GetClasses().Count());
         store.GetClasses().SetCount(0);
     }

@@ -22,30 +22,16 @@
 #include "CAF/CAFCore/CafCore.h"
 #include "MacWin/my_windows.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include "ProcessLimits.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
 
 namespace {
-
-bool LimitAddressSpace(unsigned long long headroomKiB)
-{
-    std::ifstream statm("/proc/self/statm");
-    unsigned long long pages = 0;
-    if (!(statm >> pages))
-        return false;
-    rlimit limit{};
-    limit.rlim_cur = pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + headroomKiB * 1024;
-    limit.rlim_max = limit.rlim_cur;
-    return setrlimit(RLIMIT_AS, &limit) == 0;
-}
 
 void PrintLine(std::string const& text)
 {
@@ -104,19 +90,6 @@ int Read(QString const& path, bool keepReports)
     return 0;
 }
 
-// The process's own peak: the one getrusage gives keeps that of the process
-// it was forked from.
-void PrintPeak()
-{
-    std::ifstream status("/proc/self/status");
-    std::string field;
-    long kiB = 0;
-    while (status >> field && field != "VmHWM:")
-        status.ignore(256, '\n');
-    status >> kiB;
-    std::fprintf(stderr, "peak %ld\n", kiB);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -132,7 +105,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, output, _IOFBF, sizeof output);
     QString const path = QString::fromLocal8Bit(argv[1]);
     unsigned long long const headroom = std::strtoull(argv[2], nullptr, 10);
-    if (headroom > 0 && !LimitAddressSpace(headroom))
+    if (headroom > 0 && !ks::test::LimitAddressSpace(headroom * 1024))
         return 3;
     if (upload) {
         // The upload keeps each class's record in the framework's stream.
@@ -140,6 +113,6 @@ int main(int argc, char** argv)
         CAFCore::InitCAFCore();
     }
     int const result = upload ? Upload(path) : Read(path, std::strcmp(mode, "reports") == 0);
-    PrintPeak();
+    std::fprintf(stderr, "peak %ld\n", ks::test::StatusKiB("VmHWM:"));
     return result;
 }

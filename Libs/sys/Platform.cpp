@@ -49,30 +49,37 @@ std::string GetApplicationSupportDir()
 
 int GetExecutablePath(char* buf, std::uint32_t* bufsize)
 {
-    // readlink does not tell the link's length, so grow until the whole path fits.
-    std::vector<char> path(1024);
-    ssize_t len = 0;
-    for (;;) {
-        len = readlink("/proc/self/exe", path.data(), path.size());
-        if (len < 0) {
-            *bufsize = 0;
-            return -1;
-        }
-        if (static_cast<size_t>(len) < path.size())
-            break;
-        path.resize(path.size() * 2);
+    const std::string path = sys::platform::ReadLink("/proc/self/exe");
+    if (path.empty()) {
+        *bufsize = 0;
+        return -1;
     }
-    const auto needed = static_cast<std::uint32_t>(len) + 1;
+    const auto needed = static_cast<std::uint32_t>(path.size()) + 1;
     if (buf == nullptr || needed > *bufsize) {
         *bufsize = needed;
         return -1;
     }
-    std::memcpy(buf, path.data(), static_cast<size_t>(len));
-    buf[len] = '\0';
+    std::memcpy(buf, path.c_str(), needed);
     return 0;
 }
 
 namespace sys::platform {
+
+std::string ReadLink(const std::string& path)
+{
+    // readlink does not tell the link's length, so grow until the whole text fits.
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            return std::string();
+        if (static_cast<std::size_t>(length) < target.size()) {
+            target.resize(static_cast<std::size_t>(length));
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
 
 Timebase GetTimebase()
 {

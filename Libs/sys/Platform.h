@@ -18,6 +18,10 @@ int GetExecutablePath(char* buf, std::uint32_t* bufsize);
 
 namespace sys::platform {
 
+// A symbolic link's own text, however long; empty, with errno set, when it
+// cannot be read.
+std::string ReadLink(const std::string& path);
+
 // Converts ticks of AbsoluteTime() to nanoseconds: ns = ticks * mNumer / mDenom.
 struct Timebase {
     std::uint32_t mNumer;

@@ -1,5 +1,7 @@
 #include "sys/ReplaceFile.h"
 
+#include "sys/Platform.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,22 +66,6 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The link's own text; empty, with errno set, when it cannot be read.
-std::string ReadLink(const std::string& path)
-{
-    std::string target(256, '\0');
-    for (;;) {
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length < 0)
-            return std::string();
-        if (static_cast<std::size_t>(length) < target.size()) {
-            target.resize(static_cast<std::size_t>(length));
-            return target;
-        }
-        target.resize(target.size() * 2);
-    }
-}
-
 } // namespace
 
 bool ResolveFileLinks(const std::string& path, std::string& target)
@@ -91,7 +77,7 @@ bool ResolveFileLinks(const std::string& path, std::string& target)
         struct stat info {};
         if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             return true;
-        const std::string next = ReadLink(target);
+        const std::string next = platform::ReadLink(target);
         if (next.empty())
             return false;
         target = next.front() == '/' ? next : FolderOf(target) + next;

@@ -15,8 +15,10 @@
 
 namespace lxe {
 
-LocalFixtureDB::LocalFixtureDB(QString const& path)
-    : mPath(path), mImpl(std::make_unique<LocalFixtureDBImpl>(path))
+LocalFixtureDB::LocalFixtureDB(QString const& path) : LocalFixtureDB(path, std::make_unique<LocalFixtureDBImpl>(path)) {}
+
+LocalFixtureDB::LocalFixtureDB(QString const& path, std::unique_ptr<LocalFixtureDBImpl> impl)
+    : mPath(path), mImpl(std::move(impl))
 {
 }
 
@@ -212,20 +214,15 @@ void LocalFixtureDB::LetGo()
 std::unique_ptr<LocalFixtureDBImpl> LocalFixtureDB::OpenAnew() const
 {
     QDir().mkpath(QFileInfo(mPath).absolutePath());
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            if (!QFile::exists(mPath) && !RemoveStaleCompanions(mPath))
-                return nullptr;
-            return std::make_unique<LocalFixtureDBImpl>(mPath);
-        } catch (std::string const& failure) {
-            TraceLocalDB(failure + ": " + mPath.toStdString());
-        } catch (XLocalDB const&) {
-            TraceLocalDB("LocalDB - Schema update error: " + mPath.toStdString());
-        }
-        if (!QFile::exists(mPath) || MoveCacheAside(mPath).isEmpty())
-            return nullptr;
+    if (!QFile::exists(mPath) && !RemoveStaleCompanions(mPath))
+        return nullptr;
+    try {
+        QString movedAside;
+        return OpenCacheFile(mPath, movedAside);
+    } catch (std::string const& failure) {
+        TraceLocalDB(failure + ": " + mPath.toStdString());
+        return nullptr;
     }
-    return nullptr;
 }
 
 // Empty, and refusing writes: a sync holds its position until a file is there.

@@ -20,6 +20,8 @@ class LocalFixtureDB : public FixtureStore {
 public:
     // Opens or creates the file; the database's failure passes to the caller.
     explicit LocalFixtureDB(QString const& path);
+    // Over the file's connection, opened already.
+    LocalFixtureDB(QString const& path, std::unique_ptr<LocalFixtureDBImpl> impl);
     ~LocalFixtureDB() override;
 
     static int GetAppSchemaVersion();

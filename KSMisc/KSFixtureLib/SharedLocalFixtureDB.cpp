@@ -21,11 +21,11 @@ namespace {
 std::mutex gMutex;
 std::map<QString, std::weak_ptr<LocalFixtureDB>> gCaches;
 
-// Opens the cache; every failure of the opening comes back as its text.
-std::shared_ptr<LocalFixtureDB> TryOpen(QString const& path, std::string& failure)
+// Opens the file; every failure of the opening comes back as its text.
+std::unique_ptr<LocalFixtureDBImpl> TryOpen(QString const& path, std::string& failure)
 {
     try {
-        return std::make_shared<LocalFixtureDB>(path);
+        return std::make_unique<LocalFixtureDBImpl>(path);
     } catch (std::string const& text) {
         failure = text;
     } catch (XLocalDB const&) {
@@ -51,6 +51,24 @@ QString MoveCacheAside(QString const& path)
     return target;
 }
 
+std::unique_ptr<LocalFixtureDBImpl> OpenCacheFile(QString const& path, QString& movedAside)
+{
+    std::string failure;
+    std::unique_ptr<LocalFixtureDBImpl> opened = TryOpen(path, failure);
+    if (opened)
+        return opened;
+    if (!QFile::exists(path))
+        throw failure;
+    movedAside = MoveCacheAside(path);
+    if (movedAside.isEmpty())
+        throw failure;
+    TraceLocalDB(failure + ": the file was moved to " + movedAside.toStdString());
+    opened = TryOpen(path, failure);
+    if (!opened)
+        throw failure;
+    return opened;
+}
+
 SharedLocalDBOpening OpenSharedLocalDB(QString const& path)
 {
     const QString key = QFileInfo(path).absoluteFilePath();
@@ -59,19 +77,7 @@ SharedLocalDBOpening OpenSharedLocalDB(QString const& path)
     opening.cache = gCaches[key].lock();
     if (opening.cache)
         return opening;
-    std::string failure;
-    opening.cache = TryOpen(key, failure);
-    if (!opening.cache) {
-        if (!QFile::exists(key))
-            throw failure;
-        opening.movedAside = MoveCacheAside(key);
-        if (opening.movedAside.isEmpty())
-            throw failure;
-        TraceLocalDB(failure + ": the file was moved to " + opening.movedAside.toStdString());
-        opening.cache = TryOpen(key, failure);
-        if (!opening.cache)
-            throw failure;
-    }
+    opening.cache = std::make_shared<LocalFixtureDB>(key, OpenCacheFile(key, opening.movedAside));
     for (auto entry = gCaches.begin(); entry != gCaches.end();)
         entry = entry->second.expired() ? gCaches.erase(entry) : std::next(entry);
     gCaches[key] = opening.cache;

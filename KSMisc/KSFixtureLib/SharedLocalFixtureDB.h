@@ -12,6 +12,7 @@
 namespace lxe {
 
 class LocalFixtureDB;
+class LocalFixtureDBImpl;
 
 struct SharedLocalDBOpening {
     std::shared_ptr<LocalFixtureDB> cache;
@@ -21,6 +22,11 @@ struct SharedLocalDBOpening {
 
 // Moves the file and its companions to "<file>.broken-<date>"; empty on failure.
 QString MoveCacheAside(QString const& path);
+
+// The file's connection; a file that cannot be opened is moved aside (its new
+// name in movedAside) and a new one made. Throws the failure's text (a
+// std::string, whatever the cache threw) when even a new file cannot be made.
+std::unique_ptr<LocalFixtureDBImpl> OpenCacheFile(QString const& path, QString& movedAside);
 
 // Throws the cache's failure text (a std::string, whatever the cache threw)
 // when even a new file cannot be made.

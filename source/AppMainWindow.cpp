@@ -178,7 +178,8 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     mLoginLabel->setToolTip(
         tr("Signed in on this computer only; the fixture servers do not check who you are."));
 
-    SettingWarnings::SetTarget([this](std::string const& warning) { AddString(warning, false, false); });
+    // Traced by the settings already: shown only.
+    SettingWarnings::SetTarget([this](std::string const& warning) { AppendToOutput(warning); });
     setWindowIcon(QIcon(QStringLiteral(":/icon-velmora.ico")));
     lxe::CefColourMap::ReadColourMap(QCoreApplication::applicationDirPath()
                                      + QStringLiteral("/KSColourMap.bin"));
@@ -192,7 +193,8 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     mEditorPanelHost = new EditorPanelHost(central);
     mCentralLayout->addWidget(mEditorPanelHost, 0, 0);
     mEditorPanelHost->SetPanel(new FixtureEditorWidget(this));
-    central->setMinimumHeight(FixtureWidget::sizeHintStatic().height());
+    mPanelMinimumHeight = FixtureWidget::sizeHintStatic().height();
+    central->setMinimumHeight(mPanelMinimumHeight);
     QMainWindow::setCentralWidget(central);
 
     mWorkspaceDock.setObjectName(QStringLiteral("workspaceDock"));
@@ -374,6 +376,11 @@ void AppMainWindow::AddString(std::string const& message, bool isError, bool toS
         mUnshownReason = message.find('\n') == std::string::npos ? message : std::string();
         QTimer::singleShot(0, this, [this] { mUnshownReason.clear(); });
     }
+    AppendToOutput(message);
+}
+
+void AppMainWindow::AppendToOutput(std::string const& message)
+{
     if (mOutputWindow != nullptr)
         mOutputWindow->AppendText(message);
     else
@@ -1238,7 +1245,7 @@ void AppMainWindow::FitWithinRoom()
     if (!mRoom.isValid())
         return;
     QWidget* central = QMainWindow::centralWidget();
-    central->setMinimumHeight(FixtureWidget::sizeHintStatic().height());
+    central->setMinimumHeight(mPanelMinimumHeight);
     layout()->activate();
     const int excess = minimumSizeHint().height() - mRoom.height();
     if (excess > 0) {

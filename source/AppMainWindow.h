@@ -204,6 +204,8 @@ private:
     void PlaceStatusWidgets();
     bool IsLibraryPanelInSight() const;
     void ShowStatusMessage(QString const& text);
+    // Into the Status Output, or held until it exists.
+    void AppendToOutput(std::string const& message);
     void PlaceDockedStatusOutput();
     void SizeStatusOutputOnce();
     void FitWithinRoom();
@@ -254,6 +256,8 @@ private:
     bool mLibraryDockCovered = false;
     // The available area less the frame; the window keeps within it.
     QRect mRoom;
+    // The fixture panel's own minimum height, which the central area keeps where the room allows.
+    int mPanelMinimumHeight = 0;
     bool mFramed = false;
     // The latest error that reached the log only, for a status-bar failure that names no reason.
     std::string mUnshownReason;

@@ -20,9 +20,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -64,6 +66,17 @@ inline void PressButton(QWidget& box, const QString& text)
     ADD_FAILURE() << "no button " << text.toStdString() << " in " << box.windowTitle().toStdString() << ": "
                   << static_cast<QMessageBox&>(box).text().toStdString();
     box.close();
+}
+
+// Drags the data over the widget and drops it at the point, as a desktop drop does.
+inline void DropOn(QWidget& target, QMimeData& data, QPoint point)
+{
+    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &move);
+    QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
 }
 
 inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)

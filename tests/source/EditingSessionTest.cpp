@@ -434,13 +434,7 @@ TEST_F(EditingSessionTest, ACountPendingInAPreviewIsKeptWhenAnotherFixtureArrive
          [&](QWidget&) {
              QMimeData data;
              data.setData(QStringLiteral("kestravo/fixture"), FixtureListView::DragPayload(*dropped));
-             const QPoint point = Tree().viewport()->rect().center();
-             QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-             QApplication::sendEvent(Tree().viewport(), &enter);
-             QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-             QApplication::sendEvent(Tree().viewport(), &move);
-             QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-             QApplication::sendEvent(Tree().viewport(), &drop);
+             shell_test::DropOn(*Tree().viewport(), data, Tree().viewport()->rect().center());
          }},
     };
     for (auto const& [arrival, arrive] : kArrivals) {
@@ -821,13 +815,7 @@ protected:
         QMimeData data;
         data.setData("kestravo/fixture", QByteArray(reinterpret_cast<char const*>(record.data()), int(record.size())));
         QWidget* viewport = Tree().viewport();
-        const QPoint point(Below(random, viewport->width()), Below(random, viewport->height()));
-        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &enter);
-        QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &move);
-        QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &drop);
+        shell_test::DropOn(*viewport, data, QPoint(Below(random, viewport->width()), Below(random, viewport->height())));
         Settle();
         return true;
     }

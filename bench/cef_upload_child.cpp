@@ -262,7 +262,8 @@ private:
 // there, before anything of the upload.
 void LimitAddressSpace(double headroomMiB)
 {
-    if (headroomMiB > 0 && !ks::test::LimitAddressSpace(static_cast<unsigned long long>(headroomMiB * (1 << 20))))
+    if (headroomMiB > 0
+        && !ks::test::LimitAddressSpace(static_cast<unsigned long long>(headroomMiB * (1 << 20))))
         std::perror("address-space limit");
 }
 
@@ -319,7 +320,8 @@ int main(int argc, char** argv)
     velmora::Application application(argc, argv);
     CoInitialize(0);
     CAFCore::InitCAFCore();
-    int const result = Upload(argv[2], argc >= 4 ? std::atoi(argv[3]) : 0, argc == 5 ? std::atof(argv[4]) : 0);
+    int const result =
+        Upload(argv[2], argc >= 4 ? std::atoi(argv[3]) : 0, argc == 5 ? std::atof(argv[4]) : 0);
     CAFCore::CleanupCAFCore();
     CoUninitialize();
     return result;

@@ -203,7 +203,8 @@ int ReadPeakChild(char const* path)
         lxe::MemBasedFixtureStore store;
         read = store.Read(CAF::String(std::string(path)));
         if (read)
-            std::printf("%ld %ld\n", ks::test::StatusKiB("VmHWM:") - start, ks::test::StatusKiB("VmRSS:") - start);
+            std::printf(
+                "%ld %ld\n", ks::test::StatusKiB("VmHWM:") - start, ks::test::StatusKiB("VmRSS:") - start);
         store.GetClasses().DeleteRange(0, store.GetClasses().Count());
         store.GetClasses().SetCount(0);
     }

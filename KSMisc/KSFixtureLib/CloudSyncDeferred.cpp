@@ -9,8 +9,8 @@
 #include "KSFixtureLib/CloudFixtureRecord.h"
 #include "KSFixtureLib/CloudReply.h"
 #include "KSFixtureLib/CloudRequest.h"
-#include "KSFixtureLib/CloudTrace.h"
 #include "KSFixtureLib/CloudSyncFixtureBatch.h"
+#include "KSFixtureLib/CloudTrace.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 
 #include "json++/jsonxx.h"
@@ -155,8 +155,8 @@ void CloudSyncLogic::ReportDeferral(const CloudFixtureRecord& record, const Fail
     const std::string lets = failure.deferral == DeferralReason::kTooLarge
         ? "Raising ServerReplyMaxBytes and starting the program again lets it through."
         : "It is fetched again when the server lists its manufacturer.";
-    emit SyncMessage(QString::fromStdString(FixtureLabel(record) + " is put off: "
-                                            + failure.reason + ". " + lets));
+    emit SyncMessage(
+        QString::fromStdString(FixtureLabel(record) + " is put off: " + failure.reason + ". " + lets));
 }
 
 } // namespace lxe

@@ -9,8 +9,8 @@
 #include "KSFixtureLib/CloudFixtureRecord.h"
 #include "KSFixtureLib/CloudReply.h"
 #include "KSFixtureLib/CloudRequest.h"
-#include "KSFixtureLib/CloudTrace.h"
 #include "KSFixtureLib/CloudSyncFixtureBatch.h"
+#include "KSFixtureLib/CloudTrace.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 
 #include "json++/jsonxx.h"

@@ -15,7 +15,10 @@
 
 namespace lxe {
 
-LocalFixtureDB::LocalFixtureDB(QString const& path) : LocalFixtureDB(path, std::make_unique<LocalFixtureDBImpl>(path)) {}
+LocalFixtureDB::LocalFixtureDB(QString const& path)
+    : LocalFixtureDB(path, std::make_unique<LocalFixtureDBImpl>(path))
+{
+}
 
 LocalFixtureDB::LocalFixtureDB(QString const& path, std::unique_ptr<LocalFixtureDBImpl> impl)
     : mPath(path), mImpl(std::move(impl))

@@ -265,9 +265,10 @@ TEST(CefReadChildTest, TheDomsPeakIsBoundedForNodesOfEveryKind)
     int const nodes = lxe::CefXmlLoader::kMaxFixtureNodes - 64;
     QByteArray const identity = ReadChildIdentity(0).toUtf8();
     QByteArray const fixture = "<Fixture " + identity + ">" + Aperture().toUtf8();
-    QByteArray const tail = Mode(QStringLiteral("Standard"), {Channel(QStringLiteral("Dimmer"),
-                                                                      Command(QStringLiteral("SetLightIntensityLevel"), 0, 255))})
-                                .toUtf8()
+    QByteArray const tail =
+        Mode(QStringLiteral("Standard"),
+             {Channel(QStringLiteral("Dimmer"), Command(QStringLiteral("SetLightIntensityLevel"), 0, 255))})
+            .toUtf8()
         + "</Fixture>";
     struct Case {
         char const* name;
@@ -410,7 +411,8 @@ TEST(CefUploadChildTest, UploadCefUnderAnyLimitSendsOrSaysThereIsNotEnoughMemory
         "|CEF, unable to upload to cloud: not enough memory, \\d+ fixture\\(s\\) not sent"
         "|Transfer stopped, not enough memory: \\d+ fixture\\(s\\) not confirmed by the server)$"),
                                       QRegularExpression::MultilineOption);
-    QRegularExpression const notConnected(QStringLiteral("^not connected: "), QRegularExpression::MultilineOption);
+    QRegularExpression const notConnected(QStringLiteral("^not connected: "),
+                                          QRegularExpression::MultilineOption);
     QSet<QString> outcomes;
     // Three at a time: each run reads the whole file.
     for (std::size_t first = 0; first < headrooms.size(); first += 3) {
@@ -419,9 +421,11 @@ TEST(CefUploadChildTest, UploadCefUnderAnyLimitSendsOrSaysThereIsNotEnoughMemory
             UploadChildRun run{headrooms[i], std::make_unique<QProcess>()};
             // To a file: a pipe left unread while another run is waited for would stall it.
             run.process->setProcessChannelMode(QProcess::MergedChannels);
-            run.process->setStandardOutputFile(folder.filePath(QStringLiteral("%1.out").arg(run.headroomMiB)));
-            run.process->start(child,
-                               {QStringLiteral("upload"), path, QString::number(kSent), QString::number(run.headroomMiB)});
+            run.process->setStandardOutputFile(
+                folder.filePath(QStringLiteral("%1.out").arg(run.headroomMiB)));
+            run.process->start(
+                child,
+                {QStringLiteral("upload"), path, QString::number(kSent), QString::number(run.headroomMiB)});
             runs.push_back(std::move(run));
         }
         for (UploadChildRun& run : runs) {

@@ -7,8 +7,8 @@
 
 #include "AllocationFailure.h"
 #include "CloudTestUtil.h"
-#include "SmallVolume.h"
 #include "LocalDBTestUtil.h"
+#include "SmallVolume.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -615,7 +615,8 @@ TEST_F(CloudSyncLogicTest, AnOversizedRemovalThatCannotBeCommittedIsAppliedLater
     Populate(mLoopback.model, 2, 2, 0);
     const QString definition = StoredDefinition(12);
     int modes = 0;
-    auto giant = SmallFixture(QStringLiteral("Giant"), DefinitionOfAtLeast(4 * int(definition.size()), modes));
+    auto giant =
+        SmallFixture(QStringLiteral("Giant"), DefinitionOfAtLeast(4 * int(definition.size()), modes));
     giant.numModes = modes;
     giant.id = mLoopback.model.AddFixture(giant);
     auto after = SmallFixture(QStringLiteral("After"), definition);

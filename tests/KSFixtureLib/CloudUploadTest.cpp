@@ -500,7 +500,9 @@ TEST_F(CloudUploadTest, AShortageTakenWhileAReplyIsOutStopsTheTransferWithoutIt)
     EXPECT_EQ(loopback.server.Log().size(), 2u) << "nothing sent after the shortage";
     ASSERT_FALSE(client.log.messages.empty());
     EXPECT_EQ(client.log.messages.back(),
-              (Message{"Transfer stopped, not enough memory: 3 fixture(s) not confirmed by the server", true, false}));
+              (Message{"Transfer stopped, not enough memory: 3 fixture(s) not confirmed by the server",
+                       true,
+                       false}));
     EXPECT_FALSE(lxe::UploadMemoryReserve::TakeShortage()) << "the reserve went with the transfer";
 }
 

@@ -9,8 +9,8 @@
 
 #include "AllocationFailure.h"
 #include "CloudTestUtil.h"
-#include "UploadTestUtil.h"
 #include "Support/FileSizeLimit.h"
+#include "UploadTestUtil.h"
 
 #include <QDir>
 #include <QFile>

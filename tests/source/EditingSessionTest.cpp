@@ -815,7 +815,8 @@ protected:
         QMimeData data;
         data.setData("kestravo/fixture", QByteArray(reinterpret_cast<char const*>(record.data()), int(record.size())));
         QWidget* viewport = Tree().viewport();
-        shell_test::DropOn(*viewport, data, QPoint(Below(random, viewport->width()), Below(random, viewport->height())));
+        shell_test::DropOn(
+            *viewport, data, QPoint(Below(random, viewport->width()), Below(random, viewport->height())));
         Settle();
         return true;
     }

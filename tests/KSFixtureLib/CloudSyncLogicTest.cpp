@@ -98,6 +98,22 @@ protected:
             timeoutMs);
     }
 
+    // Makes the cache's file, whose inserts of the fixture then fail with the
+    // raise given: "ABORT" fails the statement, "ROLLBACK" the whole batch.
+    bool FailInsertsOf(int id, const char* raise)
+    {
+        {
+            lxe::LocalFixtureDB made(mCache);
+        }
+        return localdb_test::Probe(mCache).Exec(
+            QStringLiteral("create trigger fail before insert on fixture when new.id = %1 "
+                           "begin select raise(%2, 'failing'); end")
+                .arg(id)
+                .arg(QLatin1String(raise)));
+    }
+
+    bool StopFailingInserts() { return localdb_test::Probe(mCache).Exec(QStringLiteral("drop trigger fail")); }
+
     // The cache's list of deferred records as "id:modver:reason".
     std::vector<std::string> Deferred()
     {
@@ -449,15 +465,8 @@ TEST_F(CloudSyncLogicTest, BadRecordsArePassedOverAndTheSyncGoesOn)
 TEST_F(CloudSyncLogicTest, AFailingCacheHoldsThePositionUntilItTakesTheRecord)
 {
     Populate(mLoopback.model, 2, 2, 30);
-    const int failing = mLoopback.model.LiveFixtures()[4].id;
-    {
-        // The cache's file is made by the first open.
-        lxe::LocalFixtureDB made(mFolder.Path());
-    }
+    ASSERT_TRUE(FailInsertsOf(mLoopback.model.LiveFixtures()[4].id, "ABORT"));
     localdb_test::Probe probe(mFolder.Path());
-    ASSERT_TRUE(probe.Exec(QStringLiteral("create trigger fail before insert on fixture when new.id = %1 "
-                                          "begin select raise(ABORT, 'busy'); end")
-                               .arg(failing)));
     Start();
     ASSERT_TRUE(WaitFor([this] { return Requests(kFixtureGet).size() >= 12; }, 30000));
     const auto batches = Requests(kFixtureGet);
@@ -470,7 +479,7 @@ TEST_F(CloudSyncLogicTest, AFailingCacheHoldsThePositionUntilItTakesTheRecord)
     ASSERT_EQ(mMessages.size(), 1u);
     const std::string name = mLoopback.model.LiveFixtures()[4].name.toStdString();
     EXPECT_NE(mMessages[0].find(name), std::string::npos) << mMessages[0];
-    ASSERT_TRUE(probe.Exec(QStringLiteral("drop trigger fail")));
+    ASSERT_TRUE(StopFailingInserts());
     ASSERT_TRUE(Converges()) << "stored once the cache takes it";
 }
 
@@ -480,14 +489,7 @@ TEST_F(CloudSyncLogicTest, AFailingCacheHoldsThePositionUntilItTakesTheRecord)
 TEST_F(CloudSyncLogicTest, ARolledBackBatchIsReportedAfterTheThirdCycleThatFailed)
 {
     Populate(mLoopback.model, 2, 2, 10);
-    const int failing = mLoopback.model.LiveFixtures()[4].id;
-    {
-        lxe::LocalFixtureDB made(mFolder.Path());
-    }
-    localdb_test::Probe probe(mFolder.Path());
-    ASSERT_TRUE(probe.Exec(QStringLiteral("create trigger fail before insert on fixture when new.id = %1 "
-                                          "begin select raise(ROLLBACK, 'disk full'); end")
-                               .arg(failing)));
+    ASSERT_TRUE(FailInsertsOf(mLoopback.model.LiveFixtures()[4].id, "ROLLBACK"));
     Start();
     std::size_t cycles = 0;
     QObject::connect(mLogic.get(), &lxe::CloudSyncLogic::SyncMessage, [this, &cycles] {
@@ -497,7 +499,7 @@ TEST_F(CloudSyncLogicTest, ARolledBackBatchIsReportedAfterTheThirdCycleThatFaile
     ASSERT_TRUE(WaitFor([this] { return !mMessages.empty(); }, 30000));
     EXPECT_EQ(cycles, 3u);
     EXPECT_NE(mMessages[0].find("failed 3 times in a row"), std::string::npos) << mMessages[0];
-    ASSERT_TRUE(probe.Exec(QStringLiteral("drop trigger fail")));
+    ASSERT_TRUE(StopFailingInserts());
     ASSERT_TRUE(Converges());
 }
 

@@ -22,8 +22,8 @@
 #include "source/Version.h"
 #include "source/Views/EditorPanelHost.h"
 #include "source/Views/FixtureWidget.h"
-#include "source/WorkSpaceItems.h"
 #include "source/WindowPlacement.h"
+#include "source/WorkSpaceItems.h"
 #include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"
 #include "sys/Trace/Trace.h"
@@ -154,7 +154,8 @@ lxe::CloudConnectionOptions ConnectionOptions(ShellOptions const& shell)
     const int smallestReplyBytes = static_cast<int>(std::min<qint64>(
         lxe::ReplyBytesForDefinition(lxe::LocalFixtureDBImpl::MaxDefinitionBytes()), INT_MAX));
     options.sync.request.timeoutMs = GlobalSettings::getValue<int>("SyncRequestTimeoutMs");
-    options.sync.request.maxReplyBytes = GlobalSettings::getIntAtLeast("ServerReplyMaxBytes", smallestReplyBytes, "CacheDefinitionMaxBytes");
+    options.sync.request.maxReplyBytes =
+        GlobalSettings::getIntAtLeast("ServerReplyMaxBytes", smallestReplyBytes, "CacheDefinitionMaxBytes");
     options.upload.ssl = shell.tls;
     options.upload.timeoutMs = GlobalSettings::getValue<int>("UploadRequestTimeoutMs");
     options.upload.maxReplyBytes = options.sync.request.maxReplyBytes;

@@ -26,10 +26,18 @@ struct PseudoFileSystem {
     char const* name;
 };
 const PseudoFileSystem kPseudoFileSystems[] = {
-    {0x9fa0, "proc"},          {0x62656572, "sysfs"},      {0x1cd1, "devpts"},
-    {0x27e0eb, "cgroup"},      {0x63677270, "cgroup2"},    {0x64626720, "debugfs"},
-    {0x74726163, "tracefs"},   {0x73636673, "securityfs"}, {0x62656570, "configfs"},
-    {0xcafe4a11, "bpf"},       {0x6165676c, "pstore"},     {0xde5e81e4, "efivarfs"},
+    {0x9fa0, "proc"},
+    {0x62656572, "sysfs"},
+    {0x1cd1, "devpts"},
+    {0x27e0eb, "cgroup"},
+    {0x63677270, "cgroup2"},
+    {0x64626720, "debugfs"},
+    {0x74726163, "tracefs"},
+    {0x73636673, "securityfs"},
+    {0x62656570, "configfs"},
+    {0xcafe4a11, "bpf"},
+    {0x6165676c, "pstore"},
+    {0xde5e81e4, "efivarfs"},
 };
 
 // The pseudo file system the folder of the path lies on; none: null.

@@ -1,10 +1,12 @@
 #include "source/WindowPlacement.h"
 
+#include <QDockWidget>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -16,6 +18,8 @@ namespace {
 const QMargins kAssumedFrame(8, 40, 8, 8);
 // The tree beside the widest panel, the cell panel's table with every column whole.
 const QSize kRoomForPanels(1180, 780);
+// How often, and how many times, a shown window's frame is looked at until it is known.
+constexpr int kFramePollMs = 50;
 
 // Where the inner rectangle of that size, centred in the room, puts the frame's corner.
 QPoint CentredFrameCorner(QRect const& room, QSize const& size, QMargins const& frame)
@@ -31,6 +35,8 @@ WindowPlacement::WindowPlacement(QMainWindow& window, int centralMinimumHeight)
     : QObject(&window), mWindow(window), mCentralMinimumHeight(centralMinimumHeight), mFrame(kAssumedFrame)
 {
     window.installEventFilter(this);
+    mFramePoll.setInterval(kFramePollMs);
+    connect(&mFramePoll, &QTimer::timeout, this, &WindowPlacement::PollFrame);
 }
 
 QSize WindowPlacement::FirstSize(QSize const& available, QMargins const& frame)
@@ -81,6 +87,10 @@ QRect WindowPlacement::Available() const
 }
 
 // The panels scroll within the central area, so it gives up height first.
+// Room is kept for the docks that may come below (hidden or floating ones):
+// a window whose minimum outgrew the room as a dock came would grow with it.
+// Measured without laying the window out at the larger minimum, which alone
+// would grow it.
 void WindowPlacement::KeepMinimumWithinRoom()
 {
     const QRect available = Available();
@@ -89,20 +99,46 @@ void WindowPlacement::KeepMinimumWithinRoom()
         return;
     const int roomHeight = available.height() - mFrame.top() - mFrame.bottom();
     central->setMinimumHeight(mCentralMinimumHeight);
+    mWindow.layout()->invalidate();
+    const int excess = mWindow.minimumSizeHint().height() + DocksToComeHeight() - roomHeight;
+    if (excess > 0)
+        central->setMinimumHeight(std::max(0, mCentralMinimumHeight - excess));
     mWindow.layout()->activate();
-    const int excess = mWindow.minimumSizeHint().height() - roomHeight;
-    if (excess <= 0)
-        return;
-    central->setMinimumHeight(std::max(0, mCentralMinimumHeight - excess));
-    mWindow.layout()->activate();
+    // Not shown yet, the window is still as placed: a dock that came meanwhile does not grow it.
+    if (!mWindow.isVisible() && mWindow.height() > roomHeight)
+        mWindow.resize(mWindow.width(), std::max(roomHeight, mWindow.minimumHeight()));
+}
+
+int WindowPlacement::DocksToComeHeight() const
+{
+    const int separator = mWindow.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, &mWindow);
+    int height = 0;
+    for (QDockWidget* dock : mWindow.findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if ((dock->isHidden() || dock->isFloating()) && dock->isAreaAllowed(Qt::BottomDockWidgetArea))
+            height += dock->minimumSizeHint().height() + separator;
+    return height;
 }
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == &mWindow && !mFramed && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-        && mWindow.isVisible())
+    if (watched != &mWindow || mFramed)
+        return QObject::eventFilter(watched, event);
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && mWindow.isVisible())
         FitToFrame();
+    // The window manager may frame the window after its last move: asked for a while.
+    if (event->type() == QEvent::Show) {
+        mFramePolls = 0;
+        mFramePoll.start();
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void WindowPlacement::PollFrame()
+{
+    if (!mFramed && mWindow.isVisible())
+        FitToFrame();
+    if (mFramed || ++mFramePolls >= kFramePolls)
+        mFramePoll.stop();
 }
 
 // Once the window manager has framed the window, its real frame replaces the

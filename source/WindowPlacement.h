@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
 
 class QMainWindow;
 class QScreen;
@@ -45,7 +46,11 @@ protected:
 
 private:
     QRect Available() const;
+    int DocksToComeHeight() const;
     void FitToFrame();
+    void PollFrame();
+
+    static constexpr int kFramePolls = 100;
 
     QMainWindow& mWindow;
     const int mCentralMinimumHeight;
@@ -54,4 +59,6 @@ private:
     QMargins mFrame;
     QSize mPlacedSize;
     bool mFramed = false;
+    QTimer mFramePoll;
+    int mFramePolls = 0;
 };

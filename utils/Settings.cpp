@@ -120,9 +120,11 @@ int GlobalSettings::getIntAtLeast(const std::string& key, int floor, const std::
         return value;
     const int fallback = std::max(Private::getSettingItem(key).second.defaultValue.toInt(), floor);
     if (hasValue(key))
-        SPDLOG_WARN("setting {} is below {}, what the setting {} needs: {} is used", key, floor, floorKey, fallback);
+        SPDLOG_WARN(
+            "setting {} is below {}, what the setting {} needs: {} is used", key, floor, floorKey, fallback);
     else
-        SPDLOG_WARN("setting {} needs a setting {} of at least {}: {} is used", floorKey, key, floor, fallback);
+        SPDLOG_WARN(
+            "setting {} needs a setting {} of at least {}: {} is used", floorKey, key, floor, fallback);
     return fallback;
 }
 

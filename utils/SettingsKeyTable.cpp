@@ -134,7 +134,9 @@ const GlobalSettings::Private::SettingRows& GlobalSettings::Private::systemRows(
         // definition of CacheDefinitionMaxBytes's default needs to what one of
         // its largest value needs, its 64 KiB envelope each time; a larger
         // CacheDefinitionMaxBytes raises the floor as the program starts.
-        Int("ServerReplyMaxBytes", 32 * 1024 * 1024, kDefaultDefinitionBytes + kRecordEnvelopeBytes,
+        Int("ServerReplyMaxBytes",
+            32 * 1024 * 1024,
+            kDefaultDefinitionBytes + kRecordEnvelopeBytes,
             kLargestDefinitionBytes + kRecordEnvelopeBytes),
         // A cached fixture definition larger than this is taken as damaged;
         // below the range a realistic definition would be refused.

@@ -210,9 +210,17 @@ private:
 
     bool Escape()
     {
-        static const char kCodes[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},
-                                         {'r', '\r'}, {'t', '\t'}, {'v', '\v'}, {'"', '"'},
-                                         {'?', '?'}, {'\'', '\''}, {'\\', '\\'}};
+        static const char kCodes[][2] = {{'a', '\a'},
+                                         {'b', '\b'},
+                                         {'f', '\f'},
+                                         {'n', '\n'},
+                                         {'r', '\r'},
+                                         {'t', '\t'},
+                                         {'v', '\v'},
+                                         {'"', '"'},
+                                         {'?', '?'},
+                                         {'\'', '\''},
+                                         {'\\', '\\'}};
         ++mI;
         if (mI >= mTo)
             return false;
@@ -330,7 +338,7 @@ QString SectionOf(const QByteArray& data, int start, int length)
 {
     const int close = data.indexOf(']', start);
     QByteArray name = close == -1 || close >= start + length ? data.mid(start + 1, length - 1)
-                                                               : data.mid(start + 1, close - start - 1);
+                                                             : data.mid(start + 1, close - start - 1);
     name = name.trimmed();
     if (qstricmp(name.constData(), "general") == 0)
         return QString();
@@ -359,9 +367,15 @@ void EscapeKey(const QString& key, QByteArray& result)
 
 void EscapeText(const QString& text, QByteArray& result)
 {
-    static const std::pair<ushort, const char*> kNamed[] = {{'\a', "\\a"}, {'\b', "\\b"}, {'\f', "\\f"},
-                                                          {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"},
-                                                          {'\v', "\\v"}, {'"', "\\\""}, {'\\', "\\\\"}};
+    static const std::pair<ushort, const char*> kNamed[] = {{'\a', "\\a"},
+                                                            {'\b', "\\b"},
+                                                            {'\f', "\\f"},
+                                                            {'\n', "\\n"},
+                                                            {'\r', "\\r"},
+                                                            {'\t', "\\t"},
+                                                            {'\v', "\\v"},
+                                                            {'"', "\\\""},
+                                                            {'\\', "\\\\"}};
     bool needsQuotes = false;
     bool escapeNextIfDigit = false;
     const int start = result.size();
@@ -421,7 +435,8 @@ QString TextOf(const QVariant& value)
             stream.setVersion(QDataStream::Qt_4_0);
             stream << value;
         }
-        return QStringLiteral("@Variant(") + QString::fromLatin1(bytes.constData(), bytes.size()) + QLatin1Char(')');
+        return QStringLiteral("@Variant(") + QString::fromLatin1(bytes.constData(), bytes.size())
+            + QLatin1Char(')');
     }
     const QString text = value.toString();
     if (text.contains(QChar::Null))

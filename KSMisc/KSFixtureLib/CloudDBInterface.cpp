@@ -449,7 +449,8 @@ void CloudDB::OnRemoveReply(QNetworkReply* reply)
 // The server would not take the class: said so, and the transfer goes on.
 void CloudDB::RefuseClass(std::string const& message)
 {
-    LogMessage("Adding fixture " + LightNameOf(mThisFixture).utf8StdString() + " to cloud failed", true, true);
+    LogMessage(
+        "Adding fixture " + LightNameOf(mThisFixture).utf8StdString() + " to cloud failed", true, true);
     LogMessage(message, false, false);
     AddNextFixture();
 }

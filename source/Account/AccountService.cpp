@@ -62,8 +62,9 @@ QString AccountService::StoredEmail() const
     const QVariant email = QSettings(mSettingsFile, TextIniFormat::Format()).value(kEmailKey);
     if (!TextIniFormat::IsUnreadable(email))
         return email.toString();
-    SPDLOG_WARN("the signed-in address in {} is stored in a binary form that is not read: nobody is signed in",
-                mSettingsFile.toStdString());
+    SPDLOG_WARN(
+        "the signed-in address in {} is stored in a binary form that is not read: nobody is signed in",
+        mSettingsFile.toStdString());
     return QString();
 }
 

@@ -323,13 +323,12 @@ TEST_F(CloudUploadTest, ARefusedUpdateIsShownInTheStatusBar)
     loopback.server.AddFault("/index.php/fixture/update", Fault::Body(R"({"success":false})"));
     Client client(loopback);
     ASSERT_TRUE(client.Transfer({fixtureClass}));
-    const std::vector<Message> expected = Sequence({{kNext, kManufacturerReply, kClassReply},
-                                                    {{"UpdateFixture Response Received", false, false},
-                                                     {"UpdateFixture Response value: 0", true, false},
-                                                     {"UpdateFixture: refused by the server, nothing changed",
-                                                      true,
-                                                      true}},
-                                                    kDone});
+    const std::vector<Message> expected =
+        Sequence({{kNext, kManufacturerReply, kClassReply},
+                  {{"UpdateFixture Response Received", false, false},
+                   {"UpdateFixture Response value: 0", true, false},
+                   {"UpdateFixture: refused by the server, nothing changed", true, true}},
+                  kDone});
     EXPECT_EQ(client.log.messages, expected);
 }
 
@@ -345,14 +344,13 @@ TEST_F(CloudUploadTest, ARefusedClassDoesNotEndTheTransfer)
     ASSERT_TRUE(client.Transfer({MakeUploadClass(QStringLiteral("One"), QStringLiteral("Maker")),
                                  MakeUploadClass(QStringLiteral("Two"), QStringLiteral("Maker")),
                                  MakeUploadClass(QStringLiteral("Three"), QStringLiteral("Maker"))}));
-    const std::vector<Message> expected = Sequence({{kNext},
-                                                    kAdded,
-                                                    {kNext, kManufacturerReply, kClassReply},
-                                                    {{"Adding fixture Two to cloud failed", true, true},
-                                                     {"Category is empty", false, false},
-                                                     kNext},
-                                                    kAdded,
-                                                    kDone});
+    const std::vector<Message> expected = Sequence(
+        {{kNext},
+         kAdded,
+         {kNext, kManufacturerReply, kClassReply},
+         {{"Adding fixture Two to cloud failed", true, true}, {"Category is empty", false, false}, kNext},
+         kAdded,
+         kDone});
     EXPECT_EQ(client.log.messages, expected);
     std::vector<QString> names;
     for (auto const& fixture : loopback.model.LiveFixtures())

@@ -68,24 +68,32 @@ inline ScreenChildResult RunOnScreen(QString const& filter, QString const& scree
         QFile file(script);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         // openbox runs the script once it manages the screen, and ends with it.
-        file.write("#!/bin/sh\n"
-                   "QT_QPA_PLATFORM=xcb timeout -k 10 " + QByteArray::number(timeoutSeconds - 30) + " \"$1\" "
-                   "--gtest_also_run_disabled_tests --gtest_filter=\"$2\" --gtest_output=\"json:$3/result.json\" "
-                   "> \"$3/output.txt\" 2>&1\n"
-                   "echo $? > \"$3/exit\"\n"
-                   "openbox --exit\n");
+        file.write(
+            "#!/bin/sh\n"
+            "QT_QPA_PLATFORM=xcb timeout -k 10 "
+            + QByteArray::number(timeoutSeconds - 30)
+            + " \"$1\" "
+              "--gtest_also_run_disabled_tests --gtest_filter=\"$2\" --gtest_output=\"json:$3/result.json\" "
+              "> \"$3/output.txt\" 2>&1\n"
+              "echo $? > \"$3/exit\"\n"
+              "openbox --exit\n");
     }
     QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const QString startup = QStringLiteral("%1 %2 %3 %4")
-                                .arg(script, QCoreApplication::applicationFilePath(), filter, dir);
+    const QString startup =
+        QStringLiteral("%1 %2 %3 %4").arg(script, QCoreApplication::applicationFilePath(), filter, dir);
     QProcess xvfb;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kOpenboxConfigVariable), config);
     xvfb.setProcessEnvironment(environment);
     xvfb.setProcessChannelMode(QProcess::MergedChannels);
     xvfb.start(QStringLiteral("xvfb-run"),
-               {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 %1x24").arg(screen),
-                QStringLiteral("openbox"), QStringLiteral("--config-file"), config, QStringLiteral("--startup"),
+               {QStringLiteral("-a"),
+                QStringLiteral("-s"),
+                QStringLiteral("-screen 0 %1x24").arg(screen),
+                QStringLiteral("openbox"),
+                QStringLiteral("--config-file"),
+                config,
+                QStringLiteral("--startup"),
                 startup});
     EXPECT_TRUE(xvfb.waitForStarted(10000)) << "xvfb-run and openbox come from scripts/packages.txt";
     EXPECT_TRUE(xvfb.waitForFinished(timeoutSeconds * 1000));
@@ -99,9 +107,11 @@ inline ScreenChildResult RunOnScreen(QString const& filter, QString const& scree
         result.exitCode = exitFile.readAll().trimmed().toInt();
     QFile json(dir + QStringLiteral("/result.json"));
     if (json.open(QIODevice::ReadOnly))
-        for (const QJsonValue suite : QJsonDocument::fromJson(json.readAll()).object().value("testsuites").toArray())
+        for (const QJsonValue suite :
+             QJsonDocument::fromJson(json.readAll()).object().value("testsuites").toArray())
             for (const QJsonValue test : suite.toObject().value("testsuite").toArray())
-                result.completed += test.toObject().value("result").toString() == QLatin1String("COMPLETED") ? 1 : 0;
+                result.completed +=
+                    test.toObject().value("result").toString() == QLatin1String("COMPLETED") ? 1 : 0;
     return result;
 }
 

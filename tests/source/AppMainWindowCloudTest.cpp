@@ -386,18 +386,29 @@ TEST_F(AppMainWindowCloudTest, TheReplyCapStartsAtWhatTheLargestCachedDefinition
     constexpr qint64 kMiB = 1024 * 1024;
     const qint64 needed = lxe::ReplyBytesForDefinition(lxe::kDefaultMaxDefinitionBytes);
     const qint64 largest = lxe::ReplyBytesForDefinition(1 << 30);
-    const std::string range = "setting ServerReplyMaxBytes is not a whole number from " + std::to_string(needed)
-        + " to " + std::to_string(largest) + ": 33554432 is used";
+    const std::string range = "setting ServerReplyMaxBytes is not a whole number from "
+        + std::to_string(needed) + " to " + std::to_string(largest) + ": 33554432 is used";
     const Case kCases[] = {
         {"100,000", lxe::kDefaultMaxDefinitionBytes, 100000, lxe::kDefaultMaxReplyBytes, range.c_str()},
-        {"one byte short", lxe::kDefaultMaxDefinitionBytes, needed - 1, lxe::kDefaultMaxReplyBytes, range.c_str()},
+        {"one byte short",
+         lxe::kDefaultMaxDefinitionBytes,
+         needed - 1,
+         lxe::kDefaultMaxReplyBytes,
+         range.c_str()},
         {"just enough", lxe::kDefaultMaxDefinitionBytes, needed, needed, nullptr},
         {"what the largest definition cap needs", lxe::kDefaultMaxDefinitionBytes, largest, largest, nullptr},
-        {"a definition cap of 1 GiB, no reply cap set", 1 << 30, 0, largest,
-         "setting CacheDefinitionMaxBytes needs a setting ServerReplyMaxBytes of at least 1073807360: 1073807360 is used"},
-        {"a definition cap of 64 MiB over a reply cap of 40 MiB", 64 * kMiB, 40 * kMiB,
+        {"a definition cap of 1 GiB, no reply cap set",
+         1 << 30,
+         0,
+         largest,
+         "setting CacheDefinitionMaxBytes needs a setting ServerReplyMaxBytes of at least 1073807360: "
+         "1073807360 is used"},
+        {"a definition cap of 64 MiB over a reply cap of 40 MiB",
+         64 * kMiB,
+         40 * kMiB,
          lxe::ReplyBytesForDefinition(64 * kMiB),
-         "setting ServerReplyMaxBytes is below 67174400, what the setting CacheDefinitionMaxBytes needs: 67174400 is used"},
+         "setting ServerReplyMaxBytes is below 67174400, what the setting CacheDefinitionMaxBytes needs: "
+         "67174400 is used"},
     };
     auto sink = std::make_shared<settingstest::RecordingSink>();
     spdlog::default_logger()->sinks().push_back(sink);

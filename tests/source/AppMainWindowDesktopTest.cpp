@@ -9,8 +9,8 @@
 #include "KSFixtureLib/QtText.h"
 #include "source/OutputWindow.h"
 #include "source/Views/RegisterEditorPanels.h"
-#include "source/WorkSpaceItems.h"
 #include "source/WindowPlacement.h"
+#include "source/WorkSpaceItems.h"
 #include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"
 
@@ -687,9 +687,12 @@ TEST_F(AppMainWindowDesktopTest, ASaveThatFailsNamesThePathAndTheReason)
     };
     const Case kCases[] = {
         // Not the "No such file or directory" the kernel answers.
-        {"the kernel's own folder", QStringLiteral("/proc/Spot.ksfix"),
+        {"the kernel's own folder",
+         QStringLiteral("/proc/Spot.ksfix"),
          "its folder belongs to the kernel's proc file system, which takes no files"},
-        {"a folder that is not there", DataPath(QStringLiteral("gone/Spot.ksfix")), "No such file or directory"},
+        {"a folder that is not there",
+         DataPath(QStringLiteral("gone/Spot.ksfix")),
+         "No such file or directory"},
     };
     const auto window = ShownWindow();
     Add(*window);

@@ -6,11 +6,11 @@
 #include "Views/PanelTestUtil.h"
 
 #include "KSFixtureLib/WorkspaceFile.h"
+#include "source/OutputWindow.h"
 #include "source/Views/AttributesWidget.h"
 #include "source/Views/CellWidget.h"
 #include "source/Views/RegisterEditorPanels.h"
 #include "source/Views/WheelWidget.h"
-#include "source/OutputWindow.h"
 #include "source/fixturelibrarydialog.h"
 #include "utils/SettingWarnings.h"
 

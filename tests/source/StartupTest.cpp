@@ -34,10 +34,12 @@ protected:
         const QString home = QString::fromStdString(mHome.Path());
         const QString config = home + "/config";
         QDir().mkpath(config + "/TolmiraGroup");
-        WriteFile(config + "/TolmiraGroup/VelmoraAccount.ini", "[General]\nemail=user@example.com\n" + moreAccount);
+        WriteFile(config + "/TolmiraGroup/VelmoraAccount.ini",
+                  "[General]\nemail=user@example.com\n" + moreAccount);
         WriteFile(config + "/TolmiraGroup/Velmora.conf",
                   "[General]\nProductionServerHost=127.0.0.1:1\nPublicServerHost=127.0.0.1:1\n"
-                  "DevServerHost=127.0.0.1:1\n" + moreSettings);
+                  "DevServerHost=127.0.0.1:1\n"
+                      + moreSettings);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_DATA_HOME", home);
         environment.insert("XDG_CONFIG_HOME", config);
@@ -130,8 +132,9 @@ TEST_F(StartupTest, ValuesInQtsBinaryFormInEitherFileReadAsTheirDefaults)
     bool warned = false;
     for (std::string const& line : LogLines(tracetest::kAppLog))
         warned = warned
-            || line.find("Settings: setting FixtureCloudServerIndex is stored in a binary form that is not read: "
-                         "its default is used")
+            || line.find(
+                   "Settings: setting FixtureCloudServerIndex is stored in a binary form that is not read: "
+                   "its default is used")
                 != std::string::npos;
     EXPECT_TRUE(warned);
 }

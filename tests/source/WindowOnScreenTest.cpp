@@ -22,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
@@ -39,8 +40,8 @@ constexpr int kUsualTitlePoints = 10;
 
 std::string Describe(QRect const& rect)
 {
-    return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width()) + "x"
-        + std::to_string(rect.height());
+    return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width())
+        + "x" + std::to_string(rect.height());
 }
 
 class WindowOnScreenTest : public shell_test::ShellTest {
@@ -94,7 +95,8 @@ protected:
     static FixtureNode* AddFixture(AppMainWindow& window)
     {
         WorkspaceTree* tree = window.GetWorkspaceTree();
-        return tree->mModel->AddWsEntryAndSelect(ws_test::CheckedClass("Spot").Get(), tree->selectionModel(), false);
+        return tree->mModel->AddWsEntryAndSelect(
+            ws_test::CheckedClass("Spot").Get(), tree->selectionModel(), false);
     }
 
     static void Select(AppMainWindow& window, QStandardItem* item)
@@ -121,7 +123,8 @@ TEST_F(WindowOnScreenTest, DISABLED_TheFirstWindowWithATallerFrameThanAssumedFit
     ShowFramed(*window);
     EXPECT_TRUE(WaitFor([&] { return Available(*window).contains(window->frameGeometry()); }, 5000))
         << Describe(window->frameGeometry()) << " in " << Describe(Available(*window));
-    EXPECT_GT(window->geometry().top() - window->frameGeometry().top(), 40) << "the frame is taller than assumed";
+    EXPECT_GT(window->geometry().top() - window->frameGeometry().top(), 40)
+        << "the frame is taller than assumed";
     EXPECT_EQ(window->Placement().Frame().top(), window->geometry().top() - window->frameGeometry().top());
 }
 
@@ -187,11 +190,14 @@ TEST_F(WindowOnScreenTest, DISABLED_WithTheStatusOutputDockedEveryPanelKeepsItsB
             EXPECT_GE(button->height(), button->sizeHint().height()) << which;
             EXPECT_GE(button->width(), button->minimumSizeHint().width()) << which;
         }
+        // The lists and tables; their headers are views of their own.
         for (QAbstractItemView* view : panel->findChildren<QAbstractItemView*>())
-            if (view->isVisibleTo(panel) && view->window() == window.get())
-                EXPECT_GE(view->height(), view->minimumSizeHint().height()) << view->objectName().toStdString();
+            if (view->isVisibleTo(panel) && view->window() == window.get() && !qobject_cast<QHeaderView*>(view))
+                EXPECT_GE(view->height(), view->minimumSizeHint().height())
+                    << view->objectName().toStdString();
         if (const QByteArray shot = qgetenv("VELMORA_SCREENSHOT"); !shot.isEmpty())
-            window->screen()->grabWindow(0).save(QString::fromLocal8Bit(shot) + QLatin1Char('-') + name + ".png");
+            window->screen()->grabWindow(0).save(QString::fromLocal8Bit(shot) + QLatin1Char('-') + name
+                                                 + ".png");
     }
 }
 
@@ -201,6 +207,7 @@ TEST_F(WindowOnScreenTest, DISABLED_AfterTheFirstSignInCtrlNWorksAtOnce)
 {
     UseTitleFont(kUsualTitlePoints);
     shell_test::ModalScript script;
+    script.Allow(QStringLiteral("Downloading Fixture Library"));
     script.Then([](QWidget& dialog) {
         auto* email = dialog.findChild<QLineEdit*>();
         ASSERT_NE(email, nullptr);

@@ -136,9 +136,9 @@ TEST(SettingsFilesTest, EditedValuesOutsideTheirKindReadAsTheDefaultWithAWarning
 TEST(SettingsFilesTest, ValuesInQtsBinaryFormReadAsTheDefaultWithAWarning)
 {
     const std::string binary = "@Variant(\\0\\0\\0\\x9\\x7f\\xff\\xff\\xff)";
-    const std::string ini = "[General]\nFixtureCloudServerIndex=" + binary + "\nIgnoredMIDIDeviceList=" + binary
-        + "\nLocalAdministratorToolsNoServerRights=" + binary + "\nMachineId=" + binary
-        + "\n\n[mainwindow]\nisKSFirstTimeOpen=" + binary + "\n";
+    const std::string ini = "[General]\nFixtureCloudServerIndex=" + binary
+        + "\nIgnoredMIDIDeviceList=" + binary + "\nLocalAdministratorToolsNoServerRights=" + binary
+        + "\nMachineId=" + binary + "\n\n[mainwindow]\nisKSFirstTimeOpen=" + binary + "\n";
     struct Case {
         const char* read;
         const char* printed;
@@ -272,19 +272,23 @@ TEST(SettingsFilesTest, ReadsWritesAndWarnings)
            "get:int:CacheDefinitionMaxBytes",
            "get:int:ServerReplyMaxBytes"}},
          {{"warning checkSetting: value type not match: i vs 7QString"},
-          {"warning checkStoredValue: setting ServerReplyMaxBytes is not a whole number from 8454144 to 1073807360: 33554432 is used",
+          {"warning checkStoredValue: setting ServerReplyMaxBytes is not a whole number from 8454144 to "
+           "1073807360: 33554432 is used",
            "ServerReplyMaxBytes = 33554432",
-           "warning checkStoredValue: setting SyncRequestTimeoutMs is not a whole number from 100 to 3600000: 30000 is used",
+           "warning checkStoredValue: setting SyncRequestTimeoutMs is not a whole number from 100 to "
+           "3600000: 30000 is used",
            "SyncRequestTimeoutMs = 30000",
-           "warning checkStoredValue: setting UploadRequestTimeoutMs is not a whole number from 100 to 3600000: 60000 is used",
+           "warning checkStoredValue: setting UploadRequestTimeoutMs is not a whole number from 100 to "
+           "3600000: 60000 is used",
            "UploadRequestTimeoutMs = 60000",
-           "warning checkStoredValue: setting CacheDefinitionMaxBytes is not a whole number from 65536 to 1073741824: 8388608 is used",
+           "warning checkStoredValue: setting CacheDefinitionMaxBytes is not a whole number from 65536 to "
+           "1073741824: 8388608 is used",
            "CacheDefinitionMaxBytes = 8388608",
            "ServerReplyMaxBytes = 33554432"}},
          "[General]\nCacheDefinitionMaxBytes=2000000000\nServerReplyMaxBytes=0\nSyncRequestTimeoutMs=soon\n"
          "UploadRequestTimeoutMs=-5\n"},
         {"an integer within its range, its bounds included, is kept",
- {{"set:int:ServerReplyMaxBytes:8454144", "set:int:SyncRequestTimeoutMs:3600000"},
+         {{"set:int:ServerReplyMaxBytes:8454144", "set:int:SyncRequestTimeoutMs:3600000"},
           {"get:int:ServerReplyMaxBytes", "get:int:SyncRequestTimeoutMs"}},
          {{}, {"ServerReplyMaxBytes = 8454144", "SyncRequestTimeoutMs = 3600000"}},
          "[General]\nServerReplyMaxBytes=8454144\nSyncRequestTimeoutMs=3600000\n"},

@@ -55,7 +55,10 @@ protected:
                 map.insert(key, settings.value(key));
         return map;
     }
-    QSettings::SettingsMap ReadOurs(const QByteArray& bytes) { return ReadAs(TextIniFormat::Format(), bytes); }
+    QSettings::SettingsMap ReadOurs(const QByteArray& bytes)
+    {
+        return ReadAs(TextIniFormat::Format(), bytes);
+    }
     QSettings::SettingsMap ReadQts(const QByteArray& bytes) { return ReadAs(QSettings::IniFormat, bytes); }
 
     // Keys and values alike, each difference named.
@@ -75,10 +78,13 @@ protected:
 // kind, comments, continuations, lists, sections, key escapes, the "@" forms
 // that carry no binary data, and bytes beyond ASCII.
 const char* const kPieces[] = {
-    "a", "Key", "x", "7", "f", " ", "  ", "\t", "=", "==", ",", ", ", ";", "; note", "\"", "\\", "\\\\",
-    "\\n", "\\t", "\\\"", "\\x41", "\\x4", "\\xfffff", "\\x", "\\101", "\\0", "\\8", "\\q", "\\\n", "\\\r\n",
-    "\n", "\r\n", "\r", "\n\n", "[", "]", "[General]", "[%General]", "[Sec]", "[a\\b]", "[%41x]", "%41", "%U00e4",
-    "%", "%zz", "/", "@", "@@", "@ByteArray(", "@String(", "@Invalid()", ")", "\xc3\xa4", "\xff", "\x01",
+    "a",           "Key",      "x",          "7",    "f",         " ",          "  ",       "\t",
+    "=",           "==",       ",",          ", ",   ";",         "; note",     "\"",       "\\",
+    "\\\\",        "\\n",      "\\t",        "\\\"", "\\x41",     "\\x4",       "\\xfffff", "\\x",
+    "\\101",       "\\0",      "\\8",        "\\q",  "\\\n",      "\\\r\n",     "\n",       "\r\n",
+    "\r",          "\n\n",     "[",          "]",    "[General]", "[%General]", "[Sec]",    "[a\\b]",
+    "[%41x]",      "%41",      "%U00e4",     "%",    "%zz",       "/",          "@",        "@@",
+    "@ByteArray(", "@String(", "@Invalid()", ")",    "\xc3\xa4",  "\xff",       "\x01",
 };
 
 QByteArray RandomIni(QRandomGenerator& random)
@@ -110,17 +116,30 @@ QSettings::SettingsMap StoredValues()
     map.insert(QStringLiteral("flag"), true);
     map.insert(QStringLiteral("number"), -250);
     map.insert(QStringLiteral("big"), 18000000000000000000ull);
-    map.insert(QStringLiteral("text"), QString::fromUtf8(" M\xC3\xA4schine \xE2\x98\x83, \"q\"; =x\\ \xF0\x9F\x98\x80 "));
-    map.insert(QStringLiteral("controls"), QString::fromLatin1("\x01\x02" "1a\a\n", 6));
-    map.insert(QStringLiteral("nul"), QString::fromLatin1("a\0" "1", 3));
+    map.insert(QStringLiteral("text"),
+               QString::fromUtf8(" M\xC3\xA4schine \xE2\x98\x83, \"q\"; =x\\ \xF0\x9F\x98\x80 "));
+    map.insert(QStringLiteral("controls"),
+               QString::fromLatin1("\x01\x02"
+                                   "1a\a\n",
+                                   6));
+    map.insert(QStringLiteral("nul"),
+               QString::fromLatin1("a\0"
+                                   "1",
+                                   3));
     map.insert(QStringLiteral("at"), QStringLiteral("@Variant(not binary)"));
     map.insert(QStringLiteral("bytes"), QByteArray("k\x01\xff\x7f=[]\0z", 9));
     map.insert(QStringLiteral("empty list"), QStringList());
-    map.insert(QStringLiteral("list"), QStringList{QStringLiteral("Port A"), QStringLiteral("Port, B"), QString(),
-                                                   QStringLiteral("@x"), QStringLiteral("  ")});
+    map.insert(QStringLiteral("list"),
+               QStringList{QStringLiteral("Port A"),
+                           QStringLiteral("Port, B"),
+                           QString(),
+                           QStringLiteral("@x"),
+                           QStringLiteral("  ")});
     map.insert(QStringLiteral("mainwindow/isKSFirstTimeOpen"), false);
     map.insert(QStringLiteral("General/q"), 2);
-    map.insert(QString::fromUtf8("S\xC3\xA9" "c/k\xE2\x82\xAC y"), QStringLiteral("v"));
+    map.insert(QString::fromUtf8("S\xC3\xA9"
+                                 "c/k\xE2\x82\xAC y"),
+               QStringLiteral("v"));
     return map;
 }
 

@@ -12,7 +12,7 @@
 #include "WorkspaceTestUtil.h"
 
 #include "Support/ScreenChild.h"
-#include "source/Account/SignInDialog.h"
+#include "source/AppRun.h"
 #include "source/Views/RegisterEditorPanels.h"
 #include "source/WindowPlacement.h"
 #include "source/WorkSpaceItems.h"
@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -201,11 +202,11 @@ TEST_F(WindowOnScreenTest, DISABLED_WithTheStatusOutputDockedEveryPanelKeepsItsB
     }
 }
 
-// The first sign-in asks in a box of its own; once it is closed the window
-// has the focus, and the first Ctrl+N makes a fixture.
+// The first sign-in asks in a box of its own while the program starts (its
+// splash screen up); once it is closed the window has the focus, and the
+// first Ctrl+N makes a fixture.
 TEST_F(WindowOnScreenTest, DISABLED_AfterTheFirstSignInCtrlNWorksAtOnce)
 {
-    UseTitleFont(kUsualTitlePoints);
     shell_test::ModalScript script;
     script.Allow(QStringLiteral("Downloading Fixture Library"));
     script.Then([](QWidget& dialog) {
@@ -214,15 +215,32 @@ TEST_F(WindowOnScreenTest, DISABLED_AfterTheFirstSignInCtrlNWorksAtOnce)
         QTest::keyClicks(email, QStringLiteral("first@example.com"));
         static_cast<QDialog&>(dialog).accept();
     });
-    AppMainWindow window(nullptr, Options());
-    window.show();
-    ASSERT_TRUE(script.WaitDone());
-    ASSERT_TRUE(WaitFor([&] { return window.GetFixtureLibraryPanel() != nullptr; }));
-    EXPECT_TRUE(WaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 5000));
-    QWindow* focus = QGuiApplication::focusWindow();
-    ASSERT_NE(focus, nullptr);
-    QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
-    EXPECT_EQ(window.GetWorkspaceTree()->mModel->GetFixtureNodes().size(), 1u);
+    bool focused = false;
+    std::size_t fixtures = 0;
+    int waited = 0;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<AppMainWindow*>(widget);
+            if (window == nullptr || window->GetFixtureLibraryPanel() == nullptr || !script.Done())
+                continue;
+            focused = QGuiApplication::focusWindow() == window->windowHandle();
+            if (!focused && ++waited < 100)
+                return;
+            driver.stop();
+            if (QWindow* focus = QGuiApplication::focusWindow())
+                QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
+            fixtures = window->GetWorkspaceTree()->mModel->GetFixtureNodes().size();
+            Action(*window, "mActionExit")->trigger();
+        }
+    });
+    driver.start(50);
+    velmora::RunOptions options;
+    options.shell = Options();
+    options.startFramework = false;
+    EXPECT_EQ(velmora::run(*qApp, options), 0);
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(fixtures, 1u);
 }
 
 } // namespace

@@ -105,8 +105,10 @@ void WindowPlacement::KeepMinimumWithinRoom()
         central->setMinimumHeight(std::max(0, mCentralMinimumHeight - excess));
     mWindow.layout()->activate();
     // Not shown yet, the window is still as placed: a dock that came meanwhile does not grow it.
-    if (!mWindow.isVisible() && mWindow.height() > roomHeight)
+    if (!mWindow.isVisible() && mWindow.height() > roomHeight) {
         mWindow.resize(mWindow.width(), std::max(roomHeight, mWindow.minimumHeight()));
+        mPlacedSize = mWindow.size();
+    }
 }
 
 int WindowPlacement::DocksToComeHeight() const

@@ -9,24 +9,66 @@
 #include <QVector>
 
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace text_ini {
 
-// A value kept as the bytes that stood after its key's "=".
+// A value kept as the bytes that stood after its key's "=", by the number of
+// those bytes among all such values of the run. Qt's caches of settings files
+// outlive its registry of value types at exit: a value with a destructor of
+// its own would be left undestroyed there.
 struct UnreadableValue {
-    QByteArray raw;
+    int index;
 };
 
 } // namespace text_ini
 
 Q_DECLARE_METATYPE(text_ini::UnreadableValue)
+Q_DECLARE_TYPEINFO(text_ini::UnreadableValue, Q_PRIMITIVE_TYPE);
 
 namespace {
 
 using text_ini::UnreadableValue;
 
 const char kHexDigits[] = "0123456789ABCDEF";
+
+// The bytes of the unreadable values read in this run, each once.
+class UnreadableBytes {
+public:
+    static UnreadableValue Keep(const QByteArray& raw)
+    {
+        UnreadableBytes& kept = Get();
+        std::lock_guard<std::mutex> lock(kept.mMutex);
+        const auto found = kept.mIndex.find(raw);
+        if (found != kept.mIndex.end())
+            return {found->second};
+        kept.mBytes.push_back(raw);
+        const int index = static_cast<int>(kept.mBytes.size()) - 1;
+        kept.mIndex.emplace(raw, index);
+        return {index};
+    }
+
+    static QByteArray Bytes(UnreadableValue value)
+    {
+        UnreadableBytes& kept = Get();
+        std::lock_guard<std::mutex> lock(kept.mMutex);
+        return kept.mBytes.at(static_cast<std::size_t>(value.index));
+    }
+
+private:
+    static UnreadableBytes& Get()
+    {
+        static UnreadableBytes kept;
+        return kept;
+    }
+
+    std::mutex mMutex;
+    std::vector<QByteArray> mBytes;
+    std::map<QByteArray, int> mIndex;
+};
 
 bool IsLineSpace(char c)
 {
@@ -297,7 +339,7 @@ QVariant TextValue(const QString& text, const QByteArray& raw)
         if (text.startsWith(QLatin1String("@String(")))
             return text.mid(8, text.size() - 9);
         if (IsDecodedForm(text))
-            return QVariant::fromValue(UnreadableValue{raw});
+            return QVariant::fromValue(UnreadableBytes::Keep(raw));
         if (text == QLatin1String("@Invalid()"))
             return QVariant();
     }
@@ -447,7 +489,7 @@ QString TextOf(const QVariant& value)
 void EscapeValue(const QVariant& value, QByteArray& result)
 {
     if (TextIniFormat::IsUnreadable(value)) {
-        result += value.value<UnreadableValue>().raw;
+        result += UnreadableBytes::Bytes(value.value<UnreadableValue>());
         return;
     }
     const bool list = value.userType() == QMetaType::QStringList

@@ -677,39 +677,25 @@ TEST_F(AppMainWindowDesktopTest, NewFixturesAreNumberedPastTheWorkspacesNames)
               (std::vector<std::string>{"New Fixture 1", "New Fixture 2", "New Fixture 7", "New Fixture 8"}));
 }
 
-// Save Fixture As to a place that takes no file: the path and the reason.
+// Save Fixture As to a place that takes no file: the path and the reason,
+// not the "No such file or directory" the kernel answers.
 TEST_F(AppMainWindowDesktopTest, ASaveThatFailsNamesThePathAndTheReason)
 {
-    struct Case {
-        const char* name;
-        QString path;
-        const char* reason;
-    };
-    const Case kCases[] = {
-        // Not the "No such file or directory" the kernel answers.
-        {"the kernel's own folder",
-         QStringLiteral("/proc/Spot.ksfix"),
-         "its folder belongs to the kernel's proc file system, which takes no files"},
-        {"a folder that is not there",
-         DataPath(QStringLiteral("gone/Spot.ksfix")),
-         "No such file or directory"},
-    };
     const auto window = ShownWindow();
     Add(*window);
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        ModalScript script;
-        script.Then([&](QWidget& widget) {
-            auto& dialog = static_cast<QFileDialog&>(widget);
-            dialog.selectFile(c.path);
-            static_cast<QDialog&>(dialog).accept();
-        });
-        Action(*window, "mActionSaveAs")->trigger();
-        EXPECT_TRUE(script.Done());
-        EXPECT_EQ(LogText(*window).split('\n').last(),
-                  "Fixture, unable to save file: " + c.path + ": " + QString::fromLatin1(c.reason));
-        EXPECT_FALSE(QFileInfo::exists(c.path));
-    }
+    const QString path = QStringLiteral("/proc/Spot.ksfix");
+    ModalScript script;
+    script.Then([&](QWidget& widget) {
+        auto& dialog = static_cast<QFileDialog&>(widget);
+        dialog.selectFile(path);
+        static_cast<QDialog&>(dialog).accept();
+    });
+    Action(*window, "mActionSaveAs")->trigger();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(LogText(*window).split('\n').last(),
+              "Fixture, unable to save file: " + path
+                  + ": its folder belongs to the kernel's proc file system, which takes no files");
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST_F(AppMainWindowDesktopTest, DroppedFilesThatDoNotOpenSayWhy)

@@ -31,15 +31,12 @@
 
 namespace {
 
-using shell_test::Action;
-using shell_test::WaitFor;
-
 // The title font of the window manager: at 28 points openbox's frame is 57
 // pixels high, more than the 48 the first placement assumes; at 10 it is 25.
 constexpr int kTallTitlePoints = 28;
 constexpr int kUsualTitlePoints = 10;
 
-std::string Describe(QRect const& rect)
+std::string ScreenRectText(QRect const& rect)
 {
     return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " " + std::to_string(rect.width())
         + "x" + std::to_string(rect.height());
@@ -76,7 +73,7 @@ protected:
     {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_TRUE(WaitFor([&] { return window.frameGeometry() != window.geometry(); }, 5000));
+        ASSERT_TRUE(shell_test::WaitFor([&] { return window.frameGeometry() != window.geometry(); }, 5000));
         Settle();
     }
 
@@ -86,7 +83,7 @@ protected:
     static void DockStatusOutput(AppMainWindow& window)
     {
         auto* output = window.findChild<QDockWidget*>(QStringLiteral("statusOutputDock"));
-        Action(window, "actionDebugOutput")->trigger();
+        shell_test::Action(window, "actionDebugOutput")->trigger();
         Settle();
         output->setFloating(false);
         Settle();
@@ -122,8 +119,8 @@ TEST_F(WindowOnScreenTest, DISABLED_TheFirstWindowWithATallerFrameThanAssumedFit
     UseTitleFont(kTallTitlePoints);
     const auto window = SignedInWindow();
     ShowFramed(*window);
-    EXPECT_TRUE(WaitFor([&] { return Available(*window).contains(window->frameGeometry()); }, 5000))
-        << Describe(window->frameGeometry()) << " in " << Describe(Available(*window));
+    EXPECT_TRUE(shell_test::WaitFor([&] { return Available(*window).contains(window->frameGeometry()); }, 5000))
+        << ScreenRectText(window->frameGeometry()) << " in " << ScreenRectText(Available(*window));
     EXPECT_GT(window->geometry().top() - window->frameGeometry().top(), 40)
         << "the frame is taller than assumed";
     EXPECT_EQ(window->Placement().Frame().top(), window->geometry().top() - window->frameGeometry().top());
@@ -170,7 +167,7 @@ TEST_F(WindowOnScreenTest, DISABLED_WithTheStatusOutputDockedEveryPanelKeepsItsB
     ShowFramed(*window);
     DockStatusOutput(*window);
     EXPECT_TRUE(Available(*window).contains(window->frameGeometry()))
-        << Describe(window->frameGeometry()) << " in " << Describe(Available(*window));
+        << ScreenRectText(window->frameGeometry()) << " in " << ScreenRectText(Available(*window));
     FixtureNode* fixture = AddFixture(*window);
     QStandardItem* mode = fixture->child(0);
     QStandardItem* cell = mode->child(0);
@@ -231,7 +228,7 @@ TEST_F(WindowOnScreenTest, DISABLED_AfterTheFirstSignInCtrlNWorksAtOnce)
             if (QWindow* focus = QGuiApplication::focusWindow())
                 QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
             fixtures = window->GetWorkspaceTree()->mModel->GetFixtureNodes().size();
-            Action(*window, "mActionExit")->trigger();
+            shell_test::Action(*window, "mActionExit")->trigger();
         }
     });
     driver.start(50);

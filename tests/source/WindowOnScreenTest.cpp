@@ -189,10 +189,11 @@ TEST_F(WindowOnScreenTest, DISABLED_WithTheStatusOutputDockedEveryPanelKeepsItsB
             EXPECT_GE(button->width(), button->minimumSizeHint().width()) << which;
         }
         // The lists and tables; their headers are views of their own.
-        for (QAbstractItemView* view : panel->findChildren<QAbstractItemView*>())
-            if (view->isVisibleTo(panel) && view->window() == window.get() && !qobject_cast<QHeaderView*>(view))
-                EXPECT_GE(view->height(), view->minimumSizeHint().height())
-                    << view->objectName().toStdString();
+        for (QAbstractItemView* view : panel->findChildren<QAbstractItemView*>()) {
+            if (view->isVisibleTo(panel) && view->window() == window.get() && !qobject_cast<QHeaderView*>(view)) {
+                EXPECT_GE(view->height(), view->minimumSizeHint().height()) << view->objectName().toStdString();
+            }
+        }
         if (const QByteArray shot = qgetenv("VELMORA_SCREENSHOT"); !shot.isEmpty())
             window->screen()->grabWindow(0).save(QString::fromLocal8Bit(shot) + QLatin1Char('-') + name
                                                  + ".png");

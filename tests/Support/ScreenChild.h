@@ -68,9 +68,11 @@ inline ScreenChildResult RunOnScreen(QString const& filter, QString const& scree
         QFile file(script);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         // openbox runs the script once it manages the screen, and ends with it.
+        // Without shared memory and GL, whose file descriptors and locks pass
+        // through X libraries that ThreadSanitizer cannot see into.
         file.write(
             "#!/bin/sh\n"
-            "QT_QPA_PLATFORM=xcb timeout -k 10 "
+            "QT_QPA_PLATFORM=xcb QT_XCB_NO_MITSHM=1 QT_XCB_GL_INTEGRATION=none timeout -k 10 "
             + QByteArray::number(timeoutSeconds - 30)
             + " \"$1\" "
               "--gtest_also_run_disabled_tests --gtest_filter=\"$2\" --gtest_output=\"json:$3/result.json\" "

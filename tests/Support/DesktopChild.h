@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace ks::test {
 
 // Set in the child only, to the path of its report.
@@ -60,8 +62,10 @@ inline DesktopRun RunOnDesktop(QString const& testCase, int timeoutMs = 120000)
                        "   tries=$((tries + 1)); if [ $tries -gt 300 ]; then kill $wm; exit 3; fi; sleep 0.1;"
                        " done;"
                        " \"$@\"; code=$?; kill $wm; wait $wm; exit $code");
-    child.start(QStringLiteral("xvfb-run"),
-                {QStringLiteral("-a"),
+    // A session of its own: a child that does not end goes with its display and window manager.
+    child.start(QStringLiteral("setsid"),
+                {QStringLiteral("xvfb-run"),
+                 QStringLiteral("-a"),
                  QStringLiteral("-s"),
                  QStringLiteral("-screen 0 1024x600x24"),
                  QStringLiteral("sh"),
@@ -73,7 +77,7 @@ inline DesktopRun RunOnDesktop(QString const& testCase, int timeoutMs = 120000)
     DesktopRun run;
     if (!child.waitForFinished(timeoutMs)) {
         ADD_FAILURE() << "the desktop child of " << testCase.toStdString() << " did not end";
-        child.kill();
+        ::kill(-pid_t(child.processId()), SIGKILL);
         child.waitForFinished();
     } else if (child.exitStatus() == QProcess::NormalExit) {
         run.exitCode = child.exitCode();

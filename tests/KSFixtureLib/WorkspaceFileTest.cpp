@@ -2,9 +2,9 @@
 
 #include "KSFixtureLib/ClassFacts.h"
 #include "StoreTestUtil.h"
-#include "WorkspaceTestUtil.h"
 #include "Support/FifoWatchdog.h"
 #include "Support/FileSizeLimit.h"
+#include "WorkspaceTestUtil.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -258,8 +258,69 @@ TEST_F(WorkspaceFileTest, DamagedFileIsNotOverwrittenWithoutABackup)
     const QStringList backups = Backups(mDir);
     ASSERT_EQ(backups.size(), 1);
     EXPECT_EQ(ReadBytes(mDir.filePath(backups[0])), damaged);
-    auto const* kept = dynamic_cast<lxe::FixtureClass*>(store.GetClasses()[0]);
-    EXPECT_EQ(ReadBytes(mPath), File(1, {kept->AsEncryptedHex().utf8StdString()}));
+    // The record read is kept as it stands.
+    EXPECT_EQ(ReadBytes(mPath), File(1, {mTextA}));
+}
+
+// The texts made by hand are not what the encoder writes for their classes:
+// a record taken from the file shows as its own bytes. It is taken only while
+// the file still holds it as it was read or written.
+TEST_F(WorkspaceFileTest, ASaveTakesTheRecordsTheFileStillHolds)
+{
+    const auto EncodedText = [](IFixtureClass* fixtureClass) {
+        return dynamic_cast<lxe::FixtureClass*>(fixtureClass)->AsEncryptedHex().utf8StdString();
+    };
+    const auto added = MakeClass("Added", "Acme", {4});
+    {
+        ASSERT_TRUE(WriteBytes(mPath, File(1, {mTextA, mTextB})));
+        lxe::MemBasedFixtureStore store;
+        ASSERT_TRUE(store.Read(Caf(mPath)));
+        EXPECT_NE(EncodedText(store.GetClasses()[0]), mTextA);
+        store.Add(added.Get());
+        const std::string saved = File(1, {mTextA, mTextB, EncodedText(added.Get())});
+        ASSERT_TRUE(store.Write(Caf(mPath)));
+        EXPECT_EQ(ReadBytes(mPath), saved);
+        // Again from the file the first save wrote, and into another one.
+        const QString other = mDir.filePath("Other.db");
+        ASSERT_TRUE(store.Write(Caf(other)));
+        EXPECT_EQ(ReadBytes(other), saved);
+    }
+
+    struct Case {
+        char const* name;
+        // Changes the file between the read and the save; true where the
+        // second record still stands as it was.
+        std::function<bool(QString const&)> change;
+    };
+    const Case kCases[] = {
+        {"first record changed in place",
+         [](QString const& path) {
+             QFile file(path);
+             file.open(QIODevice::ReadWrite);
+             file.seek(12);
+             file.write("zz");
+             return true;
+         }},
+        {"replaced by a file of the same size",
+         [this](QString const& path) {
+             const QString fresh = mDir.filePath("fresh");
+             WriteBytes(fresh, File(1, {mTextB, mTextA}));
+             QFile::remove(path);
+             QFile::rename(fresh, path);
+             return false;
+         }},
+        {"removed", [](QString const& path) { return QFile::remove(path) && false; }},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteBytes(mPath, File(1, {mTextA, mTextB})));
+        lxe::MemBasedFixtureStore store;
+        ASSERT_TRUE(store.Read(Caf(mPath)));
+        const bool secondStands = c.change(mPath);
+        ASSERT_TRUE(store.Write(Caf(mPath)));
+        const std::string second = secondStands ? mTextB : EncodedText(store.GetClasses()[1]);
+        EXPECT_EQ(ReadBytes(mPath), File(1, {EncodedText(store.GetClasses()[0]), second}));
+    }
 }
 
 // The file goes and comes record by record: the writer hands the header and
@@ -284,7 +345,8 @@ TEST_F(WorkspaceFileTest, ReadsAndWritesRecordByRecord)
                   Le32(1) + Le32(2), Le32(textOne.size()), textOne, Le32(textTwo.size()), textTwo}));
 
     int calls = 0;
-    EXPECT_FALSE(lxe::WorkspaceFile::Encode(classes, [&calls](char const*, std::size_t) { return ++calls < 2; }));
+    EXPECT_FALSE(
+        lxe::WorkspaceFile::Encode(classes, [&calls](char const*, std::size_t) { return ++calls < 2; }));
     EXPECT_EQ(calls, 2);
 
     ASSERT_TRUE(WriteBytes(mPath, File(1, {textOne, "zz", textTwo})));
@@ -334,19 +396,29 @@ TEST_F(WorkspaceFileTest, WhatIsNoReadableFileIsRefusedWithItsReason)
     };
     const bool rootReadsAll = ::geteuid() == 0;
     const Case cases[] = {
-        {"folder", [](QString const& path) { return QDir().mkpath(path); }, "Is a directory", "Is a directory",
+        {"folder",
+         [](QString const& path) { return QDir().mkpath(path); },
+         "Is a directory",
+         "Is a directory",
          false},
         {"FIFO",
          [](QString const& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
-         "named pipe (FIFO)", "it is a named pipe (FIFO)", false},
+         "named pipe (FIFO)",
+         "it is a named pipe (FIFO)",
+         false},
         {"link to a missing folder",
          [](QString const& path) { return QFile::link(path + ".gone/Workspace.db", path); },
-         "which does not exist", "No such file or directory", false},
+         "which does not exist",
+         "No such file or directory",
+         false},
         {"unreadable file",
          [this](QString const& path) {
-             return WriteBytes(path, File(1, {mTextA})) && QFile::setPermissions(path, QFileDevice::WriteOwner);
+             return WriteBytes(path, File(1, {mTextA}))
+                 && QFile::setPermissions(path, QFileDevice::WriteOwner);
          },
-         "Permission denied", "Permission denied; the file there is kept", true},
+         "Permission denied",
+         "Permission denied; the file there is kept",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -61,9 +61,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <vector>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -382,8 +382,7 @@ constexpr int kOneFixtures = 1 + 10 + 100 + 1000 + 10000;
 
 void BM_KeystrokeOurs(benchmark::State& state)
 {
-    Keystroke(
-        state, QStringLiteral("Fixture "), QStringLiteral("Fixture 1"), kOneFixtures * kModesPerFixture);
+    Keystroke(state, QStringLiteral("Fixture "), QStringLiteral("Fixture 1"), kOneFixtures * kModesPerFixture);
 }
 
 void BM_Backspace(benchmark::State& state)
@@ -544,7 +543,7 @@ void BM_OpenLargeReadAndDecode(benchmark::State& state)
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
         || sqlite3_prepare_v2(db, "select data from fixture where id = ?", -1, &statement, nullptr)
-            != SQLITE_OK) {
+               != SQLITE_OK) {
         state.SkipWithError("the cache does not open");
         sqlite3_close(db);
         return;
@@ -601,14 +600,8 @@ BENCHMARK(BM_CompositeIndexDuringSync)
     ->Name("BM_CompositeIndexDuringSync")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_UnderMinimum)
-    ->Name("BM_AllManufacturersUnderMinimum")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_ThirdCharacter)
-    ->Name("BM_AllManufacturersThirdCharacter")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_UnderMinimum)->Name("BM_AllManufacturersUnderMinimum")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ThirdCharacter)->Name("BM_AllManufacturersThirdCharacter")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KeystrokeOurs)->Name("BM_FilterKeystroke/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeLoad)->Name("BM_FilterKeystroke/all_manufacturers_load")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Backspace)->Name("BM_FilterBackspace")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -377,10 +377,10 @@ void FixtureModeNode::UpdateModeText()
 void FixtureModeNode::OnLooseFocus()
 {
     const bool changed = mOnStates.size() != mReadOnStates.size()
-        || std::any_of(mOnStates.begin(), mOnStates.end(), [this](auto const& entry) {
-                             auto const read = mReadOnStates.find(entry.first);
-                             return read == mReadOnStates.end() || read->second.value != entry.second;
-                         });
+                         || std::any_of(mOnStates.begin(), mOnStates.end(), [this](auto const& entry) {
+                                auto const read = mReadOnStates.find(entry.first);
+                                return read == mReadOnStates.end() || read->second.value != entry.second;
+                            });
     if (!changed)
         return;
     const lxe::FixtureMacro macro = OnStatesMacro();

@@ -273,9 +273,8 @@ void TreeWorkSpaceModel::ReportDroppedFile(QString const& path, FileInsert outco
                                 .arg(path),
                             true);
         else
-            emit DropReport(
-                tr("Unable to read fixture file: %1: %2").arg(path, fixture_file::UnreadableReason(path)),
-                true);
+            emit DropReport(tr("Unable to read fixture file: %1: %2").arg(path, fixture_file::UnreadableReason(path)),
+                            true);
         break;
     }
 }

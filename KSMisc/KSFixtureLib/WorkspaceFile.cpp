@@ -72,8 +72,7 @@ COMPtr<FixtureClass> DecodeRecord(std::string& bytes)
 
 // One record's bytes at a time, in one buffer sized by lengths checked
 // against what the file still holds.
-void DecodeRecords(RecordReader& reader, WorkspaceFileContent& content,
-                   WorkspaceFile::Progress const& progress)
+void DecodeRecords(RecordReader& reader, WorkspaceFileContent& content, WorkspaceFile::Progress const& progress)
 {
     WorkspaceReadReport& report = content.mReport;
     std::string bytes;
@@ -84,7 +83,7 @@ void DecodeRecords(RecordReader& reader, WorkspaceFileContent& content,
             return;
         }
         bytes.resize(length);
-        const StoredRecord stored{reader.Position(), length, 0};
+        const std::uint64_t offset = reader.Position();
         if (!reader.Take(bytes.data(), length)) {
             report.mTruncated = true;
             return;
@@ -92,7 +91,7 @@ void DecodeRecords(RecordReader& reader, WorkspaceFileContent& content,
         const std::uint64_t hash = StoredRecord::HashOf(bytes.data(), bytes.size());
         if (COMPtr<FixtureClass> fixtureClass = DecodeRecord(bytes)) {
             content.mClasses.push_back(std::move(fixtureClass));
-            content.mRecords.push_back(StoredRecord{stored.mOffset, stored.mLength, hash});
+            content.mRecords.push_back(StoredRecord{offset, length, hash});
         } else
             ++report.mRefusedRecords;
         if (progress)

@@ -2,9 +2,9 @@
 
 #include "KSFixtureLib/ClassFacts.h"
 #include "StoreTestUtil.h"
+#include "WorkspaceTestUtil.h"
 #include "Support/FifoWatchdog.h"
 #include "Support/FileSizeLimit.h"
-#include "WorkspaceTestUtil.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -345,8 +345,7 @@ TEST_F(WorkspaceFileTest, ReadsAndWritesRecordByRecord)
                   Le32(1) + Le32(2), Le32(textOne.size()), textOne, Le32(textTwo.size()), textTwo}));
 
     int calls = 0;
-    EXPECT_FALSE(
-        lxe::WorkspaceFile::Encode(classes, [&calls](char const*, std::size_t) { return ++calls < 2; }));
+    EXPECT_FALSE(lxe::WorkspaceFile::Encode(classes, [&calls](char const*, std::size_t) { return ++calls < 2; }));
     EXPECT_EQ(calls, 2);
 
     ASSERT_TRUE(WriteBytes(mPath, File(1, {textOne, "zz", textTwo})));
@@ -396,29 +395,19 @@ TEST_F(WorkspaceFileTest, WhatIsNoReadableFileIsRefusedWithItsReason)
     };
     const bool rootReadsAll = ::geteuid() == 0;
     const Case cases[] = {
-        {"folder",
-         [](QString const& path) { return QDir().mkpath(path); },
-         "Is a directory",
-         "Is a directory",
+        {"folder", [](QString const& path) { return QDir().mkpath(path); }, "Is a directory", "Is a directory",
          false},
         {"FIFO",
          [](QString const& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
-         "named pipe (FIFO)",
-         "it is a named pipe (FIFO)",
-         false},
+         "named pipe (FIFO)", "it is a named pipe (FIFO)", false},
         {"link to a missing folder",
          [](QString const& path) { return QFile::link(path + ".gone/Workspace.db", path); },
-         "which does not exist",
-         "No such file or directory",
-         false},
+         "which does not exist", "No such file or directory", false},
         {"unreadable file",
          [this](QString const& path) {
-             return WriteBytes(path, File(1, {mTextA}))
-                 && QFile::setPermissions(path, QFileDevice::WriteOwner);
+             return WriteBytes(path, File(1, {mTextA})) && QFile::setPermissions(path, QFileDevice::WriteOwner);
          },
-         "Permission denied",
-         "Permission denied; the file there is kept",
-         true},
+         "Permission denied", "Permission denied; the file there is kept", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

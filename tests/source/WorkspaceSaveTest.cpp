@@ -45,20 +45,20 @@ COMPtr<lxe::FixtureClass> OddClass()
     return Adopt(new lxe::FixtureClass(CAF::String(kOddJson), 0));
 }
 
-QString WorkspacePath()
+QString WorkspaceFilePath()
 {
     return Fe::ToQString(lxe::KSFixtureLib::getSharedStoragePath());
 }
 
-std::string FileBytes()
+std::string WorkspaceBytes()
 {
-    QFile file(WorkspacePath());
+    QFile file(WorkspaceFilePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("<missing>");
 }
 
-void WriteFile(std::string const& bytes)
+void OverwriteWorkspace(std::string const& bytes)
 {
-    QFile file(WorkspacePath());
+    QFile file(WorkspaceFilePath());
     QDir().mkpath(QFileInfo(file).absolutePath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes.data(), qint64(bytes.size()));
@@ -83,7 +83,7 @@ protected:
     // program saves it, then read into a new tree.
     void StartFromASavedWorkspace()
     {
-        QFile::remove(WorkspacePath());
+        QFile::remove(WorkspaceFilePath());
         mTree.reset();
         mLibrary = std::make_unique<lxe::KSFixtureLib>(mManager);
         {
@@ -106,7 +106,7 @@ protected:
     {
         const std::string expected = EncodedAgain(Model());
         ASSERT_TRUE(mTree->writeData());
-        EXPECT_EQ(FileBytes(), expected);
+        EXPECT_EQ(WorkspaceBytes(), expected);
     }
 
     DataFolder mFolder;
@@ -120,7 +120,7 @@ protected:
 TEST_F(WorkspaceSaveTest, EverySaveHoldsWhatEncodingEveryFixtureAgainGives)
 {
     StartFromASavedWorkspace();
-    const std::string read = FileBytes();
+    const std::string read = WorkspaceBytes();
     struct Step {
         char const* name;
         std::function<void()> change;
@@ -148,7 +148,7 @@ TEST_F(WorkspaceSaveTest, EverySaveHoldsWhatEncodingEveryFixtureAgainGives)
         step.change();
         SaveAndCompare();
     }
-    EXPECT_NE(FileBytes(), read);
+    EXPECT_NE(WorkspaceBytes(), read);
 }
 
 // Each field of the document reaches the file when it alone changes, however
@@ -211,10 +211,10 @@ TEST_F(WorkspaceSaveTest, AChangeOfAnyOneFieldIsSaved)
     };
     for (Case const& c : kCases) {
         SCOPED_TRACE(c.name);
-        const std::string before = FileBytes();
+        const std::string before = WorkspaceBytes();
         c.edit(Fixture(3));
         SaveAndCompare();
-        EXPECT_NE(FileBytes(), before);
+        EXPECT_NE(WorkspaceBytes(), before);
     }
 }
 
@@ -223,15 +223,15 @@ TEST_F(WorkspaceSaveTest, AChangeOfAnyOneFieldIsSaved)
 TEST_F(WorkspaceSaveTest, AfterAFailedSaveTheNextOneHoldsEveryChange)
 {
     StartFromASavedWorkspace();
-    const std::string read = FileBytes();
-    const QString aside = WorkspacePath() + ".aside";
+    const std::string read = WorkspaceBytes();
+    const QString aside = WorkspaceFilePath() + ".aside";
     Fixture(0).mName = CAF::String("Changed before");
-    ASSERT_TRUE(QFile::rename(WorkspacePath(), aside));
-    ASSERT_TRUE(QDir().mkdir(WorkspacePath()));
+    ASSERT_TRUE(QFile::rename(WorkspaceFilePath(), aside));
+    ASSERT_TRUE(QDir().mkdir(WorkspaceFilePath()));
     EXPECT_FALSE(mTree->writeData());
-    ASSERT_TRUE(QDir().rmdir(WorkspacePath()));
-    ASSERT_TRUE(QFile::rename(aside, WorkspacePath()));
-    EXPECT_EQ(FileBytes(), read);
+    ASSERT_TRUE(QDir().rmdir(WorkspaceFilePath()));
+    ASSERT_TRUE(QFile::rename(aside, WorkspaceFilePath()));
+    EXPECT_EQ(WorkspaceBytes(), read);
 
     Fixture(2).mName = CAF::String("Changed after");
     SaveAndCompare();
@@ -254,10 +254,10 @@ TEST_F(WorkspaceSaveTest, RecordsNoLongerInTheFileAreEncodedAgain)
     for (Case const& c : kCases) {
         SCOPED_TRACE(c.name);
         StartFromASavedWorkspace();
-        std::string bytes = FileBytes();
+        std::string bytes = WorkspaceBytes();
         c.change(bytes);
         // In place: the file the program read is the one changed.
-        WriteFile(bytes);
+        OverwriteWorkspace(bytes);
         SaveAndCompare();
     }
 }

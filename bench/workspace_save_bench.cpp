@@ -28,6 +28,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,8 @@ namespace {
 
 constexpr int kFixtures = 1000;
 constexpr int kMakers = 50;
+// About a record's size.
+constexpr qsizetype kPiece = 64 * 1024;
 
 struct Workspace {
     Workspace()
@@ -123,7 +126,8 @@ void BM_SaveEncodeAll(benchmark::State& state)
     }
 }
 
-// The workspace file's bytes written with one fsync.
+// The workspace file's bytes written a record's size at a time, as a save
+// writes them, with one fsync.
 void BM_SaveFileWrite(benchmark::State& state)
 {
     Workspace& workspace = TheWorkspace();
@@ -131,8 +135,15 @@ void BM_SaveFileWrite(benchmark::State& state)
     QFile file(workspace.path);
     file.open(QIODevice::ReadOnly);
     const QByteArray bytes = file.readAll();
+    const auto write = [&bytes](sys::FileSink const& sink) {
+        for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+            if (!sink(bytes.constData() + at, std::size_t(std::min(kPiece, bytes.size() - at))))
+                return false;
+        }
+        return true;
+    };
     for (auto _ : state) {
-        if (!sys::ReplaceFile(path, bytes.constData(), std::size_t(bytes.size())))
+        if (!sys::ReplaceFile(path, write))
             state.SkipWithError("the write failed");
     }
 }

@@ -65,7 +65,9 @@ TEST(StoredFixtureRowTest, DigitsDecodedFromTheBytesGiveWhatTheTextGave)
         {"as written", QByteArray::fromStdString(digits), true},
         {"upper-case digits", QByteArray::fromStdString(upper), true},
         {"bytes after a zero", QByteArray::fromStdString(digits + std::string("\0zz", 3)), true},
-        {"a zero inside", QByteArray::fromStdString(digits.substr(0, 40) + std::string("\0", 1) + digits), false},
+        {"a zero inside",
+         QByteArray::fromStdString(digits.substr(0, 40) + std::string("\0", 1) + digits),
+         false},
         {"a character whose low byte is a digit", QByteArray::fromStdString(dotted), true},
         {"a character whose low byte is none", QByteArray::fromStdString(accented), false},
         {"a byte that is no UTF-8", QByteArray::fromStdString(invalid), false},
@@ -76,8 +78,8 @@ TEST(StoredFixtureRowTest, DigitsDecodedFromTheBytesGiveWhatTheTextGave)
     };
     for (Case const& c : kCases) {
         SCOPED_TRACE(c.name);
-        const std::string now =
-            DecodeOutcome([&c] { return lxe::DecodeStoredClass(lxe::kFixtureFormatEncipheredHex, c.bytes, 0); });
+        const std::string now = DecodeOutcome(
+            [&c] { return lxe::DecodeStoredClass(lxe::kFixtureFormatEncipheredHex, c.bytes, 0); });
         EXPECT_EQ(now, DecodeOutcome([&c] { return DecodedAsText(c.bytes); }));
         EXPECT_EQ(now.front() != '<', c.decodes) << now;
     }

@@ -3,6 +3,7 @@
 // the road of a change, the saved file must be the one that encoding every
 // fixture again gives.
 
+#include "WindowDriver.h"
 #include "WorkspaceTestUtil.h"
 
 #include "KSFixtureLib/WorkspaceFile.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSpinBox>
 
 #include <functional>
 #include <string>
@@ -260,6 +262,46 @@ TEST_F(WorkspaceSaveTest, RecordsNoLongerInTheFileAreEncodedAgain)
         OverwriteWorkspace(bytes);
         SaveAndCompare();
     }
+}
+
+using WorkspaceSaveWindowTest = window_test::WindowTest;
+
+// A fixture read from the workspace file and saved unchanged, then given a
+// value still being typed: Save Workspace by its key takes the value before
+// it tells which fixtures changed.
+TEST_F(WorkspaceSaveWindowTest, AValueBeingTypedIntoAFixtureOfTheFileIsSaved)
+{
+    utl::InterfaceArray<IFixtureClass> classes(4, 0, 4, true, true);
+    classes.Add(CheckedClass().Get());
+    QDir().mkpath(QFileInfo(WorkspacePath()).absolutePath());
+    QFile file(WorkspacePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(lxe::WorkspaceFile::Encode(classes)));
+    file.close();
+    Open();
+    ASSERT_EQ(Fixtures().size(), 1u);
+    FixtureNode& fixture = *Fixtures().front();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+
+    Tree().selectionModel()->select(fixture.child(0)->index(),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Settle();
+    auto* count = panel_test::Child<QSpinBox>(*mWindow->GetEditorPanel(), "numChannels");
+    ASSERT_NE(count, nullptr);
+    count->setFocus();
+    ASSERT_TRUE(shell_test::WaitFor([&] { return count->hasFocus(); }, 2000));
+    QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(count, QStringLiteral("20"));
+    ASSERT_NE(fixture.GetEditFixture().GetMode(0)->mNumChannels, 20u);
+    QTest::keyClick(count, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+
+    QFile saved(WorkspacePath());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    const lxe::WorkspaceFileContent content =
+        lxe::WorkspaceFile::Decode(bytes.constData(), std::size_t(bytes.size()));
+    ASSERT_EQ(content.mClasses.size(), 1u);
+    EXPECT_EQ(Fe::Fixture(*content.mClasses.front()).GetMode(0)->mNumChannels, 20u);
 }
 
 } // namespace

@@ -41,6 +41,12 @@ std::vector<std::string> NamesOf(lxe::MemBasedFixtureStore& store)
     return names;
 }
 
+// The record the encoder writes for the class.
+std::string EncodedText(IFixtureClass* fixtureClass)
+{
+    return dynamic_cast<lxe::FixtureClass*>(fixtureClass)->AsEncryptedHex().utf8StdString();
+}
+
 // The backups beside the workspace file.
 QStringList Backups(QTemporaryDir const& dir)
 {
@@ -267,9 +273,6 @@ TEST_F(WorkspaceFileTest, DamagedFileIsNotOverwrittenWithoutABackup)
 // the file still holds it as it was read or written.
 TEST_F(WorkspaceFileTest, ASaveTakesTheRecordsTheFileStillHolds)
 {
-    const auto EncodedText = [](IFixtureClass* fixtureClass) {
-        return dynamic_cast<lxe::FixtureClass*>(fixtureClass)->AsEncryptedHex().utf8StdString();
-    };
     const auto added = MakeClass("Added", "Acme", {4});
     {
         ASSERT_TRUE(WriteBytes(mPath, File(1, {mTextA, mTextB})));
@@ -320,6 +323,31 @@ TEST_F(WorkspaceFileTest, ASaveTakesTheRecordsTheFileStillHolds)
         ASSERT_TRUE(store.Write(Caf(mPath)));
         const std::string second = secondStands ? mTextB : EncodedText(store.GetClasses()[1]);
         EXPECT_EQ(ReadBytes(mPath), File(1, {EncodedText(store.GetClasses()[0]), second}));
+    }
+}
+
+// A save that fails while it copies records from the file (the disk full)
+// leaves the file whole and the records where they were: the next save
+// still takes them from there.
+TEST_F(WorkspaceFileTest, AFailedSaveKeepsTheFileAndItsRecords)
+{
+    const std::string old = File(1, {mTextA, mTextB});
+    const auto added = MakeClass("Added", "Acme", {1, 2, 3, 4});
+    for (char const* target : {"Workspace.db", "Other.db"}) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(WriteBytes(mPath, old));
+        lxe::MemBasedFixtureStore store;
+        ASSERT_TRUE(store.Read(Caf(mPath)));
+        store.Add(added.Get());
+        {
+            // Room for the kept records, not for the one encoded after them.
+            ks::test::FileSizeLimit limit(old.size());
+            EXPECT_FALSE(store.Write(Caf(mDir.filePath(target))));
+        }
+        EXPECT_EQ(ReadBytes(mPath), old);
+        EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files), QStringList{"Workspace.db"});
+        ASSERT_TRUE(store.Write(Caf(mPath)));
+        EXPECT_EQ(ReadBytes(mPath), File(1, {mTextA, mTextB, EncodedText(added.Get())}));
     }
 }
 

@@ -27,15 +27,17 @@ void CloudSyncThread::Stop()
     KS_TSAN_ACQUIRE(this);
 }
 
-// A cache file deleted while the program runs is let go of at the next tick:
-// a new logic, which knows nothing of the old file's positions, fetches the
-// new file's contents whole.
+// A cache file deleted while the program runs is let go of at the next tick
+// of whichever thread shares the cache: each thread then builds a new logic,
+// which knows nothing of the old file's positions and fetches the new file's
+// contents whole; until then the old logic's batches store nothing.
 void CloudSyncThread::run()
 {
     auto manager = std::make_unique<QNetworkAccessManager>();
     std::unique_ptr<CloudSyncLogic> logic;
     std::uint64_t generation = 0;
     const auto start = [&] {
+        logic.reset();
         logic = std::make_unique<CloudSyncLogic>(*manager, mUrl, mDB.get(), mOptions);
         // Forwarded here; Qt queues them on to receivers on the GUI thread.
         connect(logic.get(), &CloudSyncLogic::InSync, this, &CloudSyncThread::InSync, Qt::DirectConnection);
@@ -56,10 +58,16 @@ void CloudSyncThread::run()
                 &QTimer::timeout,
                 timer.get(),
                 [&] {
-                    if (mDB->Renewed(generation))
-                        start();
-                    else
-                        logic->DoSync();
+                    // Nothing may leave through the event loop; a logic that
+                    // could not be built is built at the next tick.
+                    try {
+                        if (mDB->Renewed(generation) || !logic)
+                            start();
+                        else
+                            logic->DoSync();
+                    } catch (...) {
+                        logic.reset();
+                    }
                 },
                 Qt::QueuedConnection);
             timer->start(mOptions.intervalMs);

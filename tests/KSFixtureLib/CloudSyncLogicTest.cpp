@@ -1003,8 +1003,10 @@ TEST_F(CloudSyncLogicTest, ADamagedDeferredRowLeavesThePositionAlone)
     mLoopback.model.AddFixture(SmallFixture(QStringLiteral("Later"), StoredDefinition(1)));
     Start();
     EXPECT_TRUE(Converges({}, 20000));
+    qlonglong highest = 0;
     for (const HttpRequest& request : Requests(kFixtureGet))
-        EXPECT_LT(request.Param("version").toLongLong(), 100) << request.target.toStdString();
+        highest = std::max(highest, request.Param("version").toLongLong());
+    EXPECT_LT(highest, 100) << "the position asked from";
 }
 
 // Memory running short while a fixture is decoded for the cache is no fault

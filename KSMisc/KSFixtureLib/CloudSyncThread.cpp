@@ -37,7 +37,6 @@ void CloudSyncThread::run()
     std::unique_ptr<CloudSyncLogic> logic;
     std::uint64_t generation = 0;
     const auto start = [&] {
-        logic.reset();
         logic = std::make_unique<CloudSyncLogic>(*manager, mUrl, mDB.get(), mOptions);
         // Forwarded here; Qt queues them on to receivers on the GUI thread.
         connect(logic.get(), &CloudSyncLogic::InSync, this, &CloudSyncThread::InSync, Qt::DirectConnection);
@@ -59,7 +58,8 @@ void CloudSyncThread::run()
                 timer.get(),
                 [&] {
                     // Nothing may leave through the event loop; a logic that
-                    // could not be built is built at the next tick.
+                    // could not be built, or failed, is built anew at the next
+                    // tick.
                     try {
                         if (mDB->Renewed(generation) || !logic)
                             start();

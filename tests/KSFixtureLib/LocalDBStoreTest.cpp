@@ -308,10 +308,6 @@ TEST_F(LocalDBStoreTest, JsonDataKeepsEveryCharacter)
               "Lumi\xC3\xA8re \xCE\xA9");
 }
 
-// The disk fills while batches are stored, the log taking its share. The log
-// keeps its size once grown: after a write found no room it is emptied into
-// the file and cut back as soon as it can be, and once the user frees room
-// every batch stores whole.
 // The list of deferred records is cache content like any other: a damaged
 // row is left out, not cut to 32 bits into another id or into a version
 // near 2^31 that would move the sync's position.
@@ -344,6 +340,10 @@ TEST_F(LocalDBStoreTest, DamagedDeferredRowsAreLeftOut)
     EXPECT_EQ(read, (std::vector<std::string>{"18:5:2", "12:40:1"}));
 }
 
+// The disk fills while batches are stored, the log taking its share. The log
+// keeps its size once grown: after a write found no room it is emptied into
+// the file and cut back as soon as it can be, and once the user frees room
+// every batch stores whole.
 TEST(LocalDBFullDiskTest, LogIsCutBackAfterAWriteFoundNoRoom)
 {
     SmallVolume volume(4 * 1024 * 1024);

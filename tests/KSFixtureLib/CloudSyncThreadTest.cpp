@@ -1,9 +1,11 @@
 // The sync thread: it starts at once, keeps the GUI thread free, reports the
 // connection on the GUI thread and stops promptly whatever the server does.
 
+#include "KSFixtureLib/CloudSyncLogic.h"
 #include "KSFixtureLib/CloudSyncThread.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 
+#include "AllocationFailure.h"
 #include "CloudTestUtil.h"
 #include "LocalDBTestUtil.h"
 #include "SmallVolume.h"
@@ -235,6 +237,44 @@ TEST_F(CloudSyncThreadTest, ACacheFileDeletedMidRunIsMadeAnewAndFetchedAgain)
         EXPECT_EQ(std::count(connection.watch.begin(), connection.watch.end(), false), 0);
         EXPECT_EQ(CacheContent(path), ServerContent(loopback.model)) << "after a restart";
     }
+}
+
+// Memory runs short on the sync thread as it builds its logic anew for a
+// cache file deleted while it syncs: nothing leaves through the thread's
+// event loop, and a later tick builds the logic, which fetches the new file
+// whole.
+TEST_F(CloudSyncThreadTest, AShortageWhileTheLogicIsBuiltAnewIsOvercomeAtALaterTick)
+{
+    if (!ks::test::kCanFailAllocations)
+        GTEST_SKIP() << "the AddressSanitizer build runs it";
+    LoopbackServer loopback;
+    Populate(loopback.model, 3, 2, 40);
+    Connection connection(loopback.server.BaseUrl(), FastOptions());
+    const QString path = connection.folder.Path();
+    std::atomic<bool> deleted{false};
+    // On the sync thread, whose allocations the shortage hits.
+    QObject::connect(
+        connection.thread.get(),
+        &lxe::CloudSyncThread::InSync,
+        connection.thread.get(),
+        [&] {
+            if (deleted.exchange(true))
+                return;
+            for (const char* companion : {"", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(companion));
+            ks::test::FailNextAllocationOf(sizeof(lxe::CloudSyncLogic));
+        },
+        Qt::DirectConnection);
+    connection.thread->start();
+    ASSERT_TRUE(WaitFor([&] { return deleted.load(); }, 60000));
+    std::mt19937 random(7);
+    for (int change = 0; change < 5; ++change)
+        RandomChange(loopback.model, random);
+    EXPECT_TRUE(WaitFor([&] { return ks::test::AllocationFailed() && CacheEqualsServer(path, loopback.model); },
+                        60000));
+    connection.Stop();
+    EXPECT_EQ(std::count(connection.watch.begin(), connection.watch.end(), false), 0);
+    EXPECT_EQ(CacheContent(path), ServerContent(loopback.model)) << "after a restart";
 }
 
 // Libraries of one host share one cache (aliased server addresses), written

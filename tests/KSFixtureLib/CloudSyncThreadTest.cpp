@@ -1,8 +1,8 @@
 // The sync thread: it starts at once, keeps the GUI thread free, reports the
 // connection on the GUI thread and stops promptly whatever the server does.
 
-#include "KSFixtureLib/CloudSyncLogic.h"
 #include "KSFixtureLib/CloudSyncThread.h"
+#include "KSFixtureLib/CloudSyncLogic.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 
 #include "AllocationFailure.h"
@@ -270,8 +270,8 @@ TEST_F(CloudSyncThreadTest, AShortageWhileTheLogicIsBuiltAnewIsOvercomeAtALaterT
     std::mt19937 random(7);
     for (int change = 0; change < 5; ++change)
         RandomChange(loopback.model, random);
-    EXPECT_TRUE(WaitFor([&] { return ks::test::AllocationFailed() && CacheEqualsServer(path, loopback.model); },
-                        60000));
+    EXPECT_TRUE(WaitFor(
+        [&] { return ks::test::AllocationFailed() && CacheEqualsServer(path, loopback.model); }, 60000));
     connection.Stop();
     EXPECT_EQ(std::count(connection.watch.begin(), connection.watch.end(), false), 0);
     EXPECT_EQ(CacheContent(path), ServerContent(loopback.model)) << "after a restart";

@@ -2,6 +2,7 @@
 
 #include "KSFixtureLib/CefXmlLoader.h"
 
+#include <QByteArray>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QString>
@@ -30,6 +31,24 @@ inline std::string FaultOf(std::function<void()> const& action)
         return text;
     }
     return std::string();
+}
+
+// Attributes for a start tag, each with its number.
+inline QByteArray TagAttributes(int count)
+{
+    QByteArray attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += " a" + QByteArray::number(i) + "='" + QByteArray::number(i) + "'";
+    return attributes;
+}
+
+// Attribute definitions for an attribute-list declaration, each with its number.
+inline QByteArray DeclaredAttributes(QByteArray const& definition, int count)
+{
+    QByteArray list;
+    for (int i = 0; i < count; ++i)
+        list += " a" + QByteArray::number(i) + " " + definition;
+    return list;
 }
 
 } // namespace cef_test

@@ -195,14 +195,14 @@ bool CloudDB::AddFixtures(utl::InterfaceArray<IFixtureClass>& fixtures)
 
 bool CloudDB::AddFixtures(std::unique_ptr<FixtureUploadSource> source, std::unique_ptr<UploadMemoryReserve> reserve)
 {
-    if (!source || source->Remaining() == 0 || mBusy)
+    if (!source || source->Remaining() == 0 || mBusy || (!reserve && UploadMemoryReserve::Held()))
         return false;
     ClearClasses(mFixtures);
     mNextFixture = 0;
     mSource = std::move(source);
     mBusy = true;
     try {
-        mReserve = reserve ? std::move(reserve) : std::make_unique<UploadMemoryReserve>();
+        mReserve = reserve ? std::move(reserve) : UploadMemoryReserve::Hold();
         mShortageWatch->start();
         AddNextFixture();
     } catch (std::bad_alloc const&) {

@@ -4,6 +4,7 @@
 #include "CloudCommandsTestUtil.h"
 
 #include "KSFixtureLib/CefFixtureTestUtil.h"
+#include "KSFixtureLib/UploadMemoryReserve.h"
 #include "source/CloudCommands.h"
 #include "source/GlobalPrivilege.h"
 
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -373,7 +375,10 @@ TEST_F(CloudCommandsAdminTest, AMissingFilterColourNamesTheCacheAndTheToolThatBu
     EXPECT_NE(text.find("CefFilterColourTool"), std::string::npos) << text;
 }
 
-TEST_F(CloudCommandsAdminTest, UploadCefWhileAnUploadRunsSaysSoInTheLogOnly)
+// One Upload Cef sends at a time: another, asked for meanwhile, is refused
+// before it reads anything, and leaves the running upload's memory reserve
+// as it is; once that upload is done, the next one runs.
+TEST_F(CloudCommandsAdminTest, UploadCefWhileAnUploadSendsIsRefusedBeforeItReads)
 {
     selected.model.AddManufacturer(QStringLiteral("Acme"));
     selected.server.AddFault("/index.php/manufacturer/add", ks::test::Fault::Delay(300));
@@ -383,9 +388,22 @@ TEST_F(CloudCommandsAdminTest, UploadCefWhileAnUploadRunsSaysSoInTheLogOnly)
     WriteFile(host.openFile, cef_test::Document({cef_test::DimmerFixture()}));
     commands.OnCmUploadCef();
     ASSERT_TRUE(host.cloud->IsBusy());
+    ASSERT_TRUE(lxe::UploadMemoryReserve::Held());
+    std::new_handler const reserve = std::get_new_handler();
+    host.openFile = folder.filePath(QStringLiteral("missing.cef"));
     commands.OnCmUploadCef();
-    EXPECT_EQ(host.log.messages, (std::vector<Message>{{"CEF, unable to upload to cloud", true, false}}));
+    EXPECT_EQ(
+        host.log.messages,
+        (std::vector<Message>{{"CEF, unable to upload to cloud - an upload is still running", true, true}}));
+    EXPECT_EQ(std::get_new_handler(), reserve);
     ASSERT_TRUE(cloud_test::WaitFor([&] { return host.finished == 1; }, 10000));
+    EXPECT_FALSE(lxe::UploadMemoryReserve::Held());
+
+    host.log.messages.clear();
+    host.openFile = folder.filePath(QStringLiteral("fixtures.cef"));
+    commands.OnCmUploadCef();
+    EXPECT_TRUE(host.log.messages.empty());
+    ASSERT_TRUE(cloud_test::WaitFor([&] { return host.finished == 2; }, 10000));
 }
 
 TEST_F(CloudCommandsAdminTest, UploadCefDirectoryGoesFileByFileWithProgress)

@@ -160,6 +160,15 @@ private:
     QPushButton& mStop;
 };
 
+// An exception thrown by a handler in a nested event loop has crossed Qt's
+// frames, which run no cleanup: it ends the program there, with its crash
+// report, instead of reaching a catch of the upload's that cannot undo it.
+template <class Loop>
+auto WithoutUnwinding(Loop const& loop) noexcept
+{
+    return loop();
+}
+
 std::vector<sys::ClassId> Sorted(std::vector<sys::ClassId> ids)
 {
     std::sort(ids.begin(), ids.end());
@@ -347,7 +356,7 @@ bool CloudCommands::AcceptManufacturerName(QString& name)
     bool accepted = false;
     {
         CloudActivity::Wait waiting(mHost.Activity());
-        accepted = mHost.ConfirmManufacturerName(confirmed);
+        accepted = WithoutUnwinding([&] { return mHost.ConfirmManufacturerName(confirmed); });
     }
     if (!accepted || confirmed.trimmed().isEmpty())
         return false;
@@ -619,7 +628,7 @@ bool CloudCommands::ReadCefFile(QString const& path, std::function<void(lxe::Fix
         bar.show();
         stop.show();
         StopOnlyInput const onlyStop(stop);
-        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        WithoutUnwinding([] { QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers); });
     };
     bool const read = lxe::CEFFixtureReader::ProcessCefFixtureFile(path, take, &reason, options);
     stopped = read && mHost.CancelFlag();

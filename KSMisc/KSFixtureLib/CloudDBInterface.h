@@ -138,6 +138,9 @@ private:
     void OnRemoveReply(QNetworkReply* reply);
     void HandleTransferReply(QNetworkReply* reply);
     bool ShortOfMemory(QNetworkReply* reply) const;
+    // Ends the transfer for want of memory, saying what was not sent; the
+    // shortage stays in the slot that saw it.
+    void StopShortOfMemory();
     void RefuseClass(std::string const& message);
     void RespQueryAddManufacturer(QNetworkReply* reply);
     void RespQueryAddFixtureClass(QNetworkReply* reply);

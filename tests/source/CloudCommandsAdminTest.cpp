@@ -211,6 +211,31 @@ TEST_F(CloudCommandsAdminTest, UploadCefShowsProgressOnALargeFile)
     EXPECT_EQ(host.log.messages[0].text.rfind("CEF Error: Unsupported Fixture, Unsupported Fixture", 0), 0u);
 }
 
+// A shortage thrown by a handler while the read lets the event loop run has
+// crossed Qt's frames, which run no cleanup: it ends the program, as it
+// would anywhere in Qt's code, and is not taken for a file that could not be
+// read.
+TEST_F(CloudCommandsAdminTest, AShortageInAHandlerWhileUploadCefReadsEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir folder;
+    host.openFile = folder.filePath(QStringLiteral("large.cef"));
+    QStringList fixtures;
+    for (int i = 0; i < 400; ++i)
+        fixtures << cef_test::Fixture(
+            QStringLiteral("<Notes>%1</Notes>").arg(QString(16 * 1024, QLatin1Char('n'))));
+    WriteFile(host.openFile, cef_test::Document(fixtures));
+    struct ShortOfMemory : QObject {
+        bool event(QEvent*) override { throw std::bad_alloc(); }
+    } handler;
+    EXPECT_DEATH(
+        {
+            QCoreApplication::postEvent(&handler, new QEvent(QEvent::User));
+            commands.OnCmUploadCef();
+        },
+        "bad_alloc");
+}
+
 QString CefUploadGuid(int index)
 {
     return QStringLiteral("{%1-4E5F-6071-8293-A4B5C6D7E8F9}").arg(QString::number(0x10000000 + index, 16).toUpper());

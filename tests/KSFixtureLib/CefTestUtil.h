@@ -2,6 +2,7 @@
 
 #include "KSFixtureLib/CefXmlLoader.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDomDocument>
 #include <QDomElement>
@@ -20,6 +21,24 @@ inline QDomElement Parse(QDomDocument& document, QString const& xml)
     QString error;
     EXPECT_TRUE(lxe::CefXmlLoader::Load(xml.toUtf8(), document, &error)) << error.toStdString();
     return document.documentElement();
+}
+
+// What the check made of a document held in memory.
+struct CheckOutcome {
+    bool taken = false;
+    QString error;
+    // How far the check read before it ended.
+    qint64 bytesRead = 0;
+};
+
+inline CheckOutcome CheckBytes(QByteArray xml, lxe::CefProgress const& progress = {})
+{
+    QBuffer buffer(&xml);
+    EXPECT_TRUE(buffer.open(QIODevice::ReadOnly));
+    CheckOutcome outcome;
+    outcome.taken = lxe::CefXmlLoader::Check(buffer, &outcome.error, progress);
+    outcome.bytesRead = buffer.pos();
+    return outcome;
 }
 
 // The fault text the action throws, or "" when it throws none.

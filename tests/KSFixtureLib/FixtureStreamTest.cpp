@@ -219,12 +219,9 @@ TEST(FixtureStreamTest, WhatTheWholeDocumentDomRefusedIsRefused)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(QDomDocument().setContent(c.xml));
-        QByteArray xml = c.xml;
-        QBuffer buffer(&xml);
-        buffer.open(QIODevice::ReadOnly);
-        QString error;
-        EXPECT_FALSE(lxe::CefXmlLoader::Check(buffer, &error));
-        EXPECT_FALSE(error.isEmpty());
+        CheckOutcome const outcome = CheckBytes(c.xml);
+        EXPECT_FALSE(outcome.taken);
+        EXPECT_FALSE(outcome.error.isEmpty());
     }
 }
 
@@ -250,12 +247,10 @@ TEST(FixtureStreamTest, DeclarationsAreTakenAsTheWholeDocumentDomTakesThem)
     }
     int taken = 0;
     for (QByteArray const& declaration : declarations) {
-        QByteArray xml = declaration + "\n<L><Fixture N=\"a\"/></L>";
+        QByteArray const xml = declaration + "\n<L><Fixture N=\"a\"/></L>";
         SCOPED_TRACE(xml.toStdString());
-        QBuffer buffer(&xml);
-        buffer.open(QIODevice::ReadOnly);
         bool const dom = QDomDocument().setContent(xml);
-        EXPECT_EQ(lxe::CefXmlLoader::Check(buffer), dom);
+        EXPECT_EQ(CheckBytes(xml).taken, dom);
         if (dom) {
             ExpectSameFixtures(xml);
             ++taken;
@@ -343,9 +338,7 @@ TEST(FixtureStreamTest, GeneratedDocumentsMatchTheWholeDocumentDom)
         if (QDomDocument().setContent(xml)) {
             ExpectSameFixtures(xml);
         } else {
-            QBuffer buffer(&xml);
-            buffer.open(QIODevice::ReadOnly);
-            EXPECT_FALSE(lxe::CefXmlLoader::Check(buffer));
+            EXPECT_FALSE(CheckBytes(xml).taken);
             ++refused;
         }
         if (HasFatalFailure())
@@ -406,16 +399,14 @@ TEST(FixtureStreamTest, ALongEpilogReportsProgressAndIsJudgedInRuns)
 {
     QByteArray const head = Document({DimmerFixture()}).toUtf8();
     constexpr int kInstructions = 1 << 20;
-    QByteArray xml = head + QByteArray("<?pi x?>\n").repeated(kInstructions);
-    QBuffer buffer(&xml);
-    buffer.open(QIODevice::ReadOnly);
+    QByteArray const xml = head + QByteArray("<?pi x?>\n").repeated(kInstructions);
     int reportsAfterTheRoot = 0;
     lxe::CefProgress const progress = [&](qint64 done, qint64 total) {
         reportsAfterTheRoot += done > head.size() && done < total ? 1 : 0;
     };
     ks::test::AllocationCount const count;
-    QString error;
-    EXPECT_TRUE(lxe::CefXmlLoader::Check(buffer, &error, progress)) << error.toStdString();
+    CheckOutcome const outcome = CheckBytes(xml, progress);
+    EXPECT_TRUE(outcome.taken) << outcome.error.toStdString();
     long long const allocations = count.Allocations();
     EXPECT_GE(reportsAfterTheRoot, xml.size() / lxe::CefXmlFeed::kChunkBytes - 2);
     if (ks::test::AllocationCount::Available())

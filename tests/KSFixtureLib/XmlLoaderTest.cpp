@@ -143,13 +143,10 @@ TEST(XmlLoaderTest, TagsAndDocumentTypesOfTooManyAttributesAreRefusedBeforeTheyA
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(QDomDocument().setContent(c.xml));
-        QByteArray xml = c.xml;
-        QBuffer buffer(&xml);
-        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-        QString error;
-        EXPECT_FALSE(CefXmlLoader::Check(buffer, &error));
-        EXPECT_EQ(error.toStdString(), c.reason);
-        EXPECT_LE(buffer.pos(), 2 * lxe::CefXmlFeed::kChunkBytes) << "of " << xml.size() << " bytes";
+        cef_test::CheckOutcome const outcome = cef_test::CheckBytes(c.xml);
+        EXPECT_FALSE(outcome.taken);
+        EXPECT_EQ(outcome.error.toStdString(), c.reason);
+        EXPECT_LE(outcome.bytesRead, 2 * lxe::CefXmlFeed::kChunkBytes) << "of " << c.xml.size() << " bytes";
     }
 }
 

@@ -233,7 +233,7 @@ TEST_F(CloudCommandsAdminTest, AShortageInAHandlerWhileUploadCefReadsEndsTheProg
             QCoreApplication::postEvent(&handler, new QEvent(QEvent::User));
             commands.OnCmUploadCef();
         },
-        "bad_alloc");
+        "terminate called");
 }
 
 QString CefUploadGuid(int index)

@@ -309,10 +309,8 @@ bool CefXmlScanner::WithinNodeBound(Token& token)
     }
     if (token.nodes <= CefXmlLoader::kMaxFixtureNodes)
         return true;
-    return Refuse(QStringLiteral("%1 holds more than %2 %3")
-                      .arg(KindName(token.kind))
-                      .arg(CefXmlLoader::kMaxFixtureNodes)
-                      .arg(token.kind == Kind::kText ? QStringLiteral("references") : QStringLiteral("attributes")),
+    // Only text gets here: a tag's attributes are bounded as it is scanned.
+    return Refuse(QStringLiteral("text holds more than %1 references").arg(CefXmlLoader::kMaxFixtureNodes),
                   token.line);
 }
 

@@ -19,7 +19,6 @@
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/ProcessLimits.h"
 #include "source/AppRun.h"
-#include "source/Application.h"
 #include "source/CloudCommandHost.h"
 #include "source/CloudCommands.h"
 #include "source/GlobalPrivilege.h"
@@ -28,6 +27,7 @@
 #include "CAF/CAFCore/CafCore.h"
 #include "MacWin/my_windows.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -317,7 +317,7 @@ int main(int argc, char** argv)
     // address-space limit fails and, as root, stores an empty system cache.
     // Whatever platform the tests give: the child shows no window.
     qputenv("QT_QPA_PLATFORM", "minimal");
-    velmora::Application application(argc, argv);
+    QApplication application(argc, argv);
     CoInitialize(0);
     CAFCore::InitCAFCore();
     int const result =

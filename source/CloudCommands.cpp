@@ -60,6 +60,7 @@ constexpr char kPublicUnreachable[] = "Unable to reach the public cloud, no fixt
 constexpr char kCefUnreadable[] = "CEF, unable to process the file";
 constexpr char kCefErrorPrefix[] = "CEF Error: ";
 constexpr char kCefUploadRefused[] = "CEF, unable to upload to cloud";
+constexpr char kCefUploadBusy[] = "CEF, unable to upload to cloud - an upload is still running";
 constexpr char kCefStopped[] = "CEF, file reading stopped after %1 fixtures; those are uploaded";
 constexpr char kCefNoMemory[] = "not enough memory to read the file";
 constexpr char kCefNoMemoryToSend[] = "CEF, unable to upload to cloud: not enough memory, %1 fixture(s) not sent";
@@ -158,6 +159,15 @@ protected:
 private:
     QPushButton& mStop;
 };
+
+// An exception thrown by a handler in a nested event loop has crossed Qt's
+// frames, which run no cleanup: it ends the program there, with its crash
+// report, instead of reaching a catch of the upload's that cannot undo it.
+template <class Loop>
+auto WithoutUnwinding(Loop const& loop) noexcept
+{
+    return loop();
+}
 
 std::vector<sys::ClassId> Sorted(std::vector<sys::ClassId> ids)
 {
@@ -346,7 +356,7 @@ bool CloudCommands::AcceptManufacturerName(QString& name)
     bool accepted = false;
     {
         CloudActivity::Wait waiting(mHost.Activity());
-        accepted = mHost.ConfirmManufacturerName(confirmed);
+        accepted = WithoutUnwinding([&] { return mHost.ConfirmManufacturerName(confirmed); });
     }
     if (!accepted || confirmed.trimmed().isEmpty())
         return false;
@@ -515,6 +525,12 @@ void CloudCommands::OnCmUploadCef()
         Report(kProgressBarBusy, true, true);
         return;
     }
+    // One upload holds the memory reserve at a time; this one could not send anyway.
+    lxe::CloudDB* cloud = mHost.CurrentCloud();
+    if (lxe::UploadMemoryReserve::Held() || (cloud != nullptr && cloud->IsBusy())) {
+        Report(kCefUploadBusy, true, true);
+        return;
+    }
     const QString path = mHost.OpenFile(tr("Import CEF"), tr("CEF Files (*.cef)"));
     if (path.isNull())
         return;
@@ -527,8 +543,13 @@ void CloudCommands::OnCmUploadCef()
 
 void CloudCommands::UploadCefFile(QString const& path)
 {
-    // Held from the read on: Qt's threads run short of memory then too.
-    auto reserve = std::make_unique<lxe::UploadMemoryReserve>();
+    // Held from the read on: Qt's threads run short of memory then too. The
+    // file dialog runs an event loop, where another upload may have started.
+    std::unique_ptr<lxe::UploadMemoryReserve> reserve = lxe::UploadMemoryReserve::Hold();
+    if (!reserve) {
+        Report(kCefUploadBusy, true, true);
+        return;
+    }
     // Each converted fixture is kept compressed until the upload sends it, so
     // the import holds about one fixture whole at a time.
     std::vector<lxe::CefUploadFixture> converted;
@@ -607,7 +628,7 @@ bool CloudCommands::ReadCefFile(QString const& path, std::function<void(lxe::Fix
         bar.show();
         stop.show();
         StopOnlyInput const onlyStop(stop);
-        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        WithoutUnwinding([] { QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers); });
     };
     bool const read = lxe::CEFFixtureReader::ProcessCefFixtureFile(path, take, &reason, options);
     stopped = read && mHost.CancelFlag();

@@ -1,6 +1,7 @@
 #include "source/AppRun.h"
-#include "source/Application.h"
 #include "source/SentryIntegration/SentryWrapper.h"
+
+#include <QApplication>
 
 #include <memory>
 
@@ -11,7 +12,7 @@ int main(int argc, char** argv)
     velmora::KeepFreedMemory();
     velmora::StartTracing();
     const std::unique_ptr<sentry::SentryWrapper> crashReporting = velmora::StartCrashReporting();
-    velmora::Application application(argc, argv);
+    QApplication application(argc, argv);
     velmora::NameApplication();
     return velmora::run(application);
 }

@@ -74,7 +74,11 @@ bool ForEachFixture(QString const& path, FixtureAction const& action, QString* e
         if (!CefXmlLoader::Check(file, error, watched ? first : CefProgress()) || !file.seek(0))
             return false;
         CefFixtureStream stream(file, watched ? second : CefProgress());
-        for (QDomElement fixture = stream.Next(); !fixture.isNull(); fixture = stream.Next()) {
+        // Each fixture's tree goes before the next one is read.
+        for (;;) {
+            QDomElement fixture = stream.Next();
+            if (fixture.isNull())
+                break;
             stopIfCancelled();
             action(fixture, stream.Source());
         }

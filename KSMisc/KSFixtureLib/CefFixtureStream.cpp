@@ -9,7 +9,7 @@
 namespace lxe {
 
 CefFixtureStream::CefFixtureStream(QIODevice& device, CefProgress progress)
-    : mDevice(device), mProgress(std::move(progress)), mScanner(device)
+    : mDevice(device), mProgress(std::move(progress)), mScanner(device, mProgress)
 {
 }
 

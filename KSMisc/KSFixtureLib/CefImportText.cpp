@@ -2,6 +2,7 @@
 
 #include "KSFixtureLib/CefXmlPieces.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QTextStream>
 
@@ -92,6 +93,7 @@ struct SavedAttribute {
     QString name;
     int from;
     int count;
+    int rank;
 };
 
 // Rewrites the start tag at index (Qt writes each attribute as a blank, the
@@ -104,23 +106,24 @@ int WriteStartTag(QString const& saved, int index, QStringList const& order, QSt
            && saved[position] != QLatin1Char('/'))
         ++position;
     Append(out, saved, index, position - index);
+    // Ranked once each, through a hash: a tag's attributes cost linear time.
+    QHash<QString, int> ranks;
+    ranks.reserve(order.size());
+    for (int at = order.size() - 1; at >= 0; --at)
+        ranks.insert(order[at], at);
     std::vector<SavedAttribute> attributes;
     while (position < saved.size() && saved[position] == QLatin1Char(' ')) {
         int const equals = saved.indexOf(QLatin1Char('='), position);
         int const close = saved.indexOf(QLatin1Char('"'), equals + 2);
         if (equals < 0 || close < 0)
             break;
-        attributes.push_back({saved.mid(position + 1, equals - position - 1), position, close + 1 - position});
+        QString name = saved.mid(position + 1, equals - position - 1);
+        int const rank = ranks.value(name, order.size());
+        attributes.push_back({std::move(name), position, close + 1 - position, rank});
         position = close + 1;
     }
-    auto const rank = [&order](SavedAttribute const& attribute) {
-        int const at = order.indexOf(attribute.name);
-        return at < 0 ? order.size() : at;
-    };
-    std::stable_sort(attributes.begin(), attributes.end(), [&rank](SavedAttribute const& a, SavedAttribute const& b) {
-        int const rankA = rank(a);
-        int const rankB = rank(b);
-        return rankA != rankB ? rankA < rankB : a.name < b.name;
+    std::sort(attributes.begin(), attributes.end(), [](SavedAttribute const& a, SavedAttribute const& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.name < b.name;
     });
     for (SavedAttribute const& attribute : attributes)
         Append(out, saved, attribute.from, attribute.count);

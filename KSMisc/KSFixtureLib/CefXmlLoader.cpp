@@ -14,7 +14,10 @@ namespace lxe {
 
 namespace {
 
-constexpr qint64 kProgressStep = 1024 * 1024;
+// What one stream reader judges at a time after the root element: a run of
+// instructions is not read by a reader of its own each.
+constexpr qint64 kEpilogRunCharacters = 1024 * 1024;
+constexpr int kEpilogRunTokens = 64 * 1024;
 
 bool Refuse(QString* error, QString const& reason)
 {
@@ -70,10 +73,7 @@ QString TooLarge(qint64 limit)
 // child of the root, and Qt's readers judge each piece (CefXmlPieces).
 class DocumentCheck {
 public:
-    DocumentCheck(CefXmlScanner& scanner, CefProgress const& progress, qint64 total)
-        : mScanner(scanner), mProgress(progress), mTotal(total)
-    {
-    }
+    explicit DocumentCheck(CefXmlScanner& scanner) : mScanner(scanner) {}
 
     // Empty when the document is acceptable, else the reason.
     QString Run()
@@ -97,6 +97,9 @@ private:
                 return Failed(QStringLiteral("the file holds no element"), root.line);
             if (!mScanner.CountNodes(nodes, root, what))
                 return mScanner.Error();
+            QString const declaration = CefXmlPieces::JudgeDeclaration(root, mScanner.Text(root));
+            if (!declaration.isEmpty())
+                return declaration;
             int const entities = root.kind == CefXmlScanner::Kind::kDocumentType
                 ? CefXmlPieces::EntityDeclarationLine(root, mScanner.Text(root))
                 : 0;
@@ -111,7 +114,7 @@ private:
         mRootName = mScanner.Name(root).toString();
         QString const closing =
             root.kind == CefXmlScanner::Kind::kStartTag ? QStringLiteral("</%1>").arg(mRootName) : QString();
-        QString const reason = CefXmlPieces::Judge(mScanner.Text(0, root.end), 1, closing);
+        QString const reason = CefXmlPieces::Judge(mScanner.Text(0, root.end), 1, closing, mStep);
         mScanner.Release();
         return reason;
     }
@@ -120,7 +123,6 @@ private:
     {
         for (CefXmlScanner::Kind after = CefXmlScanner::Kind::kStartTag;;) {
             CefXmlScanner::Token const token = mScanner.Next();
-            Report();
             switch (token.kind) {
             case CefXmlScanner::Kind::kEnd:
                 return Failed(QStringLiteral("the file ends inside the root element"), token.line);
@@ -130,14 +132,15 @@ private:
                 CefXmlScanner::Token end;
                 if (!mScanner.ReadElement(token, 2, end))
                     return mScanner.Error();
-                QString const reason = CefXmlPieces::Judge(mScanner.Text(token.start, end.end), token.line);
+                QString const reason =
+                    CefXmlPieces::Judge(mScanner.Text(token.start, end.end), token.line, {}, mStep);
                 mScanner.Release();
                 if (!reason.isEmpty())
                     return reason;
                 break;
             }
             default: {
-                QString const reason = CefXmlPieces::JudgeContent(token, mScanner.Text(token), after);
+                QString const reason = CefXmlPieces::JudgeContent(token, mScanner.Text(token), after, mStep);
                 if (!reason.isEmpty())
                     return reason;
             }
@@ -157,35 +160,47 @@ private:
         return QString();
     }
 
-    // After the root: white space, comments and processing instructions.
+    // After the root: white space, comments and processing instructions,
+    // judged in runs of tokens as the file has them, a reader per run.
     QString Epilog()
     {
+        CefXmlScanner::Token first;
+        qint64 end = 0;
+        int tokens = 0;
         for (CefXmlScanner::Token token = mScanner.Next(); token.kind != CefXmlScanner::Kind::kEnd;
              token = mScanner.Next()) {
-            QString const reason = CefXmlPieces::JudgeEpilog(token, mScanner.Text(token));
-            if (!reason.isEmpty())
-                return reason;
+            if (tokens++ == 0) {
+                first = token;
+                mScanner.Keep(first.start);
+            }
+            end = token.end;
+            if (end - first.start >= kEpilogRunCharacters || tokens >= kEpilogRunTokens) {
+                QString const reason = JudgeEpilogRun(first, end);
+                if (!reason.isEmpty())
+                    return reason;
+                tokens = 0;
+            }
         }
-        return mScanner.Error();
+        QString const reason = tokens > 0 ? JudgeEpilogRun(first, end) : QString();
+        return reason.isEmpty() ? mScanner.Error() : reason;
+    }
+
+    QString JudgeEpilogRun(CefXmlScanner::Token const& first, qint64 end)
+    {
+        QString const reason = CefXmlPieces::JudgeEpilog(mScanner.Text(first.start, end), first.line, mStep);
+        mScanner.Release();
+        return reason;
     }
 
     QString Failed(QString const& plain, int line) const
     {
-        return mScanner.Error().isEmpty() ? plain + QStringLiteral(" at line %1").arg(line) : mScanner.Error();
-    }
-
-    void Report()
-    {
-        if (mProgress && mScanner.BytesRead() - mReported >= kProgressStep) {
-            mReported = mScanner.BytesRead();
-            mProgress(mReported, mTotal);
-        }
+        return mScanner.Error().isEmpty() ? plain + QStringLiteral(" at line %1").arg(line)
+                                          : mScanner.Error();
     }
 
     CefXmlScanner& mScanner;
-    CefProgress const& mProgress;
-    qint64 mTotal;
-    qint64 mReported = 0;
+    // Long pieces are judged in slices, each followed by a progress report.
+    CefXmlPieces::Step const mStep = [this] { mScanner.ReportProgress(); };
     QString mRootName;
 };
 
@@ -205,8 +220,8 @@ bool CefXmlLoader::Check(QIODevice& device, QString* error, CefProgress const& p
     qint64 const total = device.isSequential() ? 0 : device.size();
     if (total > kMaxFileBytes)
         return Refuse(error, TooLarge(kMaxFileBytes));
-    CefXmlScanner scanner(device);
-    QString const reason = DocumentCheck(scanner, progress, total).Run();
+    CefXmlScanner scanner(device, progress);
+    QString const reason = DocumentCheck(scanner).Run();
     return reason.isEmpty() || Refuse(error, reason);
 }
 

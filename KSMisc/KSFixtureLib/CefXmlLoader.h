@@ -8,8 +8,9 @@
 // type that declares entities (one entity repeated many times grows without
 // bound), a Fixture element larger than the old whole-file cap, a fixture or
 // any other piece the DOM reader may build whole that holds more nodes and
-// attributes than a fixture may, bad encoding and everything else that is
-// not well-formed. Fixture files are then read
+// attributes than a fixture may, a tag of more attributes than a fixture's
+// tags need or a document type declaring more, bad encoding and everything
+// else that is not well-formed. Fixture files are then read
 // fixture by fixture (CefFixtureStream); small filter files still become one
 // DOM tree through Load.
 
@@ -40,6 +41,12 @@ public:
     // fixture, and any other piece the DOM reader may build whole, stays
     // below some 120 MB.
     static constexpr int kMaxFixtureNodes = 256 * 1024;
+    // Qt's stream reader compares every attribute of a tag with each one
+    // before it, and every attribute a document type declares with each one
+    // declared before it: its time grows with the square of their number.
+    // Real fixture tags carry a handful, and CEF files declare none.
+    static constexpr int kMaxTagAttributes = 256;
+    static constexpr int kMaxDeclaredAttributes = 1024;
 
     // Qt's DOM reader takes the encoding only from a declaration that ends
     // within the first kilobyte.
@@ -51,6 +58,9 @@ public:
     static QTextCodec* DocumentCodec(QIODevice& device);
 
     // Reads the device to its end; false with the reason when it is refused.
+    // The progress is told after every chunk read and between the slices of
+    // a long piece, so no step between two reports is long; it may throw to
+    // end the check.
     static bool Check(QIODevice& device, QString* error = nullptr, CefProgress const& progress = {});
 
     // The device must be open for reading. On failure the document is left

@@ -73,14 +73,14 @@ int CefXmlPieces::EntityDeclarationLine(CefXmlScanner::Token const& documentType
     return at < 0 ? 0 : documentType.line + CefXmlScanner::LineBreaks(text.left(at));
 }
 
-QString CefXmlPieces::Judge(QStringView text, int line, QStringView closing)
+QString CefXmlPieces::Judge(QStringView text, int line, QStringView closing, Step const& step)
 {
     QXmlStreamReader reader;
     reader.setNamespaceProcessing(false);
     bool asciiNames = true;
     // As bytes, slice by slice: the reader decodes all it is given at once.
     // Given nothing after the end of the document, it would say it ended early.
-    auto const read = [&reader, &asciiNames](QStringView slice) {
+    auto const read = [&reader, &asciiNames, &step](QStringView slice) {
         if (slice.isEmpty())
             return;
         reader.addData(slice.toUtf8());
@@ -88,6 +88,8 @@ QString CefXmlPieces::Judge(QStringView text, int line, QStringView closing)
             reader.readNext();
             asciiNames = asciiNames && HasAsciiNames(reader);
         } while (!reader.atEnd());
+        if (step)
+            step();
     };
     auto const refused = [&reader] {
         return reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError;
@@ -103,15 +105,29 @@ QString CefXmlPieces::Judge(QStringView text, int line, QStringView closing)
         read(closing);
     if (!reader.hasError() && asciiNames)
         return QString();
+    return JudgeByDom(text.toString() + closing.toString(), line);
+}
+
+QString CefXmlPieces::JudgeByDom(QString const& text, int line)
+{
     QDomDocument document;
     QString message;
     int errorLine = 0;
-    if (document.setContent(text.toString() + closing.toString(), &message, &errorLine))
+    if (document.setContent(text, &message, &errorLine))
         return QString();
     return message + QStringLiteral(" at line %1").arg(line + std::max(errorLine, 1) - 1);
 }
 
-QString CefXmlPieces::JudgeContent(CefXmlScanner::Token const& token, QStringView text, Kind after)
+QString CefXmlPieces::JudgeDeclaration(CefXmlScanner::Token const& token, QStringView text)
+{
+    bool const declaration = token.kind == Kind::kInstruction && text.startsWith(QLatin1String("<?xml"))
+        && text.size() > 5 && (IsXmlSpace(text[5]) || text[5] == QLatin1Char('?'));
+    return declaration ? JudgeByDom(Joined(QLatin1String(), text, QLatin1String("<r/>")), token.line)
+                       : QString();
+}
+
+QString CefXmlPieces::JudgeContent(CefXmlScanner::Token const& token, QStringView text, Kind after,
+                                   Step const& step)
 {
     QLatin1String const before = after == Kind::kStartTag ? QLatin1String("<r>")
         : after == Kind::kCData                          ? QLatin1String("<r><![CDATA[]]>")
@@ -128,16 +144,14 @@ QString CefXmlPieces::JudgeContent(CefXmlScanner::Token const& token, QStringVie
     case Kind::kCData: return QString();
     default: break;
     }
-    return Judge(Joined(before, text, QLatin1String("</r>")), token.line);
+    return Judge(Joined(before, text, QLatin1String("</r>")), token.line, {}, step);
 }
 
-QString CefXmlPieces::JudgeEpilog(CefXmlScanner::Token const& token, QStringView text)
+QString CefXmlPieces::JudgeEpilog(QStringView text, int line, Step const& step)
 {
-    if (token.kind == Kind::kText && std::all_of(text.begin(), text.end(), IsXmlSpace))
+    if (std::all_of(text.begin(), text.end(), IsXmlSpace))
         return QString();
-    if (token.kind == Kind::kComment && IsPlainComment(text))
-        return QString();
-    return Judge(Joined(QLatin1String("<r/>"), text), token.line);
+    return Judge(Joined(QLatin1String("<r/>"), text), line, {}, step);
 }
 
 CefXmlPieces::Node CefXmlPieces::NodeOf(CefXmlScanner::Token const& token, QStringView text)

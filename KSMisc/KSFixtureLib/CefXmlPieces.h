@@ -12,12 +12,17 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
+
 namespace lxe {
 
 class CefXmlPieces {
 public:
     // What the DOM makes of text among the root's children.
     enum class Node { kNone, kText, kOther };
+    // Called between the slices of a long piece, to report progress; it may
+    // throw to end the judgement.
+    using Step = std::function<void()>;
 
     static bool IsStartTag(CefXmlScanner::Token const& token);
     // The white space of XML, which Qt's readers take between names and around '='.
@@ -27,13 +32,20 @@ public:
 
     // Empty when the DOM reader takes the text followed by the closing text,
     // else its reason with the line, the text's first line being the given one.
-    static QString Judge(QStringView text, int line, QStringView closing = {});
+    static QString Judge(QStringView text, int line, QStringView closing = {}, Step const& step = {});
+    // The DOM reader's verdict alone.
+    static QString JudgeByDom(QString const& text, int line);
     // A token among the root's children that is not an element, after a
     // token of the given kind: the DOM reader takes "]]>" at the start of
     // text only after some kinds.
-    static QString JudgeContent(CefXmlScanner::Token const& token, QStringView text, CefXmlScanner::Kind after);
-    // A token after the root element.
-    static QString JudgeEpilog(CefXmlScanner::Token const& token, QStringView text);
+    static QString JudgeContent(CefXmlScanner::Token const& token, QStringView text,
+                                CefXmlScanner::Kind after, Step const& step = {});
+    // The text of one or more tokens after the root element, its first line
+    // being the given one.
+    static QString JudgeEpilog(QStringView text, int line, Step const& step = {});
+    // The stream reader takes an XML declaration that gives a pseudo-attribute
+    // twice: the DOM reader judges it. Empty for any other token.
+    static QString JudgeDeclaration(CefXmlScanner::Token const& token, QStringView text);
 
     // The node a child of the root that is not an element gives the DOM:
     // none for white space only text (QChar::isSpace), as Qt's DOM reader

@@ -7,6 +7,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <utility>
 
 namespace lxe {
 
@@ -35,7 +36,10 @@ bool EndsName(QChar c)
 
 } // namespace
 
-CefXmlScanner::CefXmlScanner(QIODevice& device) : mFeed(device) {}
+CefXmlScanner::CefXmlScanner(QIODevice& device, CefProgress progress)
+    : mFeed(device), mProgress(std::move(progress)), mTotal(device.isSequential() ? 0 : device.size())
+{
+}
 
 CefXmlScanner::Token CefXmlScanner::Next()
 {
@@ -84,6 +88,12 @@ CefXmlScanner::Token CefXmlScanner::Next()
     }
     mPosition = token.end;
     return token;
+}
+
+void CefXmlScanner::ReportProgress() const
+{
+    if (mProgress)
+        mProgress(mFeed.BytesRead(), mTotal);
 }
 
 QStringView CefXmlScanner::Text(qint64 start, qint64 end) const
@@ -171,6 +181,7 @@ bool CefXmlScanner::Pull(Token const& token)
     if (mFeed.BytesRead() > CefXmlLoader::kMaxFileBytes) {
         return Refuse(QStringLiteral("the file is larger than %1 MiB").arg(CefXmlLoader::kMaxFileBytes / kMiB), 0);
     }
+    ReportProgress();
     return mText.size() > before;
 }
 
@@ -203,6 +214,12 @@ bool CefXmlScanner::ScanTag(Token& token)
                 return false;
             i = value.end - 1;
             token.nodes += token.kind == Kind::kEndTag ? 0 : 1;
+            // Refused before the tag is read whole: Qt's stream reader would
+            // compare each attribute with every one before it.
+            if (token.nodes > CefXmlLoader::kMaxTagAttributes + 1)
+                return Refuse(QStringLiteral("a tag holds more than %1 attributes")
+                                  .arg(CefXmlLoader::kMaxTagAttributes),
+                              token.line);
         } else if (c == QLatin1Char('>')) {
             token.end = i + 1;
             if (token.kind == Kind::kStartTag && At(i - 1) == QLatin1Char('/'))
@@ -213,37 +230,56 @@ bool CefXmlScanner::ScanTag(Token& token)
 }
 
 // Up to the '>' outside quotes, brackets and comments of the internal subset.
+// The attributes its attribute-list declarations declare are counted on the
+// way, each by its default: a quoted value, "#REQUIRED" or "#IMPLIED".
 bool CefXmlScanner::ScanDocumentType(Token& token)
 {
     QChar quote;
     int brackets = 0;
+    bool inAttributeList = false;
+    int declared = 0;
     for (qint64 i = token.start + 9;; ++i) {
         if (i >= Available() && !Pull(token))
             return false;
         QChar const c = At(i);
+        bool const isDefault = inAttributeList && quote.isNull()
+            && (c == QLatin1Char('"') || c == QLatin1Char('\'')
+                || (c == QLatin1Char('#') && !StartsWith(i, QLatin1String("#FIXED"))));
+        if (isDefault && ++declared > CefXmlLoader::kMaxDeclaredAttributes)
+            return Refuse(QStringLiteral("the document type declares more than %1 attributes")
+                              .arg(CefXmlLoader::kMaxDeclaredAttributes),
+                          token.line + LineBreaks(Text(token.start, i)));
         if (!quote.isNull()) {
             quote = c == quote ? QChar() : quote;
         } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
             quote = c;
-        } else if (c == QLatin1Char('[')) {
-            ++brackets;
-        } else if (c == QLatin1Char(']')) {
-            --brackets;
+        } else if (c == QLatin1Char('[') || c == QLatin1Char(']')) {
+            brackets += c == QLatin1Char('[') ? 1 : -1;
         } else if (c == QLatin1Char('>') && brackets <= 0) {
             token.end = i + 1;
             return true;
-        } else if (c == QLatin1Char('<') && brackets > 0 && StartsWith(i, QLatin1String("<!--"))) {
-            Token comment = token;
-            if (!Find(comment, QLatin1String("-->"), i + 4))
+        } else if (c == QLatin1Char('>')) {
+            inAttributeList = false;
+        } else if (c == QLatin1Char('<') && brackets > 0) {
+            inAttributeList = StartsWith(i, QLatin1String("<!ATTLIST"));
+            if (!SkipSubsetMarkup(token, i))
                 return false;
-            i = comment.end - 1;
-        } else if (c == QLatin1Char('<') && brackets > 0 && StartsWith(i, QLatin1String("<?"))) {
-            Token instruction = token;
-            if (!Find(instruction, QLatin1String("?>"), i + 2))
-                return false;
-            i = instruction.end - 1;
         }
     }
+}
+
+// Passes over a comment or a processing instruction of the internal subset
+// starting at the offset, leaving it at the markup's last character.
+bool CefXmlScanner::SkipSubsetMarkup(Token const& token, qint64& offset)
+{
+    bool const comment = StartsWith(offset, QLatin1String("<!--"));
+    if (!comment && !StartsWith(offset, QLatin1String("<?")))
+        return true;
+    Token markup = token;
+    if (!Find(markup, comment ? QLatin1String("-->") : QLatin1String("?>"), offset + (comment ? 4 : 2)))
+        return false;
+    offset = markup.end - 1;
+    return true;
 }
 
 bool CefXmlScanner::TooLong(Token const& token)
@@ -273,10 +309,8 @@ bool CefXmlScanner::WithinNodeBound(Token& token)
     }
     if (token.nodes <= CefXmlLoader::kMaxFixtureNodes)
         return true;
-    return Refuse(QStringLiteral("%1 holds more than %2 %3")
-                      .arg(KindName(token.kind))
-                      .arg(CefXmlLoader::kMaxFixtureNodes)
-                      .arg(token.kind == Kind::kText ? QStringLiteral("references") : QStringLiteral("attributes")),
+    // Only text gets here: a tag's attributes are bounded as it is scanned.
+    return Refuse(QStringLiteral("text holds more than %1 references").arg(CefXmlLoader::kMaxFixtureNodes),
                   token.line);
 }
 

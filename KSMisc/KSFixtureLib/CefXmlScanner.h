@@ -10,6 +10,7 @@
 // any shape costs about one fixture's text and tree.
 
 #include "KSFixtureLib/CefXmlFeed.h"
+#include "KSFixtureLib/CefXmlLoader.h"
 
 #include <QString>
 #include <QStringView>
@@ -44,14 +45,18 @@ public:
         int nodes = 0;
     };
 
-    // The device must be open for reading, at the document's start.
-    explicit CefXmlScanner(QIODevice& device);
+    // The device must be open for reading, at the document's start. The
+    // progress is told after every chunk read, whatever the text holds; it
+    // may throw to end the scan.
+    explicit CefXmlScanner(QIODevice& device, CefProgress progress = {});
 
     // The next token; kEnd at the end of the file and on a refusal.
     Token Next();
     // The reason of the refusal with its line; empty while there is none.
     QString const& Error() const { return mError; }
     qint64 BytesRead() const { return mFeed.BytesRead(); }
+    // Tells the progress how far the scan got.
+    void ReportProgress() const;
 
     // Text stays until the next token is read, unless kept from an offset on.
     QStringView Text(qint64 start, qint64 end) const;
@@ -80,6 +85,7 @@ private:
     bool Find(Token& token, QLatin1String terminator, qint64 from);
     bool ScanTag(Token& token);
     bool ScanDocumentType(Token& token);
+    bool SkipSubsetMarkup(Token const& token, qint64& offset);
     bool TooLong(Token const& token);
     bool WithinNodeBound(Token& token);
     void DropUnkept();
@@ -87,6 +93,8 @@ private:
     bool Refuse(QString const& reason, int line);
 
     CefXmlFeed mFeed;
+    CefProgress mProgress;
+    qint64 mTotal;
     // The decoded text from offset mBase on.
     QString mText;
     qint64 mBase = 0;

@@ -108,7 +108,7 @@ CloudDB::CloudDB(QNetworkAccessManager& manager, CAF::String const& host, CAF::S
     mShortageWatch->setInterval(kShortageWatchMs);
     connect(mShortageWatch, &QTimer::timeout, this, [this] {
         if (mReserve && mReserve->Spent())
-            Abandon(kUploadNoMemory);
+            StopShortOfMemory();
     });
     mThread = new CloudSyncThread(&manager, mUrl.toString(), std::move(cache), options.sync);
     connect(mThread, &CloudSyncThread::InSync, this, &CloudDB::InSync);
@@ -195,18 +195,18 @@ bool CloudDB::AddFixtures(utl::InterfaceArray<IFixtureClass>& fixtures)
 
 bool CloudDB::AddFixtures(std::unique_ptr<FixtureUploadSource> source, std::unique_ptr<UploadMemoryReserve> reserve)
 {
-    if (!source || source->Remaining() == 0 || mBusy)
+    if (!source || source->Remaining() == 0 || mBusy || (!reserve && UploadMemoryReserve::Held()))
         return false;
     ClearClasses(mFixtures);
     mNextFixture = 0;
     mSource = std::move(source);
     mBusy = true;
     try {
-        mReserve = reserve ? std::move(reserve) : std::make_unique<UploadMemoryReserve>();
+        mReserve = reserve ? std::move(reserve) : UploadMemoryReserve::Hold();
         mShortageWatch->start();
         AddNextFixture();
     } catch (std::bad_alloc const&) {
-        Abandon(kUploadNoMemory);
+        StopShortOfMemory();
     }
     return true;
 }
@@ -324,16 +324,32 @@ void CloudDB::EndBatch()
 
 void CloudDB::EndTransfer(bool failed)
 {
-    LogMessage("End of Transfer", false, false);
-    if (failed)
-        LogMessage("Operation Failed", true, true);
+    // Ended before it is reported: a shortage while reporting loses a message, not the end.
     mThisFixture.Release();
     EndBatch();
     mSource.reset();
     mShortageWatch->stop();
     mReserve.reset();
     mBusy = false;
+    LogMessage("End of Transfer", false, false);
+    if (failed)
+        LogMessage("Operation Failed", true, true);
     emit Finished();
+}
+
+void CloudDB::StopShortOfMemory()
+{
+    try {
+        Abandon(kUploadNoMemory);
+    } catch (std::bad_alloc const&) {
+        // Short again while saying so: the transfer ends all the same.
+        try {
+            AbortReply(mReply);
+            if (mBusy)
+                EndTransfer(true);
+        } catch (std::bad_alloc const&) {
+        }
+    }
 }
 
 QNetworkReply* CloudDB::Send(char const* path, CloudForm const& form, bool post)
@@ -372,13 +388,13 @@ void CloudDB::OnTransferReply(QNetworkReply* reply)
     if (reply != mReply)
         return;
     mReply = nullptr;
-    if (ShortOfMemory(reply)) {
-        if (!ResponseArrived(reply))
-            LogMessage(NoResponseText(reply), true, false);
-        Abandon(kUploadNoMemory);
-        return;
-    }
     try {
+        if (ShortOfMemory(reply)) {
+            if (!ResponseArrived(reply))
+                LogMessage(NoResponseText(reply), true, false);
+            StopShortOfMemory();
+            return;
+        }
         HandleTransferReply(reply);
     } catch (XCloudDB const&) {
         EndTransfer(true);
@@ -388,7 +404,7 @@ void CloudDB::OnTransferReply(QNetworkReply* reply)
         LogMessage("Database Error", true, false);
     } catch (std::bad_alloc const&) {
         // Thrown out of this slot it would end the program.
-        Abandon(kUploadNoMemory);
+        StopShortOfMemory();
     }
 }
 

@@ -95,7 +95,8 @@ public:
     bool AddFixtures(utl::InterfaceArray<IFixtureClass>& fixtures);
     // The same, taking the classes from the source as each one's turn comes,
     // with a memory reserve held until the transfer ends: the one given (held
-    // since before the classes were read) or one of its own.
+    // since before the classes were read) or one of its own; false, doing
+    // nothing, while another upload holds the reserve.
     bool AddFixtures(std::unique_ptr<FixtureUploadSource> source,
                      std::unique_ptr<UploadMemoryReserve> reserve = nullptr);
     // Uploads the classes the reader finds in the folder's files that match the
@@ -137,6 +138,9 @@ private:
     void OnRemoveReply(QNetworkReply* reply);
     void HandleTransferReply(QNetworkReply* reply);
     bool ShortOfMemory(QNetworkReply* reply) const;
+    // Ends the transfer for want of memory, saying what was not sent; the
+    // shortage stays in the slot that saw it.
+    void StopShortOfMemory();
     void RefuseClass(std::string const& message);
     void RespQueryAddManufacturer(QNetworkReply* reply);
     void RespQueryAddFixtureClass(QNetworkReply* reply);

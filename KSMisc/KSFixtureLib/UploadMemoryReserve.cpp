@@ -16,8 +16,10 @@ constexpr int kMaxSlices = 16;
 // The handler runs on whichever thread ran short: its state is atomics only.
 std::atomic<void*> gReserveSlices[kMaxSlices];
 std::atomic<std::size_t> gReserveSliceBytes{0};
-std::atomic<bool> gReserveSpent{false};
-std::atomic<bool> gReserveActive{false};
+std::atomic<bool> gReserveHeld{false};
+// Counts the holdings; the handler marks the one it gave a slice up for.
+std::atomic<unsigned> gReserveGeneration{0};
+std::atomic<unsigned> gReserveSpentGeneration{0};
 std::atomic<std::new_handler> gHandlerBefore{nullptr};
 
 // Mapped, not taken from the heap: unmapping returns the address space at once.
@@ -43,8 +45,9 @@ bool ReleaseSlice()
 // the handler before decides, or the allocation throws as it would have.
 void OnReserveShortage()
 {
+    unsigned const generation = gReserveGeneration.load();
     if (ReleaseSlice()) {
-        gReserveSpent = true;
+        gReserveSpentGeneration = generation;
         return;
     }
     if (std::new_handler before = gHandlerBefore.load())
@@ -55,49 +58,51 @@ void OnReserveShortage()
 
 } // namespace
 
-UploadMemoryReserve::UploadMemoryReserve(std::size_t sliceBytes, int slices) : mSliceBytes(sliceBytes)
+std::unique_ptr<UploadMemoryReserve> UploadMemoryReserve::Hold(std::size_t sliceBytes, int slices)
 {
     KS_ASSERT(slices > 0 && slices <= kMaxSlices);
-    if (gReserveActive.exchange(true))
-        return;
-    mHolder = true;
+    if (gReserveHeld.exchange(true))
+        return nullptr;
+    try {
+        return std::unique_ptr<UploadMemoryReserve>(new UploadMemoryReserve(sliceBytes, slices));
+    } catch (std::bad_alloc const&) {
+        gReserveHeld = false;
+        throw;
+    }
+}
+
+bool UploadMemoryReserve::Held()
+{
+    return gReserveHeld.load();
+}
+
+// A new holding starts unspent, whatever the one before gave up.
+UploadMemoryReserve::UploadMemoryReserve(std::size_t sliceBytes, int slices)
+    : mSliceBytes(sliceBytes), mGeneration(++gReserveGeneration)
+{
     gReserveSliceBytes = sliceBytes;
     for (int i = 0; i < slices; ++i) {
         gReserveSlices[i] = MapSlice(sliceBytes);
         if (gReserveSlices[i] == nullptr) {
             while (ReleaseSlice()) {
             }
-            mHolder = false;
-            gReserveActive = false;
             throw std::bad_alloc();
         }
     }
-    gReserveSpent = false;
     gHandlerBefore = std::set_new_handler(OnReserveShortage);
 }
 
 UploadMemoryReserve::~UploadMemoryReserve()
 {
-    if (!mHolder)
-        return;
     std::set_new_handler(gHandlerBefore.exchange(nullptr));
     while (ReleaseSlice()) {
     }
-    gReserveActive = false;
-}
-
-bool UploadMemoryReserve::TakeShortage()
-{
-    if (!gReserveActive.load())
-        return false;
-    ReleaseSlice();
-    gReserveSpent = true;
-    return true;
+    gReserveHeld = false;
 }
 
 bool UploadMemoryReserve::Spent() const
 {
-    return gReserveSpent.load();
+    return gReserveSpentGeneration.load() == mGeneration;
 }
 
 bool UploadMemoryReserve::RoomLeft() const

@@ -312,6 +312,40 @@ TEST(CefReadChildTest, TheDomsPeakIsBoundedForNodesOfEveryKind)
     }
 }
 
+// Each fixture's tree goes before the next one is built: four fixtures at
+// the node bound peak about as high as one.
+TEST(CefReadChildTest, FixturesAtTheNodeBoundPeakAsOneDoes)
+{
+    int const nodes = lxe::CefXmlLoader::kMaxFixtureNodes - 64;
+    QByteArray const tail =
+        Mode(QStringLiteral("Standard"),
+             {Channel(QStringLiteral("Dimmer"), Command(QStringLiteral("SetLightIntensityLevel"), 0, 255))})
+            .toUtf8()
+        + "</Fixture>";
+    QByteArray const attributes = ManyAttributes(nodes / 27);
+    auto const fixtures = [&](int count) {
+        QByteArray xml = "<Library>";
+        for (int i = 0; i < count; ++i)
+            xml +=
+                "<Fixture " + ReadChildIdentity(i).toUtf8() + ">" + Aperture().toUtf8() + attributes + tail;
+        return xml + "</Library>";
+    };
+    CefFile const small(Document({DimmerFixture(ReadChildIdentity(0))}));
+    long const baseline = RunReadChild(small.Path(), 0, {}, QStringLiteral("results")).peakKiB;
+    ASSERT_GT(baseline, 0);
+    long above[2] = {};
+    for (int const count : {1, 4}) {
+        CefFile const file(fixtures(count));
+        ChildOutcome const outcome = RunReadChild(file.Path(), 0, {}, QStringLiteral("results"));
+        ASSERT_FALSE(outcome.crashed);
+        ASSERT_EQ(outcome.lines.value(0), QStringLiteral("read %1").arg(count));
+        above[count == 4] = outcome.peakKiB - baseline;
+        std::printf(
+            "%d fixture(s) at the node bound: peak %ld KiB above a small file's\n", count, above[count == 4]);
+    }
+    EXPECT_LT(above[1], above[0] * 5 / 4);
+}
+
 // The root's start tag is judged with all before it, the DOM reader's way; a
 // long attribute of it is read in slices, never decoded whole a second time.
 TEST(CefReadChildTest, ALongRootAttributeReadsInAFewTimesItsBytes)

@@ -496,10 +496,10 @@ TEST_F(CloudUploadTest, AShortageElsewhereStopsTheTransferAtItsNextReply)
     EXPECT_EQ(std::get_new_handler(), before);
 }
 
-// A shortage thrown on Qt's network thread can leave the request it was
-// handling unanswered for good: taken over by the application while the
-// reply is out, it stops the transfer without waiting for that reply.
-TEST_F(CloudUploadTest, AShortageTakenWhileAReplyIsOutStopsTheTransferWithoutIt)
+// A shortage on Qt's network thread can leave the request it was handling
+// unanswered for good: one that spends the reserve while the reply is out
+// stops the transfer without waiting for that reply.
+TEST_F(CloudUploadTest, AShortageWhileAReplyIsOutStopsTheTransferWithoutIt)
 {
     LoopbackServer loopback;
     loopback.server.AddFault("/index.php/fixtureclass/add", Fault::NoAnswer());
@@ -507,13 +507,11 @@ TEST_F(CloudUploadTest, AShortageTakenWhileAReplyIsOutStopsTheTransferWithoutIt)
     std::vector<COMPtr<lxe::FixtureClass>> classes;
     for (int i = 0; i < 3; ++i)
         classes.push_back(MakeUploadClass(QStringLiteral("Spot %1").arg(i), QStringLiteral("Maker")));
-    EXPECT_FALSE(lxe::UploadMemoryReserve::TakeShortage()) << "no upload, no reserve to take";
     int const finished = client.finished;
     ASSERT_TRUE(client.cloud->AddFixtures(std::make_unique<ShortOfMemorySource>(classes, 0)));
+    EXPECT_TRUE(lxe::UploadMemoryReserve::Held());
     ASSERT_TRUE(WaitFor([&] { return loopback.server.Log().size() == 2; }, 10000));
-    bool taken = false;
-    std::thread([&taken] { taken = lxe::UploadMemoryReserve::TakeShortage(); }).join();
-    EXPECT_TRUE(taken);
+    std::thread(std::get_new_handler()).join();
     ASSERT_TRUE(WaitFor([&] { return client.finished > finished; }, 30000));
     EXPECT_EQ(loopback.server.Log().size(), 2u) << "nothing sent after the shortage";
     ASSERT_FALSE(client.log.messages.empty());
@@ -521,7 +519,7 @@ TEST_F(CloudUploadTest, AShortageTakenWhileAReplyIsOutStopsTheTransferWithoutIt)
               (Message{"Transfer stopped, not enough memory: 3 fixture(s) not confirmed by the server",
                        true,
                        false}));
-    EXPECT_FALSE(lxe::UploadMemoryReserve::TakeShortage()) << "the reserve went with the transfer";
+    EXPECT_FALSE(lxe::UploadMemoryReserve::Held()) << "the reserve went with the transfer";
 }
 
 TEST_F(CloudUploadTest, ABatchUploadSendsEveryClassOfTheMatchingFilesInOrder)

@@ -4,9 +4,12 @@
 // what a whole DOM could hold reads in little memory with progress.
 
 #include "CefFixtureTestUtil.h"
+#include "CefTestUtil.h"
 #include "DomElementText.h"
 
 #include "KSFixtureLib/CefFixtureStream.h"
+#include "KSFixtureLib/CefXmlFeed.h"
+#include "Support/AllocationCount.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -68,6 +71,7 @@ QByteArray Encoded(QString const& text, char const* codec)
 
 TEST(FixtureStreamTest, TreesMatchTheWholeDocumentDom)
 {
+    int const kDeclared = lxe::CefXmlLoader::kMaxDeclaredAttributes;
     QString const longText = QString(70000, QLatin1Char('a')) + QStringLiteral("&amp;&#x42;")
         + QString(70000, QLatin1Char('b'));
     struct Case {
@@ -88,32 +92,39 @@ TEST(FixtureStreamTest, TreesMatchTheWholeDocumentDom)
          "<p:Fixture/></L>"},
         {"only direct children",
          "<L><Other><Fixture A=\"inner\"/></Other><Fixture A=\"outer\"/>text<Fixture/></L>"},
-        {"latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><L><Fixture N=\"\xe9\">\xfc</Fixture></L>"},
+        {"latin-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><L><Fixture N=\"\xe9\">\xfc</Fixture></L>"},
         {"document type", "<!DOCTYPE L [<!ELEMENT L ANY>]><L><Fixture/></L>"},
         {"what only the DOM reader takes",
          "<L><Fixture N=\"a&nbsp;b&#1;\" A=\"1\"B=\"2\" C=\"3\" C=\"4\" xmlns:p=\"u\" xmlns:p=\"v\">"
          "<T>&nbsp;&#0;x&#xD800;</T><a:b:c/><:d e:f:g=\"1\"/></Fixture></L>"},
         {"lenient root and pieces between fixtures",
-         "<L xmlns:p=\"u\" xmlns:p=\"v\" X=\"1\"Y=\"2\"><Fixture/>&#160;<Fixture/>\xe3\x80\x80<Fixture/>&nbsp;"
+         "<L xmlns:p=\"u\" xmlns:p=\"v\" "
+         "X=\"1\"Y=\"2\"><Fixture/>&#160;<Fixture/>\xe3\x80\x80<Fixture/>&nbsp;"
          "<Fixture/> &#160;x<Fixture/><Other A=\"1\" A=\"1\">&#1;</Other>&#x3000;<Fixture/>"
          "<!-- &nbsp; --><Fixture/><a:b:c/>\xc2\xa0<![CDATA[ ]]><Fixture/>]]><Fixture/></L>"},
         // Bytes that read in either encoding: the DOM reader's choice shows.
         {"encoding declared within the first kilobyte",
-         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"" + QByteArray(980, ' ') + "?>"
-         "<L><Fixture N=\"\xc3\xa9\"/></L>"},
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"" + QByteArray(980, ' ')
+             + "?>"
+               "<L><Fixture N=\"\xc3\xa9\"/></L>"},
         {"encoding declared after the first kilobyte",
-         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"" + QByteArray(982, ' ') + "?>"
-         "<L><Fixture N=\"\xc3\xa9\"/></L>"},
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"" + QByteArray(982, ' ')
+             + "?>"
+               "<L><Fixture N=\"\xc3\xa9\"/></L>"},
         {"encoding declared after the first 4096 bytes",
-         "<?xml version=\"1.0\"" + QByteArray(5000, ' ') + "encoding=\"ISO-8859-1\"?>"
-         "<L><Fixture N=\"\xc3\xa9\"/></L>"},
+         "<?xml version=\"1.0\"" + QByteArray(5000, ' ')
+             + "encoding=\"ISO-8859-1\"?>"
+               "<L><Fixture N=\"\xc3\xa9\"/></L>"},
         // Declarations the stream reader refuses still name the encoding.
-        {"version 1.1 with Latin-1", "<?xml version=\"1.1\" encoding=\"ISO-8859-1\"?><L><Fixture N=\"\xe9\">\xfc</Fixture></L>"},
+        {"version 1.1 with Latin-1",
+         "<?xml version=\"1.1\" encoding=\"ISO-8859-1\"?><L><Fixture N=\"\xe9\">\xfc</Fixture></L>"},
         {"version 1.1 with Latin-1 that reads as UTF-8",
          "<?xml version=\"1.1\" encoding=\"ISO-8859-1\"?><L><Fixture N=\"\xc3\xa9\"/></L>"},
         {"windows-1252 declared with version 1.1",
          "<?xml version='1.1' encoding='windows-1252'?><L><Fixture N=\"\x80\x93\"/></L>"},
-        {"a version with a space", "<?xml version=\" 1.0\" encoding=\"ISO-8859-1\"?><L><Fixture N=\"\xc3\xa9\"/></L>"},
+        {"a version with a space",
+         "<?xml version=\" 1.0\" encoding=\"ISO-8859-1\"?><L><Fixture N=\"\xc3\xa9\"/></L>"},
         {"an encoding Qt does not know reads as UTF-8",
          "<?xml version=\"1.0\" encoding=\"x-none\"?><L><Fixture N=\"\xc3\xa9\"/></L>"},
         {"UTF-16LE without a byte order mark", Encoded(NonAscii(), "UTF-16LE")},
@@ -121,16 +132,27 @@ TEST(FixtureStreamTest, TreesMatchTheWholeDocumentDom)
         {"UTF-16LE without a byte order mark declaring UTF-16",
          Encoded("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + NonAscii(), "UTF-16LE")},
         {"UTF-16LE with its declaration after the first kilobyte",
-         Encoded("<?xml version=\"1.0\"" + QString(600, QLatin1Char(' ')) + "encoding=\"UTF-16\"?>" + NonAscii(),
-               "UTF-16LE")},
+         Encoded("<?xml version=\"1.0\"" + QString(600, QLatin1Char(' ')) + "encoding=\"UTF-16\"?>"
+                     + NonAscii(),
+                 "UTF-16LE")},
         {"many nodes of every kind below the bound",
-         "<L><Fixture A=\"1\">" + QByteArray("<!--c--><?p d?><![CDATA[x]]>&amp;y&#65;<e a='1' b='2'/>").repeated(4000)
+         "<L><Fixture A=\"1\">"
+             + QByteArray("<!--c--><?p d?><![CDATA[x]]>&amp;y&#65;<e a='1' b='2'/>").repeated(4000)
              + "</Fixture>" + QByteArray("<!--c-->&#160;<?p?>").repeated(4000) + "<Fixture/></L>"},
         // The stream reader is given a long piece in slices of 1 Mi characters.
         {"a character outside the BMP across a slice of a long fixture",
          "<L><Fixture><T>" + QByteArray(1024 * 1024 - 13, 'a') + "\xf0\x9f\x98\x80" + QByteArray(10, 'b')
              + "</T></Fixture></L>"},
-        {"an instruction in the internal subset", "<!DOCTYPE L [<?pi ]> '\" ?><!ELEMENT L ANY>]><L><Fixture/></L>"},
+        {"an instruction in the internal subset",
+         "<!DOCTYPE L [<?pi ]> '\" ?><!ELEMENT L ANY>]><L><Fixture/></L>"},
+        {"a tag at the attribute bound",
+         "<L><Fixture" + TagAttributes(lxe::CefXmlLoader::kMaxTagAttributes) + "/></L>"},
+        // Each definition counts once, by its default; quotes elsewhere declare nothing.
+        {"a document type at the bound of declared attributes",
+         "<!DOCTYPE L [<!ATTLIST Fixture" + DeclaredAttributes("CDATA #FIXED 'x'", kDeclared / 2)
+             + "><!ATTLIST L" + DeclaredAttributes("(a|b) #IMPLIED", kDeclared / 2) + ">"
+             + QByteArray("<!NOTATION n SYSTEM 'x'><!-- '#' --><?p '#'?>").repeated(kDeclared)
+             + "<!ELEMENT L (#PCDATA)>]><L><Fixture/></L>"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,7 +199,9 @@ TEST(FixtureStreamTest, WhatTheWholeDocumentDomRefusedIsRefused)
         {"junk in the root's end tag", "<L><Fixture/></L junk>"},
         // The DOM reader takes fewer characters in names than the stream reader.
         {"an attribute name the DOM refuses on another element", "<L><Other a\xc3\x97=\"1\"/><Fixture/></L>"},
-        {"an attribute name the DOM refuses on the root", "<L \xc2\xb7" "a=\"1\"><Fixture/></L>"},
+        {"an attribute name the DOM refuses on the root",
+         "<L \xc2\xb7"
+         "a=\"1\"><Fixture/></L>"},
         {"an element name the DOM refuses", "<L><O\xe2\x80\xbf/><Fixture/></L>"},
         {"UTF-32LE without a byte order mark", Encoded(NonAscii(), "UTF-32LE")},
         {"UTF-16BE without a byte order mark declaring UTF-16",
@@ -187,17 +211,53 @@ TEST(FixtureStreamTest, WhatTheWholeDocumentDomRefusedIsRefused)
         {"a name the DOM refuses in a later slice of a long fixture",
          "<L><Other><T>" + QByteArray(1024 * 1024 + 100, 'a') + "</T><a\xc3\x97/></Other><Fixture/></L>"},
         {"an instruction hiding the end of the internal subset", "<!DOCTYPE L [<?pi ]> ?>x<L/>"},
+        {"an encoding given twice",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" encoding=\"UTF-8\"?><L><Fixture/></L>"},
+        {"a standalone given twice",
+         "<?xml version=\"1.0\" standalone=\"no\" standalone=\"no\"?><L><Fixture/></L>"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(QDomDocument().setContent(c.xml));
-        QByteArray xml = c.xml;
-        QBuffer buffer(&xml);
-        buffer.open(QIODevice::ReadOnly);
-        QString error;
-        EXPECT_FALSE(lxe::CefXmlLoader::Check(buffer, &error));
-        EXPECT_FALSE(error.isEmpty());
+        CheckOutcome const outcome = CheckBytes(c.xml);
+        EXPECT_FALSE(outcome.taken);
+        EXPECT_FALSE(outcome.error.isEmpty());
     }
+}
+
+// Every XML declaration of up to three pseudo-attributes, in any order and
+// repeated, read as the whole-document DOM reads it.
+TEST(FixtureStreamTest, DeclarationsAreTakenAsTheWholeDocumentDomTakesThem)
+{
+    QByteArray const pseudo[] = {"version=\"1.0\"",
+                                 "version='1.1'",
+                                 "encoding=\"UTF-8\"",
+                                 "encoding='ISO-8859-1'",
+                                 "standalone=\"yes\"",
+                                 "standalone='no'",
+                                 "other=\"x\""};
+    std::vector<QByteArray> declarations = {"<?xml?>", "<?xml ?>"};
+    for (QByteArray const& first : pseudo) {
+        declarations.push_back("<?xml " + first + "?>");
+        for (QByteArray const& second : pseudo) {
+            declarations.push_back("<?xml " + first + " " + second + "?>");
+            for (QByteArray const& third : pseudo)
+                declarations.push_back("<?xml " + first + "  " + second + "\n" + third + " ?>");
+        }
+    }
+    int taken = 0;
+    for (QByteArray const& declaration : declarations) {
+        QByteArray const xml = declaration + "\n<L><Fixture N=\"a\"/></L>";
+        SCOPED_TRACE(xml.toStdString());
+        bool const dom = QDomDocument().setContent(xml);
+        EXPECT_EQ(CheckBytes(xml).taken, dom);
+        if (dom) {
+            ExpectSameFixtures(xml);
+            ++taken;
+        }
+    }
+    EXPECT_GT(taken, 10);
+    EXPECT_LT(taken, int(declarations.size()) / 2);
 }
 
 // Random documents made of the node kinds a CEF file can hold.
@@ -278,9 +338,7 @@ TEST(FixtureStreamTest, GeneratedDocumentsMatchTheWholeDocumentDom)
         if (QDomDocument().setContent(xml)) {
             ExpectSameFixtures(xml);
         } else {
-            QBuffer buffer(&xml);
-            buffer.open(QIODevice::ReadOnly);
-            EXPECT_FALSE(lxe::CefXmlLoader::Check(buffer));
+            EXPECT_FALSE(CheckBytes(xml).taken);
             ++refused;
         }
         if (HasFatalFailure())
@@ -332,6 +390,27 @@ TEST(FixtureStreamTest, FileAboveTheOldCapReadsInLittleMemoryWithProgress)
     EXPECT_TRUE(monotonic);
     EXPECT_EQ(lastDone, lastTotal) << "the last report says the file is done";
     EXPECT_EQ(lastTotal, 2 * QFileInfo(file.Path()).size()) << "the check and the conversion both count";
+}
+
+// After the root element the check goes on reporting progress, so Stop can
+// act there too, and judges a long run of processing instructions with a
+// stream reader per run, not one each.
+TEST(FixtureStreamTest, ALongEpilogReportsProgressAndIsJudgedInRuns)
+{
+    QByteArray const head = Document({DimmerFixture()}).toUtf8();
+    constexpr int kInstructions = 1 << 20;
+    QByteArray const xml = head + QByteArray("<?pi x?>\n").repeated(kInstructions);
+    int reportsAfterTheRoot = 0;
+    lxe::CefProgress const progress = [&](qint64 done, qint64 total) {
+        reportsAfterTheRoot += done > head.size() && done < total ? 1 : 0;
+    };
+    ks::test::AllocationCount const count;
+    CheckOutcome const outcome = CheckBytes(xml, progress);
+    EXPECT_TRUE(outcome.taken) << outcome.error.toStdString();
+    long long const allocations = count.Allocations();
+    EXPECT_GE(reportsAfterTheRoot, xml.size() / lxe::CefXmlFeed::kChunkBytes - 2);
+    if (ks::test::AllocationCount::Available())
+        EXPECT_LT(allocations, kInstructions / 16) << "a reader costs a few allocations";
 }
 
 } // namespace

@@ -173,7 +173,7 @@ TEST(ReaderTest, RefusedFilesSayWhyAndAddNothing)
          "<Library>" + good + "\n<Other>" + QByteArray("&a;<!---->").repeated(nodes / 2 + 1) + "</Other></Library>",
          "an element holds more than 262144 nodes and attributes at line 2"},
         {"attributes of the root", "<Library" + NumberedAttributes(nodes) + ">" + good + "</Library>",
-         "a tag holds more than 262144 attributes at line 1"},
+         "a tag holds more than 256 attributes at line 1"},
         {"comments before the root", "<!---->\n" + QByteArray("<!---->").repeated(nodes) + "<Library/>",
          "the text up to the root element holds more than 262144 nodes and attributes at line 2"},
     };

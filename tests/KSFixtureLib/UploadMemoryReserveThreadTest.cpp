@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
 #include <thread>
 #include <vector>
@@ -39,9 +40,11 @@ TEST(UploadMemoryReserveThreadTest, FailuresOnAnyThreadSpendTheSlicesAndTheRestC
         SCOPED_TRACE(threads);
         ReserveHandlerBefore const before;
         {
-            lxe::UploadMemoryReserve const reserve(1 << 20, kSlices);
-            EXPECT_FALSE(reserve.Spent());
-            EXPECT_TRUE(reserve.RoomLeft());
+            std::unique_ptr<lxe::UploadMemoryReserve> const reserve =
+                lxe::UploadMemoryReserve::Hold(1 << 20, kSlices);
+            ASSERT_TRUE(reserve);
+            EXPECT_FALSE(reserve->Spent());
+            EXPECT_TRUE(reserve->RoomLeft());
             std::new_handler const handler = std::get_new_handler();
             ASSERT_NE(handler, &CountingHandlerBefore);
             std::atomic<bool> go{false};
@@ -55,7 +58,7 @@ TEST(UploadMemoryReserveThreadTest, FailuresOnAnyThreadSpendTheSlicesAndTheRestC
             go = true;
             for (std::thread& thread : failing)
                 thread.join();
-            EXPECT_TRUE(reserve.Spent());
+            EXPECT_TRUE(reserve->Spent());
             int const slicesLeft = std::max(kSlices - threads, 0);
             EXPECT_EQ(gHandlerBeforeCalls, std::max(threads - kSlices, 0)) << "each slice serves one failure";
             for (int i = 0; i < slicesLeft; ++i)
@@ -73,10 +76,11 @@ TEST(UploadMemoryReserveThreadTest, WithNoHandlerBeforeAFailurePastTheReserveThr
 {
     std::new_handler const outside = std::set_new_handler(nullptr);
     {
-        lxe::UploadMemoryReserve const reserve(1 << 20, 1);
+        std::unique_ptr<lxe::UploadMemoryReserve> const reserve = lxe::UploadMemoryReserve::Hold(1 << 20, 1);
+        ASSERT_TRUE(reserve);
         std::new_handler const handler = std::get_new_handler();
         handler();
-        EXPECT_TRUE(reserve.Spent());
+        EXPECT_TRUE(reserve->Spent());
         EXPECT_THROW(handler(), std::bad_alloc);
     }
     EXPECT_EQ(std::get_new_handler(), nullptr);
@@ -88,30 +92,34 @@ TEST(UploadMemoryReserveThreadTest, WithNoHandlerBeforeAFailurePastTheReserveThr
 TEST(UploadMemoryReserveThreadTest, AReserveThatCannotBeMappedThrowsAndChangesNothing)
 {
     ReserveHandlerBefore const before;
-    EXPECT_THROW(lxe::UploadMemoryReserve(std::size_t(1) << 62, 4), std::bad_alloc);
+    EXPECT_THROW(lxe::UploadMemoryReserve::Hold(std::size_t(1) << 62, 4), std::bad_alloc);
     EXPECT_EQ(std::get_new_handler(), &CountingHandlerBefore);
-    lxe::UploadMemoryReserve const next(1 << 20);
-    EXPECT_FALSE(next.Spent());
+    EXPECT_FALSE(lxe::UploadMemoryReserve::Held());
+    std::unique_ptr<lxe::UploadMemoryReserve> const next = lxe::UploadMemoryReserve::Hold(1 << 20);
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->Spent());
 }
 
-// An upload asked for while another runs makes a reserve of its own: it
-// leaves the running one's reserve and handler as they are when it goes.
-TEST(UploadMemoryReserveThreadTest, ASecondReserveWhileOneIsHeldLeavesTheFirstWhole)
+// One upload at a time holds the reserve: another asked for meanwhile gets
+// none, and leaves the running one's reserve and handler as they are. What
+// the running one gave up is its own: the next holding starts unspent.
+TEST(UploadMemoryReserveThreadTest, ASecondHoldingWhileOneIsHeldGetsNothing)
 {
     ReserveHandlerBefore const before;
-    {
-        lxe::UploadMemoryReserve const running(1 << 20, 1);
-        std::new_handler const handler = std::get_new_handler();
-        {
-            lxe::UploadMemoryReserve const asked(1 << 20, 1);
-            EXPECT_EQ(std::get_new_handler(), handler);
-        }
-        EXPECT_EQ(std::get_new_handler(), handler);
-        handler();
-        EXPECT_TRUE(running.Spent());
-        EXPECT_EQ(gHandlerBeforeCalls, 0) << "the running upload's slice was still there";
-    }
+    std::unique_ptr<lxe::UploadMemoryReserve> running = lxe::UploadMemoryReserve::Hold(1 << 20, 1);
+    ASSERT_TRUE(running);
+    std::new_handler const handler = std::get_new_handler();
+    EXPECT_EQ(lxe::UploadMemoryReserve::Hold(1 << 20, 1), nullptr);
+    EXPECT_EQ(std::get_new_handler(), handler);
+    EXPECT_TRUE(lxe::UploadMemoryReserve::Held());
+    handler();
+    EXPECT_TRUE(running->Spent());
+    EXPECT_EQ(gHandlerBeforeCalls, 0) << "the running upload's slice was still there";
+    running.reset();
     EXPECT_EQ(std::get_new_handler(), &CountingHandlerBefore);
+    std::unique_ptr<lxe::UploadMemoryReserve> const next = lxe::UploadMemoryReserve::Hold(1 << 20, 1);
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->Spent());
 }
 
 } // namespace

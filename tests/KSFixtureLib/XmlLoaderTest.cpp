@@ -1,3 +1,6 @@
+#include "CefTestUtil.h"
+
+#include "KSFixtureLib/CefXmlFeed.h"
 #include "KSFixtureLib/CefXmlLoader.h"
 #include "Support/AllocationCount.h"
 
@@ -9,6 +12,8 @@
 
 namespace {
 
+using cef_test::DeclaredAttributes;
+using cef_test::TagAttributes;
 using lxe::CefXmlLoader;
 
 long PeakKilobytes()
@@ -106,6 +111,42 @@ TEST(XmlLoaderTest, RefusalsSayWhy)
         QString error;
         EXPECT_FALSE(CefXmlLoader::Load(c.xml, document, &error));
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+    }
+}
+
+// Qt's stream reader takes time in the square of the attributes of one tag
+// and of those a document type declares: beyond the bounds a file is refused
+// while the scanner is still inside the tag or the document type, long before
+// it is read whole. The whole-document DOM took these files.
+TEST(XmlLoaderTest, TagsAndDocumentTypesOfTooManyAttributesAreRefusedBeforeTheyAreReadWhole)
+{
+    struct Case {
+        char const* name;
+        QByteArray xml;
+        char const* reason;
+    };
+    Case const cases[] = {
+        {"a tag of 100,000 attributes",
+         "<L>\n<Fixture" + TagAttributes(100000) + "/></L>",
+         "a tag holds more than 256 attributes at line 2"},
+        {"a root of 100,000 attributes",
+         "<L" + TagAttributes(100000) + "><Fixture/></L>",
+         "a tag holds more than 256 attributes at line 1"},
+        {"a document type of 100,000 defaults",
+         "<!DOCTYPE L [\n\n<!ATTLIST L" + DeclaredAttributes("CDATA 'x'", 100000) + ">]><L/>",
+         "the document type declares more than 1024 attributes at line 3"},
+        {"100,000 declarations of a required attribute",
+         "<!DOCTYPE L [" + ("<!ATTLIST L" + DeclaredAttributes("CDATA #REQUIRED", 1) + ">").repeated(100000)
+             + "]><L/>",
+         "the document type declares more than 1024 attributes at line 1"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(QDomDocument().setContent(c.xml));
+        cef_test::CheckOutcome const outcome = cef_test::CheckBytes(c.xml);
+        EXPECT_FALSE(outcome.taken);
+        EXPECT_EQ(outcome.error.toStdString(), c.reason);
+        EXPECT_LE(outcome.bytesRead, 2 * lxe::CefXmlFeed::kChunkBytes) << "of " << c.xml.size() << " bytes";
     }
 }
 

@@ -4,6 +4,7 @@
 #include "CloudCommandsTestUtil.h"
 
 #include "KSFixtureLib/CefFixtureTestUtil.h"
+#include "KSFixtureLib/UploadMemoryReserve.h"
 #include "source/CloudCommands.h"
 #include "source/GlobalPrivilege.h"
 
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -209,6 +211,31 @@ TEST_F(CloudCommandsAdminTest, UploadCefShowsProgressOnALargeFile)
     EXPECT_EQ(host.log.messages[0].text.rfind("CEF Error: Unsupported Fixture, Unsupported Fixture", 0), 0u);
 }
 
+// A shortage thrown by a handler while the read lets the event loop run has
+// crossed Qt's frames, which run no cleanup: it ends the program, as it
+// would anywhere in Qt's code, and is not taken for a file that could not be
+// read.
+TEST_F(CloudCommandsAdminTest, AShortageInAHandlerWhileUploadCefReadsEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir folder;
+    host.openFile = folder.filePath(QStringLiteral("large.cef"));
+    QStringList fixtures;
+    for (int i = 0; i < 400; ++i)
+        fixtures << cef_test::Fixture(
+            QStringLiteral("<Notes>%1</Notes>").arg(QString(16 * 1024, QLatin1Char('n'))));
+    WriteFile(host.openFile, cef_test::Document(fixtures));
+    struct ShortOfMemory : QObject {
+        bool event(QEvent*) override { throw std::bad_alloc(); }
+    } handler;
+    EXPECT_DEATH(
+        {
+            QCoreApplication::postEvent(&handler, new QEvent(QEvent::User));
+            commands.OnCmUploadCef();
+        },
+        "terminate called");
+}
+
 QString CefUploadGuid(int index)
 {
     return QStringLiteral("{%1-4E5F-6071-8293-A4B5C6D7E8F9}").arg(QString::number(0x10000000 + index, 16).toUpper());
@@ -373,7 +400,10 @@ TEST_F(CloudCommandsAdminTest, AMissingFilterColourNamesTheCacheAndTheToolThatBu
     EXPECT_NE(text.find("CefFilterColourTool"), std::string::npos) << text;
 }
 
-TEST_F(CloudCommandsAdminTest, UploadCefWhileAnUploadRunsSaysSoInTheLogOnly)
+// One Upload Cef sends at a time: another, asked for meanwhile, is refused
+// before it reads anything, and leaves the running upload's memory reserve
+// as it is; once that upload is done, the next one runs.
+TEST_F(CloudCommandsAdminTest, UploadCefWhileAnUploadSendsIsRefusedBeforeItReads)
 {
     selected.model.AddManufacturer(QStringLiteral("Acme"));
     selected.server.AddFault("/index.php/manufacturer/add", ks::test::Fault::Delay(300));
@@ -383,9 +413,22 @@ TEST_F(CloudCommandsAdminTest, UploadCefWhileAnUploadRunsSaysSoInTheLogOnly)
     WriteFile(host.openFile, cef_test::Document({cef_test::DimmerFixture()}));
     commands.OnCmUploadCef();
     ASSERT_TRUE(host.cloud->IsBusy());
+    ASSERT_TRUE(lxe::UploadMemoryReserve::Held());
+    std::new_handler const reserve = std::get_new_handler();
+    host.openFile = folder.filePath(QStringLiteral("missing.cef"));
     commands.OnCmUploadCef();
-    EXPECT_EQ(host.log.messages, (std::vector<Message>{{"CEF, unable to upload to cloud", true, false}}));
+    EXPECT_EQ(
+        host.log.messages,
+        (std::vector<Message>{{"CEF, unable to upload to cloud - an upload is still running", true, true}}));
+    EXPECT_EQ(std::get_new_handler(), reserve);
     ASSERT_TRUE(cloud_test::WaitFor([&] { return host.finished == 1; }, 10000));
+    EXPECT_FALSE(lxe::UploadMemoryReserve::Held());
+
+    host.log.messages.clear();
+    host.openFile = folder.filePath(QStringLiteral("fixtures.cef"));
+    commands.OnCmUploadCef();
+    EXPECT_TRUE(host.log.messages.empty());
+    ASSERT_TRUE(cloud_test::WaitFor([&] { return host.finished == 2; }, 10000));
 }
 
 TEST_F(CloudCommandsAdminTest, UploadCefDirectoryGoesFileByFileWithProgress)

@@ -1,5 +1,3 @@
-#include "source/Application.h"
-
 #include "Support/FrameworkEnvironment.h"
 #include "Support/TestApplication.h"
 
@@ -15,8 +13,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    // The program's own, which takes a shortage thrown past an event handler.
-    const ks::test::TestApplication<velmora::Application> application(argc, argv);
+    const ks::test::TestApplication<> application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // Fixture records are read through the framework's streams.
     ::testing::AddGlobalTestEnvironment(new ks::test::FrameworkEnvironment);

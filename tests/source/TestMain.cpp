@@ -3,6 +3,7 @@
 #include "Support/FrameworkEnvironment.h"
 #include "Support/TestApplication.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -11,10 +12,22 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // No test reads or changes the settings and data of the user running them.
+    // No test reads or changes the settings and data of the user running them,
+    // nor the files in their home and temporary folders (where the program
+    // looks for recovery files); a test's child keeps the folders its parent
+    // gave it.
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    constexpr char kFoldersGiven[] = "VELMORA_TESTS_FOLDERS_GIVEN";
+    for (const char* folder : {"HOME", "TMPDIR"}) {
+        if (qEnvironmentVariableIsSet(kFoldersGiven))
+            break;
+        const QString path = home.path() + "/" + folder;
+        QDir().mkpath(path);
+        qputenv(folder, path.toUtf8());
+    }
+    qputenv(kFoldersGiven, "1");
     // The program's own, which takes a shortage thrown past an event handler.
     const ks::test::TestApplication<velmora::Application> application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

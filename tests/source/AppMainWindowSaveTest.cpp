@@ -680,11 +680,15 @@ void AppMainWindowSessionEndTest::RunAsAStartThatCannotWriteItsSettings()
         boxText = static_cast<QMessageBox&>(box).text();
         static_cast<QDialog&>(box).accept();
     });
+    // The run ends once the box is answered; a watchdog ends it without one.
+    constexpr int kWatchdogTicks = 500;
+    int ticks = 0;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* window = qobject_cast<AppMainWindow*>(widget);
-            if (window == nullptr || window->GetFixtureLibraryPanel() == nullptr || script.Answered() < 1)
+            if (window == nullptr || window->GetFixtureLibraryPanel() == nullptr
+                || (script.Answered() < 1 && ++ticks < kWatchdogTicks))
                 continue;
             closer.stop();
             log = LogText(*window);

@@ -15,19 +15,18 @@ int main(int argc, char** argv)
     // No test reads or changes the settings and data of the user running them,
     // nor the files in their home and temporary folders (where the program
     // looks for recovery files); a test's child keeps the folders its parent
-    // gave it.
-    QTemporaryDir home;
+    // gave it. The temporary folder's name is short: the tests compare
+    // messages that name files in it, which a longer path would elide.
+    QTemporaryDir home(QDir::tempPath() + "/vt-XXXXXX");
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     constexpr char kFoldersGiven[] = "VELMORA_TESTS_FOLDERS_GIVEN";
-    for (const char* folder : {"HOME", "TMPDIR"}) {
-        if (qEnvironmentVariableIsSet(kFoldersGiven))
-            break;
-        const QString path = home.path() + "/" + folder;
-        QDir().mkpath(path);
-        qputenv(folder, path.toUtf8());
+    if (!qEnvironmentVariableIsSet(kFoldersGiven)) {
+        QDir().mkpath(home.path() + "/home");
+        qputenv("HOME", (home.path() + "/home").toUtf8());
+        qputenv("TMPDIR", home.path().toUtf8());
+        qputenv(kFoldersGiven, "1");
     }
-    qputenv(kFoldersGiven, "1");
     // The program's own, which takes a shortage thrown past an event handler.
     const ks::test::TestApplication<velmora::Application> application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

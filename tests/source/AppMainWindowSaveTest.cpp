@@ -540,6 +540,13 @@ protected:
 
     // What the child has in its workspace when it is ended.
     enum class Work { kTyped, kTypedWithBox, kLarge };
+    // What a start showed: the recovery box's text (empty without one) and the Status Output.
+    struct Seen {
+        QString box;
+        QString log;
+    };
+    Seen RunAStart(bool boxExpected, bool quitWithoutSaving);
+
     void RunToBeEnded(Work work);
     void RunAsTheNextStart();
     void RunAsAStartThatCannotWriteItsSettings();
@@ -595,6 +602,43 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
     EXPECT_EQ(velmora::run(*qApp, Run()), velmora::kWorkspaceUnsavedExitCode);
 }
 
+// A start that answers the recovery box (a watchdog ends the wait for one
+// that never comes), then quits once signed in, quitting without saving when
+// the save fails.
+AppMainWindowSessionEndTest::Seen AppMainWindowSessionEndTest::RunAStart(bool boxExpected,
+                                                                         bool quitWithoutSaving)
+{
+    Seen seen;
+    ModalScript script;
+    script.Allow(QStringLiteral("Downloading Fixture Library"));
+    if (boxExpected)
+        script.Then([&](QWidget& box) {
+            seen.box = static_cast<QMessageBox&>(box).text();
+            static_cast<QDialog&>(box).accept();
+        });
+    if (quitWithoutSaving)
+        script.Then([](QWidget& box) { PressButton(box, QStringLiteral("Quit Without Saving")); });
+    constexpr int kWatchdogTicks = 500;
+    int ticks = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<AppMainWindow*>(widget);
+            if (window == nullptr || window->GetFixtureLibraryPanel() == nullptr
+                || (script.Answered() < (boxExpected ? 1 : 0) && ++ticks < kWatchdogTicks))
+                continue;
+            closer.stop();
+            seen.log = LogText(*window);
+            Action(*window, "mActionExit")->trigger();
+            return;
+        }
+    });
+    closer.start(20);
+    EXPECT_EQ(velmora::run(*qApp, Run()), 0);
+    EXPECT_TRUE(script.Done());
+    return seen;
+}
+
 // Three starts: the first names the recovery file in the Status Output and
 // in a box, the second in the Status Output alone, the third, after the
 // user removed it, nowhere. Each ends by quitting without saving, as the
@@ -619,34 +663,9 @@ void AppMainWindowSessionEndTest::RunAsTheNextStart()
         SCOPED_TRACE(start.name);
         if (start.removedFirst)
             ASSERT_TRUE(QFile::remove(recovery));
-        QString boxText;
-        QString log;
-        ModalScript script;
-        script.Allow(QStringLiteral("Downloading Fixture Library"));
-        if (start.inABox)
-            script.Then([&](QWidget& box) {
-                boxText = static_cast<QMessageBox&>(box).text();
-                static_cast<QDialog&>(box).accept();
-            });
-        script.Then([](QWidget& box) { PressButton(box, QStringLiteral("Quit Without Saving")); });
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* window = qobject_cast<AppMainWindow*>(widget);
-                if (window == nullptr || window->GetFixtureLibraryPanel() == nullptr
-                    || script.Answered() < (start.inABox ? 1 : 0))
-                    continue;
-                closer.stop();
-                log = LogText(*window);
-                Action(*window, "mActionExit")->trigger();
-                return;
-            }
-        });
-        closer.start(20);
-        EXPECT_EQ(velmora::run(*qApp, Run()), 0);
-        EXPECT_TRUE(script.Done());
-        EXPECT_EQ(boxText.contains(recovery), start.inABox) << boxText.toStdString();
-        EXPECT_EQ(log.contains(recovery), start.named) << log.toStdString();
+        const Seen seen = RunAStart(start.inABox, true);
+        EXPECT_EQ(seen.box.contains(recovery), start.inABox) << seen.box.toStdString();
+        EXPECT_EQ(seen.log.contains(recovery), start.named) << seen.log.toStdString();
     }
 }
 
@@ -672,40 +691,14 @@ void AppMainWindowSessionEndTest::RunAsAStartThatCannotWriteItsSettings()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocked);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocked);
     const QStringList planted = PlantedRecoveryFiles(Folder(), DataRoot());
-    QString boxText;
-    QString log;
-    ModalScript script;
-    script.Allow(QStringLiteral("Downloading Fixture Library"));
-    script.Then([&](QWidget& box) {
-        boxText = static_cast<QMessageBox&>(box).text();
-        static_cast<QDialog&>(box).accept();
-    });
-    // The run ends once the box is answered; a watchdog ends it without one.
-    constexpr int kWatchdogTicks = 500;
-    int ticks = 0;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* window = qobject_cast<AppMainWindow*>(widget);
-            if (window == nullptr || window->GetFixtureLibraryPanel() == nullptr
-                || (script.Answered() < 1 && ++ticks < kWatchdogTicks))
-                continue;
-            closer.stop();
-            log = LogText(*window);
-            Action(*window, "mActionExit")->trigger();
-            return;
-        }
-    });
-    closer.start(20);
-    EXPECT_EQ(velmora::run(*qApp, Run()), 0);
-    EXPECT_TRUE(script.Done());
+    const Seen seen = RunAStart(true, false);
     for (QString const& path : planted) {
         SCOPED_TRACE(path.toStdString());
-        EXPECT_TRUE(boxText.contains(path)) << boxText.toStdString();
-        EXPECT_TRUE(log.contains(path)) << log.toStdString();
+        EXPECT_TRUE(seen.box.contains(path)) << seen.box.toStdString();
+        EXPECT_TRUE(seen.log.contains(path)) << seen.log.toStdString();
     }
-    EXPECT_EQ(log.count("A restart of the computer removes it"), 1) << log.toStdString();
-    EXPECT_TRUE(log.contains(planted.back() + ". To take it up")) << log.toStdString();
+    EXPECT_EQ(seen.log.count("A restart of the computer removes it"), 1) << seen.log.toStdString();
+    EXPECT_TRUE(seen.log.contains(planted.back() + ". To take it up")) << seen.log.toStdString();
 }
 
 TEST_F(AppMainWindowSessionEndTest, Child)

@@ -10,11 +10,11 @@
 
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/WorkspaceFile.h"
+#include "Support/DesktopChild.h"
 #include "Support/EnvironmentRestore.h"
 #include "Support/FifoWatchdog.h"
 #include "Support/FileKinds.h"
 #include "Support/LargeDefinition.h"
-#include "Support/XvfbDisplay.h"
 #include "source/AppRun.h"
 #include "source/ColourWheelModel.h"
 #include "source/FeFixture.h"
@@ -488,13 +488,19 @@ protected:
                          QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
     {
         auto* child = new QProcess;
-        environment.insert(kChildVariable, step + "|" + mData.path() + "|" + mConfig.path());
+        environment.insert(kChildVariable, ChildVariable(step));
         child->setProcessEnvironment(environment);
         child->setProcessChannelMode(QProcess::ForwardedChannels);
         child->start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--gtest_filter=AppMainWindowSessionEndTest.Child")});
         EXPECT_TRUE(child->waitForStarted(30000));
         return child;
+    }
+
+    // What tells a child its step and this test's folders.
+    QString ChildVariable(QString const& step) const
+    {
+        return step + "|" + mData.path() + "|" + mConfig.path();
     }
 
     // Waits until the child has its work in place.
@@ -539,7 +545,7 @@ protected:
     }
 
     // What the child has in its workspace when it is ended.
-    enum class Work { kTyped, kTypedWithBox, kLarge };
+    enum class Work { kTyped, kTypedWithBox, kTypedThenDisplayLost, kLarge };
     // What a start showed: the recovery box's text (empty without one) and the Status Output.
     struct Seen {
         QString box;
@@ -554,7 +560,8 @@ protected:
 
 // Signs in, types the channel count of the sample's mode without Enter (with
 // the box of a failed close open, when asked for) or adds a fixture of a few
-// megabytes, says so in a file, and waits to be ended.
+// megabytes, says so in a file, and waits to be ended; or, on a desktop, ends
+// its X server after typing.
 void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
 {
     const COMPtr<lxe::FixtureClass> sample = work == Work::kLarge
@@ -588,6 +595,10 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
                 window->activateWindow();
                 ASSERT_TRUE(shell_test::WaitFor([&] { return window->isActiveWindow(); }, 10000));
                 kTypedEdits[2].type(*this, *window, *fixture);
+            }
+            if (work == Work::kTypedThenDisplayLost) {
+                EXPECT_TRUE(ks::test::EndDisplay());
+                return;
             }
             if (work != Work::kTypedWithBox) {
                 sayReady();
@@ -713,6 +724,8 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         RunToBeEnded(Work::kTypedWithBox);
     else if (step == "end-large")
         RunToBeEnded(Work::kLarge);
+    else if (step == "display-lost")
+        RunToBeEnded(Work::kTypedThenDisplayLost);
     else if (step == "unwritable-settings")
         RunAsAStartThatCannotWriteItsSettings();
     else
@@ -804,17 +817,17 @@ TEST_F(AppMainWindowSessionEndTest, ALostDisplayKeepsTheTypedValue)
         QFile::remove(Workspace());
         if (!c.workspaceSaves)
             ASSERT_TRUE(QDir().mkpath(Workspace()));
-        ks::test::XvfbDisplay display;
-        ASSERT_FALSE(display.Name().isEmpty()) << "Xvfb and openbox (scripts/packages.txt) must be installed";
-        QProcessEnvironment environment = display.ChildEnvironment();
-        // Qt ends the process with live objects on its stack.
-        environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
-        const std::unique_ptr<QProcess> child(StartChild(QStringLiteral("end"), environment));
-        ASSERT_TRUE(WaitReady(*child));
-        display.Stop();
-        ASSERT_TRUE(child->waitForFinished(180000));
-        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
-        EXPECT_NE(child->exitCode(), 0);
+        ks::test::DesktopRun run;
+        {
+            const EnvironmentRestore step(kChildVariable);
+            const EnvironmentRestore sanitizer("ASAN_OPTIONS");
+            qputenv(kChildVariable, ChildVariable(QStringLiteral("display-lost")).toUtf8());
+            // Qt ends the process with live objects on its stack.
+            qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
+            run = ks::test::RunOnDesktop(QStringLiteral("AppMainWindowSessionEndTest.Child"));
+        }
+        EXPECT_NE(run.exitCode, -1) << "the child did not end by itself";
+        EXPECT_NE(run.exitCode, 0);
 
         const QStringList recovered = RecoveryFiles();
         ASSERT_EQ(recovered.size(), c.workspaceSaves ? 0 : 1);

@@ -167,7 +167,7 @@ public:
     ~ExitSave()
     {
         smWindow = nullptr;
-        qInstallMessageHandler(smPreviousHandler);
+        qInstallMessageHandler(smPreviousHandler.load());
     }
     ExitSave(ExitSave const&) = delete;
     ExitSave& operator=(ExitSave const&) = delete;
@@ -175,8 +175,8 @@ public:
 private:
     static void OnMessage(QtMsgType type, QMessageLogContext const& context, QString const& text)
     {
-        if (smPreviousHandler != nullptr)
-            smPreviousHandler(type, context, text);
+        if (const QtMessageHandler previous = smPreviousHandler.load())
+            previous(type, context, text);
         // Qt's own words, the last before its exit(1).
         if (type == QtWarningMsg && text.startsWith(QLatin1String("The X11 connection broke")))
             SaveOnce();
@@ -193,7 +193,8 @@ private:
     }
 
     static inline std::atomic<AppMainWindow*> smWindow{nullptr};
-    static inline QtMessageHandler smPreviousHandler = nullptr;
+    // Messages come from every thread.
+    static inline std::atomic<QtMessageHandler> smPreviousHandler{nullptr};
 };
 
 } // namespace

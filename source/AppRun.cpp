@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
-#include <QSettings>
 #include <QSocketNotifier>
 #include <QSplashScreen>
 #include <QThread>
@@ -288,7 +287,7 @@ lxe::WorkspaceFile::Progress SplashProgress(QSplashScreen& splash)
 
 void ProtectSettingsFile()
 {
-    MakeOwnerOnlyFile(QSettings().fileName());
+    MakeOwnerOnlyFile(GlobalSettings::fileName());
 }
 
 int run(QApplication& application, RunOptions const& options)

@@ -161,7 +161,7 @@ public:
     {
         smWindow = &window;
         smPreviousHandler = qInstallMessageHandler(OnMessage);
-        std::atexit(SaveOnce);
+        std::atexit([] { SaveOnce(); });
     }
     ~ExitSave()
     {
@@ -176,19 +176,22 @@ private:
     {
         if (const QtMessageHandler previous = smPreviousHandler.load())
             previous(type, context, text);
-        // Qt's own words, the last before its exit(1).
+        // Qt's own words, the last before its exit(1); work kept in a
+        // recovery file ends the run with the code that tells of it instead.
         if (type == QtWarningMsg && text.startsWith(QLatin1String("The X11 connection broke")))
-            SaveOnce();
+            if (const int code = SaveOnce(); code != 0)
+                std::exit(code);
     }
 
-    static void SaveOnce()
+    // The run's exit code: not 0 when the workspace went to a recovery file.
+    static int SaveOnce()
     {
         AppMainWindow* window = smWindow.load();
         // Another thread's exit would race the GUI thread for the workspace.
         if (window == nullptr || QThread::currentThread() != window->thread())
-            return;
+            return 0;
         smWindow = nullptr;
-        SaveAtTheEnd(*window, 0);
+        return SaveAtTheEnd(*window, 0);
     }
 
     static inline std::atomic<AppMainWindow*> smWindow{nullptr};

@@ -88,20 +88,6 @@ inline DesktopRun RunOnDesktop(QString const& testCase, int timeoutMs = 120000)
     return run;
 }
 
-// In the child: ends the X server under it, as a crash or the end of a
-// session does (the server's lock file names its process); the child learns
-// of it from its connection. False when there is no such server.
-inline bool EndDisplay()
-{
-    const QString display =
-        qEnvironmentVariable("DISPLAY").section(QLatin1Char(':'), 1).section(QLatin1Char('.'), 0, 0);
-    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(display));
-    if (display.isEmpty() || !lock.open(QIODevice::ReadOnly))
-        return false;
-    const pid_t server = pid_t(lock.readAll().trimmed().toInt());
-    return server > 0 && ::kill(server, SIGTERM) == 0;
-}
-
 // In the child: true once the window manager has framed the window.
 inline bool IsFramed(QWidget const& window)
 {

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -38,6 +39,8 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <functional>
@@ -566,6 +569,30 @@ protected:
     void RunAsAStartThatCannotWriteItsSettings();
 };
 
+// In a child on a desktop: tells the parent the status it ends with, which
+// xvfb-run does not pass on once its server has gone.
+void ReportExitStatus(int status, void*)
+{
+    if (FILE* report = std::fopen(qgetenv(ks::test::kDesktopChildReport).constData(), "a")) {
+        std::fprintf(report, "exit %d\n", status);
+        std::fclose(report);
+    }
+}
+
+// In a child on a desktop: ends the X server under it, as a crash or the end
+// of a session does (the server's lock file names its process); the child
+// learns of it from its connection. False when there is no such server.
+bool EndDisplay()
+{
+    const QString display =
+        qEnvironmentVariable("DISPLAY").section(QLatin1Char(':'), 1).section(QLatin1Char('.'), 0, 0);
+    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(display));
+    if (display.isEmpty() || !lock.open(QIODevice::ReadOnly))
+        return false;
+    const pid_t server = pid_t(lock.readAll().trimmed().toInt());
+    return server > 0 && ::kill(server, SIGTERM) == 0;
+}
+
 // Signs in, types the channel count of the sample's mode without Enter (with
 // the box of a failed close open, when asked for) or adds a fixture of a few
 // megabytes, says so in a file, and waits to be ended; or, on a desktop, ends
@@ -605,7 +632,7 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
                 kTypedEdits[2].type(*this, *window, *fixture);
             }
             if (work == Work::kTypedThenDisplayLost) {
-                EXPECT_TRUE(ks::test::EndDisplay());
+                EXPECT_TRUE(EndDisplay());
                 return;
             }
             if (work != Work::kTypedWithBox) {
@@ -618,6 +645,8 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
         }
     });
     driver.start(20);
+    if (work == Work::kTypedThenDisplayLost)
+        ::on_exit(ReportExitStatus, nullptr);
     EXPECT_EQ(velmora::run(*qApp, Run()), velmora::kWorkspaceUnsavedExitCode);
 }
 
@@ -809,7 +838,8 @@ TEST_F(AppMainWindowSessionEndTest, TwoInstancesEndedInOneSecondKeepARecoveryFil
 // The display goes away under a session with a value being typed (the X
 // server of a session ended first, or crashed), and Qt ends the process from
 // inside the event loop: the typed value is kept on the way out, in the
-// workspace or, where that cannot be saved, in a recovery file.
+// workspace or, where that cannot be saved, in a recovery file, which the
+// exit code tells of.
 TEST_F(AppMainWindowSessionEndTest, ALostDisplayKeepsTheTypedValue)
 {
     StoreEmail(QStringLiteral("user@example.com"));
@@ -835,7 +865,12 @@ TEST_F(AppMainWindowSessionEndTest, ALostDisplayKeepsTheTypedValue)
             run = ks::test::RunOnDesktop(QStringLiteral("AppMainWindowSessionEndTest.Child"));
         }
         EXPECT_NE(run.exitCode, -1) << "the child did not end by itself";
-        EXPECT_NE(run.exitCode, 0);
+        const QRegularExpressionMatch status = QRegularExpression("exit (\\d+)\n").match(run.report);
+        ASSERT_TRUE(status.hasMatch()) << run.report.toStdString();
+        if (c.workspaceSaves)
+            EXPECT_NE(status.captured(1).toInt(), 0);
+        else
+            EXPECT_EQ(status.captured(1).toInt(), velmora::kWorkspaceUnsavedExitCode);
 
         const QStringList recovered = RecoveryFiles();
         ASSERT_EQ(recovered.size(), c.workspaceSaves ? 0 : 1);

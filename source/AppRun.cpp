@@ -152,16 +152,19 @@ int SaveAtTheEnd(AppMainWindow& window, int code)
 // when the display connection breaks (the X server went first): the save
 // after the loop would never run. While an object lives, the workspace is
 // saved on the way out: when Qt says the connection broke, on the GUI thread
-// just before it exits, with everything still in place; else, on any other
-// exit from the GUI thread, by a process exit handler (which runs after the
-// objects made since it was registered are gone).
+// just before it exits, with everything still in place (the sync threads are
+// then stopped, and work left in a recovery file ends the run with its own
+// code); else, on any other exit from the GUI thread, by a process exit
+// handler (which runs after the objects made since it was registered are
+// gone).
 class ExitSave {
 public:
     explicit ExitSave(AppMainWindow& window)
     {
         smWindow = &window;
         smPreviousHandler = qInstallMessageHandler(OnMessage);
-        std::atexit([] { SaveOnce(); });
+        static const bool registered = std::atexit([] { SaveOnce(); }) == 0;
+        (void)registered;
     }
     ~ExitSave()
     {
@@ -176,11 +179,18 @@ private:
     {
         if (const QtMessageHandler previous = smPreviousHandler.load())
             previous(type, context, text);
-        // Qt's own words, the last before its exit(1); work kept in a
-        // recovery file ends the run with the code that tells of it instead.
-        if (type == QtWarningMsg && text.startsWith(QLatin1String("The X11 connection broke")))
-            if (const int code = SaveOnce(); code != 0)
-                std::exit(code);
+        // Qt's own words, the last before its exit(1).
+        if (type != QtWarningMsg || !text.startsWith(QLatin1String("The X11 connection broke")))
+            return;
+        AppMainWindow* window = smWindow.load();
+        const int code = SaveOnce();
+        // The sync threads would use what the exit handlers take down.
+        if (window != nullptr && QThread::currentThread() == window->thread()) {
+            window->GetFixtureLibrary().Disconnect();
+            window->GetFixtureLibrary().DisconnectProduction();
+        }
+        if (code != 0)
+            std::exit(code);
     }
 
     // The run's exit code: not 0 when the workspace went to a recovery file.
@@ -318,6 +328,8 @@ int run(QApplication& application, RunOptions const& options)
             application.exit(1);
     });
     const auto termination = std::make_unique<TerminationWatch>(*window);
+    // From here on: the splash screen's own event loop runs events too.
+    auto exitSave = std::make_unique<ExitSave>(*window);
     if (options.onWindow)
         options.onWindow(*window);
     ReportWorkspaceRecovery(*window);
@@ -328,11 +340,11 @@ int run(QApplication& application, RunOptions const& options)
     // the main loop would have.
     int code = window->SignInFailed() ? 1 : 0;
     if (!window->SignInFailed() && window->isVisible()) {
-        const ExitSave exitSave(*window);
         looping = true;
         code = application.exec();
         looping = false;
     }
+    exitSave.reset();
 
     code = SaveAtTheEnd(*window, code);
     window.reset();

@@ -859,16 +859,14 @@ TEST_F(AppMainWindowSessionEndTest, ALostDisplayKeepsTheTypedValue)
         {
             const EnvironmentRestore step(kChildVariable);
             const EnvironmentRestore sanitizer("ASAN_OPTIONS");
-            const EnvironmentRestore sharedMemory("QT_XCB_NO_MITSHM");
-            const EnvironmentRestore gl("QT_XCB_GL_INTEGRATION");
             qputenv(kChildVariable, ChildVariable(QStringLiteral("display-lost")).toUtf8());
             // Qt ends the process with live objects on its stack.
             qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
-            // Without shared memory and GL, whose file descriptors and locks
-            // pass through X libraries that ThreadSanitizer cannot see into.
-            qputenv("QT_XCB_NO_MITSHM", "1");
-            qputenv("QT_XCB_GL_INTEGRATION", "none");
-            run = ks::test::RunOnDesktop(QStringLiteral("AppMainWindowSessionEndTest.Child"));
+            run = ks::test::RunOnDesktop(QStringLiteral("AppMainWindowSessionEndTest.Child"),
+                                         QSize(1024, 600),
+                                         10,
+                                         240,
+                                         ks::test::ChildEnd::kByItsCase);
         }
         EXPECT_NE(run.exitCode, -1) << "the child did not end by itself";
         const QRegularExpressionMatch status = QRegularExpression("exit (\\d+)\n").match(run.report);

@@ -24,9 +24,13 @@
 #include <QPixmap>
 #include <QSocketNotifier>
 #include <QSplashScreen>
+#include <QThread>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -71,7 +75,8 @@ void OnTerminationSignal(int)
 
 // The desktop session ends a program with SIGTERM: that closes the main window
 // without the close button's question (or its open box), and the workspace is
-// saved after the event loop. SIGINT likewise.
+// saved after the event loop. SIGINT likewise, and SIGHUP: the terminal that
+// started the program was closed.
 class TerminationWatch {
 public:
     explicit TerminationWatch(AppMainWindow& window)
@@ -92,16 +97,16 @@ public:
         action.sa_handler = OnTerminationSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, &mOldTerm);
-        ::sigaction(SIGINT, &action, &mOldInt);
+        for (std::size_t n = 0; n < kSignals.size(); ++n)
+            ::sigaction(kSignals[n], &action, &mOld[n]);
         mInstalled = true;
     }
     ~TerminationWatch()
     {
         if (!mInstalled)
             return;
-        ::sigaction(SIGTERM, &mOldTerm, nullptr);
-        ::sigaction(SIGINT, &mOldInt, nullptr);
+        for (std::size_t n = 0; n < kSignals.size(); ++n)
+            ::sigaction(kSignals[n], &mOld[n], nullptr);
         mNotifier.reset();
         ::close(gTerminationPipe[0]);
         ::close(gTerminationPipe[1]);
@@ -111,9 +116,9 @@ public:
     TerminationWatch& operator=(TerminationWatch const&) = delete;
 
 private:
+    static constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
     std::unique_ptr<QSocketNotifier> mNotifier;
-    struct sigaction mOldTerm = {};
-    struct sigaction mOldInt = {};
+    std::array<struct sigaction, kSignals.size()> mOld = {};
     bool mInstalled = false;
 };
 
@@ -128,15 +133,81 @@ namespace {
 // process ends with the exit code that tells of it.
 int KeepUnsavedWorkspace(AppMainWindow& window)
 {
-    const QString recovery = WriteWorkspaceRecovery(window.GetFixtureLibrary());
-    const QString text = recovery.isEmpty()
-        ? QObject::tr("The workspace could not be saved, and no recovery file could be written: the changes "
-                      "of this session are lost.")
-        : QObject::tr("The workspace could not be saved; its content was written to %1.").arg(recovery);
+    const QString text = RecoveryWrittenText(WriteWorkspaceRecovery(window.GetFixtureLibrary()));
     window.AddString(text.toStdString(), true, false);
     std::fprintf(stderr, "Velmora: %s\n", text.toLocal8Bit().constData());
     return kWorkspaceUnsavedExitCode;
 }
+
+// The save of a run's end, unless the sign-in failed or closing the window
+// already saved (or the user chose to quit without); the run's exit code.
+int SaveAtTheEnd(AppMainWindow& window, int code)
+{
+    if (!window.SignInFailed() && !window.WorkspaceSettled() && !window.OnSaveWorkspace())
+        return KeepUnsavedWorkspace(window);
+    return code;
+}
+
+// Qt's X11 plugin ends the process with exit(1) from inside the event loop
+// when the display connection breaks (the X server went first): the save
+// after the loop would never run. While an object lives, the workspace is
+// saved on the way out: when Qt says the connection broke, on the GUI thread
+// just before it exits, with everything still in place (the sync threads are
+// then stopped, and work left in a recovery file ends the run with its own
+// code); else, on any other exit from the GUI thread, by a process exit
+// handler (which runs after the objects made since it was registered are
+// gone).
+class ExitSave {
+public:
+    explicit ExitSave(AppMainWindow& window)
+    {
+        smWindow = &window;
+        smPreviousHandler = qInstallMessageHandler(OnMessage);
+        static const bool registered = std::atexit([] { SaveOnce(); }) == 0;
+        (void)registered;
+    }
+    ~ExitSave()
+    {
+        smWindow = nullptr;
+        qInstallMessageHandler(smPreviousHandler.load());
+    }
+    ExitSave(ExitSave const&) = delete;
+    ExitSave& operator=(ExitSave const&) = delete;
+
+private:
+    static void OnMessage(QtMsgType type, QMessageLogContext const& context, QString const& text)
+    {
+        if (const QtMessageHandler previous = smPreviousHandler.load())
+            previous(type, context, text);
+        // Qt's own words, the last before its exit(1).
+        if (type != QtWarningMsg || !text.startsWith(QLatin1String("The X11 connection broke")))
+            return;
+        AppMainWindow* window = smWindow.load();
+        const int code = SaveOnce();
+        // The sync threads would use what the exit handlers take down.
+        if (window != nullptr && QThread::currentThread() == window->thread()) {
+            window->GetFixtureLibrary().Disconnect();
+            window->GetFixtureLibrary().DisconnectProduction();
+        }
+        if (code != 0)
+            std::exit(code);
+    }
+
+    // The run's exit code: not 0 when the workspace went to a recovery file.
+    static int SaveOnce()
+    {
+        AppMainWindow* window = smWindow.load();
+        // Another thread's exit would race the GUI thread for the workspace.
+        if (window == nullptr || QThread::currentThread() != window->thread())
+            return 0;
+        smWindow = nullptr;
+        return SaveAtTheEnd(*window, 0);
+    }
+
+    static inline std::atomic<AppMainWindow*> smWindow{nullptr};
+    // Messages come from every thread.
+    static inline std::atomic<QtMessageHandler> smPreviousHandler{nullptr};
+};
 
 } // namespace
 
@@ -257,6 +328,8 @@ int run(QApplication& application, RunOptions const& options)
             application.exit(1);
     });
     const auto termination = std::make_unique<TerminationWatch>(*window);
+    // From here on: the splash screen's own event loop runs events too.
+    auto exitSave = std::make_unique<ExitSave>(*window);
     if (options.onWindow)
         options.onWindow(*window);
     ReportWorkspaceRecovery(*window);
@@ -271,9 +344,9 @@ int run(QApplication& application, RunOptions const& options)
         code = application.exec();
         looping = false;
     }
+    exitSave.reset();
 
-    if (!window->SignInFailed() && !window->WorkspaceSettled() && !window->OnSaveWorkspace())
-        code = KeepUnsavedWorkspace(*window);
+    code = SaveAtTheEnd(*window, code);
     window.reset();
     if (options.startFramework)
         StopFramework();

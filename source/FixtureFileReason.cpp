@@ -1,5 +1,7 @@
 #include "source/FixtureFileReason.h"
 
+#include "sys/RegularFile.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,23 @@ const QByteArray kFixtureFileStart("\xAA\xAA\x09\x55", 4);
 QString Tr(char const* text)
 {
     return QCoreApplication::translate("FixtureFileReason", text);
+}
+
+// Opens what is at the path only when it is a file: a FIFO would hold the
+// window until some program wrote to it. The reason when it is not.
+bool OpenRegularFile(QString const& path, QFile& file, QString& reason)
+{
+    std::string why;
+    const int fd = sys::OpenFileToRead(QFile::encodeName(path).toStdString(), why);
+    if (fd < 0) {
+        reason = QString::fromLocal8Bit(why.c_str());
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        reason = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 // The kernel's file systems that hold no files of their own, by statfs type.
@@ -58,8 +77,9 @@ namespace fixture_file {
 
 bool IsJsonFile(QString const& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    QString reason;
+    if (!OpenRegularFile(path, file, reason))
         return false;
     char first = 0;
     while (file.getChar(&first))
@@ -75,9 +95,10 @@ QString UnreadableReason(QString const& path)
         return Tr("the file does not exist");
     if (info.isDir())
         return Tr("it is a folder");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
+    QFile file;
+    QString reason;
+    if (!OpenRegularFile(path, file, reason))
+        return reason;
     if (file.size() == 0)
         return Tr("the file is empty");
     if (IsJsonFile(path)) {

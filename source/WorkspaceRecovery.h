@@ -1,10 +1,12 @@
 #pragma once
 
-// The session end (SIGTERM, SIGINT) cannot ask: when the workspace cannot be
-// saved then, its content goes to a recovery file beside the workspace, else
-// in the data root or the temporary folder. The settings remember it, and
-// each start names it in the Status Output, the first time in a box too,
-// until the user has moved or deleted it.
+// When the program is ended without a chance to ask (SIGTERM, SIGINT, SIGHUP,
+// a lost display) and the workspace cannot be saved, its content goes to a
+// recovery file of its own, readable by the user alone: beside the workspace,
+// else in the data root, else in the home folder, else in the temporary
+// folder. Each start finds them there (and where the settings remember them)
+// and names them in the Status Output, the first time in a box too, until the
+// user has moved or deleted them.
 
 #include <QString>
 
@@ -20,9 +22,12 @@ namespace velmora {
 // file and remembers it; its path, or empty when no place took it.
 QString WriteWorkspaceRecovery(lxe::KSFixtureLib& library);
 
-// Names every remembered recovery file that is still there in the window's
-// Status Output, and those not named before in a box once the event loop
-// runs; forgets the others.
+// What the user is told about the recovery file just written (its path from
+// WriteWorkspaceRecovery; empty when none was).
+QString RecoveryWrittenText(QString const& path);
+
+// Names every recovery file found in the window's Status Output, and those not
+// named before in a box once the event loop runs; forgets the others.
 void ReportWorkspaceRecovery(AppMainWindow& window);
 
 } // namespace velmora

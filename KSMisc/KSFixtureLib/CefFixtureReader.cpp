@@ -7,12 +7,11 @@
 #include "KSFixtureLib/CefXmlValues.h"
 
 #include "KSEngineBase/Fixture/Utf8Text.h"
-#include "util/Parse.h"
+#include "sys/RegularFile.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <new>
@@ -206,7 +205,9 @@ bool CEFFixtureReader::ProcessCefFixtureFile(QString const& path,
                                report.str(),
                                ErrorText(conversion, "Error: ")));
         },
-        error, options.progress, options.cancelled);
+        error,
+        options.progress,
+        options.cancelled);
 }
 
 bool CEFFixtureReader::ProcessCefFixtureFile(QString const& path, std::ostream& report,
@@ -317,11 +318,13 @@ std::unique_ptr<FixtureClassArray> JsonFixtureReader::LoadFixtures(QString const
 
 FixtureClass* JsonFixtureReader::LoadFixture(QString const& path)
 {
-    std::ifstream file(path.toStdString(), std::ios::binary);
-    if (!file)
-        return nullptr;
+    // A FIFO or a device would hold the read: only a file is read.
+    std::string text;
+    std::string reason;
     try {
-        return new FixtureClass(CAF::String(utl::gulp(file)), 0u);
+        if (!sys::ReadWholeFile(path.toStdString(), text, reason))
+            return nullptr;
+        return new FixtureClass(CAF::String(text), 0u);
     } catch (...) {
         return nullptr;
     }

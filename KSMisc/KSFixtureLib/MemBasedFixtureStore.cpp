@@ -3,13 +3,13 @@
 #include "Base/Assert.h"
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/QtText.h"
+#include "sys/RegularFile.h"
 #include "sys/ReplaceFile.h"
 #include "sys/Trace/Group.h"
 
 #include <QDateTime>
 #include <QFile>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,55 +48,13 @@ std::string ErrorText(int error)
     return std::generic_category().message(error);
 }
 
-// Why what the stat describes is no file to read or replace; empty for a file.
-std::string NotAFileReason(struct stat const& info)
-{
-    if (S_ISREG(info.st_mode))
-        return std::string();
-    if (S_ISDIR(info.st_mode))
-        return ErrorText(EISDIR);
-    if (S_ISFIFO(info.st_mode))
-        return "it is a named pipe (FIFO), not a file";
-    if (S_ISSOCK(info.st_mode))
-        return "it is a socket, not a file";
-    return "it is a device, not a file";
-}
-
-// Opens the file for reading without waiting: a FIFO or a device there would
-// hold the read, and the start, until another program writes to it. -1, with
-// the reason, when there is no file that can be read.
-int OpenFileToRead(std::string const& path, std::string& reason)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        std::string target;
-        if (error == ENOENT && sys::ResolveFileLinks(path, target) && target != path)
-            reason = "it is a link to " + target + ", which does not exist";
-        else
-            reason = ErrorText(error);
-        return -1;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        reason = ErrorText(errno);
-    else
-        reason = NotAFileReason(info);
-    if (!reason.empty()) {
-        ::close(fd);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
 // The file a save takes kept records from, open for the save's length.
 class KeptFile {
 public:
     explicit KeptFile(std::string const& path)
     {
         std::string reason;
-        mFd = path.empty() ? -1 : OpenFileToRead(path, reason);
+        mFd = path.empty() ? -1 : sys::OpenFileToRead(path, reason);
     }
     ~KeptFile()
     {
@@ -224,7 +182,7 @@ bool MemBasedFixtureStore::Read(CAF::String const& path, WorkspaceFile::Progress
     if (::lstat(name.c_str(), &entry) != 0 && (errno == ENOENT || errno == ENOTDIR))
         return false;
     WorkspaceFileContent content;
-    const int fd = OpenFileToRead(name, content.mReport.mReason);
+    const int fd = sys::OpenFileToRead(name, content.mReport.mReason);
     QFile in;
     // Records are read whole into one buffer: a device buffer would only copy
     // each of them once more.
@@ -272,7 +230,7 @@ bool MemBasedFixtureStore::Write(CAF::String const& path)
     // Not a FIFO, socket or device, which a save would replace with a file.
     struct stat info {};
     if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        mWriteError = QString::fromStdString(NotAFileReason(info));
+        mWriteError = QString::fromStdString(sys::NotAFileReason(info.st_mode));
         TraceError("Workspace not saved: " + name + " is no file");
         return false;
     }

@@ -4,6 +4,7 @@
 #include "StoreTestUtil.h"
 #include "WorkspaceTestUtil.h"
 #include "Support/FifoWatchdog.h"
+#include "Support/FileKinds.h"
 #include "Support/FileSizeLimit.h"
 
 #include <QDir>
@@ -428,6 +429,11 @@ TEST_F(WorkspaceFileTest, WhatIsNoReadableFileIsRefusedWithItsReason)
         {"FIFO",
          [](QString const& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
          "named pipe (FIFO)", "it is a named pipe (FIFO)", false},
+        {"socket",
+         [](QString const& path) { return ks::test::MakeSocketFile(QFile::encodeName(path).toStdString()); },
+         "it is a socket, not a file",
+         "it is a socket, not a file",
+         false},
         {"link to a missing folder",
          [](QString const& path) { return QFile::link(path + ".gone/Workspace.db", path); },
          "which does not exist", "No such file or directory", false},

@@ -71,6 +71,12 @@ inline bool ReconfigureOpenbox()
     return QProcess::execute(QStringLiteral("openbox"), {QStringLiteral("--reconfigure")}) == 0;
 }
 
+// How a desktop child is to end.
+enum class ChildEnd {
+    kCasesWhole, // with 0, every case of the filter run to its end
+    kByItsCase, // its case ends the process (its display gone): it need only end in time
+};
+
 struct DesktopRun {
     int exitCode = -1; // -1 when the child did not end by itself, -2 when it did not start
     int completed = 0; // the cases that ran to their end (not skipped)
@@ -165,11 +171,13 @@ inline int CountCompleted(QString const& resultPath, QStringList& unfinished)
 }
 
 // Why the run fails, empty when the child ended well and ran its cases whole.
-inline QString Fault(DesktopRun const& run, QStringList const& unfinished)
+inline QString Fault(DesktopRun const& run, QStringList const& unfinished, ChildEnd end)
 {
     if (run.exitCode == kNotStarted)
         return QStringLiteral(
             "did not start (setsid, xvfb-run, xauth and openbox come from scripts/packages.txt)");
+    if (end == ChildEnd::kByItsCase)
+        return {};
     if (run.exitCode != 0)
         return run.exitCode < 0 ? QStringLiteral("was ended by a signal")
                                 : QStringLiteral("ended with %1").arg(run.exitCode);
@@ -187,7 +195,8 @@ inline QString Fault(DesktopRun const& run, QStringList const& unfinished)
 // of that size, with openbox's window titles at titlePointSize. The child's
 // output shows with any fault of the run.
 inline DesktopRun RunOnDesktop(QString const& filter, QSize screen = QSize(1024, 600),
-                               int titlePointSize = 10, int timeoutSeconds = 240)
+                               int titlePointSize = 10, int timeoutSeconds = 240,
+                               ChildEnd end = ChildEnd::kCasesWhole)
 {
     QTemporaryDir folder;
     const QProcessEnvironment environment = desktop_child::Environment(folder.path());
@@ -210,7 +219,7 @@ inline DesktopRun RunOnDesktop(QString const& filter, QSize screen = QSize(1024,
     }
     QStringList unfinished;
     run.completed = desktop_child::CountCompleted(folder.filePath(QStringLiteral("result.json")), unfinished);
-    if (const QString fault = desktop_child::Fault(run, unfinished); !fault.isEmpty())
+    if (const QString fault = desktop_child::Fault(run, unfinished, end); !fault.isEmpty())
         ADD_FAILURE() << "the desktop child of " << filter.toStdString() << " " << fault.toStdString()
                       << ":\n"
                       << QString::fromLocal8Bit(child.readAll()).toStdString();

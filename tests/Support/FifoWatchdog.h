@@ -1,9 +1,12 @@
 #pragma once
 
 // A read of a FIFO waits for a writer for ever. While the object lives, a
-// late alarm opens the FIFO's writing end, which ends such a wait, and
-// Fired() tells the test that the code under test waited. No thread is
-// started: the alarm's handler does only what a signal handler may.
+// late alarm ends such waits, and Fired() tells the test that the code under
+// test waited. From then on, each second in turn holds the FIFO open for
+// writing (a waiting open returns) and lets it go (a waiting read ends), so
+// code that opens it again, or retries after the signal, cannot hang the
+// test. No thread is started: the alarm's handler does only what a signal
+// handler may.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,12 +22,18 @@ public:
     {
         sPath = fifo;
         sFired = 0;
+        sHeld = -1;
         struct sigaction action = {};
         action.sa_handler = [](int) {
             sFired = 1;
-            const int fd = ::open(sPath.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                ::close(fd);
+            if (sHeld >= 0) {
+                ::close(sHeld);
+                sHeld = -1;
+            } else {
+                // Read and write: opens at once, with or without a reader.
+                sHeld = ::open(sPath.c_str(), O_RDWR | O_NONBLOCK);
+            }
+            ::alarm(1);
         };
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGALRM, &action, &mOld);
@@ -36,6 +45,9 @@ public:
     {
         ::alarm(0);
         ::sigaction(SIGALRM, &mOld, nullptr);
+        if (sHeld >= 0)
+            ::close(sHeld);
+        sHeld = -1;
     }
 
     bool Fired() const { return sFired != 0; }
@@ -43,6 +55,7 @@ public:
 private:
     static inline std::string sPath;
     static inline volatile std::sig_atomic_t sFired = 0;
+    static inline volatile std::sig_atomic_t sHeld = -1;
     struct sigaction mOld = {};
 };
 

@@ -7,6 +7,8 @@
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/QtText.h"
+#include "Support/FifoWatchdog.h"
+#include "Support/FileKinds.h"
 #include "source/OutputWindow.h"
 #include "source/Views/RegisterEditorPanels.h"
 #include "source/WindowPlacement.h"
@@ -30,14 +32,16 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <sys/stat.h>
+
 #include <set>
 #include <sstream>
 
 namespace {
 
-using shell_test::ModalScript;
 using shell_test::Action;
 using shell_test::LogText;
+using shell_test::ModalScript;
 using shell_test::WaitFor;
 
 using ws_test::CheckedClass;
@@ -607,37 +611,54 @@ TEST_F(AppMainWindowDesktopTest, TheDockedStatusOutputGoesBelowTheLibraryWithSyn
     EXPECT_FALSE(window->statusBar()->isVisible());
 }
 
-// Each refusal names the file, cleanly, and why.
+// Each refusal names the file, cleanly, and why; what is no file (a FIFO with
+// no writer would hold the window for good) is refused at once.
 TEST_F(AppMainWindowDesktopTest, FilesThatDoNotOpenSayWhy)
 {
+    enum class Kind { kFile, kFifo, kSocket };
     struct Case {
         const char* name;
-        QByteArray bytes; // empty with folder: the path is a folder
-        bool folder;
+        QByteArray bytes;
+        Kind kind;
         const char* reason;
     };
     const Case cases[] = {
-        {"random.ksfix", QByteArray("\x13\x99\x02garbage\xff", 11), false,
+        {"random.ksfix",
+         QByteArray("\x13\x99\x02garbage\xff", 11),
+         Kind::kFile,
          "neither a fixture file (.ksfix) nor a fixture in JSON"},
-        {"cut.ksfix", QByteArray("\xAA\xAA\x09\x55\x03\x00", 6), false, "the fixture data is damaged or cut short"},
-        {"other.json", "{\"colour\": \"red\"}", false, "JSON, but not a fixture definition"},
-        {"broken.json", "{\"name\": ", false, "not valid JSON ("},
-        {"empty.ksfix", QByteArray(), false, "the file is empty"},
+        {"cut.ksfix",
+         QByteArray("\xAA\xAA\x09\x55\x03\x00", 6),
+         Kind::kFile,
+         "the fixture data is damaged or cut short"},
+        {"other.json", "{\"colour\": \"red\"}", Kind::kFile, "JSON, but not a fixture definition"},
+        {"broken.json", "{\"name\": ", Kind::kFile, "not valid JSON ("},
+        {"empty.ksfix", QByteArray(), Kind::kFile, "the file is empty"},
+        {"pipe.ksfix", QByteArray(), Kind::kFifo, "it is a named pipe (FIFO), not a file"},
+        {"socket.json", QByteArray(), Kind::kSocket, "it is a socket, not a file"},
     };
     const auto window = ShownWindow();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = DataPath(QString::fromLatin1(c.name));
-        if (c.folder)
-            QDir().mkpath(path);
+        const std::string name = QFile::encodeName(path).toStdString();
+        if (c.kind == Kind::kFifo)
+            ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+        else if (c.kind == Kind::kSocket)
+            ASSERT_TRUE(ks::test::MakeSocketFile(name));
         else
             WriteBytes(path, c.bytes);
-        // As a dialog may give it: a doubled slash, cleaned in the message.
-        Open(*window, QStringLiteral("/") + path);
+        {
+            ks::test::FifoWatchdog watchdog(name);
+            // As a dialog may give it: a doubled slash, cleaned in the message.
+            Open(*window, QStringLiteral("/") + path);
+            EXPECT_FALSE(watchdog.Fired()) << "the window waited on what is no file";
+        }
         const QString said = window->GetFixtureLibraryPanel()->GetStatusBar()->toolTip().isEmpty()
             ? window->GetFixtureLibraryPanel()->GetStatusBar()->currentMessage()
             : window->GetFixtureLibraryPanel()->GetStatusBar()->toolTip();
-        EXPECT_TRUE(said.startsWith("Unable to read fixture file: " + path + ": " + QString::fromLatin1(c.reason)))
+        EXPECT_TRUE(
+            said.startsWith("Unable to read fixture file: " + path + ": " + QString::fromLatin1(c.reason)))
             << said.toStdString();
         EXPECT_FALSE(said.contains("//")) << said.toStdString();
     }
@@ -706,9 +727,17 @@ TEST_F(AppMainWindowDesktopTest, DroppedFilesThatDoNotOpenSayWhy)
     WriteBytes(bad, "not a fixture");
     const QString cef = DataPath(QStringLiteral("library.cef"));
     WriteBytes(cef, "<Library/>");
-    DropFiles(*tree, {bad, cef});
+    const QString fifo = DataPath(QStringLiteral("pipe.json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    {
+        ks::test::FifoWatchdog watchdog(QFile::encodeName(fifo).toStdString());
+        DropFiles(*tree, {bad, fifo, cef});
+        EXPECT_FALSE(watchdog.Fired()) << "the drop waited on the FIFO";
+    }
     EXPECT_TRUE(tree->mModel->GetFixtureNodes().empty());
     EXPECT_TRUE(LogText(*window).contains("Unable to read fixture file: " + bad + ": "));
+    EXPECT_TRUE(LogText(*window).contains("Unable to read fixture file: " + fifo
+                                          + ": it is a named pipe (FIFO), not a file"));
     EXPECT_TRUE(LogText(*window).contains("CEF files do not open in the workspace"));
     EXPECT_TRUE(LogText(*window).contains(cef));
 }

@@ -10,8 +10,11 @@
 
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/WorkspaceFile.h"
+#include "Support/DesktopChild.h"
 #include "Support/EnvironmentRestore.h"
 #include "Support/FifoWatchdog.h"
+#include "Support/FileKinds.h"
+#include "Support/LargeDefinition.h"
 #include "source/AppRun.h"
 #include "source/ColourWheelModel.h"
 #include "source/FeFixture.h"
@@ -19,18 +22,26 @@
 #include "source/fixturelibrarydialog.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTime>
 
 #include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <functional>
 #include <memory>
@@ -102,9 +113,7 @@ const TypedEdit kTypedEdits[] = {
          ASSERT_NE(view, nullptr);
          TypeIntoCell(*view, 1, ColourWheelModel::kRangeStart, QStringLiteral("140"));
      },
-     [](Fe::Fixture& fixture) {
-         return fixture.GetAttributeValueListAt(0)->mRanges[1].GetDmxLo() == 140;
-     }},
+     [](Fe::Fixture& fixture) { return fixture.GetAttributeValueListAt(0)->mRanges[1].GetDmxLo() == 140; }},
     {"a table cell's line edit: the first slot's name",
      [](window_test::WindowTest&, AppMainWindow& window, FixtureNode& fixture) {
          QTableView* view = ShowWheelTable(window, fixture);
@@ -155,7 +164,8 @@ protected:
             {"Save Workspace by its key",
              false,
              [this](WindowTest&, AppMainWindow&, FixtureNode&) {
-                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+                 QTest::keyClick(
+                     QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
                  return FirstSavedFixture(WorkspacePath());
              }},
             {"Save Fixture As",
@@ -349,71 +359,166 @@ TEST_F(AppMainWindowSaveTest, AFifoInPlaceOfTheWorkspaceIsRefusedWithoutWaiting)
 }
 
 // Where the recovery file goes: beside the workspace file, else in the data
-// root, else in the temporary folder; each is remembered for the next start.
+// root, else in the home folder, and only then in the temporary folder, which
+// a restart of the computer empties, as the message says. Each file is the
+// user's alone, whatever the umask, and remembered for the next start.
 TEST_F(AppMainWindowSaveTest, ARecoveryFileGoesWhereverItCanBeWritten)
 {
     Open();
     Action(*mWindow, "mActionNew")->trigger();
     const QString root = mData.path();
+    const QString home = DataPath(QStringLiteral("home"));
     const QString temporary = DataPath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(home));
     ASSERT_TRUE(QDir().mkpath(temporary));
+    const EnvironmentRestore homeRestore("HOME");
     const EnvironmentRestore temporaryRestore("TMPDIR");
     const EnvironmentRestore dataRestore("XDG_DATA_HOME");
+    qputenv("HOME", home.toUtf8());
     qputenv("TMPDIR", temporary.toUtf8());
     struct Case {
         const char* name;
+        mode_t umask;
         std::function<void()> block;
         QString folder;
+        bool goesAtRestart;
     };
     const auto makeFile = [](QString const& path) {
         QSaveFile file(path);
         return file.open(QIODevice::WriteOnly) && file.commit();
     };
     const Case cases[] = {
-        {"beside the workspace", [] {}, QFileInfo(WorkspacePath()).absolutePath()},
+        {"beside the workspace, umask 077", 077, [] {}, QFileInfo(WorkspacePath()).absolutePath(), false},
+        {"beside the workspace, umask 022", 022, [] {}, QFileInfo(WorkspacePath()).absolutePath(), false},
         {"in the data root, the workspace's folder being a file",
+         022,
          [&] {
              ASSERT_TRUE(QDir(QFileInfo(WorkspacePath()).absolutePath()).removeRecursively());
              ASSERT_TRUE(makeFile(QFileInfo(WorkspacePath()).absolutePath()));
          },
-         root},
-        {"in the temporary folder, the data root being under a file",
+         root,
+         false},
+        {"in the home folder, the data root being under a file",
+         022,
          [&] {
              ASSERT_TRUE(makeFile(DataPath(QStringLiteral("blocker"))));
              qputenv("XDG_DATA_HOME", DataPath(QStringLiteral("blocker/data")).toUtf8());
          },
-         temporary},
+         home,
+         false},
+        {"in the temporary folder, the home folder being under a file",
+         022,
+         [&] { qputenv("HOME", DataPath(QStringLiteral("blocker/home")).toUtf8()); },
+         temporary,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.block();
         mWindow->OnSaveWorkspace();
-        const QString written = velmora::WriteWorkspaceRecovery(mWindow->GetFixtureLibrary());
+        QString written;
+        {
+            const ks::test::UmaskScope umask(c.umask);
+            written = velmora::WriteWorkspaceRecovery(mWindow->GetFixtureLibrary());
+        }
         EXPECT_EQ(QFileInfo(written).absolutePath(), c.folder);
         EXPECT_EQ(SavedFixtureCount(written), 1u);
+        EXPECT_EQ(ks::test::ModeOf(QFile::encodeName(written).toStdString()), 0600);
         EXPECT_TRUE(GlobalSettings::getValue<QStringList>("WorkspaceRecoveryFiles").contains(written));
+        const QString text = velmora::RecoveryWrittenText(written);
+        EXPECT_TRUE(text.contains(written)) << text.toStdString();
+        EXPECT_EQ(text.contains("A restart of the computer removes it"), c.goesAtRestart)
+            << text.toStdString();
     }
 }
 
-// The session end, run in child processes of this program: the first is
-// ended by SIGTERM with a value still being typed and a folder in place of
-// the workspace file; the second is the next start.
+// Links planted where the next recovery files would go, leading where the
+// planter wants the user's work: the file is made under the next free name,
+// and nothing is written through a link.
+TEST_F(AppMainWindowSaveTest, ARecoveryFileIsNeverWrittenThroughALink)
+{
+    Open();
+    Action(*mWindow, "mActionNew")->trigger();
+    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    const QString folder = QFileInfo(WorkspacePath()).absolutePath();
+    const QString planted = DataPath(QStringLiteral("planted"));
+    ASSERT_TRUE(QDir().mkpath(planted));
+    // Every name of the next minute, in case the seconds turn meanwhile.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int second = 0; second < 60; ++second) {
+        const QString stamp = now.addSecs(second).toString("yyyyMMdd-HHmmss");
+        ASSERT_TRUE(QFile::link(planted + "/" + stamp, folder + "/Workspace.recovered-" + stamp + ".db"));
+    }
+    const QString written = velmora::WriteWorkspaceRecovery(mWindow->GetFixtureLibrary());
+    EXPECT_EQ(QFileInfo(written).absolutePath(), folder);
+    EXPECT_TRUE(written.endsWith("-2.db")) << written.toStdString();
+    EXPECT_FALSE(QFileInfo(written).isSymLink());
+    EXPECT_EQ(SavedFixtureCount(written), 1u);
+    EXPECT_EQ(QDir(planted).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
+}
+
+// The settings name recovery files only while there are some: a start with
+// none writes nothing there, and one whose files are gone forgets them.
+TEST_F(AppMainWindowSaveTest, TheSettingsHoldRecoveryFilesOnlyWhileThereAreSome)
+{
+    Open();
+    Action(*mWindow, "mActionNew")->trigger();
+    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    const auto stored = [] {
+        QFile file(QSettings().fileName());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const auto report = [this] {
+        // The box of a file named the first time comes once the loop runs.
+        velmora::ReportWorkspaceRecovery(*mWindow);
+        QTest::qWait(1);
+        for (QMessageBox* box : mWindow->findChildren<QMessageBox*>())
+            box->accept();
+    };
+    report();
+    EXPECT_FALSE(stored().contains("WorkspaceRecovery")) << stored().toStdString();
+
+    const QString written = velmora::WriteWorkspaceRecovery(mWindow->GetFixtureLibrary());
+    report();
+    EXPECT_TRUE(stored().contains(written)) << stored().toStdString();
+
+    ASSERT_TRUE(QFile::remove(written));
+    report();
+    EXPECT_FALSE(stored().contains("WorkspaceRecovery")) << stored().toStdString();
+}
+
+// The session end, run in child processes of this program: the first kind is
+// ended (SIGTERM, SIGHUP, or its display going away) with unsaved work; the
+// others are the starts that follow.
 class AppMainWindowSessionEndTest : public window_test::WindowTest {
 protected:
     static constexpr char kChildVariable[] = "VELMORA_SESSION_END_CHILD";
 
-    // Runs the child of the step with this test's folders; false when it failed.
-    QProcess* StartChild(QString const& step)
+    // Runs the child of the step with this test's folders.
+    QProcess* StartChild(QString const& step,
+                         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
     {
         auto* child = new QProcess;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(kChildVariable, step + "|" + mData.path() + "|" + mConfig.path());
+        environment.insert(kChildVariable, ChildVariable(step));
         child->setProcessEnvironment(environment);
         child->setProcessChannelMode(QProcess::ForwardedChannels);
         child->start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--gtest_filter=AppMainWindowSessionEndTest.Child")});
         EXPECT_TRUE(child->waitForStarted(30000));
         return child;
+    }
+
+    // What tells a child its step and this test's folders.
+    QString ChildVariable(QString const& step) const
+    {
+        return step + "|" + mData.path() + "|" + mConfig.path();
+    }
+
+    // Waits until the child has its work in place.
+    static bool WaitReady(QProcess& child)
+    {
+        const QString ready = ReadyPath(child.processId());
+        return shell_test::WaitFor([&] { return FileBytes(ready) == "ready"; }, 180000);
     }
 
     // In the child: this test's folders become the parent's.
@@ -438,22 +543,69 @@ protected:
     // The parent's folders, also in the children.
     static QString DataRoot() { return qEnvironmentVariable("XDG_DATA_HOME"); }
     static QString Workspace() { return DataRoot() + "/TolmiraGroup/FixtureLibrary/Workspace.db"; }
-    static QString ReadyPath() { return DataRoot() + "/typed"; }
+    static QString ReadyPath(qint64 pid) { return DataRoot() + "/ready-" + QString::number(pid); }
+    static QString Folder() { return QFileInfo(Workspace()).absolutePath(); }
+    static QStringList RecoveryFiles()
+    {
+        return QDir(Folder()).entryList({QStringLiteral("Workspace.recovered-*.db")}, QDir::Files);
+    }
+    static void RemoveRecoveryFiles()
+    {
+        for (QString const& name : RecoveryFiles())
+            QFile::remove(QDir(Folder()).filePath(name));
+    }
 
-    void RunToBeEnded(bool retryBoxOpen);
+    // What the child has in its workspace when it is ended.
+    enum class Work { kTyped, kTypedWithBox, kTypedThenDisplayLost, kLarge };
+    // What a start showed: the recovery box's text (empty without one) and the Status Output.
+    struct Seen {
+        QString box;
+        QString log;
+    };
+    Seen RunAStart(bool boxExpected, bool quitWithoutSaving);
+
+    void RunToBeEnded(Work work);
     void RunAsTheNextStart();
+    void RunAsAStartThatCannotWriteItsSettings();
 };
 
-// Signs in, types the channel count of the sample's mode without Enter, with
-// the box of a failed close open when asked for, says so in a file, and
-// waits for the SIGTERM.
-void AppMainWindowSessionEndTest::RunToBeEnded(bool retryBoxOpen)
+// In a child on a desktop: tells the parent the status it ends with, which
+// xvfb-run does not pass on once its server has gone.
+void ReportExitStatus(int status, void*)
 {
-    const COMPtr<lxe::FixtureClass> sample = ws_test::CheckedClass();
+    if (FILE* report = std::fopen(qgetenv(ks::test::kDesktopChildReport).constData(), "a")) {
+        std::fprintf(report, "exit %d\n", status);
+        std::fclose(report);
+    }
+}
+
+// In a child on a desktop: ends the X server under it, as a crash or the end
+// of a session does (the server's lock file names its process); the child
+// learns of it from its connection. False when there is no such server.
+bool EndDisplay()
+{
+    const QString display =
+        qEnvironmentVariable("DISPLAY").section(QLatin1Char(':'), 1).section(QLatin1Char('.'), 0, 0);
+    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(display));
+    if (display.isEmpty() || !lock.open(QIODevice::ReadOnly))
+        return false;
+    const pid_t server = pid_t(lock.readAll().trimmed().toInt());
+    return server > 0 && ::kill(server, SIGTERM) == 0;
+}
+
+// Signs in, types the channel count of the sample's mode without Enter (with
+// the box of a failed close open, when asked for) or adds a fixture of a few
+// megabytes, says so in a file, and waits to be ended; or, on a desktop, ends
+// its X server after typing.
+void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
+{
+    const COMPtr<lxe::FixtureClass> sample = work == Work::kLarge
+        ? ks::test::LargeClass(ks::test::LargeShape::kLongLists, 3 << 20)
+        : ws_test::CheckedClass();
     const auto sayReady = [] {
-        QSaveFile ready(ReadyPath());
+        QSaveFile ready(ReadyPath(QCoreApplication::applicationPid()));
         ASSERT_TRUE(ready.open(QIODevice::WriteOnly));
-        ready.write("typed");
+        ready.write("ready");
         ASSERT_TRUE(ready.commit());
     };
     QTimer boxWatch;
@@ -472,11 +624,18 @@ void AppMainWindowSessionEndTest::RunToBeEnded(bool retryBoxOpen)
                 continue;
             driver.stop();
             WorkspaceTree* tree = window->GetWorkspaceTree();
-            FixtureNode* fixture = tree->mModel->AddWsEntryAndSelect(sample.Get(), tree->selectionModel(), false);
-            window->activateWindow();
-            ASSERT_TRUE(shell_test::WaitFor([&] { return window->isActiveWindow(); }, 10000));
-            kTypedEdits[2].type(*this, *window, *fixture);
-            if (!retryBoxOpen) {
+            FixtureNode* fixture =
+                tree->mModel->AddWsEntryAndSelect(sample.Get(), tree->selectionModel(), false);
+            if (work != Work::kLarge) {
+                window->activateWindow();
+                ASSERT_TRUE(shell_test::WaitFor([&] { return window->isActiveWindow(); }, 10000));
+                kTypedEdits[2].type(*this, *window, *fixture);
+            }
+            if (work == Work::kTypedThenDisplayLost) {
+                EXPECT_TRUE(EndDisplay());
+                return;
+            }
+            if (work != Work::kTypedWithBox) {
                 sayReady();
                 return;
             }
@@ -486,7 +645,46 @@ void AppMainWindowSessionEndTest::RunToBeEnded(bool retryBoxOpen)
         }
     });
     driver.start(20);
+    if (work == Work::kTypedThenDisplayLost)
+        ::on_exit(ReportExitStatus, nullptr);
     EXPECT_EQ(velmora::run(*qApp, Run()), velmora::kWorkspaceUnsavedExitCode);
+}
+
+// A start that answers the recovery box (a watchdog ends the wait for one
+// that never comes), then quits once signed in, quitting without saving when
+// the save fails.
+AppMainWindowSessionEndTest::Seen AppMainWindowSessionEndTest::RunAStart(bool boxExpected,
+                                                                         bool quitWithoutSaving)
+{
+    Seen seen;
+    ModalScript script;
+    script.Allow(QStringLiteral("Downloading Fixture Library"));
+    if (boxExpected)
+        script.Then([&](QWidget& box) {
+            seen.box = static_cast<QMessageBox&>(box).text();
+            static_cast<QDialog&>(box).accept();
+        });
+    if (quitWithoutSaving)
+        script.Then([](QWidget& box) { PressButton(box, QStringLiteral("Quit Without Saving")); });
+    constexpr int kWatchdogTicks = 500;
+    int ticks = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<AppMainWindow*>(widget);
+            if (window == nullptr || window->GetFixtureLibraryPanel() == nullptr
+                || (script.Answered() < (boxExpected ? 1 : 0) && ++ticks < kWatchdogTicks))
+                continue;
+            closer.stop();
+            seen.log = LogText(*window);
+            Action(*window, "mActionExit")->trigger();
+            return;
+        }
+    });
+    closer.start(20);
+    EXPECT_EQ(velmora::run(*qApp, Run()), 0);
+    EXPECT_TRUE(script.Done());
+    return seen;
 }
 
 // Three starts: the first names the recovery file in the Status Output and
@@ -495,10 +693,9 @@ void AppMainWindowSessionEndTest::RunToBeEnded(bool retryBoxOpen)
 // folder is still in the workspace file's place.
 void AppMainWindowSessionEndTest::RunAsTheNextStart()
 {
-    const QString folder = QFileInfo(Workspace()).absolutePath();
-    const QStringList recovered = QDir(folder).entryList({QStringLiteral("Workspace.recovered-*.db")});
+    const QStringList recovered = RecoveryFiles();
     ASSERT_EQ(recovered.size(), 1);
-    const QString recovery = folder + "/" + recovered.front();
+    const QString recovery = Folder() + "/" + recovered.front();
     struct Start {
         const char* name;
         bool removedFirst;
@@ -514,73 +711,92 @@ void AppMainWindowSessionEndTest::RunAsTheNextStart()
         SCOPED_TRACE(start.name);
         if (start.removedFirst)
             ASSERT_TRUE(QFile::remove(recovery));
-        QString boxText;
-        QString log;
-        ModalScript script;
-        script.Allow(QStringLiteral("Downloading Fixture Library"));
-        if (start.inABox)
-            script.Then([&](QWidget& box) {
-                boxText = static_cast<QMessageBox&>(box).text();
-                static_cast<QDialog&>(box).accept();
-            });
-        script.Then([](QWidget& box) { PressButton(box, QStringLiteral("Quit Without Saving")); });
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* window = qobject_cast<AppMainWindow*>(widget);
-                if (window == nullptr || window->GetFixtureLibraryPanel() == nullptr
-                    || script.Answered() < (start.inABox ? 1 : 0))
-                    continue;
-                closer.stop();
-                log = LogText(*window);
-                Action(*window, "mActionExit")->trigger();
-                return;
-            }
-        });
-        closer.start(20);
-        EXPECT_EQ(velmora::run(*qApp, Run()), 0);
-        EXPECT_TRUE(script.Done());
-        EXPECT_EQ(boxText.contains(recovery), start.inABox) << boxText.toStdString();
-        EXPECT_EQ(log.contains(recovery), start.named) << log.toStdString();
+        const Seen seen = RunAStart(start.inABox, true);
+        EXPECT_EQ(seen.box.contains(recovery), start.inABox) << seen.box.toStdString();
+        EXPECT_EQ(seen.log.contains(recovery), start.named) << seen.log.toStdString();
     }
+}
+
+// The recovery files an earlier run left beside the workspace, in the data
+// root, in the home folder and in the temporary folder, none of them in the
+// settings.
+QStringList PlantedRecoveryFiles(QString const& workspaceFolder, QString const& dataRoot)
+{
+    QStringList files;
+    for (QString const& folder : {workspaceFolder, dataRoot, QDir::homePath(), QDir::tempPath()})
+        files << folder + "/Workspace.recovered-20240102-030405.db";
+    return files;
+}
+
+// A start whose settings cannot be written (their folder lies under a file,
+// as on a full disk; the servers' hosts are in the store's cache from the
+// child's set-up) still names every recovery file, in the box and in the
+// Status Output, the one in the temporary folder with the warning that a
+// restart removes it.
+void AppMainWindowSessionEndTest::RunAsAStartThatCannotWriteItsSettings()
+{
+    const QString blocked = DataRoot() + "/config-blocker/config";
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocked);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocked);
+    const QStringList planted = PlantedRecoveryFiles(Folder(), DataRoot());
+    const Seen seen = RunAStart(true, false);
+    for (QString const& path : planted) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(seen.box.contains(path)) << seen.box.toStdString();
+        EXPECT_TRUE(seen.log.contains(path)) << seen.log.toStdString();
+    }
+    EXPECT_EQ(seen.log.count("A restart of the computer removes it"), 1) << seen.log.toStdString();
+    EXPECT_TRUE(seen.log.contains(planted.back() + ". To take it up")) << seen.log.toStdString();
 }
 
 TEST_F(AppMainWindowSessionEndTest, Child)
 {
     if (qEnvironmentVariableIsEmpty(kChildVariable))
-        GTEST_SKIP() << "run as a child by the other test of its suite";
+        GTEST_SKIP() << "run as a child by the other tests of its suite";
     const QStringList parts = TakeParentFolders();
-    if (parts.front().startsWith("end"))
-        RunToBeEnded(parts.front() == "end-box");
+    const QString step = parts.front();
+    if (step == "end")
+        RunToBeEnded(Work::kTyped);
+    else if (step == "end-box")
+        RunToBeEnded(Work::kTypedWithBox);
+    else if (step == "end-large")
+        RunToBeEnded(Work::kLarge);
+    else if (step == "display-lost")
+        RunToBeEnded(Work::kTypedThenDisplayLost);
+    else if (step == "unwritable-settings")
+        RunAsAStartThatCannotWriteItsSettings();
     else
         RunAsTheNextStart();
 }
 
 // SIGTERM with a value being typed and a folder in place of the workspace
-// file, also while the box of a failed close waits: the typed value is in a
-// recovery file beside it, the run ends with a code that is not 0, and the
-// next starts say where the file is.
+// file, also while the box of a failed close waits, and SIGHUP (the terminal
+// that started the program was closed): the typed value is in a recovery
+// file beside it, the run ends with a code that is not 0, and the next
+// starts say where the file is.
 TEST_F(AppMainWindowSessionEndTest, ATerminatedSessionKeepsTheTypedValueInARecoveryFile)
 {
     StoreEmail(QStringLiteral("user@example.com"));
     ASSERT_TRUE(QDir().mkpath(Workspace()));
-    const QDir folder(QFileInfo(Workspace()).absolutePath());
-    const QStringList recoveryFiles = {QStringLiteral("Workspace.recovered-*.db")};
-    for (const char* step : {"end", "end-box"}) {
-        SCOPED_TRACE(step);
-        for (QString const& name : folder.entryList(recoveryFiles))
-            QFile::remove(folder.filePath(name));
-        QFile::remove(ReadyPath());
-        const std::unique_ptr<QProcess> ended(StartChild(QString::fromLatin1(step)));
-        EXPECT_TRUE(shell_test::WaitFor([&] { return FileBytes(ReadyPath()) == "typed"; }, 180000));
-        ended->terminate();
+    struct Ending {
+        const char* step;
+        int signal;
+    };
+    const Ending endings[] = {{"end", SIGTERM}, {"end-box", SIGTERM}, {"end", SIGHUP}};
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(std::string(ending.step) + " " + strsignal(ending.signal));
+        RemoveRecoveryFiles();
+        const std::unique_ptr<QProcess> ended(StartChild(QString::fromLatin1(ending.step)));
+        EXPECT_TRUE(WaitReady(*ended));
+        ::kill(static_cast<pid_t>(ended->processId()), ending.signal);
         ASSERT_TRUE(ended->waitForFinished(180000));
         EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(ended->exitCode(), 0) << "the child's own checks failed";
 
-        const QStringList recovered = folder.entryList(recoveryFiles);
+        const QStringList recovered = RecoveryFiles();
         ASSERT_EQ(recovered.size(), 1);
-        const std::unique_ptr<Fe::Fixture> fixture = FirstSavedFixture(folder.filePath(recovered.front()));
+        const std::unique_ptr<Fe::Fixture> fixture =
+            FirstSavedFixture(QDir(Folder()).filePath(recovered.front()));
         ASSERT_NE(fixture, nullptr);
         EXPECT_EQ(fixture->GetMode(0)->mNumChannels, 20u);
         EXPECT_TRUE(QFileInfo(Workspace()).isDir());
@@ -590,6 +806,116 @@ TEST_F(AppMainWindowSessionEndTest, ATerminatedSessionKeepsTheTypedValueInARecov
     ASSERT_TRUE(next->waitForFinished(300000));
     EXPECT_EQ(next->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(next->exitCode(), 0) << "the next starts' checks failed";
+}
+
+// Two instances, neither able to save, ended in the same second: each keeps
+// its own recovery file, however their writes overlap.
+TEST_F(AppMainWindowSessionEndTest, TwoInstancesEndedInOneSecondKeepARecoveryFileEach)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    ASSERT_TRUE(QDir().mkpath(Workspace()));
+    const std::unique_ptr<QProcess> first(StartChild(QStringLiteral("end-large")));
+    const std::unique_ptr<QProcess> second(StartChild(QStringLiteral("end-large")));
+    ASSERT_TRUE(WaitReady(*first));
+    ASSERT_TRUE(WaitReady(*second));
+    // Early in a second, so that both name their files within it.
+    ASSERT_TRUE(shell_test::WaitFor([] { return QTime::currentTime().msec() < 100; }, 5000));
+    for (QProcess* child : {first.get(), second.get()})
+        ::kill(static_cast<pid_t>(child->processId()), SIGTERM);
+    for (QProcess* child : {first.get(), second.get()}) {
+        ASSERT_TRUE(child->waitForFinished(180000));
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child->exitCode(), 0) << "the child's own checks failed";
+    }
+    const QStringList recovered = RecoveryFiles();
+    ASSERT_EQ(recovered.size(), 2) << recovered.join(' ').toStdString();
+    for (QString const& name : recovered) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(SavedFixtureCount(QDir(Folder()).filePath(name)), 1u);
+    }
+}
+
+// The display goes away under a session with a value being typed (the X
+// server of a session ended first, or crashed), and Qt ends the process from
+// inside the event loop: the typed value is kept on the way out, in the
+// workspace or, where that cannot be saved, in a recovery file, which the
+// exit code tells of.
+TEST_F(AppMainWindowSessionEndTest, ALostDisplayKeepsTheTypedValue)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    struct Case {
+        const char* name;
+        bool workspaceSaves;
+    };
+    const Case cases[] = {{"the workspace saves", true}, {"a folder in the workspace's place", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveRecoveryFiles();
+        QDir(Workspace()).removeRecursively();
+        QFile::remove(Workspace());
+        if (!c.workspaceSaves)
+            ASSERT_TRUE(QDir().mkpath(Workspace()));
+        ks::test::DesktopRun run;
+        {
+            const EnvironmentRestore step(kChildVariable);
+            const EnvironmentRestore sanitizer("ASAN_OPTIONS");
+            qputenv(kChildVariable, ChildVariable(QStringLiteral("display-lost")).toUtf8());
+            // Qt ends the process with live objects on its stack.
+            qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
+            run = ks::test::RunOnDesktop(QStringLiteral("AppMainWindowSessionEndTest.Child"),
+                                         QSize(1024, 600),
+                                         10,
+                                         240,
+                                         ks::test::ChildEnd::kByItsCase);
+        }
+        EXPECT_NE(run.exitCode, -1) << "the child did not end by itself";
+        const QRegularExpressionMatch status = QRegularExpression("exit (\\d+)\n").match(run.report);
+        ASSERT_TRUE(status.hasMatch()) << run.report.toStdString();
+        if (c.workspaceSaves)
+            EXPECT_NE(status.captured(1).toInt(), 0);
+        else
+            EXPECT_EQ(status.captured(1).toInt(), velmora::kWorkspaceUnsavedExitCode);
+
+        const QStringList recovered = RecoveryFiles();
+        ASSERT_EQ(recovered.size(), c.workspaceSaves ? 0 : 1);
+        const QString kept = c.workspaceSaves ? Workspace() : QDir(Folder()).filePath(recovered.front());
+        const std::unique_ptr<Fe::Fixture> fixture = FirstSavedFixture(kept);
+        ASSERT_NE(fixture, nullptr);
+        EXPECT_EQ(fixture->GetMode(0)->mNumChannels, 20u);
+    }
+}
+
+// A start finds the recovery files of earlier runs wherever they can go,
+// also when its settings never took their paths and cannot be written now.
+TEST_F(AppMainWindowSessionEndTest, AStartThatCannotWriteItsSettingsStillNamesTheRecoveryFiles)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    ASSERT_TRUE(QFile(DataPath(QStringLiteral("config-blocker"))).open(QIODevice::WriteOnly));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* folder : {"HOME", "TMPDIR"}) {
+        const QString path = DataPath(QString::fromLatin1(folder));
+        ASSERT_TRUE(QDir().mkpath(path));
+        environment.insert(folder, path);
+    }
+    {
+        const EnvironmentRestore home("HOME");
+        const EnvironmentRestore temporary("TMPDIR");
+        qputenv("HOME", environment.value("HOME").toUtf8());
+        qputenv("TMPDIR", environment.value("TMPDIR").toUtf8());
+        const QByteArray empty =
+            QByteArray::fromStdString(lxe::WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass>()));
+        ASSERT_TRUE(QDir().mkpath(Folder()));
+        for (QString const& path : PlantedRecoveryFiles(Folder(), DataRoot())) {
+            QSaveFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(empty);
+            ASSERT_TRUE(file.commit());
+        }
+    }
+    const std::unique_ptr<QProcess> start(StartChild(QStringLiteral("unwritable-settings"), environment));
+    ASSERT_TRUE(start->waitForFinished(300000));
+    EXPECT_EQ(start->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(start->exitCode(), 0) << "the start's checks failed";
 }
 
 } // namespace

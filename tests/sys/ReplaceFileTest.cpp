@@ -1,5 +1,7 @@
 #include "sys/ReplaceFile.h"
 
+#include "Support/FileKinds.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -36,7 +38,8 @@ protected:
     }
     std::size_t FileCount() const
     {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(mDir), fs::directory_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(mDir), fs::directory_iterator()));
     }
 
     fs::path mDir;
@@ -45,9 +48,8 @@ protected:
 
 TEST_F(ReplaceFileTest, PiecesMakeTheNewFile)
 {
-    EXPECT_TRUE(sys::ReplaceFile(mPath, [](sys::FileSink const& sink) {
-        return sink("one ", 4) && sink("two", 3);
-    }));
+    EXPECT_TRUE(
+        sys::ReplaceFile(mPath, [](sys::FileSink const& sink) { return sink("one ", 4) && sink("two", 3); }));
     EXPECT_EQ(Content(), "one two");
     EXPECT_EQ(FileCount(), 1u);
 }
@@ -133,6 +135,99 @@ TEST_F(ReplaceFileTest, LinksInALoopAreRefusedAndStay)
     EXPECT_EQ(errno, ELOOP);
     EXPECT_TRUE(fs::is_symlink(first));
     EXPECT_EQ(FileCount(), 3u);
+}
+
+// A new file is as private as the user's umask asks; a replaced one keeps its
+// own mode, whatever the umask.
+TEST_F(ReplaceFileTest, ANewFileTakesTheUmaskAndAReplacedOneKeepsItsMode)
+{
+    struct Case {
+        const char* name;
+        mode_t umask;
+        int oldMode; // -1: no file there before
+        int want;
+    };
+    const Case cases[] = {
+        {"new, umask 077", 077, -1, 0600},
+        {"new, umask 022", 022, -1, 0644},
+        {"new, umask 027", 027, -1, 0640},
+        {"replaced 0640, umask 077", 077, 0640, 0640},
+        {"replaced 0600, umask 022", 022, 0600, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(mPath);
+        if (c.oldMode >= 0) {
+            std::ofstream(mPath, std::ios::binary) << "old";
+            ASSERT_EQ(::chmod(mPath.c_str(), static_cast<mode_t>(c.oldMode)), 0);
+        }
+        {
+            const ks::test::UmaskScope mask(c.umask);
+            ASSERT_TRUE(sys::ReplaceFile(mPath, std::string("new")));
+        }
+        EXPECT_EQ(ks::test::ModeOf(mPath), c.want);
+        EXPECT_EQ(Content(), "new");
+        EXPECT_EQ(FileCount(), 1u);
+    }
+}
+
+// A file made for the user's work alone: exactly its mode whatever the umask,
+// and never over what is at the path, a link to nothing included.
+TEST_F(ReplaceFileTest, ANewFileIsMadeOnlyWhereNothingIs)
+{
+    const auto write = [](std::string const& path) {
+        return sys::WriteNewFile(path, 0600, [](sys::FileSink const& sink) { return sink("work", 4); });
+    };
+    for (const mode_t umask : {mode_t(022), mode_t(077), mode_t(0)}) {
+        SCOPED_TRACE(umask);
+        const std::string path = (mDir / "new").string();
+        {
+            const ks::test::UmaskScope mask(umask);
+            ASSERT_TRUE(write(path));
+        }
+        EXPECT_EQ(ks::test::ModeOf(path), 0600);
+        fs::remove(path);
+    }
+
+    const fs::path elsewhere = mDir / "elsewhere";
+    struct Case {
+        const char* name;
+        bool link;
+        bool fileThere; // at the path, or where the link leads
+    };
+    const Case cases[] = {
+        {"a file", false, true},
+        {"a link to nothing", true, false},
+        {"a link to a file", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path taken = mDir / "taken";
+        const fs::path file = c.link ? elsewhere : taken;
+        if (c.fileThere)
+            std::ofstream(file, std::ios::binary) << "theirs";
+        if (c.link)
+            fs::create_symlink(elsewhere, taken);
+        errno = 0;
+        EXPECT_FALSE(write(taken.string()));
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_EQ(fs::is_symlink(taken), c.link);
+        EXPECT_EQ(fs::exists(file), c.fileThere);
+        if (c.fileThere) {
+            std::ifstream in(file, std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            EXPECT_EQ(text.str(), "theirs");
+        }
+        fs::remove(taken);
+        fs::remove(elsewhere);
+    }
+
+    // A producer that gives up leaves nothing.
+    const std::string path = (mDir / "given-up").string();
+    EXPECT_FALSE(
+        sys::WriteNewFile(path, 0600, [](sys::FileSink const& sink) { return sink("w", 1) && false; }));
+    EXPECT_FALSE(fs::exists(path));
 }
 
 } // namespace

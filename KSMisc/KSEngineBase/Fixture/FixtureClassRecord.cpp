@@ -8,10 +8,10 @@
 #include "CAF/Client/ObjectFactoryAccess.h"
 #include "KSEngineBase/Fixture/RecordIO.h"
 #include "KSEngineBase/Fixture/Utf8Text.h"
+#include "sys/RegularFile.h"
 #include "sys/ReplaceFile.h"
 
 #include <exception>
-#include <fstream>
 #include <limits>
 
 namespace lxe {
@@ -136,23 +136,16 @@ HRESULT FixtureClass::Read(IBinInStream* stream)
 
 FixtureClass* FixtureClass::ReadKSFIX(CAF::String const& path)
 {
-    // One buffer of the file's size, which the stream then reads in place.
-    std::vector<unsigned char> bytes;
+    // A FIFO or a device, an unreadable file or one no stream or memory can hold: no class.
+    std::string bytes;
+    std::string reason;
     try {
-        std::ifstream file(ToUtf8(path), std::ios::binary | std::ios::ate);
-        const std::streamoff size = file ? std::streamoff(file.tellg()) : -1;
-        // A folder reports no size, or one no stream can hold.
-        if (size <= 0 || size > std::numeric_limits<unsigned int>::max())
-            return nullptr;
-        bytes.resize(static_cast<std::size_t>(size));
-        file.seekg(0);
-        if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
+        if (!sys::ReadWholeFile(ToUtf8(path), bytes, reason, std::numeric_limits<unsigned int>::max()))
             return nullptr;
     } catch (std::exception const&) {
-        // A folder, an unreadable file or one too large to hold: no class.
         return nullptr;
     }
-    return ReadKSFIX(bytes.data(), bytes.size());
+    return ReadKSFIX(reinterpret_cast<unsigned char const*>(bytes.data()), bytes.size());
 }
 
 FixtureClass* FixtureClass::ReadKSFIX(unsigned char const* data, std::size_t size)

@@ -58,10 +58,19 @@ void CloudReplyWatch::CheckSize()
     mReply->abort();
 }
 
+// Whole while within the cap, then only the ends.
 void CloudReplyWatch::Skim()
 {
     QByteArray bytes = mReply->readAll();
     mSkimmedBytes += bytes.size();
+    if (mSkimmedBytes <= mMaxBytes) {
+        mHead += bytes;
+        return;
+    }
+    if (mHead.size() > kSkimBytes) {
+        bytes.prepend(mHead.mid(kSkimBytes));
+        mHead.truncate(kSkimBytes);
+    }
     const int toHead = std::min(kSkimBytes - static_cast<int>(mHead.size()), static_cast<int>(bytes.size()));
     mHead += bytes.left(toHead);
     mTail += bytes.mid(toHead);

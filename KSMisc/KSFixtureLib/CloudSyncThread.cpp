@@ -36,7 +36,11 @@ void CloudSyncThread::run()
     std::unique_ptr<CloudSyncLogic> logic;
     std::uint64_t generation = 0;
     const auto start = [&] {
-        logic = std::make_unique<CloudSyncLogic>(*manager, mUrl, mDB.get(), mOptions);
+        auto next = std::make_unique<CloudSyncLogic>(*manager, mUrl, mDB.get(), mOptions);
+        // The user hears of a deferred record once a run, whatever file it is deferred in.
+        if (logic)
+            next->KeepToldOf(*logic);
+        logic = std::move(next);
         // Forwarded here; Qt queues them on to receivers on the GUI thread.
         connect(logic.get(), &CloudSyncLogic::InSync, this, &CloudSyncThread::InSync, Qt::DirectConnection);
         connect(logic.get(),

@@ -104,6 +104,11 @@ bool LocalFixtureDB::AppendManufacturer(int id, CAF::String const& name)
     return Written(Impl()->AppendManufacturer(id, name));
 }
 
+bool LocalFixtureDB::AddMissingManufacturer(int id, CAF::String const& name)
+{
+    return Written(Impl()->AddMissingManufacturer(id, name));
+}
+
 bool LocalFixtureDB::GetFixtureClassVersion(unsigned int& version)
 {
     return Impl()->GetFixtureClassVersion(version);

@@ -123,8 +123,8 @@ void RunMisbehaving(benchmark::State& state, const char* name,
         }
         ticker.stop();
     }
-    state.counters["resident_bytes_per_minute"] =
-        1024.0 * static_cast<double>(minutes.back().residentKiB - minutes[1].residentKiB) / (minutes.size() - 2);
+    state.counters["resident_bytes_per_minute"] = 1024.0
+        * static_cast<double>(minutes.back().residentKiB - minutes[1].residentKiB) / (minutes.size() - 2);
 }
 
 void BM_IncludeDfnIgnored(benchmark::State& state)
@@ -145,7 +145,8 @@ void RunAbortedReplies(benchmark::State& state, const char* name, bool fresh)
     loopback.server.AddFault(QByteArray(), ks::test::Fault::Body(QByteArray(256 * 1024, ' ')), 0, -1);
     lxe::CloudRequestOptions options = FastOptions().request;
     options.maxReplyBytes = 65536;
-    const QUrl url = lxe::CloudRequestUrl(QUrl(loopback.server.BaseUrl()), lxe::cloudpath::kManufacturerVersion);
+    const QUrl url =
+        lxe::CloudRequestUrl(QUrl(loopback.server.BaseUrl()), lxe::cloudpath::kManufacturerVersion);
     long long settled = 0;
     for (auto _ : state) {
         auto manager = std::make_unique<QNetworkAccessManager>();
@@ -193,14 +194,15 @@ void PrintMinutes(const std::string& name, const std::vector<Sample>& minutes)
     const auto perMinute = [&minutes](double last, double second) {
         return (last - second) / static_cast<double>(minutes.size() - 2);
     };
-    std::printf("memory %s: %.1f MB resident after %zu minutes, %.0f bytes per minute from minute 2; heap in use "
-                "%.1f MB, %.0f bytes per minute\n",
-                name.c_str(),
-                minutes.back().residentKiB / 1024.0,
-                minutes.size(),
-                1024.0 * perMinute(minutes.back().residentKiB, minutes[1].residentKiB),
-                minutes.back().heapBytes / (1024.0 * 1024.0),
-                perMinute(static_cast<double>(minutes.back().heapBytes), static_cast<double>(minutes[1].heapBytes)));
+    std::printf(
+        "memory %s: %.1f MB resident after %zu minutes, %.0f bytes per minute from minute 2; heap in use "
+        "%.1f MB, %.0f bytes per minute\n",
+        name.c_str(),
+        minutes.back().residentKiB / 1024.0,
+        minutes.size(),
+        1024.0 * perMinute(minutes.back().residentKiB, minutes[1].residentKiB),
+        minutes.back().heapBytes / (1024.0 * 1024.0),
+        perMinute(static_cast<double>(minutes.back().heapBytes), static_cast<double>(minutes[1].heapBytes)));
     std::printf("memory %s: resident MB each minute:", name.c_str());
     for (const Sample& sample : minutes)
         std::printf(" %.1f", sample.residentKiB / 1024.0);

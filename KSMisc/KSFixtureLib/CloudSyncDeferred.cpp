@@ -72,8 +72,11 @@ void CloudSyncLogic::LoadDeferred()
 void CloudSyncLogic::Defer(const CloudFixtureRecord& record, const Failure& failure)
 {
     const QString name = ToldName(record.name);
-    if (!mDB->SetDeferred(
-            {static_cast<int>(record.id), static_cast<int>(record.modVersion), failure.deferral, failure.cause, name}))
+    if (!mDB->SetDeferred({static_cast<int>(record.id),
+                           static_cast<int>(record.modVersion),
+                           failure.deferral,
+                           failure.cause,
+                           name}))
         throw XLocalDB();
     mDeferred.Put(record.id, {record.modVersion, failure.deferral, failure.cause, name, false});
 }
@@ -119,7 +122,9 @@ void CloudSyncLogic::RetryNextDeferred()
     --mRetriesLeft;
     mRetryingId = *next;
     const quint32 modVersion = mDeferred.Find(*next)->modVersion;
-    Send(kDeferredFixture, cloudpath::kFixtureGet, FixtureGetForm(1, modVersion > 0 ? modVersion - 1 : 0, true));
+    Send(kDeferredFixture,
+         cloudpath::kFixtureGet,
+         FixtureGetForm(1, modVersion > 0 ? modVersion - 1 : 0, true));
 }
 
 // An answer that does not settle the record leaves it deferred, due again

@@ -460,7 +460,8 @@ quint32 CloudSyncLogic::FixturePosition()
         mStoredModVersion = stored;
         mStoredModVersionKnown = true;
     }
-    return std::max({mRemovedModVersion, mStoredModVersion, mPassedModVersion, mDeferred.HighestModVersion()});
+    return std::max(
+        {mRemovedModVersion, mStoredModVersion, mPassedModVersion, mDeferred.HighestModVersion()});
 }
 
 void CloudSyncLogic::IssueGetFixtures()

@@ -63,9 +63,10 @@ void CloudSyncLogic::IssueNextLookup()
         ContinueAfterLookups();
         return;
     }
-    Send(kManufacturerLookup,
-         cloudpath::kManufacturerGet,
-         CloudForm().Add(QStringLiteral("startid"), quint64(mLookups.back())).Add(QStringLiteral("count"), 1));
+    Send(
+        kManufacturerLookup,
+        cloudpath::kManufacturerGet,
+        CloudForm().Add(QStringLiteral("startid"), quint64(mLookups.back())).Add(QStringLiteral("count"), 1));
 }
 
 // Stored whatever the cache's highest id; the records waiting for it are due.
@@ -78,8 +79,9 @@ void CloudSyncLogic::HandleManufacturerLookupReply()
     mLookups.pop_back();
     for (size_t i = 0; i < data.size(); ++i) {
         quint32 id = 0;
-        if (!data.has<jsonxx::Object>(i) || !ReadCloudNumber(data.get<jsonxx::Object>(i), "ID", kMaxCloudId, id)
-            || id != wanted || !data.get<jsonxx::Object>(i).has<jsonxx::String>("Name"))
+        if (!data.has<jsonxx::Object>(i)
+            || !ReadCloudNumber(data.get<jsonxx::Object>(i), "ID", kMaxCloudId, id) || id != wanted
+            || !data.get<jsonxx::Object>(i).has<jsonxx::String>("Name"))
             continue;
         if (!mDB->AddMissingManufacturer(static_cast<int>(id),
                                          CloudText(data.get<jsonxx::Object>(i).get<jsonxx::String>("Name"))))

@@ -104,8 +104,8 @@ void CloudSyncLogic::ReportCountIgnored(const jsonxx::Array& data)
     const auto field = [&first](const char* key) {
         return first.has<jsonxx::String>(key) ? first.get<jsonxx::String>(key) : std::string("?");
     };
-    ReportBlocked("The fixture sync cannot move on from Fixture \"" + field("Manufacturer") + ", " + field("Name")
-                  + "\" (id " + field("ID") + ", modification version " + field("VersionMod")
+    ReportBlocked("The fixture sync cannot move on from Fixture \"" + field("Manufacturer") + ", "
+                  + field("Name") + "\" (id " + field("ID") + ", modification version " + field("VersionMod")
                   + ") and the records after it: the server sends " + std::to_string(data.size())
                   + " records when asked for one, and a reply of them is larger than a reply may be "
                     "(ServerReplyMaxBytes, now "

@@ -37,8 +37,9 @@ void DeferredRecords::Load(const std::vector<DeferredFixture>& rows,
         const auto id = static_cast<quint32>(row.id);
         Entry entry{static_cast<quint32>(row.modVersion), row.reason, row.cause, row.name, false};
         const auto known = mEntries.find(id);
-        entry.due = known != mEntries.end() && known->second.modVersion == entry.modVersion ? known->second.due
-                                                                                             : dueWhenNew(entry);
+        entry.due = known != mEntries.end() && known->second.modVersion == entry.modVersion
+            ? known->second.due
+            : dueWhenNew(entry);
         mHighest = std::max(mHighest, entry.modVersion);
         loaded.emplace(id, std::move(entry));
     }
@@ -99,9 +100,8 @@ std::optional<quint32> DeferredRecords::NextDue() const
 // those not told of before.
 QString DeferredRecords::TakeNotice(qint64 replyCap)
 {
-    const bool news = std::any_of(mEntries.begin(), mEntries.end(), [this](const auto& item) {
-        return mTold.count(item.first) == 0;
-    });
+    const bool news = std::any_of(
+        mEntries.begin(), mEntries.end(), [this](const auto& item) { return mTold.count(item.first) == 0; });
     if (!news)
         return QString();
     std::map<DeferralReason, std::size_t> counts;
@@ -112,7 +112,8 @@ QString DeferredRecords::TakeNotice(qint64 replyCap)
         if (mTold.insert(id).second && !entry.name.isEmpty() && listed.size() < kNamesTold)
             listed.push_back(Listed(entry));
     }
-    QString text = Counted(mEntries.size(), "fixture record of the server is", "fixture records of the server are")
+    QString text =
+        Counted(mEntries.size(), "fixture record of the server is", "fixture records of the server are")
         + QStringLiteral(" put off.");
     const auto kind = [&](DeferralReason reason, const char* one, const char* many, const QString& lets) {
         if (counts[reason] == 0)
@@ -132,12 +133,13 @@ QString DeferredRecords::TakeNotice(qint64 replyCap)
          "waits for a manufacturer the server does not list",
          "wait for manufacturers the server does not list",
          QStringLiteral("each arrives once the server lists its manufacturer."));
-    kind(DeferralReason::kTooLarge,
-         "is larger than a reply may be",
-         "are larger than a reply may be",
-         QStringLiteral("raising ServerReplyMaxBytes (now %1 bytes) above their size and starting the program "
-                        "again lets them through.")
-             .arg(replyCap));
+    kind(
+        DeferralReason::kTooLarge,
+        "is larger than a reply may be",
+        "are larger than a reply may be",
+        QStringLiteral("raising ServerReplyMaxBytes (now %1 bytes) above their size and starting the program "
+                       "again lets them through.")
+            .arg(replyCap));
     return text;
 }
 

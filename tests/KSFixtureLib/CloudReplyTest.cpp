@@ -186,9 +186,15 @@ TEST_F(CloudReplyServerTest, SkimmingKeepsTheBodyWithinTheCapAndOnlyTheEndsPastI
     };
     const Case kCases[] = {
         {"within the ends", 4096, "{\"ID\":\"7\"}", "{\"ID\":\"7\"}"},
-        {"within the cap, past the ends", 8 * kEnd, head + middle + tail, (head + middle + tail).toStdString()},
+        {"within the cap, past the ends",
+         8 * kEnd,
+         head + middle + tail,
+         (head + middle + tail).toStdString()},
         {"just over the cap", 5 * kEnd - 1, head + middle + tail, (head + tail).toStdString()},
-        {"far over the cap", 4096, head + QByteArray(3 * 1024 * 1024, 'm') + tail, (head + tail).toStdString()},
+        {"far over the cap",
+         4096,
+         head + QByteArray(3 * 1024 * 1024, 'm') + tail,
+         (head + tail).toStdString()},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

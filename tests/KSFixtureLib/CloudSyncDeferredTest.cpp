@@ -59,8 +59,10 @@ TEST_F(CloudSyncDeferredTest, ADeferralEndsOnlyOnProof)
         {"answered once empty",
          [](LoopbackServer& loopback, const QString& guid, std::shared_ptr<std::atomic<int>> hits) {
              loopback.server.AddFault(
-                 kFixtureGet, OnceInstead(guid, hits, [](const QByteArray&) { return QByteArray(R"({"data":[]})"); }),
-                 0, -1);
+                 kFixtureGet,
+                 OnceInstead(guid, hits, [](const QByteArray&) { return QByteArray(R"({"data":[]})"); }),
+                 0,
+                 -1);
          }},
         {"answered once with another id",
          [](LoopbackServer& loopback, const QString& guid, std::shared_ptr<std::atomic<int>> hits) {
@@ -105,7 +107,8 @@ TEST_F(CloudSyncDeferredTest, ADeferralEndsOnlyOnProof)
         options.deferredRetryMs = 300;
         EXPECT_TRUE(SyncUntilEqual(loopback, folder.Path(), options)) << "the record arrived";
         EXPECT_GE(hits->load(), 1) << "the odd answer was sent";
-        EXPECT_EQ(localdb_test::Probe(folder.Path()).Number(QStringLiteral("select count(*) from deferred")), 0);
+        EXPECT_EQ(localdb_test::Probe(folder.Path()).Number(QStringLiteral("select count(*) from deferred")),
+                  0);
     }
 }
 
@@ -145,21 +148,21 @@ TEST_F(CloudSyncDeferredTest, AManufacturerListedAfterAHigherOneIsFetchedAlone)
                                      QJsonObject reply = QJsonDocument::fromJson(body).object();
                                      QJsonArray data = reply.value(QStringLiteral("data")).toArray();
                                      for (int i = data.size() - 1; i >= 0; --i)
-                                         if (data[i].toObject().value(QStringLiteral("ID")) == QStringLiteral("4"))
+                                         if (data[i].toObject().value(QStringLiteral("ID"))
+                                             == QStringLiteral("4"))
                                              data.removeAt(i);
                                      reply.insert(QStringLiteral("data"), data);
                                      return QJsonDocument(reply).toJson(QJsonDocument::Compact);
                                  }),
                                  0,
                                  c.hidden);
-        EXPECT_TRUE(SyncUntilEqual(loopback,
-                                   folder.Path(),
-                                   mOptions,
-                                   c.deferred == 0 ? std::vector<QString>() : ofFour));
+        EXPECT_TRUE(SyncUntilEqual(
+            loopback, folder.Path(), mOptions, c.deferred == 0 ? std::vector<QString>() : ofFour));
         EXPECT_EQ(RequestsTo(loopback, "/index.php/manufacturer/get?startid=4&count=1").size(), 1u);
         localdb_test::Probe probe(folder.Path());
-        EXPECT_EQ(std::max(0LL, probe.Number(QStringLiteral("select count(*) from deferred where cause = 4"))),
-                  c.deferred);
+        EXPECT_EQ(
+            std::max(0LL, probe.Number(QStringLiteral("select count(*) from deferred where cause = 4"))),
+            c.deferred);
     }
 }
 
@@ -202,7 +205,9 @@ TEST_F(CloudSyncDeferredTest, ManyDeferredRecordsHoldUpNothing)
             orphan.manufacturerId = 99;
             loopback.model.AddFixture(orphan);
         }
-        { lxe::LocalFixtureDB made(folder.Path()); }
+        {
+            lxe::LocalFixtureDB made(folder.Path());
+        }
         localdb_test::Probe probe(folder.Path());
         ASSERT_TRUE(probe.Exec(QString::fromLatin1(c.table)));
         ASSERT_TRUE(probe.Exec(

@@ -659,7 +659,8 @@ TEST_F(CloudSyncLogicTest, NothingStorableIsPassedOverWhenARecordIsOverTheCap)
              loopback.server.AddFault(kFixtureGet,
                                       Fault::Transform([left](const QByteArray& body) {
                                           if (!body.contains("\"Definition\":\"")
-                                              || body.contains("\"Definition\":\"\"") || left->fetch_sub(1) <= 0)
+                                              || body.contains("\"Definition\":\"\"")
+                                              || left->fetch_sub(1) <= 0)
                                               return body;
                                           return QByteArray(200 * 1024, ' ');
                                       }),
@@ -758,7 +759,8 @@ TEST_F(CloudSyncLogicTest, AServerThatCannotSendOneRecordStopsTheSyncAndSaysSoOn
         const auto cycles = [&loopback] { return RequestsPerCycle(loopback.server.Log()).size(); };
         const auto batches = [&loopback] {
             const auto log = loopback.server.Log();
-            return std::count_if(log.begin(), log.end(), [](const HttpRequest& r) { return r.path == kFixtureGet; });
+            return std::count_if(
+                log.begin(), log.end(), [](const HttpRequest& r) { return r.path == kFixtureGet; });
         };
         {
             SyncRun run(loopback, folder.Path(), options);
@@ -770,7 +772,8 @@ TEST_F(CloudSyncLogicTest, AServerThatCannotSendOneRecordStopsTheSyncAndSaysSoOn
                 const auto held = batches();
                 ASSERT_TRUE(WaitFor([&] { return cycles() >= since + 8; }, 60000));
                 EXPECT_EQ(batches(), held) << "no fixture request while nothing changes";
-                loopback.model.AddFixture(SmallFixture(QStringLiteral("Later %1").arg(change), StoredDefinition(1)));
+                loopback.model.AddFixture(
+                    SmallFixture(QStringLiteral("Later %1").arg(change), StoredDefinition(1)));
                 ASSERT_TRUE(WaitFor([&] { return batches() > held; }, 60000)) << "asked again after a change";
             }
             EXPECT_EQ(run.inSync, 0);
@@ -779,9 +782,11 @@ TEST_F(CloudSyncLogicTest, AServerThatCannotSendOneRecordStopsTheSyncAndSaysSoOn
             EXPECT_NE(told.find("ServerReplyMaxBytes"), std::string::npos) << told;
             EXPECT_NE(told.find(c.told), std::string::npos) << told;
         }
-        EXPECT_EQ(std::max(0LL, localdb_test::Probe(folder.Path()).Number(QStringLiteral(
-                                    "select count(*) from deferred"))),
-                  0);
+        EXPECT_EQ(
+            std::max(
+                0LL,
+                localdb_test::Probe(folder.Path()).Number(QStringLiteral("select count(*) from deferred"))),
+            0);
         options.request.maxReplyBytes = 1024 * 1024;
         EXPECT_TRUE(SyncUntilEqual(loopback, folder.Path(), options));
     }

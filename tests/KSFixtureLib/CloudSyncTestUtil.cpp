@@ -29,8 +29,7 @@ std::string Without(const std::string& content, const std::vector<QString>& guid
 void SyncLogicTest::Start()
 {
     mDB = std::make_unique<lxe::LocalFixtureDB>(mCache);
-    mLogic =
-        std::make_unique<lxe::CloudSyncLogic>(mManager, mLoopback.server.BaseUrl(), mDB.get(), mOptions);
+    mLogic = std::make_unique<lxe::CloudSyncLogic>(mManager, mLoopback.server.BaseUrl(), mDB.get(), mOptions);
     QObject::connect(mLogic.get(), &lxe::CloudSyncLogic::InSync, [this] {
         if (mFirstInSync.empty())
             mFirstInSync = CacheContent(mCache);
@@ -89,8 +88,8 @@ std::vector<std::string> SyncLogicTest::Deferred()
     localdb_test::Probe probe(mFolder.Path());
     if (probe.Number(QStringLiteral("select count(*) from sqlite_master where name = 'deferred'")) == 0)
         return {};
-    return probe.Texts(QStringLiteral(
-        "select id || ':' || modver || ':' || reason from deferred order by modver"));
+    return probe.Texts(
+        QStringLiteral("select id || ':' || modver || ':' || reason from deferred order by modver"));
 }
 
 std::vector<HttpRequest> SyncLogicTest::Requests(const QByteArray& path) const
@@ -169,7 +168,8 @@ ks::test::FixtureServerModel::Fixture SmallFixture(const QString& name, const QS
 
 std::string DeferredEntry(const ks::test::FixtureServerModel::Fixture& fixture, int reason)
 {
-    return std::to_string(fixture.id) + ':' + std::to_string(fixture.modVersion) + ':' + std::to_string(reason);
+    return std::to_string(fixture.id) + ':' + std::to_string(fixture.modVersion) + ':'
+        + std::to_string(reason);
 }
 
 ks::test::FixtureServerModel::Fixture LiveFixture(const ks::test::FixtureServerModel& model, int id)

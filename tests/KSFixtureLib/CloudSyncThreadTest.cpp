@@ -148,7 +148,8 @@ TEST_F(CloudSyncThreadTest, ADeferredFixtureIsReportedOnTheGuiThreadOnceARun)
     for (const char* companion : {"", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(companion));
     const auto deferredAgain = [&] {
-        return QFile::exists(path) && CacheContent(path) == Without(ServerContent(loopback.model), {orphan.guid})
+        return QFile::exists(path)
+            && CacheContent(path) == Without(ServerContent(loopback.model), {orphan.guid})
             && localdb_test::Probe(path).Number(QStringLiteral("select count(*) from deferred")) == 1;
     };
     ASSERT_TRUE(WaitFor(deferredAgain, 60000));

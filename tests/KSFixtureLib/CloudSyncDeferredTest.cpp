@@ -92,9 +92,7 @@ TEST_F(CloudSyncDeferredTest, ADeferralEndsOnlyOnProof)
         LoopbackServer loopback;
         localdb_test::CacheFolder folder;
         Populate(loopback.model, 2, 2, 3);
-        auto orphan = SmallFixture(QStringLiteral("Orphan"), StoredDefinition(1));
-        orphan.manufacturerId = 3;
-        orphan.id = loopback.model.AddFixture(orphan);
+        const auto orphan = AddOrphan(loopback.model, 3);
         for (int i = 0; i < 2; ++i)
             loopback.model.AddFixture(SmallFixture(QStringLiteral("After %1").arg(i), StoredDefinition(1)));
         lxe::CloudSyncOptions options = mOptions;

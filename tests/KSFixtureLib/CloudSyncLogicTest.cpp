@@ -581,9 +581,7 @@ TEST_F(CloudSyncLogicTest, FullUpdateFetchesFixtureBatchesBackToBack)
 TEST_F(CloudSyncLogicTest, AManufacturerNeverListedHoldsNothingBack)
 {
     Populate(mLoopback.model, 3, 2, 5);
-    auto orphan = SmallFixture(QStringLiteral("Orphan"), StoredDefinition(1));
-    orphan.manufacturerId = 4;
-    orphan.id = mLoopback.model.AddFixture(orphan);
+    const auto orphan = AddOrphan(mLoopback.model, 4);
     for (int i = 0; i < 3; ++i)
         mLoopback.model.AddFixture(SmallFixture(QStringLiteral("After %1").arg(i), StoredDefinition(1)));
     const auto live = mLoopback.model.LiveFixtures();
@@ -818,9 +816,7 @@ TEST_F(CloudSyncLogicTest, AMemoryShortageWhileStoringHoldsThePosition)
 TEST_F(CloudSyncLogicTest, ADeferredRecordIsFetchedAgainAtTheSlowInterval)
 {
     Populate(mLoopback.model, 2, 2, 3);
-    auto orphan = SmallFixture(QStringLiteral("Orphan"), StoredDefinition(1));
-    orphan.manufacturerId = 3;
-    orphan.id = mLoopback.model.AddFixture(orphan);
+    const auto orphan = AddOrphan(mLoopback.model, 3);
     mOptions.deferredRetryMs = 400;
     Start();
     ASSERT_TRUE(Converges({orphan.guid}));
@@ -844,9 +840,7 @@ TEST_F(CloudSyncLogicTest, ADeferredRecordIsFetchedAgainAtTheSlowInterval)
 TEST_F(CloudSyncLogicTest, ADeferredRecordTheCacheCannotStoreIsAskedForAgainAtTheNextCycle)
 {
     Populate(mLoopback.model, 2, 2, 3);
-    auto orphan = SmallFixture(QStringLiteral("Orphan"), StoredDefinition(1));
-    orphan.manufacturerId = 3;
-    orphan.id = mLoopback.model.AddFixture(orphan);
+    const auto orphan = AddOrphan(mLoopback.model, 3);
     Start();
     ASSERT_TRUE(Converges({orphan.guid}));
     ASSERT_EQ(Deferred().size(), 1u);

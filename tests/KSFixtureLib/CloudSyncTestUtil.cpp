@@ -166,6 +166,14 @@ ks::test::FixtureServerModel::Fixture SmallFixture(const QString& name, const QS
     return fixture;
 }
 
+ks::test::FixtureServerModel::Fixture AddOrphan(ks::test::FixtureServerModel& model, int manufacturer)
+{
+    auto orphan = SmallFixture(QStringLiteral("Orphan"), StoredDefinition(1));
+    orphan.manufacturerId = manufacturer;
+    orphan.id = model.AddFixture(orphan);
+    return orphan;
+}
+
 std::string DeferredEntry(const ks::test::FixtureServerModel::Fixture& fixture, int reason)
 {
     return std::to_string(fixture.id) + ':' + std::to_string(fixture.modVersion) + ':'

@@ -93,6 +93,10 @@ bool Cached(lxe::LocalFixtureDB& db, const QString& guid);
 // A one-mode fixture of manufacturer 1 and class 1, with a new GUID.
 ks::test::FixtureServerModel::Fixture SmallFixture(const QString& name, const QString& definition);
 
+// Adds a small fixture named "Orphan" of the manufacturer, which the caller
+// keeps the server from listing; the fixture with its id.
+ks::test::FixtureServerModel::Fixture AddOrphan(ks::test::FixtureServerModel& model, int manufacturer);
+
 // The fixture's entry as Deferred lists it.
 std::string DeferredEntry(const ks::test::FixtureServerModel::Fixture& fixture, int reason);
 

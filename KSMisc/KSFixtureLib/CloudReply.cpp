@@ -123,6 +123,8 @@ CloudReply ReadCloudReply(QNetworkReply* reply)
         result.status = CloudReplyStatus::Skimmed;
         result.text = watch->Skimmed().toStdString();
         result.bodyBytes = watch->SkimmedBytes();
+        if (watch->SkimmedWhole())
+            result.text.resize(std::min(result.text.size(), result.text.find('\0')));
         return result;
     }
     // Read straight into the text, so the body is held once.

@@ -42,6 +42,8 @@ public:
     // Reads what has arrived; the kept ends of the body.
     QByteArray Skimmed();
     qint64 SkimmedBytes() const { return mSkimmedBytes; }
+    // Whether what is kept is the whole body.
+    bool SkimmedWhole() const { return mSkimmedBytes <= mMaxBytes; }
 
 private:
     CloudReplyWatch(QNetworkReply* reply, qint64 maxBytes);

@@ -132,9 +132,11 @@ bool CloudSyncLogic::HeldByBlock(quint32 position)
     return false;
 }
 
-// The record is deferred only when it is named the same before and after a
-// reply of it alone was over the cap: a reply over the cap for a moment, or
-// a record changed meanwhile, must not put off a record that fits.
+// The record after the position, named without its definition: a removal
+// is applied, a record without an id passed over; any other is asked for
+// alone with its definition. A reply over the cap again means the server
+// sends definitions whatever it is asked; more than one record, that it sends
+// more records than asked for.
 void CloudSyncLogic::HandleOversizedFixtureReply()
 {
     std::optional<std::string> body = ReadBodyWithinCap("HandleOversizedFixtureReply");

@@ -186,6 +186,7 @@ TEST_F(CloudReplyServerTest, SkimmingKeepsTheBodyWithinTheCapAndOnlyTheEndsPastI
     };
     const Case kCases[] = {
         {"within the ends", 4096, "{\"ID\":\"7\"}", "{\"ID\":\"7\"}"},
+        {"whole, ending at a zero byte", 4096, QByteArray("{\"a\":1}\0tail", 12), "{\"a\":1}"},
         {"within the cap, past the ends",
          8 * kEnd,
          head + middle + tail,

@@ -197,6 +197,8 @@ TEST_F(CloudReplyServerTest, SkimmingKeepsTheBodyWithinTheCapAndOnlyTheEndsPastI
          head + QByteArray(3 * 1024 * 1024, 'm') + tail,
          (head + tail).toStdString()},
     };
+    // Megabytes through TLS under a sanitizer on a loaded machine: no silence is what is tested.
+    mOptions.request.timeoutMs = 60000;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         mOptions.request.maxReplyBytes = c.cap;

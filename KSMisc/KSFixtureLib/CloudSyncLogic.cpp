@@ -78,9 +78,9 @@ void CloudSyncLogic::PerformFullUpdate()
     IssueGetManufacturesVersion();
 }
 
-void CloudSyncLogic::KeepToldOf(const CloudSyncLogic& previous)
+void CloudSyncLogic::ShareToldDeferrals(std::shared_ptr<DeferredRecords::Told> told)
 {
-    mDeferred.KeepToldOf(previous.mDeferred);
+    mDeferred.ShareTold(std::move(told));
 }
 
 // ---- requests and replies

@@ -67,9 +67,9 @@ public:
     void Sync();
     // Fetches fixture batches back to back until the cache is up to date.
     void PerformFullUpdate();
-    // The deferred records the previous logic of the same connection told
-    // the user of are not told again.
-    void KeepToldOf(const CloudSyncLogic& previous);
+    // The deferred records the user was told of in this run, shared by the
+    // logics one connection builds one after the other: none is told twice.
+    void ShareToldDeferrals(std::shared_ptr<DeferredRecords::Told> told);
 
 public slots:
     void DoSync();

@@ -101,7 +101,7 @@ std::optional<quint32> DeferredRecords::NextDue() const
 QString DeferredRecords::TakeNotice(qint64 replyCap)
 {
     const bool news = std::any_of(
-        mEntries.begin(), mEntries.end(), [this](const auto& item) { return mTold.count(item.first) == 0; });
+        mEntries.begin(), mEntries.end(), [this](const auto& item) { return mTold->count(item.first) == 0; });
     if (!news)
         return QString();
     std::map<DeferralReason, std::size_t> counts;
@@ -109,7 +109,7 @@ QString DeferredRecords::TakeNotice(qint64 replyCap)
     for (const auto& [id, entry] : mEntries) {
         ++counts[entry.reason];
         QStringList& listed = names[entry.reason];
-        if (mTold.insert(id).second && !entry.name.isEmpty() && listed.size() < kNamesTold)
+        if (mTold->insert(id).second && !entry.name.isEmpty() && listed.size() < kNamesTold)
             listed.push_back(Listed(entry));
     }
     QString text =
@@ -141,11 +141,6 @@ QString DeferredRecords::TakeNotice(qint64 replyCap)
                        "again lets them through.")
             .arg(replyCap));
     return text;
-}
-
-void DeferredRecords::KeepToldOf(const DeferredRecords& previous)
-{
-    mTold.insert(previous.mTold.begin(), previous.mTold.end());
 }
 
 } // namespace lxe

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -50,15 +51,17 @@ public:
     // The due entry of the lowest id.
     std::optional<quint32> NextDue() const;
 
-    // One message on the entries, if some have not been told of in this run
-    // (or in the run of the list passed to KeepToldOf); empty otherwise. All
-    // count as told from then on.
+    // One message on the entries, if some have not been told of in this run;
+    // empty otherwise. All count as told from then on.
     QString TakeNotice(qint64 replyCap);
-    void KeepToldOf(const DeferredRecords& previous);
+    // The records told of, shared with the lists that come before and after
+    // this one in the same run.
+    using Told = std::set<quint32>;
+    void ShareTold(std::shared_ptr<Told> told) { mTold = std::move(told); }
 
 private:
     std::map<quint32, Entry> mEntries;
-    std::set<quint32> mTold;
+    std::shared_ptr<Told> mTold = std::make_shared<Told>();
     quint32 mHighest = 0;
 };
 

@@ -81,6 +81,8 @@ signals:
 
 private:
     void ReportDroppedFile(QString const& path, FileInsert outcome);
+    // PreviewLeaving, when the last row is a temporary fixture.
+    void LeavePreview();
     FixtureNode* DropClass(IFixtureClass* fixtureClass);
     FixtureNode* MakeNode(IFixtureClass* fixtureClass, bool temporary);
     // Builds `count` of the pending nodes, or as many as one slice allows

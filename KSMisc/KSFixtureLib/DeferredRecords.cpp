@@ -96,8 +96,8 @@ std::optional<quint32> DeferredRecords::NextDue() const
     return std::nullopt;
 }
 
-// What lets each kind through, with the count of each and a few names of
-// those not told of before.
+// The count and a few names of those not told of before come first, as a
+// status bar shows the start of a line; then what lets each kind through.
 QString DeferredRecords::TakeNotice(qint64 replyCap)
 {
     const bool news = std::any_of(
@@ -112,35 +112,37 @@ QString DeferredRecords::TakeNotice(qint64 replyCap)
         if (mTold->insert(id).second && !entry.name.isEmpty() && listed.size() < kNamesTold)
             listed.push_back(Listed(entry));
     }
-    QString text =
-        Counted(mEntries.size(), "fixture record of the server is", "fixture records of the server are")
-        + QStringLiteral(" put off.");
-    const auto kind = [&](DeferralReason reason, const char* one, const char* many, const QString& lets) {
-        if (counts[reason] == 0)
+    QStringList kinds;
+    // Each kind as "<names> <what it waits for>", its verbs in the singular for one record.
+    const auto kind = [&](DeferralReason reason, const QString& one, const QString& many) {
+        const std::size_t count = counts[reason];
+        if (count == 0)
             return;
         const QStringList& listed = names[reason];
-        QString shown;
-        if (!listed.isEmpty()) {
-            shown = QStringLiteral(" (") + listed.join(QStringLiteral(", "));
-            const std::size_t rest = counts[reason] - static_cast<std::size_t>(listed.size());
-            if (rest > 0)
-                shown += QStringLiteral(" and %1 more").arg(rest);
-            shown += QLatin1Char(')');
-        }
-        text += QLatin1Char(' ') + Counted(counts[reason], one, many) + shown + QStringLiteral(": ") + lets;
+        QString subject = listed.join(QStringLiteral(", "));
+        const std::size_t rest = count - static_cast<std::size_t>(listed.size());
+        if (listed.isEmpty())
+            subject = Counted(count, "record", "records");
+        else if (rest > 0)
+            subject += QStringLiteral(" and %1 more").arg(rest);
+        kinds.push_back(subject + QLatin1Char(' ') + (count == 1 ? one : many));
     };
     kind(DeferralReason::kManufacturer,
-         "waits for a manufacturer the server does not list",
-         "wait for manufacturers the server does not list",
-         QStringLiteral("each arrives once the server lists its manufacturer."));
-    kind(
-        DeferralReason::kTooLarge,
-        "is larger than a reply may be",
-        "are larger than a reply may be",
-        QStringLiteral("raising ServerReplyMaxBytes (now %1 bytes) above their size and starting the program "
-                       "again lets them through.")
-            .arg(replyCap));
-    return text;
+         QStringLiteral(
+             "waits for a manufacturer the server does not list, and arrives once the server lists it"),
+         QStringLiteral(
+             "wait for manufacturers the server does not list, each arriving once the server lists its "
+             "manufacturer"));
+    kind(DeferralReason::kTooLarge,
+         QStringLiteral("is larger than a reply may be (ServerReplyMaxBytes, now %1 bytes): raising "
+                        "ServerReplyMaxBytes above its size and starting the program again lets it through")
+             .arg(replyCap),
+         QStringLiteral(
+             "are larger than a reply may be (ServerReplyMaxBytes, now %1 bytes): raising "
+             "ServerReplyMaxBytes above their size and starting the program again lets them through")
+             .arg(replyCap));
+    return Counted(mEntries.size(), "fixture record", "fixture records") + QStringLiteral(" put off: ")
+        + kinds.join(QStringLiteral("; ")) + QLatin1Char('.');
 }
 
 } // namespace lxe

@@ -3,6 +3,8 @@
 // late is fetched alone, and records that wait cost no requests before the
 // cache is up to date and one message a run, however many they are.
 
+#include "KSFixtureLib/DeferredRecords.h"
+
 #include "CloudSyncTestUtil.h"
 
 #include <QJsonArray>
@@ -261,6 +263,70 @@ TEST_F(CloudSyncDeferredTest, ManyDeferredRecordsHoldUpNothing)
             EXPECT_TRUE(told.contains(QStringLiteral("and 9997 more"))) << told.toStdString();
         }
     }
+}
+
+// The message on deferred records: how many, the first few names, what lets
+// each kind through; each record told once a run, whichever list of the
+// connection holds it.
+TEST(DeferredRecordsTest, OneNoticeNamesTheFirstRecordsAndWhatLetsEachKindThrough)
+{
+    using lxe::DeferralReason;
+    const auto waiting = [](int id, const char* name, qint64 manufacturer) {
+        return lxe::DeferredFixture{
+            id, id * 10, DeferralReason::kManufacturer, manufacturer, QString::fromUtf8(name)};
+    };
+    struct Case {
+        const char* name;
+        std::vector<lxe::DeferredFixture> rows;
+        const char* told;
+    };
+    const Case kCases[] = {
+        {"one waiting for its manufacturer",
+         {waiting(7, "Spot", 4)},
+         "1 fixture record put off: \"Spot\" of manufacturer 4 waits for a manufacturer the server does not "
+         "list, "
+         "and arrives once the server lists it."},
+        {"both kinds, more than are named",
+         {waiting(1, "A", 4),
+          waiting(2, "B", 4),
+          waiting(3, "C", 5),
+          waiting(4, "D", 5),
+          {5, 50, DeferralReason::kTooLarge, 65536, QStringLiteral("Giant")}},
+         "5 fixture records put off: \"A\" of manufacturer 4, \"B\" of manufacturer 4, \"C\" of manufacturer "
+         "5 "
+         "and 1 more wait for manufacturers the server does not list, each arriving once the server lists "
+         "its "
+         "manufacturer; \"Giant\" is larger than a reply may be (ServerReplyMaxBytes, now 65536 bytes): "
+         "raising "
+         "ServerReplyMaxBytes above its size and starting the program again lets it through."},
+        {"names and causes not kept",
+         {waiting(1, "", 0), waiting(2, "", 0)},
+         "2 fixture records put off: 2 records wait for manufacturers the server does not list, each "
+         "arriving once "
+         "the server lists its manufacturer."},
+    };
+    const auto notDue = [](const lxe::DeferredRecords::Entry&) { return false; };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        lxe::DeferredRecords list;
+        list.Load(c.rows, notDue);
+        EXPECT_EQ(list.TakeNotice(65536).toStdString(), c.told);
+        EXPECT_TRUE(list.TakeNotice(65536).isEmpty()) << "told once";
+    }
+    const auto told = std::make_shared<lxe::DeferredRecords::Told>();
+    lxe::DeferredRecords before;
+    before.ShareTold(told);
+    before.Load({waiting(1, "A", 4)}, notDue);
+    EXPECT_FALSE(before.TakeNotice(65536).isEmpty());
+    lxe::DeferredRecords after;
+    after.ShareTold(told);
+    after.Load({waiting(1, "A", 4)}, notDue);
+    EXPECT_TRUE(after.TakeNotice(65536).isEmpty()) << "told by the list before";
+    after.Put(2, {20, DeferralReason::kManufacturer, 4, QStringLiteral("B"), false});
+    EXPECT_EQ(after.TakeNotice(65536).toStdString(),
+              "2 fixture records put off: \"B\" of manufacturer 4 and 1 more wait for manufacturers the "
+              "server does "
+              "not list, each arriving once the server lists its manufacturer.");
 }
 
 } // namespace

@@ -17,12 +17,11 @@
 #include "utils/Settings.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
-#include <QSettings>
 #include <QSocketNotifier>
 #include <QSplashScreen>
 
@@ -230,7 +229,7 @@ lxe::WorkspaceFile::Progress SplashProgress(QSplashScreen& splash)
 
 void ProtectSettingsFile()
 {
-    MakeOwnerOnlyFile(QSettings().fileName());
+    MakeOwnerOnlyFile(GlobalSettings::fileName());
 }
 
 int run(QApplication& application, RunOptions const& options)

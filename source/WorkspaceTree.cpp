@@ -91,8 +91,10 @@ void TreeWorkSpaceModel::FillSlice(std::size_t count)
     while (mNextPending < end && (count > 0 || slice.elapsed() < kFillSliceMs)) {
         // One row at a time: Qt's list append gives the model to the rows
         // only, not to their modes, cells and wheels.
-        if (FixtureNode* node = MakeNode(mPending[mNextPending++].Get(), false))
+        if (FixtureNode* node = MakeNode(mPending[mNextPending++].Get(), false)) {
+            node->KeepAsSaved();
             mRoot->appendRow(node);
+        }
     }
     if (mNextPending < mPending.size()) {
         if (mSlicing)
@@ -207,7 +209,7 @@ bool TreeWorkSpaceModel::writeData()
         auto* node = dynamic_cast<FixtureNode*>(mRoot->child(row));
         KS_ASSERT(node);
         if (!node->IsTemporary())
-            mLibrary.AddLocalFixture(node->GetFixtureClass());
+            mLibrary.AddLocalFixture(node->GetClassToSave());
     }
     // Classes not shown yet are unchanged since the read.
     for (std::size_t index = mNextPending; index < mPending.size(); ++index)

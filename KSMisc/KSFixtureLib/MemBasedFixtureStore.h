@@ -5,16 +5,19 @@
 // fixture id is its position, a manufacturer's id its position in first-seen
 // order. Every lookup is a linear walk. Read and Write load and save the
 // workspace file; a read that loses anything copies the file to a dated backup
-// beside it first and reports the loss once.
+// beside it first and reports the loss once. A save takes the record of a
+// class that the file holds already from there instead of encoding it again.
 
 #include "CAF/String/CAFString.h"
 #include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/WorkspaceFile.h"
 #include "util/COMArray.h"
+#include "util/COMPtr.h"
 
 #include <QString>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace lxe {
@@ -47,8 +50,11 @@ public:
     WorkspaceReadReport const& GetReadReport() const { return mReadReport; }
     // Replaces the file (through a link: its target) in one step; false, with
     // the old file whole, on failure, and where a folder, FIFO, socket or
-    // device stands at the path.
+    // device stands at the path. A class of the file last read or written is
+    // not encoded again: its record is copied while it reads as it was.
     bool Write(CAF::String const& path);
+    // Whether the file last read or written holds a record of the class.
+    bool HoldsRecordOf(IFixtureClass const* fixtureClass) const { return mKept.count(fixtureClass) > 0; }
     // Why the latest Write failed, for the user; empty after a successful one.
     QString const& GetWriteError() const { return mWriteError; }
 
@@ -58,6 +64,10 @@ public:
 private:
     void RebuildManufacturersIndex();
     void Replace(std::vector<COMPtr<FixtureClass>> const& classes);
+    // The kept record of each class, in order; null for one the file lacks.
+    std::vector<StoredRecord const*> KeptRecordsOfClasses() const;
+    // The records of the classes, in order, are in the file at the path.
+    void KeepRecords(std::string const& path, std::vector<StoredRecord> const& records);
     // False, with the reason when asked for, when no copy could be made.
     bool BackUp(QString const& path, QString* reason = nullptr);
 
@@ -67,6 +77,14 @@ private:
     // A lossy file whose backup failed: it is not overwritten until one is made.
     QString mPendingBackup;
     QString mWriteError;
+    // Where the file last read or written holds each class's record. The
+    // reference keeps the class, and so its address, alive.
+    struct KeptRecord {
+        COMPtr<IFixtureClass> mClass;
+        StoredRecord mRecord;
+    };
+    std::unordered_map<IFixtureClass const*, KeptRecord> mKept;
+    std::string mKeptPath;
 };
 
 } // namespace lxe

@@ -35,6 +35,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -209,6 +211,9 @@ private:
     QNetworkAccessManager* mManager;
     int mState = kIdle;
     LocalFixtureDB* mDB;
+    // The cache file whose position this logic keeps: its batches store
+    // nothing into a file that replaced it.
+    std::uint64_t mGeneration;
     int mManufacturersVersion = 0;
     int mFixtureClassesVersion = 0;
     bool mFullUpdate = false;

@@ -5,11 +5,14 @@
 
 #include "KSFixtureLib/LocalFixtureDB.h"
 
+#include "KSFixtureLib/LocalDBTrace.h"
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
 
-#include <algorithm>
+#include <limits>
+#include <string>
 
 namespace lxe {
 
@@ -20,6 +23,41 @@ char const* const kCreateDeferred =
 
 // The columns a list of an earlier form lacks.
 char const* const kLaterColumns[] = {"cause int", "name text"};
+
+// A number of a row as the driver reads it, within [0, the largest id]: a
+// damaged row is left out rather than cut to another id or version.
+bool ReadDeferredNumber(QVariant const& value, int& number)
+{
+    bool ok = false;
+    const qlonglong read = value.toLongLong(&ok);
+    if (!ok || read < 0 || read > std::numeric_limits<int>::max())
+        return false;
+    number = static_cast<int>(read);
+    return true;
+}
+
+bool ReadDeferralReason(QVariant const& value, DeferralReason& reason)
+{
+    int number = 0;
+    if (!ReadDeferredNumber(value, number))
+        return false;
+    reason = static_cast<DeferralReason>(number);
+    return reason == DeferralReason::kManufacturer || reason == DeferralReason::kTooLarge;
+}
+
+// A manufacturer's id, or the reply cap the record was over. Empty reads as
+// not known: a row of a list written before the cause was kept.
+bool ReadDeferralCause(QVariant const& value, DeferralReason reason, qint64& cause)
+{
+    cause = 0;
+    if (value.isNull())
+        return true;
+    bool ok = false;
+    cause = value.toLongLong(&ok);
+    const qint64 largest = reason == DeferralReason::kManufacturer ? std::numeric_limits<int>::max()
+                                                                   : std::numeric_limits<qint64>::max();
+    return ok && cause >= 0 && cause <= largest;
+}
 
 } // namespace
 
@@ -51,19 +89,27 @@ bool LocalFixtureDBImpl::GetDeferred(std::vector<DeferredFixture>& records)
         query.prepare(QStringLiteral("select * from deferred order by modver"));
         Exec(query);
         const QSqlRecord columns = query.record();
+        const int id = columns.indexOf(QStringLiteral("id"));
+        const int modver = columns.indexOf(QStringLiteral("modver"));
+        const int reason = columns.indexOf(QStringLiteral("reason"));
         const int cause = columns.indexOf(QStringLiteral("cause"));
         const int name = columns.indexOf(QStringLiteral("name"));
+        int damaged = 0;
         while (query.next()) {
-            const int reason = query.value(QStringLiteral("reason")).toInt();
-            if (reason != static_cast<int>(DeferralReason::kManufacturer)
-                && reason != static_cast<int>(DeferralReason::kTooLarge))
-                continue;
-            records.push_back({query.value(QStringLiteral("id")).toInt(),
-                               query.value(QStringLiteral("modver")).toInt(),
-                               DeferralReason(reason),
-                               cause < 0 ? 0 : std::max<qint64>(0, query.value(cause).toLongLong()),
-                               name < 0 ? QString() : query.value(name).toString()});
+            DeferredFixture record;
+            if (ReadDeferredNumber(query.value(id), record.id)
+                && ReadDeferredNumber(query.value(modver), record.modVersion)
+                && ReadDeferralReason(query.value(reason), record.reason)
+                && ReadDeferralCause(
+                    cause < 0 ? QVariant() : query.value(cause), record.reason, record.cause)) {
+                record.name = name < 0 ? QString() : query.value(name).toString();
+                records.push_back(record);
+            } else {
+                ++damaged;
+            }
         }
+        if (damaged > 0)
+            TraceLocalDB(std::to_string(damaged) + " damaged rows of the deferred records left out");
         return true;
     } catch (XLocalDB const&) {
         return false;
@@ -117,12 +163,14 @@ bool LocalFixtureDB::GetDeferred(std::vector<DeferredFixture>& records)
 
 bool LocalFixtureDB::SetDeferred(DeferredFixture const& record)
 {
-    return Impl()->SetDeferred(record);
+    const Using impl = Impl();
+    return MayWrite() && impl->SetDeferred(record);
 }
 
 bool LocalFixtureDB::RemoveDeferred(int id)
 {
-    return Impl()->RemoveDeferred(id);
+    const Using impl = Impl();
+    return MayWrite() && impl->RemoveDeferred(id);
 }
 
 } // namespace lxe

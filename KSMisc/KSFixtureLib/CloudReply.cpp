@@ -58,10 +58,19 @@ void CloudReplyWatch::CheckSize()
     mReply->abort();
 }
 
+// Whole while within the cap, then only the ends.
 void CloudReplyWatch::Skim()
 {
     QByteArray bytes = mReply->readAll();
     mSkimmedBytes += bytes.size();
+    if (mSkimmedBytes <= mMaxBytes) {
+        mHead += bytes;
+        return;
+    }
+    if (mHead.size() > kSkimBytes) {
+        bytes.prepend(mHead.mid(kSkimBytes));
+        mHead.truncate(kSkimBytes);
+    }
     const int toHead = std::min(kSkimBytes - static_cast<int>(mHead.size()), static_cast<int>(bytes.size()));
     mHead += bytes.left(toHead);
     mTail += bytes.mid(toHead);
@@ -114,6 +123,8 @@ CloudReply ReadCloudReply(QNetworkReply* reply)
         result.status = CloudReplyStatus::Skimmed;
         result.text = watch->Skimmed().toStdString();
         result.bodyBytes = watch->SkimmedBytes();
+        if (watch->SkimmedWhole())
+            result.text.resize(std::min(result.text.size(), result.text.find('\0')));
         return result;
     }
     // Read straight into the text, so the body is held once.

@@ -30,8 +30,9 @@ public:
     // Becomes a child of the reply and starts its time limit, which every
     // received or sent byte starts again.
     static CloudReplyWatch* Attach(QNetworkReply* reply, const CloudRequestOptions& options);
-    // The same without the size cap: the body is read as it comes and only
-    // its first and last kSkimBytes are kept, for a reply too large to hold.
+    // The same without the size cap: the body is read as it comes, kept whole
+    // while within the cap and then only its first and last kSkimBytes, for
+    // a reply that may be too large to hold.
     static CloudReplyWatch* AttachSkimming(QNetworkReply* reply, const CloudRequestOptions& options);
     static constexpr int kSkimBytes = 64 * 1024;
 
@@ -41,6 +42,8 @@ public:
     // Reads what has arrived; the kept ends of the body.
     QByteArray Skimmed();
     qint64 SkimmedBytes() const { return mSkimmedBytes; }
+    // Whether what is kept is the whole body.
+    bool SkimmedWhole() const { return mSkimmedBytes <= mMaxBytes; }
 
 private:
     CloudReplyWatch(QNetworkReply* reply, qint64 maxBytes);

@@ -1,7 +1,7 @@
 // The sync logic's deferred records: put on the cache's list, fetched again
 // one at a time (request 6 from just below the record's modification version)
-// before the next fixture batch, and taken off the list when stored, removed
-// or replaced on the server.
+// once the cache is up to date, a few per cycle, and taken off the list only
+// on proof: the record stored or removed, or a later version of it seen.
 
 #include "KSFixtureLib/CloudSyncLogic.h"
 
@@ -16,32 +16,54 @@
 #include "json++/jsonxx.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace lxe {
 
-// Due flags are kept across a reload: a record is fetched again only when
-// its cause may have gone. A first load makes every record due, since the
-// cap may differ from the last run's.
+namespace {
+
+// Requests a cycle may spend on deferred records once the cache is up to
+// date: 10,000 of them cost a few cycles' worth of requests each cycle, not
+// one long burst.
+constexpr int kRetriesPerCycle = 20;
+
+// Longer names are cut for the list and the user's message.
+constexpr int kMaxToldName = 120;
+
+QString ToldName(const std::string& name)
+{
+    QString text = QString::fromUtf8(name.data(), static_cast<int>(name.size()));
+    const int nul = text.indexOf(QChar(0));
+    return text.left(nul >= 0 ? std::min(nul, kMaxToldName) : kMaxToldName);
+}
+
+} // namespace
+
+// Due flags are kept across a reload. A record new to the list, as every one
+// is at a start, is due when its cause may have gone meanwhile: its
+// manufacturer reached the cache, or the cap is larger than it was.
 void CloudSyncLogic::LoadDeferred()
 {
     std::vector<DeferredFixture> records;
     if (!mDB->GetDeferred(records))
         throw XLocalDB();
-    std::map<quint32, Deferral> loaded;
-    mDeferredModVersion = 0;
-    for (const DeferredFixture& record : records) {
-        if (record.id < 0 || record.modVersion < 0)
-            continue;
-        const auto id = static_cast<quint32>(record.id);
-        const auto modVersion = static_cast<quint32>(record.modVersion);
-        const auto known = mDeferred.find(id);
-        const bool due = known == mDeferred.end() || known->second.modVersion != modVersion
-            || known->second.due;
-        loaded[id] = Deferral{modVersion, record.reason, due};
-        mDeferredModVersion = std::max(mDeferredModVersion, modVersion);
-    }
-    mDeferred = std::move(loaded);
+    std::map<qint64, bool> cached;
+    const auto hasManufacturer = [this, &cached](qint64 id) {
+        const auto known = cached.find(id);
+        if (known != cached.end())
+            return known->second;
+        bool has = true;
+        if (id > kMaxCloudId || !mDB->HasManufacturer(static_cast<int>(id), has))
+            has = true;
+        return cached[id] = has;
+    };
+    mDeferred.Load(records, [&](const DeferredRecords::Entry& entry) {
+        if (entry.cause <= 0)
+            return true;
+        return entry.reason == DeferralReason::kTooLarge ? mOptions.request.maxReplyBytes > entry.cause
+                                                         : hasManufacturer(entry.cause);
+    });
     if (!mDeferredRetry.isValid())
         mDeferredRetry.start();
 }
@@ -49,72 +71,115 @@ void CloudSyncLogic::LoadDeferred()
 // Inside the batch's transaction: a failed commit takes the entry back too.
 void CloudSyncLogic::Defer(const CloudFixtureRecord& record, const Failure& failure)
 {
-    if (!mDB->SetDeferred({static_cast<int>(record.id), static_cast<int>(record.modVersion), failure.deferral}))
+    const QString name = ToldName(record.name);
+    if (!mDB->SetDeferred({static_cast<int>(record.id),
+                           static_cast<int>(record.modVersion),
+                           failure.deferral,
+                           failure.cause,
+                           name}))
         throw XLocalDB();
-    mDeferred[record.id] = Deferral{record.modVersion, failure.deferral, false};
-    mDeferredModVersion = std::max(mDeferredModVersion, record.modVersion);
-    ReportDeferral(record, failure);
+    mDeferred.Put(record.id, {record.modVersion, failure.deferral, failure.cause, name, false});
 }
 
 void CloudSyncLogic::Undefer(quint32 id)
 {
-    if (mDeferred.count(id) == 0)
+    if (mDeferred.Find(id) == nullptr)
         return;
     if (!mDB->RemoveDeferred(static_cast<int>(id)))
         throw XLocalDB();
-    mDeferred.erase(id);
+    mDeferred.Erase(id);
 }
 
-// All of them without a reason.
-void CloudSyncLogic::MarkDue(std::optional<DeferralReason> reason)
+// At the slow interval a record over the cap is fetched again, while one
+// waiting for a manufacturer waits for that manufacturer to be asked for:
+// one request for all the records of the same manufacturer.
+void CloudSyncLogic::StartRetries()
 {
-    for (auto& entry : mDeferred)
-        if (!reason || entry.second.reason == *reason)
-            entry.second.due = true;
-    if (!reason)
+    mRetriesLeft = kRetriesPerCycle;
+    if (mDeferredRetry.isValid() && mDeferredRetry.hasExpired(mOptions.deferredRetryMs)) {
         mDeferredRetry.start();
+        mAbsentManufacturers.clear();
+        mDeferred.SlowIntervalDue();
+        CheckWaitedManufacturers();
+    }
+    mAfterLookups = AfterLookups::kRetries;
+    while (!mManufacturerChecks.empty() && mRetriesLeft > 0) {
+        mLookups.push_back(*mManufacturerChecks.begin());
+        mManufacturerChecks.erase(mManufacturerChecks.begin());
+        --mRetriesLeft;
+    }
+    IssueNextLookup();
 }
 
-void CloudSyncLogic::IssueNextDeferred()
+void CloudSyncLogic::RetryNextDeferred()
 {
-    const auto due = std::find_if(mDeferred.begin(), mDeferred.end(), [](const auto& entry) {
-        return entry.second.due;
-    });
-    if (due == mDeferred.end()) {
-        IssueGetFixtures();
+    const std::optional<quint32> next = mDeferred.NextDue();
+    if (!next || mRetriesLeft <= 0) {
+        mState = kIdle;
+        ReleaseReply();
         return;
     }
-    mRetryingId = due->first;
-    Send(kDeferredFixture, cloudpath::kFixtureGet, FixtureGetForm(1, due->second.modVersion - 1, true));
+    --mRetriesLeft;
+    mRetryingId = *next;
+    const quint32 modVersion = mDeferred.Find(*next)->modVersion;
+    Send(kDeferredFixture,
+         cloudpath::kFixtureGet,
+         FixtureGetForm(1, modVersion > 0 ? modVersion - 1 : 0, true));
 }
 
-// The first record above just below the deferred one's version is that
-// record while the server has not changed it; any other answer means it was
-// replaced or removed, and the newer record comes with the fixture batches.
+// An answer that does not settle the record leaves it deferred, due again
+// when its cause may have gone; a network failure leaves it due.
 void CloudSyncLogic::HandleDeferredFixtureReply()
 {
     std::optional<std::string> body = ReadBodyWithinCap("HandleDeferredFixtureReply");
-    // Due until settled: a network or cache failure leaves it to the next cycle.
-    const auto entry = mDeferred.find(mRetryingId);
-    if (entry == mDeferred.end()) {
-        IssueNextDeferred();
+    DeferredRecords::Entry* entry = mDeferred.Find(mRetryingId);
+    if (entry == nullptr) {
+        RetryNextDeferred();
         return;
     }
+    entry->due = false;
     if (!body) {
-        entry->second.due = false;
         TraceCloud("Deferred fixture " + std::to_string(mRetryingId) + " is still larger than a reply may be");
-        IssueNextDeferred();
+        RetryNextDeferred();
         return;
     }
     jsonxx::Object object;
     const jsonxx::Array& data = BatchData(*body, object, "fixture batch");
-    CloudFixtureRecord record;
-    if (data.size() != 1 || !data.has<jsonxx::Object>(0) || !CheckFixtureFields(data.get<jsonxx::Object>(0), record)
-        || !record.idValid || record.id != mRetryingId || record.modVersion != entry->second.modVersion)
-        DropDeferred(mRetryingId, "replaced on the server");
-    else
-        RetryDeferred(record);
-    IssueNextDeferred();
+    if (QueueMissingManufacturers(data, mRetryingId)) {
+        mPendingText = std::move(*body);
+        mAfterLookups = AfterLookups::kRetry;
+        IssueNextLookup();
+        return;
+    }
+    SettleDeferredReply(data);
+    RetryNextDeferred();
+}
+
+// The answer's record of the deferred id, in whatever place the server put it:
+// at the deferred version it is tried again; at a later one behind the
+// position it is the record now, tried in its place; one after the position
+// comes with the fixture batches. Any other answer shows nothing.
+void CloudSyncLogic::SettleDeferredReply(const jsonxx::Array& data)
+{
+    const quint32 id = mRetryingId;
+    const quint32 position = FixturePosition();
+    const DeferredRecords::Entry* entry = mDeferred.Find(id);
+    if (entry == nullptr)
+        return;
+    for (size_t i = 0; i < data.size(); ++i) {
+        CloudFixtureRecord record;
+        if (!data.has<jsonxx::Object>(i) || !CheckFixtureFields(data.get<jsonxx::Object>(i), record)
+            || !record.idValid || record.id != id)
+            continue;
+        if (record.modVersion > position)
+            DropDeferred(id, "changed on the server; the fixture batches bring it");
+        else if (record.modVersion >= entry->modVersion)
+            RetryDeferred(record);
+        else
+            break;
+        return;
+    }
+    TraceCloud("Deferred fixture " + std::to_string(id) + " is not in the answer; it stays deferred");
 }
 
 // The position stays: the record lies behind it.
@@ -126,14 +191,14 @@ void CloudSyncLogic::RetryDeferred(const CloudFixtureRecord& record)
     const Outcome outcome = AddRemoveOrUpdateFixture(record, failure);
     if (outcome == Outcome::kRetry) {
         TraceCloud(FixtureLabel(record) + ": " + failure.reason);
+        if (DeferredRecords::Entry* entry = mDeferred.Find(record.id))
+            entry->due = true;
         throw XLocalDB();
     }
-    if (outcome == Outcome::kDefer) {
+    if (outcome == Outcome::kDefer)
         Defer(record, failure);
-    } else if (outcome == Outcome::kSkip) {
+    else if (outcome == Outcome::kSkip)
         PassOver(record, outcome, failure);
-        Undefer(record.id);
-    }
     batch.Commit();
     if (outcome == Outcome::kApplied)
         TraceCloud(FixtureLabel(record) + ", deferred before, stored");
@@ -147,16 +212,14 @@ void CloudSyncLogic::DropDeferred(quint32 id, const char* why)
     TraceCloud("Deferred fixture " + std::to_string(id) + " " + why);
 }
 
-// Once per record and run: the list may hold it for a long time.
-void CloudSyncLogic::ReportDeferral(const CloudFixtureRecord& record, const Failure& failure)
+// Once a run for each record: the list may hold many for a long time.
+void CloudSyncLogic::TellDeferrals()
 {
-    if (!mReportedDeferrals.insert(record.id).second)
+    const QString text = mDeferred.TakeNotice(mOptions.request.maxReplyBytes);
+    if (text.isEmpty())
         return;
-    const std::string lets = failure.deferral == DeferralReason::kTooLarge
-        ? "Raising ServerReplyMaxBytes and starting the program again lets it through."
-        : "It is fetched again when the server lists its manufacturer.";
-    emit SyncMessage(
-        QString::fromStdString(FixtureLabel(record) + " is put off: " + failure.reason + ". " + lets));
+    TraceCloud(text.toStdString());
+    emit SyncMessage(text);
 }
 
 } // namespace lxe

@@ -79,6 +79,11 @@ void CloudSyncLogic::PerformFullUpdate()
     IssueGetManufacturesVersion();
 }
 
+void CloudSyncLogic::ShareToldDeferrals(std::shared_ptr<DeferredRecords::Told> told)
+{
+    mDeferred.ShareTold(std::move(told));
+}
+
 // ---- requests and replies
 
 void CloudSyncLogic::Send(State state, const char* path, const CloudForm& query, bool skim)
@@ -112,9 +117,26 @@ void CloudSyncLogic::ReleaseReply()
     mReply = nullptr;
     ++mRequestSerial;
     reply->disconnect(this);
-    if (!reply->isFinished())
+    if (!reply->isFinished()) {
         reply->abort();
+        ++mAbortedReplies;
+    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+        ++mAbortedReplies;
+    }
     reply->deleteLater();
+}
+
+// An aborted HTTPS reply leaves a few kilobytes inside the manager for as long
+// as it lives: a server that keeps timing out, or a record kept over the cap,
+// would grow the program without end.
+void CloudSyncLogic::RenewManagerAfterAborts()
+{
+    if (mAbortedReplies == 0)
+        return;
+    ReleaseReply();
+    mAbortedReplies = 0;
+    mOwnManager = std::make_unique<QNetworkAccessManager>();
+    mManager = mOwnManager.get();
 }
 
 void CloudSyncLogic::finished()
@@ -155,6 +177,7 @@ void CloudSyncLogic::HandleCurrentReply()
     case kOversizedCheck: HandleOversizedCheckReply(); break;
     case kDeferredFixture: HandleDeferredFixtureReply(); break;
     case kOversizedSkim: HandleOversizedSkimReply(); break;
+    case kManufacturerLookup: HandleManufacturerLookupReply(); break;
     default: break;
     }
 }
@@ -164,6 +187,9 @@ void CloudSyncLogic::EndCycle()
 {
     mStoredModVersionKnown = false;
     mOversized.reset();
+    mLookups.clear();
+    mPendingText.clear();
+    mRetriesLeft = 0;
     mFixtureCount = kFixtureBatchSize;
     mState = kIdle;
     mFullUpdate = false;
@@ -305,8 +331,6 @@ void CloudSyncLogic::IssueBatch(const Entity& entity)
 void CloudSyncLogic::HandleBatch(const Entity& entity)
 {
     const int stored = ProcessEntities(ReadBody(entity.handleBatch), entity);
-    if (stored > 0 && &entity == &kManufacturerSteps)
-        MarkDue(DeferralReason::kManufacturer);
     unsigned int local = 0;
     if (stored > 0 && (mDB->*entity.highestId)(local)
         && local < static_cast<quint32>(this->*entity.serverVersion))
@@ -354,8 +378,11 @@ int CloudSyncLogic::AppendEntities(const jsonxx::Array& data, unsigned int local
             TraceCloud("Warning unxpected record in result returned from server");
             continue;
         }
-        if ((mDB->*entity.append)(static_cast<int>(id), CloudText(element.get<jsonxx::String>("Name"))))
-            ++stored;
+        if (!(mDB->*entity.append)(static_cast<int>(id), CloudText(element.get<jsonxx::String>("Name"))))
+            continue;
+        ++stored;
+        if (&entity == &kManufacturerSteps)
+            mDeferred.ManufacturerStored(id);
     }
     return stored;
 }
@@ -363,6 +390,7 @@ int CloudSyncLogic::AppendEntities(const jsonxx::Array& data, unsigned int local
 void CloudSyncLogic::IssueGetManufacturesVersion()
 {
     mHoldCounted = false;
+    RenewManagerAfterAborts();
     Send(kManufacturerVersion, cloudpath::kManufacturerVersion, CloudForm());
 }
 
@@ -408,13 +436,19 @@ void CloudSyncLogic::IssueGetFixtureVersion()
     Send(kFixtureVersion, cloudpath::kFixtureVersion, CloudForm());
 }
 
+// New changes come first: the deferred records are fetched again only once
+// the cache is up to date.
 void CloudSyncLogic::HandleFixtureVersionReply()
 {
-    ReadVersion(ReadBody("HandleFixtureVersionReply"));
-    FixturePosition();
-    if (mDeferredRetry.hasExpired(mOptions.deferredRetryMs))
-        MarkDue(std::nullopt);
-    IssueNextDeferred();
+    mFixtureVersion = ReadVersion(ReadBody("HandleFixtureVersionReply"));
+    if (HeldByBlock(FixturePosition())) {
+        TraceCloud("The fixture sync waits for a change on the server");
+        mState = kIdle;
+        mFullUpdate = false;
+        ReleaseReply();
+        return;
+    }
+    IssueGetFixtures();
 }
 
 // Read from the cache after a failed cycle, with the list of deferred records.
@@ -427,7 +461,8 @@ quint32 CloudSyncLogic::FixturePosition()
         mStoredModVersion = stored;
         mStoredModVersionKnown = true;
     }
-    return std::max({mRemovedModVersion, mStoredModVersion, mPassedModVersion, mDeferredModVersion});
+    return std::max(
+        {mRemovedModVersion, mStoredModVersion, mPassedModVersion, mDeferred.HighestModVersion()});
 }
 
 void CloudSyncLogic::IssueGetFixtures()
@@ -465,12 +500,30 @@ void CloudSyncLogic::ProcessFixtures(const std::string& text)
     mState = kIdle;
     ReleaseReply();
     if (data.empty()) {
-        TraceCloud("Fixtures are upto date");
-        mFullUpdate = false;
-        Moved();
-        emit InSync();
+        ReachedInSync();
         return;
     }
+    if (QueueMissingManufacturers(data, std::nullopt)) {
+        mPendingText = text;
+        mAfterLookups = AfterLookups::kBatch;
+        IssueNextLookup();
+        return;
+    }
+    ApplyBatch(data);
+}
+
+void CloudSyncLogic::ReachedInSync()
+{
+    TraceCloud("Fixtures are upto date");
+    mFullUpdate = false;
+    Moved();
+    TellDeferrals();
+    emit InSync();
+    StartRetries();
+}
+
+void CloudSyncLogic::ApplyBatch(const jsonxx::Array& data)
+{
     FixtureBatch batch(*this);
     bool complete = false;
     try {
@@ -539,6 +592,9 @@ bool CloudSyncLogic::PassOver(const CloudFixtureRecord& record, Outcome outcome,
     default:
         TraceCloudError(line + "), record skipped");
         mPassedModVersion = std::max(mPassedModVersion, record.modVersion);
+        // A later version of a deferred record: the one deferred is gone from the server.
+        if (record.idValid)
+            Undefer(record.id);
         return true;
     }
 }
@@ -561,6 +617,7 @@ void CloudSyncLogic::Moved()
 {
     mHolds = 0;
     mBlockReported = false;
+    mBlocked.reset();
 }
 
 void CloudSyncLogic::ReportBlocked(const std::string& text)
@@ -642,6 +699,7 @@ CloudSyncLogic::Outcome CloudSyncLogic::StoreFixture(const CloudFixtureRecord& r
     const auto missingManufacturer = [&] {
         failure.reason = "manufacturer " + std::to_string(manufacturer) + " is not in the cache";
         failure.deferral = DeferralReason::kManufacturer;
+        failure.cause = manufacturer;
         return Outcome::kDefer;
     };
     if (record.manufacturerId > mCachedManufacturers)

@@ -9,20 +9,26 @@
 // Each batch is stored in one transaction of the cache. A record the cache
 // can never hold is traced and passed over. A failure of the whole cache
 // (busy, full, out of memory) stops the batch without moving the position,
-// and each cycle tries again. A record that a later change may let in (its
-// manufacturer not cached yet, its size over the reply cap) is deferred: the
-// cache file lists it, the position moves on, and it is fetched again when
-// its cause may have gone (the manufacturer list changed, a new start with
-// perhaps another cap) or at a slow interval. A fixture batch whose reply is
-// over the cap is asked for again with fewer records; a single record is
-// deferred as too large only when the request naming it without its
-// definition names the same record before and after it was refused alone.
-// When the sync cannot move at all it says so once (SyncMessage). One
-// request is outstanding at a time; the cache is not owned, the replies
-// belong to the manager.
+// and each cycle tries again. A fixture naming a manufacturer the cache lacks
+// below its highest one (the server listed it late) has that manufacturer
+// fetched alone first. A record that a later change may let in (its
+// manufacturer not listed, its size over the reply cap) is deferred: the
+// cache file lists it, the position moves on, and once the cache is up to
+// date it is fetched again, a few per cycle, when its cause may have gone
+// (its manufacturer stored, a new start with a larger cap) or at a slow
+// interval; it leaves the list only once stored, removed or replaced. A
+// fixture batch whose reply is over the cap is asked for again with fewer
+// records; a single record is deferred as too large only when a reply of it
+// alone, read past the cap, holds that record. When the sync cannot move at
+// all it says so once (SyncMessage) and asks again only when the server's
+// fixtures change or at the slow interval; the deferred records are told once
+// a run. One request is outstanding at a time; the cache is not owned, the
+// replies belong to the manager, which is replaced by a fresh one after
+// aborted replies, since each leaves some memory in it.
 
+#include "KSFixtureLib/CloudFixtureRecord.h"
 #include "KSFixtureLib/CloudSyncOptions.h"
-#include "KSFixtureLib/DeferredFixture.h"
+#include "KSFixtureLib/DeferredRecords.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -31,9 +37,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -49,7 +57,6 @@ namespace lxe {
 class CloudForm;
 class LocalFixtureDB;
 struct CloudReply;
-struct CloudFixtureRecord;
 
 class CloudSyncLogic : public QObject {
     Q_OBJECT
@@ -62,6 +69,9 @@ public:
     void Sync();
     // Fetches fixture batches back to back until the cache is up to date.
     void PerformFullUpdate();
+    // The deferred records the user was told of in this run, shared by the
+    // logics one connection builds one after the other: none is told twice.
+    void ShareToldDeferrals(std::shared_ptr<DeferredRecords::Told> told);
 
 public slots:
     void DoSync();
@@ -69,7 +79,7 @@ public slots:
 signals:
     void InSync();
     void ConnectionWatch(bool connected);
-    // A line for the user: a record put off, or the sync unable to move.
+    // A line for the user: records put off, or the sync unable to move.
     void SyncMessage(const QString& text);
 
 private:
@@ -84,18 +94,21 @@ private:
         // Waiting for the record after the position, without its definition,
         // once a reply of it alone was over the cap.
         kOversizedFixture = 7,
-        // Waiting for that record alone with its definition again.
+        // Waiting for that record alone with its definition again, read past the cap.
         kOversizedCheck = 8,
         // Waiting for a deferred record, asked for again.
         kDeferredFixture = 9,
         // Reading past the cap, keeping only the ends, the reply of a server
         // that sent the definition although asked without it.
         kOversizedSkim = 10,
+        // Waiting for one manufacturer the cache lacks, asked for alone.
+        kManufacturerLookup = 11,
     };
 
     // ---- requests and replies
     void Send(State state, const char* path, const CloudForm& query, bool skim = false);
     void ReleaseReply();
+    void RenewManagerAfterAborts();
     void finished();
     void Guarded(void (CloudSyncLogic::*step)());
     void HandleCurrentReply();
@@ -139,9 +152,16 @@ private:
     // The fixture request: count records above the version, with or without their definitions.
     static CloudForm FixtureGetForm(quint32 count, quint32 version, bool definitions);
     void HandleOversizedSkimReply();
+    void ReportCountIgnored(const jsonxx::Array& data);
     void SettleOversized(const CloudFixtureRecord& record);
+    // The sync cannot move past the position: it asks again when the
+    // server's fixtures change or at the slow interval.
+    void Block();
+    bool HeldByBlock(quint32 position);
     void ProcessFixtures(const std::string& text);
+    void ApplyBatch(const jsonxx::Array& data);
     bool ApplyFixtures(const jsonxx::Array& data);
+    void ReachedInSync();
     void ContinueAfterPause();
     static bool CheckFixtureFields(const jsonxx::Object& object, CloudFixtureRecord& record);
     enum class Outcome { kApplied, kRetry, kDefer, kSkip };
@@ -150,6 +170,8 @@ private:
         const char* what = "add";
         std::string reason;
         DeferralReason deferral = DeferralReason::kManufacturer;
+        // The manufacturer waited for, or the reply cap.
+        qint64 cause = 0;
     };
     Outcome AddRemoveOrUpdateFixture(const CloudFixtureRecord& record, Failure& failure);
     Outcome StoreFixture(const CloudFixtureRecord& record, Failure& failure);
@@ -166,12 +188,23 @@ private:
     void LoadDeferred();
     void Defer(const CloudFixtureRecord& record, const Failure& failure);
     void Undefer(quint32 id);
-    void MarkDue(std::optional<DeferralReason> reason);
-    void IssueNextDeferred();
+    void StartRetries();
+    void RetryNextDeferred();
     void HandleDeferredFixtureReply();
+    void SettleDeferredReply(const jsonxx::Array& data);
     void RetryDeferred(const CloudFixtureRecord& record);
     void DropDeferred(quint32 id, const char* why);
-    void ReportDeferral(const CloudFixtureRecord& record, const Failure& failure);
+    void TellDeferrals();
+
+    // ---- manufacturers the cache lacks (CloudSyncManufacturers.cpp)
+    enum class AfterLookups { kBatch, kRetry, kRetries };
+    // Queues those the records name below the cache's highest id (of the
+    // record alone when an id is given); false when there are none.
+    bool QueueMissingManufacturers(const jsonxx::Array& data, std::optional<quint32> only);
+    void IssueNextLookup();
+    void HandleManufacturerLookupReply();
+    void ContinueAfterLookups();
+    void CheckWaitedManufacturers();
 
     QUrl mUrl;
     QNetworkReply* mReply = nullptr;
@@ -206,30 +239,40 @@ private:
     // The user has been told that the sync cannot move; cleared when it does.
     bool mBlockReported = false;
     // The record a includeDfn=0 request named after an oversized reply.
-    struct NamedRecord {
-        quint32 id;
-        quint32 modVersion;
+    std::optional<CloudFixtureRecord> mOversized;
+    // The server's fixture version from the last cycle, and where the sync
+    // stopped at which version, when it cannot move.
+    int mFixtureVersion = 0;
+    struct Blocked {
+        quint32 position;
+        int fixtureVersion;
     };
-    std::optional<NamedRecord> mOversized;
-    // The cache's list of deferred records, read with the position; due ones
-    // are fetched again before the next fixture batch.
-    struct Deferral {
-        quint32 modVersion;
-        DeferralReason reason;
-        bool due;
-    };
-    std::map<quint32, Deferral> mDeferred;
-    quint32 mDeferredModVersion = 0;
+    std::optional<Blocked> mBlocked;
+    QElapsedTimer mBlockedSince;
+    // The cache's list of deferred records, read with the position.
+    DeferredRecords mDeferred;
     quint32 mRetryingId = 0;
+    // Requests left to the retries of the current cycle.
+    int mRetriesLeft = 0;
     QElapsedTimer mDeferredRetry;
-    // Deferrals told to the user in this run.
-    std::set<quint32> mReportedDeferrals;
+    // Manufacturers to ask for alone, then what goes on: the kept text of a
+    // fixture batch or of a retry's answer, or the retries.
+    std::vector<quint32> mLookups;
+    AfterLookups mAfterLookups = AfterLookups::kRetries;
+    std::string mPendingText;
+    // Asked for in this run and not listed: not asked again until the slow interval.
+    std::set<quint32> mAbsentManufacturers;
+    // Manufacturers to ask for at the next retries, found at the slow interval.
+    std::set<quint32> mManufacturerChecks;
     // How many fixture records the next request asks for: fewer while a
     // reply was over the cap.
     quint32 mFixtureCount;
     CloudSyncOptions mOptions;
     QTimer* mPauseTimer;
     quint64 mRequestSerial = 0;
+    // Replies aborted since the manager was made, and the one made here.
+    int mAbortedReplies = 0;
+    std::unique_ptr<QNetworkAccessManager> mOwnManager;
 };
 
 } // namespace lxe

@@ -1,7 +1,10 @@
 // The sync logic's steps for a fixture record too large for a reply: the
 // batch is halved down to one record, the record is named without its
-// definition before and after a reply of it alone was over the cap, and
-// deferred only when both name it the same.
+// definition, and deferred only when a reply of it alone, read past the cap,
+// holds that record. A server that cannot be made to send the record alone
+// (it sends definitions or more records than asked for) stops the sync: the
+// user is told once, and the sync asks again only when the server's fixtures
+// change or at the slow interval.
 
 #include "KSFixtureLib/CloudSyncLogic.h"
 
@@ -89,20 +92,61 @@ void CloudSyncLogic::HandleOversizedSkimReply()
                   + std::to_string(mOptions.request.maxReplyBytes)
                   + " bytes), and the server sends its definition even when asked without it. Raising "
                     "ServerReplyMaxBytes above the record's size lets it through.");
+    Block();
     throw XCloudDB();
 }
 
-// The record is deferred only when it is named the same before and after a
-// reply of it alone was over the cap: a reply over the cap for a moment, or
-// a record changed meanwhile, must not put off a record that fits.
+// Asked for one record without its definition, the server sent more: one
+// record's reply cannot be had, so nothing tells which one is too large.
+void CloudSyncLogic::ReportCountIgnored(const jsonxx::Array& data)
+{
+    const jsonxx::Object& first = data.get<jsonxx::Object>(0);
+    const auto field = [&first](const char* key) {
+        return first.has<jsonxx::String>(key) ? first.get<jsonxx::String>(key) : std::string("?");
+    };
+    ReportBlocked("The fixture sync cannot move on from Fixture \"" + field("Manufacturer") + ", "
+                  + field("Name") + "\" (id " + field("ID") + ", modification version " + field("VersionMod")
+                  + ") and the records after it: the server sends " + std::to_string(data.size())
+                  + " records when asked for one, and a reply of them is larger than a reply may be "
+                    "(ServerReplyMaxBytes, now "
+                  + std::to_string(mOptions.request.maxReplyBytes)
+                  + " bytes). Raising ServerReplyMaxBytes above the size of the server's replies lets them "
+                    "through.");
+    Block();
+}
+
+void CloudSyncLogic::Block()
+{
+    mBlocked = Blocked{FixturePosition(), mFixtureVersion};
+    mBlockedSince.start();
+}
+
+bool CloudSyncLogic::HeldByBlock(quint32 position)
+{
+    if (!mBlocked)
+        return false;
+    if (mBlocked->position == position && mBlocked->fixtureVersion == mFixtureVersion
+        && !mBlockedSince.hasExpired(mOptions.deferredRetryMs))
+        return true;
+    mBlocked.reset();
+    return false;
+}
+
+// The record after the position, named without its definition: a removal
+// is applied, a record without an id passed over; any other is asked for
+// alone with its definition. A reply over the cap again means the server
+// sends definitions whatever it is asked; more than one record, that it sends
+// more records than asked for.
 void CloudSyncLogic::HandleOversizedFixtureReply()
 {
     std::optional<std::string> body = ReadBodyWithinCap("HandleOversizedFixtureReply");
     if (!body) {
         // The server sent the definition anyway: the record is read past the
         // cap once, for its name, to tell the user.
-        if (mBlockReported)
+        if (mBlockReported) {
+            Block();
             throw XCloudDB();
+        }
         Send(kOversizedSkim, cloudpath::kFixtureGet, NameOversizedForm(), true);
         return;
     }
@@ -113,10 +157,14 @@ void CloudSyncLogic::HandleOversizedFixtureReply()
         EndCycle();
         return;
     }
-    if (data.size() != 1 || !data.has<jsonxx::Object>(0)
+    if (!data.has<jsonxx::Object>(0)
         || !ReadCloudNumber(data.get<jsonxx::Object>(0), "VersionMod", kMaxCloudId, record.modVersion)
         || record.modVersion <= FixturePosition()) {
         TraceCloud("Unexpected fixture record, sync cycle ended");
+        throw XCloudDB();
+    }
+    if (data.size() > 1) {
+        ReportCountIgnored(data);
         throw XCloudDB();
     }
     const jsonxx::Object& element = data.get<jsonxx::Object>(0);
@@ -126,26 +174,35 @@ void CloudSyncLogic::HandleOversizedFixtureReply()
     if (element.has<jsonxx::String>("Manufacturer"))
         record.manufacturerText = element.get<jsonxx::String>("Manufacturer");
     record.flags = static_cast<quint32>(static_cast<quint64>(LenientCloudNumber(element, "Flags")));
-    const bool namedAgain = mOversized && mOversized->id == record.id && mOversized->modVersion == record.modVersion;
-    if (namedAgain || (record.flags & kFixtureFlagRemoved)) {
+    if (!record.idValid || (record.flags & kFixtureFlagRemoved)) {
         SettleOversized(record);
         return;
     }
-    mOversized = NamedRecord{record.id, record.modVersion};
-    Send(kOversizedCheck, cloudpath::kFixtureGet, FixtureGetForm(1, FixturePosition(), true));
+    mOversized = record;
+    Send(kOversizedCheck, cloudpath::kFixtureGet, FixtureGetForm(1, FixturePosition(), true), true);
 }
 
-// The named record alone with its definition: a reply within the cap is an
-// ordinary batch; one over it is confirmed by naming the record again.
+// The named record alone with its definition, read past the cap: a reply
+// within it is an ordinary batch; one over it is the record's only when its
+// kept ends hold the record's id and version. Any other reply (one over the
+// cap for a moment, the record changed meanwhile) ends the cycle, and the
+// next one starts over.
 void CloudSyncLogic::HandleOversizedCheckReply()
 {
-    std::optional<std::string> body = ReadBodyWithinCap("HandleOversizedCheckReply");
-    if (!body) {
-        IssueNameOversized();
+    const CloudReply reply = ReadReply("HandleOversizedCheckReply");
+    std::optional<CloudFixtureRecord> named = std::move(mOversized);
+    mOversized.reset();
+    if (reply.bodyBytes <= mOptions.request.maxReplyBytes) {
+        ProcessFixtures(reply.text);
         return;
     }
-    mOversized.reset();
-    ProcessFixtures(*body);
+    if (named && SkimmedField(reply.text, "ID") == std::to_string(named->id)
+        && SkimmedField(reply.text, "VersionMod") == std::to_string(named->modVersion)) {
+        SettleOversized(*named);
+        return;
+    }
+    TraceCloud("A reply over the cap did not hold the record alone, sync cycle ended");
+    throw XCloudDB();
 }
 
 // The oversized-record steps end with the record named: a removal needs no
@@ -163,6 +220,7 @@ void CloudSyncLogic::SettleOversized(const CloudFixtureRecord& record)
         failure.reason = "larger than a reply may be (ServerReplyMaxBytes, now "
             + std::to_string(mOptions.request.maxReplyBytes) + " bytes)";
         failure.deferral = DeferralReason::kTooLarge;
+        failure.cause = mOptions.request.maxReplyBytes;
     }
     const bool moved = outcome == Outcome::kApplied || PassOver(record, outcome, failure);
     batch.Commit();

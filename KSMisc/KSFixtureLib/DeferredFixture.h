@@ -5,6 +5,9 @@
 // the list, so it outlives the program; the sync fetches each record again
 // when its cause may have gone.
 
+#include <QString>
+#include <QtGlobal>
+
 namespace lxe {
 
 // Stored as these numbers.
@@ -14,6 +17,11 @@ struct DeferredFixture {
     int id = 0;
     int modVersion = 0;
     DeferralReason reason = DeferralReason::kManufacturer;
+    // What it waits for: the id of the manufacturer, or the reply cap the
+    // record was over; 0 when not known (a list written before it was kept).
+    qint64 cause = 0;
+    // The fixture's name, for the user's message; empty when not known.
+    QString name;
 };
 
 } // namespace lxe

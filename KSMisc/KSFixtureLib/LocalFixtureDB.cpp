@@ -105,6 +105,11 @@ bool LocalFixtureDB::AppendManufacturer(int id, CAF::String const& name)
     return MayWrite() && Written(impl->AppendManufacturer(id, name));
 }
 
+bool LocalFixtureDB::AddMissingManufacturer(int id, CAF::String const& name)
+{
+    return Written(Impl()->AddMissingManufacturer(id, name));
+}
+
 bool LocalFixtureDB::GetFixtureClassVersion(unsigned int& version)
 {
     return Impl()->GetFixtureClassVersion(version);

@@ -51,6 +51,8 @@ public:
     // ---- writing, for the sync logic
     bool GetManufacturesVersion(unsigned int& version);
     bool AppendManufacturer(int id, CAF::String const& name);
+    // See LocalFixtureDBImpl.
+    bool AddMissingManufacturer(int id, CAF::String const& name);
     bool GetFixtureClassVersion(unsigned int& version);
     bool AppendFixtureClass(int id, CAF::String const& name);
     bool GetFixturesVersion(unsigned int& version);

@@ -72,6 +72,9 @@ public:
     bool GetMaximumModVersion(unsigned int& version);
     // Only ids above the highest stored one are taken.
     bool AppendManufacturer(int id, CAF::String const& name);
+    // A manufacturer the cache lacks, whatever its id; true when it is there
+    // afterwards.
+    bool AddMissingManufacturer(int id, CAF::String const& name);
     bool AppendFixtureClass(int id, CAF::String const& name);
     // Each writes the fixture whole or not at all. Undecodable data throws its
     // decoding failure, a failed fixture statement XLocalDB; a failed mode,
@@ -144,6 +147,8 @@ private:
     void TruncateLogAfterFullDisk(QSqlDatabase const& database);
     bool ReadVersion(char const* table, unsigned int& version);
     bool InsertNamedRow(char const* table, int id, CAF::String const& name);
+    // Adds the columns a deferred list of an earlier form lacks; throws XLocalDB.
+    void AddDeferredColumns(QSqlDatabase const& database);
     bool StoreFixture(QString const& statement, FixtureRecParams const& row, bool replaceModes);
     void WriteFixtureRow(QString const& statement, FixtureRecParams const& row, int modeCount);
     bool AddModes(int fixtureId, FixtureClass const& fixtureClass);

@@ -83,6 +83,15 @@ bool LocalFixtureDBImpl::AppendManufacturer(int id, CAF::String const& name)
     return InsertNamedRow("manufacturer", id, name);
 }
 
+bool LocalFixtureDBImpl::AddMissingManufacturer(int id, CAF::String const& name)
+{
+    const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
+    bool has = false;
+    if (!HasManufacturer(id, has))
+        return false;
+    return has || InsertNamedRow("manufacturer", id, name);
+}
+
 bool LocalFixtureDBImpl::AppendFixtureClass(int id, CAF::String const& name)
 {
     unsigned int highest = 0;

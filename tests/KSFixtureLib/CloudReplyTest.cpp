@@ -169,26 +169,39 @@ TEST_F(CloudReplyServerTest, EachKindOfAnswer)
     EXPECT_EQ(mLoopback.server.Log().size(), std::size(kCases));
 }
 
-// A body far over the cap, read through for its ends only: what is kept is
-// bounded whatever the size, and the size is told.
-TEST_F(CloudReplyServerTest, SkimmingKeepsOnlyTheEndsOfTheBody)
+// A body read through past the cap: kept whole while within the cap, its
+// ends only once over it, so what is kept is bounded whatever the size; the
+// size is told.
+TEST_F(CloudReplyServerTest, SkimmingKeepsTheBodyWithinTheCapAndOnlyTheEndsPastIt)
 {
     constexpr int kEnd = lxe::CloudReplyWatch::kSkimBytes;
     const QByteArray head(kEnd, 'h');
+    const QByteArray middle(3 * kEnd, 'm');
     const QByteArray tail(kEnd, 't');
     struct Case {
         const char* name;
+        qint64 cap;
         QByteArray body;
         std::string kept;
     };
     const Case kCases[] = {
-        {"within the ends", "{\"ID\":\"7\"}", "{\"ID\":\"7\"}"},
+        {"within the ends", 4096, "{\"ID\":\"7\"}", "{\"ID\":\"7\"}"},
+        {"whole, ending at a zero byte", 4096, QByteArray("{\"a\":1}\0tail", 12), "{\"a\":1}"},
+        {"within the cap, past the ends",
+         8 * kEnd,
+         head + middle + tail,
+         (head + middle + tail).toStdString()},
+        {"just over the cap", 5 * kEnd - 1, head + middle + tail, (head + tail).toStdString()},
         {"far over the cap",
+         4096,
          head + QByteArray(3 * 1024 * 1024, 'm') + tail,
          (head + tail).toStdString()},
     };
+    // Megabytes through TLS under a sanitizer on a loaded machine: no silence is what is tested.
+    mOptions.request.timeoutMs = 60000;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
+        mOptions.request.maxReplyBytes = c.cap;
         mLoopback.server.AddFault(QByteArray(), Fault::Body(c.body));
         const lxe::CloudReply reply = Fetch(true);
         EXPECT_EQ(reply.status, CloudReplyStatus::Skimmed) << reply.failure.toStdString();

@@ -6,6 +6,7 @@
 #include "KSFixtureLib/LocalFixtureDB.h"
 
 #include "AllocationFailure.h"
+#include "CloudSyncTestUtil.h"
 #include "CloudTestUtil.h"
 #include "LocalDBTestUtil.h"
 #include "SmallVolume.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -31,121 +33,7 @@ using namespace cloud_test;
 using ks::test::Fault;
 using ks::test::HttpRequest;
 
-constexpr char kFixtureGet[] = "/index.php/fixture/get";
-constexpr char kManufacturerGet[] = "/index.php/manufacturer/get";
-constexpr char kManufacturerVersion[] = "/index.php/manufacturer/version";
-
-std::string Without(const std::string& content, const std::vector<QString>& guids)
-{
-    std::istringstream in(content);
-    std::string kept;
-    for (std::string line; std::getline(in, line);) {
-        const bool dropped = std::any_of(guids.begin(), guids.end(), [&line](const QString& guid) {
-            return line.find(guid.toStdString()) != std::string::npos;
-        });
-        if (!dropped)
-            kept += line + '\n';
-    }
-    return kept;
-}
-
-class CloudSyncLogicTest : public ::testing::Test {
-protected:
-    void SetUp() override { localdb_test::EnsureCoreApplication(); }
-
-    void Start()
-    {
-        mDB = std::make_unique<lxe::LocalFixtureDB>(mCache);
-        mLogic =
-            std::make_unique<lxe::CloudSyncLogic>(mManager, mLoopback.server.BaseUrl(), mDB.get(), mOptions);
-        QObject::connect(mLogic.get(), &lxe::CloudSyncLogic::InSync, [this] {
-            if (mFirstInSync.empty())
-                mFirstInSync = CacheContent(mCache);
-            ++mInSync;
-        });
-        QObject::connect(mLogic.get(), &lxe::CloudSyncLogic::ConnectionWatch, [this](bool connected) {
-            mWatch.push_back(connected);
-        });
-        QObject::connect(mLogic.get(), &lxe::CloudSyncLogic::SyncMessage, [this](const QString& text) {
-            mMessages.push_back(text.toStdString());
-        });
-        QObject::connect(&mTicker, &QTimer::timeout, mLogic.get(), &lxe::CloudSyncLogic::DoSync);
-        mTicker.start(mOptions.intervalMs);
-        mLogic->Sync();
-    }
-
-    // As a restart leaves it: the logic and the cache object are gone.
-    void Stop()
-    {
-        mTicker.stop();
-        mLogic.reset();
-        mDB.reset();
-    }
-
-    // Waits for an InSync after which the cache equals the server, but for
-    // the fixtures of the given GUIDs.
-    bool Converges(const std::vector<QString>& without = {}, int timeoutMs = 60000)
-    {
-        int checked = mInSync;
-        return WaitFor(
-            [this, &checked, &without] {
-                if (mInSync == checked)
-                    return false;
-                checked = mInSync;
-                return CacheContent(mCache) == Without(ServerContent(mLoopback.model), without);
-            },
-            timeoutMs);
-    }
-
-    // Makes the cache's file, whose inserts of the fixture then fail with the
-    // raise given: "ABORT" fails the statement, "ROLLBACK" the whole batch.
-    bool FailInsertsOf(int id, const char* raise)
-    {
-        {
-            lxe::LocalFixtureDB made(mCache);
-        }
-        return localdb_test::Probe(mCache).Exec(
-            QStringLiteral("create trigger fail before insert on fixture when new.id = %1 "
-                           "begin select raise(%2, 'failing'); end")
-                .arg(id)
-                .arg(QLatin1String(raise)));
-    }
-
-    bool StopFailingInserts() { return localdb_test::Probe(mCache).Exec(QStringLiteral("drop trigger fail")); }
-
-    // The cache's list of deferred records as "id:modver:reason".
-    std::vector<std::string> Deferred()
-    {
-        localdb_test::Probe probe(mFolder.Path());
-        if (probe.Number(QStringLiteral("select count(*) from sqlite_master where name = 'deferred'")) == 0)
-            return {};
-        return probe.Texts(QStringLiteral(
-            "select id || ':' || modver || ':' || reason from deferred order by modver"));
-    }
-
-    std::vector<HttpRequest> Requests(const QByteArray& path) const
-    {
-        std::vector<HttpRequest> found;
-        for (const HttpRequest& request : mLoopback.server.Log())
-            if (request.path == path)
-                found.push_back(request);
-        return found;
-    }
-
-    LoopbackServer mLoopback;
-    localdb_test::CacheFolder mFolder;
-    // The cache file Start opens.
-    QString mCache = mFolder.Path();
-    lxe::CloudSyncOptions mOptions = FastOptions();
-    QNetworkAccessManager mManager;
-    std::unique_ptr<lxe::LocalFixtureDB> mDB;
-    std::unique_ptr<lxe::CloudSyncLogic> mLogic;
-    QTimer mTicker;
-    int mInSync = 0;
-    std::string mFirstInSync;
-    std::vector<bool> mWatch;
-    std::vector<std::string> mMessages;
-};
+class CloudSyncLogicTest : public SyncLogicTest {};
 
 TEST_F(CloudSyncLogicTest, EmptyCacheReachesTheServersRecords)
 {
@@ -313,50 +201,6 @@ TEST_F(CloudSyncLogicTest, ANulInANameCutsTheNameThere)
     }
 }
 
-QByteArray ChangeRecords(const QByteArray& body, const std::function<void(QJsonObject&, int)>& change)
-{
-    QJsonObject reply = QJsonDocument::fromJson(body).object();
-    QJsonArray data = reply.value(QStringLiteral("data")).toArray();
-    for (int i = 0; i < data.size(); ++i) {
-        QJsonObject record = data[i].toObject();
-        change(record, i);
-        data[i] = record;
-    }
-    reply.insert(QStringLiteral("data"), data);
-    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
-}
-
-Fault ChangeFixtures(std::function<void(QJsonObject&, int)> change)
-{
-    return Fault::Transform([change](const QByteArray& body) { return ChangeRecords(body, change); });
-}
-
-// Runs a sync logic of its own on the cache file, with the timer's cycles,
-// until an InSync after which the cache equals the server but for the
-// fixtures of the given GUIDs.
-bool SyncUntilEqual(LoopbackServer& loopback, const QString& path, const lxe::CloudSyncOptions& options,
-                    const std::vector<QString>& without = {})
-{
-    lxe::LocalFixtureDB db(path);
-    QNetworkAccessManager manager;
-    lxe::CloudSyncLogic logic(manager, loopback.server.BaseUrl(), &db, options);
-    int inSync = 0;
-    QObject::connect(&logic, &lxe::CloudSyncLogic::InSync, [&inSync] { ++inSync; });
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, &logic, &lxe::CloudSyncLogic::DoSync);
-    ticker.start(options.intervalMs);
-    logic.Sync();
-    int checked = 0;
-    return WaitFor(
-        [&] {
-            if (inSync == checked)
-                return false;
-            checked = inSync;
-            return CacheContent(path) == Without(ServerContent(loopback.model), without);
-        },
-        60000);
-}
-
 // Every fault of the script, three times over: once it stops, the cache
 // converges on the server's records with nothing lost.
 TEST_F(CloudSyncLogicTest, EveryFaultConvergesOnceCleared)
@@ -420,11 +264,6 @@ TEST_F(CloudSyncLogicTest, EveryFaultConvergesOnceCleared)
         EXPECT_GE(hits, 3) << "the fault was met";
         EXPECT_TRUE(OneAtATime(loopback.server.Log()));
     }
-}
-
-bool Cached(lxe::LocalFixtureDB& db, const QString& guid)
-{
-    return db.Exists(sys::ClassId(guid.toLatin1().constData()));
 }
 
 // A record the cache can never hold is passed over; fields the cache does not
@@ -551,31 +390,6 @@ TEST_F(CloudSyncLogicTest, ARolledBackBatchIsReportedAfterTheThirdCycleThatFaile
     ASSERT_TRUE(Converges());
 }
 
-ks::test::FixtureServerModel::Fixture SmallFixture(const QString& name, const QString& definition)
-{
-    ks::test::FixtureServerModel::Fixture fixture;
-    fixture.guid = QUuid::createUuid().toString().toUpper();
-    fixture.name = name;
-    fixture.manufacturerId = 1;
-    fixture.classId = 1;
-    fixture.numModes = 1;
-    fixture.definition = definition;
-    return fixture;
-}
-
-std::string DeferredEntry(const ks::test::FixtureServerModel::Fixture& fixture, int reason)
-{
-    return std::to_string(fixture.id) + ':' + std::to_string(fixture.modVersion) + ':' + std::to_string(reason);
-}
-
-ks::test::FixtureServerModel::Fixture LiveFixture(const ks::test::FixtureServerModel& model, int id)
-{
-    for (const auto& fixture : model.LiveFixtures())
-        if (fixture.id == id)
-            return fixture;
-    return {};
-}
-
 // Another process holds the cache's write lock for many cycles while the
 // server removes a fixture and adds others: every cycle fails at the removal
 // and holds its place. Once the lock goes the cache reaches the server's
@@ -611,8 +425,9 @@ TEST_F(CloudSyncLogicTest, ALockedCacheLosesNothingWithOrWithoutARestart)
 
 // Definitions large enough that a batch's reply is over the cap: the batch is
 // asked for again with half as many records, down to one; a record over the
-// cap on its own is deferred once the server has named it twice; the batch
-// after a smaller one asks for the normal count again.
+// cap on its own is deferred once the server has named it and a reply of it
+// alone, read past the cap, holds it; the batch after a smaller one asks for
+// the normal count again.
 TEST_F(CloudSyncLogicTest, OversizedRepliesShrinkTheBatchAndAnOversizedRecordIsDeferred)
 {
     Populate(mLoopback.model, 2, 2, 0);
@@ -646,8 +461,8 @@ TEST_F(CloudSyncLogicTest, OversizedRepliesShrinkTheBatchAndAnOversizedRecordIsD
     std::vector<QString> expected;
     for (int i = 0; i < 4; ++i)
         expected.insert(expected.end(), kHalving.begin(), kHalving.end());
-    // Named without its definition before and after a reply of it alone was over the cap.
-    expected.insert(expected.end(), {"1", "1*", "1", "1*", "20", "20"});
+    // Named without its definition, then read alone past the cap.
+    expected.insert(expected.end(), {"1", "1*", "1", "20", "20"});
     EXPECT_EQ(counts, expected);
     EXPECT_EQ(Deferred(), std::vector<std::string>{DeferredEntry(LiveFixture(mLoopback.model, giant.id), 2)});
 }
@@ -808,22 +623,6 @@ TEST_F(CloudSyncLogicTest, FullUpdateFetchesFixtureBatchesBackToBack)
     EXPECT_TRUE(OneAtATime(log));
 }
 
-// The requests of each whole cycle in the log: a cycle starts with the
-// manufacturer version.
-std::vector<int> RequestsPerCycle(const std::vector<HttpRequest>& log)
-{
-    std::vector<int> cycles;
-    for (const HttpRequest& request : log) {
-        if (request.path == kManufacturerVersion)
-            cycles.push_back(0);
-        if (!cycles.empty())
-            ++cycles.back();
-    }
-    if (!cycles.empty())
-        cycles.pop_back();
-    return cycles;
-}
-
 // A fixture whose manufacturer the server never lists is deferred: the
 // adds, renames and removals behind it arrive, the cache says it is in sync,
 // the list outlives a restart, and the fixture arrives once its manufacturer
@@ -831,9 +630,7 @@ std::vector<int> RequestsPerCycle(const std::vector<HttpRequest>& log)
 TEST_F(CloudSyncLogicTest, AManufacturerNeverListedHoldsNothingBack)
 {
     Populate(mLoopback.model, 3, 2, 5);
-    auto orphan = SmallFixture(QStringLiteral("Orphan"), StoredDefinition(1));
-    orphan.manufacturerId = 4;
-    orphan.id = mLoopback.model.AddFixture(orphan);
+    const auto orphan = AddOrphan(mLoopback.model, 4);
     for (int i = 0; i < 3; ++i)
         mLoopback.model.AddFixture(SmallFixture(QStringLiteral("After %1").arg(i), StoredDefinition(1)));
     const auto live = mLoopback.model.LiveFixtures();
@@ -852,18 +649,15 @@ TEST_F(CloudSyncLogicTest, AManufacturerNeverListedHoldsNothingBack)
     for (const int requests : RequestsPerCycle(mLoopback.server.Log()))
         EXPECT_EQ(requests, 4) << "requests per cycle";
 
-    // After a restart the record is asked for once, from just below its version.
+    // After a restart it is not asked for while its manufacturer is still missing.
     Stop();
     mLoopback.server.ClearLog();
     Start();
     ASSERT_TRUE(Converges({orphan.guid}));
     EXPECT_EQ(Deferred(), deferred);
-    int asked = 0;
     for (const HttpRequest& request : Requests(kFixtureGet))
-        asked += request.Param("count") == QStringLiteral("1")
-            && request.Param("version") == QString::number(LiveFixture(mLoopback.model, orphan.id).modVersion - 1);
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(RequestsPerCycle(mLoopback.server.Log()).front(), 5) << "the first cycle after a start";
+        EXPECT_EQ(request.Param("count"), QStringLiteral("20"));
+    EXPECT_EQ(RequestsPerCycle(mLoopback.server.Log()).front(), 4) << "the first cycle after a start";
 
     mLoopback.model.AddManufacturer(QStringLiteral("Maker 4"));
     ASSERT_TRUE(Converges());
@@ -874,9 +668,10 @@ TEST_F(CloudSyncLogicTest, AManufacturerNeverListedHoldsNothingBack)
 }
 
 // A fixture the cache cannot take now is never passed over for good: a reply
-// over the cap for a moment, the oversized record edited or removed between
-// the refusal and the question which record it is, a cap below a record's
-// size, raised before a restart.
+// over the cap for a moment, a burst of replies over the cap that ends (only
+// a record over the cap alone is put off as too large), the oversized record
+// edited or removed between the refusal and the question which record it is,
+// a cap below a record's size, raised before a restart.
 TEST_F(CloudSyncLogicTest, NothingStorableIsPassedOverWhenARecordIsOverTheCap)
 {
     int largeModes = 0;
@@ -902,6 +697,22 @@ TEST_F(CloudSyncLogicTest, NothingStorableIsPassedOverWhenARecordIsOverTheCap)
          0,
          [](LoopbackServer& loopback, int) {
              loopback.server.AddFault(kFixtureGet, Fault::Body(QByteArray(200 * 1024, ' ')), 0, 5);
+         },
+         false},
+        {"a burst over the cap on the replies with definitions",
+         0,
+         [](LoopbackServer& loopback, int) {
+             auto left = std::make_shared<std::atomic<int>>(7);
+             loopback.server.AddFault(kFixtureGet,
+                                      Fault::Transform([left](const QByteArray& body) {
+                                          if (!body.contains("\"Definition\":\"")
+                                              || body.contains("\"Definition\":\"\"")
+                                              || left->fetch_sub(1) <= 0)
+                                              return body;
+                                          return QByteArray(200 * 1024, ' ');
+                                      }),
+                                      0,
+                                      -1);
          },
          false},
         {"edited before it is named",
@@ -953,38 +764,79 @@ TEST_F(CloudSyncLogicTest, NothingStorableIsPassedOverWhenARecordIsOverTheCap)
     }
 }
 
-// A server that sends definitions also when asked without them cannot say
-// which record is too large: the sync cannot move past it, and says so once,
-// naming the record (read past the cap once, keeping only its ends) and what
-// would let it through.
-TEST_F(CloudSyncLogicTest, AServerIgnoringIncludeDfnStopsTheSyncAndSaysSoOnce)
+// A server that cannot be made to send one fixture record alone, since it
+// sends definitions also when asked without them, or more records than asked
+// for, stops the sync at a record over the cap: the sync says so once, naming
+// the record (read past the cap once, keeping only its ends) and what would
+// let it through. It asks for the record again only once the server's
+// fixtures change, and moves on after a restart with a larger cap.
+TEST_F(CloudSyncLogicTest, AServerThatCannotSendOneRecordStopsTheSyncAndSaysSoOnce)
 {
-    Populate(mLoopback.model, 2, 2, 4);
+    struct Case {
+        const char* name;
+        // The parameter the server takes as if it were this.
+        const char* ignored;
+        const char* as;
+        const char* told;
+    };
+    const Case kCases[] = {
+        {"includeDfn ignored", "includeDfn", "1", "\"1, Large\" (id 5, modification version 5)"},
+        {"count ignored", "count", "20", "the server sends 8 records when asked for one"},
+    };
     int modes = 0;
-    auto large = SmallFixture(QStringLiteral("Large"), DefinitionOfAtLeast(91000, modes));
-    large.numModes = modes;
-    mLoopback.model.AddFixture(large);
-    for (int i = 0; i < 3; ++i)
-        mLoopback.model.AddFixture(SmallFixture(QStringLiteral("After %1").arg(i), StoredDefinition(1)));
-    mLoopback.SetHook([](HttpRequest& request) {
-        for (auto& param : request.params)
-            if (param.first == QLatin1String("includeDfn"))
-                param.second = QStringLiteral("1");
-    });
-    mOptions.request.maxReplyBytes = 65536;
-    mOptions.request.timeoutMs = 60000;
-    Start();
-    ASSERT_TRUE(WaitFor([this] { return Requests(kManufacturerVersion).size() >= 8; }, 60000));
-    EXPECT_EQ(mInSync, 0);
-    ASSERT_EQ(mMessages.size(), 1u);
-    EXPECT_NE(mMessages[0].find("ServerReplyMaxBytes"), std::string::npos) << mMessages[0];
-    EXPECT_NE(mMessages[0].find("\"1, Large\" (id 5, modification version 5)"), std::string::npos)
-        << mMessages[0];
-    EXPECT_TRUE(Deferred().empty());
-    Stop();
-    mOptions.request.maxReplyBytes = 1024 * 1024;
-    Start();
-    EXPECT_TRUE(Converges());
+    const QString large = DefinitionOfAtLeast(91000, modes);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer loopback;
+        localdb_test::CacheFolder folder;
+        Populate(loopback.model, 2, 2, 4);
+        auto record = SmallFixture(QStringLiteral("Large"), large);
+        record.numModes = modes;
+        loopback.model.AddFixture(record);
+        for (int i = 0; i < 3; ++i)
+            loopback.model.AddFixture(SmallFixture(QStringLiteral("After %1").arg(i), StoredDefinition(1)));
+        loopback.SetHook([&c](HttpRequest& request) {
+            for (auto& param : request.params)
+                if (param.first == QLatin1String(c.ignored))
+                    param.second = QString::fromLatin1(c.as);
+        });
+        lxe::CloudSyncOptions options = mOptions;
+        options.request.maxReplyBytes = 65536;
+        options.request.timeoutMs = 60000;
+        const auto cycles = [&loopback] { return RequestsPerCycle(loopback.server.Log()).size(); };
+        const auto batches = [&loopback] {
+            const auto log = loopback.server.Log();
+            return std::count_if(
+                log.begin(), log.end(), [](const HttpRequest& r) { return r.path == kFixtureGet; });
+        };
+        {
+            SyncRun run(loopback, folder.Path(), options);
+            ASSERT_TRUE(WaitFor([&run] { return !run.messages.empty(); }, 60000));
+            // Held: cycles of the three version requests alone, until the server's fixtures change.
+            for (int change = 0; change < 2; ++change) {
+                const std::size_t since = cycles();
+                ASSERT_TRUE(WaitFor([&] { return cycles() >= since + 2; }, 60000));
+                const auto held = batches();
+                ASSERT_TRUE(WaitFor([&] { return cycles() >= since + 8; }, 60000));
+                EXPECT_EQ(batches(), held) << "no fixture request while nothing changes";
+                loopback.model.AddFixture(
+                    SmallFixture(QStringLiteral("Later %1").arg(change), StoredDefinition(1)));
+                ASSERT_TRUE(WaitFor([&] { return batches() > held; }, 60000)) << "asked again after a change";
+            }
+            EXPECT_EQ(run.inSync, 0);
+            ASSERT_EQ(run.messages.size(), 1u);
+            const std::string told = run.messages[0].toStdString();
+            EXPECT_NE(told.find("ServerReplyMaxBytes"), std::string::npos) << told;
+            EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        }
+        EXPECT_EQ(
+            std::max(
+                0LL,
+                localdb_test::Probe(folder.Path()).Number(QStringLiteral("select count(*) from deferred"))),
+            0);
+        options.request.maxReplyBytes = 1024 * 1024;
+        EXPECT_TRUE(SyncUntilEqual(loopback, folder.Path(), options));
+    }
 }
 
 // A damaged row of the cache's deferred list, whose version beyond 32 bits
@@ -1035,9 +887,7 @@ TEST_F(CloudSyncLogicTest, AMemoryShortageWhileStoringHoldsThePosition)
 TEST_F(CloudSyncLogicTest, ADeferredRecordIsFetchedAgainAtTheSlowInterval)
 {
     Populate(mLoopback.model, 2, 2, 3);
-    auto orphan = SmallFixture(QStringLiteral("Orphan"), StoredDefinition(1));
-    orphan.manufacturerId = 3;
-    orphan.id = mLoopback.model.AddFixture(orphan);
+    const auto orphan = AddOrphan(mLoopback.model, 3);
     mOptions.deferredRetryMs = 400;
     Start();
     ASSERT_TRUE(Converges({orphan.guid}));
@@ -1061,9 +911,7 @@ TEST_F(CloudSyncLogicTest, ADeferredRecordIsFetchedAgainAtTheSlowInterval)
 TEST_F(CloudSyncLogicTest, ADeferredRecordTheCacheCannotStoreIsAskedForAgainAtTheNextCycle)
 {
     Populate(mLoopback.model, 2, 2, 3);
-    auto orphan = SmallFixture(QStringLiteral("Orphan"), StoredDefinition(1));
-    orphan.manufacturerId = 3;
-    orphan.id = mLoopback.model.AddFixture(orphan);
+    const auto orphan = AddOrphan(mLoopback.model, 3);
     Start();
     ASSERT_TRUE(Converges({orphan.guid}));
     ASSERT_EQ(Deferred().size(), 1u);

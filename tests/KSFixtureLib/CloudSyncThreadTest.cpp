@@ -6,6 +6,7 @@
 #include "KSFixtureLib/LocalFixtureDB.h"
 
 #include "AllocationFailure.h"
+#include "CloudSyncTestUtil.h"
 #include "CloudTestUtil.h"
 #include "LocalDBTestUtil.h"
 #include "SmallVolume.h"
@@ -142,8 +143,9 @@ TEST_F(CloudSyncThreadTest, UnreachableServerIsReportedDownAtEveryTick)
 }
 
 // A fixture put off reaches the user on the GUI thread, and does not keep the
-// in-sync signal back.
-TEST_F(CloudSyncThreadTest, ADeferredFixtureIsReportedOnTheGuiThread)
+// in-sync signal back. It is told once a run: the cache file deleted while
+// the program runs is filled again, the fixture put off again, untold.
+TEST_F(CloudSyncThreadTest, ADeferredFixtureIsReportedOnTheGuiThreadOnceARun)
 {
     LoopbackServer loopback;
     Populate(loopback.model, 2, 1, 4);
@@ -153,11 +155,24 @@ TEST_F(CloudSyncThreadTest, ADeferredFixtureIsReportedOnTheGuiThread)
     orphan.manufacturerId = 3;
     loopback.model.AddFixture(orphan);
     Connection connection(loopback.server.BaseUrl(), FastOptions());
+    const QString path = connection.folder.Path();
     connection.thread->start();
     ASSERT_TRUE(WaitFor([&connection] { return connection.inSync > 0; }, 60000));
-    connection.Stop();
     ASSERT_EQ(connection.messages.size(), 1u);
     EXPECT_TRUE(connection.messages[0].contains(QStringLiteral("Orphan"))) << connection.messages[0].toStdString();
+
+    for (const char* companion : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(companion));
+    const auto deferredAgain = [&] {
+        return QFile::exists(path)
+            && CacheContent(path) == Without(ServerContent(loopback.model), {orphan.guid})
+            && localdb_test::Probe(path).Number(QStringLiteral("select count(*) from deferred")) == 1;
+    };
+    ASSERT_TRUE(WaitFor(deferredAgain, 60000));
+    const int inSync = connection.inSync;
+    ASSERT_TRUE(WaitFor([&] { return connection.inSync > inSync; }, 60000));
+    connection.Stop();
+    EXPECT_EQ(connection.messages.size(), 1u);
     EXPECT_EQ(connection.offGuiThread, 0);
 }
 

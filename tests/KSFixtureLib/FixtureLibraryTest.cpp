@@ -15,13 +15,9 @@
 namespace {
 
 using namespace store_test;
+using workspace_test::Caf;
 using workspace_test::ReadBytes;
 using workspace_test::WriteBytes;
-
-CAF::String Caf(QString const& path)
-{
-    return CAF::String(path.toStdString());
-}
 
 std::vector<std::string> NamesOf(utl::InterfaceArray<IFixtureClass> const& classes)
 {

@@ -310,34 +310,42 @@ TEST_F(LocalDBStoreTest, JsonDataKeepsEveryCharacter)
 
 // The list of deferred records is cache content like any other: a damaged
 // row is left out, not cut to 32 bits into another id or into a version
-// near 2^31 that would move the sync's position.
+// near 2^31 that would move the sync's position. A cause goes through the
+// same check; an empty one, as a list of an earlier form holds, is unknown.
 TEST_F(LocalDBStoreTest, DamagedDeferredRowsAreLeftOut)
 {
-    ASSERT_TRUE(mDb->SetDeferred({12, 40, lxe::DeferralReason::kManufacturer}));
-    ASSERT_TRUE(mDb->SetDeferred({18, 5, lxe::DeferralReason::kTooLarge}));
-    char const* const kDamaged[] = {
-        "(4294967305, 3, 1)", // id 9 beyond 32 bits
-        "(13, 6442450934, 1)", // 2147483638 beyond 32 bits
-        "(14, 2147483648, 1)",
-        "(15, -1, 1)",
-        "(-3, 5, 1)",
-        "('16x', 5, 1)",
-        "(17, null, 1)",
-        "(19, 'x', 2)",
-        "(20, 5, 9)",
-        "(21, 5, 4294967297)",
+    ASSERT_TRUE(mDb->SetDeferred({12, 40, lxe::DeferralReason::kManufacturer, 7, QStringLiteral("Beam")}));
+    ASSERT_TRUE(mDb->SetDeferred({18, 5, lxe::DeferralReason::kTooLarge, 0, {}}));
+    char const* const kRows[] = {
+        "(4294967305, 3, 1, null)", // id 9 beyond 32 bits
+        "(13, 6442450934, 1, null)", // 2147483638 beyond 32 bits
+        "(14, 2147483648, 1, null)",
+        "(15, -1, 1, null)",
+        "(-3, 5, 1, null)",
+        "('16x', 5, 1, null)",
+        "(17, null, 1, null)",
+        "(19, 'x', 2, null)",
+        "(20, 5, 9, null)",
+        "(21, 5, 4294967297, null)",
+        "(22, 5, 1, -1)",
+        "(23, 5, 1, 4294967299)", // manufacturer 3 beyond 32 bits
+        "(24, 5, 2, 'x')",
+        "(25, 6, 2, 4294967296)", // a reply cap of 4 GiB
+        "(26, 7, 1, null)",
     };
-    for (char const* row : kDamaged)
-        ASSERT_TRUE(
-            mProbe->Exec(QStringLiteral("insert into deferred (id, modver, reason) values %1").arg(row)))
+    for (char const* row : kRows)
+        ASSERT_TRUE(mProbe->Exec(
+            QStringLiteral("insert into deferred (id, modver, reason, cause) values %1").arg(row)))
             << row;
     std::vector<lxe::DeferredFixture> records;
     ASSERT_TRUE(mDb->GetDeferred(records));
     std::vector<std::string> read;
     for (lxe::DeferredFixture const& record : records)
         read.push_back(std::to_string(record.id) + ":" + std::to_string(record.modVersion) + ":"
-                       + std::to_string(static_cast<int>(record.reason)));
-    EXPECT_EQ(read, (std::vector<std::string>{"18:5:2", "12:40:1"}));
+                       + std::to_string(static_cast<int>(record.reason)) + ":" + std::to_string(record.cause)
+                       + ":" + record.name.toStdString());
+    EXPECT_EQ(read,
+              (std::vector<std::string>{"18:5:2:0:", "25:6:2:4294967296:", "26:7:1:0:", "12:40:1:7:Beam"}));
 }
 
 // The disk fills while batches are stored, the log taking its share. The log

@@ -515,7 +515,7 @@ TEST(LocalDBThreadTest, ABatchOpenWhenTheFileIsRenewedStoresNothing)
         written.push_back(cache.AppendManufacturer(2, "Other"));
         written.push_back(cache.AppendFixtureClass(1, "Spot"));
         written.push_back(cache.AddFixture(RowOf(*MakeClass("New", Shape(false)), 2, 2)));
-        written.push_back(cache.SetDeferred({3, 3, lxe::DeferralReason::kManufacturer}));
+        written.push_back(cache.SetDeferred({3, 3, lxe::DeferralReason::kManufacturer, 0, {}}));
         written.push_back(cache.RemoveFixture(1));
         committed = batch->Commit();
         batch.reset();

@@ -29,11 +29,6 @@ constexpr char kGuidA[] = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}";
 constexpr char kGuidB[] = "{11111111-2222-3333-4444-555555555555}";
 constexpr char kGuidC[] = "{22222222-3333-4444-5555-666666666666}";
 
-CAF::String Caf(QString const& path)
-{
-    return CAF::String(path.toStdString());
-}
-
 std::vector<std::string> NamesOf(lxe::MemBasedFixtureStore& store)
 {
     std::vector<std::string> names;

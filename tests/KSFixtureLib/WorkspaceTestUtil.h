@@ -4,6 +4,7 @@
 // class JSON enciphered under the program's default key by an independent
 // Blowfish, and files in a temporary folder.
 
+#include "CAF/String/CAFString.h"
 #include "KSEngineBase/Fixture/FixtureCipherKey.h"
 
 #include <QByteArray>
@@ -17,6 +18,12 @@
 #include <vector>
 
 namespace workspace_test {
+
+// A path as the library's file operations take it.
+inline CAF::String Caf(QString const& path)
+{
+    return CAF::String(path.toStdString());
+}
 
 inline std::string Le32(std::uint32_t value)
 {

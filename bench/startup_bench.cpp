@@ -4,13 +4,17 @@
 // menus and update check) until its window's first paint, with an empty
 // workspace (against a bare QMainWindow program started the same way) and
 // with workspace files of 1,000 and 10,000 realistic fixtures
-// (RealisticFixture.h). A workspace's first paint should come no later than
-// the empty workspace's plus the read alone (`empty_plus_read`: each
-// repetition starts the empty program and times one read of the workspace in
-// a fresh process; ratio at least 1). The signed-in user is stored and the
-// server caches exist, so no dialog opens; the servers are unreachable, so
-// nothing waits on the network. Wall time; peak_MB is the program's peak
-// resident memory at its first paint.
+// (RealisticFixture.h). The workspace is read on a thread of its own while
+// the window shows: a workspace's first paint comes as soon as the empty
+// workspace's (`empty_workspace`, near 1), where reading it before the
+// window showed made it wait for the empty start plus the read alone
+// (`empty_plus_read`: each repetition starts the empty program and times one
+// read of the workspace in a fresh process). Until every fixture is in the
+// tree (`BM_StartToWholeWorkspace...`) the program takes no longer than that
+// sum (ratio at least 1). The signed-in user is stored and the server caches
+// exist, so no dialog opens; the servers are unreachable, so nothing waits on
+// the network. Wall time; peak_MB is the program's peak resident memory at
+// its first paint.
 
 #include "RatioMain.h"
 #include "RealisticFixture.h"
@@ -160,6 +164,18 @@ void StartToFirstPaint(benchmark::State& state, const Home& home, const char* mo
     state.counters["peak_MB"] = peakKB / 1024;
 }
 
+// Wall time from the child's start until every fixture of the workspace is in its tree.
+void StartToWholeWorkspace(benchmark::State& state, const Home& home, int fixtures)
+{
+    for (auto _ : state) {
+        const QList<QByteArray> shown = RunChild(home, "shown", "shown");
+        if (shown.isEmpty() || shown.front().toInt() != fixtures) {
+            state.SkipWithError("the child did not show the whole workspace");
+            break;
+        }
+    }
+}
+
 // The reference of a workspace's first paint: the first paint with an empty
 // workspace plus the time the read of the workspace alone takes, both
 // measured afresh in each repetition.
@@ -202,9 +218,25 @@ void BM_ThousandEmptyPlusRead(benchmark::State& state)
 {
     EmptyPlusRead(state, ThousandHome(), 1000);
 }
+void BM_ThousandEmptyWorkspace(benchmark::State& state)
+{
+    StartToFirstPaint(state, EmptyHome(), "ours");
+}
+void BM_ThousandShown(benchmark::State& state)
+{
+    StartToWholeWorkspace(state, ThousandHome(), 1000);
+}
 void BM_TenThousandOurs(benchmark::State& state)
 {
     StartToFirstPaint(state, TenThousandHome(), "ours");
+}
+void BM_TenThousandEmptyWorkspace(benchmark::State& state)
+{
+    StartToFirstPaint(state, EmptyHome(), "ours");
+}
+void BM_TenThousandShown(benchmark::State& state)
+{
+    StartToWholeWorkspace(state, TenThousandHome(), 10000);
 }
 void BM_TenThousandEmptyPlusRead(benchmark::State& state)
 {
@@ -228,8 +260,23 @@ BENCHMARK(BM_ThousandOurs)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+BENCHMARK(BM_ThousandEmptyWorkspace)
+    ->Name("BM_StartToFirstPaint1000Fixtures/empty_workspace")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_ThousandEmptyPlusRead)
     ->Name("BM_StartToFirstPaint1000Fixtures/empty_plus_read")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(BM_ThousandShown)
+    ->Name("BM_StartToWholeWorkspace1000Fixtures/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_ThousandEmptyPlusRead)
+    ->Name("BM_StartToWholeWorkspace1000Fixtures/empty_plus_read")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
@@ -238,8 +285,23 @@ BENCHMARK(BM_TenThousandOurs)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+BENCHMARK(BM_TenThousandEmptyWorkspace)
+    ->Name("BM_StartToFirstPaint10000Fixtures/empty_workspace")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_TenThousandEmptyPlusRead)
     ->Name("BM_StartToFirstPaint10000Fixtures/empty_plus_read")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(BM_TenThousandShown)
+    ->Name("BM_StartToWholeWorkspace10000Fixtures/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_TenThousandEmptyPlusRead)
+    ->Name("BM_StartToWholeWorkspace10000Fixtures/empty_plus_read")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);

@@ -1,11 +1,14 @@
 // The program whose start the startup benchmark times: "ours" starts as the
 // real program does, "bare" is a plain QMainWindow program; each writes
 // "painted <peak resident KB>" at its window's first paint and ends there.
-// "read" reads the workspace as the main window does and writes
+// "shown" starts as "ours" and writes "shown <fixtures>" once every fixture
+// of the workspace is in the tree. "read" reads the workspace in one call,
+// as the main window once did before it showed, and writes
 // "read <nanoseconds> <fixtures>", the time of that read alone.
 
 #include "source/AppRun.h"
 #include "source/SentryIntegration/SentryWrapper.h"
+#include "source/WorkspaceTree.h"
 
 #include "CAF/CAFCore/CafCore.h"
 #include "KSFixtureLib/KSFixtureLib.h"
@@ -14,6 +17,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QNetworkAccessManager>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -79,6 +83,21 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     velmora::NameApplication();
     velmora::RunOptions options;
-    options.onWindow = [&firstPaint](AppMainWindow& window) { window.installEventFilter(&firstPaint); };
+    QTimer poll;
+    if (argc == 2 && std::strcmp(argv[1], "shown") == 0)
+        options.onWindow = [&poll](AppMainWindow& window) {
+            QObject::connect(&poll, &QTimer::timeout, [&window] {
+                TreeWorkSpaceModel const& model = *window.GetWorkspaceTree()->mModel;
+                const int read = static_cast<int>(window.GetFixtureLibrary().GetLocalFixtures().Count());
+                if (model.IsReading() || model.GetRootItem()->rowCount() < read)
+                    return;
+                std::printf("shown %d\n", read);
+                std::fflush(stdout);
+                ::_exit(0);
+            });
+            poll.start(5);
+        };
+    else
+        options.onWindow = [&firstPaint](AppMainWindow& window) { window.installEventFilter(&firstPaint); };
     return velmora::run(application, options);
 }

@@ -4,11 +4,18 @@
 // alone on the same fixture (at most 3x: ratio at least 0.33). Rebuilding a
 // mode node of 512 cells runs against a mode of 64 cells rebuilt 8 times
 // (at most 10x the time for 8x the cells: ratio at least 0.8).
+// A library click while a workspace of 1,000 or 10,000 realistic fixtures
+// (RealisticFixture.h) is read whole but none of its nodes is built yet,
+// against the same click with no workspace (`empty_workspace`, near 1: the
+// add waits for none of the fill) and against the click preceded by the
+// building of every node still to come (`fill_first`, what it cost before).
 #include "EditorBenchFixture.h"
+#include "RealisticFixture.h"
 #include "WidgetBenchMain.h"
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/KSFixtureLib.h"
+#include "KSFixtureLib/WorkspaceFile.h"
 #include "source/FixtureEditorDataStructures.h"
 #include "source/WorkSpaceItems.h"
 #include "source/WorkspaceTree.h"
@@ -17,10 +24,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -106,12 +119,118 @@ void BM_ModeRebuildSmallRepeated(benchmark::State& state)
     RebuildMode(state, kSmallModeCells, kLargeModeCells / kSmallModeCells);
 }
 
+// A data folder whose workspace file holds the given number of realistic
+// fixtures: at most 1,000 distinct ones, repeated for a larger workspace.
+class StoredWorkspace {
+public:
+    explicit StoredWorkspace(int fixtures)
+    {
+        utl::InterfaceArray<IFixtureClass> classes(32, 0, 32, true, true);
+        std::vector<COMPtr<lxe::FixtureClass>> distinct;
+        for (int index = 0; index < std::min(fixtures, 1000); ++index)
+            distinct.push_back(ks::bench::RealisticFixture(index, 50));
+        for (int index = 0; index < fixtures; ++index)
+            classes.Add(distinct[std::size_t(index) % distinct.size()].Get());
+        qputenv("XDG_DATA_HOME", mFolder.path().toUtf8());
+        QFile file(QString::fromStdString(lxe::KSFixtureLib::getSharedStoragePath().utf8StdString()));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        if (file.open(QIODevice::WriteOnly))
+            lxe::WorkspaceFile::Encode(classes, [&file](char const* bytes, std::size_t count) {
+                return file.write(bytes, qint64(count)) == qint64(count);
+            });
+    }
+    void Use() const { qputenv("XDG_DATA_HOME", mFolder.path().toUtf8()); }
+
+private:
+    QTemporaryDir mFolder;
+};
+
+StoredWorkspace const& WorkspaceOf(int fixtures)
+{
+    static std::map<int, std::unique_ptr<StoredWorkspace>> stored;
+    std::unique_ptr<StoredWorkspace>& workspace = stored[fixtures];
+    if (!workspace)
+        workspace = std::make_unique<StoredWorkspace>(fixtures);
+    return *workspace;
+}
+
+// A library click on a fixture the workspace does not hold, with the tree
+// read whole and none of its nodes built; `fillFirst` builds them all first.
+void ClickDuringFill(benchmark::State& state, int fixtures, bool fillFirst)
+{
+    const COMPtr<lxe::FixtureClass> clicked = ks::bench::RealisticFixture(fixtures + 1, 50);
+    for (auto _ : state) {
+        state.PauseTiming();
+        WorkspaceOf(fixtures).Use();
+        QNetworkAccessManager manager;
+        lxe::KSFixtureLib library(manager);
+        auto tree = std::make_unique<WorkspaceTree>(nullptr, library);
+        tree->mModel->FinishRead();
+        state.ResumeTiming();
+        if (fillFirst)
+            benchmark::DoNotOptimize(tree->mModel->GetFixtureNodes().size());
+        tree->mModel->AddOrSelect(clicked.Get(), tree->selectionModel(), true);
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ClickDuringFill1000(benchmark::State& state)
+{
+    ClickDuringFill(state, 1000, false);
+}
+void BM_ClickFillFirst1000(benchmark::State& state)
+{
+    ClickDuringFill(state, 1000, true);
+}
+void BM_ClickEmpty1000(benchmark::State& state)
+{
+    ClickDuringFill(state, 0, false);
+}
+void BM_ClickDuringFill10000(benchmark::State& state)
+{
+    ClickDuringFill(state, 10000, false);
+}
+void BM_ClickFillFirst10000(benchmark::State& state)
+{
+    ClickDuringFill(state, 10000, true);
+}
+void BM_ClickEmpty10000(benchmark::State& state)
+{
+    ClickDuringFill(state, 0, false);
+}
+
 } // namespace
 
 BENCHMARK(BM_RenameOurs)->Name("BM_WorkspaceRename/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameCheckOnly)->Name("BM_WorkspaceRename/check_only")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModeRebuildLarge)->Name("BM_ModeNodeGrowth/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModeRebuildSmallRepeated)->Name("BM_ModeNodeGrowth/64cells_x8")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClickDuringFill1000)
+    ->Name("BM_AddDuringFill1000/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ClickEmpty1000)
+    ->Name("BM_AddDuringFill1000/empty_workspace")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ClickFillFirst1000)
+    ->Name("BM_AddDuringFill1000/fill_first")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ClickDuringFill10000)
+    ->Name("BM_AddDuringFill10000/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ClickEmpty10000)
+    ->Name("BM_AddDuringFill10000/empty_workspace")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ClickFillFirst10000)
+    ->Name("BM_AddDuringFill10000/fill_first")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 int main(int argc, char** argv)
 {

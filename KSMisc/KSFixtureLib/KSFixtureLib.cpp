@@ -6,6 +6,7 @@
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/SQLiteCompanions.h"
 #include "KSFixtureLib/SharedLocalFixtureDB.h"
+#include "KSFixtureLib/WorkspaceReadThread.h"
 #include "sys/Dir.h"
 
 #include <QDebug>
@@ -119,11 +120,69 @@ void KSFixtureLib::SwitchStore(StoreIndex slot, bool on)
 bool KSFixtureLib::Read()
 {
     const CAF::String path = getSharedStoragePath();
-    return path.Len() != 0 && mLocalStore.Read(path, mReadProgress);
+    return path.Len() != 0 && mLocalStore.Read(path);
+}
+
+void KSFixtureLib::StartRead(std::function<void()> arrival)
+{
+    StopRead();
+    mReadReplaced = false;
+    mReading = std::make_unique<WorkspaceReadThread>(ToQString(getSharedStoragePath()), std::move(arrival));
+}
+
+std::vector<COMPtr<IFixtureClass>> KSFixtureLib::TakeRead()
+{
+    if (!mReading)
+        return {};
+    // Taken after the end is known: nothing can arrive between the two.
+    const bool ended = mReading->HasEnded();
+    std::vector<COMPtr<IFixtureClass>> classes;
+    for (COMPtr<FixtureClass> const& fixtureClass : mReading->Take())
+        classes.emplace_back(fixtureClass.Get());
+    WorkspaceFileRead const& outcome = mReading->Outcome();
+    if (!mReadReplaced && (!classes.empty() || (ended && outcome.mTaken))) {
+        mLocalStore.Clear();
+        mReadReplaced = true;
+    }
+    for (COMPtr<IFixtureClass> const& fixtureClass : classes)
+        mLocalStore.Add(fixtureClass.Get());
+    if (!ended)
+        return classes;
+    mLocalStore.TakeReadOutcome(mReading->Path(), outcome);
+    const bool taken = outcome.mTaken;
+    mReading.reset();
+    // A file that gave nothing leaves the store's classes the workspace, as Read does.
+    if (!taken)
+        for (IFixtureClass* fixtureClass : mLocalStore.GetClasses())
+            classes.emplace_back(fixtureClass);
+    return classes;
+}
+
+void KSFixtureLib::WaitForRead()
+{
+    if (mReading)
+        mReading->Wait();
+}
+
+void KSFixtureLib::StopRead()
+{
+    mReading.reset();
+}
+
+std::uint32_t KSFixtureLib::GetReadDone() const
+{
+    return mReading ? mReading->Done() : 0;
+}
+
+std::uint32_t KSFixtureLib::GetReadDeclared() const
+{
+    return mReading ? mReading->Declared() : 0;
 }
 
 bool KSFixtureLib::Write()
 {
+    if (IsReading())
+        return false;
     const CAF::String path = getSharedStoragePath();
     mNoDataFolder = path.Len() == 0;
     return !mNoDataFolder && mLocalStore.Write(path);
@@ -131,6 +190,8 @@ bool KSFixtureLib::Write()
 
 QString KSFixtureLib::GetWorkspaceWriteError() const
 {
+    if (IsReading())
+        return QStringLiteral("the workspace is still being read");
     return mNoDataFolder ? QStringLiteral("the data folder could not be created")
                          : mLocalStore.GetWriteError();
 }

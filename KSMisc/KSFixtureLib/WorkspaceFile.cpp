@@ -68,7 +68,8 @@ COMPtr<FixtureClass> DecodeRecord(std::string& bytes)
 
 // One record's bytes at a time, in one buffer sized by lengths checked
 // against what the file still holds.
-void DecodeRecords(RecordReader& reader, WorkspaceFileContent& content, WorkspaceFile::Progress const& progress)
+void DecodeRecords(RecordReader& reader, WorkspaceFileContent& content,
+                   WorkspaceFile::Progress const& progress, WorkspaceFile::ClassSink const& sink)
 {
     WorkspaceReadReport& report = content.mReport;
     std::string bytes;
@@ -83,9 +84,12 @@ void DecodeRecords(RecordReader& reader, WorkspaceFileContent& content, Workspac
             report.mTruncated = true;
             return;
         }
-        if (COMPtr<FixtureClass> fixtureClass = DecodeRecord(bytes))
-            content.mClasses.push_back(std::move(fixtureClass));
-        else
+        if (COMPtr<FixtureClass> fixtureClass = DecodeRecord(bytes)) {
+            if (sink)
+                sink(std::move(fixtureClass));
+            else
+                content.mClasses.push_back(std::move(fixtureClass));
+        } else
             ++report.mRefusedRecords;
         if (progress)
             progress(i + 1, report.mDeclaredRecords);
@@ -163,7 +167,8 @@ std::string WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& clas
     return file;
 }
 
-WorkspaceFileContent WorkspaceFile::Decode(std::uint64_t size, ByteSource const& source, Progress const& progress)
+WorkspaceFileContent WorkspaceFile::Decode(std::uint64_t size, ByteSource const& source,
+                                           Progress const& progress, ClassSink const& sink)
 {
     WorkspaceFileContent content;
     WorkspaceReadReport& report = content.mReport;
@@ -183,7 +188,7 @@ WorkspaceFileContent WorkspaceFile::Decode(std::uint64_t size, ByteSource const&
         report.mTruncated = true;
         return content;
     }
-    DecodeRecords(reader, content, progress);
+    DecodeRecords(reader, content, progress, sink);
     return content;
 }
 

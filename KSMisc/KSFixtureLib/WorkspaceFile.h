@@ -65,6 +65,8 @@ public:
     using ByteSource = std::function<bool(char* bytes, std::size_t count)>;
     // Called after each record with the records done and those declared.
     using Progress = std::function<void(std::uint32_t done, std::uint32_t declared)>;
+    // Takes each class read, in file order, in place of the content's list.
+    using ClassSink = std::function<void(COMPtr<FixtureClass> fixtureClass)>;
 
     // The file's bytes for the classes in order; each must be a FixtureClass.
     // False as soon as the sink refuses bytes. The sink is called on a thread
@@ -74,7 +76,8 @@ public:
     // The file of size bytes read from the source; a source that fails reads
     // as a file that ends there.
     static WorkspaceFileContent Decode(std::uint64_t size, ByteSource const& source,
-                                       Progress const& progress = Progress());
+                                       Progress const& progress = Progress(),
+                                       ClassSink const& sink = ClassSink());
     static WorkspaceFileContent Decode(char const* data, std::size_t size);
 };
 

@@ -8,6 +8,7 @@
 #include "WindowDriver.h"
 #include "WorkspaceTestUtil.h"
 
+#include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/WorkspaceFile.h"
 #include "Support/EnvironmentRestore.h"
@@ -59,6 +60,16 @@ std::size_t SavedFixtureCount(QString const& path)
 {
     const QByteArray bytes = FileBytes(path);
     return lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size()).mClasses.size();
+}
+
+std::vector<std::string> SavedFixtureNames(QString const& path)
+{
+    const QByteArray bytes = FileBytes(path);
+    std::vector<std::string> names;
+    for (COMPtr<lxe::FixtureClass> const& fixtureClass :
+         lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size()).mClasses)
+        names.push_back(lxe::LightNameOf(fixtureClass.Get()).utf8StdString());
+    return names;
 }
 
 // A value typed into a field of a panel, not yet confirmed by Enter or by leaving the field.
@@ -294,6 +305,53 @@ TEST_F(AppMainWindowSaveTest, ChangeUserWithAFailingSaveAsksFirst)
         else
             EXPECT_EQ(SavedFixtureCount(WorkspacePath()), std::size_t(c.savedFixtures));
         Close();
+    }
+}
+
+// Saving while the workspace file is still read, by the command, by closing
+// the window or at the session's end, saves it whole: every fixture of the
+// file in its order, then the one added meanwhile.
+TEST_F(AppMainWindowSaveTest, ASaveWhileTheWorkspaceIsReadSavesItWhole)
+{
+    utl::InterfaceArray<IFixtureClass> classes(32, 0, 32, true, true);
+    std::vector<COMPtr<lxe::FixtureClass>> made;
+    std::vector<std::string> expected;
+    for (int index = 0; index < 40; ++index) {
+        expected.push_back("F" + std::to_string(index));
+        made.push_back(ws_test::CheckedClass(expected.back().c_str()));
+        classes.Add(made.back().Get());
+    }
+    expected.push_back("Added");
+    const std::string stored = lxe::WorkspaceFile::Encode(classes);
+    struct Case {
+        const char* name;
+        std::function<bool(AppMainWindow&)> save;
+    };
+    const Case cases[] = {
+        {"Save Workspace", [](AppMainWindow& window) { return window.OnSaveWorkspace(); }},
+        {"closing the window", [](AppMainWindow& window) { return window.close(); }},
+        {"the session's end",
+         [](AppMainWindow& window) {
+             window.CloseLeavingSaveToRun();
+             return window.OnSaveWorkspace();
+         }},
+    };
+    StoreEmail(QStringLiteral("user@example.com"));
+    QDir().mkpath(QFileInfo(WorkspacePath()).absolutePath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSaveFile file(WorkspacePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(stored.data(), qint64(stored.size()));
+        ASSERT_TRUE(file.commit());
+        AppMainWindow window(nullptr, Options());
+        window.show();
+        WorkspaceTree* tree = window.GetWorkspaceTree();
+        ASSERT_TRUE(tree->mModel->IsReading());
+        const COMPtr<lxe::FixtureClass> added = ws_test::CheckedClass("Added");
+        tree->mModel->AddWsEntryAndSelect(added.Get(), tree->selectionModel(), false);
+        EXPECT_TRUE(c.save(window));
+        EXPECT_EQ(SavedFixtureNames(WorkspacePath()), expected);
     }
 }
 

@@ -8,7 +8,8 @@
 // (RealisticFixture.h) is read whole but none of its nodes is built yet,
 // against the same click with no workspace (`empty_workspace`, near 1: the
 // add waits for none of the fill) and against the click preceded by the
-// building of every node still to come (`fill_first`, what it cost before).
+// building of every node still to come (`fill_first`, what it cost before);
+// Ctrl+N's work in the tree at 10,000 against the same with no workspace.
 #include "EditorBenchFixture.h"
 #include "RealisticFixture.h"
 #include "WidgetBenchMain.h"
@@ -154,51 +155,71 @@ StoredWorkspace const& WorkspaceOf(int fixtures)
     return *workspace;
 }
 
-// A library click on a fixture the workspace does not hold, with the tree
-// read whole and none of its nodes built; `fillFirst` builds them all first.
-void ClickDuringFill(benchmark::State& state, int fixtures, bool fillFirst)
+enum class Add { kClick, kClickFillFirst, kNewFixture };
+
+// An add with the tree read whole and none of its nodes built: a library
+// click on a fixture the workspace does not hold (after building every node
+// still to come, as before), or Ctrl+N's work in the tree (the names it
+// numbers past, the new fixture's node).
+// A tree over the workspace in use, read whole.
+struct ReadTree {
+    ReadTree() { tree.mModel->FinishRead(); }
+
+    QNetworkAccessManager manager;
+    lxe::KSFixtureLib library{manager};
+    WorkspaceTree tree{nullptr, library};
+};
+
+void AddDuringFill(benchmark::State& state, int fixtures, Add add)
 {
     const COMPtr<lxe::FixtureClass> clicked = ks::bench::RealisticFixture(fixtures + 1, 50);
     for (auto _ : state) {
         state.PauseTiming();
         WorkspaceOf(fixtures).Use();
-        QNetworkAccessManager manager;
-        lxe::KSFixtureLib library(manager);
-        auto tree = std::make_unique<WorkspaceTree>(nullptr, library);
-        tree->mModel->FinishRead();
+        auto read = std::make_unique<ReadTree>();
+        TreeWorkSpaceModel& model = *read->tree.mModel;
         state.ResumeTiming();
-        if (fillFirst)
-            benchmark::DoNotOptimize(tree->mModel->GetFixtureNodes().size());
-        tree->mModel->AddOrSelect(clicked.Get(), tree->selectionModel(), true);
+        if (add == Add::kClickFillFirst)
+            benchmark::DoNotOptimize(model.GetFixtureNodes().size());
+        if (add == Add::kNewFixture) {
+            benchmark::DoNotOptimize(model.GetFixtureNames().size());
+            model.AddWsEntryAndSelect(clicked.Get(), read->tree.selectionModel(), false);
+        } else {
+            model.AddOrSelect(clicked.Get(), read->tree.selectionModel(), true);
+        }
         state.PauseTiming();
-        tree.reset();
+        read.reset();
         state.ResumeTiming();
     }
 }
 
 void BM_ClickDuringFill1000(benchmark::State& state)
 {
-    ClickDuringFill(state, 1000, false);
+    AddDuringFill(state, 1000, Add::kClick);
 }
 void BM_ClickFillFirst1000(benchmark::State& state)
 {
-    ClickDuringFill(state, 1000, true);
+    AddDuringFill(state, 1000, Add::kClickFillFirst);
 }
-void BM_ClickEmpty1000(benchmark::State& state)
+void BM_ClickEmpty(benchmark::State& state)
 {
-    ClickDuringFill(state, 0, false);
+    AddDuringFill(state, 0, Add::kClick);
 }
 void BM_ClickDuringFill10000(benchmark::State& state)
 {
-    ClickDuringFill(state, 10000, false);
+    AddDuringFill(state, 10000, Add::kClick);
 }
 void BM_ClickFillFirst10000(benchmark::State& state)
 {
-    ClickDuringFill(state, 10000, true);
+    AddDuringFill(state, 10000, Add::kClickFillFirst);
 }
-void BM_ClickEmpty10000(benchmark::State& state)
+void BM_NewFixtureDuringFill10000(benchmark::State& state)
 {
-    ClickDuringFill(state, 0, false);
+    AddDuringFill(state, 10000, Add::kNewFixture);
+}
+void BM_NewFixtureEmpty(benchmark::State& state)
+{
+    AddDuringFill(state, 0, Add::kNewFixture);
 }
 
 } // namespace
@@ -211,7 +232,7 @@ BENCHMARK(BM_ClickDuringFill1000)
     ->Name("BM_AddDuringFill1000/ours")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_ClickEmpty1000)
+BENCHMARK(BM_ClickEmpty)
     ->Name("BM_AddDuringFill1000/empty_workspace")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
@@ -223,12 +244,20 @@ BENCHMARK(BM_ClickDuringFill10000)
     ->Name("BM_AddDuringFill10000/ours")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_ClickEmpty10000)
+BENCHMARK(BM_ClickEmpty)
     ->Name("BM_AddDuringFill10000/empty_workspace")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_ClickFillFirst10000)
     ->Name("BM_AddDuringFill10000/fill_first")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_NewFixtureDuringFill10000)
+    ->Name("BM_NewFixtureDuringFill10000/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_NewFixtureEmpty)
+    ->Name("BM_NewFixtureDuringFill10000/empty_workspace")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

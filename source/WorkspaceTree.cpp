@@ -35,6 +35,8 @@ constexpr char kFixtureMimeType[] = "kestravo/fixture";
 constexpr qint64 kFillSliceMs = 30;
 // A wait for the rest of the read this short shows no box.
 constexpr int kQuietReadWaitMs = 200;
+// How often the classes read come into the tree.
+constexpr int kArrivalBatchMs = 50;
 
 // A drop only ever copies: the source keeps its fixture whatever it proposed.
 void AsCopy(QDropEvent* event)
@@ -71,7 +73,7 @@ TreeWorkSpaceModel::TreeWorkSpaceModel(lxe::KSFixtureLib& library)
     // Told on the reading thread, taken on this one. A lossy read keeps a
     // backup of the file (the library's store sees to it).
     mLibrary.StartRead(
-        [this] { QMetaObject::invokeMethod(this, &TreeWorkSpaceModel::TakeArrivals, Qt::QueuedConnection); });
+        [this] { QMetaObject::invokeMethod(this, &TreeWorkSpaceModel::ArrivalTold, Qt::QueuedConnection); });
 }
 
 TreeWorkSpaceModel::~TreeWorkSpaceModel()
@@ -105,6 +107,19 @@ int TreeWorkSpaceModel::ReadDone() const
 int TreeWorkSpaceModel::ReadDeclared() const
 {
     return static_cast<int>(std::min<std::uint32_t>(mLibrary.GetReadDeclared(), INT_MAX));
+}
+
+// Taken in batches: each slice of nodes relays the tree out and paints it,
+// which a slice per class would do thousands of times.
+void TreeWorkSpaceModel::ArrivalTold()
+{
+    if (mTakeDue)
+        return;
+    mTakeDue = true;
+    QTimer::singleShot(kArrivalBatchMs, this, [this] {
+        mTakeDue = false;
+        TakeArrivals();
+    });
 }
 
 void TreeWorkSpaceModel::TakeArrivals()
@@ -454,9 +469,10 @@ WorkspaceTree::WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library)
     connect(mModel, &TreeWorkSpaceModel::DropLanded, this, &WorkspaceTree::SelectDropped);
     connect(mModel, &TreeWorkSpaceModel::PreviewArrived, this, &WorkspaceTree::SelectArrived);
     mReadProgress->setObjectName(QStringLiteral("workspaceReadProgress"));
-    // Until the file's count is known the bar only says that work goes on.
-    mReadProgress->setRange(0, 0);
-    mReadProgress->setFormat(tr("Reading the workspace: %v of %m fixtures"));
+    // Until the file's count is known the bar only says what goes on.
+    mReadProgress->setRange(0, 1);
+    mReadProgress->setValue(0);
+    mReadProgress->setFormat(tr("Reading the workspace"));
     mReadProgress->setVisible(mModel->IsReading());
     connect(mModel, &TreeWorkSpaceModel::ReadAdvanced, this, &WorkspaceTree::ShowReadProgress);
     connect(mModel, &TreeWorkSpaceModel::ReadEnded, mReadProgress, &QWidget::hide);
@@ -475,6 +491,9 @@ bool WorkspaceTree::AwaitRead()
     }
     if (!mModel->IsReading())
         return true;
+    // Closed meanwhile (the session ends): no box is shown for a window gone.
+    if (!window()->isVisible())
+        return false;
     QProgressDialog box(tr("The workspace is still being read; this goes on once it is read whole."),
                         tr("Cancel"),
                         0,
@@ -497,11 +516,12 @@ bool WorkspaceTree::AwaitRead()
 
 void WorkspaceTree::ShowReadProgress()
 {
-    if (!mModel->IsReading())
+    if (!mModel->IsReading() || mModel->ReadDeclared() == 0)
         return;
-    mReadProgress->setMaximum(mModel->ReadDeclared());
+    // Short enough for the narrowest Workspace dock.
+    mReadProgress->setFormat(tr("Reading %v of %m"));
+    mReadProgress->setRange(0, mModel->ReadDeclared());
     mReadProgress->setValue(mModel->ReadDone());
-    mReadProgress->show();
 }
 
 // Beside the viewport rather than in it, whose scrolling moves its children.

@@ -107,6 +107,7 @@ private:
     void ReportDroppedFile(QString const& path, FileInsert outcome);
     FixtureNode* DropClass(IFixtureClass* fixtureClass);
     FixtureNode* MakeNode(IFixtureClass* fixtureClass, bool temporary);
+    void ArrivalTold();
     void TakeArrivals();
     void SettleArrival(std::size_t entry);
     FixtureNode* AddedNodeOf(sys::ClassId const& guid) const;
@@ -134,6 +135,7 @@ private:
     std::vector<std::size_t> mFilledRows;
     bool mSlicing = false;
     bool mSliceDue = false;
+    bool mTakeDue = false;
 };
 
 class WorkspaceTree : public QTreeView {

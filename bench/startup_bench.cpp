@@ -16,14 +16,12 @@
 // peak_MB is the program's peak resident memory at its first paint.
 
 #include "RatioMain.h"
-#include "RealisticFixture.h"
+#include "RealisticWorkspace.h"
 
 #include "CAF/CAFCore/CafCore.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
-#include "KSFixtureLib/WorkspaceFile.h"
 #include "MacWin/my_windows.h"
-#include "util/COMPtr.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,9 +34,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -65,24 +60,7 @@ public:
             lxe::LocalFixtureDB cache(
                 lxe::KSFixtureLib::BuildLocalDBFileName(QString::fromLatin1(kUnreachable)));
         }
-        // At most 1,000 distinct classes; a larger workspace repeats them.
-        utl::InterfaceArray<IFixtureClass> classes(32, 0, 32, true, true);
-        std::vector<COMPtr<lxe::FixtureClass>> distinct;
-        for (int index = 0; index < std::min(fixtures, 1000); ++index)
-            distinct.push_back(ks::bench::RealisticFixture(index, 50));
-        for (int index = 0; index < fixtures; ++index)
-            classes.Add(distinct[std::size_t(index) % distinct.size()].Get());
-        const QString path = QString::fromStdString(lxe::KSFixtureLib::getSharedStoragePath().utf8StdString());
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            lxe::WorkspaceFile::Encode(classes, [&file](char const* bytes, std::size_t count) {
-                return file.write(bytes, qint64(count)) == qint64(count);
-            });
-            // Written back now, not while the first repetition runs.
-            file.flush();
-            ::fsync(file.handle());
-        }
+        ks::bench::StoreRealisticWorkspace(fixtures);
         WriteFile(mConfig.path() + "/TolmiraGroup/VelmoraAccount.ini",
                   "[General]\nemail=bench@example.com\n");
         WriteFile(mConfig.path() + "/TolmiraGroup/Velmora.conf",

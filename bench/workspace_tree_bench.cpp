@@ -11,12 +11,11 @@
 // building of every node still to come (`fill_first`, what it cost before);
 // Ctrl+N's work in the tree at 10,000 against the same with no workspace.
 #include "EditorBenchFixture.h"
-#include "RealisticFixture.h"
+#include "RealisticWorkspace.h"
 #include "WidgetBenchMain.h"
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/KSFixtureLib.h"
-#include "KSFixtureLib/WorkspaceFile.h"
 #include "source/FixtureEditorDataStructures.h"
 #include "source/WorkSpaceItems.h"
 #include "source/WorkspaceTree.h"
@@ -25,16 +24,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <map>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -120,25 +114,13 @@ void BM_ModeRebuildSmallRepeated(benchmark::State& state)
     RebuildMode(state, kSmallModeCells, kLargeModeCells / kSmallModeCells);
 }
 
-// A data folder whose workspace file holds the given number of realistic
-// fixtures: at most 1,000 distinct ones, repeated for a larger workspace.
+// A data folder whose workspace file holds the given number of realistic fixtures.
 class StoredWorkspace {
 public:
     explicit StoredWorkspace(int fixtures)
     {
-        utl::InterfaceArray<IFixtureClass> classes(32, 0, 32, true, true);
-        std::vector<COMPtr<lxe::FixtureClass>> distinct;
-        for (int index = 0; index < std::min(fixtures, 1000); ++index)
-            distinct.push_back(ks::bench::RealisticFixture(index, 50));
-        for (int index = 0; index < fixtures; ++index)
-            classes.Add(distinct[std::size_t(index) % distinct.size()].Get());
-        qputenv("XDG_DATA_HOME", mFolder.path().toUtf8());
-        QFile file(QString::fromStdString(lxe::KSFixtureLib::getSharedStoragePath().utf8StdString()));
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        if (file.open(QIODevice::WriteOnly))
-            lxe::WorkspaceFile::Encode(classes, [&file](char const* bytes, std::size_t count) {
-                return file.write(bytes, qint64(count)) == qint64(count);
-            });
+        Use();
+        ks::bench::StoreRealisticWorkspace(fixtures);
     }
     void Use() const { qputenv("XDG_DATA_HOME", mFolder.path().toUtf8()); }
 

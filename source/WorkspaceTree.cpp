@@ -70,15 +70,17 @@ TreeWorkSpaceModel::TreeWorkSpaceModel(lxe::KSFixtureLib& library)
 {
     invisibleRootItem()->appendRow(mRoot);
     connect(this, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TreeWorkSpaceModel::ForgetFilledRows);
-    // Told on the reading thread, taken on this one. A lossy read keeps a
-    // backup of the file (the library's store sees to it).
-    mLibrary.StartRead(
-        [this] { QMetaObject::invokeMethod(this, &TreeWorkSpaceModel::ArrivalTold, Qt::QueuedConnection); });
+    // A lossy read keeps a backup of the file (the library's store sees to it).
+    mLibrary.StartRead();
+    // Taken in batches: each slice of nodes lays the tree out and paints it
+    // anew, which a slice per class would do thousands of times.
+    connect(&mArrivals, &QTimer::timeout, this, &TreeWorkSpaceModel::TakeArrivals);
+    mArrivals.start(kArrivalBatchMs);
 }
 
 TreeWorkSpaceModel::~TreeWorkSpaceModel()
 {
-    // Nothing more is told to a model that goes, and its rows go unwatched.
+    // The read ends with the model, and its rows go unwatched.
     mLibrary.StopRead();
     disconnect(this, nullptr, this, nullptr);
 }
@@ -109,19 +111,6 @@ int TreeWorkSpaceModel::ReadDeclared() const
     return static_cast<int>(std::min<std::uint32_t>(mLibrary.GetReadDeclared(), INT_MAX));
 }
 
-// Taken in batches: each slice of nodes relays the tree out and paints it,
-// which a slice per class would do thousands of times.
-void TreeWorkSpaceModel::ArrivalTold()
-{
-    if (mTakeDue)
-        return;
-    mTakeDue = true;
-    QTimer::singleShot(kArrivalBatchMs, this, [this] {
-        mTakeDue = false;
-        TakeArrivals();
-    });
-}
-
 void TreeWorkSpaceModel::TakeArrivals()
 {
     const bool reading = mLibrary.IsReading();
@@ -132,8 +121,10 @@ void TreeWorkSpaceModel::TakeArrivals()
     if (!reading)
         return;
     emit ReadAdvanced();
-    if (!mLibrary.IsReading())
+    if (!mLibrary.IsReading()) {
+        mArrivals.stop();
         emit ReadEnded();
+    }
     ScheduleSlice();
     EndFillWhenDone();
 }

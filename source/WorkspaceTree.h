@@ -15,6 +15,7 @@
 
 #include <QStandardItemModel>
 #include <QStringList>
+#include <QTimer>
 #include <QTreeView>
 
 #include <vector>
@@ -107,7 +108,6 @@ private:
     void ReportDroppedFile(QString const& path, FileInsert outcome);
     FixtureNode* DropClass(IFixtureClass* fixtureClass);
     FixtureNode* MakeNode(IFixtureClass* fixtureClass, bool temporary);
-    void ArrivalTold();
     void TakeArrivals();
     void SettleArrival(std::size_t entry);
     FixtureNode* AddedNodeOf(sys::ClassId const& guid) const;
@@ -135,7 +135,8 @@ private:
     std::vector<std::size_t> mFilledRows;
     bool mSlicing = false;
     bool mSliceDue = false;
-    bool mTakeDue = false;
+    // Takes the classes read while the file is read.
+    QTimer mArrivals;
 };
 
 class WorkspaceTree : public QTreeView {

@@ -123,11 +123,11 @@ bool KSFixtureLib::Read()
     return path.Len() != 0 && mLocalStore.Read(path);
 }
 
-void KSFixtureLib::StartRead(std::function<void()> arrival)
+void KSFixtureLib::StartRead()
 {
     StopRead();
     mReadReplaced = false;
-    mReading = std::make_unique<WorkspaceReadThread>(ToQString(getSharedStoragePath()), std::move(arrival));
+    mReading = std::make_unique<WorkspaceReadThread>(ToQString(getSharedStoragePath()));
 }
 
 std::vector<COMPtr<IFixtureClass>> KSFixtureLib::TakeRead()

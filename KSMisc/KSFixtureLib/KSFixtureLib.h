@@ -52,9 +52,8 @@ public:
     // ---- workspace
     bool Read();
     // Starts Read's work on a thread of its own (a read under way is
-    // abandoned): `arrival` is called on that thread when read classes wait
-    // for TakeRead, and once the read has ended.
-    void StartRead(std::function<void()> arrival);
+    // abandoned); TakeRead takes its classes as they come.
+    void StartRead();
     // The classes read since the last call, in file order, added to the
     // workspace store as well (the first replaces what it held, as Read
     // does). Once the read has ended, its report is taken with the last ones;

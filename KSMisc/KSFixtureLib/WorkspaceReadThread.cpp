@@ -5,14 +5,13 @@
 
 namespace lxe {
 
-WorkspaceReadThread::WorkspaceReadThread(QString path, Arrival arrival)
-    : mPath(std::move(path)), mArrival(std::move(arrival)), mThread([this] { Run(); })
+WorkspaceReadThread::WorkspaceReadThread(QString path) : mPath(std::move(path)), mThread([this] { Run(); })
 {
 }
 
 WorkspaceReadThread::~WorkspaceReadThread()
 {
-    RequestStop();
+    mStop = true;
     Wait();
 }
 
@@ -21,7 +20,6 @@ std::vector<COMPtr<FixtureClass>> WorkspaceReadThread::Take()
     std::vector<COMPtr<FixtureClass>> taken;
     std::lock_guard<std::mutex> lock(mMutex);
     taken.swap(mArrived);
-    mTold = false;
     return taken;
 }
 
@@ -43,41 +41,24 @@ void WorkspaceReadThread::Run()
         mDeclared = declared;
         mDone = done;
     };
+    const auto keep = [this](COMPtr<FixtureClass> fixtureClass) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mArrived.push_back(std::move(fixtureClass));
+    };
     WorkspaceFileRead outcome;
     try {
-        outcome = MemBasedFixtureStore::ReadFile(
-            mPath,
-            [this](COMPtr<FixtureClass> fixtureClass) { Hand(std::move(fixtureClass)); },
-            progress,
-            &mStop);
+        outcome = MemBasedFixtureStore::ReadFile(mPath, keep, progress, &mStop);
     } catch (std::exception const& error) {
-        // Nothing may end the thread: what was handed stays, and the file is
+        // Nothing may end the thread: what was read stays, and the file is
         // kept from being replaced until a copy of it has been made.
         outcome.mTaken = true;
         outcome.mReport.mUnreadable = true;
         outcome.mReport.mReason = error.what();
         outcome.mCopyPending = true;
     }
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mOutcome = std::move(outcome);
-        mEnded = true;
-    }
-    if (!mStop)
-        mArrival();
-}
-
-void WorkspaceReadThread::Hand(COMPtr<FixtureClass> fixtureClass)
-{
-    bool tell = false;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mArrived.push_back(std::move(fixtureClass));
-        tell = !mTold;
-        mTold = true;
-    }
-    if (tell && !mStop)
-        mArrival();
+    std::lock_guard<std::mutex> lock(mMutex);
+    mOutcome = std::move(outcome);
+    mEnded = true;
 }
 
 } // namespace lxe

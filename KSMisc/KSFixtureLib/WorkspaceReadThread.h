@@ -3,8 +3,8 @@
 // Reads the workspace file on a thread of its own, as MemBasedFixtureStore::Read
 // does, and hands its classes over while later records are still being read:
 // the window shows, and the user works, while a large workspace comes in.
-// The classes are made on the reading thread and only handed over through
-// the lock; the thread touches no store.
+// The classes are made on the reading thread and taken from it through the
+// lock; the thread touches no store and calls nobody.
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/MemBasedFixtureStore.h"
@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,11 +22,7 @@ namespace lxe {
 
 class WorkspaceReadThread {
 public:
-    // Called on the reading thread when classes wait to be taken and none
-    // did before, and once more when the read has ended.
-    using Arrival = std::function<void()>;
-
-    WorkspaceReadThread(QString path, Arrival arrival);
+    explicit WorkspaceReadThread(QString path);
     // Stops the read at its next record and waits for the thread.
     ~WorkspaceReadThread();
     WorkspaceReadThread(WorkspaceReadThread const&) = delete;
@@ -37,8 +32,6 @@ public:
     std::vector<COMPtr<FixtureClass>> Take();
     // True once nothing more comes but what Take still gives.
     bool HasEnded() const;
-    // Ends the read at its next record: nothing is reported, nothing copied.
-    void RequestStop() { mStop = true; }
     // Blocks until the read has ended.
     void Wait();
     // Records read so far, and those the file declares (0 until the first is read).
@@ -50,14 +43,10 @@ public:
 
 private:
     void Run();
-    void Hand(COMPtr<FixtureClass> fixtureClass);
 
     const QString mPath;
-    const Arrival mArrival;
     mutable std::mutex mMutex;
     std::vector<COMPtr<FixtureClass>> mArrived;
-    // An arrival was told and its classes are not taken yet.
-    bool mTold = false;
     bool mEnded = false;
     WorkspaceFileRead mOutcome;
     std::atomic<bool> mStop{false};

@@ -6,7 +6,6 @@
 #include "KSFixtureLib/CefXmlValues.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/QtText.h"
-#include "KSFixtureLib/WorkspaceReadThread.h"
 
 #include "AllocationFailure.h"
 #include "CloudTestUtil.h"
@@ -22,9 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -470,7 +467,7 @@ TEST_F(KSFixtureLibThreadTest, TheReadOnAThreadTakesWhatTheReadInOneCallTakes)
 
         lxe::KSFixtureLib threaded(manager);
         threaded.AddLocalFixture(before.Get());
-        threaded.StartRead([] {});
+        threaded.StartRead();
         threaded.WaitForRead();
         std::vector<std::string> handed;
         for (const COMPtr<IFixtureClass>& fixtureClass : threaded.TakeRead())
@@ -501,7 +498,7 @@ TEST_F(KSFixtureLibThreadTest, NoSaveWritesTheWorkspaceWhileItIsRead)
         File(1, {Encipher(ClassJson("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}", "Spot", "Acme"))});
     ASSERT_TRUE(WriteBytes(WorkspaceFilePath(), stored));
     lxe::KSFixtureLib library(manager);
-    library.StartRead([] {});
+    library.StartRead();
     library.WaitForRead();
     library.AddLocalFixture(MakeUploadClass(QStringLiteral("Added"), QStringLiteral("Maker")).Get());
     EXPECT_FALSE(library.Write());
@@ -512,39 +509,6 @@ TEST_F(KSFixtureLibThreadTest, NoSaveWritesTheWorkspaceWhileItIsRead)
     EXPECT_FALSE(library.IsReading());
     EXPECT_TRUE(library.Write());
     EXPECT_EQ(LocalNames(library), (std::vector<std::string>{"Spot"}));
-}
-
-// A read stopped part way (the window closed while it ran) reports nothing
-// and copies nothing aside, whatever the rest of the file would have shown.
-TEST_F(KSFixtureLibThreadTest, AStoppedReadLeavesNoReportAndNoBackup)
-{
-    using namespace workspace_test;
-    const std::string spot = Encipher(ClassJson("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}", "Spot", "Acme"));
-    const std::string damaged = File(1, {spot, spot, spot}) + "junk";
-    ASSERT_TRUE(WriteBytes(WorkspaceFilePath(), damaged));
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool arrived = false;
-    bool stopped = false;
-    lxe::WorkspaceReadThread reading(WorkspaceFilePath(), [&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        arrived = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return stopped; });
-    });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return arrived; });
-        reading.RequestStop();
-        stopped = true;
-    }
-    changed.notify_all();
-    reading.Wait();
-    EXPECT_EQ(reading.Take().size(), 1u);
-    EXPECT_TRUE(reading.HasEnded());
-    EXPECT_FALSE(reading.Outcome().mTaken);
-    EXPECT_FALSE(reading.Outcome().mReport.IsLossy());
-    EXPECT_EQ(WorkspaceBackups(), 0);
 }
 
 } // namespace

@@ -313,16 +313,13 @@ TEST_F(AppMainWindowSaveTest, ChangeUserWithAFailingSaveAsksFirst)
 // file in its order, then the one added meanwhile.
 TEST_F(AppMainWindowSaveTest, ASaveWhileTheWorkspaceIsReadSavesItWhole)
 {
-    utl::InterfaceArray<IFixtureClass> classes(32, 0, 32, true, true);
     std::vector<COMPtr<lxe::FixtureClass>> made;
     std::vector<std::string> expected;
     for (int index = 0; index < 40; ++index) {
         expected.push_back("F" + std::to_string(index));
         made.push_back(ws_test::CheckedClass(expected.back().c_str()));
-        classes.Add(made.back().Get());
     }
     expected.push_back("Added");
-    const std::string stored = lxe::WorkspaceFile::Encode(classes);
     struct Case {
         const char* name;
         std::function<bool(AppMainWindow&)> save;
@@ -337,13 +334,9 @@ TEST_F(AppMainWindowSaveTest, ASaveWhileTheWorkspaceIsReadSavesItWhole)
          }},
     };
     StoreEmail(QStringLiteral("user@example.com"));
-    QDir().mkpath(QFileInfo(WorkspacePath()).absolutePath());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSaveFile file(WorkspacePath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(stored.data(), qint64(stored.size()));
-        ASSERT_TRUE(file.commit());
+        StoreWorkspaceFile(made);
         AppMainWindow window(nullptr, Options());
         window.show();
         WorkspaceTree* tree = window.GetWorkspaceTree();

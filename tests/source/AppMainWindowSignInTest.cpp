@@ -315,19 +315,13 @@ TEST_F(AppMainWindowSignInTest, TheRunShowsTheEditorsPanelForANewFixture)
 TEST_F(AppMainWindowSignInTest, TheWindowShowsBeforeTheWorkspaceIsRead)
 {
     StoreEmail(QStringLiteral("user@example.com"));
-    utl::InterfaceArray<IFixtureClass> classes(4, 0, 4, true, true);
     std::vector<COMPtr<lxe::FixtureClass>> made;
     for (int index = 0; index < 3; ++index) {
         Fe::Fixture fixture("user@example.com");
         fixture.mName = CAF::String("Fixture " + std::to_string(index));
         made.emplace_back(fixture.ToFixtureClass());
-        classes.Add(made.back().Get());
     }
-    QDir().mkpath(QFileInfo(WorkspacePath()).absolutePath());
-    QFile file(WorkspacePath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(lxe::WorkspaceFile::Encode(classes)));
-    file.close();
+    StoreWorkspaceFile(made);
 
     bool readingWhenShown = false;
     std::size_t shown = 0;

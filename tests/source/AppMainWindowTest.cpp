@@ -199,17 +199,7 @@ TEST_F(AppMainWindowTest, NewFixturesAreNumberedAndOwnedByTheUser)
 // alone, numbered past the names of the fixtures not shown yet.
 TEST_F(AppMainWindowTest, ANewFixtureDuringTheFillBuildsOnlyItsOwnNode)
 {
-    utl::InterfaceArray<IFixtureClass> classes(4, 0, 4, true, true);
-    std::vector<COMPtr<lxe::FixtureClass>> made;
-    for (const char* name : {"Spot", "New Fixture 7", "Wash"}) {
-        made.push_back(CheckedClass(name));
-        classes.Add(made.back().Get());
-    }
-    QDir().mkpath(QFileInfo(WorkspacePath()).absolutePath());
-    QFile file(WorkspacePath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(lxe::WorkspaceFile::Encode(classes)));
-    file.close();
+    StoreWorkspaceFile({CheckedClass("Spot"), CheckedClass("New Fixture 7"), CheckedClass("Wash")});
     // Never shown, the tree fills nothing by itself.
     const auto window = SignedInWindow();
     TreeWorkSpaceModel& model = *window->GetWorkspaceTree()->mModel;

@@ -7,6 +7,7 @@
 
 #include "KSFixtureLib/CloudTestUtil.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
+#include "KSFixtureLib/WorkspaceFile.h"
 #include "Support/FixtureServerModel.h"
 #include "Support/HttpsTestServer.h"
 #include "Support/TestPki.h"
@@ -20,11 +21,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -282,6 +286,19 @@ protected:
     QString WorkspacePath() const
     {
         return DataPath(QStringLiteral("TolmiraGroup/FixtureLibrary/Workspace.db"));
+    }
+
+    // The classes, in order, as the workspace file.
+    void StoreWorkspaceFile(std::vector<COMPtr<lxe::FixtureClass>> const& classes) const
+    {
+        utl::InterfaceArray<IFixtureClass> stored(32, 0, 32, true, true);
+        for (COMPtr<lxe::FixtureClass> const& fixtureClass : classes)
+            stored.Add(fixtureClass.Get());
+        QDir().mkpath(QFileInfo(WorkspacePath()).absolutePath());
+        QSaveFile file(WorkspacePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(lxe::WorkspaceFile::Encode(stored)));
+        ASSERT_TRUE(file.commit());
     }
 
     // A window signed in with the stored address, connected to the servers.

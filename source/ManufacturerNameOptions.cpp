@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QStringListModel>
 
+#include <utility>
+
 ManufacturerNameOptions::ManufacturerNameOptions(lxe::KSFixtureLib& library, QWidget* parent,
                                                  QComboBox* source)
     : QDialog(parent), mUi(std::make_unique<Ui_ManufacturerNameOptions>()), mLibrary(library)
@@ -38,6 +40,7 @@ bool ManufacturerNameOptions::confirmManufacturerName(QString& name)
 {
     mUi->cbManufacturers->setCurrentText(name);
     setWindowTitle(tr("Manufacturer Name"));
+    mFirstShow = true;
     if (exec() != QDialog::Accepted)
         return false;
     name = mUi->cbManufacturers->currentText();
@@ -46,10 +49,13 @@ bool ManufacturerNameOptions::confirmManufacturerName(QString& name)
 
 // Until the window system activates the dialog, the window it opened from
 // keeps the keyboard focus: the dialog takes it at once, so that what the user
-// types from the start replaces the proposed name.
+// types from the start replaces the proposed name. Shown again by the window
+// system (restored after a minimise), it keeps what the user typed.
 void ManufacturerNameOptions::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (!std::exchange(mFirstShow, false))
+        return;
     activateWindow();
     QApplication::setActiveWindow(this);
     mUi->cbManufacturers->setFocus(Qt::ActiveWindowFocusReason);

@@ -39,4 +39,6 @@ protected:
 private:
     std::unique_ptr<Ui_ManufacturerNameOptions> mUi;
     lxe::KSFixtureLib& mLibrary;
+    // Until the first show of a run, which selects the proposed name.
+    bool mFirstShow = true;
 };

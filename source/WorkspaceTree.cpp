@@ -372,6 +372,9 @@ FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelection
 FileInsert TreeWorkSpaceModel::AddOrSelect(IFixtureClass* fixtureClass, QItemSelectionModel* selection,
                                            bool temporary, FixtureNode** shown)
 {
+    // A value still being typed in the preview commits first: it can make the
+    // preview the workspace's node of this GUID, which the arrival then selects.
+    LeavePreview();
     auto const* known = dynamic_cast<lxe::FixtureClass const*>(fixtureClass);
     FixtureNode* node = known != nullptr ? FindFixtureNode(known->mClassId) : nullptr;
     FileInsert outcome = FileInsert::kAlreadyOpen;
@@ -385,6 +388,14 @@ FileInsert TreeWorkSpaceModel::AddOrSelect(IFixtureClass* fixtureClass, QItemSel
     if (shown != nullptr)
         *shown = node;
     return outcome;
+}
+
+void TreeWorkSpaceModel::LeavePreview()
+{
+    const int last = mRoot->rowCount() - 1;
+    auto* node = last >= 0 ? dynamic_cast<FixtureNode*>(mRoot->child(last)) : nullptr;
+    if (node != nullptr && node->IsTemporary())
+        emit PreviewLeaving();
 }
 
 FixtureNode* TreeWorkSpaceModel::FindFixtureNode(sys::ClassId const& guid)

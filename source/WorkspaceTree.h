@@ -106,6 +106,8 @@ signals:
 
 private:
     void ReportDroppedFile(QString const& path, FileInsert outcome);
+    // PreviewLeaving, when the last row is a temporary fixture.
+    void LeavePreview();
     FixtureNode* DropClass(IFixtureClass* fixtureClass);
     FixtureNode* MakeNode(IFixtureClass* fixtureClass, bool temporary);
     void TakeArrivals();

@@ -62,6 +62,9 @@ void ModeWidget::OnModeNumberChannelsChange()
     mMode.mNumChannels = std::uint32_t(value);
     // A count of 0 is the automatic count: the box says so.
     mUi->numChannelsAuto->setChecked(value == 0);
+    // Auto ticked already emits nothing: the box turns to the automatic count here.
+    if (value == 0)
+        ShowChannelCount();
     emit UpdateNodeText();
 }
 

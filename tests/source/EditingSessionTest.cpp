@@ -466,6 +466,64 @@ TEST_F(EditingSessionTest, ACountPendingInAPreviewIsKeptWhenAnotherFixtureArrive
     }
 }
 
+// The preview's own fixture arriving again while a count is typed in its mode
+// panel: dragged from the library onto the tree, or opened by the integrity
+// scan that the user started before clicking it in the library. The count
+// commits first and keeps the preview in the workspace, so the arrival selects
+// it: one fixture of that GUID, with the count.
+TEST_F(EditingSessionTest, ThePreviewsOwnFixtureArrivingWhileACountIsTypedIsSelectedNotAddedTwice)
+{
+    GlobalSettings::setValue<bool>("LocalAdministratorToolsNoServerRights", true);
+    // A mode without cells fails the check, so the scan opens the fixture.
+    std::unique_ptr<Fe::Fixture> failing = fe_test::FixtureWithMode();
+    failing->mName = CAF::String("Viewed A");
+    const COMPtr<lxe::FixtureClass> viewed = ws_test::ClassOf(*failing);
+    for (bool const byScan : {false, true}) {
+        SCOPED_TRACE(byScan ? "opened by the integrity scan" : "dropped from the library");
+        Open(QStringLiteral("admin@tolmiragroup.com"));
+        CacheInLibrary({viewed});
+        if (byScan) {
+            ASSERT_TRUE(ks::test::DriveModal(
+                [this] { shell_test::Action(*mWindow, "mActionIntegrityTestCloud")->trigger(); },
+                [](QDialog& dialog) {
+                    dialog.findChild<QCheckBox*>(QStringLiteral("openFailedCheckBox"))->setChecked(true);
+                    dialog.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
+                }));
+        }
+        // No event runs from here to the arrival, so the scan's first batch comes after the typing.
+        mWindow->OnClickedFixtureLibraryFixture(viewed.Get());
+        ASSERT_EQ(Fixtures().size(), 1u);
+        FixtureNode* preview = Fixtures().front();
+        ASSERT_TRUE(preview->IsTemporary());
+        Tree().selectionModel()->setCurrentIndex(
+            preview->child(0)->index(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        auto* count = panel_test::Child<QSpinBox>(*mWindow->GetEditorPanel(), "numChannels");
+        ASSERT_NE(count, nullptr);
+        count->setFocus();
+        count->selectAll();
+        QTest::keyClicks(count, "24");
+
+        if (byScan) {
+            ASSERT_TRUE(shell_test::WaitFor([this] {
+                return shell_test::LogText(*mWindow).contains("1 out of 1 failed.");
+            })) << shell_test::LogText(*mWindow).toStdString();
+        } else {
+            ASSERT_TRUE(count->hasFocus());
+            QMimeData data;
+            data.setData(QStringLiteral("kestravo/fixture"), FixtureListView::DragPayload(*viewed));
+            shell_test::DropOn(*Tree().viewport(), data, Tree().viewport()->rect().center());
+        }
+        Settle();
+        EXPECT_EQ(Fixtures().size(), 1u);
+        ASSERT_EQ(Fixtures().front(), preview);
+        EXPECT_FALSE(preview->IsTemporary());
+        EXPECT_EQ(preview->GetEditFixture().GetMode(0)->mNumChannels, 24u);
+        EXPECT_EQ(mWindow->GetSelectedTreeItem(), preview);
+        EXPECT_EQ(Disagreement(), "");
+        Close();
+    }
+}
+
 // The manufacturer name dialog of a fixture's panel takes what the user types
 // from the moment it shows: the focus is in its name field, whose proposed
 // name the typing replaces.
@@ -726,10 +784,16 @@ protected:
             if (Below(random, 4) != 0 || Fixtures().size() >= 7)
                 mWindow->OnClickedFixtureLibraryFixture(viewed.Get());
             else
-                Model().AddWsEntryAndSelect(viewed.Get(), Tree().selectionModel(), false);
+                OpenAsTheScanDoes(*viewed);
             if (Below(random, 2) == 0)
                 Settle();
         }
+    }
+
+    // What the integrity scan does with a fixture that fails its check.
+    void OpenAsTheScanDoes(lxe::FixtureClass& fixtureClass)
+    {
+        Model().AddOrSelect(&fixtureClass, Tree().selectionModel(), false);
     }
 
     // The colour chooser, the manufacturer name or the delete confirmation,
@@ -819,6 +883,79 @@ protected:
             *viewport, data, QPoint(Below(random, viewport->width()), Below(random, viewport->height())));
         Settle();
         return true;
+    }
+
+    // The preview's own fixture arriving again, dropped or opened by the scan,
+    // while a count is typed in one of its modes: the count commits and keeps
+    // the preview, which the arrival selects instead of adding it twice.
+    bool PreviewArrivesWhileACountIsTyped(std::mt19937& random)
+    {
+        const std::vector<FixtureNode*> fixtures = Fixtures();
+        if (fixtures.empty() || !fixtures.back()->IsTemporary())
+            return false;
+        FixtureNode* preview = fixtures.back();
+        Tree().expandAll();
+        auto* modeNode = AnyNodeOf<FixtureModeNode>(random, preview);
+        if (modeNode == nullptr)
+            return false;
+        const COMPtr<lxe::FixtureClass> own(dynamic_cast<lxe::FixtureClass*>(preview->GetFixtureClass()));
+        const int modeRow = modeNode->row();
+        ClickTree(modeNode);
+        auto* count = Shown<ModeWidget>() == nullptr
+            ? nullptr
+            : panel_test::Child<QSpinBox>(*mWindow->GetEditorPanel(), "numChannels");
+        if (count == nullptr) {
+            mStepFailure = "the mode panel did not show for " + Describe(modeNode);
+            return true;
+        }
+        int typed = 1 + Below(random, 64);
+        if (typed == count->value())
+            typed = typed % 64 + 1;
+        count->setFocus();
+        count->selectAll();
+        QTest::keyClicks(count, QString::number(typed));
+        if (Below(random, 2) == 0) {
+            const std::vector<unsigned char> record = own->AsKSFIX();
+            QMimeData data;
+            data.setData("kestravo/fixture",
+                         QByteArray(reinterpret_cast<char const*>(record.data()), int(record.size())));
+            shell_test::DropOn(*Tree().viewport(), data, Tree().viewport()->rect().center());
+        } else {
+            OpenAsTheScanDoes(*own);
+        }
+        Settle();
+        ++mPreviewArrivals;
+        mStepFailure = ArrivalMismatch(preview, modeRow, std::uint32_t(typed));
+        return true;
+    }
+
+    // Empty when the preview is the workspace's only node of its GUID, selected, with the typed count.
+    std::string ArrivalMismatch(FixtureNode* preview, int modeRow, std::uint32_t typed) const
+    {
+        const std::vector<FixtureNode*> fixtures = Fixtures();
+        if (std::find(fixtures.begin(), fixtures.end(), preview) == fixtures.end())
+            return "the preview was replaced by its own fixture's arrival";
+        if (std::string twice = GuidTwice(); !twice.empty())
+            return twice;
+        if (preview->IsTemporary())
+            return "the preview stayed temporary with a count typed";
+        if (Fe::Mode const* mode = preview->GetEditFixture().GetMode(unsigned(modeRow));
+            mode == nullptr || mode->mNumChannels != typed)
+            return "the typed count " + std::to_string(typed) + " was lost";
+        if (mWindow->GetSelectedTreeItem() != preview)
+            return "the arrival selected " + Describe(mWindow->GetSelectedTreeItem());
+        return std::string();
+    }
+
+    // Empty when no GUID stands for two fixtures of the tree.
+    std::string GuidTwice() const
+    {
+        const std::vector<FixtureNode*> fixtures = Fixtures();
+        for (std::size_t first = 0; first < fixtures.size(); ++first)
+            for (std::size_t second = first + 1; second < fixtures.size(); ++second)
+                if (fixtures[first]->GetEditFixture().mGuid == fixtures[second]->GetEditFixture().mGuid)
+                    return "one GUID for " + Describe(fixtures[first]) + " and " + Describe(fixtures[second]);
+        return std::string();
     }
 
     // A name edit emptied or given the name of another item, then left.
@@ -912,7 +1049,7 @@ protected:
                 if (auto* mode = dynamic_cast<FixtureModeNode*>(node->child(row)))
                     mode->RebuildChildNodes();
         if (!mWindow->OnSaveWorkspace()) {
-            mRestartFailure = "the workspace was not saved before a restart";
+            mStepFailure = "the workspace was not saved before a restart";
             return true;
         }
         // The nodes are checked against the document after every step: here
@@ -925,7 +1062,7 @@ protected:
         const std::vector<std::string> after = StoredForms(Fixtures());
         if (after != before) {
             const auto differ = std::mismatch(before.begin(), before.end(), after.begin(), after.end());
-            mRestartFailure = "the workspace read after a restart differs from the one saved: "
+            mStepFailure = "the workspace read after a restart differs from the one saved: "
                 + (differ.first != before.end() ? *differ.first : "(nothing)") + "\nbecame\n"
                 + (differ.second != after.end() ? *differ.second : "(nothing)");
         }
@@ -1085,11 +1222,15 @@ protected:
             {"a dialog while previews are replaced",
              [this](std::mt19937& random) { return DialogWithReplacements(random); }},
             {"a preview cell and Done", [this](std::mt19937& random) { return PreviewCellAndDone(random); }},
-            {"copy and paste elsewhere", [this](std::mt19937& random) { return CopyAndPasteElsewhere(random); }},
+            {"copy and paste elsewhere",
+             [this](std::mt19937& random) { return CopyAndPasteElsewhere(random); }},
             {"a fixture dropped", [this](std::mt19937& random) { return DropFixture(random); }},
-            {"a duplicate or empty name", [this](std::mt19937& random) { return DuplicateOrEmptyName(random); }},
+            {"a duplicate or empty name",
+             [this](std::mt19937& random) { return DuplicateOrEmptyName(random); }},
             {"the last channels, then a duplicate",
              [this](std::mt19937& random) { return LastChannelsThenDuplicate(random); }},
+            {"the preview's own fixture arriving while a count is typed",
+             [this](std::mt19937& random) { return PreviewArrivesWhileACountIsTyped(random); }},
             {"a restart", [this](std::mt19937& random) { return Restart(random); }},
             {"a library row clicked", [this](std::mt19937& random) { return LibraryClick(random); }},
         };
@@ -1098,11 +1239,13 @@ protected:
     // What is wrong after a step, or empty.
     std::string Check(int step)
     {
-        std::string failure = std::exchange(mRestartFailure, std::string());
+        std::string failure = std::exchange(mStepFailure, std::string());
         if (failure.empty())
             failure = model_test::NodesOutsideModel(Model());
         if (failure.empty())
             failure = Disagreement();
+        if (failure.empty())
+            failure = GuidTwice();
         for (FixtureNode* node : Fixtures())
             if (failure.empty())
                 failure = TreeMismatch(*node);
@@ -1127,7 +1270,9 @@ protected:
     int mDialogs = 0;
     int mRestarts = 0;
     int mLibraryClicks = 0;
-    std::string mRestartFailure;
+    int mPreviewArrivals = 0;
+    // What a step found wrong as it ran (a restart, an arrival).
+    std::string mStepFailure;
     const std::vector<COMPtr<lxe::FixtureClass>> mCached = {ws_test::CheckedClass("Cached A"),
                                                              ws_test::CheckedClass("Cached B")};
     std::unique_ptr<QAbstractItemModelTester> mTester;
@@ -1178,8 +1323,9 @@ TEST_F(RandomEditingSessionTest, TheSeenNodeIsTheEditedNodeAndSavesReadBack)
     EXPECT_EQ(SavedDiffers(), "");
     std::cout << "random session: seed " << seed << ", " << done << " steps applied, " << mRestarts
               << " restarts, " << mLibraryClicks << " library clicks, " << mDialogs
-              << " dialogs under previews, " << mDismissed << " dialogs cancelled, "
-              << clock.elapsed() / 1000 << " s" << std::endl;
+              << " dialogs under previews, " << mDismissed << " dialogs cancelled, " << mPreviewArrivals
+              << " arrivals of the preview's fixture while a count was typed, " << clock.elapsed() / 1000
+              << " s" << std::endl;
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "source/ManufacturerNameOptions.h"
 #include "KSFixtureLib/KSFixtureLib.h"
+#include "Support/DesktopChild.h"
 #include "Support/ModalDriver.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -110,6 +112,51 @@ TEST_F(ManufacturerNameOptionsTest, CancelLeavesTheNameAlone)
         }));
     EXPECT_FALSE(accepted);
     EXPECT_EQ(name, "Nobody");
+}
+
+// Minimised and restored by the window manager, the dialog keeps what was
+// typed: only its first show selects the proposed name. Only a real desktop
+// restores a window, so the case runs in a child on one (below).
+TEST_F(ManufacturerNameOptionsTest, TheTypedNameSurvivesTheDialogMinimisedAndRestored)
+{
+    const ks::test::DesktopRun run =
+        ks::test::RunOnDesktop(QStringLiteral("ManufacturerNameOptionsTest.DesktopChild"));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.report.toStdString(), "accepted: Brand New\n");
+}
+
+TEST_F(ManufacturerNameOptionsTest, DesktopChild)
+{
+    if (!ks::test::IsDesktopChild())
+        GTEST_SKIP() << "runs in the desktop child of TheTypedNameSurvivesTheDialogMinimisedAndRestored";
+    // Without a window to open from: one blocked by the dialog, given the
+    // focus as the dialog is minimised, would hand it back to the dialog.
+    ManufacturerNameOptions dialog(mLibrary, nullptr);
+    QString name = QStringLiteral("Old Maker");
+    bool accepted = false;
+    const auto type = [](char const* text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClicks(focus, QString::fromLatin1(text));
+    };
+    ASSERT_TRUE(ks::test::DriveModal(
+        [&] { accepted = dialog.confirmManufacturerName(name); },
+        [&](QDialog& shown) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isActiveWindow() && ks::test::IsFramed(shown); }))
+                << "no window manager framed the dialog";
+            type("Brand");
+            shown.showMinimized();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.windowHandle()->isExposed(); }))
+                << "not minimised";
+            shown.showNormal();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shown.windowHandle()->isExposed(); })) << "not restored";
+            shown.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+            type(" New");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        },
+        30000));
+    ks::test::ReportToParent(QStringLiteral("%1: %2").arg(accepted ? "accepted" : "refused", name));
 }
 
 } // namespace

@@ -140,6 +140,7 @@ TEST_F(ModeWidgetTest, ACountOfZeroShowsAsAuto)
     const Case kCases[] = {
         {"0 typed over a declared count", 8, 11, false, 12},
         {"0 typed, no channels", 8, -1, false, 0},
+        {"0 typed with Auto ticked", 0, 11, false, 12},
         {"Auto unticked over the count 0", 0, -1, true, 0},
     };
     for (Case const& c : kCases) {

@@ -127,6 +127,9 @@ void KSFixtureLib::StartRead()
 {
     StopRead();
     mReadReplaced = false;
+    mHeldAtRead.clear();
+    for (IFixtureClass* fixtureClass : mLocalStore.GetClasses())
+        mHeldAtRead.emplace_back(fixtureClass);
     mReading = std::make_unique<WorkspaceReadThread>(ToQString(getSharedStoragePath()));
 }
 
@@ -149,12 +152,11 @@ std::vector<COMPtr<IFixtureClass>> KSFixtureLib::TakeRead()
     if (!ended)
         return classes;
     mLocalStore.TakeReadOutcome(mReading->Path(), outcome);
-    const bool taken = outcome.mTaken;
+    // A file that gave nothing leaves what the store held the workspace, as Read does.
+    if (!outcome.mTaken)
+        classes.insert(classes.end(), mHeldAtRead.begin(), mHeldAtRead.end());
+    mHeldAtRead.clear();
     mReading.reset();
-    // A file that gave nothing leaves the store's classes the workspace, as Read does.
-    if (!taken)
-        for (IFixtureClass* fixtureClass : mLocalStore.GetClasses())
-            classes.emplace_back(fixtureClass);
     return classes;
 }
 

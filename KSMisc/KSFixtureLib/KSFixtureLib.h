@@ -57,7 +57,7 @@ public:
     // The classes read since the last call, in file order, added to the
     // workspace store as well (the first replaces what it held, as Read
     // does). Once the read has ended, its report is taken with the last ones;
-    // a file that gave nothing gives the classes the store kept.
+    // a file that gave nothing gives the classes the store held at the start.
     std::vector<COMPtr<IFixtureClass>> TakeRead();
     // From StartRead until TakeRead has taken the end of the read.
     bool IsReading() const { return mReading != nullptr; }
@@ -126,6 +126,8 @@ private:
     std::unique_ptr<WorkspaceReadThread> mReading;
     // The read under way has replaced what the store held.
     bool mReadReplaced = false;
+    // What the store held when the read started: the workspace when the file gives nothing.
+    std::vector<COMPtr<IFixtureClass>> mHeldAtRead;
     bool mNoDataFolder = false;
     CompositeFixtureStore mComposite;
     QNetworkAccessManager& mManager;

@@ -22,6 +22,7 @@
 #include "source/Version.h"
 #include "source/Views/EditorPanelHost.h"
 #include "source/Views/FixtureWidget.h"
+#include "source/WindowPlacement.h"
 #include "source/WorkSpaceItems.h"
 #include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"
@@ -57,7 +58,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <mutex>
 #include <sstream>
 
@@ -72,9 +72,6 @@ const char* const kTermsUrl = "https://www.kestravo.com/terms-and-conditions";
 constexpr int kOpeningBoxDelayMs = 200;
 // How long a status-bar message stays.
 constexpr int kStatusMessageMs = 5000;
-// Until the window manager has framed the window its frame is unknown:
-// room is kept for a usual title bar and border.
-const QMargins kAssumedFrame(8, 40, 8, 8);
 // A failure that names no reason; the line logged just before it does.
 const char* const kReasonlessFailure = "Operation Failed";
 
@@ -157,7 +154,8 @@ lxe::CloudConnectionOptions ConnectionOptions(ShellOptions const& shell)
     const int smallestReplyBytes = static_cast<int>(std::min<qint64>(
         lxe::ReplyBytesForDefinition(lxe::LocalFixtureDBImpl::MaxDefinitionBytes()), INT_MAX));
     options.sync.request.timeoutMs = GlobalSettings::getValue<int>("SyncRequestTimeoutMs");
-    options.sync.request.maxReplyBytes = GlobalSettings::getIntAtLeast("ServerReplyMaxBytes", smallestReplyBytes);
+    options.sync.request.maxReplyBytes =
+        GlobalSettings::getIntAtLeast("ServerReplyMaxBytes", smallestReplyBytes, "CacheDefinitionMaxBytes");
     options.upload.ssl = shell.tls;
     options.upload.timeoutMs = GlobalSettings::getValue<int>("UploadRequestTimeoutMs");
     options.upload.maxReplyBytes = options.sync.request.maxReplyBytes;
@@ -193,9 +191,10 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     mEditorPanelHost = new EditorPanelHost(central);
     mCentralLayout->addWidget(mEditorPanelHost, 0, 0);
     mEditorPanelHost->SetPanel(new FixtureEditorWidget(this));
-    mPanelMinimumHeight = FixtureWidget::sizeHintStatic().height();
-    central->setMinimumHeight(mPanelMinimumHeight);
+    const int panelMinimumHeight = FixtureWidget::sizeHintStatic().height();
+    central->setMinimumHeight(panelMinimumHeight);
     QMainWindow::setCentralWidget(central);
+    mPlacement = new WindowPlacement(*this, panelMinimumHeight);
 
     mWorkspaceDock.setObjectName(QStringLiteral("workspaceDock"));
     mWorkspaceDock.setFeatures(QDockWidget::NoDockWidgetFeatures);
@@ -287,8 +286,7 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
 
     SetUpUpdateCheck(options);
     visualiseLoginStatus();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        PlaceFirst(screen->availableGeometry(), kAssumedFrame);
+    mPlacement->PlaceFirst();
 }
 
 AppMainWindow::~AppMainWindow()
@@ -393,15 +391,26 @@ void AppMainWindow::ShowStatusMessage(QString const& text)
     statusBar()->showMessage(text, kStatusMessageMs);
 }
 
+void AppMainWindow::ClearStatusMessage(QString const& text)
+{
+    if (text.isEmpty())
+        return;
+    if (statusBar()->currentMessage() == text)
+        statusBar()->clearMessage();
+    if (mFixtureLibraryDialog == nullptr)
+        return;
+    // The panel's bar shows a long text cut short, and the whole text as its tip.
+    QStatusBar* bar = mFixtureLibraryDialog->GetStatusBar();
+    if (bar->currentMessage() == text || (!bar->currentMessage().isEmpty() && bar->toolTip() == text))
+        mFixtureLibraryDialog->ShowStatusMessage(QString(), 0);
+}
+
 bool AppMainWindow::event(QEvent* event)
 {
     // A menu clears the window's status bar with an empty tip as the pointer
     // leaves an item: none of this window's commands has a tip to show.
     if (event->type() == QEvent::StatusTip && static_cast<QStatusTipEvent*>(event)->tip().isEmpty())
         return true;
-    // Events come while the members are still being built: the type is looked at first.
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() && !mFramed)
-        FitToFrame();
     return QMainWindow::event(event);
 }
 
@@ -460,6 +469,13 @@ void AppMainWindow::OnProfileLogin(QString const& name)
     mEmail = name;
     ConnectCloud();
     visualiseLoginStatus();
+    // The sign-in box had the focus: the window takes it back, so that the
+    // first shortcut works without a click.
+    if (isVisible()) {
+        activateWindow();
+        raise();
+        mWorkspaceTree->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 void AppMainWindow::OnLogOutAction()
@@ -602,7 +618,7 @@ void AppMainWindow::BuildFixtureLibraryPanel()
     mFixtureLibraryDock.setWidget(mFixtureLibraryDialog);
     mFixtureLibraryDock.setVisible(true);
     PlaceStatusWidgets();
-    FitWithinRoom();
+    mPlacement->KeepMinimumWithinRoom();
     connect(mFixtureLibraryDialog,
             &FixtureLibraryDialog::FixtureSelected,
             this,
@@ -1050,8 +1066,7 @@ void AppMainWindow::OnCmSaveAs()
     const int failure = errno;
     if (written)
         return;
-    const QString reason =
-        failure != 0 ? QString::fromLocal8Bit(std::strerror(failure)) : tr("the fixture could not be encoded");
+    const QString reason = fixture_file::UnwritableReason(path, failure);
     AddString(QStringLiteral("Fixture, unable to save file: %1: %2").arg(QDir::cleanPath(path), reason).toStdString(),
               true,
               true);
@@ -1070,14 +1085,14 @@ bool AppMainWindow::OnSaveWorkspace()
     if (mWorkspaceTree->writeData()) {
         if (mFixtureLibraryDialog != nullptr)
             mFixtureLibraryDialog->ReloadWorkspaceStore();
+        // An earlier failure still in the bar is over.
+        ClearStatusMessage(mShownSaveFailure);
         return true;
     }
-    AddString(tr("Unable to save the workspace to %1: %2")
-                  .arg(lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()),
-                       mFixtureLib.GetWorkspaceWriteError())
-                  .toStdString(),
-              true,
-              true);
+    mShownSaveFailure = tr("Unable to save the workspace to %1: %2")
+                            .arg(lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()),
+                                 mFixtureLib.GetWorkspaceWriteError());
+    AddString(mShownSaveFailure.toStdString(), true, true);
     return false;
 }
 
@@ -1172,8 +1187,8 @@ bool AppMainWindow::IsLibraryPanelInSight() const
     return mFixtureLibraryDialog != nullptr && !mFixtureLibraryDock.isHidden() && !mLibraryDockCovered;
 }
 
-// Below the library panel when both are docked at the bottom; the window then
-// keeps within the screen.
+// Below the library panel when both are docked at the bottom; the window's
+// minimum then keeps within the screen.
 void AppMainWindow::PlaceDockedStatusOutput()
 {
     if (mStatusOutputDock.isFloating() || mStatusOutputDock.isHidden())
@@ -1181,7 +1196,7 @@ void AppMainWindow::PlaceDockedStatusOutput()
     if (!mFixtureLibraryDock.isFloating() && !mFixtureLibraryDock.isHidden()
         && dockWidgetArea(&mFixtureLibraryDock) == Qt::BottomDockWidgetArea)
         splitDockWidget(&mFixtureLibraryDock, &mStatusOutputDock, Qt::Vertical);
-    FitWithinRoom();
+    mPlacement->KeepMinimumWithinRoom();
 }
 
 // Docked below the panels, whose minimum height the window keeps, the log
@@ -1225,61 +1240,6 @@ void AppMainWindow::UserManual()
             tr("The user manual is not installed: %1").arg(manual.toLocalFile()).toStdString(), true, true);
     else
         OpenLink(manual);
-}
-
-QSize AppMainWindow::FirstSize(QSize const& available, QMargins const& frame)
-{
-    // The tree beside the widest panel, the cell panel's table with every column whole.
-    const QSize room(available.width() - frame.left() - frame.right(),
-                     available.height() - frame.top() - frame.bottom());
-    return QSize(1180, 780).boundedTo(room);
-}
-
-void AppMainWindow::PlaceFirst(QRect const& available, QMargins const& frame)
-{
-    mRoom = available.marginsRemoved(frame);
-    FitWithinRoom();
-    resize(FirstSize(available.size(), frame).expandedTo(minimumSize()));
-    QRect place(QPoint(), size());
-    place.moveCenter(mRoom.center());
-    move(place.topLeft() - QPoint(frame.left(), frame.top()));
-}
-
-// The central area gives up height first (its panels scroll), so that the
-// window with its frame fits the room, the docks' own minimums included.
-void AppMainWindow::FitWithinRoom()
-{
-    if (!mRoom.isValid())
-        return;
-    QWidget* central = QMainWindow::centralWidget();
-    central->setMinimumHeight(mPanelMinimumHeight);
-    layout()->activate();
-    const int excess = minimumSizeHint().height() - mRoom.height();
-    if (excess > 0) {
-        central->setMinimumHeight(std::max(0, central->minimumHeight() - excess));
-        layout()->activate();
-    }
-    if (height() > mRoom.height() || width() > mRoom.width())
-        resize(size().boundedTo(mRoom.size()).expandedTo(minimumSize()));
-}
-
-// Once the window manager has framed the window, its real frame replaces the assumed one.
-void AppMainWindow::FitToFrame()
-{
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const QMargins margins(inner.left() - frame.left(),
-                           inner.top() - frame.top(),
-                           frame.right() - inner.right(),
-                           frame.bottom() - inner.bottom());
-    if (margins.isNull())
-        return;
-    mFramed = true;
-    QScreen* shown = screen();
-    if (shown == nullptr || shown->availableGeometry().contains(frame))
-        return;
-    const QRect available = shown->availableGeometry();
-    QTimer::singleShot(0, this, [this, available, margins] { PlaceFirst(available, margins); });
 }
 
 // The desktop's launcher (xdg-open) is run here rather than through Qt, which

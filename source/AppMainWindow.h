@@ -15,11 +15,9 @@
 #include <QDockWidget>
 #include <QItemSelection>
 #include <QMainWindow>
-#include <QMargins>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QRect>
 #include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
@@ -45,6 +43,7 @@ class QStandardItem;
 class SoftwareUpdateDialog;
 class UpdateChecker;
 class ViewAbleWorkspaceNode;
+class WindowPlacement;
 class WorkspaceTree;
 class Ui_AppMainWindow;
 
@@ -108,13 +107,7 @@ public:
     FixtureNode* FindFixtureNode(bool quiet);
     void setCentralWidget(FixtureEditorWidget* panel);
     static QString GetResourcesPath();
-    // The window's first size: room for its panels, within the screen's free
-    // area with the window manager's frame around it.
-    static QSize FirstSize(QSize const& available, QMargins const& frame = QMargins());
-    // Sizes and centres the window so that it lies, with the frame, within the
-    // available area, now and when the library panel or a docked Status Output
-    // come.
-    void PlaceFirst(QRect const& available, QMargins const& frame);
+    WindowPlacement& Placement() const { return *mPlacement; }
 
     WorkspaceTree* GetWorkspaceTree() const { return mWorkspaceTree; }
     FixtureEditorWidget* GetEditorPanel() const;
@@ -203,12 +196,12 @@ private:
     void PlaceStatusWidgets();
     bool IsLibraryPanelInSight() const;
     void ShowStatusMessage(QString const& text);
+    // Takes the text off both bars where it still shows.
+    void ClearStatusMessage(QString const& text);
     // Into the Status Output, or held until it exists.
     void AppendToOutput(std::string const& message);
     void PlaceDockedStatusOutput();
     void SizeStatusOutputOnce();
-    void FitWithinRoom();
-    void FitToFrame();
     bool IsAdministrator() const;
     void OpenLink(QUrl const& url);
     void ShowAbout(QString const& text);
@@ -254,11 +247,9 @@ private:
     bool mSaveStopped = false;
     bool mStatusOutputSized = false;
     bool mLibraryDockCovered = false;
-    // The available area less the frame; the window keeps within it.
-    QRect mRoom;
-    // The fixture panel's own minimum height, which the central area keeps where the room allows.
-    int mPanelMinimumHeight = 0;
-    bool mFramed = false;
+    WindowPlacement* mPlacement = nullptr;
+    // The last failed workspace save as the bar showed it; a save that succeeds takes it off.
+    QString mShownSaveFailure;
     // The latest error that reached the log only, for a status-bar failure that names no reason.
     std::string mUnshownReason;
     std::unique_ptr<MainWindowCloudCommands> mCloudCommands;

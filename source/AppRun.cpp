@@ -18,10 +18,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
-#include <QSettings>
 #include <QSocketNotifier>
 #include <QSplashScreen>
 
@@ -210,7 +210,7 @@ void ApplyCacheLimit()
 
 void ProtectSettingsFile()
 {
-    MakeOwnerOnlyFile(QSettings().fileName());
+    MakeOwnerOnlyFile(GlobalSettings::fileName());
 }
 
 int run(QApplication& application, RunOptions const& options)

@@ -6,6 +6,10 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <sys/vfs.h>
+
+#include <cstring>
+
 namespace {
 
 // The stream version word a fixture file (.ksfix) starts with.
@@ -14,6 +18,38 @@ const QByteArray kFixtureFileStart("\xAA\xAA\x09\x55", 4);
 QString Tr(char const* text)
 {
     return QCoreApplication::translate("FixtureFileReason", text);
+}
+
+// The kernel's file systems that hold no files of their own, by statfs type.
+struct PseudoFileSystem {
+    long type;
+    char const* name;
+};
+const PseudoFileSystem kPseudoFileSystems[] = {
+    {0x9fa0, "proc"},
+    {0x62656572, "sysfs"},
+    {0x1cd1, "devpts"},
+    {0x27e0eb, "cgroup"},
+    {0x63677270, "cgroup2"},
+    {0x64626720, "debugfs"},
+    {0x74726163, "tracefs"},
+    {0x73636673, "securityfs"},
+    {0x62656570, "configfs"},
+    {0xcafe4a11, "bpf"},
+    {0x6165676c, "pstore"},
+    {0xde5e81e4, "efivarfs"},
+};
+
+// The pseudo file system the folder of the path lies on; none: null.
+char const* PseudoFileSystemOf(QString const& path)
+{
+    struct statfs status {};
+    if (::statfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &status) != 0)
+        return nullptr;
+    for (PseudoFileSystem const& system : kPseudoFileSystems)
+        if (static_cast<unsigned long>(status.f_type) == static_cast<unsigned long>(system.type))
+            return system.name;
+    return nullptr;
 }
 
 } // namespace
@@ -55,6 +91,16 @@ QString UnreadableReason(QString const& path)
     if (file.read(kFixtureFileStart.size()) == kFixtureFileStart)
         return Tr("the fixture data is damaged or cut short");
     return Tr("neither a fixture file (.ksfix) nor a fixture in JSON");
+}
+
+QString UnwritableReason(QString const& path, int error)
+{
+    if (char const* system = PseudoFileSystemOf(path))
+        return Tr("its folder belongs to the kernel's %1 file system, which takes no files")
+            .arg(QString::fromLatin1(system));
+    if (error != 0)
+        return QString::fromLocal8Bit(std::strerror(error));
+    return Tr("the fixture could not be encoded");
 }
 
 } // namespace fixture_file

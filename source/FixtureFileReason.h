@@ -14,4 +14,9 @@ bool IsJsonFile(QString const& path);
 // Looks at the file again, the reader having said only that it failed.
 QString UnreadableReason(QString const& path);
 
+// Why a fixture file could not be written there, from the error the write
+// left: a folder of the kernel's own file systems (/proc, /sys), which answer
+// a new file with "No such file or directory", is named as such.
+QString UnwritableReason(QString const& path, int error);
+
 } // namespace fixture_file

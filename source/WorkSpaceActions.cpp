@@ -4,6 +4,7 @@
 #include "source/FeFixture.h"
 #include "source/FeQtText.h"
 #include "source/Views/FixtureEditorWidget.h"
+#include "source/WindowPlacement.h"
 #include "source/WorkSpaceItems.h"
 #include "source/WorkspaceTree.h"
 
@@ -430,7 +431,7 @@ void FixtureActions::ViewAsJson()
     edit->setReadOnly(true);
     edit->setDocument(new QTextDocument(ToQString(fc->AsJson()), edit));
     window->setCentralWidget(edit);
-    window->resize(640, 720);
+    WindowPlacement::FitOnScreen(*window, QSize(640, 720), mTree != nullptr ? mTree->screen() : nullptr);
     window->show();
 }
 

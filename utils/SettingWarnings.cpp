@@ -8,6 +8,7 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -58,12 +59,22 @@ void TraceWarning(std::string const& text)
     app.TraceMsg(sys::trace::Warning);
 }
 
+// The store's check of a key against the table warns about the program's own
+// use of a key (one outside the table, or read as another type), which the
+// user cannot act on: such lines go to the log only.
+bool IsAboutTheProgramsUse(const spdlog::details::log_msg& message)
+{
+    return message.source.funcname != nullptr && std::strcmp(message.source.funcname, "checkSetting") == 0;
+}
+
 class SettingWarningSink : public spdlog::sinks::base_sink<std::mutex> {
 protected:
     void sink_it_(const spdlog::details::log_msg& message) override
     {
         const std::string text = "Settings: " + std::string(message.payload.data(), message.payload.size());
         TraceWarning(text);
+        if (IsAboutTheProgramsUse(message))
+            return;
         WarningQueue& queue = Queue();
         QCoreApplication* application = QCoreApplication::instance();
         bool post = false;

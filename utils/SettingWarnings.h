@@ -2,8 +2,10 @@
 
 // The settings store warns through spdlog's default logger, whose own output
 // is the terminal. Routed, each warning also goes to the trace group "app"
-// (AppLog.txt) and to a target, the window's Status Output, on the GUI
-// thread; warnings from before a target is set wait for it.
+// (AppLog.txt), and each about a stored value to a target, the window's
+// Status Output, on the GUI thread; warnings from before a target is set wait
+// for it. A key outside the table or read as another type is the program's
+// own doing: the log only.
 
 #include <functional>
 #include <string>

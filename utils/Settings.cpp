@@ -1,7 +1,9 @@
 #include "utils/Settings.h"
 
 #include "utils/SettingsPrivate.h"
+#include "utils/TextIniFormat.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 #include <spdlog/spdlog.h>
@@ -15,6 +17,15 @@ namespace {
 QString StorageKey(const std::string& key)
 {
     return QString::fromUtf8(key.data(), static_cast<int>(key.size()));
+}
+
+// The preferences file, whose values are read as text: see TextIniFormat.
+std::unique_ptr<QSettings> Storage()
+{
+    return std::make_unique<QSettings>(TextIniFormat::Format(),
+                                       QSettings::UserScope,
+                                       QCoreApplication::organizationName(),
+                                       QCoreApplication::applicationName());
 }
 
 // Decimal digits with an optional sign, nothing else: "1.5", "2x" and "" are no number.
@@ -78,9 +89,14 @@ GlobalSettings::GlobalSettings() : mPrivate(std::make_unique<Private>())
 
 GlobalSettings::~GlobalSettings() = default;
 
+QString GlobalSettings::fileName()
+{
+    return Storage()->fileName();
+}
+
 bool GlobalSettings::hasValue(const std::string& key)
 {
-    return QSettings().contains(StorageKey(key));
+    return Storage()->contains(StorageKey(key));
 }
 
 QVariant GlobalSettings::readValue(const std::string& key, const char* typeTag)
@@ -90,20 +106,25 @@ QVariant GlobalSettings::readValue(const std::string& key, const char* typeTag)
     if (d.findCached(key, &value))
         return value;
     const Private::SettingItem item = Private::checkSetting(key, typeTag);
-    const QSettings settings;
+    const std::unique_ptr<QSettings> settings = Storage();
     const QString storageKey = StorageKey(key);
-    if (!settings.contains(storageKey))
+    if (!settings->contains(storageKey))
         return d.cacheIfAbsent(key, item.defaultValue);
-    return d.cacheIfAbsent(key, Private::checkStoredValue(key, item, settings.value(storageKey)));
+    return d.cacheIfAbsent(key, Private::checkStoredValue(key, item, settings->value(storageKey)));
 }
 
-int GlobalSettings::getIntAtLeast(const std::string& key, int floor)
+int GlobalSettings::getIntAtLeast(const std::string& key, int floor, const std::string& floorKey)
 {
     const int value = getValue<int>(key);
     if (value >= floor)
         return value;
     const int fallback = std::max(Private::getSettingItem(key).second.defaultValue.toInt(), floor);
-    SPDLOG_WARN("setting {} is below {}, the least the program works with: {} is used", key, floor, fallback);
+    if (hasValue(key))
+        SPDLOG_WARN(
+            "setting {} is below {}, what the setting {} needs: {} is used", key, floor, floorKey, fallback);
+    else
+        SPDLOG_WARN(
+            "setting {} needs a setting {} of at least {}: {} is used", floorKey, key, floor, fallback);
     return fallback;
 }
 
@@ -117,8 +138,8 @@ void GlobalSettings::writeValue(const std::string& key, const char* typeTag, con
             return;
         const auto& notSaved = Private::keyNotToSave();
         if (std::find(notSaved.begin(), notSaved.end(), key) == notSaved.end()) {
-            QSettings().setValue(StorageKey(key), value);
-            QSettings().sync();
+            Storage()->setValue(StorageKey(key), value);
+            Storage()->sync();
         }
     }
     d.notify(key);
@@ -130,8 +151,8 @@ void GlobalSettings::removeValue(const std::string& key)
     {
         std::lock_guard<std::mutex> writing(d.writeMutex);
         d.dropCached(key);
-        QSettings().remove(StorageKey(key));
-        QSettings().sync();
+        Storage()->remove(StorageKey(key));
+        Storage()->sync();
     }
     d.notify(key);
 }
@@ -182,6 +203,10 @@ GlobalSettings::Private::SettingItem GlobalSettings::Private::checkSetting(const
 QVariant GlobalSettings::Private::checkStoredValue(const std::string& key, const SettingItem& item,
                                                   const QVariant& stored)
 {
+    if (TextIniFormat::IsUnreadable(stored)) {
+        SPDLOG_WARN("setting {} is stored in a binary form that is not read: its default is used", key);
+        return item.defaultValue;
+    }
     if (item.typeName == typeid(int).name()) {
         qlonglong number = 0;
         if (ReadWholeNumber(stored, number) && number >= item.low && number <= item.high)

@@ -25,6 +25,9 @@ public:
 
     static GlobalSettings& getInstance();
 
+    // The preferences file.
+    static QString fileName();
+
     // Whether the platform store holds the key; ignores the cache and the key table.
     static bool hasValue(const std::string& key);
 
@@ -38,10 +41,11 @@ public:
     // The stored value, or the given default without a table check or cache entry.
     template <typename T>
     static T getValue(const std::string& key, T defaultValue);
-    // An integer key's value, which must also be no less than a floor known
-    // only at run time; below it the table default (or the floor, when that
-    // is larger) is used, with a warning.
-    static int getIntAtLeast(const std::string& key, int floor);
+    // An integer key's value, which must also be no less than what the value
+    // of another key needs, a floor known only at run time. Below it the
+    // table default (or the floor, when that is larger) is used, with a
+    // warning naming the key the user set.
+    static int getIntAtLeast(const std::string& key, int floor, const std::string& floorKey);
 
     // Caches, stores (unless the key is never saved), flushes and announces the value;
     // a value equal to the cached one of a stored key changes nothing.

@@ -30,6 +30,12 @@ Row Text(const char* key, const char* value = nullptr)
     return {key, {"7QString", QVariant(value != nullptr ? QString::fromUtf8(value) : QString())}};
 }
 
+// The sizes of the fixture cache's definitions and of the replies that carry
+// them, as the fixture library counts them.
+constexpr int kDefaultDefinitionBytes = 8 * 1024 * 1024;
+constexpr int kLargestDefinitionBytes = 1 << 30;
+constexpr int kRecordEnvelopeBytes = 64 * 1024;
+
 Row Bytes(const char* key, const QByteArray& value)
 {
     return {key, {"10QByteArray", QVariant(value)}};
@@ -124,10 +130,17 @@ const GlobalSettings::Private::SettingRows& GlobalSettings::Private::systemRows(
         // setting would give up every request or refuse every reply.
         Int("SyncRequestTimeoutMs", 30000, 100, 3600 * 1000),
         Int("UploadRequestTimeoutMs", 60000, 100, 3600 * 1000),
-        Int("ServerReplyMaxBytes", 32 * 1024 * 1024, 64 * 1024, 1 << 30),
+        // A reply carries a whole fixture record: the range runs from what a
+        // definition of CacheDefinitionMaxBytes's default needs to what one of
+        // its largest value needs, its 64 KiB envelope each time; a larger
+        // CacheDefinitionMaxBytes raises the floor as the program starts.
+        Int("ServerReplyMaxBytes",
+            32 * 1024 * 1024,
+            kDefaultDefinitionBytes + kRecordEnvelopeBytes,
+            kLargestDefinitionBytes + kRecordEnvelopeBytes),
         // A cached fixture definition larger than this is taken as damaged;
         // below the range a realistic definition would be refused.
-        Int("CacheDefinitionMaxBytes", 8 * 1024 * 1024, 64 * 1024, 1 << 30),
+        Int("CacheDefinitionMaxBytes", kDefaultDefinitionBytes, 64 * 1024, kLargestDefinitionBytes),
         // The key of the enciphered fixture text; the deployment may replace it.
         Bytes("FixtureCipherKey",
               QByteArray(reinterpret_cast<const char*>(lxe::kDefaultFixtureCipherKey.data()),

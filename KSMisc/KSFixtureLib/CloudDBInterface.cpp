@@ -449,7 +449,8 @@ void CloudDB::OnRemoveReply(QNetworkReply* reply)
 // The server would not take the class: said so, and the transfer goes on.
 void CloudDB::RefuseClass(std::string const& message)
 {
-    LogMessage("Adding fixture " + LightNameOf(mThisFixture).utf8StdString() + " to cloud failed", true, false);
+    LogMessage(
+        "Adding fixture " + LightNameOf(mThisFixture).utf8StdString() + " to cloud failed", true, true);
     LogMessage(message, false, false);
     AddNextFixture();
 }
@@ -515,7 +516,7 @@ void CloudDB::RespAddFixture(QNetworkReply* reply)
         LogMessage("Fixture Upload: Done", false, true);
     else
         LogMessage(
-            "Adding fixture " + LightNameOf(mThisFixture).utf8StdString() + " to cloud failed", true, false);
+            "Adding fixture " + LightNameOf(mThisFixture).utf8StdString() + " to cloud failed", true, true);
     AddNextFixture();
 }
 
@@ -527,10 +528,13 @@ void CloudDB::ReportValueReply(QNetworkReply* reply, std::string const& request,
         LogMessage(request + " Response, unable to parse reply message", false, false);
         return;
     }
-    // A refusal is the user's only word that nothing changed on the server.
+    // A refusal is the user's only word that nothing changed on the server:
+    // it shows where the user looks.
     LogMessage(request + " Response value: " + std::to_string(success ? 1 : 0), !success, false);
     if (success)
         LogMessage(doneText, false, true);
+    else
+        LogMessage(request + ": refused by the server, nothing changed", true, true);
 }
 
 void CloudDB::RespUpdateFixture(QNetworkReply* reply)

@@ -2,10 +2,13 @@
 
 #include "source/Account/SignInDialog.h"
 #include "source/OwnerOnlyFile.h"
+#include "utils/TextIniFormat.h"
 
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <spdlog/spdlog.h>
 
 namespace account {
 
@@ -56,7 +59,13 @@ void AccountService::ProcessRequestResults()
 
 QString AccountService::StoredEmail() const
 {
-    return QSettings(mSettingsFile, QSettings::IniFormat).value(kEmailKey).toString();
+    const QVariant email = QSettings(mSettingsFile, TextIniFormat::Format()).value(kEmailKey);
+    if (!TextIniFormat::IsUnreadable(email))
+        return email.toString();
+    SPDLOG_WARN(
+        "the signed-in address in {} is stored in a binary form that is not read: nobody is signed in",
+        mSettingsFile.toStdString());
+    return QString();
 }
 
 void AccountService::GetUserDetails(ResultCallback callback)
@@ -77,7 +86,7 @@ void AccountService::SignIn(ResultCallback callback)
 void AccountService::SignOut(ResultCallback callback)
 {
     {
-        QSettings settings(mSettingsFile, QSettings::IniFormat);
+        QSettings settings(mSettingsFile, TextIniFormat::Format());
         settings.remove(kEmailKey);
         settings.sync();
     }
@@ -90,7 +99,7 @@ void AccountService::RunSignInDialog(ResultCallback callback)
     RequestResult result;
     if (dialog.exec() == QDialog::Accepted && IsValidEmail(dialog.Email())) {
         MakeOwnerOnlyFile(mSettingsFile);
-        QSettings settings(mSettingsFile, QSettings::IniFormat);
+        QSettings settings(mSettingsFile, TextIniFormat::Format());
         settings.setValue(kEmailKey, dialog.Email());
         settings.sync();
         result.details = UserDetails{dialog.Email().toStdString()};

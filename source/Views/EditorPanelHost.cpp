@@ -2,10 +2,22 @@
 
 #include <QAbstractItemView>
 #include <QDialog>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
-EditorPanelHost::EditorPanelHost(QWidget* parent) : QWidget(parent), mLayout(new QVBoxLayout(this))
+EditorPanelHost::EditorPanelHost(QWidget* parent)
+    : QWidget(parent), mScrollArea(new QScrollArea(this)), mPanelHolder(new QWidget),
+      mLayout(new QVBoxLayout(mPanelHolder))
 {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(mScrollArea);
+    mScrollArea->setFrameShape(QFrame::NoFrame);
+    // No stop of its own on the way through the panel's fields.
+    mScrollArea->setFocusPolicy(Qt::NoFocus);
+    // The panel fills the area, and keeps its minimum size where the area is smaller.
+    mScrollArea->setWidgetResizable(true);
+    mScrollArea->setWidget(mPanelHolder);
     mLayout->setContentsMargins(0, 0, 0, 0);
 }
 
@@ -25,7 +37,7 @@ void EditorPanelHost::SetPanel(FixtureEditorWidget* panel)
     mSwapWaits = true;
     if (panel != nullptr) {
         panel->hide();
-        panel->setParent(this);
+        panel->setParent(mPanelHolder);
     }
     // Queued: the dialog is destroyed inside the panel's own code, which must return first.
     connect(dialog, &QObject::destroyed, this, &EditorPanelHost::ShowWaiting, Qt::QueuedConnection);
@@ -64,7 +76,7 @@ void EditorPanelHost::Show(FixtureEditorWidget* panel)
     mPanel = panel;
     if (panel == nullptr)
         return;
-    panel->setParent(this);
+    panel->setParent(mPanelHolder);
     mLayout->addWidget(panel);
     panel->show();
 }

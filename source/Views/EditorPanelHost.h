@@ -1,6 +1,8 @@
 #pragma once
 
 // EditorPanelHost: the main window's editor area, showing one panel at a time.
+// The panel scrolls where the area is smaller than the panel's minimum, so
+// that on a small screen every list and button keeps its size.
 // A panel is often replaced from inside one of its own signals (a double-click
 // that opens a child), so the old panel is only cut loose at once and deleted
 // when control is back in the event loop. A panel is never replaced while one
@@ -12,6 +14,7 @@
 #include <QWidget>
 
 class QDialog;
+class QScrollArea;
 class QVBoxLayout;
 
 class EditorPanelHost : public QWidget {
@@ -36,6 +39,9 @@ private:
     void ShowWaiting();
     void Retire(FixtureEditorWidget* panel);
 
+    QScrollArea* mScrollArea;
+    // The scrolled widget, which holds the panel.
+    QWidget* mPanelHolder;
     QVBoxLayout* mLayout;
     QPointer<FixtureEditorWidget> mPanel;
     QPointer<FixtureEditorWidget> mWaiting;

@@ -270,7 +270,7 @@ TEST_F(CloudUploadTest, RefusedAndUnreadableReplies)
          R"({"success":false})",
          {kClassReply,
           kAddReply,
-          {"Adding fixture Ämber Wash to cloud failed", true, false},
+          {"Adding fixture Ämber Wash to cloud failed", true, true},
           kNext,
           kEnd,
           kFinished}},
@@ -286,7 +286,7 @@ TEST_F(CloudUploadTest, RefusedAndUnreadableReplies)
         {"manufacturer id 0 refuses the class",
          "/index.php/manufacturer/add",
          R"({"success":true,"ID":"0"})",
-         {{"Adding fixture Ämber Wash to cloud failed", true, false},
+         {{"Adding fixture Ämber Wash to cloud failed", true, true},
           {R"({"success":true,"ID":"0"})", false, false},
           kNext,
           kEnd,
@@ -313,6 +313,25 @@ TEST_F(CloudUploadTest, RefusedAndUnreadableReplies)
     }
 }
 
+// The server refusing an update of a fixture it holds: the refusal shows in
+// the status bar, not only in the log.
+TEST_F(CloudUploadTest, ARefusedUpdateIsShownInTheStatusBar)
+{
+    LoopbackServer loopback;
+    const auto fixtureClass = MakeUploadClass(QStringLiteral("Spot"), QStringLiteral("Maker"));
+    fixtureClass->UploadState().mUpdateExisting = true;
+    loopback.server.AddFault("/index.php/fixture/update", Fault::Body(R"({"success":false})"));
+    Client client(loopback);
+    ASSERT_TRUE(client.Transfer({fixtureClass}));
+    const std::vector<Message> expected =
+        Sequence({{kNext, kManufacturerReply, kClassReply},
+                  {{"UpdateFixture Response Received", false, false},
+                   {"UpdateFixture Response value: 0", true, false},
+                   {"UpdateFixture: refused by the server, nothing changed", true, true}},
+                  kDone});
+    EXPECT_EQ(client.log.messages, expected);
+}
+
 // A class the server will not take (its category answered with id 0) is
 // reported with the server's message, and the classes after it still go.
 TEST_F(CloudUploadTest, ARefusedClassDoesNotEndTheTransfer)
@@ -325,14 +344,13 @@ TEST_F(CloudUploadTest, ARefusedClassDoesNotEndTheTransfer)
     ASSERT_TRUE(client.Transfer({MakeUploadClass(QStringLiteral("One"), QStringLiteral("Maker")),
                                  MakeUploadClass(QStringLiteral("Two"), QStringLiteral("Maker")),
                                  MakeUploadClass(QStringLiteral("Three"), QStringLiteral("Maker"))}));
-    const std::vector<Message> expected = Sequence({{kNext},
-                                                    kAdded,
-                                                    {kNext, kManufacturerReply, kClassReply},
-                                                    {{"Adding fixture Two to cloud failed", true, false},
-                                                     {"Category is empty", false, false},
-                                                     kNext},
-                                                    kAdded,
-                                                    kDone});
+    const std::vector<Message> expected = Sequence(
+        {{kNext},
+         kAdded,
+         {kNext, kManufacturerReply, kClassReply},
+         {{"Adding fixture Two to cloud failed", true, true}, {"Category is empty", false, false}, kNext},
+         kAdded,
+         kDone});
     EXPECT_EQ(client.log.messages, expected);
     std::vector<QString> names;
     for (auto const& fixture : loopback.model.LiveFixtures())

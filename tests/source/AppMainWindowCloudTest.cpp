@@ -13,6 +13,7 @@
 #include "source/OutputWindow.h"
 #include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"
+#include "tests/utils/RecordingSink.h"
 #include "utils/SettingWarnings.h"
 
 #include <QAction>
@@ -369,27 +370,67 @@ TEST_F(AppMainWindowCloudTest, AFixturePutOffIsToldOnceInTheStatusOutputAndTheSt
     model.RemoveFixture(id);
 }
 
-// A reply cap below what the largest definition the cache takes needs is
-// refused like any value out of range: the default is used.
+// A reply cap below what the largest definition the cache takes needs would
+// keep such a fixture out of every cache. The key table's range starts at
+// that need for the default definition cap; a larger definition cap raises the
+// floor, and the warning names the setting the user made.
 TEST_F(AppMainWindowCloudTest, TheReplyCapStartsAtWhatTheLargestCachedDefinitionNeeds)
 {
-    const qint64 needed = lxe::ReplyBytesForDefinition(lxe::LocalFixtureDBImpl::MaxDefinitionBytes());
     struct Case {
         const char* name;
-        qint64 set;
+        qint64 definitionCap;
+        qint64 set; // 0: not set
         qint64 used;
+        const char* warning; // its start; null: none
     };
+    constexpr qint64 kMiB = 1024 * 1024;
+    const qint64 needed = lxe::ReplyBytesForDefinition(lxe::kDefaultMaxDefinitionBytes);
+    const qint64 largest = lxe::ReplyBytesForDefinition(1 << 30);
+    const std::string range = "setting ServerReplyMaxBytes is not a whole number from "
+        + std::to_string(needed) + " to " + std::to_string(largest) + ": 33554432 is used";
     const Case kCases[] = {
-        {"64 KiB", 64 * 1024, lxe::kDefaultMaxReplyBytes},
-        {"one byte short", needed - 1, lxe::kDefaultMaxReplyBytes},
-        {"just enough", needed, needed},
-        {"1 GiB", 1 << 30, 1 << 30},
+        {"100,000", lxe::kDefaultMaxDefinitionBytes, 100000, lxe::kDefaultMaxReplyBytes, range.c_str()},
+        {"one byte short",
+         lxe::kDefaultMaxDefinitionBytes,
+         needed - 1,
+         lxe::kDefaultMaxReplyBytes,
+         range.c_str()},
+        {"just enough", lxe::kDefaultMaxDefinitionBytes, needed, needed, nullptr},
+        {"what the largest definition cap needs", lxe::kDefaultMaxDefinitionBytes, largest, largest, nullptr},
+        {"a definition cap of 1 GiB, no reply cap set",
+         1 << 30,
+         0,
+         largest,
+         "setting CacheDefinitionMaxBytes needs a setting ServerReplyMaxBytes of at least 1073807360: "
+         "1073807360 is used"},
+        {"a definition cap of 64 MiB over a reply cap of 40 MiB",
+         64 * kMiB,
+         40 * kMiB,
+         lxe::ReplyBytesForDefinition(64 * kMiB),
+         "setting ServerReplyMaxBytes is below 67174400, what the setting CacheDefinitionMaxBytes needs: "
+         "67174400 is used"},
     };
+    auto sink = std::make_shared<settingstest::RecordingSink>();
+    spdlog::default_logger()->sinks().push_back(sink);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        GlobalSettings::setValue<int>("ServerReplyMaxBytes", static_cast<int>(c.set));
+        lxe::LocalFixtureDBImpl::SetMaxDefinitionBytes(c.definitionCap);
+        // As a start finds it: stored, not yet read.
+        GlobalSettings::removeValue("ServerReplyMaxBytes");
+        if (c.set != 0)
+            QSettings().setValue(QStringLiteral("ServerReplyMaxBytes"), c.set);
+        sink->Take();
         EXPECT_EQ(ConnectionOptions(Options()).sync.request.maxReplyBytes, c.used);
+        const std::vector<std::string> warnings = sink->Take();
+        if (c.warning == nullptr) {
+            EXPECT_EQ(warnings, std::vector<std::string>{});
+        } else {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings.front().find(c.warning), std::string::npos) << warnings.front();
+        }
     }
+    spdlog::default_logger()->sinks().pop_back();
+    lxe::LocalFixtureDBImpl::SetMaxDefinitionBytes(lxe::kDefaultMaxDefinitionBytes);
     GlobalSettings::removeValue("ServerReplyMaxBytes");
 }
 

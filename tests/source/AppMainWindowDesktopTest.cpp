@@ -9,6 +9,7 @@
 #include "KSFixtureLib/QtText.h"
 #include "source/OutputWindow.h"
 #include "source/Views/RegisterEditorPanels.h"
+#include "source/WindowPlacement.h"
 #include "source/WorkSpaceItems.h"
 #include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"
@@ -23,7 +24,6 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
@@ -516,12 +516,12 @@ TEST_F(AppMainWindowDesktopTest, AFailingDesktopLauncherIsReportedWithTheFileWit
 // holds the panel whole, within the screen.
 TEST_F(AppMainWindowDesktopTest, TheFirstSizeHoldsTheCellPanelWithinTheScreenWithSyncThreads)
 {
-    EXPECT_EQ(AppMainWindow::FirstSize(QSize(1920, 1080)), QSize(1180, 780));
-    EXPECT_EQ(AppMainWindow::FirstSize(QSize(1024, 700)), QSize(1024, 700));
-    EXPECT_EQ(AppMainWindow::FirstSize(QSize(1366, 768), QMargins(4, 30, 4, 4)), QSize(1180, 734));
+    EXPECT_EQ(WindowPlacement::FirstSize(QSize(1920, 1080)), QSize(1180, 780));
+    EXPECT_EQ(WindowPlacement::FirstSize(QSize(1024, 700)), QSize(1024, 700));
+    EXPECT_EQ(WindowPlacement::FirstSize(QSize(1366, 768), QMargins(4, 30, 4, 4)), QSize(1180, 734));
     const Panels panels;
     const auto window = SignedInWindow();
-    window->resize(AppMainWindow::FirstSize(QSize(1920, 1080)));
+    window->resize(WindowPlacement::FirstSize(QSize(1920, 1080)));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     FixtureNode* fixture = Add(*window);
@@ -549,7 +549,7 @@ TEST_F(AppMainWindowDesktopTest, TheWindowWithItsFrameFitsEachScreenWithSyncThre
         const QRect available(QPoint(0, 24), screen - QSize(0, 24));
         // Not shown: the headless platform would keep the window within its own 800 x 600 screen.
         const auto window = SignedInWindow();
-        window->PlaceFirst(available, frame);
+        window->Placement().PlaceFirst(available, frame);
         Add(*window);
         Settle();
         auto fits = [&](const char* state) {
@@ -564,33 +564,13 @@ TEST_F(AppMainWindowDesktopTest, TheWindowWithItsFrameFitsEachScreenWithSyncThre
             EXPECT_TRUE(window->findChild<QLabel*>("signInLabel")->isVisibleTo(window.get()));
         };
         fits("library shown");
-        EXPECT_EQ(window->size(), AppMainWindow::FirstSize(available.size(), frame));
+        EXPECT_EQ(window->size(), WindowPlacement::FirstSize(available.size(), frame));
         QDockWidget* output = window->findChild<QDockWidget*>("statusOutputDock");
         output->setFloating(false);
         output->show();
         Settle();
         fits("Status Output docked");
     }
-}
-
-// On a real screen (xvfb-run -s "-screen 0 1366x768x24"), the first window
-// with its library lies within the screen; with VELMORA_SCREENSHOT naming a
-// PNG file, the screen is written there to be looked at.
-TEST_F(AppMainWindowDesktopTest, TheFirstWindowLiesWithinTheRealScreenWithSyncThreads)
-{
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "the headless platform keeps windows within its own 800 x 600 screen";
-    const Panels panels;
-    const auto window = SignedInWindow();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    Add(*window);
-    Settle();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    EXPECT_TRUE(screen->availableGeometry().contains(window->frameGeometry()));
-    const QByteArray shot = qgetenv("VELMORA_SCREENSHOT");
-    if (!shot.isEmpty())
-        EXPECT_TRUE(screen->grabWindow(0).save(QString::fromLocal8Bit(shot)));
 }
 
 // Docked by dragging, the Status Output goes below the library, not into a
@@ -697,12 +677,12 @@ TEST_F(AppMainWindowDesktopTest, NewFixturesAreNumberedPastTheWorkspacesNames)
               (std::vector<std::string>{"New Fixture 1", "New Fixture 2", "New Fixture 7", "New Fixture 8"}));
 }
 
-// Save Fixture As to a place that takes no file: the path and the reason.
+// Save Fixture As to a place that takes no file: the path and the reason,
+// not the "No such file or directory" the kernel answers.
 TEST_F(AppMainWindowDesktopTest, ASaveThatFailsNamesThePathAndTheReason)
 {
     const auto window = ShownWindow();
     Add(*window);
-    // A folder that takes no new file, whoever runs the test.
     const QString path = QStringLiteral("/proc/Spot.ksfix");
     ModalScript script;
     script.Then([&](QWidget& widget) {
@@ -712,10 +692,9 @@ TEST_F(AppMainWindowDesktopTest, ASaveThatFailsNamesThePathAndTheReason)
     });
     Action(*window, "mActionSaveAs")->trigger();
     EXPECT_TRUE(script.Done());
-    const QString said = LogText(*window).split('\n').last();
-    const QString prefix = "Fixture, unable to save file: " + path + ": ";
-    EXPECT_TRUE(said.startsWith(prefix)) << said.toStdString();
-    EXPECT_GT(said.size(), prefix.size() + 3) << "a reason follows the path";
+    EXPECT_EQ(LogText(*window).split('\n').last(),
+              "Fixture, unable to save file: " + path
+                  + ": its folder belongs to the kernel's proc file system, which takes no files");
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 

@@ -17,6 +17,7 @@
 #include "source/ColourWheelModel.h"
 #include "source/FeFixture.h"
 #include "source/WorkspaceRecovery.h"
+#include "source/fixturelibrarydialog.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 
 #include <sys/stat.h>
@@ -300,6 +302,12 @@ TEST_F(AppMainWindowSaveTest, ChangeUserWithAFailingSaveAsksFirst)
         // There was no earlier workspace file to keep.
         EXPECT_FALSE(informative.contains("unchanged")) << informative.toStdString();
         EXPECT_EQ(mWindow->GetEmail().isEmpty(), c.signInAsked);
+        if (c.obstacleRemovedFirst) {
+            // The retry saved: the failure no longer stands in either bar.
+            for (QStatusBar* bar : {mWindow->statusBar(), mWindow->GetFixtureLibraryPanel()->GetStatusBar()})
+                EXPECT_FALSE(bar->currentMessage().contains("Unable to save the workspace"))
+                    << bar->currentMessage().toStdString();
+        }
         if (c.savedFixtures < 0)
             EXPECT_TRUE(QFileInfo(WorkspacePath()).isDir());
         else

@@ -13,6 +13,7 @@
 #include "source/Views/FixtureEditorWidget.h"
 #include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"
+#include "tests/utils/RecordingSink.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -386,6 +388,33 @@ TEST(AccountServiceTest, AddressesAreCheckedBeforeTheyAreKept)
         EXPECT_TRUE(account::AccountService::IsValidEmail(QString::fromLatin1(good))) << good;
     for (const char* bad : {"", "plain", "a@b", "a b@c.de", "a@b..c", "@b.co", "a@@b.co", "a@b.co\n"})
         EXPECT_FALSE(account::AccountService::IsValidEmail(QString::fromLatin1(bad))) << bad;
+}
+
+// An address kept in Qt's binary form is no address: nobody is signed in (the
+// sign-in box asks), with a warning, and the file's other keys still read.
+TEST(AccountServiceTest, AnAddressInQtsBinaryFormSignsNobodyIn)
+{
+    QTemporaryDir folder;
+    const QString path = folder.path() + QStringLiteral("/account.ini");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nemail=@Variant(\\0\\0\\0\\x9\\x7f\\xff\\xff\\xff)\n");
+    file.close();
+    auto sink = std::make_shared<settingstest::RecordingSink>();
+    spdlog::default_logger()->sinks().push_back(sink);
+    account::AccountService service(path);
+    std::optional<account::RequestResult> answer;
+    service.SetRequestProcessedCallback([&service] { service.ProcessRequestResults(); });
+    service.GetUserDetails([&answer](account::RequestResult const& result) { answer = result; });
+    EXPECT_TRUE(shell_test::WaitFor([&] { return answer.has_value(); }));
+    spdlog::default_logger()->sinks().pop_back();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(answer->details.has_value());
+    const std::vector<std::string> warnings = sink->Take();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings.front().find("is stored in a binary form that is not read: nobody is signed in"),
+              std::string::npos)
+        << warnings.front();
 }
 
 } // namespace

@@ -6,11 +6,13 @@
 #include "Views/PanelTestUtil.h"
 
 #include "KSFixtureLib/WorkspaceFile.h"
+#include "source/OutputWindow.h"
 #include "source/Views/AttributesWidget.h"
 #include "source/Views/CellWidget.h"
 #include "source/Views/RegisterEditorPanels.h"
 #include "source/Views/WheelWidget.h"
 #include "source/fixturelibrarydialog.h"
+#include "utils/SettingWarnings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -435,6 +437,25 @@ TEST_F(PanelEditsTest, TheAttributesOfARenamedWheelFollowTheRename)
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(Utf8(SavedAttribute(*saved.front(), 2).mWheelRef), "Colours");
     EXPECT_TRUE(saved.front()->IntegrityCheck()) << fe_test::Report(*saved.front());
+}
+
+// The panels keep their Auto Offset choice under keys outside the table; the
+// store's warning about that is the program's own matter, not the user's: it
+// goes to the log, not to the Status Output.
+TEST_F(PanelEditsTest, AutoOffsetClicksLeaveTheStatusOutputEmpty)
+{
+    SettingWarnings::Route();
+    FixtureNode* node = AddToWorkspace(*TwoWheelFixture());
+    mWindow->GetOutputWindow()->Clear();
+    for (int click = 0; click < 2; ++click) {
+        FixtureEditorWidget& panel = Click(WheelNode(*node, click));
+        panel_test::Child<QCheckBox>(panel, "enableAutoOffset")->click();
+        Click(AttributeNode(*node, 2));
+        panel_test::Child<QCheckBox>(*mWindow->GetEditorPanel(), "enableAutoOffset")->click();
+    }
+    QTest::qWait(50);
+    EXPECT_FALSE(shell_test::LogText(*mWindow).contains(QStringLiteral("Settings:")))
+        << shell_test::LogText(*mWindow).toStdString();
 }
 
 } // namespace

@@ -28,15 +28,18 @@ protected:
 
     // Starts the program signed in, with servers nobody answers at; asks it to
     // end once it has connected. Returns its exit code.
-    int RunUntilConnected()
+    // The two files may hold more lines of their [General] sections.
+    int RunUntilConnected(QByteArray const& moreAccount = {}, QByteArray const& moreSettings = {})
     {
         const QString home = QString::fromStdString(mHome.Path());
         const QString config = home + "/config";
         QDir().mkpath(config + "/TolmiraGroup");
-        WriteFile(config + "/TolmiraGroup/VelmoraAccount.ini", "[General]\nemail=user@example.com\n");
+        WriteFile(config + "/TolmiraGroup/VelmoraAccount.ini",
+                  "[General]\nemail=user@example.com\n" + moreAccount);
         WriteFile(config + "/TolmiraGroup/Velmora.conf",
                   "[General]\nProductionServerHost=127.0.0.1:1\nPublicServerHost=127.0.0.1:1\n"
-                  "DevServerHost=127.0.0.1:1\n");
+                  "DevServerHost=127.0.0.1:1\n"
+                      + moreSettings);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_DATA_HOME", home);
         environment.insert("XDG_CONFIG_HOME", config);
@@ -116,6 +119,24 @@ TEST_F(StartupTest, ASessionEndThatCannotSaveKeepsARecoveryFileAndSaysSo)
     ASSERT_TRUE(QDir().mkpath(folder + "/Workspace.db"));
     EXPECT_EQ(RunUntilConnected(), 2);
     EXPECT_EQ(QDir(folder).entryList({"Workspace.recovered-*.db"}, QDir::Files).size(), 1);
+}
+
+// Qt's own reader decodes a "@Variant" value as soon as any key of its
+// section is read: this one, a list of 2^31 - 1 items, ended every start.
+// Both files are read as text: the value reads as the default, with a
+// warning, and the program starts and connects.
+TEST_F(StartupTest, ValuesInQtsBinaryFormInEitherFileReadAsTheirDefaults)
+{
+    const QByteArray binary = "@Variant(\\0\\0\\0\\x9\\x7f\\xff\\xff\\xff)";
+    EXPECT_EQ(RunUntilConnected("picture=" + binary + "\n", "FixtureCloudServerIndex=" + binary + "\n"), 0);
+    bool warned = false;
+    for (std::string const& line : LogLines(tracetest::kAppLog))
+        warned = warned
+            || line.find(
+                   "Settings: setting FixtureCloudServerIndex is stored in a binary form that is not read: "
+                   "its default is used")
+                != std::string::npos;
+    EXPECT_TRUE(warned);
 }
 
 } // namespace

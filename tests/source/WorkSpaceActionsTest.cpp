@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
 
 namespace {
@@ -414,6 +415,11 @@ TEST_F(WorkSpaceActionsTest, JsonWindowsAreFreedWhenClosed)
             window = candidate;
     }
     ASSERT_FALSE(window.isNull());
+    // Within the free area of the screen (the headless one is 800 x 600),
+    // with room for a frame: its 720 pixels were taller than a small screen.
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_LE(window->height(), available.height() - 48);
+    EXPECT_TRUE(available.contains(window->geometry()));
     auto* edit = qobject_cast<QTextEdit*>(window->centralWidget());
     ASSERT_NE(edit, nullptr);
     EXPECT_TRUE(edit->isReadOnly());

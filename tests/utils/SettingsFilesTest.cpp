@@ -3,6 +3,7 @@
 // checks what they printed (values, callbacks and warnings, in order) and the
 // settings file they left.
 
+#include "tests/TraceSys/ChildCommand.h"
 #include "tests/TraceSys/ChildRun.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,47 @@ TEST(SettingsFilesTest, EditedValuesOutsideTheirKindReadAsTheDefaultWithAWarning
     }
 }
 
+// Qt decodes a "@Variant" value through QDataStream, where this one (a list
+// of 2^31 - 1 items) threw out of every start: such a value of any type reads
+// as the default, with a warning, and a write of another key keeps it.
+TEST(SettingsFilesTest, ValuesInQtsBinaryFormReadAsTheDefaultWithAWarning)
+{
+    const std::string binary = "@Variant(\\0\\0\\0\\x9\\x7f\\xff\\xff\\xff)";
+    const std::string ini = "[General]\nFixtureCloudServerIndex=" + binary
+        + "\nIgnoredMIDIDeviceList=" + binary + "\nLocalAdministratorToolsNoServerRights=" + binary
+        + "\nMachineId=" + binary + "\n\n[mainwindow]\nisKSFirstTimeOpen=" + binary + "\n";
+    struct Case {
+        const char* read;
+        const char* printed;
+    };
+    const Case kCases[] = {
+        {"get:int:FixtureCloudServerIndex", "FixtureCloudServerIndex = 1"},
+        {"get:list:IgnoredMIDIDeviceList", "IgnoredMIDIDeviceList = []"},
+        {"get:bool:LocalAdministratorToolsNoServerRights", "LocalAdministratorToolsNoServerRights = false"},
+        {"get:text:MachineId", "MachineId = \"\""},
+        {"get:bool:mainwindow/isKSFirstTimeOpen", "mainwindow/isKSFirstTimeOpen = true"},
+        {"getd:text:MachineId:given", "MachineId = \"\""},
+    };
+    SettingsFiles files;
+    files.WriteIni(ini);
+    Commands commands;
+    Lines expected;
+    for (const Case& c : kCases) {
+        commands.push_back(c.read);
+        const std::string key = tracetest::SplitCommand(c.read, 4)[2];
+        if (c.read[3] == ':')
+            expected.push_back("warning checkStoredValue: setting " + key
+                               + " is stored in a binary form that is not read: its default is used");
+        expected.push_back(c.printed);
+    }
+    commands.push_back("set:text:fixtureFilePath:/data");
+    EXPECT_EQ(files.Run(commands), expected);
+    EXPECT_EQ(files.Ini(),
+              "[General]\nFixtureCloudServerIndex=" + binary + "\nIgnoredMIDIDeviceList=" + binary
+                  + "\nLocalAdministratorToolsNoServerRights=" + binary + "\nMachineId=" + binary
+                  + "\nfixtureFilePath=/data\n\n[mainwindow]\nisKSFirstTimeOpen=" + binary + "\n");
+}
+
 // Routed, a warning also reaches AppLog.txt, with the trace group "app".
 TEST(SettingsFilesTest, RoutedWarningsReachTheApplicationLog)
 {
@@ -230,22 +272,26 @@ TEST(SettingsFilesTest, ReadsWritesAndWarnings)
            "get:int:CacheDefinitionMaxBytes",
            "get:int:ServerReplyMaxBytes"}},
          {{"warning checkSetting: value type not match: i vs 7QString"},
-          {"warning checkStoredValue: setting ServerReplyMaxBytes is not a whole number from 65536 to 1073741824: 33554432 is used",
+          {"warning checkStoredValue: setting ServerReplyMaxBytes is not a whole number from 8454144 to "
+           "1073807360: 33554432 is used",
            "ServerReplyMaxBytes = 33554432",
-           "warning checkStoredValue: setting SyncRequestTimeoutMs is not a whole number from 100 to 3600000: 30000 is used",
+           "warning checkStoredValue: setting SyncRequestTimeoutMs is not a whole number from 100 to "
+           "3600000: 30000 is used",
            "SyncRequestTimeoutMs = 30000",
-           "warning checkStoredValue: setting UploadRequestTimeoutMs is not a whole number from 100 to 3600000: 60000 is used",
+           "warning checkStoredValue: setting UploadRequestTimeoutMs is not a whole number from 100 to "
+           "3600000: 60000 is used",
            "UploadRequestTimeoutMs = 60000",
-           "warning checkStoredValue: setting CacheDefinitionMaxBytes is not a whole number from 65536 to 1073741824: 8388608 is used",
+           "warning checkStoredValue: setting CacheDefinitionMaxBytes is not a whole number from 65536 to "
+           "1073741824: 8388608 is used",
            "CacheDefinitionMaxBytes = 8388608",
            "ServerReplyMaxBytes = 33554432"}},
          "[General]\nCacheDefinitionMaxBytes=2000000000\nServerReplyMaxBytes=0\nSyncRequestTimeoutMs=soon\n"
          "UploadRequestTimeoutMs=-5\n"},
         {"an integer within its range, its bounds included, is kept",
-         {{"set:int:ServerReplyMaxBytes:65536", "set:int:SyncRequestTimeoutMs:3600000"},
+         {{"set:int:ServerReplyMaxBytes:8454144", "set:int:SyncRequestTimeoutMs:3600000"},
           {"get:int:ServerReplyMaxBytes", "get:int:SyncRequestTimeoutMs"}},
-         {{}, {"ServerReplyMaxBytes = 65536", "SyncRequestTimeoutMs = 3600000"}},
-         "[General]\nServerReplyMaxBytes=65536\nSyncRequestTimeoutMs=3600000\n"},
+         {{}, {"ServerReplyMaxBytes = 8454144", "SyncRequestTimeoutMs = 3600000"}},
+         "[General]\nServerReplyMaxBytes=8454144\nSyncRequestTimeoutMs=3600000\n"},
         {"keys with a slash go into their section",
          {{"set:bool:mainwindow/isKSFirstTimeOpen:false"}, {"get:bool:mainwindow/isKSFirstTimeOpen"}},
          {{}, {"mainwindow/isKSFirstTimeOpen = false"}},

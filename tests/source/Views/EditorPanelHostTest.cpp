@@ -2,9 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QListView>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QString>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +26,7 @@ TEST(EditorPanelHostTest, ShowsTheNewPanelAndRetiresTheOldOneLater)
     QPointer<FixtureEditorWidget> first = new FixtureEditorWidget;
     host.SetPanel(first);
     EXPECT_EQ(host.Panel(), first.data());
-    EXPECT_EQ(first->parentWidget(), &host);
+    EXPECT_TRUE(host.isAncestorOf(first));
     int heard = 0;
     QObject::connect(first.data(), &FixtureEditorWidget::DataChanged, [&heard] { ++heard; });
 
@@ -36,6 +41,33 @@ TEST(EditorPanelHostTest, ShowsTheNewPanelAndRetiresTheOldOneLater)
     DeliverDeferredDeletes();
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(host.Panel(), second);
+}
+
+// Smaller than the panel needs, the area scrolls: the panel keeps its minimum
+// and so every field and button its size.
+TEST(EditorPanelHostTest, APanelLargerThanTheAreaKeepsItsMinimumAndScrolls)
+{
+    EditorPanelHost host;
+    auto* panel = new FixtureEditorWidget;
+    auto* layout = new QVBoxLayout(panel);
+    auto* button = new QPushButton(QStringLiteral("+"));
+    auto* list = new QListView;
+    layout->addWidget(list);
+    layout->addWidget(button);
+    host.SetPanel(panel);
+    host.resize(300, 40);
+    host.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(panel->height(), panel->minimumSizeHint().height());
+    EXPECT_GE(button->height(), button->sizeHint().height());
+    EXPECT_GE(list->height(), list->minimumSizeHint().height());
+    auto* area = host.findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    host.resize(300, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(panel->height(), area->viewport()->height()) << "a larger area is filled";
 }
 
 TEST(EditorPanelHostTest, NullClearsAndTheSamePanelStays)

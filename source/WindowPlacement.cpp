@@ -1,0 +1,170 @@
+#include "source/WindowPlacement.h"
+
+#include <QDockWidget>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMainWindow>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// Until the window manager has framed a window its frame is unknown: room is
+// kept for a usual title bar and border.
+const QMargins kAssumedFrame(8, 40, 8, 8);
+// The tree beside the widest panel, the cell panel's table with every column whole.
+const QSize kRoomForPanels(1180, 780);
+// How often, and how many times, a shown window's frame is looked at until it is known.
+constexpr int kFramePollMs = 50;
+
+// Where the inner rectangle of that size, centred in the room, puts the frame's corner.
+QPoint CentredFrameCorner(QRect const& room, QSize const& size, QMargins const& frame)
+{
+    QRect place(QPoint(), size);
+    place.moveCenter(room.center());
+    return place.topLeft() - QPoint(frame.left(), frame.top());
+}
+
+} // namespace
+
+WindowPlacement::WindowPlacement(QMainWindow& window, int centralMinimumHeight)
+    : QObject(&window), mWindow(window), mCentralMinimumHeight(centralMinimumHeight), mFrame(kAssumedFrame)
+{
+    window.installEventFilter(this);
+    mFramePoll.setInterval(kFramePollMs);
+    connect(&mFramePoll, &QTimer::timeout, this, &WindowPlacement::PollFrame);
+}
+
+QSize WindowPlacement::FirstSize(QSize const& available, QMargins const& frame)
+{
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom());
+    return kRoomForPanels.boundedTo(room);
+}
+
+void WindowPlacement::FitOnScreen(QWidget& window, QSize const& wanted, QScreen* screen)
+{
+    if (screen == nullptr) {
+        window.resize(wanted);
+        return;
+    }
+    const QRect room = screen->availableGeometry().marginsRemoved(kAssumedFrame);
+    const QSize size = wanted.boundedTo(room.size()).expandedTo(window.minimumSize());
+    window.resize(size);
+    window.move(CentredFrameCorner(room, size, kAssumedFrame));
+}
+
+void WindowPlacement::PlaceFirst(QRect const& available, QMargins const& frame)
+{
+    mFirstAvailable = available;
+    mFrame = frame;
+    KeepMinimumWithinRoom();
+    mPlacedSize = FirstSize(available.size(), frame).expandedTo(mWindow.minimumSize());
+    mWindow.resize(mPlacedSize);
+    mWindow.move(CentredFrameCorner(available.marginsRemoved(frame), mPlacedSize, frame));
+}
+
+void WindowPlacement::PlaceFirst()
+{
+    QScreen* screen = mWindow.screen();
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr)
+        PlaceFirst(screen->availableGeometry(), kAssumedFrame);
+}
+
+// Where the window shows, the screen it is on, which the user may change.
+QRect WindowPlacement::Available() const
+{
+    if (mWindow.isVisible())
+        if (QScreen* screen = mWindow.screen())
+            return screen->availableGeometry();
+    return mFirstAvailable;
+}
+
+// The panels scroll within the central area, so it gives up height first.
+// Room is kept for the docks that may come below (hidden or floating ones):
+// a window whose minimum outgrew the room as a dock came would grow with it.
+// Measured without laying the window out at the larger minimum, which alone
+// would grow it.
+void WindowPlacement::KeepMinimumWithinRoom()
+{
+    const QRect available = Available();
+    QWidget* central = mWindow.centralWidget();
+    if (!available.isValid() || central == nullptr)
+        return;
+    const int roomHeight = available.height() - mFrame.top() - mFrame.bottom();
+    central->setMinimumHeight(mCentralMinimumHeight);
+    mWindow.layout()->invalidate();
+    const int excess = mWindow.minimumSizeHint().height() + DocksToComeHeight() - roomHeight;
+    if (excess > 0)
+        central->setMinimumHeight(std::max(0, mCentralMinimumHeight - excess));
+    mWindow.layout()->activate();
+    // Not shown yet, the window is still as placed: a dock that came meanwhile does not grow it.
+    if (!mWindow.isVisible() && mWindow.height() > roomHeight) {
+        mWindow.resize(mWindow.width(), std::max(roomHeight, mWindow.minimumHeight()));
+        mPlacedSize = mWindow.size();
+    }
+}
+
+int WindowPlacement::DocksToComeHeight() const
+{
+    const int separator = mWindow.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, &mWindow);
+    int height = 0;
+    for (QDockWidget* dock : mWindow.findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if ((dock->isHidden() || dock->isFloating()) && dock->isAreaAllowed(Qt::BottomDockWidgetArea))
+            height += dock->minimumSizeHint().height() + separator;
+    return height;
+}
+
+bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != &mWindow || mFramed)
+        return QObject::eventFilter(watched, event);
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && mWindow.isVisible())
+        FitToFrame();
+    // The window manager may frame the window after its last move: asked for a while.
+    if (event->type() == QEvent::Show) {
+        mFramePolls = 0;
+        mFramePoll.start();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowPlacement::PollFrame()
+{
+    if (!mFramed && mWindow.isVisible())
+        FitToFrame();
+    if (mFramed || ++mFramePolls >= kFramePolls)
+        mFramePoll.stop();
+}
+
+// Once the window manager has framed the window, its real frame replaces the
+// assumed one; the window is placed again only where its frame does not fit
+// and the user has not sized it meanwhile (maximised it, or dragged an edge).
+void WindowPlacement::FitToFrame()
+{
+    const QRect frame = mWindow.frameGeometry();
+    const QRect inner = mWindow.geometry();
+    const QMargins margins(inner.left() - frame.left(),
+                           inner.top() - frame.top(),
+                           frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    if (margins.isNull())
+        return;
+    mFramed = true;
+    mFrame = margins;
+    QScreen* shown = mWindow.screen();
+    const bool sizedByUser = (mWindow.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0
+        || mWindow.size() != mPlacedSize;
+    if (shown == nullptr || sizedByUser || shown->availableGeometry().contains(frame)) {
+        KeepMinimumWithinRoom();
+        return;
+    }
+    const QRect available = shown->availableGeometry();
+    QTimer::singleShot(0, this, [this, available, margins] { PlaceFirst(available, margins); });
+}

@@ -139,10 +139,6 @@ StoredWorkspace const& WorkspaceOf(int fixtures)
 
 enum class Add { kClick, kClickFillFirst, kNewFixture };
 
-// An add with the tree read whole and none of its nodes built: a library
-// click on a fixture the workspace does not hold (after building every node
-// still to come, as before), or Ctrl+N's work in the tree (the names it
-// numbers past, the new fixture's node).
 // A tree over the workspace in use, read whole.
 struct ReadTree {
     ReadTree() { tree.mModel->FinishRead(); }
@@ -152,6 +148,10 @@ struct ReadTree {
     WorkspaceTree tree{nullptr, library};
 };
 
+// An add with the tree read whole and none of its nodes built: a library
+// click on a fixture the workspace does not hold (after building every node
+// still to come, as before), or Ctrl+N's work in the tree (the names it
+// numbers past, the new fixture's node).
 void AddDuringFill(benchmark::State& state, int fixtures, Add add)
 {
     const COMPtr<lxe::FixtureClass> clicked = ks::bench::RealisticFixture(fixtures + 1, 50);

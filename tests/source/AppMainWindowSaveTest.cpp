@@ -13,6 +13,7 @@
 #include "KSFixtureLib/WorkspaceFile.h"
 #include "Support/EnvironmentRestore.h"
 #include "Support/FifoWatchdog.h"
+#include "Support/LargeDefinition.h"
 #include "source/AppRun.h"
 #include "source/ColourWheelModel.h"
 #include "source/FeFixture.h"
@@ -317,8 +318,8 @@ TEST_F(AppMainWindowSaveTest, ChangeUserWithAFailingSaveAsksFirst)
 }
 
 // Saving while the workspace file is still read, by the command, by closing
-// the window or at the session's end, saves it whole: every fixture of the
-// file in its order, then the one added meanwhile.
+// the window, by Change User or at the session's end, saves it whole: every
+// fixture of the file in its order, then the one added meanwhile.
 TEST_F(AppMainWindowSaveTest, ASaveWhileTheWorkspaceIsReadSavesItWhole)
 {
     std::vector<COMPtr<lxe::FixtureClass>> made;
@@ -340,6 +341,17 @@ TEST_F(AppMainWindowSaveTest, ASaveWhileTheWorkspaceIsReadSavesItWhole)
              window.CloseLeavingSaveToRun();
              return window.OnSaveWorkspace();
          }},
+        {"Change User",
+         [](AppMainWindow& window) {
+             ModalScript script;
+             // A read slower than the wait without a box ends the box by itself.
+             script.Allow(QStringLiteral("Reading the Workspace"));
+             script.Allow(QStringLiteral("Downloading Fixture Library"));
+             script.Then([](QWidget& dialog) { static_cast<QDialog&>(dialog).reject(); });
+             script.Then([](QWidget& box) { static_cast<QDialog&>(box).accept(); });
+             Action(window, "mChangeUserAction")->trigger();
+             return script.WaitDone() && window.GetEmail().isEmpty();
+         }},
     };
     StoreEmail(QStringLiteral("user@example.com"));
     for (const Case& c : cases) {
@@ -353,6 +365,62 @@ TEST_F(AppMainWindowSaveTest, ASaveWhileTheWorkspaceIsReadSavesItWhole)
         tree->mModel->AddWsEntryAndSelect(added.Get(), tree->selectionModel(), false);
         EXPECT_TRUE(c.save(window));
         EXPECT_EQ(SavedFixtureNames(WorkspacePath()), expected);
+    }
+}
+
+// A save that must wait for the rest of a long read shows the wait in a box;
+// cancelling it saves nothing and leaves the window and the user as they
+// were, whichever command asked. Once read, the save takes everything.
+TEST_F(AppMainWindowSaveTest, AWaitForTheReadCancelledSavesNothing)
+{
+    // Large enough for a read that outlasts the wait without a box.
+    std::vector<COMPtr<lxe::FixtureClass>> made;
+    for (int number = 1; number <= 8; ++number)
+        made.push_back(ks::test::LargeClass(ks::test::LargeShape::kManyModes, 2 << 20, number));
+    struct Case {
+        const char* name;
+        std::function<void(AppMainWindow&)> ask;
+        std::function<bool(AppMainWindow&)> asItWas;
+    };
+    const Case cases[] = {
+        {"Save Workspace",
+         [](AppMainWindow& window) { EXPECT_FALSE(window.OnSaveWorkspace()); },
+         [](AppMainWindow& window) { return LogText(window).contains("not saved: it is still being read"); }},
+        {"closing the window",
+         [](AppMainWindow& window) { EXPECT_FALSE(window.close()); },
+         [](AppMainWindow& window) { return window.isVisible(); }},
+        {"Change User",
+         [](AppMainWindow& window) { Action(window, "mChangeUserAction")->trigger(); },
+         [](AppMainWindow& window) { return window.GetEmail() == "user@example.com"; }},
+    };
+    StoreEmail(QStringLiteral("user@example.com"));
+    StoreWorkspaceFile(made);
+    const QByteArray stored = FileBytes(WorkspacePath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString title;
+        ModalScript script;
+        script.Allow(QStringLiteral("Downloading Fixture Library"));
+        AppMainWindow window(nullptr, Options());
+        window.show();
+        WorkspaceTree* tree = window.GetWorkspaceTree();
+        ASSERT_TRUE(tree->mModel->IsReading());
+        const COMPtr<lxe::FixtureClass> added = ws_test::CheckedClass("Added");
+        tree->mModel->AddWsEntryAndSelect(added.Get(), tree->selectionModel(), false);
+        script.Then([&title](QWidget& box) {
+            title = box.windowTitle();
+            PressButton(box, QStringLiteral("Cancel"));
+        });
+        c.ask(window);
+        EXPECT_TRUE(script.WaitDone());
+        EXPECT_EQ(title, "Reading the Workspace");
+        EXPECT_TRUE(c.asItWas(window));
+        EXPECT_EQ(FileBytes(WorkspacePath()), stored);
+
+        tree->mModel->FinishRead();
+        EXPECT_TRUE(window.OnSaveWorkspace());
+        EXPECT_EQ(SavedFixtureCount(WorkspacePath()), made.size() + 1);
+        StoreWorkspaceFile(made);
     }
 }
 

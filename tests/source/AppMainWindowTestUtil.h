@@ -30,6 +30,7 @@
 #include <QMimeData>
 #include <QSaveFile>
 #include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -59,16 +60,18 @@ inline QString LogText(AppMainWindow& window)
     return window.GetOutputWindow()->findChild<QTextEdit*>()->toPlainText();
 }
 
-// Presses the box's button of that text; a box without it fails the test and is closed.
+// Presses the box's button of that text (a message box's, a progress box's);
+// a box without it fails the test and is closed.
 inline void PressButton(QWidget& box, const QString& text)
 {
-    for (QAbstractButton* button : static_cast<QMessageBox&>(box).buttons())
+    for (QAbstractButton* button : box.findChildren<QAbstractButton*>())
         if (button->text().remove(QLatin1Char('&')) == text) {
             button->click();
             return;
         }
+    auto* message = qobject_cast<QMessageBox*>(&box);
     ADD_FAILURE() << "no button " << text.toStdString() << " in " << box.windowTitle().toStdString() << ": "
-                  << static_cast<QMessageBox&>(box).text().toStdString();
+                  << (message != nullptr ? message->text().toStdString() : std::string());
     box.close();
 }
 
@@ -168,8 +171,9 @@ public:
     ~ModalScript() { mPoll.stop(); }
 
     void Then(Answer answer) { mAnswers.push_back(std::move(answer)); }
-    // Dialogs with this title are left to close themselves; they are counted.
-    void Allow(const QString& title) { mAllowed = title; }
+    // Dialogs with this title (or another one allowed) are left to close
+    // themselves; they are counted.
+    void Allow(const QString& title) { mAllowed << title; }
     int AllowedSeen() const { return mAllowedSeen; }
     bool Done() const { return mAnswers.empty(); }
     int Answered() const { return mAnswered; }
@@ -190,7 +194,7 @@ private:
         if (modal == nullptr || !modal->isVisible() || modal->property("scriptAnswered").toBool())
             return;
         modal->setProperty("scriptAnswered", true);
-        if (!mAllowed.isEmpty() && modal->windowTitle() == mAllowed) {
+        if (mAllowed.contains(modal->windowTitle())) {
             ++mAllowedSeen;
             return;
         }
@@ -207,7 +211,7 @@ private:
 
     QTimer mPoll;
     std::deque<Answer> mAnswers;
-    QString mAllowed;
+    QStringList mAllowed;
     int mAllowedSeen = 0;
     int mAnswered = 0;
 };

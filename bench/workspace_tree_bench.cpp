@@ -6,10 +6,13 @@
 // (at most 10x the time for 8x the cells: ratio at least 0.8).
 // A library click while a workspace of 1,000 or 10,000 realistic fixtures
 // (RealisticFixture.h) is read whole but none of its nodes is built yet,
-// against the same click with no workspace (`empty_workspace`, near 1: the
-// add waits for none of the fill) and against the click preceded by the
+// against the same click with no workspace (`empty_workspace`: the add waits
+// for none of the fill, and only looks through the classes not shown yet for
+// the clicked one, at least 0.25) and against the click preceded by the
 // building of every node still to come (`fill_first`, what it cost before);
-// Ctrl+N's work in the tree at 10,000 against the same with no workspace.
+// Ctrl+N's work in the tree at 10,000 against the same with no workspace
+// (it numbers past the names of all 10,000: at least 0.1). Thread CPU time:
+// what the window's thread spends.
 #include "EditorBenchFixture.h"
 #include "RealisticWorkspace.h"
 #include "WidgetBenchMain.h"

@@ -75,6 +75,18 @@ std::vector<std::string> SavedFixtureNames(QString const& path)
     return names;
 }
 
+// Adds the fixture "Added" while the window still reads the workspace file;
+// false when the read had already ended.
+bool AddWhileRead(AppMainWindow& window)
+{
+    WorkspaceTree* tree = window.GetWorkspaceTree();
+    if (!tree->mModel->IsReading())
+        return false;
+    const COMPtr<lxe::FixtureClass> added = ws_test::CheckedClass("Added");
+    tree->mModel->AddWsEntryAndSelect(added.Get(), tree->selectionModel(), false);
+    return true;
+}
+
 // A value typed into a field of a panel, not yet confirmed by Enter or by leaving the field.
 struct TypedEdit {
     const char* name;
@@ -359,10 +371,7 @@ TEST_F(AppMainWindowSaveTest, ASaveWhileTheWorkspaceIsReadSavesItWhole)
         StoreWorkspaceFile(made);
         AppMainWindow window(nullptr, Options());
         window.show();
-        WorkspaceTree* tree = window.GetWorkspaceTree();
-        ASSERT_TRUE(tree->mModel->IsReading());
-        const COMPtr<lxe::FixtureClass> added = ws_test::CheckedClass("Added");
-        tree->mModel->AddWsEntryAndSelect(added.Get(), tree->selectionModel(), false);
+        ASSERT_TRUE(AddWhileRead(window));
         EXPECT_TRUE(c.save(window));
         EXPECT_EQ(SavedFixtureNames(WorkspacePath()), expected);
     }
@@ -403,10 +412,7 @@ TEST_F(AppMainWindowSaveTest, AWaitForTheReadCancelledSavesNothing)
         script.Allow(QStringLiteral("Downloading Fixture Library"));
         AppMainWindow window(nullptr, Options());
         window.show();
-        WorkspaceTree* tree = window.GetWorkspaceTree();
-        ASSERT_TRUE(tree->mModel->IsReading());
-        const COMPtr<lxe::FixtureClass> added = ws_test::CheckedClass("Added");
-        tree->mModel->AddWsEntryAndSelect(added.Get(), tree->selectionModel(), false);
+        ASSERT_TRUE(AddWhileRead(window));
         script.Then([&title](QWidget& box) {
             title = box.windowTitle();
             PressButton(box, QStringLiteral("Cancel"));
@@ -417,7 +423,7 @@ TEST_F(AppMainWindowSaveTest, AWaitForTheReadCancelledSavesNothing)
         EXPECT_TRUE(c.asItWas(window));
         EXPECT_EQ(FileBytes(WorkspacePath()), stored);
 
-        tree->mModel->FinishRead();
+        window.GetWorkspaceTree()->mModel->FinishRead();
         EXPECT_TRUE(window.OnSaveWorkspace());
         EXPECT_EQ(SavedFixtureCount(WorkspacePath()), made.size() + 1);
         StoreWorkspaceFile(made);

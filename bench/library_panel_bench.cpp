@@ -24,6 +24,7 @@
 // and decoding it with the floor of ReferenceDecode.h (at least 0.67: at most
 // 1.5x what the bytes cost); our own decoder as the reference would hide its
 // own cost.
+#include "LimitReporter.h"
 #include "ReferenceDecode.h"
 #include "WidgetBenchMain.h"
 
@@ -610,49 +611,9 @@ BENCHMARK(BM_DragPayloadWrite)->Name("BM_DragPayload/record_write")->Unit(benchm
 BENCHMARK(BM_OpenLargeOurs)->Name("BM_OpenLarge/ours")->Apply(LargeShapes);
 BENCHMARK(BM_OpenLargeReadAndDecode)->Name("BM_OpenLarge/read_and_floor_decode")->Apply(LargeShapes);
 
-// After the ratios, one line per step the user waits for: its median wall
-// time over the runs, the lowest and highest run, and the limit.
-class LimitReporter : public ks::bench::RatioReporter {
-public:
-    using RatioReporter::RatioReporter;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && IsLimited(name))
-                mWallMs[name].push_back(run.GetAdjustedRealTime() * Milliseconds(run.time_unit));
-        }
-        RatioReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        RatioReporter::Finalize();
-        for (char const* name : kLimited) {
-            std::vector<double> times = mWallMs[name];
-            if (times.empty()) {
-                std::printf("limit %s: no run\n", name);
-                continue;
-            }
-            std::sort(times.begin(), times.end());
-            const std::size_t mid = times.size() / 2;
-            const double median = times.size() % 2 ? times[mid] : (times[mid - 1] + times[mid]) / 2;
-            std::printf("limit %s: wall median %.1f ms (%.1f-%.1f) over %zu runs, limit %.0f ms: %s\n",
-                        name,
-                        median,
-                        times.front(),
-                        times.back(),
-                        times.size(),
-                        kLimitMs,
-                        times.back() < kLimitMs ? "every run within"
-                                                : median < kLimitMs ? "median within" : "OVER");
-        }
-        std::fflush(stdout);
-    }
-
-private:
-    static constexpr double kLimitMs = 100;
+// The steps the user waits for, in wall time.
+struct PanelLimits {
+    static constexpr bool kBusy = false;
     static constexpr char const* kLimited[] = {"BM_AllManufacturersLoad/ours",
                                                "BM_AllManufacturersDuringSync",
                                                "BM_AllManufacturersAfterLargeSync/ours",
@@ -661,18 +622,6 @@ private:
                                                "BM_FilterKeystroke/ours",
                                                "BM_FilterBackspace",
                                                "BM_WildcardBackspace"};
-
-    static bool IsLimited(std::string const& name)
-    {
-        return std::find(std::begin(kLimited), std::end(kLimited), name) != std::end(kLimited);
-    }
-
-    static double Milliseconds(benchmark::TimeUnit unit)
-    {
-        return 1e3 / benchmark::GetTimeUnitMultiplier(unit);
-    }
-
-    std::map<std::string, std::vector<double>> mWallMs;
 };
 
 } // namespace
@@ -681,7 +630,7 @@ int main(int argc, char** argv)
 {
     // As the program does.
     velmora::KeepFreedMemory();
-    return RunWidgetBenchmarks<LimitReporter>(argc, argv, [] {
+    return RunWidgetBenchmarks<ks::bench::LimitReporter<PanelLimits>>(argc, argv, [] {
         gLargeOpening.reset();
         gPanel.reset();
         gLibrary.reset();

@@ -10,7 +10,11 @@
 // asks what the library panel asks on the GUI thread, back to back or paced
 // as a GUI thread is; for each read over 100 ms the bench shows how much of
 // it the thread ran, waited for a processor, or waited for anything else,
-// and fixed work that touches no cache is timed alike as the control.
+// and fixed work that touches no cache is timed alike as the control. Also
+// the cache's record of what each write changed over a first sync of 100,000
+// fixtures in batches of 20, a reader asking after every batch what changed,
+// against a sync of 10,000 done ten times (near 1 is linear) and against the
+// log as first written, which walked every fixture ever written.
 #include "RatioMain.h"
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
@@ -18,6 +22,7 @@
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
 #include "KSFixtureLib/ModeMatcher.h"
 #include "KSFixtureLib/QtText.h"
+#include "KSFixtureLib/StoreChangeLog.h"
 
 #include <QCoreApplication>
 #include <QSqlDriver>
@@ -32,9 +37,11 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <type_traits>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -653,6 +660,88 @@ void BM_FixedWorkWait(benchmark::State& state)
     work.Report(state, "work");
 }
 
+// The change log as it was first written: each batch's end and each read
+// walk every fixture ever written.
+class WalkingChangeLog {
+public:
+    std::uint64_t Revision() const { return mRevision.load(); }
+
+    void Written(std::vector<lxe::FixtureId> const& fixtures)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        for (lxe::FixtureId fixture : fixtures)
+            mLatest[fixture.GetIndex()] = mRevision + 1;
+        ++mRevision;
+    }
+
+    void WrittenAgainSince(std::uint64_t revision)
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        const std::uint64_t next = mRevision + 1;
+        for (auto& [fixture, written] : mLatest) {
+            if (written > revision)
+                written = next;
+        }
+        ++mRevision;
+    }
+
+    bool ChangedSince(std::uint64_t revision, std::vector<lxe::FixtureId>& changed) const
+    {
+        changed.clear();
+        const std::lock_guard<std::mutex> lock(mMutex);
+        for (auto const& [fixture, written] : mLatest) {
+            if (written > revision)
+                changed.emplace_back(fixture);
+        }
+        std::sort(changed.begin(), changed.end());
+        return true;
+    }
+
+private:
+    mutable std::mutex mMutex;
+    std::unordered_map<std::uint64_t, std::uint64_t> mLatest;
+    std::atomic<std::uint64_t> mRevision{0};
+};
+
+// What the cache's change log does in a first sync: each batch's 20 writes,
+// its end, and the library's reader asking for what changed since it read.
+template <typename Log>
+void FirstSyncChangeLog(int fixtures)
+{
+    Log log;
+    std::uint64_t read = 0;
+    std::vector<lxe::FixtureId> changed;
+    for (int first = 0; first < fixtures; first += 20) {
+        const std::uint64_t batch = log.Revision();
+        for (int id = first; id < first + 20; ++id)
+            log.Written({lxe::FixtureId(static_cast<std::uint64_t>(id))});
+        log.WrittenAgainSince(batch);
+        const std::uint64_t now = log.Revision();
+        log.ChangedSince(read, changed);
+        benchmark::DoNotOptimize(changed.data());
+        read = now;
+    }
+}
+
+void BM_ChangeLogOurs(benchmark::State& state)
+{
+    for (auto _ : state)
+        FirstSyncChangeLog<lxe::StoreChangeLog>(100000);
+}
+
+void BM_ChangeLogWalking(benchmark::State& state)
+{
+    for (auto _ : state)
+        FirstSyncChangeLog<WalkingChangeLog>(100000);
+}
+
+void BM_ChangeLogTenthTenTimes(benchmark::State& state)
+{
+    for (auto _ : state)
+        for (int i = 0; i < 10; ++i)
+            FirstSyncChangeLog<lxe::StoreChangeLog>(10000);
+}
+
 } // namespace
 
 BENCHMARK(BM_StoreOurs)->Name("BM_Store1000/ours")->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -681,6 +770,13 @@ BENCHMARK(BM_ReaderWaitLargeFixturesPaced)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+BENCHMARK(BM_ChangeLogOurs)->Name("BM_ChangeLogFirstSync100000/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeLogTenthTenTimes)
+    ->Name("BM_ChangeLogFirstSync100000/10000_ten_times")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeLogWalking)
+    ->Name("BM_ChangeLogFirstSync100000/walking_every_fixture")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FixedWorkWait)->Name("BM_FixedWorkWait")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)

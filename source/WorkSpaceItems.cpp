@@ -5,6 +5,7 @@
 #include "KSFixtureLib/CefFixtureReader.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
+#include "source/FeFingerprint.h"
 #include "source/FeQtText.h"
 #include "source/Views/FixtureEditorWidget.h"
 
@@ -119,6 +120,24 @@ IFixtureClass* FixtureNode::GetFixtureClass()
 {
     SetFixture(mFixture->ToFixtureClass());
     return mClass;
+}
+
+IFixtureClass* FixtureNode::GetClassToSave()
+{
+    // Edits reach the copy by many roads, none of them tracked: its whole
+    // content decides whether it changed.
+    const std::uint64_t fingerprint = Fe::Fingerprint(*mFixture);
+    if (!mSavedClass || fingerprint != mSavedFingerprint) {
+        mSavedClass = COMPtr<IFixtureClass>(GetFixtureClass());
+        mSavedFingerprint = fingerprint;
+    }
+    return mSavedClass.Get();
+}
+
+void FixtureNode::KeepAsSaved()
+{
+    mSavedClass = COMPtr<IFixtureClass>(mClass);
+    mSavedFingerprint = Fe::Fingerprint(*mFixture);
 }
 
 QString FixtureNode::GetReport() const

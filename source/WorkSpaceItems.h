@@ -8,6 +8,7 @@
 #include "KSEngineBase/Client/AttributeType.h"
 #include "KSEngineBase/Fixture/FixtureMacro.h"
 #include "source/FixtureEditorDataStructures.h"
+#include "util/COMPtr.h"
 
 #include <QObject>
 #include <QStandardItem>
@@ -100,6 +101,12 @@ public:
     QString GetReport() const override;
     // The class rebuilt from the editable copy; it replaces the held one.
     virtual IFixtureClass* GetFixtureClass();
+    // The class a workspace save writes: the one the last save wrote, or the
+    // one read from the workspace file, while the editable copy is as it was
+    // then; else the class rebuilt from it now.
+    IFixtureClass* GetClassToSave();
+    // The held class is what the workspace file holds for the fixture.
+    void KeepAsSaved();
     FixtureEditorWidget* CreateView(QWidget* parent) override;
     void OnDataChanged() override;
     void OnNodeTextChanged() override;
@@ -127,6 +134,9 @@ private:
     VelmoraParams mParams;
     lxe::KSFixtureLib& mLibrary;
     bool mTemporary = false;
+    // The class saved last and the editable copy's fingerprint then.
+    COMPtr<IFixtureClass> mSavedClass;
+    std::uint64_t mSavedFingerprint = 0;
 };
 
 class FixtureModeNode : public FixtureItemNode, public QStandardItem, public ViewAbleWorkspaceNode {

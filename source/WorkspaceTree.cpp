@@ -176,6 +176,9 @@ FixtureNode* TreeWorkSpaceModel::BuildEntry(std::size_t entry)
     FixtureNode* node = MakeNode(fixtureClass.Get(), false);
     if (node == nullptr)
         return nullptr;
+    // The file holds the class as read: a save copies its record while the
+    // fixture stays as it is.
+    node->KeepAsSaved();
     const auto place = std::lower_bound(mFilledRows.begin(), mFilledRows.end(), entry);
     const int row = static_cast<int>(place - mFilledRows.begin());
     mFilledRows.insert(place, entry);
@@ -351,7 +354,7 @@ void TreeWorkSpaceModel::SaveRow(int row)
     auto* node = dynamic_cast<FixtureNode*>(mRoot->child(row));
     KS_ASSERT(node);
     if (!node->IsTemporary())
-        mLibrary.AddLocalFixture(node->GetFixtureClass());
+        mLibrary.AddLocalFixture(node->GetClassToSave());
 }
 
 FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection,

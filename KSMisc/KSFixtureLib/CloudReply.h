@@ -82,7 +82,8 @@ bool ParseCloudObject(const std::string& text, jsonxx::Object& object);
 // The refusal marker of the protocol: "ERROR" anywhere, case-sensitive.
 bool HasErrorMarker(const std::string& text);
 
-// UTF-8 from a server; what does not decode becomes U+FFFD.
+// UTF-8 from a server; what does not decode becomes U+FFFD, and the text
+// ends at a NUL (\u0000 in a JSON string), which a framework string cannot hold.
 CAF::String CloudText(const std::string& utf8);
 
 // A decimal number of digits only, at most max; no sign, blank or other text.

@@ -16,7 +16,7 @@ class CloudSyncLogic::FixtureBatch {
 public:
     explicit FixtureBatch(CloudSyncLogic& logic)
         : mLogic(logic), mRemovedBefore(logic.mRemovedModVersion), mPassedBefore(logic.mPassedModVersion),
-          mBatch(*logic.mDB)
+          mBatch(*logic.mDB, logic.mGeneration)
     {
     }
     FixtureBatch(FixtureBatch const&) = delete;

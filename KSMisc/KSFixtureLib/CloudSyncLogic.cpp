@@ -46,6 +46,7 @@ CloudSyncLogic::CloudSyncLogic(QNetworkAccessManager& manager, const QString& ur
     : mUrl(url),
       mManager(&manager),
       mDB(db),
+      mGeneration(db != nullptr ? db->Generation() : 0),
       mFixtureCount(kFixtureBatchSize),
       mOptions(options),
       mPauseTimer(new QTimer(this))
@@ -325,7 +326,7 @@ int CloudSyncLogic::ProcessEntities(const std::string& text, const Entity& entit
         return 0;
     // One commit for the batch, made without the cache's lock: a commit per
     // element would sync the file to disk with the lock held each time.
-    LocalDBBatch batch(*mDB);
+    LocalDBBatch batch(*mDB, mGeneration);
     int stored = 0;
     try {
         stored = AppendEntities(data, local, entity);

@@ -29,6 +29,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -177,6 +178,9 @@ private:
     QNetworkAccessManager* mManager;
     int mState = kIdle;
     LocalFixtureDB* mDB;
+    // The cache file whose position this logic keeps: its batches store
+    // nothing into a file that replaced it.
+    std::uint64_t mGeneration;
     int mManufacturersVersion = 0;
     int mFixtureClassesVersion = 0;
     bool mFullUpdate = false;

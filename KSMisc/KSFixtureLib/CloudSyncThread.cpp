@@ -27,9 +27,10 @@ void CloudSyncThread::Stop()
     KS_TSAN_ACQUIRE(this);
 }
 
-// A cache file deleted while the program runs is let go of at the next tick:
-// a new logic, which knows nothing of the old file's positions, fetches the
-// new file's contents whole.
+// A cache file deleted while the program runs is let go of at the next tick
+// of whichever thread shares the cache: each thread then builds a new logic,
+// which knows nothing of the old file's positions and fetches the new file's
+// contents whole; until then the old logic's batches store nothing.
 void CloudSyncThread::run()
 {
     auto manager = std::make_unique<QNetworkAccessManager>();
@@ -56,10 +57,17 @@ void CloudSyncThread::run()
                 &QTimer::timeout,
                 timer.get(),
                 [&] {
-                    if (mDB->Renewed(generation))
-                        start();
-                    else
-                        logic->DoSync();
+                    // Nothing may leave through the event loop; a logic that
+                    // could not be built, or failed, is built anew at the next
+                    // tick.
+                    try {
+                        if (mDB->Renewed(generation) || !logic)
+                            start();
+                        else
+                            logic->DoSync();
+                    } catch (...) {
+                        logic.reset();
+                    }
                 },
                 Qt::QueuedConnection);
             timer->start(mOptions.intervalMs);

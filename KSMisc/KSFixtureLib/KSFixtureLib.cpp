@@ -139,16 +139,18 @@ std::vector<COMPtr<IFixtureClass>> KSFixtureLib::TakeRead()
         return {};
     // Taken after the end is known: nothing can arrive between the two.
     const bool ended = mReading->HasEnded();
-    std::vector<COMPtr<IFixtureClass>> classes;
-    for (COMPtr<FixtureClass> const& fixtureClass : mReading->Take())
-        classes.emplace_back(fixtureClass.Get());
+    const std::vector<ReadClass> read = mReading->Take();
     WorkspaceFileRead const& outcome = mReading->Outcome();
-    if (!mReadReplaced && (!classes.empty() || (ended && outcome.mTaken))) {
-        mLocalStore.Clear();
+    if (!mReadReplaced && (!read.empty() || (ended && outcome.mTaken))) {
+        mLocalStore.ClearForRead(mReading->Path());
         mReadReplaced = true;
     }
-    for (COMPtr<IFixtureClass> const& fixtureClass : classes)
-        mLocalStore.Add(fixtureClass.Get());
+    // Each with where the file holds its record, for a save to copy.
+    std::vector<COMPtr<IFixtureClass>> classes;
+    for (ReadClass const& taken : read) {
+        mLocalStore.AddRead(taken.mClass.Get(), taken.mRecord);
+        classes.emplace_back(taken.mClass.Get());
+    }
     if (!ended)
         return classes;
     mLocalStore.TakeReadOutcome(mReading->Path(), outcome);

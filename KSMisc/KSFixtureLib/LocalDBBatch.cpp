@@ -9,6 +9,11 @@ LocalDBBatch::LocalDBBatch(LocalFixtureDB& db) : mDB(db)
     mDB.BeginBatch();
 }
 
+LocalDBBatch::LocalDBBatch(LocalFixtureDB& db, std::uint64_t generation) : mDB(db)
+{
+    mDB.BeginBatch(generation);
+}
+
 LocalDBBatch::~LocalDBBatch()
 {
     if (mOpen)

@@ -101,7 +101,8 @@ bool LocalFixtureDB::GetManufacturesVersion(unsigned int& version)
 
 bool LocalFixtureDB::AppendManufacturer(int id, CAF::String const& name)
 {
-    return Written(Impl()->AppendManufacturer(id, name));
+    const Using impl = Impl();
+    return MayWrite() && Written(impl->AppendManufacturer(id, name));
 }
 
 bool LocalFixtureDB::GetFixtureClassVersion(unsigned int& version)
@@ -111,7 +112,8 @@ bool LocalFixtureDB::GetFixtureClassVersion(unsigned int& version)
 
 bool LocalFixtureDB::AppendFixtureClass(int id, CAF::String const& name)
 {
-    return Written(Impl()->AppendFixtureClass(id, name));
+    const Using impl = Impl();
+    return MayWrite() && Written(impl->AppendFixtureClass(id, name));
 }
 
 bool LocalFixtureDB::GetFixturesVersion(unsigned int& version)
@@ -121,17 +123,20 @@ bool LocalFixtureDB::GetFixturesVersion(unsigned int& version)
 
 bool LocalFixtureDB::AddFixture(FixtureRecParams const& row)
 {
-    return Written(Impl()->AddFixture(row), {FixtureId(static_cast<std::uint32_t>(row.mId))});
+    const Using impl = Impl();
+    return MayWrite() && Written(impl->AddFixture(row), {FixtureId(static_cast<std::uint32_t>(row.mId))});
 }
 
 bool LocalFixtureDB::UpdateFixture(FixtureRecParams const& row)
 {
-    return Written(Impl()->UpdateFixture(row), {FixtureId(static_cast<std::uint32_t>(row.mId))});
+    const Using impl = Impl();
+    return MayWrite() && Written(impl->UpdateFixture(row), {FixtureId(static_cast<std::uint32_t>(row.mId))});
 }
 
 bool LocalFixtureDB::RemoveFixture(int id)
 {
-    return Written(Impl()->RemoveFixture(id), {FixtureId(static_cast<std::uint32_t>(id))});
+    const Using impl = Impl();
+    return MayWrite() && Written(impl->RemoveFixture(id), {FixtureId(static_cast<std::uint32_t>(id))});
 }
 
 bool LocalFixtureDB::Exists(int id, bool& exists)
@@ -144,9 +149,43 @@ bool LocalFixtureDB::HasManufacturer(int id, bool& has)
     return Impl()->HasManufacturer(id, has);
 }
 
+// The generation changes only under the exclusive lock, which the caller's
+// use of the object keeps away.
+bool LocalFixtureDB::MayWrite() const
+{
+    return mBatchThread.load() != std::this_thread::get_id() || mBatchGeneration == mGeneration;
+}
+
 void LocalFixtureDB::BeginBatch()
 {
-    Impl()->BeginBatch();
+    Begin(std::nullopt);
+}
+
+void LocalFixtureDB::BeginBatch(std::uint64_t generation)
+{
+    Begin(generation);
+}
+
+// One batch at a time, in whatever file: a batch whose file was renewed
+// under it holds the place until its end, so that its thread's writes are
+// still told apart from another thread's.
+void LocalFixtureDB::Begin(std::optional<std::uint64_t> generation)
+{
+    const Using impl = Impl();
+    if (generation && *generation != mGeneration) {
+        TraceLocalDB("batch refused: the cache file was renewed since its writer read its position");
+        throw XLocalDB();
+    }
+    std::thread::id none;
+    if (!mBatchThread.compare_exchange_strong(none, std::this_thread::get_id()))
+        throw XLocalDB();
+    mBatchGeneration = mGeneration.load();
+    try {
+        impl->BeginBatch();
+    } catch (...) {
+        mBatchThread = std::thread::id();
+        throw;
+    }
     mBatchRevision = mChanges.Revision();
 }
 
@@ -154,37 +193,62 @@ void LocalFixtureDB::BeginBatch()
 // rollback undoes them): a reader that kept an index read during the batch
 // must read the batch's fixtures again then. The batch's revision is taken
 // while the batch is still open: once it ends, another writer's batch may
-// begin and set its own.
+// begin and set its own. A batch whose file was renewed under it went with
+// that file: the readers read everything again already.
 bool LocalFixtureDB::EndBatch(bool commit)
 {
     const std::uint64_t since = mBatchRevision;
-    const bool result = Impl()->EndBatch(commit);
+    bool lost = false;
+    bool result = false;
+    {
+        const Using impl = Impl();
+        lost = !MayWrite();
+        if (!lost)
+            result = impl->EndBatch(commit);
+        if (mBatchThread.load() == std::this_thread::get_id())
+            mBatchThread = std::thread::id();
+    }
+    if (lost) {
+        TraceLocalDB("batch ended after the cache file was renewed: nothing of it stored");
+        return false;
+    }
     BatchEnded();
     mChanges.WrittenAgainSince(since);
     return result;
 }
+
+namespace {
+
+// A trace line that a shortage may cost, but never the work around it.
+template <typename Text>
+void TraceIfRoom(Text const& text)
+{
+    try {
+        TraceLocalDB(text());
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+struct LocalFixtureDB::Companion {
+    QString file;
+    LocalDBConnections::FileIdentity identity;
+};
 
 // The old file's connections are all closed before the new file opens, and
 // readers see the new file whole: the revision moves before they may read
 // again. A stand-in stays until a file can be opened at the path.
 bool LocalFixtureDB::Renewed(std::uint64_t& generation)
 {
-    if (!Impl()->FileInPlace()) {
-        const std::unique_lock<std::shared_mutex> lock(mImplMutex);
-        if (!mImpl->FileInPlace()) {
-            const bool wasStandIn = mStandIn;
-            if (!wasStandIn)
-                TraceLocalDB("cache file " + mPath.toStdString() + " was deleted or replaced: opened anew");
-            LetGo();
-            mImpl = OpenAnew();
-            mStandIn = !mImpl;
-            if (mStandIn)
-                mImpl = StandIn();
-            if (!wasStandIn || !mStandIn) {
-                ++mGeneration;
-                mChanges.WrittenAll();
-            }
+    try {
+        if (!Impl()->FileInPlace()) {
+            const std::unique_lock<std::shared_mutex> lock(mImplMutex);
+            if (!mImpl->FileInPlace())
+                Reopen();
         }
+    } catch (...) {
+        // Only a shortage before anything changed: a later call tries again.
     }
     const std::uint64_t now = mGeneration;
     const bool renewed = generation != now;
@@ -192,40 +256,73 @@ bool LocalFixtureDB::Renewed(std::uint64_t& generation)
     return renewed;
 }
 
+// Whatever memory a step finds, the object ends with a file or a stand-in:
+// the stand-in is made before the old file is let go of, and what may throw
+// after that point catches its own failure.
+void LocalFixtureDB::Reopen()
+{
+    if (mStandIn) {
+        std::unique_ptr<LocalFixtureDBImpl> opened = OpenAnew();
+        if (!opened)
+            return;
+        mImpl = std::move(opened);
+        mStandIn = false;
+    } else {
+        std::unique_ptr<LocalFixtureDBImpl> standIn = StandIn();
+        const std::vector<Companion> companions = OpenCompanions();
+        TraceLocalDB("cache file " + mPath.toStdString() + " was deleted or replaced: opened anew");
+        LetGo(companions);
+        mImpl = OpenAnew();
+        mStandIn = !mImpl;
+        if (mStandIn)
+            mImpl = std::move(standIn);
+    }
+    ++mGeneration;
+    mChanges.WrittenAll();
+}
+
+std::vector<LocalFixtureDB::Companion> LocalFixtureDB::OpenCompanions() const
+{
+    std::vector<Companion> companions;
+    for (char const* name : kSQLiteCompanions) {
+        Companion companion{mPath + QLatin1String(name), {}};
+        if (LocalDBConnections::Identify(companion.file, companion.identity))
+            companions.push_back(std::move(companion));
+    }
+    return companions;
+}
+
 // A connection that does not close leaves the old file's log and shared
 // memory beside the path; those that are still the ones the old file used go.
-void LocalFixtureDB::LetGo()
+void LocalFixtureDB::LetGo(std::vector<Companion> const& companions)
 {
-    std::vector<std::pair<QString, LocalDBConnections::FileIdentity>> used;
-    for (char const* companion : kSQLiteCompanions) {
-        if (mStandIn)
-            break;
-        const QString file = mPath + QLatin1String(companion);
-        LocalDBConnections::FileIdentity identity;
-        if (LocalDBConnections::Identify(file, identity))
-            used.emplace_back(file, identity);
-    }
     mImpl.reset();
-    for (auto const& [file, identity] : used) {
-        LocalDBConnections::FileIdentity now;
-        if (LocalDBConnections::Identify(file, now) && now == identity)
-            QFile::remove(file);
+    try {
+        for (Companion const& companion : companions) {
+            LocalDBConnections::FileIdentity now;
+            if (LocalDBConnections::Identify(companion.file, now) && now == companion.identity)
+                QFile::remove(companion.file);
+        }
+    } catch (...) {
+        // The opening removes what stays beside a missing file.
     }
 }
 
 // A file that cannot be used is moved aside, as at the opening, for a new one.
 std::unique_ptr<LocalFixtureDBImpl> LocalFixtureDB::OpenAnew() const
 {
-    QDir().mkpath(QFileInfo(mPath).absolutePath());
-    if (!QFile::exists(mPath) && !RemoveStaleCompanions(mPath))
-        return nullptr;
     try {
+        QDir().mkpath(QFileInfo(mPath).absolutePath());
+        if (!QFile::exists(mPath) && !RemoveStaleCompanions(mPath))
+            return nullptr;
         QString movedAside;
         return OpenCacheFile(mPath, movedAside);
     } catch (std::string const& failure) {
-        TraceLocalDB(failure + ": " + mPath.toStdString());
-        return nullptr;
+        TraceIfRoom([&] { return failure + ": " + mPath.toStdString(); });
+    } catch (...) {
+        TraceIfRoom([&] { return "cache file " + mPath.toStdString() + " not opened: memory ran short"; });
     }
+    return nullptr;
 }
 
 // Empty, and refusing writes: a sync holds its position until a file is there.

@@ -11,8 +11,11 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <shared_mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace lxe {
 
@@ -56,17 +59,25 @@ public:
     bool RemoveFixture(int id);
     bool Exists(int id, bool& exists);
     bool HasManufacturer(int id, bool& has);
-    // See LocalDBBatch.
+    // See LocalDBBatch. A batch belongs to the thread that began it. With a
+    // generation it begins only while that is the current one (else XLocalDB):
+    // a writer whose position was read from an earlier file must not store
+    // into a new one. A batch open when the file is renewed stores nothing
+    // more: its thread's writes are refused and its end gives false.
     void BeginBatch();
+    void BeginBatch(std::uint64_t generation);
     bool EndBatch(bool commit);
     // A cache file deleted or replaced while the program runs is let go of,
     // and the file at the path opened (a new, empty one when none is there;
     // one that cannot be used is moved aside), so that a sync fetches it
     // again. The generation counts the files: true when the caller's
     // generation is no longer the current one, which it then takes. When no
-    // file can be opened, an empty cache that refuses writes stands in until
-    // a later call opens one.
+    // file can be opened, or memory runs short while it is opened, an empty
+    // cache that refuses writes stands in until a later call opens one; a
+    // shortage before the old file is let go of leaves it for a later call.
     bool Renewed(std::uint64_t& generation);
+    // The current file's number, which Renewed moves.
+    std::uint64_t Generation() const { return mGeneration; }
     // Throws XLocalDB when the version cannot be read.
     bool GetMaximumModVersion(unsigned int& version);
     // See LocalFixtureDBImpl.
@@ -103,9 +114,19 @@ private:
         LocalFixtureDBImpl* mImpl;
     };
     Using Impl() const { return Using(mImplMutex, mImpl); }
-    // Closes the old file, under the exclusive lock.
-    void LetGo();
-    // The file at the path, a new one when none is there; null when none can be opened.
+    // While the object is used: false when the calling thread's batch began
+    // in an earlier file.
+    bool MayWrite() const;
+    void Begin(std::optional<std::uint64_t> generation);
+    // A companion file of the open file, to remove once that file is let go of.
+    struct Companion;
+    // Under the exclusive lock: the file at the path, or the stand-in.
+    void Reopen();
+    std::vector<Companion> OpenCompanions() const;
+    // Closes the old file and removes its companions.
+    void LetGo(std::vector<Companion> const& companions);
+    // The file at the path, a new one when none is there; null when none can
+    // be opened. Throws nothing.
     std::unique_ptr<LocalFixtureDBImpl> OpenAnew() const;
     static std::unique_ptr<LocalFixtureDBImpl> StandIn();
     // The result of a write of the fixtures (none for other rows), counted.
@@ -117,6 +138,10 @@ private:
     StoreChangeLog mChanges;
     // The revision when the open batch began; one batch is open at a time.
     std::atomic<std::uint64_t> mBatchRevision{0};
+    // The thread whose batch is open, none when none is, and the generation
+    // the batch began in.
+    std::atomic<std::thread::id> mBatchThread{};
+    std::atomic<std::uint64_t> mBatchGeneration{0};
     std::atomic<std::uint64_t> mGeneration{0};
     // The file could not be opened anew: an empty one in memory stands in.
     bool mStandIn = false;

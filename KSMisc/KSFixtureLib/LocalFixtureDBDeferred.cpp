@@ -4,8 +4,13 @@
 
 #include "KSFixtureLib/LocalFixtureDB.h"
 
+#include "KSFixtureLib/LocalDBTrace.h"
+
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <limits>
+#include <string>
 
 namespace lxe {
 
@@ -13,6 +18,27 @@ namespace {
 
 char const* const kCreateDeferred =
     "create table if not exists deferred (id int primary key, modver int, reason int)";
+
+// A number of a row as the driver reads it, within [0, the largest id]: a
+// damaged row is left out rather than cut to another id or version.
+bool ReadDeferredNumber(QVariant const& value, int& number)
+{
+    bool ok = false;
+    const qlonglong read = value.toLongLong(&ok);
+    if (!ok || read < 0 || read > std::numeric_limits<int>::max())
+        return false;
+    number = static_cast<int>(read);
+    return true;
+}
+
+bool ReadDeferralReason(QVariant const& value, DeferralReason& reason)
+{
+    int number = 0;
+    if (!ReadDeferredNumber(value, number))
+        return false;
+    reason = static_cast<DeferralReason>(number);
+    return reason == DeferralReason::kManufacturer || reason == DeferralReason::kTooLarge;
+}
 
 } // namespace
 
@@ -25,13 +51,18 @@ bool LocalFixtureDBImpl::GetDeferred(std::vector<DeferredFixture>& records)
         QSqlQuery query(Connection());
         query.prepare(QStringLiteral("select id, modver, reason from deferred order by modver"));
         Exec(query);
+        int damaged = 0;
         while (query.next()) {
-            const int reason = query.value(2).toInt();
-            if (reason != static_cast<int>(DeferralReason::kManufacturer)
-                && reason != static_cast<int>(DeferralReason::kTooLarge))
-                continue;
-            records.push_back({query.value(0).toInt(), query.value(1).toInt(), DeferralReason(reason)});
+            DeferredFixture record;
+            if (ReadDeferredNumber(query.value(0), record.id)
+                && ReadDeferredNumber(query.value(1), record.modVersion)
+                && ReadDeferralReason(query.value(2), record.reason))
+                records.push_back(record);
+            else
+                ++damaged;
         }
+        if (damaged > 0)
+            TraceLocalDB(std::to_string(damaged) + " damaged rows of the deferred records left out");
         return true;
     } catch (XLocalDB const&) {
         return false;
@@ -82,12 +113,14 @@ bool LocalFixtureDB::GetDeferred(std::vector<DeferredFixture>& records)
 
 bool LocalFixtureDB::SetDeferred(DeferredFixture const& record)
 {
-    return Impl()->SetDeferred(record);
+    const Using impl = Impl();
+    return MayWrite() && impl->SetDeferred(record);
 }
 
 bool LocalFixtureDB::RemoveDeferred(int id)
 {
-    return Impl()->RemoveDeferred(id);
+    const Using impl = Impl();
+    return MayWrite() && impl->RemoveDeferred(id);
 }
 
 } // namespace lxe

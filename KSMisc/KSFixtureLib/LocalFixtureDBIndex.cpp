@@ -44,32 +44,61 @@ constexpr FixtureFlags kStoredFlagsMask = 0x1f;
 
 constexpr std::int64_t kMaxId = std::numeric_limits<std::int32_t>::max();
 
-// A whole number from a column of the file within [low, high], else false;
-// read as the driver's values read it.
-bool ReadColumn(sqlite3_stmt* row, int column, std::int64_t low, std::int64_t high, std::int64_t& number)
+// A column's value as Qt's SQLite driver gave it, for what a damaged or
+// prebuilt file may hold (numbers as text, fractions, blobs): read the same
+// way, it lists the same as it did when the index was read through the driver.
+QVariant DriverValue(sqlite3_stmt* row, int column)
 {
     switch (sqlite3_column_type(row, column)) {
-    case SQLITE_INTEGER: number = sqlite3_column_int64(row, column); break;
-    case SQLITE_FLOAT: {
-        const double value = sqlite3_column_double(row, column);
-        if (!(value >= double(low) && value <= double(high)))
-            return false;
-        number = qRound64(value);
-        break;
+    case SQLITE_INTEGER: return static_cast<qlonglong>(sqlite3_column_int64(row, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(row, column);
+    case SQLITE_NULL: return QVariant(QVariant::String);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<char const*>(sqlite3_column_blob(row, column)),
+                          sqlite3_column_bytes(row, column));
+    default:
+        return QString(static_cast<QChar const*>(sqlite3_column_text16(row, column)),
+                       sqlite3_column_bytes16(row, column) / 2);
     }
-    case SQLITE_TEXT: {
+}
+
+// A whole number from a column of the file within [low, high], else false.
+bool ReadColumn(sqlite3_stmt* row, int column, std::int64_t low, std::int64_t high, std::int64_t& number)
+{
+    if (sqlite3_column_type(row, column) == SQLITE_INTEGER) {
+        number = sqlite3_column_int64(row, column);
+    } else {
         bool ok = false;
-        number = QByteArray(reinterpret_cast<char const*>(sqlite3_column_text(row, column)),
-                            sqlite3_column_bytes(row, column))
-                     .trimmed()
-                     .toLongLong(&ok);
+        number = DriverValue(row, column).toLongLong(&ok);
         if (!ok)
             return false;
-        break;
-    }
-    default: return false;
     }
     return number >= low && number <= high;
+}
+
+// A 32-bit word, whatever the column holds (0 when it is no number).
+std::uint32_t ReadWord(sqlite3_stmt* row, int column)
+{
+    if (sqlite3_column_type(row, column) == SQLITE_INTEGER)
+        return static_cast<std::uint32_t>(sqlite3_column_int64(row, column));
+    return static_cast<std::uint32_t>(DriverValue(row, column).toInt());
+}
+
+CAF::String ReadText(sqlite3_stmt* row, int column)
+{
+    if (sqlite3_column_type(row, column) == SQLITE_TEXT)
+        return FromUtf16(static_cast<char16_t const*>(sqlite3_column_text16(row, column)),
+                         sqlite3_column_bytes16(row, column) / 2);
+    return FromQString(DriverValue(row, column).toString());
+}
+
+// ASCII whatever else it holds: only GUID text is taken.
+QByteArray ReadGuid(sqlite3_stmt* row, int column)
+{
+    if (sqlite3_column_type(row, column) == SQLITE_TEXT)
+        return QByteArray(reinterpret_cast<char const*>(sqlite3_column_text(row, column)),
+                          sqlite3_column_bytes(row, column));
+    return DriverValue(row, column).toString().toLatin1();
 }
 
 bool IsGuidText(QByteArray const& text)
@@ -134,9 +163,7 @@ void LocalFixtureDBImpl::ReadFixtureClassesAndManufacturersIndexs()
             std::int64_t id = 0;
             if (!ReadColumn(rows.Row(), 0, 0, kMaxId, id))
                 continue;
-            const auto* name = static_cast<char16_t const*>(sqlite3_column_text16(rows.Row(), 1));
-            mManufacturerNames[static_cast<std::int32_t>(id)] =
-                name != nullptr ? CAF::String(name, sqlite3_column_bytes16(rows.Row(), 1) / 2) : CAF::String();
+            mManufacturerNames[static_cast<std::int32_t>(id)] = ReadText(rows.Row(), 1);
         }
     } catch (XLocalDB const&) {
         // The names read before stay.
@@ -235,12 +262,15 @@ bool LocalFixtureDBImpl::GetIndexOf(std::vector<FixtureId> const& fixtures,
 void LocalFixtureDBImpl::AddIndexRecord(sqlite3_stmt* row, IndexedFixture& fixture,
                                         std::vector<FixtureIndexEntry>& entries)
 {
+    // Integer ids are unique; an odd one that converts to the same number is
+    // another fixture's, so its rows are read whole.
+    const bool plainId = sqlite3_column_type(row, kColumnId) == SQLITE_INTEGER;
     std::int64_t id = 0, mode = 0, channels = 0;
     if (!ReadColumn(row, kColumnId, 0, kMaxId, id) || !ReadColumn(row, kColumnMode, 0, 255, mode)
         || !ReadColumn(row, kColumnNDmx, 0, 65535, channels))
         return;
-    if (id != fixture.id)
-        ReadIndexedFixture(row, id, fixture);
+    if (id != fixture.id || !plainId)
+        ReadIndexedFixture(row, plainId ? id : -1, fixture);
     if (!fixture.listed)
         return;
     auto* rep = new FixtureIndexEntryRep(fixture.classId,
@@ -256,8 +286,7 @@ void LocalFixtureDBImpl::AddIndexRecord(sqlite3_stmt* row, IndexedFixture& fixtu
 void LocalFixtureDBImpl::ReadIndexedFixture(sqlite3_stmt* row, std::int64_t id, IndexedFixture& fixture)
 {
     fixture.id = id;
-    const QByteArray guid(reinterpret_cast<char const*>(sqlite3_column_text(row, kColumnGuid)),
-                          sqlite3_column_bytes(row, kColumnGuid));
+    const QByteArray guid = ReadGuid(row, kColumnGuid);
     fixture.listed = ReadColumn(row, kColumnNModes, 0, 255, fixture.modeCount) && IsGuidText(guid);
     if (!fixture.listed)
         return;
@@ -265,11 +294,9 @@ void LocalFixtureDBImpl::ReadIndexedFixture(sqlite3_stmt* row, std::int64_t id, 
     if (!ReadColumn(row, kColumnManufacturerId, std::numeric_limits<std::int32_t>::min(), kMaxId, manufacturerId))
         manufacturerId = -1;
     fixture.classId = sys::ClassId(guid.constData());
-    const auto* name = static_cast<char16_t const*>(sqlite3_column_text16(row, kColumnName));
-    fixture.name = name != nullptr ? CAF::String(name, sqlite3_column_bytes16(row, kColumnName) / 2) : CAF::String();
+    fixture.name = ReadText(row, kColumnName);
     fixture.manufacturer = mManufacturerNames[static_cast<std::int32_t>(manufacturerId)];
-    fixture.flags =
-        static_cast<std::uint32_t>(sqlite3_column_int64(row, kColumnFlags)) & kStoredFlagsMask;
+    fixture.flags = ReadWord(row, kColumnFlags) & kStoredFlagsMask;
 }
 
 std::vector<ManufacturerIndexEntry> LocalFixtureDBImpl::GetManufacturerIndex()

@@ -1,5 +1,6 @@
 #include "KSFixtureLib/MemBasedFixtureStore.h"
 
+#include "Base/Assert.h"
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/QtText.h"
 #include "sys/ReplaceFile.h"
@@ -88,6 +89,39 @@ int OpenFileToRead(std::string const& path, std::string& reason)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
+
+// The file a save takes kept records from, open for the save's length.
+class KeptFile {
+public:
+    explicit KeptFile(std::string const& path)
+    {
+        std::string reason;
+        mFd = path.empty() ? -1 : OpenFileToRead(path, reason);
+    }
+    ~KeptFile()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    KeptFile(KeptFile const&) = delete;
+    KeptFile& operator=(KeptFile const&) = delete;
+
+    bool Read(std::uint64_t offset, char* bytes, std::size_t count) const
+    {
+        while (mFd >= 0 && count > 0) {
+            const ssize_t n = ::pread(mFd, bytes, count, static_cast<off_t>(offset));
+            if (n <= 0)
+                return false;
+            bytes += n;
+            count -= static_cast<std::size_t>(n);
+            offset += static_cast<std::uint64_t>(n);
+        }
+        return mFd >= 0;
+    }
+
+private:
+    int mFd = -1;
+};
 
 // A file (through any link) whose content a failed read may not have taken.
 bool IsFileWithContent(std::string const& path)
@@ -253,17 +287,17 @@ WorkspaceFileRead MemBasedFixtureStore::ReadFile(QString const& path, WorkspaceF
 bool MemBasedFixtureStore::Read(CAF::String const& path, WorkspaceFile::Progress const& progress)
 {
     const QString file = ToQString(path);
-    std::vector<COMPtr<FixtureClass>> classes;
-    const auto keep = [&classes](COMPtr<FixtureClass> fixtureClass) {
-        classes.push_back(std::move(fixtureClass));
+    std::vector<ReadClass> classes;
+    const auto keep = [&classes](COMPtr<FixtureClass> fixtureClass, StoredRecord const& record) {
+        classes.push_back(ReadClass{std::move(fixtureClass), record});
     };
     const WorkspaceFileRead read = ReadFile(file, keep, progress);
     TakeReadOutcome(file, read);
     if (!read.mTaken)
         return false;
-    Clear();
-    for (COMPtr<FixtureClass> const& fixtureClass : classes)
-        mClasses.Add(fixtureClass.Get());
+    ClearForRead(file);
+    for (ReadClass const& read : classes)
+        AddRead(read.mClass.Get(), read.mRecord);
     return true;
 }
 
@@ -274,10 +308,18 @@ void MemBasedFixtureStore::TakeReadOutcome(QString const& path, WorkspaceFileRea
         mPendingBackup = path;
 }
 
-void MemBasedFixtureStore::Clear()
+void MemBasedFixtureStore::ClearForRead(QString const& path)
 {
     mClasses.DeleteRange(0, mClasses.Count());
     mClasses.SetCount(0);
+    mKept.clear();
+    mKeptPath = Utf8Path(path);
+}
+
+void MemBasedFixtureStore::AddRead(IFixtureClass* fixtureClass, StoredRecord const& record)
+{
+    Add(fixtureClass);
+    mKept[fixtureClass] = KeptRecord{COMPtr<IFixtureClass>(fixtureClass), record};
 }
 
 bool MemBasedFixtureStore::Write(CAF::String const& path)
@@ -301,15 +343,47 @@ bool MemBasedFixtureStore::Write(CAF::String const& path)
         TraceError("Workspace not saved: " + name + " is no file");
         return false;
     }
-    const auto produce = [this](sys::FileSink const& sink) { return WorkspaceFile::Encode(mClasses, sink); };
-    if (sys::ReplaceFile(name, produce))
-        return true;
+    const std::vector<StoredRecord const*> stored = KeptRecordsOfClasses();
+    const KeptFile kept(mKept.empty() ? std::string() : mKeptPath);
+    const auto source = [&kept](std::uint64_t offset, char* bytes, std::size_t count) {
+        return kept.Read(offset, bytes, count);
+    };
+    std::vector<StoredRecord> written;
+    const auto produce = [&](sys::FileSink const& sink) {
+        return WorkspaceFile::Encode(mClasses, stored, source, sink, written);
+    };
+    const bool saved = sys::ReplaceFile(name, produce);
     // Taken before the trace, whose own writes may change errno.
     const int error = errno;
+    if (saved) {
+        KeepRecords(name, written);
+        return true;
+    }
     mWriteError = error != 0 ? QString::fromStdString(ErrorText(error))
                              : QStringLiteral("the file could not be written");
     TraceError("Workspace not saved: " + name + " could not be written");
     return false;
+}
+
+std::vector<StoredRecord const*> MemBasedFixtureStore::KeptRecordsOfClasses() const
+{
+    std::vector<StoredRecord const*> records;
+    for (IFixtureClass const* fixtureClass : mClasses) {
+        const auto found = mKept.find(fixtureClass);
+        records.push_back(found != mKept.end() ? &found->second.mRecord : nullptr);
+    }
+    return records;
+}
+
+void MemBasedFixtureStore::KeepRecords(std::string const& path, std::vector<StoredRecord> const& records)
+{
+    KS_ASSERT(records.size() == mClasses.Count());
+    mKept.clear();
+    for (unsigned int index = 0; index < mClasses.Count(); ++index) {
+        IFixtureClass* fixtureClass = mClasses[index];
+        mKept[fixtureClass] = KeptRecord{COMPtr<IFixtureClass>(fixtureClass), records[index]};
+    }
+    mKeptPath = path;
 }
 
 } // namespace lxe

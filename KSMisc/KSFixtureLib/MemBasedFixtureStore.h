@@ -5,17 +5,20 @@
 // fixture id is its position, a manufacturer's id its position in first-seen
 // order. Every lookup is a linear walk. Read and Write load and save the
 // workspace file; a read that loses anything copies the file to a dated backup
-// beside it first and reports the loss once.
+// beside it first and reports the loss once. A save takes the record of a
+// class that the file holds already from there instead of encoding it again.
 
 #include "CAF/String/CAFString.h"
 #include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/WorkspaceFile.h"
 #include "util/COMArray.h"
+#include "util/COMPtr.h"
 
 #include <QString>
 
 #include <atomic>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace lxe {
@@ -62,14 +65,20 @@ public:
                                       std::atomic<bool> const* stop = nullptr);
     // Takes the report of a read of the file at the path; its classes are added apart.
     void TakeReadOutcome(QString const& path, WorkspaceFileRead const& read);
-    // Releases every class: a read's classes replace what the store held.
-    void Clear();
+    // Releases every class, and where a file held them: the classes of a
+    // read of the file at the path, added with AddRead, replace them.
+    void ClearForRead(QString const& path);
+    // Appends a class read with where that file holds its record.
+    void AddRead(IFixtureClass* fixtureClass, StoredRecord const& record);
     // What the latest Read could not take.
     WorkspaceReadReport const& GetReadReport() const { return mReadReport; }
     // Replaces the file (through a link: its target) in one step; false, with
     // the old file whole, on failure, and where a folder, FIFO, socket or
-    // device stands at the path.
+    // device stands at the path. A class of the file last read or written is
+    // not encoded again: its record is copied while it reads as it was.
     bool Write(CAF::String const& path);
+    // Whether the file last read or written holds a record of the class.
+    bool HoldsRecordOf(IFixtureClass const* fixtureClass) const { return mKept.count(fixtureClass) > 0; }
     // Why the latest Write failed, for the user; empty after a successful one.
     QString const& GetWriteError() const { return mWriteError; }
 
@@ -78,6 +87,10 @@ public:
 
 private:
     void RebuildManufacturersIndex();
+    // The kept record of each class, in order; null for one the file lacks.
+    std::vector<StoredRecord const*> KeptRecordsOfClasses() const;
+    // The records of the classes, in order, are in the file at the path.
+    void KeepRecords(std::string const& path, std::vector<StoredRecord> const& records);
 
     utl::InterfaceArray<IFixtureClass> mClasses;
     std::vector<CAF::String> mManufacturerNames;
@@ -85,6 +98,14 @@ private:
     // A lossy file whose backup failed: it is not overwritten until one is made.
     QString mPendingBackup;
     QString mWriteError;
+    // Where the file last read or written holds each class's record. The
+    // reference keeps the class, and so its address, alive.
+    struct KeptRecord {
+        COMPtr<IFixtureClass> mClass;
+        StoredRecord mRecord;
+    };
+    std::unordered_map<IFixtureClass const*, KeptRecord> mKept;
+    std::string mKeptPath;
 };
 
 } // namespace lxe

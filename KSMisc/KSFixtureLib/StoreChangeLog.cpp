@@ -1,32 +1,74 @@
 #include "KSFixtureLib/StoreChangeLog.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace lxe {
+
+// The writes after a revision are the last ones: found from the end.
+std::vector<StoreChangeLog::Write>::iterator StoreChangeLog::After(std::uint64_t revision)
+{
+    auto first = mWrites.end();
+    while (first != mWrites.begin() && (first - 1)->revision > revision)
+        --first;
+    return first;
+}
+
+// The entries from the first on are of one revision.
+void StoreChangeLog::OnePerFixture(std::size_t first)
+{
+    const auto begin = mWrites.begin() + static_cast<std::ptrdiff_t>(first);
+    std::sort(begin, mWrites.end(), [](Write const& a, Write const& b) { return a.fixture < b.fixture; });
+    mWrites.erase(std::unique(begin,
+                              mWrites.end(),
+                              [](Write const& a, Write const& b) { return a.fixture == b.fixture; }),
+                  mWrites.end());
+}
+
+// Each fixture's latest entry stays, in revision order. Once the log has
+// doubled: amortised, an entry costs a constant.
+void StoreChangeLog::DropEarlierWrites()
+{
+    std::unordered_set<std::uint64_t> later;
+    later.reserve(mWrites.size());
+    auto kept = mWrites.rbegin();
+    for (auto write = mWrites.rbegin(); write != mWrites.rend(); ++write) {
+        if (later.insert(write->fixture).second)
+            *kept++ = *write;
+    }
+    mWrites.erase(mWrites.begin(), kept.base());
+    mKept = mWrites.size();
+}
 
 void StoreChangeLog::Written(std::vector<FixtureId> const& fixtures)
 {
     const std::lock_guard<std::mutex> lock(mMutex);
+    const std::size_t first = mWrites.size();
     for (FixtureId fixture : fixtures)
-        mLatest[fixture.GetIndex()] = mRevision + 1;
+        mWrites.push_back({mRevision + 1, fixture.GetIndex()});
+    OnePerFixture(first);
+    if (mWrites.size() >= 2 * mKept + 1024)
+        DropEarlierWrites();
     ++mRevision;
 }
 
+// The batch's entries are the last ones: they move to the next revision in
+// place, each fixture once.
 void StoreChangeLog::WrittenAgainSince(std::uint64_t revision)
 {
     const std::lock_guard<std::mutex> lock(mMutex);
-    const std::uint64_t next = mRevision + 1;
-    for (auto& [fixture, written] : mLatest) {
-        if (written > revision)
-            written = next;
-    }
+    const auto first = After(revision);
+    for (auto write = first; write != mWrites.end(); ++write)
+        write->revision = mRevision + 1;
+    OnePerFixture(static_cast<std::size_t>(first - mWrites.begin()));
     ++mRevision;
 }
 
 void StoreChangeLog::WrittenAll()
 {
     const std::lock_guard<std::mutex> lock(mMutex);
-    mLatest.clear();
+    mWrites.clear();
+    mKept = 0;
     mAllWrittenAt = mRevision + 1;
     ++mRevision;
 }
@@ -37,11 +79,10 @@ bool StoreChangeLog::ChangedSince(std::uint64_t revision, std::vector<FixtureId>
     const std::lock_guard<std::mutex> lock(mMutex);
     if (revision < mAllWrittenAt)
         return false;
-    for (auto const& [fixture, written] : mLatest) {
-        if (written > revision)
-            changed.emplace_back(fixture);
-    }
+    for (auto write = mWrites.rbegin(); write != mWrites.rend() && write->revision > revision; ++write)
+        changed.emplace_back(write->fixture);
     std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     return true;
 }
 

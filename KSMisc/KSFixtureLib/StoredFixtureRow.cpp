@@ -44,12 +44,19 @@ std::unique_ptr<FixtureClass> DecodeFixtureClass(std::int64_t format, CAF::Strin
 std::unique_ptr<FixtureClass> DecodeStoredClass(std::int64_t format, QByteArray const& bytes,
                                                 unsigned int modificationVersion)
 {
-    // ASCII digits are their own text: read from the bytes, a large definition
-    // spares the text's two wide copies, each twice its size.
-    const auto length = static_cast<std::size_t>(StoredLength(bytes));
-    if (format == kFixtureFormatEncipheredHex && CAF::text::IsAscii(bytes.constData(), length)) {
-        std::string digits(bytes.constData(), length);
-        return std::make_unique<FixtureClass>(digits, modificationVersion);
+    if (format != kFixtureFormatEncipheredHex)
+        return DecodeFixtureClass(format, StoredDataText(bytes), modificationVersion);
+    // Hexadecimal digits are their own text: decoded straight from the bytes
+    // (which end at a zero byte), a large definition spares a copy of itself,
+    // and its two wide copies, each twice its size, and a scan for the zero.
+    try {
+        return std::make_unique<FixtureClass>(bytes.constData(), modificationVersion);
+    } catch (...) {
+        // A byte that is no ASCII stops the digits at once; read as text, the
+        // low bytes of its characters are the digits.
+        const auto length = static_cast<std::size_t>(StoredLength(bytes));
+        if (CAF::text::IsAscii(bytes.constData(), length))
+            throw;
     }
     return DecodeFixtureClass(format, StoredDataText(bytes), modificationVersion);
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <sstream>
+#include <string_view>
 
 namespace lxe {
 
@@ -19,11 +20,13 @@ void PutUint32(std::string& bytes, std::uint32_t value)
 // source fails, takes nothing and leaves nothing more to read.
 class RecordReader {
 public:
-    RecordReader(std::uint64_t size, WorkspaceFile::ByteSource const& source) : mRemaining(size), mSource(source)
+    RecordReader(std::uint64_t size, WorkspaceFile::ByteSource const& source)
+        : mSize(size), mRemaining(size), mSource(source)
     {
     }
 
     std::uint64_t Remaining() const { return mRemaining; }
+    std::uint64_t Position() const { return mSize - mRemaining; }
 
     bool GetUint32(std::uint32_t& value)
     {
@@ -49,6 +52,7 @@ public:
     }
 
 private:
+    std::uint64_t mSize;
     std::uint64_t mRemaining;
     WorkspaceFile::ByteSource const& mSource;
 };
@@ -80,15 +84,19 @@ void DecodeRecords(RecordReader& reader, WorkspaceFileContent& content,
             return;
         }
         bytes.resize(length);
+        const std::uint64_t offset = reader.Position();
         if (!reader.Take(bytes.data(), length)) {
             report.mTruncated = true;
             return;
         }
+        const StoredRecord record{offset, length, StoredRecord::HashOf(bytes.data(), bytes.size())};
         if (COMPtr<FixtureClass> fixtureClass = DecodeRecord(bytes)) {
-            if (sink)
-                sink(std::move(fixtureClass));
-            else
+            if (sink) {
+                sink(std::move(fixtureClass), record);
+            } else {
                 content.mClasses.push_back(std::move(fixtureClass));
+                content.mRecords.push_back(record);
+            }
         } else
             ++report.mRefusedRecords;
         if (progress)
@@ -97,7 +105,99 @@ void DecodeRecords(RecordReader& reader, WorkspaceFileContent& content,
     report.mTrailingBytes = reader.Remaining() > 0;
 }
 
+// The writer's side of a save, in file order: the caller hands over the
+// JSON text of each class to encode, then an end; before each, and at the
+// end, the records kept in the file replaced are taken from there, when they
+// still hash as they did (else encoded here after all). Each record goes to
+// the sink behind its length, and where it landed is noted.
+class RecordWriting {
+public:
+    RecordWriting(utl::InterfaceArray<IFixtureClass> const& classes,
+                  std::vector<StoredRecord const*> const& stored, WorkspaceFile::StoredSource const& source,
+                  WorkspaceFile::ByteSink const& sink, std::vector<StoredRecord>& written)
+        : mClasses(classes), mStored(stored), mSource(source), mSink(sink), mWritten(written)
+    {
+    }
+
+    // Whether the record at the index is to be taken from the file replaced.
+    bool IsKept(std::size_t index) const { return Kept(index) != nullptr; }
+
+    void JsonTextOf(std::size_t index, std::string& text) const
+    {
+        auto const* fixtureClass =
+            dynamic_cast<FixtureClass const*>(mClasses[static_cast<unsigned int>(index)]);
+        KS_ASSERT(fixtureClass != nullptr);
+        fixtureClass->JsonText(text);
+    }
+
+    // The kept records up to the next one to encode, then that one from its
+    // text; after the last, the end's text is not used.
+    bool Write(std::string& text)
+    {
+        for (; mNext < mClasses.Count() && IsKept(mNext); ++mNext) {
+            if (!WriteKept(mNext, mKeptText))
+                return false;
+        }
+        if (mNext == mClasses.Count())
+            return true;
+        return WriteEncoded(mNext++, text);
+    }
+
+private:
+    StoredRecord const* Kept(std::size_t index) const
+    {
+        return mSource && index < mStored.size() ? mStored[index] : nullptr;
+    }
+
+    bool WriteKept(std::size_t index, std::string& text)
+    {
+        StoredRecord const& kept = *Kept(index);
+        text.resize(kept.mLength);
+        if (!mSource(kept.mOffset, text.data(), text.size())
+            || StoredRecord::HashOf(text.data(), text.size()) != kept.mHash) {
+            // No longer as it was written: the class is encoded after all.
+            JsonTextOf(index, text);
+            return WriteEncoded(index, text);
+        }
+        return WriteText(index, text, kept.mHash);
+    }
+
+    bool WriteEncoded(std::size_t index, std::string& text)
+    {
+        FixtureClass::EncipherJsonText(text);
+        return WriteText(index, text, StoredRecord::HashOf(text.data(), text.size()));
+    }
+
+    bool WriteText(std::size_t index, std::string const& text, std::uint64_t hash)
+    {
+        StoredRecord& written = mWritten[index];
+        written.mOffset = mPosition + 4;
+        written.mLength = static_cast<std::uint32_t>(text.size());
+        written.mHash = hash;
+        mPosition += 4 + text.size();
+        mLengthBytes.clear();
+        PutUint32(mLengthBytes, written.mLength);
+        return mSink(mLengthBytes.data(), mLengthBytes.size()) && mSink(text.data(), text.size());
+    }
+
+    utl::InterfaceArray<IFixtureClass> const& mClasses;
+    std::vector<StoredRecord const*> const& mStored;
+    WorkspaceFile::StoredSource const& mSource;
+    WorkspaceFile::ByteSink const& mSink;
+    std::vector<StoredRecord>& mWritten;
+    unsigned int mNext = 0;
+    // Past the header.
+    std::uint64_t mPosition = 8;
+    std::string mKeptText;
+    std::string mLengthBytes;
+};
+
 } // namespace
+
+std::uint64_t StoredRecord::HashOf(char const* text, std::size_t length)
+{
+    return std::hash<std::string_view>()(std::string_view(text, length));
+}
 
 bool WorkspaceReadReport::IsLossy() const
 {
@@ -128,31 +228,38 @@ std::string WorkspaceReadReport::Describe(std::string const& path) const
     return line;
 }
 
-// The classes' JSON texts are built here, where the classes live; the cipher
-// and the writing run one record behind on a second thread.
 bool WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes, ByteSink const& sink)
+{
+    std::vector<StoredRecord> written;
+    return Encode(classes, {}, StoredSource(), sink, written);
+}
+
+// The JSON texts of the classes to encode are built here, where the classes
+// live; the cipher, the kept records and the writing run behind on a second
+// thread, which a kept record reaches without waiting for this one.
+bool WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes,
+                           std::vector<StoredRecord const*> const& stored, StoredSource const& source,
+                           ByteSink const& sink, std::vector<StoredRecord>& written)
 {
     std::string bytes;
     PutUint32(bytes, kVersion);
     PutUint32(bytes, static_cast<std::uint32_t>(classes.Count()));
     if (!sink(bytes.data(), bytes.size()))
         return false;
-    RecordWriterThread writer([&sink, lengthBytes = std::string()](std::string& text) mutable {
-        FixtureClass::EncipherJsonText(text);
-        lengthBytes.clear();
-        PutUint32(lengthBytes, static_cast<std::uint32_t>(text.size()));
-        return sink(lengthBytes.data(), lengthBytes.size()) && sink(text.data(), text.size());
-    });
+    written.assign(classes.Count(), StoredRecord());
+    RecordWriting writing(classes, stored, source, sink, written);
+    RecordWriterThread writer([&writing](std::string& text) { return writing.Write(text); });
     bool taken = true;
     std::string text;
-    for (IFixtureClass* face : classes) {
-        auto const* fixtureClass = dynamic_cast<FixtureClass const*>(face);
-        KS_ASSERT(fixtureClass != nullptr);
-        fixtureClass->JsonText(text);
+    for (unsigned int index = 0; index < classes.Count() && taken; ++index) {
+        if (writing.IsKept(index))
+            continue;
+        writing.JsonTextOf(index, text);
         taken = writer.Put(text);
-        if (!taken)
-            break;
     }
+    // The end: the kept records after the last one encoded.
+    text.clear();
+    taken = taken && writer.Put(text);
     // Throws what the sink threw.
     return writer.Finish() && taken;
 }

@@ -46,10 +46,29 @@ struct WorkspaceReadReport {
     std::string Describe(std::string const& path) const;
 };
 
+// Where a record's text lies in a workspace file, and the hash of that text:
+// a later save takes the text from there, unchanged, if it still reads so.
+struct StoredRecord {
+    // Of the text, after its length field.
+    std::uint64_t mOffset = 0;
+    std::uint32_t mLength = 0;
+    std::uint64_t mHash = 0;
+
+    static std::uint64_t HashOf(char const* text, std::size_t length);
+};
+
+// A class read, with where the file holds its record.
+struct ReadClass {
+    COMPtr<FixtureClass> mClass;
+    StoredRecord mRecord;
+};
+
 struct WorkspaceFileContent {
     // False when the file holds no version 1 header: nothing is taken.
     bool mVersionAccepted = false;
     std::vector<COMPtr<FixtureClass>> mClasses;
+    // The record of each class, alongside.
+    std::vector<StoredRecord> mRecords;
     WorkspaceReadReport mReport;
 };
 
@@ -65,13 +84,24 @@ public:
     using ByteSource = std::function<bool(char* bytes, std::size_t count)>;
     // Called after each record with the records done and those declared.
     using Progress = std::function<void(std::uint32_t done, std::uint32_t declared)>;
-    // Takes each class read, in file order, in place of the content's list.
-    using ClassSink = std::function<void(COMPtr<FixtureClass> fixtureClass)>;
+    // Takes each class read, in file order, with where the file holds its
+    // record, in place of the content's lists.
+    using ClassSink = std::function<void(COMPtr<FixtureClass> fixtureClass, StoredRecord const& record)>;
+    // Fills count bytes from the offset of the file a save replaces; false
+    // when it could not.
+    using StoredSource = std::function<bool(std::uint64_t offset, char* bytes, std::size_t count)>;
 
     // The file's bytes for the classes in order; each must be a FixtureClass.
     // False as soon as the sink refuses bytes. The sink is called on a thread
     // of its own, one call at a time, and not after Encode returns.
     static bool Encode(utl::InterfaceArray<IFixtureClass> const& classes, ByteSink const& sink);
+    // The same, but a class whose record is given (null: none) is not encoded
+    // again: its text is taken from the source, in the sink's thread, where it
+    // still hashes as it did (else the class is encoded there). `written` gets
+    // each record's place in the new file.
+    static bool Encode(utl::InterfaceArray<IFixtureClass> const& classes,
+                       std::vector<StoredRecord const*> const& stored, StoredSource const& source,
+                       ByteSink const& sink, std::vector<StoredRecord>& written);
     static std::string Encode(utl::InterfaceArray<IFixtureClass> const& classes);
     // The file of size bytes read from the source; a source that fails reads
     // as a file that ends there.

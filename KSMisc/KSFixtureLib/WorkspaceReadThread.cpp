@@ -15,9 +15,9 @@ WorkspaceReadThread::~WorkspaceReadThread()
     Wait();
 }
 
-std::vector<COMPtr<FixtureClass>> WorkspaceReadThread::Take()
+std::vector<ReadClass> WorkspaceReadThread::Take()
 {
-    std::vector<COMPtr<FixtureClass>> taken;
+    std::vector<ReadClass> taken;
     std::lock_guard<std::mutex> lock(mMutex);
     taken.swap(mArrived);
     return taken;
@@ -41,9 +41,9 @@ void WorkspaceReadThread::Run()
         mDeclared = declared;
         mDone = done;
     };
-    const auto keep = [this](COMPtr<FixtureClass> fixtureClass) {
+    const auto keep = [this](COMPtr<FixtureClass> fixtureClass, StoredRecord const& record) {
         std::lock_guard<std::mutex> lock(mMutex);
-        mArrived.push_back(std::move(fixtureClass));
+        mArrived.push_back(ReadClass{std::move(fixtureClass), record});
     };
     WorkspaceFileRead outcome;
     try {

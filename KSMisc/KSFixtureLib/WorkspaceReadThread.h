@@ -29,7 +29,7 @@ public:
     WorkspaceReadThread& operator=(WorkspaceReadThread const&) = delete;
 
     // The classes read since the last call, in file order.
-    std::vector<COMPtr<FixtureClass>> Take();
+    std::vector<ReadClass> Take();
     // True once nothing more comes but what Take still gives.
     bool HasEnded() const;
     // Blocks until the read has ended.
@@ -46,7 +46,7 @@ private:
 
     const QString mPath;
     mutable std::mutex mMutex;
-    std::vector<COMPtr<FixtureClass>> mArrived;
+    std::vector<ReadClass> mArrived;
     bool mEnded = false;
     WorkspaceFileRead mOutcome;
     std::atomic<bool> mStop{false};

@@ -7,11 +7,12 @@
 namespace {
 
 thread_local std::size_t tArmedSize = 0;
+thread_local int tSkip = 0;
 std::atomic<bool> gFailed{false};
 
 void* Allocate(std::size_t size)
 {
-    if (tArmedSize != 0 && size == tArmedSize) {
+    if (tArmedSize != 0 && size == tArmedSize && tSkip-- == 0) {
         tArmedSize = 0;
         gFailed = true;
         throw std::bad_alloc();
@@ -26,9 +27,10 @@ void* Allocate(std::size_t size)
 
 namespace ks::test {
 
-void FailNextAllocationOf(std::size_t size)
+void FailNextAllocationOf(std::size_t size, int skip)
 {
     gFailed = false;
+    tSkip = skip;
     tArmedSize = size;
 }
 

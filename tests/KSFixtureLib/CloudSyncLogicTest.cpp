@@ -10,12 +10,10 @@
 #include "LocalDBTestUtil.h"
 #include "SmallVolume.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
 
@@ -23,8 +21,9 @@
 
 #include <algorithm>
 #include <map>
-#include <sstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -179,13 +178,10 @@ TEST_F(CloudSyncLogicTest, EmptyCacheReachesTheServersRecords)
     EXPECT_EQ(mLoopback.server.ConnectionCount(), 1) << "one kept-alive connection";
 }
 
-// The cache lies in memory-backed storage where there is one: 5,000 commits
-// would otherwise wait on the disk most of the time.
 TEST_F(CloudSyncLogicTest, LargeLibraryArrivesWhole)
 {
-    const QString shm = QStringLiteral("/dev/shm");
-    QTemporaryDir memory((QDir(shm).exists() ? shm : QDir::tempPath()) + QStringLiteral("/ks-cloud-XXXXXX"));
-    const QString path = memory.filePath(QStringLiteral("kscloud.db"));
+    const localdb_test::CacheFolder memory(localdb_test::CacheFolder::kMemory);
+    const QString path = memory.Path();
     Populate(mLoopback.model, 600, 50, 5000);
     lxe::LocalFixtureDB db(path);
     lxe::CloudSyncLogic logic(mManager, mLoopback.server.BaseUrl(), &db, mOptions);
@@ -263,6 +259,58 @@ TEST_F(CloudSyncLogicTest, NamesThatHoldTheErrorMarkerSync)
     mLoopback.model.AddFixture(fixture);
     Start();
     EXPECT_TRUE(Converges());
+}
+
+// A name holding \u0000 is stored up to it, as its UTF-8 form ends there,
+// and the library reads it back: a framework string holds no NUL.
+TEST_F(CloudSyncLogicTest, ANulInANameCutsTheNameThere)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string manufacturer;
+        std::string fixtureClass;
+        std::string fixture;
+    };
+    const Case kCases[] = {
+        {"manufacturer", "Ma\0ker"s, "Spot", "Beam"},
+        {"fixture class", "Maker", "Sp\0ot"s, "Beam"},
+        {"fixture", "Maker", "Spot", "Be\0am"s},
+    };
+    const auto text = [](const std::string& name) {
+        return QString::fromUtf8(name.data(), static_cast<int>(name.size()));
+    };
+    // What comes before the NUL.
+    const auto cut = [](const std::string& name) { return std::vector<std::string>{name.c_str()}; };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer loopback;
+        localdb_test::CacheFolder folder;
+        loopback.model.AddManufacturer(text(c.manufacturer));
+        loopback.model.AddFixtureClass(text(c.fixtureClass));
+        ks::test::FixtureServerModel::Fixture fixture;
+        fixture.guid = QStringLiteral("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
+        fixture.name = text(c.fixture);
+        fixture.manufacturerId = 1;
+        fixture.classId = 1;
+        fixture.numModes = 1;
+        fixture.definition = StoredDefinition(1);
+        loopback.model.AddFixture(fixture);
+        lxe::LocalFixtureDB db(folder.Path());
+        lxe::CloudSyncLogic logic(mManager, loopback.server.BaseUrl(), &db, mOptions);
+        int inSync = 0;
+        QObject::connect(&logic, &lxe::CloudSyncLogic::InSync, [&inSync] { ++inSync; });
+        logic.Sync();
+        ASSERT_TRUE(WaitFor([&inSync] { return inSync > 0; }, 20000));
+        localdb_test::Probe probe(folder.Path());
+        EXPECT_EQ(probe.Texts(QStringLiteral("select name from manufacturer")), cut(c.manufacturer));
+        EXPECT_EQ(probe.Texts(QStringLiteral("select name from fixtureclass")), cut(c.fixtureClass));
+        EXPECT_EQ(probe.Texts(QStringLiteral("select name from fixture")), cut(c.fixture));
+        const auto entries = db.GetIndex();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].GetRep()->GetShortName().utf8StdString(), cut(c.fixture)[0]);
+        EXPECT_EQ(entries[0].GetRep()->GetManufacturer().utf8StdString(), cut(c.manufacturer)[0]);
+    }
 }
 
 QByteArray ChangeRecords(const QByteArray& body, const std::function<void(QJsonObject&, int)>& change)
@@ -937,6 +985,28 @@ TEST_F(CloudSyncLogicTest, AServerIgnoringIncludeDfnStopsTheSyncAndSaysSoOnce)
     mOptions.request.maxReplyBytes = 1024 * 1024;
     Start();
     EXPECT_TRUE(Converges());
+}
+
+// A damaged row of the cache's deferred list, whose version beyond 32 bits
+// would be cut to one near 2^31, does not move the position: what the server
+// adds later arrives in the same run.
+TEST_F(CloudSyncLogicTest, ADamagedDeferredRowLeavesThePositionAlone)
+{
+    Populate(mLoopback.model, 2, 2, 6);
+    Start();
+    ASSERT_TRUE(Converges());
+    Stop();
+    localdb_test::Probe probe(mCache);
+    ASSERT_TRUE(
+        probe.Exec(QStringLiteral("create table deferred (id int primary key, modver int, reason int)")));
+    ASSERT_TRUE(probe.Exec(QStringLiteral("insert into deferred values (3, 6442450934, 1)")));
+    mLoopback.model.AddFixture(SmallFixture(QStringLiteral("Later"), StoredDefinition(1)));
+    Start();
+    EXPECT_TRUE(Converges({}, 20000));
+    qlonglong highest = 0;
+    for (const HttpRequest& request : Requests(kFixtureGet))
+        highest = std::max(highest, request.Param("version").toLongLong());
+    EXPECT_LT(highest, 100) << "the position asked from";
 }
 
 // Memory running short while a fixture is decoded for the cache is no fault

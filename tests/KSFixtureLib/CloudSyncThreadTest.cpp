@@ -2,8 +2,10 @@
 // connection on the GUI thread and stops promptly whatever the server does.
 
 #include "KSFixtureLib/CloudSyncThread.h"
+#include "KSFixtureLib/CloudSyncLogic.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 
+#include "AllocationFailure.h"
 #include "CloudTestUtil.h"
 #include "LocalDBTestUtil.h"
 #include "SmallVolume.h"
@@ -15,10 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
-#include <random>
 #include <memory>
+#include <random>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -31,6 +36,17 @@ struct Connection {
     Connection(const QString& url, const lxe::CloudSyncOptions& options, const QString& path = QString())
         : db(std::make_shared<lxe::LocalFixtureDB>(path.isEmpty() ? folder.Path() : path)),
           thread(std::make_unique<lxe::CloudSyncThread>(nullptr, url, db, options))
+    {
+        Watch();
+    }
+    // A cache that another connection shares.
+    Connection(const QString& url, const lxe::CloudSyncOptions& options,
+               std::shared_ptr<lxe::LocalFixtureDB> cache)
+        : db(std::move(cache)), thread(std::make_unique<lxe::CloudSyncThread>(nullptr, url, db, options))
+    {
+        Watch();
+    }
+    void Watch()
     {
         QObject::connect(thread.get(), &lxe::CloudSyncThread::InSync, &receiver, [this] {
             offGuiThread += QThread::currentThread() != QCoreApplication::instance()->thread();
@@ -219,6 +235,117 @@ TEST_F(CloudSyncThreadTest, ACacheFileDeletedMidRunIsMadeAnewAndFetchedAgain)
             WaitFor([&] { return int(connection.db->GetIndex().size()) == ModesOf(loopback.model); }, 60000));
         connection.Stop();
         EXPECT_EQ(std::count(connection.watch.begin(), connection.watch.end(), false), 0);
+        EXPECT_EQ(CacheContent(path), ServerContent(loopback.model)) << "after a restart";
+    }
+}
+
+// Memory runs short on the sync thread as it builds its logic anew for a
+// cache file deleted while it syncs: nothing leaves through the thread's
+// event loop, and a later tick builds the logic, which fetches the new file
+// whole.
+TEST_F(CloudSyncThreadTest, AShortageWhileTheLogicIsBuiltAnewIsOvercomeAtALaterTick)
+{
+    if (!ks::test::kCanFailAllocations)
+        GTEST_SKIP() << "the AddressSanitizer build runs it";
+    LoopbackServer loopback;
+    Populate(loopback.model, 3, 2, 40);
+    Connection connection(loopback.server.BaseUrl(), FastOptions());
+    const QString path = connection.folder.Path();
+    std::atomic<bool> deleted{false};
+    // On the sync thread, whose allocations the shortage hits.
+    QObject::connect(
+        connection.thread.get(),
+        &lxe::CloudSyncThread::InSync,
+        connection.thread.get(),
+        [&] {
+            if (deleted.exchange(true))
+                return;
+            for (const char* companion : {"", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(companion));
+            ks::test::FailNextAllocationOf(sizeof(lxe::CloudSyncLogic));
+        },
+        Qt::DirectConnection);
+    connection.thread->start();
+    ASSERT_TRUE(WaitFor([&] { return deleted.load(); }, 60000));
+    std::mt19937 random(7);
+    for (int change = 0; change < 5; ++change)
+        RandomChange(loopback.model, random);
+    EXPECT_TRUE(WaitFor(
+        [&] { return ks::test::AllocationFailed() && CacheEqualsServer(path, loopback.model); }, 60000));
+    connection.Stop();
+    EXPECT_EQ(std::count(connection.watch.begin(), connection.watch.end(), false), 0);
+    EXPECT_EQ(CacheContent(path), ServerContent(loopback.model)) << "after a restart";
+}
+
+// Libraries of one host share one cache (aliased server addresses), written
+// by two sync threads. The user deletes the file at random moments while they
+// sync 1,200 fixtures: whichever thread lets it go, neither stores what it
+// fetched from the old file's position into the new file, and both start
+// again from the new file's. The cache ends equal to the server, also as a
+// restart reads it and syncs on from it.
+// Its own suite, which runs beside the others: it takes minutes.
+class CloudSyncSharedCacheThreadTest : public CloudSyncThreadTest {};
+
+TEST_F(CloudSyncSharedCacheThreadTest, TwoThreadsSharingACacheDeletedAtRandomMomentsConverge)
+{
+    // Each round syncs the library two to three times over; under
+    // ThreadSanitizer, which costs several times more, a few rounds look for
+    // races, the AddressSanitizer build runs them all.
+#ifdef __SANITIZE_THREAD__
+    constexpr int kRounds = 3;
+#else
+    constexpr int kRounds = 20;
+#endif
+    std::mt19937 random(1200);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        LoopbackServer loopback;
+        Populate(loopback.model, 30, 5, 1200);
+        localdb_test::CacheFolder folder(localdb_test::CacheFolder::kMemory);
+        const QString path = folder.Path();
+        // Deleted as the server answers these fixture batches, of either thread.
+        std::set<int> deleteAt;
+        const int deletions = std::uniform_int_distribution<int>(1, 2)(random);
+        while (static_cast<int>(deleteAt.size()) < deletions)
+            deleteAt.insert(std::uniform_int_distribution<int>(1, 60)(random));
+        std::atomic<int> batches{0};
+        std::atomic<int> deleted{0};
+        loopback.SetHook([&](ks::test::HttpRequest& request) {
+            if (request.path != "/index.php/fixture/get" || deleteAt.count(++batches) == 0)
+                return;
+            for (const char* companion : {"", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(companion));
+            ++deleted;
+        });
+        const QString alias =
+            loopback.server.BaseUrl().replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+        auto cache = std::make_shared<lxe::LocalFixtureDB>(path);
+        Connection first(loopback.server.BaseUrl(), FastOptions(), cache);
+        Connection second(alias, FastOptions(), cache);
+        cache.reset();
+        first.thread->start();
+        second.thread->start();
+        int checked = -1;
+        const bool converged = WaitFor(
+            [&] {
+                const int inSync = first.inSync + second.inSync;
+                if (deleted < deletions || inSync == checked)
+                    return false;
+                checked = inSync;
+                return CacheEqualsServer(path, loopback.model);
+            },
+            240000);
+        first.Stop();
+        second.Stop();
+        loopback.SetHook(nullptr);
+        ASSERT_TRUE(converged) << deleted << " of " << deletions << " deletions";
+        EXPECT_EQ(CacheContent(path), ServerContent(loopback.model)) << "as a restart reads it";
+
+        loopback.model.AddFixture(loopback.model.LiveFixtures().front());
+        Connection restarted(loopback.server.BaseUrl(), FastOptions(), path);
+        restarted.thread->start();
+        EXPECT_TRUE(WaitFor([&] { return restarted.inSync > 0; }, 60000));
+        restarted.Stop();
         EXPECT_EQ(CacheContent(path), ServerContent(loopback.model)) << "after a restart";
     }
 }

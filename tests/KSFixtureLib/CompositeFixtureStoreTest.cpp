@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <tuple>
 
 namespace {
@@ -522,6 +523,85 @@ TEST(StoreChangeLogTest, ChangesSinceARevision)
     log.Written({lxe::FixtureId(7)});
     ASSERT_TRUE(log.ChangedSince(log.Revision() - 1, changed));
     EXPECT_EQ(changed, std::vector<lxe::FixtureId>{lxe::FixtureId(7)});
+}
+
+// The log as it was first written, walking every fixture ever written at a
+// batch's end and at every read: what the log must still answer.
+class ChangeLogModel {
+public:
+    void Written(std::vector<std::uint64_t> const& fixtures)
+    {
+        for (std::uint64_t fixture : fixtures)
+            mLatest[fixture] = mRevision + 1;
+        ++mRevision;
+    }
+    void WrittenAgainSince(std::uint64_t revision)
+    {
+        for (auto& [fixture, written] : mLatest)
+            if (written > revision)
+                written = mRevision + 1;
+        ++mRevision;
+    }
+    void WrittenAll()
+    {
+        mLatest.clear();
+        mAllWrittenAt = ++mRevision;
+    }
+    bool ChangedSince(std::uint64_t revision, std::vector<lxe::FixtureId>& changed) const
+    {
+        changed.clear();
+        if (revision < mAllWrittenAt)
+            return false;
+        for (auto const& [fixture, written] : mLatest)
+            if (written > revision)
+                changed.emplace_back(fixture);
+        return true;
+    }
+
+private:
+    std::map<std::uint64_t, std::uint64_t> mLatest;
+    std::uint64_t mAllWrittenAt = 0;
+    std::uint64_t mRevision = 0;
+};
+
+// Random writes, batches, replacements and reads at random revisions, long
+// enough for the log to drop earlier entries many times over: the answers
+// are the first log's.
+TEST(StoreChangeLogTest, AnswersAsTheLogThatWalkedEveryFixture)
+{
+    std::mt19937 random(20);
+    const auto pick = [&random](int count) {
+        return std::uniform_int_distribution<int>(0, count - 1)(random);
+    };
+    lxe::StoreChangeLog log;
+    ChangeLogModel model;
+    std::uint64_t batch = 0;
+    for (int step = 0; step < 60000; ++step) {
+        const int what = pick(100);
+        if (what < 70) {
+            std::vector<lxe::FixtureId> named;
+            std::vector<std::uint64_t> ids;
+            for (int n = pick(3); n > 0; --n) {
+                ids.push_back(static_cast<std::uint64_t>(pick(step < 30000 ? 3000 : 300)));
+                named.emplace_back(ids.back());
+            }
+            log.Written(named);
+            model.Written(ids);
+        } else if (what < 80) {
+            log.WrittenAgainSince(batch);
+            model.WrittenAgainSince(batch);
+            batch = log.Revision();
+        } else if (what == 80 && pick(20) == 0) {
+            log.WrittenAll();
+            model.WrittenAll();
+        } else {
+            const std::uint64_t since = log.Revision() - std::min<std::uint64_t>(log.Revision(), pick(200));
+            std::vector<lxe::FixtureId> changed;
+            std::vector<lxe::FixtureId> expected;
+            ASSERT_EQ(log.ChangedSince(since, changed), model.ChangedSince(since, expected)) << step;
+            ASSERT_EQ(changed, expected) << step;
+        }
+    }
 }
 
 TEST(CompositeFixtureStoreDeathTest, AddIsNotSupported)

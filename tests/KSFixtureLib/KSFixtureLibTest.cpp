@@ -486,6 +486,19 @@ TEST_F(KSFixtureLibThreadTest, TheReadOnAThreadTakesWhatTheReadInOneCallTakes)
         EXPECT_EQ(report.mDeclaredRecords, expected.mDeclaredRecords);
         EXPECT_EQ(WorkspaceBackups(), 2 * backupsOfOne);
         EXPECT_EQ(report.mBackupPath.empty(), expected.mBackupPath.empty());
+
+        // A save after either copies the same records from the file read;
+        // the texts made by hand are not what the encoder would write.
+        ASSERT_TRUE(once.Write());
+        const std::string savedByOne = ReadBytes(WorkspaceFilePath());
+        if (std::string(c.name) == "sound")
+            EXPECT_EQ(savedByOne, good);
+        if (std::string(c.name) == "no file")
+            QFile::remove(WorkspaceFilePath());
+        else
+            ASSERT_TRUE(WriteBytes(WorkspaceFilePath(), c.bytes));
+        ASSERT_TRUE(threaded.Write());
+        EXPECT_EQ(ReadBytes(WorkspaceFilePath()), savedByOne);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "KSFixtureLib/LocalDBBatch.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
+#include "KSFixtureLib/PrebuiltCacheCheck.h"
+#include "KSFixtureLib/SharedLocalFixtureDB.h"
 
 #include "LocalDBTestUtil.h"
 
@@ -17,6 +19,8 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -68,9 +72,13 @@ std::vector<std::string> WholeEntries(std::vector<lxe::FixtureIndexEntry> const&
 }
 
 // The index as the driver's values read it, before rows were stepped through
-// SQLite itself: the reading to keep.
+// SQLite itself: the reading to keep, but for names that hold a NUL, which
+// end there now rather than at the string's assertion.
 std::vector<std::string> DriverReading(QString const& path)
 {
+    const auto text = [](QVariant const& value) {
+        return std::string(value.toString().toStdString().c_str());
+    };
     std::vector<std::string> texts;
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("driver_reading"));
@@ -82,9 +90,12 @@ std::vector<std::string> DriverReading(QString const& path)
             return ok && out >= low && out <= high;
         };
         std::map<qint64, std::string> makers;
-        QSqlQuery names(QStringLiteral("select id, name from manufacturer"), database);
-        while (names.next())
-            makers[names.value(0).toLongLong()] = names.value(1).toString().toStdString();
+        QSqlQuery names(QStringLiteral("select id, name from manufacturer order by name"), database);
+        while (names.next()) {
+            qint64 maker = 0;
+            if (number(names.value(0), 0, INT32_MAX, maker))
+                makers[maker] = text(names.value(1));
+        }
         QSqlQuery rows(QStringLiteral("select fixture.id, fixture.name, fixture.flags, manufacturer_id, nmodes, guid, "
                                       "mode, ndmx from fixture, modes where fixture.id = modes.fixture_id"),
                        database);
@@ -97,9 +108,14 @@ std::vector<std::string> DriverReading(QString const& path)
                 continue;
             if (!number(rows.value(3), INT32_MIN, INT32_MAX, maker))
                 maker = -1;
-            texts.push_back(Whole(id, sys::ClassId(guid.constData()).c_str(), rows.value(1).toString().toStdString(),
-                                  makers[maker], static_cast<unsigned>(rows.value(2).toInt()) & 0x1f,
-                                  unsigned(mode), unsigned(modes), unsigned(channels)));
+            texts.push_back(Whole(id,
+                                  sys::ClassId(guid.constData()).c_str(),
+                                  text(rows.value(1)),
+                                  makers[maker],
+                                  static_cast<unsigned>(rows.value(2).toInt()) & 0x1f,
+                                  unsigned(mode),
+                                  unsigned(modes),
+                                  unsigned(channels)));
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("driver_reading"));
@@ -213,6 +229,89 @@ TEST_F(LocalDBIndexTest, OddRowsAreReadAsTheDriverReadThem)
     EXPECT_EQ(wanted.size(), 1u);
 }
 
+// Every odd value in every column the index reads, one fixture each: the
+// rows stepped through SQLite give what the driver's values gave.
+TEST_F(LocalDBIndexTest, DamagedRowsAreReadAsTheDriverReadThem)
+{
+    const QString kNumbers[] = {"7.6",     "-0.4",        "0.5",  "1.5",        "2.5",     "255.4",
+                                "255.5",   "65535.4",     "-1",   "4294967299", "1e300",   "-1e300",
+                                "'3abc'",  "' 12 '",      "'+6'", "'0x10'",     "'1e3'",   "''",
+                                "x'3132'", "x'31003200'", "x''",  "null",       "'\u0663'"};
+    const QString kTexts[] = {
+        "x'4e616d65'", "x'4e61006d65'", "x'c3'", "x''", "12", "1.5", "null", "'\u00dcn\u00efcode'"};
+    // Apart from every number an odd id converts to.
+    constexpr int kFirst = 2000;
+    int next = kFirst;
+    // One fixture of one mode, with one column's value given.
+    const auto add = [&](QString const& column, QString const& value) {
+        const int id = next++;
+        std::map<QString, QString> row = {
+            {"id", QString::number(id)},
+            {"name", QStringLiteral("'F%1'").arg(id)},
+            {"guid", QStringLiteral("'{00000000-0000-0000-0000-%1}'").arg(id, 12, 10, QLatin1Char('0'))},
+            {"flags", "1"},
+            {"manufacturer_id", "7"},
+            {"nmodes", "1"},
+            {"mode", "0"},
+            {"ndmx", "4"},
+        };
+        row[column] = value;
+        ASSERT_TRUE(mProbe->Exec(
+            QStringLiteral("insert into fixture (id, name, guid, flags, manufacturer_id, nmodes) "
+                           "values (%1, %2, %3, %4, %5, %6)")
+                .arg(row["id"],
+                     row["name"],
+                     row["guid"],
+                     row["flags"],
+                     row["manufacturer_id"],
+                     row["nmodes"])))
+            << column.toStdString() << " " << value.toStdString();
+        ASSERT_TRUE(
+            mProbe->Exec(QStringLiteral("insert into modes (fixture_id, mode, ndmx) values (%1, %2, %3)")
+                             .arg(row["id"], row["mode"], row["ndmx"])));
+    };
+    ASSERT_TRUE(mProbe->Exec("pragma foreign_keys = off"));
+    for (QString const& value : kNumbers)
+        for (char const* column : {"id", "flags", "manufacturer_id", "nmodes", "mode", "ndmx"})
+            add(QString::fromLatin1(column), value);
+    for (QString const& value : kTexts)
+        add("name", value);
+    const QString guid = QStringLiteral("{00000000-0000-0000-0000-000000000077}");
+    const QString hex = QString::fromLatin1(guid.toLatin1().toHex());
+    for (QString const& value : {"x'" + hex + "'",
+                                 "x'" + hex + "00'",
+                                 "'" + guid + "' || char(0)",
+                                 "x'" + hex.toUpper() + "2020'",
+                                 QStringLiteral("77")})
+        add("guid", value);
+    // Manufacturers with odd names or ids, and fixtures of each.
+    int maker = 20;
+    for (QString const& value : kTexts) {
+        ASSERT_TRUE(mProbe->Exec(
+            QStringLiteral("insert into manufacturer (id, name) values (%1, %2)").arg(maker).arg(value)));
+        add("manufacturer_id", QString::number(maker++));
+    }
+    for (char const* value : {"40.4", "'41'", "x'3432'", "'43x'", "44.5"})
+        ASSERT_TRUE(mProbe->Exec(
+            QStringLiteral("insert into manufacturer (id, name) values (%1, 'M' || %1)").arg(value)));
+    for (int id = 40; id <= 45; ++id)
+        add("manufacturer_id", QString::number(id));
+
+    const std::vector<std::string> expected = DriverReading(mFolder.Path());
+    EXPECT_GT(expected.size(), 50u);
+    EXPECT_EQ(WholeEntries(mDb->GetIndex()), expected);
+    std::vector<FixtureId> ids;
+    for (int id = kFirst; id < next; ++id)
+        ids.push_back(FixtureId(static_cast<std::uint64_t>(id)));
+    std::vector<lxe::FixtureIndexEntry> changed;
+    ASSERT_TRUE(lxe::LocalFixtureDBImpl(mFolder.Path()).GetIndexOf(ids, changed));
+    std::vector<std::string> wanted;
+    std::copy_if(expected.begin(), expected.end(), std::back_inserter(wanted), [&](std::string const& text) {
+        return std::stoll(text) >= kFirst && std::stoll(text) < next;
+    });
+    EXPECT_EQ(WholeEntries(changed), wanted);
+}
+
 TEST_F(LocalDBIndexTest, ManufacturersAndTheirModes)
 {
     const auto manufacturers = mDb->GetManufacturerIndex();
@@ -287,6 +386,60 @@ TEST_F(LocalDBIndexTest, StoredTextEndsAtItsFirstZeroByte)
         const COMPtr<IFixtureClass> read = mDb->GetClass(FixtureId(std::uint64_t(id)));
         ASSERT_TRUE(read.IsValid()) << id;
         EXPECT_EQ(static_cast<lxe::FixtureClass*>(read.operator->())->JsonText(), fixtureClass->JsonText());
+    }
+}
+
+// A NUL in a stored name, in a damaged file or in a prebuilt download that
+// passes its check, ends the name for every reader, the opening included, as
+// it ends the name's UTF-8 form: a framework string holds no NUL.
+TEST_F(LocalDBIndexTest, ANulInAStoredNameEndsTheName)
+{
+    struct Case {
+        char const* name;
+        char const* statement;
+        std::vector<std::string> listed; // "name [manufacturer]" of each fixture, Wash's first
+    };
+    const Case kCases[] = {
+        {"manufacturer name",
+         "update manufacturer set name = 'Al' || char(0) || 'pha' where id = 7",
+         {"Wash [Al]", "Spot [Al]"}},
+        {"fixture name",
+         "update fixture set name = 'Wa' || char(0) || 'sh' where id = 5",
+         {"Wa [Al]", "Spot [Al]"}},
+    };
+    const auto listed = [](std::vector<lxe::FixtureIndexEntry> const& entries) {
+        std::set<std::string> texts;
+        for (lxe::FixtureIndexEntry const& entry : entries)
+            texts.insert(entry.GetRep()->GetShortName().utf8StdString() + " ["
+                         + entry.GetRep()->GetManufacturer().utf8StdString() + "]");
+        return texts;
+    };
+    int round = 0;
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::set<std::string> expected(c.listed.begin(), c.listed.end());
+        ASSERT_TRUE(mProbe->Exec(c.statement));
+        ASSERT_TRUE(mProbe->Exec("pragma wal_checkpoint(truncate)"));
+        const QString prebuilt = mFolder.Path(("prebuilt" + std::to_string(round++) + ".db").c_str());
+        ASSERT_TRUE(QFile::copy(mFolder.Path(), prebuilt));
+        ASSERT_TRUE(lxe::IsValidPrebuiltCache(prebuilt));
+        const lxe::SharedLocalDBOpening opened = lxe::OpenSharedLocalDB(prebuilt);
+        ASSERT_TRUE(opened.movedAside.isEmpty());
+        for (lxe::LocalFixtureDB* db : {mDb.get(), opened.cache.get()}) {
+            const auto manufacturers = db->GetManufacturerIndex();
+            ASSERT_EQ(manufacturers.size(), 2u);
+            EXPECT_EQ(manufacturers[1].mName.utf8StdString(), "Al");
+            EXPECT_EQ(listed(db->GetIndex()), expected);
+            EXPECT_EQ(listed(db->GetIndex(ManufacturerId(7))), expected);
+            CAF::String name;
+            CAF::String maker;
+            ASSERT_TRUE(db->GetListing(mWash->mClassId, name, maker));
+            EXPECT_EQ(name.utf8StdString() + " [" + maker.utf8StdString() + "]", c.listed[0]);
+        }
+        lxe::LocalFixtureDBImpl impl(prebuilt);
+        std::vector<lxe::FixtureIndexEntry> changed;
+        ASSERT_TRUE(impl.GetIndexOf({FixtureId(5), FixtureId(9)}, changed));
+        EXPECT_EQ(listed(changed), expected);
     }
 }
 

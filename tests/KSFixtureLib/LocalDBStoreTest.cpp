@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -306,6 +308,37 @@ TEST_F(LocalDBStoreTest, JsonDataKeepsEveryCharacter)
               "Lumi\xC3\xA8re \xCE\xA9");
 }
 
+// The list of deferred records is cache content like any other: a damaged
+// row is left out, not cut to 32 bits into another id or into a version
+// near 2^31 that would move the sync's position.
+TEST_F(LocalDBStoreTest, DamagedDeferredRowsAreLeftOut)
+{
+    ASSERT_TRUE(mDb->SetDeferred({12, 40, lxe::DeferralReason::kManufacturer}));
+    ASSERT_TRUE(mDb->SetDeferred({18, 5, lxe::DeferralReason::kTooLarge}));
+    char const* const kDamaged[] = {
+        "(4294967305, 3, 1)", // id 9 beyond 32 bits
+        "(13, 6442450934, 1)", // 2147483638 beyond 32 bits
+        "(14, 2147483648, 1)",
+        "(15, -1, 1)",
+        "(-3, 5, 1)",
+        "('16x', 5, 1)",
+        "(17, null, 1)",
+        "(19, 'x', 2)",
+        "(20, 5, 9)",
+        "(21, 5, 4294967297)",
+    };
+    for (char const* row : kDamaged)
+        ASSERT_TRUE(
+            mProbe->Exec(QStringLiteral("insert into deferred (id, modver, reason) values %1").arg(row)))
+            << row;
+    std::vector<lxe::DeferredFixture> records;
+    ASSERT_TRUE(mDb->GetDeferred(records));
+    std::vector<std::string> read;
+    for (lxe::DeferredFixture const& record : records)
+        read.push_back(std::to_string(record.id) + ":" + std::to_string(record.modVersion) + ":"
+                       + std::to_string(static_cast<int>(record.reason)));
+    EXPECT_EQ(read, (std::vector<std::string>{"18:5:2", "12:40:1"}));
+}
 
 // The disk fills while batches are stored, the log taking its share. The log
 // keeps its size once grown: after a write found no room it is emptied into

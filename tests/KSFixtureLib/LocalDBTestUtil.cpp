@@ -1,6 +1,7 @@
 #include "LocalDBTestUtil.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -77,7 +78,18 @@ lxe::FixtureRecParams RowOf(lxe::FixtureClass const& fixtureClass, int id, int m
                                  data);
 }
 
-CacheFolder::CacheFolder()
+namespace {
+
+QString FolderTemplate(CacheFolder::Storage storage)
+{
+    const QString shm = QStringLiteral("/dev/shm");
+    const bool memory = storage == CacheFolder::kMemory && QDir(shm).exists();
+    return (memory ? shm : QDir::tempPath()) + QStringLiteral("/ks-cache-XXXXXX");
+}
+
+} // namespace
+
+CacheFolder::CacheFolder(Storage storage) : mDir(FolderTemplate(storage))
 {
     EnsureCoreApplication();
 }

@@ -62,10 +62,13 @@ COMPtr<lxe::FixtureClass> MakeClass(CAF::String const& name, lxe::FixtureDefn co
 lxe::FixtureRecParams RowOf(lxe::FixtureClass const& fixtureClass, int id, int manufacturerId,
                             int modVersion = 1, lxe::FixtureFormat format = lxe::kFixtureFormatEncipheredHex);
 
-// A fresh folder for the test's cache file.
+// A fresh folder for the test's cache file; in memory-backed storage where
+// there is one, when asked, for many commits that would otherwise wait on
+// the disk most of the time.
 class CacheFolder {
 public:
-    CacheFolder();
+    enum Storage { kDisk, kMemory };
+    explicit CacheFolder(Storage storage = kDisk);
     QString Path(char const* name = "kscloud.db") const;
 
 private:

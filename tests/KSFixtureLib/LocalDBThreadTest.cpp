@@ -3,6 +3,7 @@
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
 
+#include "AllocationFailure.h"
 #include "LocalDBTestUtil.h"
 
 #include <QDir>
@@ -13,14 +14,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
-#include <condition_variable>
 #include <map>
-#include <mutex>
-#include <utility>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -477,6 +480,112 @@ TEST(LocalDBThreadTest, AnEmptyCacheStandsInUntilAFileCanBeMadeAgain)
     EXPECT_EQ(renewals, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(cache.GetIndex().size(), 2u);
     EXPECT_TRUE(QFile::exists(path));
+}
+
+// Two sync threads share the cache. One lets the deleted file go while the
+// other's batch is open: that batch stores nothing in the new file and its
+// end says so; a batch the other begins before it has taken the new file is
+// refused, since its position was read from the old one. Once it has taken
+// the new file it writes as before.
+TEST(LocalDBThreadTest, ABatchOpenWhenTheFileIsRenewedStoresNothing)
+{
+    CacheFolder folder;
+    const QString path = folder.Path();
+    lxe::LocalFixtureDB cache(path);
+    Writer noticing;
+    Writer other;
+    std::uint64_t noticingGeneration = 0;
+    std::uint64_t otherGeneration = 0;
+    std::unique_ptr<lxe::LocalDBBatch> batch;
+    other.Do([&] {
+        EXPECT_FALSE(cache.Renewed(otherGeneration));
+        batch = std::make_unique<lxe::LocalDBBatch>(cache, otherGeneration);
+        EXPECT_TRUE(cache.AppendManufacturer(1, "Maker"));
+        EXPECT_TRUE(cache.AddFixture(RowOf(*MakeClass("Old", Shape(false)), 1, 1)));
+    });
+    for (char const* companion : {"", "-wal", "-shm"})
+        QFile::remove(path + companion);
+    bool renewed = false;
+    noticing.Do([&] { renewed = cache.Renewed(noticingGeneration); });
+    ASSERT_TRUE(renewed);
+
+    std::vector<bool> written;
+    bool committed = true;
+    other.Do([&] {
+        written.push_back(cache.AppendManufacturer(2, "Other"));
+        written.push_back(cache.AppendFixtureClass(1, "Spot"));
+        written.push_back(cache.AddFixture(RowOf(*MakeClass("New", Shape(false)), 2, 2)));
+        written.push_back(cache.SetDeferred({3, 3, lxe::DeferralReason::kManufacturer}));
+        written.push_back(cache.RemoveFixture(1));
+        committed = batch->Commit();
+        batch.reset();
+    });
+    EXPECT_EQ(written, std::vector<bool>(5, false));
+    EXPECT_FALSE(committed);
+    Probe probe(path);
+    EXPECT_EQ(
+        probe.Number("select (select count(*) from manufacturer) + (select count(*) from fixtureclass) + "
+                     "(select count(*) from fixture)"),
+        0);
+
+    bool refused = false;
+    other.Do([&] {
+        try {
+            lxe::LocalDBBatch stale(cache, otherGeneration);
+        } catch (lxe::XLocalDB const&) {
+            refused = true;
+        }
+    });
+    EXPECT_TRUE(refused);
+    other.Do([&] {
+        EXPECT_TRUE(cache.Renewed(otherGeneration));
+        lxe::LocalDBBatch fresh(cache, otherGeneration);
+        EXPECT_TRUE(cache.AppendManufacturer(1, "Maker"));
+        EXPECT_TRUE(fresh.Commit());
+    });
+    EXPECT_EQ(probe.Number("select count(*) from manufacturer"), 1);
+}
+
+// Memory runs short at each allocation of a cache object while a deleted
+// file is let go of and opened anew: the cache never goes without a file or
+// its stand-in. Before the old file goes nothing changes; after, the empty
+// stand-in takes its place; the next renewal opens the new file.
+TEST(LocalDBRenewalTest, AShortageWhileTheFileIsOpenedAnewLeavesAFileOrTheStandIn)
+{
+    if (!ks::test::kCanFailAllocations)
+        GTEST_SKIP() << "the AddressSanitizer build runs it";
+    int failures = 0;
+    for (int skip = 0;; ++skip) {
+        SCOPED_TRACE("allocation " + std::to_string(skip));
+        CacheFolder folder;
+        const QString path = folder.Path();
+        lxe::LocalFixtureDB cache(path);
+        ASSERT_TRUE(cache.AppendManufacturer(1, "Maker"));
+        ASSERT_TRUE(cache.AddFixture(RowOf(*MakeClass("Old", Shape(false)), 1, 1)));
+        std::uint64_t generation = cache.Generation();
+        ASSERT_TRUE(QFile::remove(path));
+        ks::test::FailNextAllocationOf(sizeof(lxe::LocalFixtureDBImpl), skip);
+        const bool renewed = cache.Renewed(generation);
+        const bool failed = ks::test::AllocationFailed();
+        ks::test::FailNextAllocationOf(0);
+        if (failed && renewed) {
+            EXPECT_TRUE(cache.GetIndex().empty()) << "the stand-in";
+            EXPECT_FALSE(cache.AppendManufacturer(1, "Maker")) << "the stand-in refuses writes";
+        } else if (failed) {
+            EXPECT_EQ(cache.GetIndex().size(), 2u) << "the old file";
+        } else {
+            EXPECT_TRUE(renewed);
+        }
+        EXPECT_EQ(cache.Renewed(generation), failed) << "the new file opened at the latest by the next call";
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_TRUE(cache.AppendManufacturer(1, "Maker"));
+        EXPECT_TRUE(cache.AddFixture(RowOf(*MakeClass("New", Shape(false)), 2, 1)));
+        EXPECT_EQ(cache.GetIndex().size(), 2u);
+        if (!failed)
+            break;
+        ++failures;
+    }
+    EXPECT_GE(failures, 2) << "the stand-in's allocation and the new file's";
 }
 
 } // namespace

@@ -42,6 +42,12 @@ std::vector<std::string> NamesOf(lxe::MemBasedFixtureStore& store)
     return names;
 }
 
+// The record the encoder writes for the class.
+std::string EncodedText(IFixtureClass* fixtureClass)
+{
+    return dynamic_cast<lxe::FixtureClass*>(fixtureClass)->AsEncryptedHex().utf8StdString();
+}
+
 // The backups beside the workspace file.
 QStringList Backups(QTemporaryDir const& dir)
 {
@@ -181,7 +187,7 @@ TEST_F(WorkspaceFileTest, AReadStoppedPartWayReportsAndCopiesNothing)
     int read = 0;
     const lxe::WorkspaceFileRead outcome = lxe::MemBasedFixtureStore::ReadFile(
         mPath,
-        [&](COMPtr<lxe::FixtureClass>) {
+        [&](COMPtr<lxe::FixtureClass>, lxe::StoredRecord const&) {
             ++read;
             stop = true;
         },
@@ -281,8 +287,91 @@ TEST_F(WorkspaceFileTest, DamagedFileIsNotOverwrittenWithoutABackup)
     const QStringList backups = Backups(mDir);
     ASSERT_EQ(backups.size(), 1);
     EXPECT_EQ(ReadBytes(mDir.filePath(backups[0])), damaged);
-    auto const* kept = dynamic_cast<lxe::FixtureClass*>(store.GetClasses()[0]);
-    EXPECT_EQ(ReadBytes(mPath), File(1, {kept->AsEncryptedHex().utf8StdString()}));
+    // The record read is kept as it stands.
+    EXPECT_EQ(ReadBytes(mPath), File(1, {mTextA}));
+}
+
+// The texts made by hand are not what the encoder writes for their classes:
+// a record taken from the file shows as its own bytes. It is taken only while
+// the file still holds it as it was read or written.
+TEST_F(WorkspaceFileTest, ASaveTakesTheRecordsTheFileStillHolds)
+{
+    const auto added = MakeClass("Added", "Acme", {4});
+    {
+        ASSERT_TRUE(WriteBytes(mPath, File(1, {mTextA, mTextB})));
+        lxe::MemBasedFixtureStore store;
+        ASSERT_TRUE(store.Read(Caf(mPath)));
+        EXPECT_NE(EncodedText(store.GetClasses()[0]), mTextA);
+        store.Add(added.Get());
+        const std::string saved = File(1, {mTextA, mTextB, EncodedText(added.Get())});
+        ASSERT_TRUE(store.Write(Caf(mPath)));
+        EXPECT_EQ(ReadBytes(mPath), saved);
+        // Again from the file the first save wrote, and into another one.
+        const QString other = mDir.filePath("Other.db");
+        ASSERT_TRUE(store.Write(Caf(other)));
+        EXPECT_EQ(ReadBytes(other), saved);
+    }
+
+    struct Case {
+        char const* name;
+        // Changes the file between the read and the save; true where the
+        // second record still stands as it was.
+        std::function<bool(QString const&)> change;
+    };
+    const Case kCases[] = {
+        {"first record changed in place",
+         [](QString const& path) {
+             QFile file(path);
+             file.open(QIODevice::ReadWrite);
+             file.seek(12);
+             file.write("zz");
+             return true;
+         }},
+        {"replaced by a file of the same size",
+         [this](QString const& path) {
+             const QString fresh = mDir.filePath("fresh");
+             WriteBytes(fresh, File(1, {mTextB, mTextA}));
+             QFile::remove(path);
+             QFile::rename(fresh, path);
+             return false;
+         }},
+        {"removed", [](QString const& path) { return QFile::remove(path) && false; }},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteBytes(mPath, File(1, {mTextA, mTextB})));
+        lxe::MemBasedFixtureStore store;
+        ASSERT_TRUE(store.Read(Caf(mPath)));
+        const bool secondStands = c.change(mPath);
+        ASSERT_TRUE(store.Write(Caf(mPath)));
+        const std::string second = secondStands ? mTextB : EncodedText(store.GetClasses()[1]);
+        EXPECT_EQ(ReadBytes(mPath), File(1, {EncodedText(store.GetClasses()[0]), second}));
+    }
+}
+
+// A save that fails while it copies records from the file (the disk full)
+// leaves the file whole and the records where they were: the next save
+// still takes them from there.
+TEST_F(WorkspaceFileTest, AFailedSaveKeepsTheFileAndItsRecords)
+{
+    const std::string old = File(1, {mTextA, mTextB});
+    const auto added = MakeClass("Added", "Acme", {1, 2, 3, 4});
+    for (char const* target : {"Workspace.db", "Other.db"}) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(WriteBytes(mPath, old));
+        lxe::MemBasedFixtureStore store;
+        ASSERT_TRUE(store.Read(Caf(mPath)));
+        store.Add(added.Get());
+        {
+            // Room for the kept records, not for the one encoded after them.
+            ks::test::FileSizeLimit limit(old.size());
+            EXPECT_FALSE(store.Write(Caf(mDir.filePath(target))));
+        }
+        EXPECT_EQ(ReadBytes(mPath), old);
+        EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files), QStringList{"Workspace.db"});
+        ASSERT_TRUE(store.Write(Caf(mPath)));
+        EXPECT_EQ(ReadBytes(mPath), File(1, {mTextA, mTextB, EncodedText(added.Get())}));
+    }
 }
 
 // The file goes and comes record by record: the writer hands the header and

@@ -120,12 +120,12 @@ TEST_F(ManufacturerNameOptionsTest, CancelLeavesTheNameAlone)
 TEST_F(ManufacturerNameOptionsTest, TheTypedNameSurvivesTheDialogMinimisedAndRestored)
 {
     const ks::test::DesktopRun run =
-        ks::test::RunOnDesktop(QStringLiteral("ManufacturerNameOptionsTest.DesktopChild"));
+        ks::test::RunOnDesktop(QStringLiteral("ManufacturerNameOptionsTest.DISABLED_DesktopChild"));
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.report.toStdString(), "accepted: Brand New\n");
 }
 
-TEST_F(ManufacturerNameOptionsTest, DesktopChild)
+TEST_F(ManufacturerNameOptionsTest, DISABLED_DesktopChild)
 {
     if (!ks::test::IsDesktopChild())
         GTEST_SKIP() << "runs in the desktop child of TheTypedNameSurvivesTheDialogMinimisedAndRestored";

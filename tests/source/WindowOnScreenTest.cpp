@@ -11,7 +11,7 @@
 #include "AppMainWindowTestUtil.h"
 #include "WorkspaceTestUtil.h"
 
-#include "Support/ScreenChild.h"
+#include "Support/DesktopChild.h"
 #include "source/AppRun.h"
 #include "source/Views/RegisterEditorPanels.h"
 #include "source/WindowPlacement.h"
@@ -108,10 +108,10 @@ protected:
 // The parent: runs the cases below in one child on a 1024 x 600 screen.
 TEST_F(WindowOnScreenTest, OnA1024x600Screen)
 {
-    const ks::test::ScreenChildResult child = ks::test::RunOnScreen(
-        QStringLiteral("WindowOnScreenTest.DISABLED_*"), QStringLiteral("1024x600"), kTallTitlePoints);
-    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
-    EXPECT_EQ(child.completed, 4) << child.output.toStdString();
+    const ks::test::DesktopRun child = ks::test::RunOnDesktop(
+        QStringLiteral("WindowOnScreenTest.DISABLED_*"), QSize(1024, 600), kTallTitlePoints);
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.completed, 4);
 }
 
 TEST_F(WindowOnScreenTest, DISABLED_TheFirstWindowWithATallerFrameThanAssumedFitsTheScreen)

@@ -616,6 +616,69 @@ TEST_F(WorkspaceTreeTest, ASaveDuringTheReadOrTheFillLosesNothing)
     EXPECT_EQ(SavedNames(), With(stored, {"New"}));
 }
 
+// The records of a workspace file, each text as it stands there.
+std::vector<std::string> RecordsOf(std::string const& bytes)
+{
+    std::vector<std::string> texts;
+    std::size_t at = 8;
+    while (at + 4 <= bytes.size()) {
+        std::uint32_t length = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            length |= std::uint32_t(static_cast<unsigned char>(bytes[at++])) << shift;
+        texts.push_back(bytes.substr(at, length));
+        at += length;
+    }
+    return texts;
+}
+
+// The records read are copied by a save while their fixtures stay as read:
+// those not shown yet, and those built later in the fill. Their texts here
+// carry blanks the encoder never writes, so a record encoded again shows.
+TEST_F(WorkspaceTreeTest, ASaveDuringTheReadOrTheFillCopiesTheRecordsOfUnchangedFixtures)
+{
+    const auto le32 = [](std::size_t value) {
+        std::string bytes;
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes += char((value >> shift) & 0xFF);
+        return bytes;
+    };
+    std::vector<COMPtr<lxe::FixtureClass>> read;
+    std::vector<std::string> texts;
+    std::string bytes = le32(lxe::WorkspaceFile::kVersion) + le32(30);
+    for (int index = 0; index < 30; ++index) {
+        read.push_back(ClassOf(*SampleFixture(("F" + std::to_string(index)).c_str())));
+        std::string text = read.back()->JsonText() + "        ";
+        lxe::FixtureClass::EncipherJsonText(text);
+        bytes += le32(text.size()) + text;
+        texts.push_back(text);
+    }
+    OverwriteWorkspace(bytes);
+
+    MakeTree();
+    ASSERT_TRUE(Model().IsReading());
+    EXPECT_TRUE(mTree->writeData());
+    EXPECT_EQ(WorkspaceBytes(), bytes);
+
+    // One built ahead of the fill and left as read, one renamed.
+    ASSERT_NE(Model().FindFixtureNode(read[10]->mClassId), nullptr);
+    FixtureNode* renamed = Model().FindFixtureNode(read[20]->mClassId);
+    ASSERT_NE(renamed, nullptr);
+    renamed->GetEditFixture().mName = CAF::String("F20b");
+    EXPECT_TRUE(mTree->writeData());
+    std::vector<std::string> saved = RecordsOf(WorkspaceBytes());
+    ASSERT_EQ(saved.size(), texts.size());
+    EXPECT_NE(saved[20], texts[20]);
+    saved[20] = texts[20];
+    EXPECT_EQ(saved, texts);
+    EXPECT_EQ(SavedNames()[20], "F20b");
+
+    mTree->show();
+    QTRY_COMPARE_WITH_TIMEOUT(Root()->rowCount(), 30, 20000);
+    const std::string filled = WorkspaceBytes();
+    EXPECT_TRUE(mTree->writeData());
+    EXPECT_EQ(WorkspaceBytes(), filled);
+}
+
 // A fixture of the file added before the read reached it: a preview gives
 // way to the file's own node, which takes its selection; one added for good
 // stays beside it, and the log says so.

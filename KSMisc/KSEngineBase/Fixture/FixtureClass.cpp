@@ -123,6 +123,13 @@ FixtureClass::FixtureClass(std::string& encipheredHex, unsigned int modification
     FromEncryptedHex(encipheredHex);
 }
 
+FixtureClass::FixtureClass(char const* encipheredHex, unsigned int modificationVersion)
+{
+    mModificationVersion = modificationVersion;
+    Init();
+    FromEncryptedHex(encipheredHex);
+}
+
 FixtureClass::~FixtureClass() = default;
 
 void FixtureClass::Init()

@@ -61,6 +61,8 @@ public:
     FixtureClass(FixtureFormat format, CAF::String const& text, unsigned int modificationVersion);
     // The enciphered form from 8-bit text, which is spent (FromEncryptedHex).
     FixtureClass(std::string& encipheredHex, unsigned int modificationVersion);
+    // The enciphered form from its digits, up to a zero byte, left as they are.
+    FixtureClass(char const* encipheredHex, unsigned int modificationVersion);
     FixtureClass& operator=(FixtureClass const&) = delete;
     virtual ~FixtureClass();
 
@@ -163,6 +165,7 @@ public:
     // The same from 8-bit text up to its first zero byte, deciphered in place:
     // the text is spent.
     void FromEncryptedHex(std::string& text);
+    void FromEncryptedHex(char const* digits);
     // Sets the key of the enciphered form; only at start-up, before any other
     // thread runs.
     static void SetCipherKey(FixtureCipherKey const& key);

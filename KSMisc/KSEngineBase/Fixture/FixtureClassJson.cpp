@@ -305,6 +305,14 @@ void FixtureClass::FromEncryptedHex(std::string& text)
     ReadCipherBytes(*this, text);
 }
 
+void FixtureClass::FromEncryptedHex(char const* digits)
+{
+    std::string bytes;
+    if (!DecodeHex(digits, bytes))
+        throw 0;
+    ReadCipherBytes(*this, bytes);
+}
+
 void FixtureClass::SetCipherKey(FixtureCipherKey const& key)
 {
     Cipher() = utl::BlowFish(key.data(), key.size());

@@ -1,0 +1,288 @@
+// Save Workspace encodes only the fixtures that changed since the file was
+// read or last saved and takes the others' records from the file: whatever
+// the road of a change, the saved file must be the one that encoding every
+// fixture again gives.
+
+#include "WindowDriver.h"
+#include "WorkspaceTestUtil.h"
+
+#include "KSFixtureLib/WorkspaceFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSpinBox>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ws_test;
+using fe_test::Adopt;
+
+// A class with what the editor does not carry (a locked flag, a hidden cell,
+// per-cell addressing, the import text, a channel past 511, a history entry
+// that is no GUID) and what it does (a list of two gobos with colour, command
+// and inversion, a macro, an own list, a name beyond the Basic Multilingual
+// Plane), as another program may store it.
+constexpr char kOddJson[] = R"({"Id": "{5A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}",
+ "IdHistory": ["{11111111-2222-3333-4444-555555555555}", "no guid"],
+ "UserName": "bob@example.com", "Flags": 1, "OriginalData": "<cef/>",
+ "Manu": "M\u00e4rk \ud83d\ude00", "Name": "Odd", "AddressMode": "Cell", "NumComp": "4",
+ "Attributes": {"Attributes": [{"Name": "Gobo", "Values": [
+    {"DmxLo": 0, "DmxHi": 127, "Description": "Open", "Colour": "#ff0000", "CefCommand": 12, "Invert": true},
+    {"DmxLo": 128, "DmxHi": 255, "Description": "Dots", "CefCommand": 89, "Invert": false}]}],
+  "Modes1": [{"name": "Odd mode", "dmxchannels": 0,
+   "FixtureMacros": [{"Name": "KSON", "AttrStates": [{"TypeName": "Intensity", "Value": 100}]}],
+   "compartments": [{"cellname": "Hidden", "hidden": true, "attributes": {"Name": "", "Attributes": [
+     {"Type": 1, "NumberChans": 2, "Course": 600, "Fine": 3, "DmxLo": 0, "DmxHi": 65535, "AttrName": "Dim",
+      "Values": {"AttrRef": "Gobo"}},
+     {"Type": 2, "NumberChans": 1, "Course": 5, "Fine": 0, "AttrName": "Own",
+      "Values": {"Name": "own", "Values": [{"DmxLo": 0, "DmxHi": 10, "Description": "x"}]}}]}}]}]}})";
+
+COMPtr<lxe::FixtureClass> OddClass()
+{
+    return Adopt(new lxe::FixtureClass(CAF::String(kOddJson), 0));
+}
+
+// The file as the save wrote it when it encoded every fixture again: each
+// shown fixture, temporary ones left out, made into a class from its editable
+// copy.
+std::string EncodedAgain(TreeWorkSpaceModel& model)
+{
+    utl::InterfaceArray<IFixtureClass> classes(32, 0, 32, true, true);
+    for (FixtureNode* node : model.GetFixtureNodes()) {
+        if (!node->IsTemporary())
+            classes.Add(ClassOf(node->GetEditFixture()).Get());
+    }
+    return lxe::WorkspaceFile::Encode(classes);
+}
+
+class WorkspaceSaveTest : public ::testing::Test {
+protected:
+    // A workspace of the sample fixtures and the odd class, saved once as the
+    // program saves it, then read into a new tree.
+    void StartFromASavedWorkspace()
+    {
+        QFile::remove(WorkspaceFilePath());
+        mTree.reset();
+        mLibrary = std::make_unique<lxe::KSFixtureLib>(mManager);
+        {
+            WorkspaceTree tree(nullptr, *mLibrary);
+            for (char const* name : {"One", "Two", "Three"})
+                tree.mModel->AddWsEntryAndSelect(CheckedClass(name).Get(), nullptr, false);
+            tree.mModel->AddWsEntryAndSelect(OddClass().Get(), nullptr, false);
+            ASSERT_TRUE(tree.writeData());
+        }
+        mTree = std::make_unique<WorkspaceTree>(nullptr, *mLibrary);
+        ASSERT_EQ(Model().GetFixtureNodes().size(), 4u);
+    }
+
+    TreeWorkSpaceModel& Model() { return *mTree->mModel; }
+    FixtureNode& Node(int row) { return *Model().GetFixtureNodes()[std::size_t(row)]; }
+    Fe::Fixture& Fixture(int row) { return Node(row).GetEditFixture(); }
+
+    // Saves and checks the file against encoding every fixture again.
+    void SaveAndCompare()
+    {
+        const std::string expected = EncodedAgain(Model());
+        ASSERT_TRUE(mTree->writeData());
+        EXPECT_EQ(WorkspaceBytes(), expected);
+    }
+
+    DataFolder mFolder;
+    QNetworkAccessManager mManager;
+    std::unique_ptr<lxe::KSFixtureLib> mLibrary;
+    std::unique_ptr<WorkspaceTree> mTree;
+};
+
+// A session's changes by every road that reaches a fixture, each followed by
+// a save.
+TEST_F(WorkspaceSaveTest, EverySaveHoldsWhatEncodingEveryFixtureAgainGives)
+{
+    StartFromASavedWorkspace();
+    const std::string read = WorkspaceBytes();
+    struct Step {
+        char const* name;
+        std::function<void()> change;
+    };
+    const Step kSteps[] = {
+        {"nothing", [] {}},
+        {"a range edited in its table",
+         [this] {
+             Fixture(3).GetMode(0)->GetCell(0)->mAttributes[1].mValues.mRanges[0].SetDescription(
+                 CAF::String("y"));
+         }},
+        {"a mode pasted", [this] { Node(0).PasteItem(new Fe::Mode(*Fixture(1).GetMode(0))); }},
+        {"a wheel renamed", [this] { Fixture(3).RenameWheel(Fixture(3).mWheels[0], CAF::String("Gobos")); }},
+        {"a library preview", [this] { Model().AddWsEntryAndSelect(OddClass().Get(), nullptr, true); }},
+        {"the preview kept unedited", [this] { Node(4).SetTemporaryState(false); }},
+        {"a fixture removed", [this] { Model().GetRootItem()->removeRow(1); }},
+        {"a copy with a new identity",
+         [this] {
+             FixtureNode* copy = Model().AddWsEntryAndSelect(ClassOf(Fixture(0)).Get(), nullptr, false);
+             copy->GetEditFixture().InitNewFixture();
+         }},
+    };
+    for (Step const& step : kSteps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        SaveAndCompare();
+    }
+    EXPECT_NE(WorkspaceBytes(), read);
+}
+
+// Each field of the document reaches the file when it alone changes, however
+// it was written: no panel signal tells the save of these edits.
+TEST_F(WorkspaceSaveTest, AChangeOfAnyOneFieldIsSaved)
+{
+    StartFromASavedWorkspace();
+    using Edit = std::function<void(Fe::Fixture&)>;
+    auto attribute = [](Fe::Fixture& fixture) -> Fe::Attribute& {
+        return fixture.GetMode(0)->GetCell(0)->mAttributes[1];
+    };
+    auto range = [attribute](Fe::Fixture& fixture) -> lxe::AttrValueRange& {
+        return attribute(fixture).mValues.mRanges[0];
+    };
+    struct Case {
+        char const* name;
+        Edit edit;
+    };
+    const Case kCases[] = {
+        {"name", [](Fe::Fixture& f) { f.mName += "!"; }},
+        {"manufacturer", [](Fe::Fixture& f) { f.mManufacturer += "!"; }},
+        {"owner", [](Fe::Fixture& f) { f.mOwner += "!"; }},
+        {"identity", [](Fe::Fixture& f) { f.InitNewFixture(); }},
+        {"mode name", [](Fe::Fixture& f) { f.GetMode(0)->mName += "!"; }},
+        {"mode channels", [](Fe::Fixture& f) { f.GetMode(0)->mNumChannels = 40; }},
+        {"macro",
+         [](Fe::Fixture& f) {
+             lxe::FixtureMacro macro;
+             macro.SetName(CAF::String("KSON"));
+             macro.Add(lxe::AttributeState(1, 7));
+             f.GetMode(0)->mMacros.Add(macro);
+         }},
+        {"cell name", [](Fe::Fixture& f) { f.GetMode(0)->GetCell(0)->mName += "!"; }},
+        {"attribute type", [attribute](Fe::Fixture& f) { attribute(f).mType = 9; }},
+        {"channel count", [attribute](Fe::Fixture& f) { attribute(f).mNumChannels = 2; }},
+        {"coarse channel", [attribute](Fe::Fixture& f) { attribute(f).mCoarse = 30; }},
+        {"fine channel", [attribute](Fe::Fixture& f) { attribute(f).mFine = 31; }},
+        {"range start", [attribute](Fe::Fixture& f) { attribute(f).mRangeStart = 3; }},
+        {"range end", [attribute](Fe::Fixture& f) { attribute(f).mRangeEnd = 99; }},
+        {"own list name", [attribute](Fe::Fixture& f) { attribute(f).mValues.mName += "!"; }},
+        {"value low", [range](Fe::Fixture& f) { range(f).SetDmxLo(1); }},
+        {"value high", [range](Fe::Fixture& f) { range(f).SetDmxHi(9); }},
+        {"value text", [range](Fe::Fixture& f) { range(f).SetDescription(CAF::String("z")); }},
+        {"value colour", [range](Fe::Fixture& f) { range(f).SetColour(utl::Colour(0x00ff00)); }},
+        {"value command",
+         [range](Fe::Fixture& f) { range(f).SetCefCommand(lxe::ChannelFunctionCommandType(3)); }},
+        {"value inverted", [range](Fe::Fixture& f) { range(f).SetInvert(true); }},
+        {"value added",
+         [attribute](Fe::Fixture& f) {
+             attribute(f).mValues.mRanges.push_back(lxe::AttrValueRange(11, 20, CAF::String("w")));
+         }},
+        {"wheel slot", [](Fe::Fixture& f) { f.mWheels[0].mRanges[0].SetDescription(CAF::String("v")); }},
+        {"wheel added", [](Fe::Fixture& f) { f.Add(fe_test::Wheel("Prism")); }},
+        {"attribute added",
+         [](Fe::Fixture& f) {
+             f.GetMode(0)->GetCell(0)->mAttributes.push_back(fe_test::Channels(5, 1, 20));
+         }},
+        {"wheel reference", [attribute](Fe::Fixture& f) { attribute(f).mWheelRef = CAF::String("Gobo"); }},
+        {"mode removed", [](Fe::Fixture& f) { f.RemoveMode(0); }},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = WorkspaceBytes();
+        c.edit(Fixture(3));
+        SaveAndCompare();
+        EXPECT_NE(WorkspaceBytes(), before);
+    }
+}
+
+// A failed save leaves the old file whole, and what it did not save goes
+// with the next one.
+TEST_F(WorkspaceSaveTest, AfterAFailedSaveTheNextOneHoldsEveryChange)
+{
+    StartFromASavedWorkspace();
+    const std::string read = WorkspaceBytes();
+    const QString aside = WorkspaceFilePath() + ".aside";
+    Fixture(0).mName = CAF::String("Changed before");
+    ASSERT_TRUE(QFile::rename(WorkspaceFilePath(), aside));
+    ASSERT_TRUE(QDir().mkdir(WorkspaceFilePath()));
+    EXPECT_FALSE(mTree->writeData());
+    ASSERT_TRUE(QDir().rmdir(WorkspaceFilePath()));
+    ASSERT_TRUE(QFile::rename(aside, WorkspaceFilePath()));
+    EXPECT_EQ(WorkspaceBytes(), read);
+
+    Fixture(2).mName = CAF::String("Changed after");
+    SaveAndCompare();
+}
+
+// The file changed under the program (another copy of it saved, or a backup
+// copied over it in place): what it holds now is no record of this
+// workspace's fixtures, which are encoded again.
+TEST_F(WorkspaceSaveTest, RecordsNoLongerInTheFileAreEncodedAgain)
+{
+    struct Case {
+        char const* name;
+        std::function<void(std::string&)> change;
+    };
+    const Case kCases[] = {
+        {"a record overwritten in place", [](std::string& bytes) { bytes[bytes.size() / 2] ^= 1; }},
+        {"records moved", [](std::string& bytes) { bytes.insert(8, "0"); }},
+        {"cut short", [](std::string& bytes) { bytes.resize(bytes.size() / 3); }},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        StartFromASavedWorkspace();
+        std::string bytes = WorkspaceBytes();
+        c.change(bytes);
+        // In place: the file the program read is the one changed.
+        OverwriteWorkspace(bytes);
+        SaveAndCompare();
+    }
+}
+
+using WorkspaceSaveWindowTest = window_test::WindowTest;
+
+// A fixture read from the workspace file and saved unchanged, then given a
+// value still being typed: Save Workspace by its key takes the value before
+// it tells which fixtures changed.
+TEST_F(WorkspaceSaveWindowTest, AValueBeingTypedIntoAFixtureOfTheFileIsSaved)
+{
+    utl::InterfaceArray<IFixtureClass> classes(4, 0, 4, true, true);
+    classes.Add(CheckedClass().Get());
+    QDir().mkpath(QFileInfo(WorkspacePath()).absolutePath());
+    QFile file(WorkspacePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(lxe::WorkspaceFile::Encode(classes)));
+    file.close();
+    Open();
+    ASSERT_EQ(Fixtures().size(), 1u);
+    FixtureNode& fixture = *Fixtures().front();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+
+    Tree().selectionModel()->select(fixture.child(0)->index(),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Settle();
+    auto* count = panel_test::Child<QSpinBox>(*mWindow->GetEditorPanel(), "numChannels");
+    ASSERT_NE(count, nullptr);
+    count->setFocus();
+    ASSERT_TRUE(shell_test::WaitFor([&] { return count->hasFocus(); }, 2000));
+    QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(count, QStringLiteral("20"));
+    ASSERT_NE(fixture.GetEditFixture().GetMode(0)->mNumChannels, 20u);
+    QTest::keyClick(count, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+
+    QFile saved(WorkspacePath());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    const lxe::WorkspaceFileContent content =
+        lxe::WorkspaceFile::Decode(bytes.constData(), std::size_t(bytes.size()));
+    ASSERT_EQ(content.mClasses.size(), 1u);
+    EXPECT_EQ(Fe::Fixture(*content.mClasses.front()).GetMode(0)->mNumChannels, 20u);
+}
+
+} // namespace

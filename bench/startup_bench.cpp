@@ -4,23 +4,24 @@
 // menus and update check) until its window's first paint, with an empty
 // workspace (against a bare QMainWindow program started the same way) and
 // with workspace files of 1,000 and 10,000 realistic fixtures
-// (RealisticFixture.h). A workspace's first paint should come no later than
-// the empty workspace's plus the read alone (`empty_plus_read`: each
-// repetition starts the empty program and times one read of the workspace in
-// a fresh process; ratio at least 1). The signed-in user is stored and the
-// server caches exist, so no dialog opens; the servers are unreachable, so
-// nothing waits on the network. Wall time; peak_MB is the program's peak
-// resident memory at its first paint.
+// (RealisticFixture.h). The workspace is read on a thread of its own while
+// the window shows: a workspace's first paint comes as soon as the empty
+// workspace's (`empty_workspace`, near 1), where reading it whole before the
+// window showed, as the program did before (`read_first`), made the first
+// paint wait for the read. Until every fixture is in the tree
+// (`BM_StartToWholeWorkspace...`) it takes no longer than reading first and
+// filling the tree after the first paint (ratio at least 1). The signed-in
+// user is stored and the server caches exist, so no dialog opens; the
+// servers are unreachable, so nothing waits on the network. Wall time;
+// peak_MB is the program's peak resident memory at its first paint.
 
 #include "RatioMain.h"
-#include "RealisticFixture.h"
+#include "RealisticWorkspace.h"
 
 #include "CAF/CAFCore/CafCore.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
-#include "KSFixtureLib/WorkspaceFile.h"
 #include "MacWin/my_windows.h"
-#include "util/COMPtr.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,15 +33,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
-#include <vector>
-
-#include <unistd.h>
 
 namespace {
 
 constexpr char kUnreachable[] = "127.0.0.1:1";
+// Filling the tree with 10,000 fixtures can take a minute on a loaded machine.
+constexpr int kChildMs = 300000;
 
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
@@ -61,24 +60,7 @@ public:
             lxe::LocalFixtureDB cache(
                 lxe::KSFixtureLib::BuildLocalDBFileName(QString::fromLatin1(kUnreachable)));
         }
-        // At most 1,000 distinct classes; a larger workspace repeats them.
-        utl::InterfaceArray<IFixtureClass> classes(32, 0, 32, true, true);
-        std::vector<COMPtr<lxe::FixtureClass>> distinct;
-        for (int index = 0; index < std::min(fixtures, 1000); ++index)
-            distinct.push_back(ks::bench::RealisticFixture(index, 50));
-        for (int index = 0; index < fixtures; ++index)
-            classes.Add(distinct[std::size_t(index) % distinct.size()].Get());
-        const QString path = QString::fromStdString(lxe::KSFixtureLib::getSharedStoragePath().utf8StdString());
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            lxe::WorkspaceFile::Encode(classes, [&file](char const* bytes, std::size_t count) {
-                return file.write(bytes, qint64(count)) == qint64(count);
-            });
-            // Written back now, not while the first repetition runs.
-            file.flush();
-            ::fsync(file.handle());
-        }
+        ks::bench::StoreRealisticWorkspace(fixtures);
         WriteFile(mConfig.path() + "/TolmiraGroup/VelmoraAccount.ini",
                   "[General]\nemail=bench@example.com\n");
         WriteFile(mConfig.path() + "/TolmiraGroup/Velmora.conf",
@@ -134,9 +116,9 @@ QList<QByteArray> RunChild(const Home& home, const char* mode, const QByteArray&
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(ChildPath(), {QString::fromLatin1(mode)});
     QByteArray said;
-    while (!said.contains('\n') && child.waitForReadyRead(60000))
+    while (!said.contains('\n') && child.waitForReadyRead(kChildMs))
         said += child.readAllStandardOutput();
-    child.waitForFinished(60000);
+    child.waitForFinished(kChildMs);
     const QList<QByteArray> fields = said.trimmed().split(' ');
     if (fields.size() < 2 || fields.front() != word)
         return {};
@@ -160,30 +142,16 @@ void StartToFirstPaint(benchmark::State& state, const Home& home, const char* mo
     state.counters["peak_MB"] = peakKB / 1024;
 }
 
-// The reference of a workspace's first paint: the first paint with an empty
-// workspace plus the time the read of the workspace alone takes, both
-// measured afresh in each repetition.
-void EmptyPlusRead(benchmark::State& state, const Home& home, int fixtures)
+// Wall time from the child's start until every fixture of the workspace is in its tree.
+void StartToWholeWorkspace(benchmark::State& state, const Home& home, const char* mode, int fixtures)
 {
-    double emptyTotal = 0;
-    double readTotal = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool painted = !RunChild(EmptyHome(), "ours", "painted").isEmpty();
-        const double empty = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const QList<QByteArray> read = RunChild(home, "read", "read");
-        if (!painted || read.size() != 2 || read[1].toInt() != fixtures) {
-            state.SkipWithError("the empty start did not paint or the read came short");
+        const QList<QByteArray> shown = RunChild(home, mode, "shown");
+        if (shown.isEmpty() || shown.front().toInt() != fixtures) {
+            state.SkipWithError("the child did not show the whole workspace");
             break;
         }
-        const double seconds = read[0].toDouble() / 1e9;
-        state.SetIterationTime(empty + seconds);
-        emptyTotal += empty;
-        readTotal += seconds;
     }
-    const double runs = std::max<double>(1, double(state.iterations()));
-    state.counters["empty_ms"] = emptyTotal * 1000 / runs;
-    state.counters["read_ms"] = readTotal * 1000 / runs;
 }
 
 void BM_EmptyOurs(benchmark::State& state)
@@ -198,17 +166,41 @@ void BM_ThousandOurs(benchmark::State& state)
 {
     StartToFirstPaint(state, ThousandHome(), "ours");
 }
-void BM_ThousandEmptyPlusRead(benchmark::State& state)
+void BM_ThousandEmptyWorkspace(benchmark::State& state)
 {
-    EmptyPlusRead(state, ThousandHome(), 1000);
+    StartToFirstPaint(state, EmptyHome(), "ours");
+}
+void BM_ThousandReadFirst(benchmark::State& state)
+{
+    StartToFirstPaint(state, ThousandHome(), "read_first");
+}
+void BM_ThousandShown(benchmark::State& state)
+{
+    StartToWholeWorkspace(state, ThousandHome(), "shown", 1000);
+}
+void BM_ThousandReadFirstShown(benchmark::State& state)
+{
+    StartToWholeWorkspace(state, ThousandHome(), "read_first_shown", 1000);
 }
 void BM_TenThousandOurs(benchmark::State& state)
 {
     StartToFirstPaint(state, TenThousandHome(), "ours");
 }
-void BM_TenThousandEmptyPlusRead(benchmark::State& state)
+void BM_TenThousandEmptyWorkspace(benchmark::State& state)
 {
-    EmptyPlusRead(state, TenThousandHome(), 10000);
+    StartToFirstPaint(state, EmptyHome(), "ours");
+}
+void BM_TenThousandReadFirst(benchmark::State& state)
+{
+    StartToFirstPaint(state, TenThousandHome(), "read_first");
+}
+void BM_TenThousandShown(benchmark::State& state)
+{
+    StartToWholeWorkspace(state, TenThousandHome(), "shown", 10000);
+}
+void BM_TenThousandReadFirstShown(benchmark::State& state)
+{
+    StartToWholeWorkspace(state, TenThousandHome(), "read_first_shown", 10000);
 }
 
 } // namespace
@@ -228,20 +220,50 @@ BENCHMARK(BM_ThousandOurs)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
-BENCHMARK(BM_ThousandEmptyPlusRead)
-    ->Name("BM_StartToFirstPaint1000Fixtures/empty_plus_read")
+BENCHMARK(BM_ThousandEmptyWorkspace)
+    ->Name("BM_StartToFirstPaint1000Fixtures/empty_workspace")
     ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_ThousandReadFirst)
+    ->Name("BM_StartToFirstPaint1000Fixtures/read_first")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_ThousandShown)
+    ->Name("BM_StartToWholeWorkspace1000Fixtures/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_ThousandReadFirstShown)
+    ->Name("BM_StartToWholeWorkspace1000Fixtures/read_first")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(1);
 BENCHMARK(BM_TenThousandOurs)
     ->Name("BM_StartToFirstPaint10000Fixtures/ours")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
-BENCHMARK(BM_TenThousandEmptyPlusRead)
-    ->Name("BM_StartToFirstPaint10000Fixtures/empty_plus_read")
+BENCHMARK(BM_TenThousandEmptyWorkspace)
+    ->Name("BM_StartToFirstPaint10000Fixtures/empty_workspace")
     ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_TenThousandReadFirst)
+    ->Name("BM_StartToFirstPaint10000Fixtures/read_first")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_TenThousandShown)
+    ->Name("BM_StartToWholeWorkspace10000Fixtures/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_TenThousandReadFirstShown)
+    ->Name("BM_StartToWholeWorkspace10000Fixtures/read_first")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(1);
 
 int main(int argc, char** argv)

@@ -1,24 +1,22 @@
 // The program whose start the startup benchmark times: "ours" starts as the
 // real program does, "bare" is a plain QMainWindow program; each writes
 // "painted <peak resident KB>" at its window's first paint and ends there.
-// "read" reads the workspace as the main window does and writes
-// "read <nanoseconds> <fixtures>", the time of that read alone.
+// "shown" starts as "ours" and writes "shown <fixtures>" once every fixture
+// of the workspace is in the tree. "read_first" and "read_first_shown" do
+// the same with the whole workspace read before the window shows, as the
+// program did before it read on a thread of its own.
 
 #include "source/AppRun.h"
 #include "source/SentryIntegration/SentryWrapper.h"
-
-#include "CAF/CAFCore/CafCore.h"
-#include "KSFixtureLib/KSFixtureLib.h"
-#include "MacWin/my_windows.h"
+#include "source/WorkspaceTree.h"
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QNetworkAccessManager>
+#include <QTimer>
 
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <string>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -40,22 +38,19 @@ protected:
     }
 };
 
-int ReadWorkspace(int argc, char** argv)
+// Writes "shown <fixtures>" and ends once every fixture read is in the tree.
+void ReportWholeWorkspace(QTimer& poll, AppMainWindow& window)
 {
-    QApplication application(argc, argv);
-    velmora::NameApplication();
-    CoInitialize(0);
-    CAFCore::InitCAFCore();
-    QNetworkAccessManager network;
-    lxe::KSFixtureLib library(network);
-    const auto start = std::chrono::steady_clock::now();
-    library.Read();
-    const auto took = std::chrono::steady_clock::now() - start;
-    std::printf("read %lld %u\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()),
-                library.GetLocalFixtures().Count());
-    std::fflush(stdout);
-    ::_exit(0);
+    QObject::connect(&poll, &QTimer::timeout, [&window] {
+        TreeWorkSpaceModel const& model = *window.GetWorkspaceTree()->mModel;
+        const int read = static_cast<int>(window.GetFixtureLibrary().GetLocalFixtures().Count());
+        if (model.IsReading() || model.GetRootItem()->rowCount() < read)
+            return;
+        std::printf("shown %d\n", read);
+        std::fflush(stdout);
+        ::_exit(0);
+    });
+    poll.start(5);
 }
 
 } // namespace
@@ -63,9 +58,8 @@ int ReadWorkspace(int argc, char** argv)
 int main(int argc, char** argv)
 {
     FirstPaint firstPaint;
-    if (argc == 2 && std::strcmp(argv[1], "read") == 0)
-        return ReadWorkspace(argc, argv);
-    if (argc == 2 && std::strcmp(argv[1], "bare") == 0) {
+    const std::string mode = argc == 2 ? argv[1] : "ours";
+    if (mode == "bare") {
         QApplication application(argc, argv);
         QMainWindow window;
         window.resize(800, 600);
@@ -79,6 +73,15 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     velmora::NameApplication();
     velmora::RunOptions options;
-    options.onWindow = [&firstPaint](AppMainWindow& window) { window.installEventFilter(&firstPaint); };
+    QTimer poll;
+    options.onWindow = [&](AppMainWindow& window) {
+        // As the program did before it read on a thread: the whole file read before the window shows.
+        if (mode.rfind("read_first", 0) == 0)
+            window.GetWorkspaceTree()->mModel->FinishRead();
+        if (mode.size() >= 5 && mode.compare(mode.size() - 5, 5, "shown") == 0)
+            ReportWholeWorkspace(poll, window);
+        else
+            window.installEventFilter(&firstPaint);
+    };
     return velmora::run(application, options);
 }

@@ -4,7 +4,17 @@
 // alone on the same fixture (at most 3x: ratio at least 0.33). Rebuilding a
 // mode node of 512 cells runs against a mode of 64 cells rebuilt 8 times
 // (at most 10x the time for 8x the cells: ratio at least 0.8).
+// A library click while a workspace of 1,000 or 10,000 realistic fixtures
+// (RealisticFixture.h) is read whole but none of its nodes is built yet,
+// against the same click with no workspace (`empty_workspace`: the add waits
+// for none of the fill, and only looks through the classes not shown yet for
+// the clicked one, at least 0.25) and against the click preceded by the
+// building of every node still to come (`fill_first`, what it cost before);
+// Ctrl+N's work in the tree at 10,000 against the same with no workspace
+// (it numbers past the names of all 10,000: at least 0.1). Thread CPU time:
+// what the window's thread spends.
 #include "EditorBenchFixture.h"
+#include "RealisticWorkspace.h"
 #include "WidgetBenchMain.h"
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
@@ -20,6 +30,7 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -106,12 +117,134 @@ void BM_ModeRebuildSmallRepeated(benchmark::State& state)
     RebuildMode(state, kSmallModeCells, kLargeModeCells / kSmallModeCells);
 }
 
+// A data folder whose workspace file holds the given number of realistic fixtures.
+class StoredWorkspace {
+public:
+    explicit StoredWorkspace(int fixtures)
+    {
+        Use();
+        ks::bench::StoreRealisticWorkspace(fixtures);
+    }
+    void Use() const { qputenv("XDG_DATA_HOME", mFolder.path().toUtf8()); }
+
+private:
+    QTemporaryDir mFolder;
+};
+
+StoredWorkspace const& WorkspaceOf(int fixtures)
+{
+    static std::map<int, std::unique_ptr<StoredWorkspace>> stored;
+    std::unique_ptr<StoredWorkspace>& workspace = stored[fixtures];
+    if (!workspace)
+        workspace = std::make_unique<StoredWorkspace>(fixtures);
+    return *workspace;
+}
+
+enum class Add { kClick, kClickFillFirst, kNewFixture };
+
+// A tree over the workspace in use, read whole.
+struct ReadTree {
+    ReadTree() { tree.mModel->FinishRead(); }
+
+    QNetworkAccessManager manager;
+    lxe::KSFixtureLib library{manager};
+    WorkspaceTree tree{nullptr, library};
+};
+
+// An add with the tree read whole and none of its nodes built: a library
+// click on a fixture the workspace does not hold (after building every node
+// still to come, as before), or Ctrl+N's work in the tree (the names it
+// numbers past, the new fixture's node).
+void AddDuringFill(benchmark::State& state, int fixtures, Add add)
+{
+    const COMPtr<lxe::FixtureClass> clicked = ks::bench::RealisticFixture(fixtures + 1, 50);
+    for (auto _ : state) {
+        state.PauseTiming();
+        WorkspaceOf(fixtures).Use();
+        auto read = std::make_unique<ReadTree>();
+        TreeWorkSpaceModel& model = *read->tree.mModel;
+        state.ResumeTiming();
+        if (add == Add::kClickFillFirst)
+            benchmark::DoNotOptimize(model.GetFixtureNodes().size());
+        if (add == Add::kNewFixture) {
+            benchmark::DoNotOptimize(model.GetFixtureNames().size());
+            model.AddWsEntryAndSelect(clicked.Get(), read->tree.selectionModel(), false);
+        } else {
+            model.AddOrSelect(clicked.Get(), read->tree.selectionModel(), true);
+        }
+        state.PauseTiming();
+        read.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ClickDuringFill1000(benchmark::State& state)
+{
+    AddDuringFill(state, 1000, Add::kClick);
+}
+void BM_ClickFillFirst1000(benchmark::State& state)
+{
+    AddDuringFill(state, 1000, Add::kClickFillFirst);
+}
+void BM_ClickEmpty(benchmark::State& state)
+{
+    AddDuringFill(state, 0, Add::kClick);
+}
+void BM_ClickDuringFill10000(benchmark::State& state)
+{
+    AddDuringFill(state, 10000, Add::kClick);
+}
+void BM_ClickFillFirst10000(benchmark::State& state)
+{
+    AddDuringFill(state, 10000, Add::kClickFillFirst);
+}
+void BM_NewFixtureDuringFill10000(benchmark::State& state)
+{
+    AddDuringFill(state, 10000, Add::kNewFixture);
+}
+void BM_NewFixtureEmpty(benchmark::State& state)
+{
+    AddDuringFill(state, 0, Add::kNewFixture);
+}
+
 } // namespace
 
 BENCHMARK(BM_RenameOurs)->Name("BM_WorkspaceRename/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenameCheckOnly)->Name("BM_WorkspaceRename/check_only")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModeRebuildLarge)->Name("BM_ModeNodeGrowth/ours")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ModeRebuildSmallRepeated)->Name("BM_ModeNodeGrowth/64cells_x8")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClickDuringFill1000)
+    ->Name("BM_AddDuringFill1000/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ClickEmpty)
+    ->Name("BM_AddDuringFill1000/empty_workspace")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ClickFillFirst1000)
+    ->Name("BM_AddDuringFill1000/fill_first")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ClickDuringFill10000)
+    ->Name("BM_AddDuringFill10000/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ClickEmpty)
+    ->Name("BM_AddDuringFill10000/empty_workspace")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ClickFillFirst10000)
+    ->Name("BM_AddDuringFill10000/fill_first")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_NewFixtureDuringFill10000)
+    ->Name("BM_NewFixtureDuringFill10000/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_NewFixtureEmpty)
+    ->Name("BM_NewFixtureDuringFill10000/empty_workspace")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -199,9 +199,7 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     mWorkspaceDock.setObjectName(QStringLiteral("workspaceDock"));
     mWorkspaceDock.setFeatures(QDockWidget::NoDockWidgetFeatures);
     mWorkspaceDock.setAllowedAreas(Qt::LeftDockWidgetArea);
-    mFixtureLib.SetReadProgress(options.workspaceProgress);
     mWorkspaceTree = new WorkspaceTree(this, mFixtureLib);
-    mFixtureLib.SetReadProgress({});
     mWorkspaceTree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(mWorkspaceTree, &QWidget::customContextMenuRequested, this, &AppMainWindow::OnRightClickTreeNode);
     connect(mWorkspaceTree, &WorkspaceTree::StructureChanging, this, &AppMainWindow::DropPanel);
@@ -216,8 +214,8 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
             &TreeWorkSpaceModel::DropReport,
             this,
             [this](QString const& text, bool isError) { AddString(text.toStdString(), isError, true); });
+    connect(mWorkspaceTree->mModel, &TreeWorkSpaceModel::ReadEnded, this, &AppMainWindow::OnWorkspaceRead);
     mWorkspaceDock.setWidget(mWorkspaceTree);
-    ReportWorkspaceRead();
 
     mStatusOutputDock.setObjectName(QStringLiteral("statusOutputDock"));
     mStatusOutputDock.hide();
@@ -240,7 +238,6 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     for (std::string const& message : mEarlyMessages)
         mOutputWindow->AppendText(message);
     mEarlyMessages.clear();
-    mStatusOutputDock.setVisible(mShowLogAtStart);
 
     mFixtureLibraryDock.setObjectName(QStringLiteral("fixtureLibraryDock"));
     mFixtureLibraryDock.hide();
@@ -422,14 +419,16 @@ void AppMainWindow::ReportError(std::string const& message, bool toStatusBar)
     AddString(message, true, toStatusBar);
 }
 
-void AppMainWindow::ReportWorkspaceRead()
+void AppMainWindow::OnWorkspaceRead()
 {
+    if (mFixtureLibraryDialog != nullptr)
+        mFixtureLibraryDialog->ReloadWorkspaceStore();
     lxe::WorkspaceReadReport const& report = mFixtureLib.GetWorkspaceReadReport();
     if (!report.IsLossy())
         return;
     AddString(report.Describe(lxe::KSFixtureLib::getSharedStoragePath().utf8StdString()), true, false);
     // The log starts hidden; what was lost must not go unseen.
-    mShowLogAtStart = true;
+    mStatusOutputDock.show();
 }
 
 void AppMainWindow::ReportCacheRecovery()
@@ -985,9 +984,8 @@ void AppMainWindow::OnCmNewFixture()
     Fe::Fixture fixture(mEmail.toStdString());
     // Past every number the workspace's names already use, from this run or an earlier one.
     static const QRegularExpression numbered(QStringLiteral("^New Fixture (\\d{1,9})$"));
-    for (FixtureNode* node : mWorkspaceTree->mModel->GetFixtureNodes()) {
-        const QRegularExpressionMatch match =
-            numbered.match(QString::fromStdString(node->GetEditFixture().mName.utf8StdString()));
+    for (QString const& name : mWorkspaceTree->mModel->GetFixtureNames()) {
+        const QRegularExpressionMatch match = numbered.match(name);
         if (match.hasMatch())
             mNewFixtureCounter = std::max(mNewFixtureCounter, match.captured(1).toInt());
     }
@@ -1077,6 +1075,13 @@ void AppMainWindow::OnCmSaveAs()
 bool AppMainWindow::OnSaveWorkspace()
 {
     CommitOpenEditor();
+    // Only the whole workspace is saved: a save while it is read waits in a
+    // box that can be cancelled, unless the program is ending anyway.
+    mSaveStopped = !mLeaveSaveToRun && isVisible() && !mWorkspaceTree->AwaitRead() && !mLeaveSaveToRun;
+    if (mSaveStopped) {
+        AddString(tr("The workspace was not saved: it is still being read.").toStdString(), true, true);
+        return false;
+    }
     if (mWorkspaceTree->writeData()) {
         if (mFixtureLibraryDialog != nullptr)
             mFixtureLibraryDialog->ReloadWorkspaceStore();
@@ -1130,6 +1135,8 @@ bool AppMainWindow::SaveBeforeClosing()
 AppMainWindow::SaveAnswer AppMainWindow::SaveOrAsk(QString const& goOnText, QString const& lossText)
 {
     while (!OnSaveWorkspace()) {
+        if (mSaveStopped)
+            return SaveAnswer::kCancelled;
         const QString path = lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath());
         QMessageBox box(QMessageBox::Warning,
                         tr("Velmora"),

@@ -66,8 +66,6 @@ struct ShellOptions {
     // Where the update check looks; empty for the maker's notification document.
     QUrl updateUrl;
     int updateTimeoutMs = 30000;
-    // Told after each fixture of the workspace read at construction.
-    lxe::WorkspaceFile::Progress workspaceProgress;
 };
 
 // The fixture servers' connection options that the shell's settings give.
@@ -184,7 +182,8 @@ private:
     void ConnectServers();
     bool PrepareFixtureLibraryCache(QString const& host);
     void BuildFixtureLibraryPanel();
-    void ReportWorkspaceRead();
+    // Once the workspace file is read whole: what it lost, and the library panel's workspace.
+    void OnWorkspaceRead();
     void ReportCacheRecovery();
     bool SaveBeforeClosing();
     enum class SaveAnswer { kSaved, kWithoutSaving, kCancelled };
@@ -240,11 +239,12 @@ private:
     QPointer<ViewAbleWorkspaceNode> mPanelNode;
     // Messages that came before the Status Output view existed.
     std::vector<std::string> mEarlyMessages;
-    bool mShowLogAtStart = false;
     bool mSignInFailed = false;
     bool mSignInCancelled = false;
     bool mWorkspaceSettled = false;
     bool mLeaveSaveToRun = false;
+    // The latest save was given up by the user while the workspace was still being read.
+    bool mSaveStopped = false;
     bool mStatusOutputSized = false;
     bool mLibraryDockCovered = false;
     WindowPlacement* mPlacement = nullptr;

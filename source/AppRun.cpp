@@ -279,25 +279,6 @@ void ApplyCacheLimit()
     lxe::LocalFixtureDB::SetMaxDefinitionBytes(GlobalSettings::getValue<int>("CacheDefinitionMaxBytes"));
 }
 
-// A large workspace reads for seconds before the window shows: the splash
-// counts the fixtures in white on its dark picture. Each repaint costs a few
-// milliseconds of the read, so it comes four times a second.
-lxe::WorkspaceFile::Progress SplashProgress(QSplashScreen& splash)
-{
-    constexpr qint64 kRepaintMs = 250;
-    auto shown = std::make_shared<QElapsedTimer>();
-    return [&splash, shown](std::uint32_t done, std::uint32_t declared) {
-        if (shown->isValid() && shown->elapsed() < kRepaintMs && done != declared)
-            return;
-        shown->start();
-        splash.showMessage(QCoreApplication::translate("AppRun", "Reading the workspace: %1 of %2 fixtures")
-                               .arg(done)
-                               .arg(declared),
-                           Qt::AlignBottom | Qt::AlignHCenter,
-                           Qt::white);
-    };
-}
-
 void ProtectSettingsFile()
 {
     MakeOwnerOnlyFile(GlobalSettings::fileName());
@@ -319,9 +300,7 @@ int run(QApplication& application, RunOptions const& options)
     ProtectSettingsFile();
     RegisterEditorPanels();
 
-    ShellOptions shell = options.shell;
-    shell.workspaceProgress = SplashProgress(splash);
-    auto window = std::make_unique<AppMainWindow>(nullptr, shell);
+    auto window = std::make_unique<AppMainWindow>(nullptr, options.shell);
     bool looping = false;
     QObject::connect(window.get(), &AppMainWindow::SignInRefused, &application, [&looping, &application] {
         if (looping)

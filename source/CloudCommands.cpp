@@ -385,6 +385,8 @@ void CloudCommands::OnCmTransferAllToCloud()
 {
     if (!MayStart() || !MayTransferToSelectedServer() || ReadyCloud(kTransferBusy, true) == nullptr)
         return;
+    if (!mHost.Workspace().AwaitRead())
+        return;
     UploadArray fixtures(32, 0, 0, true, true);
     mWorkspaceChanged = false;
     // Nodes can go while a manufacturer dialog runs its event loop.
@@ -448,7 +450,8 @@ void CloudCommands::OnCmFixtureIntegrityCheck()
 
 void CloudCommands::OnCmFixtureIntegrityCheckAll()
 {
-    for (FixtureNode* node : mHost.Workspace().mModel->GetFixtureNodes())
+    // A node still to be built is checked as it is built.
+    for (FixtureNode* node : mHost.Workspace().mModel->GetBuiltFixtureNodes())
         node->CheckIntegritySetBackground();
 }
 
@@ -490,6 +493,8 @@ void CloudCommands::OnAddNewFixturesFromPublic()
 
     // Known is what the caches and the workspace hold, whatever stores the
     // library panel shows at the moment.
+    if (!mHost.Workspace().AwaitRead())
+        return;
     lxe::KSFixtureLib& library = mHost.Library();
     std::vector<sys::ClassId> known;
     if (lxe::LocalFixtureDB* cache = library.GetCloudDB())

@@ -3,6 +3,7 @@
 #include "Base/Assert.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/CefFixtureReader.h"
+#include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "source/FeQtText.h"
 #include "source/FixtureFileReason.h"
@@ -11,14 +12,18 @@
 
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPersistentModelIndex>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
 
 using Fe::ToCafString;
 using Fe::ToQString;
@@ -26,11 +31,12 @@ using Fe::ToQString;
 namespace {
 
 constexpr char kFixtureMimeType[] = "kestravo/fixture";
-// Built before the window shows: as many rows as a tall tree view shows, and
-// a small workspace whole at once.
-constexpr std::size_t kFirstNodes = 40;
 // Well below the tenth of a second that a user notices.
 constexpr qint64 kFillSliceMs = 30;
+// A wait for the rest of the read this short shows no box.
+constexpr int kQuietReadWaitMs = 200;
+// How often the classes read come into the tree.
+constexpr int kArrivalBatchMs = 50;
 
 // A drop only ever copies: the source keeps its fixture whatever it proposed.
 void AsCopy(QDropEvent* event)
@@ -63,13 +69,20 @@ TreeWorkSpaceModel::TreeWorkSpaceModel(lxe::KSFixtureLib& library)
     : mLibrary(library), mRoot(new QStandardItem(QStringLiteral("Fixtures")))
 {
     invisibleRootItem()->appendRow(mRoot);
+    connect(this, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TreeWorkSpaceModel::ForgetFilledRows);
     // A lossy read keeps a backup of the file (the library's store sees to it).
-    mLibrary.Read();
-    utl::InterfaceArray<IFixtureClass>& classes = mLibrary.GetLocalFixtures();
-    mPending.reserve(classes.Count());
-    for (unsigned int index = 0; index < classes.Count(); ++index)
-        mPending.emplace_back(classes[index]);
-    FillSlice(kFirstNodes);
+    mLibrary.StartRead();
+    // Taken in batches: each slice of nodes lays the tree out and paints it
+    // anew, which a slice per class would do thousands of times.
+    connect(&mArrivals, &QTimer::timeout, this, &TreeWorkSpaceModel::TakeArrivals);
+    mArrivals.start(kArrivalBatchMs);
+}
+
+TreeWorkSpaceModel::~TreeWorkSpaceModel()
+{
+    // The read ends with the model, and its rows go unwatched.
+    mLibrary.StopRead();
+    disconnect(this, nullptr, this, nullptr);
 }
 
 FixtureNode* TreeWorkSpaceModel::MakeNode(IFixtureClass* fixtureClass, bool temporary)
@@ -83,40 +96,155 @@ FixtureNode* TreeWorkSpaceModel::MakeNode(IFixtureClass* fixtureClass, bool temp
     }
 }
 
-void TreeWorkSpaceModel::FillSlice(std::size_t count)
+bool TreeWorkSpaceModel::IsReading() const
 {
-    QElapsedTimer slice;
-    slice.start();
-    const std::size_t end = count > 0 ? std::min(mPending.size(), mNextPending + count) : mPending.size();
-    while (mNextPending < end && (count > 0 || slice.elapsed() < kFillSliceMs)) {
-        // One row at a time: Qt's list append gives the model to the rows
-        // only, not to their modes, cells and wheels.
-        if (FixtureNode* node = MakeNode(mPending[mNextPending++].Get(), false)) {
-            node->KeepAsSaved();
-            mRoot->appendRow(node);
-        }
+    return mLibrary.IsReading();
+}
+
+int TreeWorkSpaceModel::ReadDone() const
+{
+    return static_cast<int>(std::min<std::uint32_t>(mLibrary.GetReadDone(), INT_MAX));
+}
+
+int TreeWorkSpaceModel::ReadDeclared() const
+{
+    return static_cast<int>(std::min<std::uint32_t>(mLibrary.GetReadDeclared(), INT_MAX));
+}
+
+void TreeWorkSpaceModel::TakeArrivals()
+{
+    const bool reading = mLibrary.IsReading();
+    for (COMPtr<IFixtureClass>& fixtureClass : mLibrary.TakeRead()) {
+        mPending.push_back(std::move(fixtureClass));
+        SettleArrival(mPending.size() - 1);
     }
-    if (mNextPending < mPending.size()) {
-        if (mSlicing)
-            QTimer::singleShot(0, this, [this] { FillSlice(0); });
+    if (!reading)
+        return;
+    emit ReadAdvanced();
+    if (!mLibrary.IsReading()) {
+        mArrivals.stop();
+        emit ReadEnded();
+    }
+    ScheduleSlice();
+    EndFillWhenDone();
+}
+
+void TreeWorkSpaceModel::FinishRead()
+{
+    if (!mLibrary.IsReading())
+        return;
+    mLibrary.WaitForRead();
+    TakeArrivals();
+}
+
+// A fixture added while the file was read may be one of it: a preview gives
+// way to the workspace's own node, as it would have been selected instead;
+// one added for good stays beside it.
+void TreeWorkSpaceModel::SettleArrival(std::size_t entry)
+{
+    FixtureNode* added = AddedNodeOf(lxe::ClassIdOf(mPending[entry].Get()));
+    if (added == nullptr)
+        return;
+    if (added->IsTemporary())
+        emit PreviewLeaving();
+    FixtureNode* node = BuildEntry(entry);
+    if (node == nullptr)
+        return;
+    if (!added->IsTemporary()) {
+        emit DropReport(tr("Also in the workspace file, kept beside the one added while it was read: %1")
+                            .arg(node->text()),
+                        false);
         return;
     }
-    mPending.clear();
-    mNextPending = 0;
+    emit PreviewArrived(added->index(), node->index());
+    mRoot->removeRow(added->row());
+}
+
+FixtureNode* TreeWorkSpaceModel::AddedNodeOf(sys::ClassId const& guid) const
+{
+    for (int row = static_cast<int>(mFilledRows.size()); row < mRoot->rowCount(); ++row) {
+        auto* node = dynamic_cast<FixtureNode*>(mRoot->child(row));
+        if (node != nullptr && node->GetEditFixture().mGuid == guid)
+            return node;
+    }
+    return nullptr;
+}
+
+FixtureNode* TreeWorkSpaceModel::BuildEntry(std::size_t entry)
+{
+    const COMPtr<IFixtureClass> fixtureClass = std::move(mPending[entry]);
+    FixtureNode* node = MakeNode(fixtureClass.Get(), false);
+    if (node == nullptr)
+        return nullptr;
+    // The file holds the class as read: a save copies its record while the
+    // fixture stays as it is.
+    node->KeepAsSaved();
+    const auto place = std::lower_bound(mFilledRows.begin(), mFilledRows.end(), entry);
+    const int row = static_cast<int>(place - mFilledRows.begin());
+    mFilledRows.insert(place, entry);
+    // One row at a time: Qt's list insert gives the model to the rows only,
+    // not to their modes, cells and wheels.
+    mRoot->insertRow(row, node);
+    return node;
+}
+
+void TreeWorkSpaceModel::BuildNext()
+{
+    const std::size_t entry = mNextPending++;
+    if (mPending[entry].IsValid())
+        BuildEntry(entry);
+}
+
+void TreeWorkSpaceModel::ForgetFilledRows(QModelIndex const& parent, int first, int last)
+{
+    if (parent != mRoot->index() || first >= static_cast<int>(mFilledRows.size()))
+        return;
+    const int end = std::min(last + 1, static_cast<int>(mFilledRows.size()));
+    mFilledRows.erase(mFilledRows.begin() + first, mFilledRows.begin() + end);
+}
+
+void TreeWorkSpaceModel::FillSlice()
+{
+    mSliceDue = false;
+    QElapsedTimer slice;
+    slice.start();
+    while (mNextPending < mPending.size() && slice.elapsed() < kFillSliceMs)
+        BuildNext();
+    ScheduleSlice();
+    EndFillWhenDone();
+}
+
+void TreeWorkSpaceModel::ScheduleSlice()
+{
+    if (!mSlicing || mSliceDue || mNextPending == mPending.size())
+        return;
+    mSliceDue = true;
+    QTimer::singleShot(0, this, &TreeWorkSpaceModel::FillSlice);
 }
 
 void TreeWorkSpaceModel::FillTheRest()
 {
-    if (mSlicing || IsFilled())
+    if (mSlicing)
         return;
     mSlicing = true;
-    QTimer::singleShot(0, this, [this] { FillSlice(0); });
+    ScheduleSlice();
 }
 
 void TreeWorkSpaceModel::FinishFill()
 {
-    if (!IsFilled())
-        FillSlice(mPending.size());
+    FinishRead();
+    while (mNextPending < mPending.size())
+        BuildNext();
+    EndFillWhenDone();
+}
+
+void TreeWorkSpaceModel::EndFillWhenDone()
+{
+    if (mLibrary.IsReading() || mNextPending < mPending.size())
+        return;
+    mPending.clear();
+    mNextPending = 0;
+    mFilledRows.clear();
 }
 
 bool TreeWorkSpaceModel::canDropMimeData(QMimeData const* data, Qt::DropAction action, int, int,
@@ -179,8 +307,8 @@ Qt::DropActions TreeWorkSpaceModel::supportedDropActions() const
 FixtureNode* TreeWorkSpaceModel::AddWsEntryAndSelect(IFixtureClass* fixtureClass,
                                                      QItemSelectionModel* selection, bool temporary)
 {
-    // A new node goes below the workspace's, where a temporary one is replaced.
-    FinishFill();
+    // A new node goes last, below the workspace's still to come, where a
+    // temporary one is replaced.
     FixtureNode* node = MakeNode(fixtureClass, temporary);
     if (node == nullptr)
         return nullptr;
@@ -202,19 +330,31 @@ FixtureNode* TreeWorkSpaceModel::AddWsEntryAndSelect(IFixtureClass* fixtureClass
 
 bool TreeWorkSpaceModel::writeData()
 {
+    // Never a part of the file in place of the whole.
+    FinishRead();
     utl::InterfaceArray<IFixtureClass>& classes = mLibrary.GetLocalFixtures();
     classes.DeleteRange(0, classes.Count());
     classes.SetCount(0);
-    for (int row = 0; row < mRoot->rowCount(); ++row) {
-        auto* node = dynamic_cast<FixtureNode*>(mRoot->child(row));
-        KS_ASSERT(node);
-        if (!node->IsTemporary())
-            mLibrary.AddLocalFixture(node->GetClassToSave());
+    // The file's fixtures in its order, shown or not (those not shown are
+    // unchanged since the read), then the ones added since.
+    std::size_t filled = 0;
+    for (std::size_t entry = 0; entry < mPending.size(); ++entry) {
+        if (mPending[entry].IsValid())
+            mLibrary.AddLocalFixture(mPending[entry].Get());
+        else if (filled < mFilledRows.size() && mFilledRows[filled] == entry)
+            SaveRow(static_cast<int>(filled++));
     }
-    // Classes not shown yet are unchanged since the read.
-    for (std::size_t index = mNextPending; index < mPending.size(); ++index)
-        mLibrary.AddLocalFixture(mPending[index].Get());
+    for (int row = static_cast<int>(mFilledRows.size()); row < mRoot->rowCount(); ++row)
+        SaveRow(row);
     return mLibrary.Write();
+}
+
+void TreeWorkSpaceModel::SaveRow(int row)
+{
+    auto* node = dynamic_cast<FixtureNode*>(mRoot->child(row));
+    KS_ASSERT(node);
+    if (!node->IsTemporary())
+        mLibrary.AddLocalFixture(node->GetClassToSave());
 }
 
 FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection,
@@ -263,9 +403,12 @@ void TreeWorkSpaceModel::LeavePreview()
 
 FixtureNode* TreeWorkSpaceModel::FindFixtureNode(sys::ClassId const& guid)
 {
-    for (FixtureNode* node : GetFixtureNodes())
+    for (FixtureNode* node : GetBuiltFixtureNodes())
         if (node != nullptr && !node->IsTemporary() && node->GetEditFixture().mGuid == guid)
             return node;
+    for (std::size_t entry = mNextPending; entry < mPending.size(); ++entry)
+        if (mPending[entry].IsValid() && lxe::ClassIdOf(mPending[entry].Get()) == guid)
+            return BuildEntry(entry);
     return nullptr;
 }
 
@@ -304,10 +447,23 @@ std::vector<FixtureNode*> TreeWorkSpaceModel::GetBuiltFixtureNodes() const
     return nodes;
 }
 
+QStringList TreeWorkSpaceModel::GetFixtureNames() const
+{
+    QStringList names;
+    for (FixtureNode* node : GetBuiltFixtureNodes())
+        if (node != nullptr)
+            names << ToQString(node->GetEditFixture().mName);
+    for (std::size_t entry = mNextPending; entry < mPending.size(); ++entry)
+        if (mPending[entry].IsValid())
+            names << ToQString(lxe::LightNameOf(mPending[entry].Get()));
+    return names;
+}
+
 // ---- WorkspaceTree
 
 WorkspaceTree::WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library)
-    : QTreeView(parent), mModel(new TreeWorkSpaceModel(library)), mLibrary(library)
+    : QTreeView(parent), mModel(new TreeWorkSpaceModel(library)), mLibrary(library),
+      mReadProgress(new QProgressBar(this))
 {
     setHeaderHidden(true);
     setModel(mModel);
@@ -316,6 +472,89 @@ WorkspaceTree::WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library)
     setRootIndex(mModel->GetRootItem()->index());
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &WorkspaceTree::RevealSelection);
     connect(mModel, &TreeWorkSpaceModel::DropLanded, this, &WorkspaceTree::SelectDropped);
+    connect(mModel, &TreeWorkSpaceModel::PreviewArrived, this, &WorkspaceTree::SelectArrived);
+    mReadProgress->setObjectName(QStringLiteral("workspaceReadProgress"));
+    // Until the file's count is known the bar only says what goes on.
+    mReadProgress->setRange(0, 1);
+    mReadProgress->setValue(0);
+    mReadProgress->setFormat(tr("Reading the workspace"));
+    mReadProgress->setVisible(mModel->IsReading());
+    connect(mModel, &TreeWorkSpaceModel::ReadAdvanced, this, &WorkspaceTree::ShowReadProgress);
+    connect(mModel, &TreeWorkSpaceModel::ReadEnded, mReadProgress, &QWidget::hide);
+}
+
+bool WorkspaceTree::AwaitRead()
+{
+    if (!mModel->IsReading())
+        return true;
+    {
+        // The keys and clicks of a short wait wait too, rather than start something else.
+        QEventLoop quiet;
+        connect(mModel, &TreeWorkSpaceModel::ReadEnded, &quiet, &QEventLoop::quit);
+        QTimer::singleShot(kQuietReadWaitMs, &quiet, &QEventLoop::quit);
+        quiet.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!mModel->IsReading())
+        return true;
+    // Closed meanwhile (the session ends): no box is shown for a window gone.
+    if (!window()->isVisible())
+        return false;
+    QProgressDialog box(tr("The workspace is still being read; this goes on once it is read whole."),
+                        tr("Cancel"),
+                        0,
+                        std::max(mModel->ReadDeclared(), 1),
+                        this);
+    box.setWindowTitle(tr("Reading the Workspace"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setAutoClose(false);
+    box.setAutoReset(false);
+    box.setMinimumDuration(0);
+    box.setValue(mModel->ReadDone());
+    connect(mModel, &TreeWorkSpaceModel::ReadAdvanced, &box, [this, &box] {
+        box.setMaximum(std::max(mModel->ReadDeclared(), 1));
+        box.setValue(mModel->ReadDone());
+    });
+    connect(mModel, &TreeWorkSpaceModel::ReadEnded, &box, &QDialog::accept);
+    box.exec();
+    return !mModel->IsReading();
+}
+
+void WorkspaceTree::ShowReadProgress()
+{
+    if (!mModel->IsReading() || mModel->ReadDeclared() == 0)
+        return;
+    // Short enough for the narrowest Workspace dock.
+    mReadProgress->setFormat(tr("Reading %v of %m"));
+    mReadProgress->setRange(0, mModel->ReadDeclared());
+    mReadProgress->setValue(mModel->ReadDone());
+}
+
+// Beside the viewport rather than in it, whose scrolling moves its children.
+void WorkspaceTree::PlaceReadProgress()
+{
+    const QRect area = viewport()->geometry();
+    const int height = mReadProgress->sizeHint().height();
+    mReadProgress->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+}
+
+bool WorkspaceTree::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Resize)
+        PlaceReadProgress();
+    return QTreeView::viewportEvent(event);
+}
+
+// The preview gives way to the workspace's own node: what was selected there
+// is selected here.
+void WorkspaceTree::SelectArrived(QModelIndex const& preview, QModelIndex const& arrived)
+{
+    for (QModelIndex index = selectionModel()->currentIndex(); index.isValid(); index = index.parent()) {
+        if (index == preview) {
+            selectionModel()->setCurrentIndex(
+                arrived, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return;
+        }
+    }
 }
 
 // Taking the focus without a click makes the first row current, unselected:

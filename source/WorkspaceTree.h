@@ -4,14 +4,18 @@
 // fixture under its "Fixtures" item, loads them from the application library
 // when created and saves them back on request; WorkspaceTree shows them and
 // takes dropped fixture files and fixtures dragged from the library panel.
-// A realistic fixture's node with its mode, cell and attribute nodes takes a
-// third of a millisecond to build: beyond the first forty, the nodes of a
-// large workspace are built in slices between events once the tree has
-// painted, so the window's first paint waits for none of them.
+// The workspace file is read on a thread of its own, and a realistic
+// fixture's node with its mode, cell and attribute nodes takes a third of a
+// millisecond to build: the nodes of the classes read are built in slices
+// between events once the tree has painted, so neither the first paint nor
+// a fixture added meanwhile waits for the rest. Added fixtures stay below
+// the workspace's, whose nodes go in above them in file order.
 
 #include "util/COMPtr.h"
 
 #include <QStandardItemModel>
+#include <QStringList>
+#include <QTimer>
 #include <QTreeView>
 
 #include <vector>
@@ -20,6 +24,7 @@ struct IFixtureClass;
 class FixtureNode;
 class QItemSelectionModel;
 class QMimeData;
+class QProgressBar;
 
 namespace sys {
 class ClassId;
@@ -39,7 +44,9 @@ class TreeWorkSpaceModel : public QStandardItemModel {
     Q_OBJECT
 
 public:
+    // Starts reading the workspace file.
     explicit TreeWorkSpaceModel(lxe::KSFixtureLib& library);
+    ~TreeWorkSpaceModel() override;
 
     bool canDropMimeData(QMimeData const* data, Qt::DropAction action, int row, int column,
                          QModelIndex const& parent) const override;
@@ -51,7 +58,8 @@ public:
     // The new node, or null when the class cannot be shown.
     FixtureNode* AddWsEntryAndSelect(IFixtureClass* fixtureClass, QItemSelectionModel* selection,
                                      bool temporary);
-    // False when the library could not write the workspace file.
+    // False when the library could not write the workspace file. Saves the
+    // whole workspace: a read under way is waited for.
     bool writeData();
     // A fixture already in the workspace is selected instead of added twice.
     FileInsert insertFixture(QString const& path, QItemSelectionModel* selection,
@@ -60,14 +68,25 @@ public:
     // in the workspace twice. `shown` gets the node added or selected.
     FileInsert AddOrSelect(IFixtureClass* fixtureClass, QItemSelectionModel* selection, bool temporary,
                            FixtureNode** shown = nullptr);
-    // Every fixture's node: the ones still to come are built first.
+    // Every fixture's node: the read is waited for and the nodes still to
+    // come are built first.
     std::vector<FixtureNode*> GetFixtureNodes();
     // The nodes built so far; the others are built with the current state.
     std::vector<FixtureNode*> GetBuiltFixtureNodes() const;
-    // The workspace's node of the GUID; a temporary one is not part of the workspace.
+    // The names of the fixtures read or added so far, built or not.
+    QStringList GetFixtureNames() const;
+    // The workspace's node of the GUID; a temporary one is not part of the
+    // workspace. One read but not shown yet is built at once, alone.
     FixtureNode* FindFixtureNode(sys::ClassId const& guid);
-    // Builds the nodes still to come in slices between events.
+    // Builds the nodes still to come in slices between events, now and as
+    // classes arrive.
     void FillTheRest();
+    bool IsReading() const;
+    // Blocks until the workspace file is read whole, and takes its classes.
+    void FinishRead();
+    // Records read so far, and those the file declares (0 until known).
+    int ReadDone() const;
+    int ReadDeclared() const;
     QStandardItem* GetRootItem() const { return mRoot; }
 
 signals:
@@ -78,6 +97,12 @@ signals:
     // A temporary fixture is about to be replaced: an edit still pending in
     // its panel commits now, while its nodes are whole, and keeps it.
     void PreviewLeaving();
+    // The workspace's own node of a fixture shown as a preview has come; the
+    // preview goes next.
+    void PreviewArrived(QModelIndex const& preview, QModelIndex const& arrived);
+    // Classes of the workspace file have come; ReadEnded once it is read whole.
+    void ReadAdvanced();
+    void ReadEnded();
 
 private:
     void ReportDroppedFile(QString const& path, FileInsert outcome);
@@ -85,19 +110,35 @@ private:
     void LeavePreview();
     FixtureNode* DropClass(IFixtureClass* fixtureClass);
     FixtureNode* MakeNode(IFixtureClass* fixtureClass, bool temporary);
-    // Builds `count` of the pending nodes, or as many as one slice allows
-    // when 0, and once the rest is being filled schedules the next slice
-    // while any remain.
-    void FillSlice(std::size_t count);
+    void TakeArrivals();
+    void SettleArrival(std::size_t entry);
+    FixtureNode* AddedNodeOf(sys::ClassId const& guid) const;
+    // Builds the node of one read class and puts it in its place among those
+    // of the classes before and after it.
+    FixtureNode* BuildEntry(std::size_t entry);
+    void BuildNext();
+    void ForgetFilledRows(QModelIndex const& parent, int first, int last);
+    // Builds as many of the nodes still to come as one slice allows.
+    void FillSlice();
+    void ScheduleSlice();
     void FinishFill();
-    bool IsFilled() const { return mPending.empty(); }
+    // Once the file is read and every node built, the bookkeeping goes.
+    void EndFillWhenDone();
+    void SaveRow(int row);
 
     lxe::KSFixtureLib& mLibrary;
     QStandardItem* mRoot;
-    // The workspace classes whose nodes are not built yet, from mNextPending on.
+    // The classes read, in file order; an entry is emptied once its node is built.
     std::vector<COMPtr<IFixtureClass>> mPending;
+    // The entries before it are built.
     std::size_t mNextPending = 0;
+    // The entry whose node stands in each of the first rows, ascending; the
+    // fixtures added while the workspace fills stand below them.
+    std::vector<std::size_t> mFilledRows;
     bool mSlicing = false;
+    bool mSliceDue = false;
+    // Takes the classes read while the file is read.
+    QTimer mArrivals;
 };
 
 class WorkspaceTree : public QTreeView {
@@ -123,6 +164,9 @@ public:
     // The keys act on the current row, the panel on the selected one: the
     // current row becomes the first selected one, or none.
     void AlignCurrentWithSelection();
+    // True once the workspace is read whole; while it is read, after a short
+    // wait a box shows the progress: false when the user stopped the wait.
+    bool AwaitRead();
 
     TreeWorkSpaceModel* mModel;
 
@@ -133,6 +177,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -141,6 +186,11 @@ protected:
 private:
     void RevealSelection();
     void SelectDropped(QModelIndex const& node);
+    void SelectArrived(QModelIndex const& preview, QModelIndex const& arrived);
+    void ShowReadProgress();
+    void PlaceReadProgress();
 
     lxe::KSFixtureLib& mLibrary;
+    // Over the foot of the rows while the workspace file is read.
+    QProgressBar* mReadProgress;
 };

@@ -6,6 +6,7 @@
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/SQLiteCompanions.h"
 #include "KSFixtureLib/SharedLocalFixtureDB.h"
+#include "KSFixtureLib/WorkspaceReadThread.h"
 #include "sys/Dir.h"
 
 #include <QDebug>
@@ -119,11 +120,73 @@ void KSFixtureLib::SwitchStore(StoreIndex slot, bool on)
 bool KSFixtureLib::Read()
 {
     const CAF::String path = getSharedStoragePath();
-    return path.Len() != 0 && mLocalStore.Read(path, mReadProgress);
+    return path.Len() != 0 && mLocalStore.Read(path);
+}
+
+void KSFixtureLib::StartRead()
+{
+    StopRead();
+    mReadReplaced = false;
+    mHeldAtRead.clear();
+    for (IFixtureClass* fixtureClass : mLocalStore.GetClasses())
+        mHeldAtRead.emplace_back(fixtureClass);
+    mReading = std::make_unique<WorkspaceReadThread>(ToQString(getSharedStoragePath()));
+}
+
+std::vector<COMPtr<IFixtureClass>> KSFixtureLib::TakeRead()
+{
+    if (!mReading)
+        return {};
+    // Taken after the end is known: nothing can arrive between the two.
+    const bool ended = mReading->HasEnded();
+    const std::vector<ReadClass> read = mReading->Take();
+    WorkspaceFileRead const& outcome = mReading->Outcome();
+    if (!mReadReplaced && (!read.empty() || (ended && outcome.mTaken))) {
+        mLocalStore.ClearForRead(mReading->Path());
+        mReadReplaced = true;
+    }
+    // Each with where the file holds its record, for a save to copy.
+    std::vector<COMPtr<IFixtureClass>> classes;
+    for (ReadClass const& taken : read) {
+        mLocalStore.AddRead(taken.mClass.Get(), taken.mRecord);
+        classes.emplace_back(taken.mClass.Get());
+    }
+    if (!ended)
+        return classes;
+    mLocalStore.TakeReadOutcome(mReading->Path(), outcome);
+    // A file that gave nothing leaves what the store held the workspace, as Read does.
+    if (!outcome.mTaken)
+        classes.insert(classes.end(), mHeldAtRead.begin(), mHeldAtRead.end());
+    mHeldAtRead.clear();
+    mReading.reset();
+    return classes;
+}
+
+void KSFixtureLib::WaitForRead()
+{
+    if (mReading)
+        mReading->Wait();
+}
+
+void KSFixtureLib::StopRead()
+{
+    mReading.reset();
+}
+
+std::uint32_t KSFixtureLib::GetReadDone() const
+{
+    return mReading ? mReading->Done() : 0;
+}
+
+std::uint32_t KSFixtureLib::GetReadDeclared() const
+{
+    return mReading ? mReading->Declared() : 0;
 }
 
 bool KSFixtureLib::Write()
 {
+    if (IsReading())
+        return false;
     const CAF::String path = getSharedStoragePath();
     mNoDataFolder = path.Len() == 0;
     return !mNoDataFolder && mLocalStore.Write(path);
@@ -131,6 +194,8 @@ bool KSFixtureLib::Write()
 
 QString KSFixtureLib::GetWorkspaceWriteError() const
 {
+    if (IsReading())
+        return QStringLiteral("the workspace is still being read");
     return mNoDataFolder ? QStringLiteral("the data folder could not be created")
                          : mLocalStore.GetWriteError();
 }

@@ -5,7 +5,8 @@
 // one composite store, is the library facade over it, owns each server's
 // connection (upload client and sync thread), builds the paths of the
 // workspace file and the cache files, and keeps the selected server's
-// manufacturer names for the editor. Everything runs on the GUI thread.
+// manufacturer names for the editor. Everything runs on the GUI thread, but
+// for the workspace read that StartRead puts on a thread of its own.
 
 #include "CAF/String/CAFString.h"
 #include "KSFixtureLib/CloudDBInterface.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class QNetworkAccessManager;
 class QSqlDatabase;
@@ -26,6 +28,7 @@ class QSqlDatabase;
 namespace lxe {
 
 class LocalFixtureDB;
+class WorkspaceReadThread;
 
 class KSFixtureLib : public FixtureLibrary {
 public:
@@ -48,8 +51,25 @@ public:
 
     // ---- workspace
     bool Read();
-    // Told after each record of every later Read.
-    void SetReadProgress(WorkspaceFile::Progress progress) { mReadProgress = std::move(progress); }
+    // Starts Read's work on a thread of its own (a read under way is
+    // abandoned); TakeRead takes its classes as they come.
+    void StartRead();
+    // The classes read since the last call, in file order, added to the
+    // workspace store as well (the first replaces what it held, as Read
+    // does). Once the read has ended, its report is taken with the last ones;
+    // a file that gave nothing gives the classes the store held at the start.
+    std::vector<COMPtr<IFixtureClass>> TakeRead();
+    // From StartRead until TakeRead has taken the end of the read.
+    bool IsReading() const { return mReading != nullptr; }
+    // Blocks until the read has ended; TakeRead then takes the rest.
+    void WaitForRead();
+    // Abandons the read under way; the store keeps the classes taken.
+    void StopRead();
+    // Records read so far and those the file declares (0 until the first is read).
+    std::uint32_t GetReadDone() const;
+    std::uint32_t GetReadDeclared() const;
+    // False, writing nothing, while a read is under way: the file is never
+    // replaced by part of itself.
     bool Write();
     // Why the latest Write failed; empty after a successful one.
     QString GetWorkspaceWriteError() const;
@@ -103,7 +123,11 @@ private:
     std::shared_ptr<LocalFixtureDB> mCloudCache;
     std::shared_ptr<LocalFixtureDB> mProductionCache;
     MemBasedFixtureStore mLocalStore;
-    WorkspaceFile::Progress mReadProgress;
+    std::unique_ptr<WorkspaceReadThread> mReading;
+    // The read under way has replaced what the store held.
+    bool mReadReplaced = false;
+    // What the store held when the read started: the workspace when the file gives nothing.
+    std::vector<COMPtr<IFixtureClass>> mHeldAtRead;
     bool mNoDataFolder = false;
     CompositeFixtureStore mComposite;
     QNetworkAccessManager& mManager;

@@ -173,24 +173,53 @@ void MemBasedFixtureStore::RebuildManufacturersIndex()
 
 // ---- the workspace file
 
-bool MemBasedFixtureStore::Read(CAF::String const& path, WorkspaceFile::Progress const& progress)
+namespace {
+
+// A dated copy beside the file, never over an earlier one; false, with the
+// reason when asked for, when none could be made.
+bool CopyAside(QString const& path, std::string& copy, QString* reason = nullptr)
 {
-    const QString file = ToQString(path);
-    const std::string name = Utf8Path(file);
-    mReadReport = WorkspaceReadReport();
+    const QString stem = path + "." + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    QString backup = stem + ".bak";
+    for (int n = 2; QFile::exists(backup); ++n)
+        backup = stem + "-" + QString::number(n) + ".bak";
+    QFile source(path);
+    // Opened first for the reason a copy would not give.
+    bool copied = source.open(QIODevice::ReadOnly);
+    if (copied) {
+        source.close();
+        copied = source.copy(backup);
+    }
+    if (!copied) {
+        if (reason != nullptr)
+            *reason = source.errorString();
+        return false;
+    }
+    copy = Utf8Path(backup);
+    return true;
+}
+
+} // namespace
+
+WorkspaceFileRead MemBasedFixtureStore::ReadFile(QString const& path, WorkspaceFile::ClassSink const& sink,
+                                                 WorkspaceFile::Progress const& progress,
+                                                 std::atomic<bool> const* stop)
+{
+    const std::string name = Utf8Path(path);
     struct stat entry {};
     if (::lstat(name.c_str(), &entry) != 0 && (errno == ENOENT || errno == ENOTDIR))
-        return false;
+        return {};
     WorkspaceFileContent content;
     const int fd = sys::OpenFileToRead(name, content.mReport.mReason);
     QFile in;
     // Records are read whole into one buffer: a device buffer would only copy
     // each of them once more.
     if (fd >= 0 && in.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        const auto source = [&in](char* bytes, std::size_t count) {
-            return in.read(bytes, static_cast<qint64>(count)) == static_cast<qint64>(count);
+        const auto source = [&in, stop](char* bytes, std::size_t count) {
+            return (stop == nullptr || !*stop)
+                && in.read(bytes, static_cast<qint64>(count)) == static_cast<qint64>(count);
         };
-        content = WorkspaceFile::Decode(static_cast<std::uint64_t>(in.size()), source, progress);
+        content = WorkspaceFile::Decode(static_cast<std::uint64_t>(in.size()), source, progress, sink);
         if (in.error() != QFileDevice::NoError) {
             content.mReport.mUnreadable = true;
             content.mReport.mReason = in.errorString().toStdString();
@@ -198,19 +227,57 @@ bool MemBasedFixtureStore::Read(CAF::String const& path, WorkspaceFile::Progress
     } else {
         content.mReport.mUnreadable = true;
     }
-    mReadReport = content.mReport;
-    if (mReadReport.IsLossy()) {
+    if (stop != nullptr && *stop)
+        return {};
+    WorkspaceFileRead read;
+    read.mTaken = content.mVersionAccepted;
+    read.mReport = content.mReport;
+    if (read.mReport.IsLossy()) {
         // Only a file has content that a save could lose.
-        mReadReport.mNothingToKeep = !IsFileWithContent(name);
-        if (!mReadReport.mNothingToKeep && !BackUp(file))
-            mPendingBackup = file;
-        TraceError(mReadReport.Describe(name));
+        read.mReport.mNothingToKeep = !IsFileWithContent(name);
+        if (!read.mReport.mNothingToKeep)
+            read.mCopyPending = !CopyAside(path, read.mReport.mBackupPath);
+        TraceError(read.mReport.Describe(name));
     }
-    if (!content.mVersionAccepted)
+    return read;
+}
+
+bool MemBasedFixtureStore::Read(CAF::String const& path, WorkspaceFile::Progress const& progress)
+{
+    const QString file = ToQString(path);
+    std::vector<ReadClass> classes;
+    const auto keep = [&classes](COMPtr<FixtureClass> fixtureClass, StoredRecord const& record) {
+        classes.push_back(ReadClass{std::move(fixtureClass), record});
+    };
+    const WorkspaceFileRead read = ReadFile(file, keep, progress);
+    TakeReadOutcome(file, read);
+    if (!read.mTaken)
         return false;
-    Replace(content.mClasses);
-    KeepRecords(name, content.mRecords);
+    ClearForRead(file);
+    for (ReadClass const& read : classes)
+        AddRead(read.mClass.Get(), read.mRecord);
     return true;
+}
+
+void MemBasedFixtureStore::TakeReadOutcome(QString const& path, WorkspaceFileRead const& read)
+{
+    mReadReport = read.mReport;
+    if (read.mCopyPending)
+        mPendingBackup = path;
+}
+
+void MemBasedFixtureStore::ClearForRead(QString const& path)
+{
+    mClasses.DeleteRange(0, mClasses.Count());
+    mClasses.SetCount(0);
+    mKept.clear();
+    mKeptPath = Utf8Path(path);
+}
+
+void MemBasedFixtureStore::AddRead(IFixtureClass* fixtureClass, StoredRecord const& record)
+{
+    Add(fixtureClass);
+    mKept[fixtureClass] = KeptRecord{COMPtr<IFixtureClass>(fixtureClass), record};
 }
 
 bool MemBasedFixtureStore::Write(CAF::String const& path)
@@ -220,7 +287,7 @@ bool MemBasedFixtureStore::Write(CAF::String const& path)
     mWriteError.clear();
     if (!mPendingBackup.isEmpty() && mPendingBackup == file) {
         QString reason;
-        if (!BackUp(file, &reason)) {
+        if (!CopyAside(file, mReadReport.mBackupPath, &reason)) {
             mWriteError = reason + QStringLiteral("; the file there is kept until a copy of it can be made");
             TraceError("Workspace not saved: the damaged file " + name + " could not be copied first");
             return false;
@@ -256,14 +323,6 @@ bool MemBasedFixtureStore::Write(CAF::String const& path)
     return false;
 }
 
-void MemBasedFixtureStore::Replace(std::vector<COMPtr<FixtureClass>> const& classes)
-{
-    mClasses.DeleteRange(0, mClasses.Count());
-    mClasses.SetCount(0);
-    for (COMPtr<FixtureClass> const& fixtureClass : classes)
-        mClasses.Add(fixtureClass.Get());
-}
-
 std::vector<StoredRecord const*> MemBasedFixtureStore::KeptRecordsOfClasses() const
 {
     std::vector<StoredRecord const*> records;
@@ -283,29 +342,6 @@ void MemBasedFixtureStore::KeepRecords(std::string const& path, std::vector<Stor
         mKept[fixtureClass] = KeptRecord{COMPtr<IFixtureClass>(fixtureClass), records[index]};
     }
     mKeptPath = path;
-}
-
-// A dated copy beside the file, never over an earlier one.
-bool MemBasedFixtureStore::BackUp(QString const& path, QString* reason)
-{
-    const QString stem = path + "." + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
-    QString backup = stem + ".bak";
-    for (int n = 2; QFile::exists(backup); ++n)
-        backup = stem + "-" + QString::number(n) + ".bak";
-    QFile source(path);
-    // Opened first for the reason a copy would not give.
-    bool copied = source.open(QIODevice::ReadOnly);
-    if (copied) {
-        source.close();
-        copied = source.copy(backup);
-    }
-    if (!copied) {
-        if (reason != nullptr)
-            *reason = source.errorString();
-        return false;
-    }
-    mReadReport.mBackupPath = Utf8Path(backup);
-    return true;
 }
 
 } // namespace lxe

@@ -16,11 +16,22 @@
 
 #include <QString>
 
+#include <atomic>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace lxe {
+
+// What reading a workspace file gave besides its classes, for a store to take.
+struct WorkspaceFileRead {
+    // False when no file stands at the path or it holds no version 1 header:
+    // a store keeps what it held.
+    bool mTaken = false;
+    WorkspaceReadReport mReport;
+    // A lossy file whose copy failed: it is not overwritten until one is made.
+    bool mCopyPending = false;
+};
 
 class MemBasedFixtureStore : public FixtureStore {
 public:
@@ -46,6 +57,19 @@ public:
     // file to read (a folder, a FIFO, a link to nothing) is not waited on: it
     // is reported, with its reason, as unreadable.
     bool Read(CAF::String const& path, WorkspaceFile::Progress const& progress = WorkspaceFile::Progress());
+    // Read's work on the file alone, on any thread: each class goes to the
+    // sink in file order, a lossy file is copied aside and its loss traced.
+    // A read stopped by `stop` reports nothing and takes nothing.
+    static WorkspaceFileRead ReadFile(QString const& path, WorkspaceFile::ClassSink const& sink,
+                                      WorkspaceFile::Progress const& progress = WorkspaceFile::Progress(),
+                                      std::atomic<bool> const* stop = nullptr);
+    // Takes the report of a read of the file at the path; its classes are added apart.
+    void TakeReadOutcome(QString const& path, WorkspaceFileRead const& read);
+    // Releases every class, and where a file held them: the classes of a
+    // read of the file at the path, added with AddRead, replace them.
+    void ClearForRead(QString const& path);
+    // Appends a class read with where that file holds its record.
+    void AddRead(IFixtureClass* fixtureClass, StoredRecord const& record);
     // What the latest Read could not take.
     WorkspaceReadReport const& GetReadReport() const { return mReadReport; }
     // Replaces the file (through a link: its target) in one step; false, with
@@ -63,13 +87,10 @@ public:
 
 private:
     void RebuildManufacturersIndex();
-    void Replace(std::vector<COMPtr<FixtureClass>> const& classes);
     // The kept record of each class, in order; null for one the file lacks.
     std::vector<StoredRecord const*> KeptRecordsOfClasses() const;
     // The records of the classes, in order, are in the file at the path.
     void KeepRecords(std::string const& path, std::vector<StoredRecord> const& records);
-    // False, with the reason when asked for, when no copy could be made.
-    bool BackUp(QString const& path, QString* reason = nullptr);
 
     utl::InterfaceArray<IFixtureClass> mClasses;
     std::vector<CAF::String> mManufacturerNames;

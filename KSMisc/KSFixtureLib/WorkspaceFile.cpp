@@ -72,7 +72,8 @@ COMPtr<FixtureClass> DecodeRecord(std::string& bytes)
 
 // One record's bytes at a time, in one buffer sized by lengths checked
 // against what the file still holds.
-void DecodeRecords(RecordReader& reader, WorkspaceFileContent& content, WorkspaceFile::Progress const& progress)
+void DecodeRecords(RecordReader& reader, WorkspaceFileContent& content,
+                   WorkspaceFile::Progress const& progress, WorkspaceFile::ClassSink const& sink)
 {
     WorkspaceReadReport& report = content.mReport;
     std::string bytes;
@@ -88,10 +89,14 @@ void DecodeRecords(RecordReader& reader, WorkspaceFileContent& content, Workspac
             report.mTruncated = true;
             return;
         }
-        const std::uint64_t hash = StoredRecord::HashOf(bytes.data(), bytes.size());
+        const StoredRecord record{offset, length, StoredRecord::HashOf(bytes.data(), bytes.size())};
         if (COMPtr<FixtureClass> fixtureClass = DecodeRecord(bytes)) {
-            content.mClasses.push_back(std::move(fixtureClass));
-            content.mRecords.push_back(StoredRecord{offset, length, hash});
+            if (sink) {
+                sink(std::move(fixtureClass), record);
+            } else {
+                content.mClasses.push_back(std::move(fixtureClass));
+                content.mRecords.push_back(record);
+            }
         } else
             ++report.mRefusedRecords;
         if (progress)
@@ -270,7 +275,7 @@ std::string WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& clas
 }
 
 WorkspaceFileContent WorkspaceFile::Decode(std::uint64_t size, ByteSource const& source,
-                                           Progress const& progress)
+                                           Progress const& progress, ClassSink const& sink)
 {
     WorkspaceFileContent content;
     WorkspaceReadReport& report = content.mReport;
@@ -290,7 +295,7 @@ WorkspaceFileContent WorkspaceFile::Decode(std::uint64_t size, ByteSource const&
         report.mTruncated = true;
         return content;
     }
-    DecodeRecords(reader, content, progress);
+    DecodeRecords(reader, content, progress, sink);
     return content;
 }
 

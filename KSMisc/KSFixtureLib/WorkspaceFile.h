@@ -57,6 +57,12 @@ struct StoredRecord {
     static std::uint64_t HashOf(char const* text, std::size_t length);
 };
 
+// A class read, with where the file holds its record.
+struct ReadClass {
+    COMPtr<FixtureClass> mClass;
+    StoredRecord mRecord;
+};
+
 struct WorkspaceFileContent {
     // False when the file holds no version 1 header: nothing is taken.
     bool mVersionAccepted = false;
@@ -78,6 +84,9 @@ public:
     using ByteSource = std::function<bool(char* bytes, std::size_t count)>;
     // Called after each record with the records done and those declared.
     using Progress = std::function<void(std::uint32_t done, std::uint32_t declared)>;
+    // Takes each class read, in file order, with where the file holds its
+    // record, in place of the content's lists.
+    using ClassSink = std::function<void(COMPtr<FixtureClass> fixtureClass, StoredRecord const& record)>;
     // Fills count bytes from the offset of the file a save replaces; false
     // when it could not.
     using StoredSource = std::function<bool(std::uint64_t offset, char* bytes, std::size_t count)>;
@@ -97,7 +106,8 @@ public:
     // The file of size bytes read from the source; a source that fails reads
     // as a file that ends there.
     static WorkspaceFileContent Decode(std::uint64_t size, ByteSource const& source,
-                                       Progress const& progress = Progress());
+                                       Progress const& progress = Progress(),
+                                       ClassSink const& sink = ClassSink());
     static WorkspaceFileContent Decode(char const* data, std::size_t size);
 };
 

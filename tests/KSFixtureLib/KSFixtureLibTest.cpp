@@ -11,6 +11,7 @@
 #include "CloudTestUtil.h"
 #include "Support/FileSizeLimit.h"
 #include "UploadTestUtil.h"
+#include "WorkspaceTestUtil.h"
 
 #include <QDir>
 #include <QFile>
@@ -405,6 +406,122 @@ TEST_F(KSFixtureLibThreadTest, ProductionConnectsBesideTheSelectedServer)
     library.DisconnectProduction();
     EXPECT_EQ(library.GetCompositeStore().GetChildStore(lxe::kProductionStore), nullptr);
     EXPECT_TRUE(library.GetCompositeStore().GetFixturesClassIds().empty());
+}
+
+// ---- the workspace read on a thread of its own
+
+std::vector<std::string> LocalNames(lxe::KSFixtureLib& library)
+{
+    std::vector<std::string> names;
+    for (IFixtureClass* fixtureClass : library.GetLocalFixtures())
+        names.push_back(lxe::LightNameOf(fixtureClass).utf8StdString());
+    return names;
+}
+
+QString WorkspaceFilePath()
+{
+    return lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath());
+}
+
+int WorkspaceBackups()
+{
+    const QFileInfo file(WorkspaceFilePath());
+    return file.dir().entryList({file.fileName() + ".*.bak"}, QDir::Files).size();
+}
+
+// The read on a thread gives what the read in one call gives, on sound,
+// damaged and missing files: the same classes in the store (or what it held,
+// kept), the same report and a backup of whatever it could not take.
+TEST_F(KSFixtureLibThreadTest, TheReadOnAThreadTakesWhatTheReadInOneCallTakes)
+{
+    using namespace workspace_test;
+    const std::string spot = Encipher(ClassJson("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}", "Spot", "Acme"));
+    const std::string wash = Encipher(ClassJson("{11111111-2222-3333-4444-555555555555}", "Wash", "Brite"));
+    const std::string good = File(1, {spot, wash, spot});
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"sound", good},
+        {"no fixtures", File(1, {})},
+        {"no file", std::string()},
+        {"truncated in a record", good.substr(0, good.size() - 7)},
+        {"a refused record", File(1, {spot, "zz" + wash, spot})},
+        {"version 2", File(2, {spot})},
+        {"bytes after the last record", good + "junk"},
+    };
+    const auto before = MakeUploadClass(QStringLiteral("Before"), QStringLiteral("Maker"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(WorkspaceFilePath());
+        for (const QString& backup : QFileInfo(WorkspaceFilePath()).dir().entryList({"*.bak"}))
+            QFile::remove(QFileInfo(WorkspaceFilePath()).dir().filePath(backup));
+        if (std::string(c.name) != "no file")
+            ASSERT_TRUE(WriteBytes(WorkspaceFilePath(), c.bytes));
+
+        lxe::KSFixtureLib once(manager);
+        once.AddLocalFixture(before.Get());
+        once.Read();
+        const int backupsOfOne = WorkspaceBackups();
+
+        lxe::KSFixtureLib threaded(manager);
+        threaded.AddLocalFixture(before.Get());
+        threaded.StartRead();
+        threaded.WaitForRead();
+        std::vector<std::string> handed;
+        for (const COMPtr<IFixtureClass>& fixtureClass : threaded.TakeRead())
+            handed.push_back(lxe::LightNameOf(fixtureClass.Get()).utf8StdString());
+        EXPECT_FALSE(threaded.IsReading());
+
+        EXPECT_EQ(LocalNames(threaded), LocalNames(once));
+        EXPECT_EQ(handed, LocalNames(once));
+        const lxe::WorkspaceReadReport& expected = once.GetWorkspaceReadReport();
+        const lxe::WorkspaceReadReport& report = threaded.GetWorkspaceReadReport();
+        EXPECT_EQ(report.IsLossy(), expected.IsLossy());
+        EXPECT_EQ(report.mTruncated, expected.mTruncated);
+        EXPECT_EQ(report.mOtherVersion, expected.mOtherVersion);
+        EXPECT_EQ(report.mTrailingBytes, expected.mTrailingBytes);
+        EXPECT_EQ(report.mRefusedRecords, expected.mRefusedRecords);
+        EXPECT_EQ(report.mDeclaredRecords, expected.mDeclaredRecords);
+        EXPECT_EQ(WorkspaceBackups(), 2 * backupsOfOne);
+        EXPECT_EQ(report.mBackupPath.empty(), expected.mBackupPath.empty());
+
+        // A save after either copies the same records from the file read;
+        // the texts made by hand are not what the encoder would write.
+        ASSERT_TRUE(once.Write());
+        const std::string savedByOne = ReadBytes(WorkspaceFilePath());
+        if (std::string(c.name) == "sound")
+            EXPECT_EQ(savedByOne, good);
+        if (std::string(c.name) == "no file")
+            QFile::remove(WorkspaceFilePath());
+        else
+            ASSERT_TRUE(WriteBytes(WorkspaceFilePath(), c.bytes));
+        ASSERT_TRUE(threaded.Write());
+        EXPECT_EQ(ReadBytes(WorkspaceFilePath()), savedByOne);
+    }
+}
+
+// Until the read has been taken whole, no save replaces the file with the
+// part of it read so far.
+TEST_F(KSFixtureLibThreadTest, NoSaveWritesTheWorkspaceWhileItIsRead)
+{
+    using namespace workspace_test;
+    const std::string stored =
+        File(1, {Encipher(ClassJson("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}", "Spot", "Acme"))});
+    ASSERT_TRUE(WriteBytes(WorkspaceFilePath(), stored));
+    lxe::KSFixtureLib library(manager);
+    library.StartRead();
+    library.WaitForRead();
+    library.AddLocalFixture(MakeUploadClass(QStringLiteral("Added"), QStringLiteral("Maker")).Get());
+    EXPECT_FALSE(library.Write());
+    EXPECT_EQ(library.GetWorkspaceWriteError(), "the workspace is still being read");
+    EXPECT_EQ(ReadBytes(WorkspaceFilePath()), stored);
+
+    ASSERT_EQ(library.TakeRead().size(), 1u);
+    EXPECT_FALSE(library.IsReading());
+    EXPECT_TRUE(library.Write());
+    EXPECT_EQ(LocalNames(library), (std::vector<std::string>{"Spot"}));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -171,6 +172,28 @@ TEST_F(WorkspaceFileTest, DamagedFilesKeepTheGoodRecordsAndAreBackedUp)
         EXPECT_EQ(report.mBackupPath, dir.filePath(backups[0]).toStdString());
         EXPECT_NE(report.Describe("W").find(report.mBackupPath), std::string::npos);
     }
+}
+
+// A read stopped part way (the window closed while it ran) reports nothing
+// and copies nothing aside, whatever the rest of the file would have shown.
+TEST_F(WorkspaceFileTest, AReadStoppedPartWayReportsAndCopiesNothing)
+{
+    ASSERT_TRUE(WriteBytes(mPath, File(1, {mTextA, mTextB, mTextA}) + "junk"));
+    std::atomic<bool> stop{false};
+    int read = 0;
+    const lxe::WorkspaceFileRead outcome = lxe::MemBasedFixtureStore::ReadFile(
+        mPath,
+        [&](COMPtr<lxe::FixtureClass>, lxe::StoredRecord const&) {
+            ++read;
+            stop = true;
+        },
+        {},
+        &stop);
+    EXPECT_EQ(read, 1);
+    EXPECT_FALSE(outcome.mTaken);
+    EXPECT_FALSE(outcome.mReport.IsLossy());
+    EXPECT_FALSE(outcome.mCopyPending);
+    EXPECT_TRUE(Backups(mDir).isEmpty());
 }
 
 TEST_F(WorkspaceFileTest, TextEndsAtAZeroByte)

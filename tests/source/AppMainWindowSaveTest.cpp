@@ -8,6 +8,7 @@
 #include "WindowDriver.h"
 #include "WorkspaceTestUtil.h"
 
+#include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/WorkspaceFile.h"
 #include "Support/DesktopChild.h"
@@ -72,6 +73,28 @@ std::size_t SavedFixtureCount(QString const& path)
 {
     const QByteArray bytes = FileBytes(path);
     return lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size()).mClasses.size();
+}
+
+std::vector<std::string> SavedFixtureNames(QString const& path)
+{
+    const QByteArray bytes = FileBytes(path);
+    std::vector<std::string> names;
+    for (COMPtr<lxe::FixtureClass> const& fixtureClass :
+         lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size()).mClasses)
+        names.push_back(lxe::LightNameOf(fixtureClass.Get()).utf8StdString());
+    return names;
+}
+
+// Adds the fixture "Added" while the window still reads the workspace file;
+// false when the read had already ended.
+bool AddWhileRead(AppMainWindow& window)
+{
+    WorkspaceTree* tree = window.GetWorkspaceTree();
+    if (!tree->mModel->IsReading())
+        return false;
+    const COMPtr<lxe::FixtureClass> added = ws_test::CheckedClass("Added");
+    tree->mModel->AddWsEntryAndSelect(added.Get(), tree->selectionModel(), false);
+    return true;
 }
 
 // A value typed into a field of a panel, not yet confirmed by Enter or by leaving the field.
@@ -312,6 +335,107 @@ TEST_F(AppMainWindowSaveTest, ChangeUserWithAFailingSaveAsksFirst)
         else
             EXPECT_EQ(SavedFixtureCount(WorkspacePath()), std::size_t(c.savedFixtures));
         Close();
+    }
+}
+
+// Saving while the workspace file is still read, by the command, by closing
+// the window, by Change User or at the session's end, saves it whole: every
+// fixture of the file in its order, then the one added meanwhile.
+TEST_F(AppMainWindowSaveTest, ASaveWhileTheWorkspaceIsReadSavesItWhole)
+{
+    std::vector<COMPtr<lxe::FixtureClass>> made;
+    std::vector<std::string> expected;
+    for (int index = 0; index < 40; ++index) {
+        expected.push_back("F" + std::to_string(index));
+        made.push_back(ws_test::CheckedClass(expected.back().c_str()));
+    }
+    expected.push_back("Added");
+    struct Case {
+        const char* name;
+        std::function<bool(AppMainWindow&)> save;
+    };
+    const Case cases[] = {
+        {"Save Workspace", [](AppMainWindow& window) { return window.OnSaveWorkspace(); }},
+        {"closing the window", [](AppMainWindow& window) { return window.close(); }},
+        {"the session's end",
+         [](AppMainWindow& window) {
+             window.CloseLeavingSaveToRun();
+             return window.OnSaveWorkspace();
+         }},
+        {"Change User",
+         [](AppMainWindow& window) {
+             ModalScript script;
+             // A read slower than the wait without a box ends the box by itself.
+             script.Allow(QStringLiteral("Reading the Workspace"));
+             script.Allow(QStringLiteral("Downloading Fixture Library"));
+             script.Then([](QWidget& dialog) { static_cast<QDialog&>(dialog).reject(); });
+             script.Then([](QWidget& box) { static_cast<QDialog&>(box).accept(); });
+             Action(window, "mChangeUserAction")->trigger();
+             return script.WaitDone() && window.GetEmail().isEmpty();
+         }},
+    };
+    StoreEmail(QStringLiteral("user@example.com"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreWorkspaceFile(made);
+        AppMainWindow window(nullptr, Options());
+        window.show();
+        ASSERT_TRUE(AddWhileRead(window));
+        EXPECT_TRUE(c.save(window));
+        EXPECT_EQ(SavedFixtureNames(WorkspacePath()), expected);
+    }
+}
+
+// A save that must wait for the rest of a long read shows the wait in a box;
+// cancelling it saves nothing and leaves the window and the user as they
+// were, whichever command asked. Once read, the save takes everything.
+TEST_F(AppMainWindowSaveTest, AWaitForTheReadCancelledSavesNothing)
+{
+    // Large enough for a read that outlasts the wait without a box.
+    std::vector<COMPtr<lxe::FixtureClass>> made;
+    for (int number = 1; number <= 8; ++number)
+        made.push_back(ks::test::LargeClass(ks::test::LargeShape::kManyModes, 2 << 20, number));
+    struct Case {
+        const char* name;
+        std::function<void(AppMainWindow&)> ask;
+        std::function<bool(AppMainWindow&)> asItWas;
+    };
+    const Case cases[] = {
+        {"Save Workspace",
+         [](AppMainWindow& window) { EXPECT_FALSE(window.OnSaveWorkspace()); },
+         [](AppMainWindow& window) { return LogText(window).contains("not saved: it is still being read"); }},
+        {"closing the window",
+         [](AppMainWindow& window) { EXPECT_FALSE(window.close()); },
+         [](AppMainWindow& window) { return window.isVisible(); }},
+        {"Change User",
+         [](AppMainWindow& window) { Action(window, "mChangeUserAction")->trigger(); },
+         [](AppMainWindow& window) { return window.GetEmail() == "user@example.com"; }},
+    };
+    StoreEmail(QStringLiteral("user@example.com"));
+    StoreWorkspaceFile(made);
+    const QByteArray stored = FileBytes(WorkspacePath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString title;
+        ModalScript script;
+        script.Allow(QStringLiteral("Downloading Fixture Library"));
+        AppMainWindow window(nullptr, Options());
+        window.show();
+        ASSERT_TRUE(AddWhileRead(window));
+        script.Then([&title](QWidget& box) {
+            title = box.windowTitle();
+            PressButton(box, QStringLiteral("Cancel"));
+        });
+        c.ask(window);
+        EXPECT_TRUE(script.WaitDone());
+        EXPECT_EQ(title, "Reading the Workspace");
+        EXPECT_TRUE(c.asItWas(window));
+        EXPECT_EQ(FileBytes(WorkspacePath()), stored);
+
+        window.GetWorkspaceTree()->mModel->FinishRead();
+        EXPECT_TRUE(window.OnSaveWorkspace());
+        EXPECT_EQ(SavedFixtureCount(WorkspacePath()), made.size() + 1);
+        StoreWorkspaceFile(made);
     }
 }
 

@@ -25,7 +25,6 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
-#include <QSplashScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -312,38 +311,34 @@ TEST_F(AppMainWindowSignInTest, TheRunShowsTheEditorsPanelForANewFixture)
     EXPECT_EQ(panelClass, "FixtureWidget");
 }
 
-// The workspace is read before the window shows: the splash screen counts
-// the fixtures read, and the window holds them all.
-TEST_F(AppMainWindowSignInTest, TheSplashScreenCountsTheWorkspaceRead)
+// The window shows while the workspace is read, on a thread of its own:
+// when it is shown nothing of the file need have been taken, and every
+// fixture comes into the tree afterwards.
+TEST_F(AppMainWindowSignInTest, TheWindowShowsBeforeTheWorkspaceIsRead)
 {
     StoreEmail(QStringLiteral("user@example.com"));
-    utl::InterfaceArray<IFixtureClass> classes(4, 0, 4, true, true);
     std::vector<COMPtr<lxe::FixtureClass>> made;
     for (int index = 0; index < 3; ++index) {
         Fe::Fixture fixture("user@example.com");
         fixture.mName = CAF::String("Fixture " + std::to_string(index));
         made.emplace_back(fixture.ToFixtureClass());
-        classes.Add(made.back().Get());
     }
-    QDir().mkpath(QFileInfo(WorkspacePath()).absolutePath());
-    QFile file(WorkspacePath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(lxe::WorkspaceFile::Encode(classes)));
-    file.close();
+    StoreWorkspaceFile(made);
 
-    QString shown;
-    unsigned int read = 0;
+    bool readingWhenShown = false;
+    std::size_t shown = 0;
     velmora::RunOptions options = Run();
     options.onWindow = [&](AppMainWindow& window) {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* splash = qobject_cast<QSplashScreen*>(widget))
-                shown = splash->message();
-        read = window.GetFixtureLibrary().GetLocalFixtures().Count();
-        QTimer::singleShot(0, &window, [&window] { window.findChild<QAction*>("mActionExit")->trigger(); });
+        TreeWorkSpaceModel* model = window.GetWorkspaceTree()->mModel;
+        readingWhenShown = model->IsReading();
+        QObject::connect(model, &TreeWorkSpaceModel::ReadEnded, &window, [&window, model, &shown] {
+            shown = model->GetFixtureNodes().size();
+            QTimer::singleShot(0, &window, [&window] { window.close(); });
+        });
     };
     EXPECT_EQ(velmora::run(*qApp, options), 0);
-    EXPECT_EQ(shown, QStringLiteral("Reading the workspace: 3 of 3 fixtures"));
-    EXPECT_EQ(read, 3u);
+    EXPECT_TRUE(readingWhenShown);
+    EXPECT_EQ(shown, 3u);
 }
 
 TEST_F(AppMainWindowSignInTest, ChangeUserSavesFirstAndDropsThePrivilegeUntilTheNextSignIn)

@@ -195,6 +195,21 @@ TEST_F(AppMainWindowTest, NewFixturesAreNumberedAndOwnedByTheUser)
     EXPECT_EQ(window->FindFixtureNode(true), nodes[1]);
 }
 
+// Ctrl+N while the workspace still fills builds the new fixture's node
+// alone, numbered past the names of the fixtures not shown yet.
+TEST_F(AppMainWindowTest, ANewFixtureDuringTheFillBuildsOnlyItsOwnNode)
+{
+    StoreWorkspaceFile({CheckedClass("Spot"), CheckedClass("New Fixture 7"), CheckedClass("Wash")});
+    // Never shown, the tree fills nothing by itself.
+    const auto window = SignedInWindow();
+    TreeWorkSpaceModel& model = *window->GetWorkspaceTree()->mModel;
+    model.FinishRead();
+    ASSERT_EQ(model.GetRootItem()->rowCount(), 0);
+    Action(*window, "mActionNew")->trigger();
+    ASSERT_EQ(model.GetRootItem()->rowCount(), 1);
+    EXPECT_EQ(model.GetRootItem()->child(0)->text(), "New Fixture 8, Unknown");
+}
+
 TEST_F(AppMainWindowTest, SaveAsRefusesAFixtureThatFailsItsCheck)
 {
     const auto window = SignedInWindow();
@@ -307,7 +322,7 @@ TEST_F(AppMainWindowTest, SaveWorkspaceWritesTheFileOrReportsWhyNot)
     EXPECT_TRUE(LogText(*window).contains("Unable to save the workspace"));
 }
 
-TEST_F(AppMainWindowTest, AWorkspaceReadThatLostRecordsIsShownBeforeAnythingElse)
+TEST_F(AppMainWindowTest, AWorkspaceReadThatLostRecordsOpensTheLog)
 {
     QDir().mkpath(QFileInfo(WorkspacePath()).absolutePath());
     QFile file(WorkspacePath());
@@ -315,12 +330,13 @@ TEST_F(AppMainWindowTest, AWorkspaceReadThatLostRecordsIsShownBeforeAnythingElse
     // Version 1, three records declared, none there.
     file.write(QByteArray::fromHex("0100000003000000"));
     file.close();
-    AppMainWindow window(nullptr, Options());
-    EXPECT_TRUE(LogText(window).contains("Workspace.db"));
-    EXPECT_FALSE(window.findChild<QDockWidget*>("statusOutputDock")->isHidden());
     ModalScript script;
     script.Then([](QWidget& dialog) { static_cast<QDialog&>(dialog).reject(); });
     script.Then([](QWidget& box) { static_cast<QDialog&>(box).accept(); });
+    AppMainWindow window(nullptr, Options());
+    EXPECT_TRUE(shell_test::WaitFor([&] { return !window.GetWorkspaceTree()->mModel->IsReading(); }, 10000));
+    EXPECT_TRUE(LogText(window).contains("Workspace.db"));
+    EXPECT_FALSE(window.findChild<QDockWidget*>("statusOutputDock")->isHidden());
     EXPECT_TRUE(script.WaitDone());
 }
 

@@ -7,6 +7,7 @@
 
 #include "KSFixtureLib/CloudTestUtil.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
+#include "KSFixtureLib/WorkspaceFile.h"
 #include "Support/FixtureServerModel.h"
 #include "Support/HttpsTestServer.h"
 #include "Support/TestPki.h"
@@ -20,12 +21,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSaveFile>
 #include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -55,16 +60,18 @@ inline QString LogText(AppMainWindow& window)
     return window.GetOutputWindow()->findChild<QTextEdit*>()->toPlainText();
 }
 
-// Presses the box's button of that text; a box without it fails the test and is closed.
+// Presses the box's button of that text (a message box's, a progress box's);
+// a box without it fails the test and is closed.
 inline void PressButton(QWidget& box, const QString& text)
 {
-    for (QAbstractButton* button : static_cast<QMessageBox&>(box).buttons())
+    for (QAbstractButton* button : box.findChildren<QAbstractButton*>())
         if (button->text().remove(QLatin1Char('&')) == text) {
             button->click();
             return;
         }
+    auto* message = qobject_cast<QMessageBox*>(&box);
     ADD_FAILURE() << "no button " << text.toStdString() << " in " << box.windowTitle().toStdString() << ": "
-                  << static_cast<QMessageBox&>(box).text().toStdString();
+                  << (message != nullptr ? message->text().toStdString() : std::string());
     box.close();
 }
 
@@ -164,8 +171,9 @@ public:
     ~ModalScript() { mPoll.stop(); }
 
     void Then(Answer answer) { mAnswers.push_back(std::move(answer)); }
-    // Dialogs with this title are left to close themselves; they are counted.
-    void Allow(const QString& title) { mAllowed = title; }
+    // Dialogs with this title (or another one allowed) are left to close
+    // themselves; they are counted.
+    void Allow(const QString& title) { mAllowed << title; }
     int AllowedSeen() const { return mAllowedSeen; }
     bool Done() const { return mAnswers.empty(); }
     int Answered() const { return mAnswered; }
@@ -186,7 +194,7 @@ private:
         if (modal == nullptr || !modal->isVisible() || modal->property("scriptAnswered").toBool())
             return;
         modal->setProperty("scriptAnswered", true);
-        if (!mAllowed.isEmpty() && modal->windowTitle() == mAllowed) {
+        if (mAllowed.contains(modal->windowTitle())) {
             ++mAllowedSeen;
             return;
         }
@@ -203,7 +211,7 @@ private:
 
     QTimer mPoll;
     std::deque<Answer> mAnswers;
-    QString mAllowed;
+    QStringList mAllowed;
     int mAllowedSeen = 0;
     int mAnswered = 0;
 };
@@ -282,6 +290,19 @@ protected:
     QString WorkspacePath() const
     {
         return DataPath(QStringLiteral("TolmiraGroup/FixtureLibrary/Workspace.db"));
+    }
+
+    // The classes, in order, as the workspace file.
+    void StoreWorkspaceFile(std::vector<COMPtr<lxe::FixtureClass>> const& classes) const
+    {
+        utl::InterfaceArray<IFixtureClass> stored(32, 0, 32, true, true);
+        for (COMPtr<lxe::FixtureClass> const& fixtureClass : classes)
+            stored.Add(fixtureClass.Get());
+        QDir().mkpath(QFileInfo(WorkspacePath()).absolutePath());
+        QSaveFile file(WorkspacePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(lxe::WorkspaceFile::Encode(stored)));
+        ASSERT_TRUE(file.commit());
     }
 
     // A window signed in with the stored address, connected to the servers.

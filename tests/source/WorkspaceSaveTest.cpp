@@ -47,25 +47,6 @@ COMPtr<lxe::FixtureClass> OddClass()
     return Adopt(new lxe::FixtureClass(CAF::String(kOddJson), 0));
 }
 
-QString WorkspaceFilePath()
-{
-    return Fe::ToQString(lxe::KSFixtureLib::getSharedStoragePath());
-}
-
-std::string WorkspaceBytes()
-{
-    QFile file(WorkspaceFilePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("<missing>");
-}
-
-void OverwriteWorkspace(std::string const& bytes)
-{
-    QFile file(WorkspaceFilePath());
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes.data(), qint64(bytes.size()));
-}
-
 // The file as the save wrote it when it encoded every fixture again: each
 // shown fixture, temporary ones left out, made into a class from its editable
 // copy.

@@ -13,6 +13,9 @@
 #include "source/WorkspaceTree.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -192,6 +195,26 @@ inline MenuSeen DriveMenu(std::function<void()> const& open, QString const& pick
     open();
     poll.stop();
     return seen;
+}
+
+// The workspace file of the data folder, read and written whole.
+inline QString WorkspaceFilePath()
+{
+    return Fe::ToQString(lxe::KSFixtureLib::getSharedStoragePath());
+}
+
+inline std::string WorkspaceBytes()
+{
+    QFile file(WorkspaceFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("<missing>");
+}
+
+inline void OverwriteWorkspace(std::string const& bytes)
+{
+    QFile file(WorkspaceFilePath());
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes.data(), qint64(bytes.size()));
 }
 
 } // namespace ws_test

@@ -1,6 +1,7 @@
 #include "ModelTestUtil.h"
 #include "WorkspaceTestUtil.h"
 
+#include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/LocalDBTestUtil.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/WorkspaceFile.h"
@@ -12,7 +13,11 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QSignalSpy>
 #include <QUrl>
+
+#include <functional>
 
 namespace {
 
@@ -443,50 +448,272 @@ namespace {
 
 using namespace ws_test;
 
-// Fixtures "F0", "F1", ... stored as the workspace file; their names.
-std::vector<std::string> StoreWorkspace(int count)
+// Fixtures "F0", "F1", ... stored as the workspace file.
+std::vector<COMPtr<lxe::FixtureClass>> StoreWorkspaceClasses(int count)
 {
     utl::InterfaceArray<IFixtureClass> classes(32, 0, 32, true, true);
-    std::vector<std::string> names;
+    std::vector<COMPtr<lxe::FixtureClass>> stored;
     for (int index = 0; index < count; ++index) {
-        names.push_back("F" + std::to_string(index));
-        classes.Add(ClassOf(*SampleFixture(names.back().c_str())).Get());
+        stored.push_back(ClassOf(*SampleFixture(("F" + std::to_string(index)).c_str())));
+        classes.Add(stored.back().Get());
     }
     QFile file(Fe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()));
     QDir().mkpath(QFileInfo(file).absolutePath());
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray::fromStdString(lxe::WorkspaceFile::Encode(classes)));
+    return stored;
+}
+
+std::vector<std::string> StoredNames(std::vector<COMPtr<lxe::FixtureClass>> const& classes)
+{
+    std::vector<std::string> names;
+    for (COMPtr<lxe::FixtureClass> const& fixtureClass : classes)
+        names.push_back(lxe::LightNameOf(fixtureClass.Get()).utf8StdString());
     return names;
 }
 
-TEST_F(WorkspaceTreeTest, ALargeWorkspaceShowsTheRestBetweenEventsAndKeepsEveryFixtureInOrder)
+std::vector<std::string> StoreWorkspace(int count)
 {
-    // As many as a tall tree view shows are built before it paints.
-    constexpr int kBuiltAtOnce = 40;
+    return StoredNames(StoreWorkspaceClasses(count));
+}
+
+std::vector<std::string> SavedNames()
+{
+    QFile file(Fe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    std::vector<std::string> names;
+    for (COMPtr<lxe::FixtureClass> const& fixtureClass :
+         lxe::WorkspaceFile::Decode(bytes.constData(), std::size_t(bytes.size())).mClasses)
+        names.push_back(lxe::LightNameOf(fixtureClass.Get()).utf8StdString());
+    return names;
+}
+
+std::vector<std::string> With(std::vector<std::string> names, std::vector<std::string> const& more)
+{
+    names.insert(names.end(), more.begin(), more.end());
+    return names;
+}
+
+// The window paints before the workspace file is read: the tree shows none
+// of its fixtures and the read's progress, then all of them in file order.
+TEST_F(WorkspaceTreeTest, ALargeWorkspaceIsReadAndShownAfterTheFirstPaintInOrder)
+{
     const std::vector<std::string> stored = StoreWorkspace(250);
     MakeTree();
-    EXPECT_EQ(Root()->rowCount(), kBuiltAtOnce);
-    // Saved before the rest is shown: nothing is lost.
-    EXPECT_TRUE(mTree->writeData());
-    // The rest comes once the tree has painted.
-    QCoreApplication::processEvents();
-    EXPECT_EQ(Root()->rowCount(), kBuiltAtOnce);
+    auto* progress = mTree->findChild<QProgressBar*>("workspaceReadProgress");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(Model().IsReading());
+    EXPECT_EQ(Root()->rowCount(), 0);
+    EXPECT_TRUE(progress->isVisibleTo(mTree.get()));
     mTree->show();
     QTRY_COMPARE_WITH_TIMEOUT(Root()->rowCount(), 250, 20000);
+    EXPECT_FALSE(Model().IsReading());
+    EXPECT_FALSE(progress->isVisibleTo(mTree.get()));
     EXPECT_EQ(Names(), stored);
     // The modes, cells and wheels of every fixture read belong to the model too.
     EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
+}
 
-    mTester.reset();
-    mTree.reset();
+// An add while the workspace fills builds its own node only, below every
+// fixture of the file; a library click on a fixture of the file not shown
+// yet builds and selects that one. The fill goes on around them, keeping the
+// order, the selection and every node in the model.
+TEST_F(WorkspaceTreeTest, AnAddDuringTheFillBuildsOnlyItsOwnNode)
+{
+    const std::vector<COMPtr<lxe::FixtureClass>> classes = StoreWorkspaceClasses(60);
+    const std::vector<std::string> stored = StoredNames(classes);
+    const COMPtr<lxe::FixtureClass> fresh = ClassOf(*SampleFixture("New"));
+    const std::vector<unsigned char> dragged = ClassOf(*SampleFixture("Dropped"))->AsKSFIX();
+    struct Case {
+        const char* name;
+        std::function<void(TreeWorkSpaceModel&, QItemSelectionModel&)> add;
+        std::vector<std::string> added;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"a new fixture",
+         [&](TreeWorkSpaceModel& model, QItemSelectionModel& selection) {
+             model.AddWsEntryAndSelect(fresh.Get(), &selection, false);
+         },
+         {"New"},
+         "New"},
+        {"a library click",
+         [&](TreeWorkSpaceModel& model, QItemSelectionModel& selection) {
+             model.AddOrSelect(fresh.Get(), &selection, true);
+         },
+         {"New"},
+         "New"},
+        {"a drop",
+         [&](TreeWorkSpaceModel& model, QItemSelectionModel&) {
+             QMimeData data;
+             data.setData("kestravo/fixture",
+                          QByteArray(reinterpret_cast<char const*>(dragged.data()), int(dragged.size())));
+             model.dropMimeData(&data, Qt::CopyAction, -1, -1, QModelIndex());
+         },
+         {"Dropped"},
+         "Dropped"},
+        {"a library click on a fixture of the file",
+         [&](TreeWorkSpaceModel& model, QItemSelectionModel& selection) {
+             EXPECT_EQ(model.AddOrSelect(classes[42].Get(), &selection, true), FileInsert::kAlreadyOpen);
+         },
+         {},
+         "F42"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeTree();
+        Model().FinishRead();
+        ASSERT_EQ(Root()->rowCount(), 0);
+        c.add(Model(), *mTree->selectionModel());
+        EXPECT_EQ(Root()->rowCount(), 1) << "nodes built for the add";
+
+        mTree->show();
+        QTRY_COMPARE_WITH_TIMEOUT(Root()->rowCount(), 60 + int(c.added.size()), 20000);
+        EXPECT_EQ(Names(), With(stored, c.added));
+        const QModelIndexList selected = mTree->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.front().data().toString().section(',', 0, 0).toStdString(), c.selected);
+        EXPECT_EQ(mTree->selectionModel()->currentIndex(), selected.front());
+        EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
+        mTester.reset();
+        mTree.reset();
+    }
+}
+
+// A save while the file is still read waits for the rest of it, and one
+// while its nodes are still built keeps the file's order: the nodes shown
+// with their edits, the others as read, then what was added.
+TEST_F(WorkspaceTreeTest, ASaveDuringTheReadOrTheFillLosesNothing)
+{
+    const std::vector<COMPtr<lxe::FixtureClass>> classes = StoreWorkspaceClasses(30);
+    std::vector<std::string> stored = StoredNames(classes);
     MakeTree();
-    EXPECT_EQ(Root()->rowCount(), kBuiltAtOnce);
-    // A new fixture goes below all the workspace's.
+    ASSERT_TRUE(Model().IsReading());
     Model().AddWsEntryAndSelect(ClassOf(*SampleFixture("New")).Get(), nullptr, false);
-    std::vector<std::string> withNew = stored;
-    withNew.push_back("New");
-    EXPECT_EQ(Names(), withNew);
-    EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
+    EXPECT_TRUE(mTree->writeData());
+    EXPECT_FALSE(Model().IsReading());
+    EXPECT_EQ(SavedNames(), With(stored, {"New"}));
+
+    // Two of the file's fixtures shown ahead of the fill: one renamed, one deleted.
+    ASSERT_EQ(Root()->rowCount(), 1);
+    FixtureNode* renamed = Model().FindFixtureNode(classes[10]->mClassId);
+    FixtureNode* deleted = Model().FindFixtureNode(classes[20]->mClassId);
+    ASSERT_NE(renamed, nullptr);
+    ASSERT_NE(deleted, nullptr);
+    EXPECT_EQ(Root()->rowCount(), 3);
+    renamed->GetEditFixture().mName = CAF::String("F10b");
+    mTree->deleteNode(deleted);
+    stored[10] = "F10b";
+    stored.erase(stored.begin() + 20);
+    EXPECT_TRUE(mTree->writeData());
+    EXPECT_EQ(SavedNames(), With(stored, {"New"}));
+
+    mTree->show();
+    QTRY_COMPARE_WITH_TIMEOUT(Root()->rowCount(), 30, 20000);
+    EXPECT_EQ(Names(), With(stored, {"New"}));
+    EXPECT_TRUE(mTree->writeData());
+    EXPECT_EQ(SavedNames(), With(stored, {"New"}));
+}
+
+// The records of a workspace file, each text as it stands there.
+std::vector<std::string> RecordsOf(std::string const& bytes)
+{
+    std::vector<std::string> texts;
+    std::size_t at = 8;
+    while (at + 4 <= bytes.size()) {
+        std::uint32_t length = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            length |= std::uint32_t(static_cast<unsigned char>(bytes[at++])) << shift;
+        texts.push_back(bytes.substr(at, length));
+        at += length;
+    }
+    return texts;
+}
+
+// The records read are copied by a save while their fixtures stay as read:
+// those not shown yet, and those built later in the fill. Their texts here
+// carry blanks the encoder never writes, so a record encoded again shows.
+TEST_F(WorkspaceTreeTest, ASaveDuringTheReadOrTheFillCopiesTheRecordsOfUnchangedFixtures)
+{
+    const auto le32 = [](std::size_t value) {
+        std::string bytes;
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes += char((value >> shift) & 0xFF);
+        return bytes;
+    };
+    std::vector<COMPtr<lxe::FixtureClass>> read;
+    std::vector<std::string> texts;
+    std::string bytes = le32(lxe::WorkspaceFile::kVersion) + le32(30);
+    for (int index = 0; index < 30; ++index) {
+        read.push_back(ClassOf(*SampleFixture(("F" + std::to_string(index)).c_str())));
+        std::string text = read.back()->JsonText() + "        ";
+        lxe::FixtureClass::EncipherJsonText(text);
+        bytes += le32(text.size()) + text;
+        texts.push_back(text);
+    }
+    OverwriteWorkspace(bytes);
+
+    MakeTree();
+    ASSERT_TRUE(Model().IsReading());
+    EXPECT_TRUE(mTree->writeData());
+    EXPECT_EQ(WorkspaceBytes(), bytes);
+
+    // One built ahead of the fill and left as read, one renamed.
+    ASSERT_NE(Model().FindFixtureNode(read[10]->mClassId), nullptr);
+    FixtureNode* renamed = Model().FindFixtureNode(read[20]->mClassId);
+    ASSERT_NE(renamed, nullptr);
+    renamed->GetEditFixture().mName = CAF::String("F20b");
+    EXPECT_TRUE(mTree->writeData());
+    std::vector<std::string> saved = RecordsOf(WorkspaceBytes());
+    ASSERT_EQ(saved.size(), texts.size());
+    EXPECT_NE(saved[20], texts[20]);
+    saved[20] = texts[20];
+    EXPECT_EQ(saved, texts);
+    EXPECT_EQ(SavedNames()[20], "F20b");
+
+    mTree->show();
+    QTRY_COMPARE_WITH_TIMEOUT(Root()->rowCount(), 30, 20000);
+    const std::string filled = WorkspaceBytes();
+    EXPECT_TRUE(mTree->writeData());
+    EXPECT_EQ(WorkspaceBytes(), filled);
+}
+
+// A fixture of the file added before the read reached it: a preview gives
+// way to the file's own node, which takes its selection; one added for good
+// stays beside it, and the log says so.
+TEST_F(WorkspaceTreeTest, AFixtureOfTheFileAddedBeforeItsRecordIsReadIsNotShownTwiceAsAPreview)
+{
+    const std::vector<COMPtr<lxe::FixtureClass>> classes = StoreWorkspaceClasses(10);
+    const std::vector<std::string> stored = StoredNames(classes);
+    struct Case {
+        const char* name;
+        bool temporary;
+        std::vector<std::string> names;
+        int selectedRow;
+        int reports;
+    };
+    const Case cases[] = {
+        {"a library click", true, stored, 5, 0},
+        {"a drop", false, With(stored, {"F5"}), 10, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeTree();
+        QSignalSpy reports(&Model(), &TreeWorkSpaceModel::DropReport);
+        ASSERT_TRUE(Model().IsReading());
+        Model().AddOrSelect(classes[5].Get(), mTree->selectionModel(), c.temporary);
+        ASSERT_EQ(Root()->rowCount(), 1);
+        Model().FinishRead();
+        EXPECT_EQ(Names(), c.names);
+        for (FixtureNode* node : Model().GetFixtureNodes())
+            EXPECT_FALSE(node->IsTemporary());
+        EXPECT_EQ(mTree->selectionModel()->selectedRows(), QModelIndexList{Node(c.selectedRow)->index()});
+        EXPECT_EQ(reports.count(), c.reports);
+        EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
+        mTester.reset();
+        mTree.reset();
+    }
 }
 
 } // namespace

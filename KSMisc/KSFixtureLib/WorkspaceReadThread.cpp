@@ -1,0 +1,64 @@
+#include "KSFixtureLib/WorkspaceReadThread.h"
+
+#include <exception>
+#include <utility>
+
+namespace lxe {
+
+WorkspaceReadThread::WorkspaceReadThread(QString path) : mPath(std::move(path)), mThread([this] { Run(); })
+{
+}
+
+WorkspaceReadThread::~WorkspaceReadThread()
+{
+    mStop = true;
+    Wait();
+}
+
+std::vector<ReadClass> WorkspaceReadThread::Take()
+{
+    std::vector<ReadClass> taken;
+    std::lock_guard<std::mutex> lock(mMutex);
+    taken.swap(mArrived);
+    return taken;
+}
+
+bool WorkspaceReadThread::HasEnded() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mEnded;
+}
+
+void WorkspaceReadThread::Wait()
+{
+    if (mThread.joinable())
+        mThread.join();
+}
+
+void WorkspaceReadThread::Run()
+{
+    const auto progress = [this](std::uint32_t done, std::uint32_t declared) {
+        mDeclared = declared;
+        mDone = done;
+    };
+    const auto keep = [this](COMPtr<FixtureClass> fixtureClass, StoredRecord const& record) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mArrived.push_back(ReadClass{std::move(fixtureClass), record});
+    };
+    WorkspaceFileRead outcome;
+    try {
+        outcome = MemBasedFixtureStore::ReadFile(mPath, keep, progress, &mStop);
+    } catch (std::exception const& error) {
+        // Nothing may end the thread: what was read stays, and the file is
+        // kept from being replaced until a copy of it has been made.
+        outcome.mTaken = true;
+        outcome.mReport.mUnreadable = true;
+        outcome.mReport.mReason = error.what();
+        outcome.mCopyPending = true;
+    }
+    std::lock_guard<std::mutex> lock(mMutex);
+    mOutcome = std::move(outcome);
+    mEnded = true;
+}
+
+} // namespace lxe

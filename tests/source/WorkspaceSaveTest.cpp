@@ -66,7 +66,7 @@ protected:
     // program saves it, then read into a new tree.
     void StartFromASavedWorkspace()
     {
-        QFile::remove(WorkspaceFilePath());
+        QFile::remove(StoredWorkspacePath());
         mTree.reset();
         mLibrary = std::make_unique<lxe::KSFixtureLib>(mManager);
         {
@@ -207,13 +207,13 @@ TEST_F(WorkspaceSaveTest, AfterAFailedSaveTheNextOneHoldsEveryChange)
 {
     StartFromASavedWorkspace();
     const std::string read = WorkspaceBytes();
-    const QString aside = WorkspaceFilePath() + ".aside";
+    const QString aside = StoredWorkspacePath() + ".aside";
     Fixture(0).mName = CAF::String("Changed before");
-    ASSERT_TRUE(QFile::rename(WorkspaceFilePath(), aside));
-    ASSERT_TRUE(QDir().mkdir(WorkspaceFilePath()));
+    ASSERT_TRUE(QFile::rename(StoredWorkspacePath(), aside));
+    ASSERT_TRUE(QDir().mkdir(StoredWorkspacePath()));
     EXPECT_FALSE(mTree->writeData());
-    ASSERT_TRUE(QDir().rmdir(WorkspaceFilePath()));
-    ASSERT_TRUE(QFile::rename(aside, WorkspaceFilePath()));
+    ASSERT_TRUE(QDir().rmdir(StoredWorkspacePath()));
+    ASSERT_TRUE(QFile::rename(aside, StoredWorkspacePath()));
     EXPECT_EQ(WorkspaceBytes(), read);
 
     Fixture(2).mName = CAF::String("Changed after");

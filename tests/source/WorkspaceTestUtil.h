@@ -198,20 +198,20 @@ inline MenuSeen DriveMenu(std::function<void()> const& open, QString const& pick
 }
 
 // The workspace file of the data folder, read and written whole.
-inline QString WorkspaceFilePath()
+inline QString StoredWorkspacePath()
 {
     return Fe::ToQString(lxe::KSFixtureLib::getSharedStoragePath());
 }
 
 inline std::string WorkspaceBytes()
 {
-    QFile file(WorkspaceFilePath());
+    QFile file(StoredWorkspacePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("<missing>");
 }
 
 inline void OverwriteWorkspace(std::string const& bytes)
 {
-    QFile file(WorkspaceFilePath());
+    QFile file(StoredWorkspacePath());
     QDir().mkpath(QFileInfo(file).absolutePath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes.data(), qint64(bytes.size()));

@@ -27,6 +27,56 @@ const T* Find(const jsonxx::Object& object, std::string_view key)
     return it != members.end() && it->second->is<T>() ? &it->second->get<T>() : nullptr;
 }
 
+// The members of an object taken in one walk, in ascending key order: a
+// reader asks for each key it knows in that order and gets the member or
+// null, without a search per key. Each member found is fetched into the cache
+// at once, so a reader's first reads of them overlap.
+class InOrder {
+public:
+    explicit InOrder(const jsonxx::Object& object) : mAt(object.kv_map().begin()), mEnd(object.kv_map().end())
+    {
+    }
+
+    // Keys must be asked for in ascending byte order (as the members are kept).
+    const Value* Next(std::string_view key)
+    {
+        JSONXX_ASSERT(!detail::KeyOrder()(key, mLast));
+        mLast = key;
+        for (; mAt != mEnd; ++mAt) {
+            const int order = std::string_view(mAt->first).compare(key);
+            if (order > 0)
+                return nullptr;
+            if (order == 0) {
+                __builtin_prefetch(mAt->second);
+                return (mAt++)->second;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    Members::const_iterator mAt;
+    Members::const_iterator mEnd;
+    std::string_view mLast;
+};
+
+// An optional member: its content when it is of kind T, else null.
+template <typename T>
+const T* As(const Value* member)
+{
+    return member != nullptr && member->is<T>() ? &member->get<T>() : nullptr;
+}
+
+// A required member: its content; missing or of another kind, XJson.
+template <typename T>
+const T& Required(const Value* member)
+{
+    const T* content = As<T>(member);
+    if (content == nullptr)
+        throw XJson();
+    return *content;
+}
+
 class Object {
 public:
     explicit Object(const jsonxx::Object& object) : mObject(object) {}

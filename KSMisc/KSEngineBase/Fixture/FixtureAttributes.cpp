@@ -270,9 +270,12 @@ void FixtureAttributes::Write(CAF::OutStream& out) const
 
 void FixtureAttributes::FromJson(jsonxx::Object const& json)
 {
-    const jsonxx::cjj::Object checked(json);
-    mName = CAF::String(checked.ref<jsonxx::String>(kNameKey));
-    const jsonxx::Array& attributes = checked.ref<jsonxx::Array>(kAttributesKey);
+    using namespace jsonxx::cjj;
+    InOrder members(json);
+    const jsonxx::Value* list = members.Next(kAttributesKey);
+    const jsonxx::Value* name = members.Next(kNameKey);
+    mName = CAF::String(Required<jsonxx::String>(name));
+    const jsonxx::Array& attributes = Required<jsonxx::Array>(list);
     for (size_t i = 0; i < attributes.size(); ++i)
         AddNewAttributeEntry(new FixtureAttribute(this, jsonxx::cjj::ObjectAt(attributes, i)));
 }

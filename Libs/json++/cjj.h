@@ -6,6 +6,7 @@
 
 #include "json++/jsonxx.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -110,6 +111,49 @@ inline const jsonxx::Object& ObjectAt(const jsonxx::Array& array, size_t i)
     if (!array.has<jsonxx::Object>(i))
         throw XJson();
     return array.get<jsonxx::Object>(i);
+}
+
+namespace detail {
+
+// Reading an object of a parsed tree waits on memory at each level: the
+// element's value, its object, the member list, the members' values. Each
+// level is fetched one element ahead of the next, so it has the time a
+// reader spends on an element to arrive. Fetching never faults.
+inline void FetchAhead(const Array::container& values, size_t i)
+{
+    constexpr size_t kLine = 64;
+    constexpr size_t kMembersFetched = 16;
+    const size_t count = values.size();
+    if (i + 4 < count)
+        __builtin_prefetch(values[i + 4]);
+    if (i + 3 < count && values[i + 3]->is<jsonxx::Object>())
+        __builtin_prefetch(&values[i + 3]->get<jsonxx::Object>());
+    if (i + 2 < count && values[i + 2]->is<jsonxx::Object>()) {
+        const Members& members = values[i + 2]->get<jsonxx::Object>().kv_map();
+        const char* first = reinterpret_cast<const char*>(members.empty() ? nullptr : &*members.begin());
+        const size_t bytes = std::min(members.size(), kMembersFetched) * sizeof(Members::value_type);
+        for (size_t offset = 0; offset < bytes; offset += kLine)
+            __builtin_prefetch(first + offset);
+    }
+    if (i + 1 < count && values[i + 1]->is<jsonxx::Object>()) {
+        const Members& members = values[i + 1]->get<jsonxx::Object>().kv_map();
+        const size_t fetched = std::min(members.size(), kMembersFetched);
+        for (auto it = members.begin(); it != members.begin() + long(fetched); ++it)
+            __builtin_prefetch(it->second);
+    }
+}
+
+} // namespace detail
+
+// Reads each element of an array of objects in order with read(object); an
+// element of another kind throws XJson at its turn.
+template <class Read>
+void ForEachObject(const jsonxx::Array& array, Read read)
+{
+    for (size_t i = 0; i < array.size(); ++i) {
+        detail::FetchAhead(array.values(), i);
+        read(ObjectAt(array, i));
+    }
 }
 
 // Every number from outside that becomes an integer passes through here: it

@@ -50,8 +50,7 @@ AttributeValuesRep::AttributeValuesRep(jsonxx::Object const& json) : AttributeVa
     const jsonxx::Value* ranges = members.Next(kValuesKey);
     mName = CAF::String(Required<jsonxx::String>(name));
     const jsonxx::Array& values = Required<jsonxx::Array>(ranges);
-    for (size_t i = 0; i < values.size(); ++i)
-        mRanges.Add(new AttrValueRange(jsonxx::cjj::ObjectAt(values, i)));
+    ForEachObject(values, [this](jsonxx::Object const& range) { mRanges.Add(new AttrValueRange(range)); });
 }
 
 void AttributeValuesRep::Read(CAF::InStream& in)

@@ -276,8 +276,9 @@ void FixtureAttributes::FromJson(jsonxx::Object const& json)
     const jsonxx::Value* name = members.Next(kNameKey);
     mName = CAF::String(Required<jsonxx::String>(name));
     const jsonxx::Array& attributes = Required<jsonxx::Array>(list);
-    for (size_t i = 0; i < attributes.size(); ++i)
-        AddNewAttributeEntry(new FixtureAttribute(this, jsonxx::cjj::ObjectAt(attributes, i)));
+    ForEachObject(attributes, [this](jsonxx::Object const& attribute) {
+        AddNewAttributeEntry(new FixtureAttribute(this, attribute));
+    });
 }
 
 void FixtureAttributes::ToJson(jsonxx::Object& json) const

@@ -119,16 +119,16 @@ void FixtureDefn::FromJson(jsonxx::Object const& json)
     const jsonxx::Value* setArray = members.Next(kModesKey);
     const jsonxx::Value* modeArray = members.Next(kModes1Key);
     const jsonxx::Array& lists = Required<jsonxx::Array>(listArray);
-    for (size_t i = 0; i < lists.size(); ++i)
-        Append(AttributeValuesList(new AttributeValuesRep(ObjectAt(lists, i))));
+    ForEachObject(lists, [this](jsonxx::Object const& list) {
+        Append(AttributeValuesList(new AttributeValuesRep(list)));
+    });
     if (auto const* sets = As<jsonxx::Array>(setArray)) {
-        for (size_t i = 0; i < sets->size(); ++i)
-            AddModeOfSet(new FixtureAttributes(this, ObjectAt(*sets, i)));
+        ForEachObject(*sets,
+                      [this](jsonxx::Object const& set) { AddModeOfSet(new FixtureAttributes(this, set)); });
         return;
     }
-    const jsonxx::Array& modes = Required<jsonxx::Array>(modeArray);
-    for (size_t i = 0; i < modes.size(); ++i)
-        mModes.Add(new FixtureModeDefn(this, ObjectAt(modes, i)));
+    ForEachObject(Required<jsonxx::Array>(modeArray),
+                  [this](jsonxx::Object const& mode) { mModes.Add(new FixtureModeDefn(this, mode)); });
 }
 
 void FixtureDefn::ToJson(jsonxx::Object& json) const

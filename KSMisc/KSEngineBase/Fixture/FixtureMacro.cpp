@@ -23,8 +23,7 @@ FixtureMacro::FixtureMacro(jsonxx::Object const& json)
     const jsonxx::Value* name = members.Next(kNameKey);
     mName = CAF::String(Required<jsonxx::String>(name));
     const jsonxx::Array& states = Required<jsonxx::Array>(stateList);
-    for (size_t i = 0; i < states.size(); ++i)
-        mStates.emplace_back(jsonxx::cjj::ObjectAt(states, i));
+    ForEachObject(states, [this](jsonxx::Object const& state) { mStates.emplace_back(state); });
 }
 
 void FixtureMacro::Write(CAF::OutStream& out) const

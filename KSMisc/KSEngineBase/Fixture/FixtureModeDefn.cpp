@@ -127,12 +127,10 @@ void FixtureModeDefn::FromJson(jsonxx::Object const& json)
     auto const* count = As<jsonxx::Number>(channels);
     mNumChannels = count ? TruncatedTo<std::uint32_t>(*count) : 0;
     const jsonxx::Array& cells = Required<jsonxx::Array>(cellList);
-    for (size_t i = 0; i < cells.size(); ++i)
-        mCells.Add(new FixtureCellDefn(mOwner, ObjectAt(cells, i)));
-    if (auto const* macros = As<jsonxx::Array>(macroList)) {
-        for (size_t i = 0; i < macros->size(); ++i)
-            AddMacro(FixtureMacro(ObjectAt(*macros, i)));
-    }
+    ForEachObject(cells,
+                  [this](jsonxx::Object const& cell) { mCells.Add(new FixtureCellDefn(mOwner, cell)); });
+    if (auto const* macros = As<jsonxx::Array>(macroList))
+        ForEachObject(*macros, [this](jsonxx::Object const& macro) { AddMacro(FixtureMacro(macro)); });
 }
 
 void FixtureModeDefn::ToJson(jsonxx::Object& json) const

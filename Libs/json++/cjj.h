@@ -115,31 +115,79 @@ inline const jsonxx::Object& ObjectAt(const jsonxx::Array& array, size_t i)
 
 namespace detail {
 
+constexpr size_t kLine = 64;
+// Objects of fixture texts have a few members; longer ones are fetched in part.
+constexpr size_t kMembersFetched = 16;
+
+inline void FetchBytes(const void* block, size_t bytes)
+{
+    for (size_t offset = 0; offset < bytes; offset += kLine)
+        __builtin_prefetch(static_cast<const char*>(block) + offset);
+}
+
+inline const jsonxx::Object* ObjectOf(const Value* value)
+{
+    return value->is<jsonxx::Object>() ? &value->get<jsonxx::Object>() : nullptr;
+}
+
+inline Members::const_iterator FetchedEnd(const Members& members)
+{
+    return members.begin() + long(std::min(members.size(), kMembersFetched));
+}
+
+// What a value holds: the object, array or string node.
+inline void FetchHeld(const Value* value)
+{
+    if (value->is<jsonxx::Object>())
+        __builtin_prefetch(&value->get<jsonxx::Object>());
+    else if (value->is<jsonxx::Array>())
+        __builtin_prefetch(&value->get<jsonxx::Array>());
+    else if (value->is<jsonxx::String>())
+        __builtin_prefetch(&value->get<jsonxx::String>());
+}
+
+// What is held one level further down: member lists, element lists, text.
+inline void FetchHeldContent(const Value* value)
+{
+    if (const jsonxx::Object* object = ObjectOf(value)) {
+        const Members& members = object->kv_map();
+        if (!members.empty())
+            FetchBytes(&*members.begin(),
+                       size_t(FetchedEnd(members) - members.begin()) * sizeof(*members.begin()));
+    } else if (value->is<jsonxx::Array>() && !value->get<jsonxx::Array>().empty()) {
+        __builtin_prefetch(value->get<jsonxx::Array>().values().data());
+    } else if (value->is<jsonxx::String>()) {
+        __builtin_prefetch(value->get<jsonxx::String>().data());
+    }
+}
+
 // Reading an object of a parsed tree waits on memory at each level: the
-// element's value, its object, the member list, the members' values. Each
-// level is fetched one element ahead of the next, so it has the time a
-// reader spends on an element to arrive. Fetching never faults.
+// element's value, its object, the member list, the members' values and what
+// they hold. Each level is fetched one element ahead of the next, so it has
+// the time a reader spends on an element to arrive. Fetching never faults.
 inline void FetchAhead(const Array::container& values, size_t i)
 {
-    constexpr size_t kLine = 64;
-    constexpr size_t kMembersFetched = 16;
     const size_t count = values.size();
+    if (i + 5 < count)
+        __builtin_prefetch(values[i + 5]);
     if (i + 4 < count)
-        __builtin_prefetch(values[i + 4]);
-    if (i + 3 < count && values[i + 3]->is<jsonxx::Object>())
-        __builtin_prefetch(&values[i + 3]->get<jsonxx::Object>());
-    if (i + 2 < count && values[i + 2]->is<jsonxx::Object>()) {
-        const Members& members = values[i + 2]->get<jsonxx::Object>().kv_map();
-        const char* first = reinterpret_cast<const char*>(members.empty() ? nullptr : &*members.begin());
-        const size_t bytes = std::min(members.size(), kMembersFetched) * sizeof(Members::value_type);
-        for (size_t offset = 0; offset < bytes; offset += kLine)
-            __builtin_prefetch(first + offset);
-    }
-    if (i + 1 < count && values[i + 1]->is<jsonxx::Object>()) {
-        const Members& members = values[i + 1]->get<jsonxx::Object>().kv_map();
-        const size_t fetched = std::min(members.size(), kMembersFetched);
-        for (auto it = members.begin(); it != members.begin() + long(fetched); ++it)
+        FetchHeld(values[i + 4]);
+    if (i + 3 < count)
+        FetchHeldContent(values[i + 3]);
+    const jsonxx::Object* objects[3] = {};
+    for (size_t d = 0; d < 3; ++d)
+        objects[d] = i + d < count ? ObjectOf(values[i + d]) : nullptr;
+    if (objects[2] != nullptr) {
+        for (auto it = objects[2]->kv_map().begin(); it != FetchedEnd(objects[2]->kv_map()); ++it)
             __builtin_prefetch(it->second);
+    }
+    if (objects[1] != nullptr) {
+        for (auto it = objects[1]->kv_map().begin(); it != FetchedEnd(objects[1]->kv_map()); ++it)
+            FetchHeld(it->second);
+    }
+    if (objects[0] != nullptr) {
+        for (auto it = objects[0]->kv_map().begin(); it != FetchedEnd(objects[0]->kv_map()); ++it)
+            FetchHeldContent(it->second);
     }
 }
 

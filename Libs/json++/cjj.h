@@ -41,7 +41,7 @@ public:
     // Keys must be asked for in ascending byte order (as the members are kept).
     const Value* Next(std::string_view key)
     {
-        JSONXX_ASSERT(!detail::KeyOrder()(key, mLast));
+        JSONXX_ASSERT(!jsonxx::detail::KeyOrder()(key, mLast));
         mLast = key;
         for (; mAt != mEnd; ++mAt) {
             const int order = std::string_view(mAt->first).compare(key);

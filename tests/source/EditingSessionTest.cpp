@@ -187,8 +187,8 @@ std::string TreeMismatch(FixtureNode& fixtureNode)
             continue;
         }
         for (int cell = 0; cell < modeNode->rowCount(); ++cell) {
-            const int attributes =
-                ShownChildren(modeNode->child(cell), int(mode->GetCell(unsigned(cell))->mAttributes.size()), out);
+            const int attributes = ShownChildren(
+                modeNode->child(cell), int(mode->GetCell(unsigned(cell))->mAttributes.size()), out);
             if (modeNode->child(cell)->rowCount() != attributes)
                 out << Describe(modeNode->child(cell)) << ": " << modeNode->child(cell)->rowCount()
                     << " nodes for " << attributes << " attributes; ";

@@ -775,7 +775,7 @@ std::string BuiltMismatch(TreeWorkSpaceModel const& model, QStandardItem const* 
         const int rows = lazy->ChildNodesBuilt() ? items : 0;
         if (item->rowCount() != rows || model.hasChildren(item->index()) != (items > 0))
             out += Text(item) + ": " + std::to_string(item->rowCount()) + " rows for " + std::to_string(items)
-                   + (lazy->ChildNodesBuilt() ? " items; " : " items still to build; ");
+                + (lazy->ChildNodesBuilt() ? " items; " : " items still to build; ");
     }
     for (int row = 0; row < item->rowCount(); ++row)
         out += BuiltMismatch(model, item->child(row));
@@ -870,7 +870,8 @@ TEST_F(PreviewNodesTest, APreviewBuildsTheNodesBelowItsModesAsTheUserExpandsThem
 TEST_F(PreviewNodesTest, EditsAndPastesReachThePreviewsNodesBuiltOrNot)
 {
     ShowTree();
-    FixtureNode* source = Model().AddWsEntryAndSelect(ClassOf(*SampleFixture("Source")).Get(), nullptr, false);
+    FixtureNode* source =
+        Model().AddWsEntryAndSelect(ClassOf(*SampleFixture("Source")).Get(), nullptr, false);
     struct Case {
         char const* name;
         std::function<void(FixtureNode&)> act;

@@ -46,6 +46,9 @@ Shared& TheShared()
 // destructible, so it stays usable while the thread's objects are destroyed.
 struct ThreadLists {
     FreeBlock* free[kClasses];
+    // The first block pushed on each list since it was empty; null when the
+    // list came whole from the shared ones, whose end is not known.
+    FreeBlock* last[kClasses];
     char* rest;
     std::size_t restBytes;
     bool ended;
@@ -90,6 +93,7 @@ void* Refill(std::size_t c)
         const std::lock_guard<std::mutex> guard(shared.lock);
         if (FreeBlock* block = shared.free[c]) {
             tLists.free[c] = block->next;
+            tLists.last[c] = nullptr;
             shared.free[c] = nullptr;
             return block;
         }
@@ -122,12 +126,43 @@ void NodePool::Free(void* block, std::size_t size) noexcept
 {
     const std::size_t c = ClassOf(size);
     if (!tLists.ended) {
+        if (tLists.free[c] == nullptr)
+            tLists.last[c] = static_cast<FreeBlock*>(block);
         Push(tLists.free[c], block);
         return;
     }
     Shared& shared = TheShared();
     const std::lock_guard<std::mutex> guard(shared.lock);
     Push(shared.free[c], block);
+}
+
+void NodePool::ShareFreeBlocks() noexcept
+{
+    if (tLists.ended)
+        return;
+    // Ends not known are found before the lock is taken: the lists are the thread's own.
+    FreeBlock* tails[kClasses];
+    for (std::size_t c = 0; c < kClasses; ++c) {
+        tails[c] = tLists.free[c] != nullptr && tLists.last[c] != nullptr ? tLists.last[c] : tLists.free[c];
+        while (tails[c] != nullptr && tails[c]->next != nullptr)
+            tails[c] = tails[c]->next;
+    }
+    Shared& shared = TheShared();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    for (std::size_t c = 0; c < kClasses; ++c) {
+        if (tails[c] == nullptr)
+            continue;
+        tails[c]->next = shared.free[c];
+        shared.free[c] = tLists.free[c];
+        tLists.free[c] = nullptr;
+    }
+}
+
+std::size_t NodePool::ChunkCount()
+{
+    Shared& shared = TheShared();
+    const std::lock_guard<std::mutex> guard(shared.lock);
+    return shared.chunks.size();
 }
 
 #ifdef JSONXX_HEAP_NODES

@@ -21,6 +21,11 @@ public:
     static void* Allocate(std::size_t size);
     // Gives a block back; size as it was allocated.
     static void Free(void* block, std::size_t size) noexcept;
+    // Hands the calling thread's free blocks to the other threads: a thread
+    // that only frees would otherwise keep them from every thread that builds.
+    static void ShareFreeBlocks() noexcept;
+    // The chunks taken from the heap so far, by every thread.
+    static std::size_t ChunkCount();
 };
 
 // The tree's own allocation: the pool, except under AddressSanitizer, where

@@ -1,3 +1,4 @@
+#include "json++/FreeInBackground.h"
 #include "json++/NodePool.h"
 #include "json++/jsonxx.h"
 
@@ -5,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -78,6 +80,84 @@ TEST(NodePoolThreadTest, TreesMoveBetweenThreads)
         for (std::thread& freer : freers)
             freer.join();
     }
+}
+
+// The blocks a thread shares are the ones it freed, each once, also after
+// some were handed out again and freed once more: a thread that starts
+// afterwards is handed every one of them.
+TEST(NodePoolThreadTest, AThreadSharesEveryBlockItFreedOnce)
+{
+    constexpr size_t kSize = NodePool::kLargest;
+    constexpr size_t kBlocks = 300;
+    std::set<void*> freed;
+    std::thread([&freed] {
+        std::vector<void*> blocks;
+        for (size_t i = 0; i < kBlocks; ++i)
+            blocks.push_back(NodePool::Allocate(kSize));
+        freed.insert(blocks.begin(), blocks.end());
+        for (void* block : blocks)
+            NodePool::Free(block, kSize);
+        blocks.resize(kBlocks / 2);
+        for (void*& block : blocks)
+            block = NodePool::Allocate(kSize);
+        for (void* block : blocks)
+            NodePool::Free(block, kSize);
+        NodePool::ShareFreeBlocks();
+    }).join();
+    ASSERT_EQ(freed.size(), kBlocks);
+
+    // Blocks of this size that ended threads left may come first.
+    std::multiset<void*> taken;
+    std::thread([&taken, &freed] {
+        size_t seen = 0;
+        for (size_t i = 0; i < 2 * kBlocks && seen < kBlocks; ++i) {
+            void* block = NodePool::Allocate(kSize);
+            taken.insert(block);
+            seen += freed.count(block);
+        }
+    }).join();
+    for (void* block : freed)
+        EXPECT_EQ(taken.count(block), 1u);
+    for (void* block : taken)
+        NodePool::Free(block, kSize);
+}
+
+// A thread that only frees gives its blocks back to the threads that build:
+// trees handed over for freeing, from one thread and from several at once,
+// are built again from the same chunks.
+TEST(NodePoolThreadTest, TreesFreedInTheBackgroundLeaveTheirBlocksToTheBuilders)
+{
+    const std::size_t before = NodePool::ChunkCount();
+    jsonxx::Object probe;
+    ASSERT_TRUE(probe.parse(Document(0)));
+    if (NodePool::ChunkCount() == before)
+        GTEST_SKIP() << "every node is a heap block of its own under AddressSanitizer";
+    const auto buildAndHandOver = [](int rounds) {
+        for (int round = 0; round < rounds; ++round) {
+            auto tree = std::make_unique<jsonxx::Object>();
+            for (int part = 0; part < 20; ++part) {
+                jsonxx::Object piece;
+                ASSERT_TRUE(piece.parse(Document(round + part)));
+                tree->import("part" + std::to_string(part), std::move(piece));
+            }
+            ASSERT_EQ(tree->size(), 20u);
+            jsonxx::FreeInBackground(std::move(tree));
+        }
+    };
+    const std::size_t start = NodePool::ChunkCount();
+    buildAndHandOver(1);
+    const std::size_t perTree = NodePool::ChunkCount() - start + 1;
+
+    buildAndHandOver(60);
+    std::vector<std::thread> builders;
+    for (int t = 0; t < 4; ++t)
+        builders.emplace_back(buildAndHandOver, 15);
+    for (std::thread& builder : builders)
+        builder.join();
+    // Two trees may be on their way to the freeing thread, beside the one
+    // each builder holds, and a builder takes a whole shared list of blocks
+    // of one size; kept by the freeing thread, 121 trees would take theirs.
+    EXPECT_LE(NodePool::ChunkCount() - start, 16 * perTree) << perTree << " chunks a tree";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "KSEngineBase/Client/EngineTypes.h"
 #include "KSEngineBase/Fixture/Utf8Text.h"
+#include "json++/FreeInBackground.h"
 #include "json++/cjj.h"
 #include "sys/HexDigit.h"
 #include "sys/ReplaceFile.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <type_traits>
@@ -55,6 +57,10 @@ FixtureFlags FlagsOf(jsonxx::Number value)
     return jsonxx::cjj::TruncatedTo<FixtureFlags>(rounded);
 }
 constexpr std::size_t kCipherBlock = 8;
+
+// A tree this large takes milliseconds to free: the reader's caller, often
+// the window, does not wait for it.
+constexpr std::size_t kFreeInBackgroundBytes = 1 << 20;
 
 // Built once from the key, and rebuilt only by SetCipherKey at start-up; a
 // cipher object is not changed by use, so every thread shares it.
@@ -217,10 +223,12 @@ CAF::String FixtureClass::AsJson() const
 
 void FixtureClass::FromJson(std::string const& text)
 {
-    jsonxx::Object json;
-    if (!json.parse(text))
+    auto json = std::make_unique<jsonxx::Object>();
+    if (!json->parse(text))
         throw 0;
-    FromJson(json);
+    FromJson(*json);
+    if (text.size() >= kFreeInBackgroundBytes)
+        jsonxx::FreeInBackground(std::move(json));
 }
 
 void FixtureClass::FromJson(jsonxx::Object const& json)

@@ -68,7 +68,8 @@ void BeginStructureChange(WorkspaceTree* tree)
 void EndStructureChange(WorkspaceTree* tree, FixtureNode* fixtureNode)
 {
     AttrValuesNode* wheels = fixtureNode != nullptr ? fixtureNode->GetWheelsNode() : nullptr;
-    if (wheels != nullptr) {
+    // Wheel nodes still to come point at nothing yet.
+    if (wheels != nullptr && wheels->ChildNodesBuilt()) {
         // A selected wheel stays selected across the rebuild.
         const QModelIndex current = tree != nullptr ? tree->currentIndex() : QModelIndex();
         const int row = current.isValid() && current.parent() == wheels->index() ? current.row() : -1;

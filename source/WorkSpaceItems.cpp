@@ -55,6 +55,13 @@ std::unique_ptr<Fe::Fixture> MakeEditFixture(IFixtureClass* fixtureClass)
     return std::make_unique<Fe::Fixture>(std::string());
 }
 
+// An unnamed cell is named after its row, as its node shows it.
+void NameIfUnnamed(Fe::Cell& cell, unsigned int row)
+{
+    if (cell.mName.Len() == 0)
+        cell.mName = ToCafString(QStringLiteral("Cell %1").arg(row + 1));
+}
+
 // An edit below a temporary fixture makes it part of the workspace.
 void MarkEdited(QStandardItem* item)
 {
@@ -88,6 +95,8 @@ FixtureNode::FixtureNode(IFixtureClass* fixtureClass, lxe::KSFixtureLib& library
     if (mClass != nullptr)
         mClass->AddRef();
     mParams.mFixture = mFixture.get();
+    // A preview may be gone at the next click: its deeper nodes wait until they are looked at.
+    mParams.mChildNodesOnDemand = temporary;
     setData(GetText(), Qt::DisplayRole);
     SetTemporaryState(temporary);
     CheckIntegritySetBackground();
@@ -155,7 +164,15 @@ QString FixtureNode::GetReport() const
 FixtureEditorWidget* FixtureNode::CreateView(QWidget* parent)
 {
     auto const& make = EditorPanels::Get().fixture;
-    return make ? make(parent, *mFixture, mLibrary, mTemporary) : nullptr;
+    FixtureEditorWidget* panel = make ? make(parent, *mFixture, mLibrary, mTemporary) : nullptr;
+    // The window selects the wheel the panel names by its row, so its node
+    // must stand by then; connected first, this runs before the window's slot.
+    if (panel != nullptr)
+        connect(panel, &FixtureEditorWidget::ChildViewSelected, this, [this] {
+            if (AttrValuesNode* wheels = GetWheelsNode())
+                wheels->EnsureChildNodes();
+        });
+    return panel;
 }
 
 void FixtureNode::OnDataChanged()
@@ -233,7 +250,8 @@ void FixtureNode::RebuildChildNodes()
         return;
     }
     removeRows(0, rowCount());
-    // Each new node builds its children before it joins the model.
+    // Each new node builds its children, unless they wait to be needed,
+    // before it joins the model.
     QList<QStandardItem*> rows;
     for (unsigned int index = 0; index < mFixture->GetModeCount(); ++index)
         rows.append(new FixtureModeNode(mParams, mFixture->GetMode(index)));
@@ -257,7 +275,12 @@ bool FixtureNode::ChildrenMatchFixture() const
     if (wheels == 0)
         return true;
     AttrValuesNode const* wheelsNode = GetWheelsNode();
-    if (wheelsNode == nullptr || wheelsNode->rowCount() != wheels)
+    if (wheelsNode == nullptr)
+        return false;
+    // Wheel nodes still to come are built from the wheels as they are then.
+    if (!wheelsNode->ChildNodesBuilt())
+        return true;
+    if (wheelsNode->rowCount() != wheels)
         return false;
     for (int row = 0; row < wheels; ++row) {
         auto const* wheelNode = dynamic_cast<FixtureAttrValuesNode const*>(wheelsNode->child(row));
@@ -308,8 +331,13 @@ FixtureModeNode::FixtureModeNode(VelmoraParams& params, Fe::Mode* mode)
     : FixtureItemNode(mode), mMode(mode), mParams(params)
 {
     ReadOnStates();
+    // Named now, as building the cell nodes would: the document is the same
+    // whether they are built or not.
+    for (unsigned int index = 0; index < mMode->GetCellCount(); ++index)
+        NameIfUnnamed(*mMode->GetCell(index), index);
     UpdateModeText();
-    RebuildChildNodes();
+    if (!mParams.mChildNodesOnDemand)
+        RebuildChildNodes();
 }
 
 void FixtureModeNode::ReadOnStates()
@@ -330,6 +358,7 @@ void FixtureModeNode::ReadOnStates()
 
 void FixtureModeNode::PasteItem(Fe::FixtureEditorDataItem* item)
 {
+    EnsureChildNodes();
     if (item != nullptr) {
         auto* cell = dynamic_cast<Fe::Cell*>(item);
         if (cell == nullptr) {
@@ -349,6 +378,8 @@ FixtureEditorWidget* FixtureModeNode::CreateView(QWidget* parent)
 {
     auto* modeData = dynamic_cast<Fe::Mode*>(GetItemData());
     KS_ASSERT(modeData);
+    // The panel names cells by their row for the window to select.
+    EnsureChildNodes();
     auto const& make = EditorPanels::Get().mode;
     return make ? make(parent, mParams, *modeData) : nullptr;
 }
@@ -417,15 +448,21 @@ lxe::FixtureMacro FixtureModeNode::OnStatesMacro() const
     return macro;
 }
 
+// Nodes still to come are built from the document as it is then.
 bool FixtureModeNode::MatchesMode(Fe::Mode const* mode) const
 {
-    if (mode != mMode || rowCount() != int(mMode->GetCellCount()))
+    if (mode != mMode)
+        return false;
+    if (!ChildNodesBuilt())
+        return true;
+    if (rowCount() != int(mMode->GetCellCount()))
         return false;
     for (int row = 0; row < rowCount(); ++row) {
         auto const* cellNode = dynamic_cast<FixtureCellNode const*>(child(row));
         Fe::Cell const* cell = mMode->GetCell(unsigned(row));
-        if (cellNode == nullptr || cellNode->GetCell() != cell
-            || cellNode->rowCount() != int(cell->mAttributes.size()))
+        if (cellNode == nullptr || cellNode->GetCell() != cell)
+            return false;
+        if (cellNode->ChildNodesBuilt() && cellNode->rowCount() != int(cell->mAttributes.size()))
             return false;
     }
     return true;
@@ -442,8 +479,14 @@ void FixtureModeNode::RenewTexts()
     }
 }
 
+std::size_t FixtureModeNode::ChildItemCount() const
+{
+    return mMode->GetCellCount();
+}
+
 void FixtureModeNode::RebuildChildNodes()
 {
+    SetChildNodesBuilt();
     removeRows(0, rowCount());
     for (unsigned int index = 0; index < mMode->GetCellCount(); ++index)
         appendRow(new FixtureCellNode(mParams, index, this, mMode->GetCell(index)));
@@ -455,14 +498,15 @@ FixtureCellNode::FixtureCellNode(VelmoraParams& params, unsigned int row, Fixtur
                                  Fe::Cell* cell)
     : FixtureItemNode(cell), mModeNode(modeNode), mParams(params), mCell(cell)
 {
-    if (mCell->mName.Len() == 0)
-        mCell->mName = ToCafString(QStringLiteral("Cell %1").arg(row + 1));
+    NameIfUnnamed(*mCell, row);
     UpdateCellText();
-    RebuildChildNodes();
+    if (!mParams.mChildNodesOnDemand)
+        RebuildChildNodes();
 }
 
 void FixtureCellNode::PasteItem(Fe::FixtureEditorDataItem* item)
 {
+    EnsureChildNodes();
     if (item != nullptr) {
         if (auto* attribute = dynamic_cast<Fe::Attribute*>(item))
             mCell->mAttributes.push_back(*attribute);
@@ -479,6 +523,8 @@ FixtureEditorWidget* FixtureCellNode::CreateView(QWidget* parent)
 {
     auto* cellData = dynamic_cast<Fe::Cell*>(GetItemData());
     KS_ASSERT(cellData);
+    // The panel may name an attribute by its row for the window to select.
+    EnsureChildNodes();
     auto const& make = EditorPanels::Get().cell;
     if (!make)
         return nullptr;
@@ -512,8 +558,14 @@ void FixtureCellNode::UpdateCellText()
     setData(ToQString(mCell->GetDescription()), Qt::DisplayRole);
 }
 
+std::size_t FixtureCellNode::ChildItemCount() const
+{
+    return mCell->mAttributes.size();
+}
+
 void FixtureCellNode::RebuildChildNodes()
 {
+    SetChildNodesBuilt();
     removeRows(0, rowCount());
     for (std::size_t index = 0; index < mCell->mAttributes.size(); ++index)
         appendRow(new FixtureAttributeNode(mParams, static_cast<unsigned int>(index), mCell->mAttributes));
@@ -564,7 +616,8 @@ AttrValuesNode::AttrValuesNode(VelmoraParams& params, FixtureNode* fixtureNode, 
     : FixtureItemNode(fixture), mParams(params), mFixtureNode(fixtureNode), mFixture(fixture)
 {
     setData(QStringLiteral("Wheels"), Qt::DisplayRole);
-    RebuildChildNodes();
+    if (!mParams.mChildNodesOnDemand)
+        RebuildChildNodes();
 }
 
 void AttrValuesNode::PasteItem(Fe::FixtureEditorDataItem* item)
@@ -572,6 +625,7 @@ void AttrValuesNode::PasteItem(Fe::FixtureEditorDataItem* item)
     // No panel takes a wheel, so a null item only means nothing was prepared.
     if (item == nullptr)
         return;
+    EnsureChildNodes();
     if (auto* wheel = dynamic_cast<Fe::AttributeValuesList*>(item))
         appendRow(new FixtureAttrValuesNode(mParams, mFixtureNode, mFixture->Add(*wheel)));
     delete item;
@@ -584,8 +638,14 @@ void AttrValuesNode::RenewTexts()
         static_cast<FixtureAttrValuesNode*>(child(row))->UpdateNodeText();
 }
 
+std::size_t AttrValuesNode::ChildItemCount() const
+{
+    return std::size_t(std::max(mFixture->GetAttributeValueListCount(), 0));
+}
+
 void AttrValuesNode::RebuildChildNodes()
 {
+    SetChildNodesBuilt();
     removeRows(0, rowCount());
     for (int index = 0; index < mFixture->GetAttributeValueListCount(); ++index)
         appendRow(new FixtureAttrValuesNode(mParams, mFixtureNode, mFixture->GetAttributeValueListAt(index)));

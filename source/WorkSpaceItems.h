@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QStandardItem>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,6 +31,9 @@ class KSFixtureLib;
 // What a fixture's nodes and panels share.
 struct VelmoraParams {
     Fe::Fixture* mFixture = nullptr;
+    // A fixture shown from the library builds the nodes below its modes and
+    // its "Wheels" group only when they are needed (ChildNodesOnDemand).
+    bool mChildNodesOnDemand = false;
 };
 
 using OnStateMap = std::map<lxe::AttributeType, int>;
@@ -90,6 +94,34 @@ public slots:
     virtual void NumChannelsChanged() {}
 };
 
+// A node whose children may wait until they are needed: a large fixture
+// shown from the library has thousands of cell and attribute nodes nobody may
+// look at. They are built when the view expands the node (the model's
+// fetchMore), when its panel is made, and by every operation that reads or
+// changes them; until then child() and rowCount() see none.
+class ChildNodesOnDemand {
+public:
+    virtual ~ChildNodesOnDemand() = default;
+    bool ChildNodesBuilt() const { return mChildNodesBuilt; }
+    // Not built yet, with something to build.
+    bool ChildNodesPending() const { return !mChildNodesBuilt && ChildItemCount() > 0; }
+    void EnsureChildNodes()
+    {
+        if (!mChildNodesBuilt)
+            RebuildChildNodes();
+    }
+    // Discards the children and builds them anew from the document.
+    virtual void RebuildChildNodes() = 0;
+
+protected:
+    // How many children the document gives the node.
+    virtual std::size_t ChildItemCount() const = 0;
+    void SetChildNodesBuilt() { mChildNodesBuilt = true; }
+
+private:
+    bool mChildNodesBuilt = false;
+};
+
 class FixtureNode : public WorkspaceEntry, public FixtureItemNode, public ViewAbleWorkspaceNode {
 public:
     FixtureNode(IFixtureClass* fixtureClass, lxe::KSFixtureLib& library, bool temporary);
@@ -139,7 +171,10 @@ private:
     std::uint64_t mSavedFingerprint = 0;
 };
 
-class FixtureModeNode : public FixtureItemNode, public QStandardItem, public ViewAbleWorkspaceNode {
+class FixtureModeNode : public FixtureItemNode,
+                        public QStandardItem,
+                        public ViewAbleWorkspaceNode,
+                        public ChildNodesOnDemand {
 public:
     FixtureModeNode(VelmoraParams& params, Fe::Mode* mode);
 
@@ -149,7 +184,7 @@ public:
     void OnNodeTextChanged() override;
     void OnLooseFocus() override;
 
-    void RebuildChildNodes();
+    void RebuildChildNodes() override;
     // The node's text alone; OnNodeTextChanged also counts as an edit.
     void UpdateModeText();
     bool MatchesMode(Fe::Mode const* mode) const;
@@ -157,6 +192,9 @@ public:
     void RenewTexts();
     Fe::Mode* GetMode() const { return mMode; }
     OnStateMap& GetOnStates() { return mOnStates; }
+
+protected:
+    std::size_t ChildItemCount() const override;
 
 private:
     // The ON value and the stored level of each type as the macro gave them.
@@ -174,7 +212,10 @@ private:
     std::map<lxe::AttributeType, ReadOnState> mReadOnStates;
 };
 
-class FixtureCellNode : public FixtureItemNode, public QStandardItem, public ViewAbleWorkspaceNode {
+class FixtureCellNode : public FixtureItemNode,
+                        public QStandardItem,
+                        public ViewAbleWorkspaceNode,
+                        public ChildNodesOnDemand {
 public:
     FixtureCellNode(VelmoraParams& params, unsigned int row, FixtureModeNode* modeNode, Fe::Cell* cell);
 
@@ -187,9 +228,12 @@ public:
     void NumChannelsChanged() override;
 
     void UpdateCellText();
-    void RebuildChildNodes();
+    void RebuildChildNodes() override;
     FixtureModeNode* GetModeNode() const { return mModeNode; }
     Fe::Cell* GetCell() const { return mCell; }
+
+protected:
+    std::size_t ChildItemCount() const override;
 
 private:
     FixtureModeNode* mModeNode;
@@ -212,14 +256,17 @@ private:
     lxe::AttributeType mShownType;
 };
 
-class AttrValuesNode : public FixtureItemNode, public QStandardItem {
+class AttrValuesNode : public FixtureItemNode, public QStandardItem, public ChildNodesOnDemand {
 public:
     AttrValuesNode(VelmoraParams& params, FixtureNode* fixtureNode, Fe::Fixture* fixture);
 
     void PasteItem(Fe::FixtureEditorDataItem* item) override;
-    void RebuildChildNodes();
+    void RebuildChildNodes() override;
     void RenewTexts();
     FixtureNode* GetFixtureNode() const { return mFixtureNode; }
+
+protected:
+    std::size_t ChildItemCount() const override;
 
 private:
     VelmoraParams& mParams;

@@ -304,6 +304,26 @@ Qt::DropActions TreeWorkSpaceModel::supportedDropActions() const
     return Qt::CopyAction;
 }
 
+bool TreeWorkSpaceModel::hasChildren(QModelIndex const& parent) const
+{
+    auto const* node = dynamic_cast<ChildNodesOnDemand const*>(itemFromIndex(parent));
+    if (node != nullptr && !node->ChildNodesBuilt())
+        return node->ChildNodesPending();
+    return QStandardItemModel::hasChildren(parent);
+}
+
+bool TreeWorkSpaceModel::canFetchMore(QModelIndex const& parent) const
+{
+    auto const* node = dynamic_cast<ChildNodesOnDemand const*>(itemFromIndex(parent));
+    return node != nullptr && node->ChildNodesPending();
+}
+
+void TreeWorkSpaceModel::fetchMore(QModelIndex const& parent)
+{
+    if (auto* node = dynamic_cast<ChildNodesOnDemand*>(itemFromIndex(parent)))
+        node->EnsureChildNodes();
+}
+
 FixtureNode* TreeWorkSpaceModel::AddWsEntryAndSelect(IFixtureClass* fixtureClass,
                                                      QItemSelectionModel* selection, bool temporary)
 {

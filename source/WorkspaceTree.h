@@ -54,6 +54,11 @@ public:
                       QModelIndex const& parent) override;
     Qt::ItemFlags flags(QModelIndex const& index) const override;
     Qt::DropActions supportedDropActions() const override;
+    // A node whose children wait to be needed (a preview's) shows that it has
+    // some, and builds them when the view expands it.
+    bool hasChildren(QModelIndex const& parent = QModelIndex()) const override;
+    bool canFetchMore(QModelIndex const& parent) const override;
+    void fetchMore(QModelIndex const& parent) override;
 
     // The new node, or null when the class cannot be shown.
     FixtureNode* AddWsEntryAndSelect(IFixtureClass* fixtureClass, QItemSelectionModel* selection,

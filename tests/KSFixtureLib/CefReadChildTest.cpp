@@ -437,7 +437,7 @@ TEST(CefUploadChildTest, UploadCefUnderAnyLimitSendsOrSaysThereIsNotEnoughMemory
     QString const child = QStringLiteral(KS_CEF_UPLOAD_CHILD);
     ASSERT_EQ(QProcess::execute(child, {QStringLiteral("generate"), path, QStringLiteral("31")}), 0);
     std::vector<int> headrooms;
-    for (int headroomMiB = 24; headroomMiB <= 120; headroomMiB += 4)
+    for (int headroomMiB = 8; headroomMiB <= 120; headroomMiB += 4)
         headrooms.push_back(headroomMiB);
     QRegularExpression const ended(QStringLiteral("^uploaded (\\d+) errors (\\d+) peak"), QRegularExpression::MultilineOption);
     QRegularExpression const noMemory(QStringLiteral(

@@ -154,7 +154,20 @@ void ProbeRowRemoval(QStandardItemModel& model)
     model.removeRow(row);
 }
 
-// Empty when each node has one child per mode, cell, attribute and wheel of its document.
+// The children a node shows: none while they wait to be built (a preview's),
+// when the model must still say it has some.
+int ShownChildren(QStandardItem const* node, int items, std::ostringstream& out)
+{
+    auto const* lazy = dynamic_cast<ChildNodesOnDemand const*>(node);
+    if (lazy == nullptr || lazy->ChildNodesBuilt())
+        return items;
+    if (node->model()->hasChildren(node->index()) != (items > 0))
+        out << Describe(node) << ": the model hides its " << items << " children to come; ";
+    return 0;
+}
+
+// Empty when each node has one child per mode, cell, attribute and wheel of
+// its document, or none yet where they wait to be built.
 std::string TreeMismatch(FixtureNode& fixtureNode)
 {
     Fe::Fixture& fixture = fixtureNode.GetEditFixture();
@@ -168,19 +181,20 @@ std::string TreeMismatch(FixtureNode& fixtureNode)
     for (int row = 0; row < std::min(modes, fixtureNode.rowCount()); ++row) {
         Fe::Mode const* mode = fixture.GetMode(unsigned(row));
         QStandardItem const* modeNode = fixtureNode.child(row);
-        if (modeNode->rowCount() != int(mode->GetCellCount())) {
+        if (modeNode->rowCount() != ShownChildren(modeNode, int(mode->GetCellCount()), out)) {
             out << Describe(modeNode) << ": " << modeNode->rowCount() << " nodes for " << mode->GetCellCount()
                 << " cells; ";
             continue;
         }
         for (int cell = 0; cell < modeNode->rowCount(); ++cell) {
-            const int attributes = int(mode->GetCell(unsigned(cell))->mAttributes.size());
+            const int attributes = ShownChildren(
+                modeNode->child(cell), int(mode->GetCell(unsigned(cell))->mAttributes.size()), out);
             if (modeNode->child(cell)->rowCount() != attributes)
                 out << Describe(modeNode->child(cell)) << ": " << modeNode->child(cell)->rowCount()
                     << " nodes for " << attributes << " attributes; ";
         }
     }
-    if (wheelsNode != nullptr && wheelsNode->rowCount() != wheels)
+    if (wheelsNode != nullptr && wheelsNode->rowCount() != ShownChildren(wheelsNode, wheels, out))
         out << wheelsNode->rowCount() << " wheel nodes for " << wheels << " wheels; ";
     return out.str();
 }
@@ -627,6 +641,93 @@ TEST_F(EditingSessionTest, AMenuOpenedOnAnExpandArrowAddsWhereItWasOpened)
         EXPECT_EQ(Disagreement(), "");
         Close();
     }
+}
+
+// Spot with the modes Basic (one cell) and Wide (three, the second unnamed),
+// and the wheels Colour and Gobo: a preview builds no cell, attribute or
+// wheel node until they are needed.
+std::unique_ptr<Fe::Fixture> TwoModeFixture()
+{
+    std::unique_ptr<Fe::Fixture> fixture = ws_test::SampleFixture();
+    auto* wide = new Fe::Mode(*fixture->GetMode(0));
+    wide->mName = CAF::String("Wide");
+    wide->AddCell(fe_test::CellOf({fe_test::Channels(1, 1, 4)}, ""));
+    wide->AddCell(fe_test::CellOf({fe_test::Channels(1, 1, 5)}, "Last"));
+    fixture->mModes.Add(wide);
+    fixture->Add(fe_test::Wheel("Gobo"));
+    return fixture;
+}
+
+// A wheel, a cell or a mode chosen in the panels of a preview the user never
+// expanded is selected with its panel, as in a fixture of the workspace.
+TEST_F(EditingSessionTest, APreviewsNodesChosenInItsPanelsAreSelectedBeforeTheyWereExpanded)
+{
+    const COMPtr<lxe::FixtureClass> viewed = ws_test::ClassOf(*TwoModeFixture());
+    struct Case {
+        char const* name;
+        std::function<void(FixtureNode&)> choose;
+        char const* selected;
+    };
+    const Case cases[] = {
+        {"a wheel double-clicked in the fixture's panel",
+         [this](FixtureNode&) { DoubleClickRow("wheelList", 1); },
+         "Fixtures / Spot, Acme / Wheels / Gobo"},
+        {"a wheel added in the fixture's panel",
+         [this](FixtureNode&) { ClickButton("addWheel"); },
+         "Fixtures / Spot, Acme / Wheels / Wheel 1"},
+        {"a cell double-clicked in a mode's panel",
+         [this](FixtureNode& preview) {
+             ClickTree(preview.child(1));
+             DoubleClickRow("cellList", 2);
+         },
+         "Fixtures / Spot, Acme / Mode: Wide - DMX:6 / Cell 3: Last"},
+        {"a cell added in a mode's panel",
+         [this](FixtureNode& preview) {
+             ClickTree(preview.child(1));
+             ClickButton("addCellButton");
+         },
+         "Fixtures / Spot, Acme / Mode: Wide - DMX:6 / Cell 4: Main"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        CacheInLibrary({viewed});
+        ClickLibraryRow(QStringLiteral("Acme"), QStringLiteral("Spot ("), Qt::MatchStartsWith);
+        ASSERT_EQ(Fixtures().size(), 1u);
+        FixtureNode& preview = *Fixtures().front();
+        ASSERT_TRUE(preview.IsTemporary());
+        ASSERT_NE(Shown<FixtureWidget>(), nullptr);
+        c.choose(preview);
+        EXPECT_EQ(Describe(mWindow->GetSelectedTreeItem()), c.selected);
+        EXPECT_EQ(Disagreement(), "");
+        EXPECT_EQ(TreeMismatch(preview), "");
+        Close();
+    }
+}
+
+// A preview edited in its panel joins the workspace whole: the save writes
+// its document as the panels left it, with the unnamed cell named as a
+// workspace fixture's node names it, and after a restart the tree shows what
+// the preview showed once expanded.
+TEST_F(EditingSessionTest, APreviewEditedInItsPanelIsSavedWholeAndShowsTheSameAfterARestart)
+{
+    Open();
+    CacheInLibrary({ws_test::ClassOf(*TwoModeFixture())});
+    ClickLibraryRow(QStringLiteral("Acme"), QStringLiteral("Spot ("), Qt::MatchStartsWith);
+    ASSERT_EQ(Fixtures().size(), 1u);
+    ASSERT_NE(Shown<FixtureWidget>(), nullptr);
+    Type("mModelTextBox", "Spot 2");
+    FixtureNode* edited = Fixtures().front();
+    EXPECT_FALSE(edited->IsTemporary());
+    EXPECT_EQ(SavedDiffers(), "");
+    Tree().expandAll();
+    const std::vector<std::string> shown = Snapshot(Fixtures());
+    EXPECT_EQ(fe_test::Utf8(edited->GetEditFixture().GetMode(1)->GetCell(1)->mName), "Cell 2");
+
+    Close();
+    Open();
+    Tree().expandAll();
+    EXPECT_EQ(Snapshot(Fixtures()), shown);
 }
 
 // Where a dialog opens while library previews replace one another behind it.

@@ -256,6 +256,8 @@ class TemporaryEditTest : public PanelEditsTest, public ::testing::WithParamInte
 TEST_P(TemporaryEditTest, AnEditBelowAFixtureFromTheLibraryKeepsItInTheWorkspace)
 {
     FixtureNode* node = OpenFromLibrary(*TwoWheelFixture());
+    // A preview's deeper nodes come as the user opens them.
+    Tree().expandAll();
     GetParam().edit(Click(GetParam().node(*node)));
     EXPECT_FALSE(node->IsTemporary());
     EXPECT_FALSE(node->data(Qt::FontRole).value<QFont>().italic());
@@ -270,6 +272,7 @@ INSTANTIATE_TEST_SUITE_P(Panels, TemporaryEditTest, ::testing::ValuesIn(kTempora
 TEST_F(PanelEditsTest, OpeningAndLeavingPanelsOfAFixtureFromTheLibraryLeavesItTemporary)
 {
     FixtureNode* node = OpenFromLibrary(*TwoWheelFixture());
+    Tree().expandAll();
     for (QStandardItem* item : {node->child(0), node->child(0)->child(0), AttributeNode(*node, 0),
                                 WheelNode(*node, 0), static_cast<QStandardItem*>(node)})
         Click(item);

@@ -5,6 +5,7 @@
 #include "KSFixtureLib/LocalDBTestUtil.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/WorkspaceFile.h"
+#include "source/WorkSpaceActions.h"
 
 #include <QAbstractItemModelTester>
 #include <QBrush>
@@ -713,6 +714,228 @@ TEST_F(WorkspaceTreeTest, AFixtureOfTheFileAddedBeforeItsRecordIsReadIsNotShownT
         EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
         mTester.reset();
         mTree.reset();
+    }
+}
+
+} // namespace
+
+// ---- a preview's nodes, built as they are needed
+
+namespace {
+
+using namespace ws_test;
+using fe_test::Channels;
+using fe_test::Utf8;
+
+// Spot with the modes Basic (a named and an unnamed cell), Wide (the same)
+// and Empty (no cell), and the wheels Colour and Gobo.
+std::unique_ptr<Fe::Fixture> ThreeModeFixture()
+{
+    auto fixture = SampleFixture();
+    fixture->GetMode(0)->AddCell(new Fe::Cell(CAF::String(""), 1));
+    fixture->GetMode(0)->GetCell(1)->mAttributes.push_back(Channels(5, 1, 4));
+    auto* wide = new Fe::Mode(*fixture->GetMode(0));
+    wide->mName = CAF::String("Wide");
+    fixture->mModes.Add(wide);
+    fixture->mModes.Add(new Fe::Mode(CAF::String("Empty")));
+    fixture->Add(fe_test::Wheel("Gobo"));
+    return fixture;
+}
+
+// Every node's text, indented by its depth.
+std::vector<std::string> Texts(QStandardItem const* item, int depth = 0)
+{
+    std::vector<std::string> lines{std::string(std::size_t(depth) * 2, ' ') + Text(item)};
+    for (int row = 0; row < item->rowCount(); ++row) {
+        const std::vector<std::string> below = Texts(item->child(row), depth + 1);
+        lines.insert(lines.end(), below.begin(), below.end());
+    }
+    return lines;
+}
+
+// How many children the document gives a node that may build them later.
+int DocumentChildren(QStandardItem const* item)
+{
+    if (auto const* mode = dynamic_cast<FixtureModeNode const*>(item))
+        return int(mode->GetMode()->GetCellCount());
+    if (auto const* cell = dynamic_cast<FixtureCellNode const*>(item))
+        return int(cell->GetCell()->mAttributes.size());
+    if (auto const* wheels = dynamic_cast<AttrValuesNode const*>(item))
+        return wheels->GetFixtureNode()->GetEditFixture().GetAttributeValueListCount();
+    return item->rowCount();
+}
+
+// Empty when each node whose children are built has one per document item,
+// and each node whose children wait has none and says it has some.
+std::string BuiltMismatch(TreeWorkSpaceModel const& model, QStandardItem const* item)
+{
+    std::string out;
+    if (auto const* lazy = dynamic_cast<ChildNodesOnDemand const*>(item)) {
+        const int items = DocumentChildren(item);
+        const int rows = lazy->ChildNodesBuilt() ? items : 0;
+        if (item->rowCount() != rows || model.hasChildren(item->index()) != (items > 0))
+            out += Text(item) + ": " + std::to_string(item->rowCount()) + " rows for " + std::to_string(items)
+                + (lazy->ChildNodesBuilt() ? " items; " : " items still to build; ");
+    }
+    for (int row = 0; row < item->rowCount(); ++row)
+        out += BuiltMismatch(model, item->child(row));
+    return out;
+}
+
+class PreviewNodesTest : public WorkspaceTreeTest {
+protected:
+    // A shown tree without the model tester, which would expand everything.
+    void ShowTree()
+    {
+        mTree = std::make_unique<WorkspaceTree>(nullptr, mLibrary);
+        mTree->resize(400, 900);
+        mTree->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(mTree.get()));
+        mActions.init(mTree.get(), false);
+    }
+
+    FixtureNode* Preview(Fe::Fixture const& fixture)
+    {
+        return Model().AddWsEntryAndSelect(ClassOf(fixture).Get(), mTree->selectionModel(), true);
+    }
+
+    // A click on the node's expand arrow.
+    void ClickArrow(QStandardItem* item)
+    {
+        const QRect rect = mTree->visualRect(item->index());
+        ASSERT_FALSE(rect.isEmpty()) << Text(item);
+        QTest::mouseClick(mTree->viewport(),
+                          Qt::LeftButton,
+                          Qt::NoModifier,
+                          QPoint(rect.left() - mTree->indentation() / 2, rect.center().y()));
+    }
+
+    void Key(QStandardItem* item, EKeyAction action)
+    {
+        mTree->setCurrentIndex(item->index());
+        mActions.KeyAction(action, nullptr);
+    }
+
+    // What a fixture node of the same document shows, all of it built at once.
+    std::vector<std::string> EagerTexts(FixtureNode& node)
+    {
+        const FixtureNode eager(ClassOf(node.GetEditFixture()).Get(), mLibrary, false);
+        return Texts(&eager);
+    }
+
+    WorkSpaceActions mActions;
+};
+
+// A preview shows its modes and its "Wheels" group at once; what lies below
+// them comes as the user expands it, and is then what a fixture of the
+// workspace shows, unnamed cells named alike.
+TEST_F(PreviewNodesTest, APreviewBuildsTheNodesBelowItsModesAsTheUserExpandsThem)
+{
+    ShowTree();
+    FixtureNode* preview = Preview(*ThreeModeFixture());
+    ASSERT_EQ(preview->rowCount(), 4);
+    for (int row = 0; row < preview->rowCount(); ++row)
+        EXPECT_EQ(preview->child(row)->rowCount(), 0) << Text(preview->child(row));
+    EXPECT_EQ(BuiltMismatch(Model(), preview), "");
+    EXPECT_FALSE(Model().hasChildren(preview->child(2)->index()));
+    EXPECT_EQ(Utf8(preview->GetEditFixture().GetMode(1)->GetCell(1)->mName), "Cell 2");
+
+    ClickArrow(preview);
+    ClickArrow(preview->child(1));
+    ClickArrow(preview->child(1)->child(1));
+    ClickArrow(preview->child(3));
+    EXPECT_EQ(Texts(preview),
+              (std::vector<std::string>{"Spot, Acme",
+                                        "  Mode: Basic - DMX:5",
+                                        "  Mode: Wide - DMX:5",
+                                        "    Cell 1: Main",
+                                        "    Cell 2: Cell 2",
+                                        "      Iris",
+                                        "  Mode: Empty - DMX:0",
+                                        "  Wheels",
+                                        "    Colour",
+                                        "    Gobo"}));
+    EXPECT_TRUE(mTree->isExpanded(preview->child(1)->child(1)->index()));
+    EXPECT_FALSE(mTree->visualRect(preview->child(1)->child(1)->child(0)->index()).isEmpty());
+
+    mTree->expandAll();
+    EXPECT_EQ(Texts(preview), EagerTexts(*preview));
+    EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
+}
+
+// Edits and pastes that reach a preview's nodes, expanded or not, leave each
+// node standing for its document item; once expanded, the preview shows what
+// a fixture of the workspace with that document shows. The model tester,
+// which expands every node, finds nothing amiss.
+TEST_F(PreviewNodesTest, EditsAndPastesReachThePreviewsNodesBuiltOrNot)
+{
+    ShowTree();
+    FixtureNode* source =
+        Model().AddWsEntryAndSelect(ClassOf(*SampleFixture("Source")).Get(), nullptr, false);
+    struct Case {
+        char const* name;
+        std::function<void(FixtureNode&)> act;
+        // The mode nodes stay as they were: their texts are renewed in place.
+        bool keepsModeNodes;
+    };
+    const Case cases[] = {
+        {"a cell pasted into a mode not expanded",
+         [&](FixtureNode& preview) {
+             Key(source->child(0)->child(0), kKeyCopy);
+             Key(preview.child(1), kKeyPaste);
+         },
+         true},
+        {"an attribute pasted into a cell not expanded",
+         [&](FixtureNode& preview) {
+             Key(source->child(0)->child(0)->child(1), kKeyCopy);
+             Model().fetchMore(preview.child(0)->index());
+             Key(preview.child(0)->child(1), kKeyPaste);
+         },
+         true},
+        {"a wheel pasted into the group not expanded",
+         [&](FixtureNode& preview) {
+             // Named to stay last, where the stored form keeps wheels in name order.
+             source->GetEditFixture().GetAttributeValueListAt(0)->mName = CAF::String("Zoom");
+             Key(source->GetWheelsNode()->child(0), kKeyCopy);
+             Key(preview.GetWheelsNode(), kKeyPaste);
+         },
+         true},
+        {"a mode pasted",
+         [&](FixtureNode& preview) {
+             Key(source->child(0), kKeyCopy);
+             Key(&preview, kKeyPaste);
+         },
+         false},
+        {"a cell added in the mode's panel",
+         [](FixtureNode& preview) {
+             auto* mode = static_cast<FixtureModeNode*>(preview.child(0));
+             mode->GetMode()->AddCell(fe_test::CellOf({Channels(1, 1, 7)}, "Added"));
+             mode->OnNodeTextChanged();
+             mode->OnDataChanged();
+         },
+         true},
+        {"a mode renamed and a wheel added in the fixture's panel",
+         [](FixtureNode& preview) {
+             preview.GetEditFixture().GetMode(1)->mName = CAF::String("Renamed");
+             preview.GetEditFixture().Add(fe_test::Wheel("Prism"));
+             preview.OnDataChanged();
+         },
+         true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureNode* preview = Preview(*ThreeModeFixture());
+        std::vector<QStandardItem*> modes;
+        for (int row = 0; row < 3; ++row)
+            modes.push_back(preview->child(row));
+        c.act(*preview);
+        EXPECT_EQ(BuiltMismatch(Model(), preview), "");
+        if (c.keepsModeNodes)
+            for (int row = 0; row < 3; ++row)
+                EXPECT_EQ(preview->child(row), modes[std::size_t(row)]) << row;
+        mTree->expandAll();
+        EXPECT_EQ(Texts(preview), EagerTexts(*preview));
+        const model_test::WatchedModel watched(&Model());
     }
 }
 

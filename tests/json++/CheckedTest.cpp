@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -126,6 +128,50 @@ TEST(CheckedTest, MembersAndElementsOfTheWrongKindThrow)
     EXPECT_TRUE(jsonxx::cjj::ObjectAt(a, 0).empty());
     EXPECT_THROW(jsonxx::cjj::ObjectAt(a, 1), XJson);
     EXPECT_THROW(jsonxx::cjj::ObjectAt(a, 2), XJson);
+}
+
+// Every subset of the keys, asked for in byte order, finds what a search
+// finds: bytes above 0x7F sort after ASCII, a prefix before its extensions.
+TEST(CheckedTest, TheWalkInKeyOrderFindsWhatASearchFinds)
+{
+    Object object;
+    ASSERT_TRUE(
+        object.parse(std::string("{\"A\": 1, \"AB\": 2, \"a\": 3, \"\xC3\xA9\": 4, \"B\": 5, \"\": 6}")));
+    const std::vector<std::string> keys = {"", "0", "A", "AB", "ABC", "B", "a", "\xC3\xA9", "\xFF"};
+    for (unsigned subset = 0; subset < (1u << keys.size()); ++subset) {
+        jsonxx::cjj::InOrder members(object);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if ((subset >> k & 1) == 0)
+                continue;
+            const auto found = object.kv_map().find(keys[k]);
+            const jsonxx::Value* want = found == object.kv_map().end() ? nullptr : found->second;
+            EXPECT_EQ(members.Next(keys[k]), want) << "subset " << subset << ", key " << keys[k];
+        }
+    }
+    EXPECT_EQ(*jsonxx::cjj::As<Number>(jsonxx::cjj::InOrder(object).Next("A")), 1);
+    EXPECT_EQ(jsonxx::cjj::As<String>(jsonxx::cjj::InOrder(object).Next("A")), nullptr);
+    EXPECT_THROW(jsonxx::cjj::Required<String>(jsonxx::cjj::InOrder(object).Next("A")), XJson);
+    EXPECT_THROW(jsonxx::cjj::Required<Number>(nullptr), XJson);
+}
+
+// Elements are read in order, each fetched ahead whatever its kind; the first
+// that is no object throws after those before it were read.
+TEST(CheckedTest, ObjectsOfAnArrayAreReadInOrderUpToOneOfAnotherKind)
+{
+    Array array;
+    ASSERT_TRUE(array.parse(std::string(
+        R"([{"n": 0}, {"n": 1, "s": "a long text past any short-string buffer", "o": {"a": [1]}}, {"n": 2},
+            {"n": 3, "a": []}, {"n": 4}, {"n": 5}, {"n": 6}, "x", {"n": 8}, [], 7])")));
+    std::vector<Number> read;
+    EXPECT_THROW(
+        jsonxx::cjj::ForEachObject(array, [&](const Object& o) { read.push_back(o.get<Number>("n")); }),
+        XJson);
+    EXPECT_EQ(read, (std::vector<Number>{0, 1, 2, 3, 4, 5, 6}));
+    read.clear();
+    array.reset();
+    ASSERT_TRUE(array.parse(std::string(R"([{"n": 0}, {"n": 1}])")));
+    jsonxx::cjj::ForEachObject(array, [&](const Object& o) { read.push_back(o.get<Number>("n")); });
+    EXPECT_EQ(read, (std::vector<Number>{0, 1}));
 }
 
 } // namespace

@@ -48,19 +48,26 @@ AttrValueRange::AttrValueRange(CAF::InStream& in)
 
 AttrValueRange::AttrValueRange(jsonxx::Object const& json)
 {
-    const jsonxx::cjj::Object checked(json);
-    mDmxLo = jsonxx::cjj::RoundedTo<std::uint16_t>(checked.get<jsonxx::Number>(kDmxLoKey));
-    mDmxHi = jsonxx::cjj::RoundedTo<std::uint16_t>(checked.get<jsonxx::Number>(kDmxHiKey));
-    mDescription = CAF::String(checked.ref<jsonxx::String>(kDescriptionKey));
+    using namespace jsonxx::cjj;
+    InOrder members(json);
+    const jsonxx::Value* command = members.Next(kCefCommandKey);
+    const jsonxx::Value* colourText = members.Next(kColourKey);
+    const jsonxx::Value* description = members.Next(kDescriptionKey);
+    const jsonxx::Value* hi = members.Next(kDmxHiKey);
+    const jsonxx::Value* lo = members.Next(kDmxLoKey);
+    const jsonxx::Value* invert = members.Next(kInvertKey);
+    mDmxLo = RoundedTo<std::uint16_t>(Required<jsonxx::Number>(lo));
+    mDmxHi = RoundedTo<std::uint16_t>(Required<jsonxx::Number>(hi));
+    mDescription = CAF::String(Required<jsonxx::String>(description));
     // Colour text from outside is checked: a malformed colour counts as none.
     utl::Colour colour;
-    auto const* colourText = jsonxx::cjj::Find<jsonxx::String>(json, kColourKey);
-    if (colourText != nullptr && utl::Colour::ParseWeb(*colourText, colour))
+    if (auto const* text = As<jsonxx::String>(colourText);
+        text != nullptr && utl::Colour::ParseWeb(*text, colour))
         mColour = colour;
-    if (auto const* command = jsonxx::cjj::Find<jsonxx::Number>(json, kCefCommandKey))
-        mCefCommand = ChannelFunctionCommandType(jsonxx::cjj::TruncatedTo<std::int32_t>(*command));
-    if (auto const* invert = jsonxx::cjj::Find<jsonxx::Boolean>(json, kInvertKey))
-        mInvert = *invert;
+    if (auto const* number = As<jsonxx::Number>(command))
+        mCefCommand = ChannelFunctionCommandType(TruncatedTo<std::int32_t>(*number));
+    if (auto const* flag = As<jsonxx::Boolean>(invert))
+        mInvert = *flag;
 }
 
 void AttrValueRange::Read(CAF::InStream& in)

@@ -19,10 +19,13 @@ constexpr char kValueKey[] = "Value";
 
 AttributeState::AttributeState(jsonxx::Object const& json) : mType(0), mLevel(0)
 {
-    const jsonxx::cjj::Object checked(json);
+    using namespace jsonxx::cjj;
+    InOrder members(json);
+    const jsonxx::Value* name = members.Next(kTypeNameKey);
+    const jsonxx::Value* value = members.Next(kValueKey);
     // The name's bytes are taken one character per byte, as the names are written.
-    mType = AttributeType::FromString(CAF::String(checked.ref<jsonxx::String>(kTypeNameKey).c_str()));
-    mLevel = LevelFromPercent(checked.get<jsonxx::Number>(kValueKey));
+    mType = AttributeType::FromString(CAF::String(Required<jsonxx::String>(name).c_str()));
+    mLevel = LevelFromPercent(Required<jsonxx::Number>(value));
 }
 
 void AttributeState::ToJson(jsonxx::Object& json) const

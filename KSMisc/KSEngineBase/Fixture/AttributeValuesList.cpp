@@ -44,11 +44,13 @@ AttributeValuesRep::AttributeValuesRep(AttributeValuesRep const& other)
 
 AttributeValuesRep::AttributeValuesRep(jsonxx::Object const& json) : AttributeValuesRep()
 {
-    const jsonxx::cjj::Object checked(json);
-    mName = CAF::String(checked.ref<jsonxx::String>(kNameKey));
-    const jsonxx::Array& values = checked.ref<jsonxx::Array>(kValuesKey);
-    for (size_t i = 0; i < values.size(); ++i)
-        mRanges.Add(new AttrValueRange(jsonxx::cjj::ObjectAt(values, i)));
+    using namespace jsonxx::cjj;
+    InOrder members(json);
+    const jsonxx::Value* name = members.Next(kNameKey);
+    const jsonxx::Value* ranges = members.Next(kValuesKey);
+    mName = CAF::String(Required<jsonxx::String>(name));
+    const jsonxx::Array& values = Required<jsonxx::Array>(ranges);
+    ForEachObject(values, [this](jsonxx::Object const& range) { mRanges.Add(new AttrValueRange(range)); });
 }
 
 void AttributeValuesRep::Read(CAF::InStream& in)

@@ -128,34 +128,53 @@ FixtureAttribute::FixtureAttribute(FixtureAttributes* owner, CAF::InStream& in) 
     Read(in);
 }
 
-FixtureAttribute::FixtureAttribute(FixtureAttributes* owner, jsonxx::Object const& json) : mOwner(owner)
+// The list stays without body until the end: a body of its own is made only
+// when no other list is taken.
+FixtureAttribute::FixtureAttribute(FixtureAttributes* owner, jsonxx::Object const& json)
+    : mOwner(owner), mValues(nullptr)
 {
     KS_ASSERT(owner != nullptr);
-    const jsonxx::cjj::Object checked(json);
-    mType = jsonxx::cjj::RoundedTo<std::uint32_t>(checked.get<jsonxx::Number>(kTypeKey));
-    const auto count = jsonxx::cjj::RoundedTo<std::uint8_t>(checked.get<jsonxx::Number>(kNumberChansKey));
-    const auto coarse = jsonxx::cjj::RoundedTo<std::uint16_t>(checked.get<jsonxx::Number>(kCourseKey));
-    const auto fine = jsonxx::cjj::RoundedTo<std::uint16_t>(checked.get<jsonxx::Number>(kFineKey));
-    if (auto const* values = jsonxx::cjj::Find<jsonxx::Object>(json, kValuesKey)) {
-        if (auto const* ref = jsonxx::cjj::Find<jsonxx::String>(*values, kAttrRefKey)) {
-            SetValuesRef(CAF::String(*ref));
-            FixtureDefn const* defn = mOwner->GetOwner();
-            AttributeValuesList const* shared = defn ? defn->LookupAttributeValues(mValuesRef) : nullptr;
-            if (shared != nullptr)
-                mValues = *shared;
-        } else {
-            mValues = AttributeValuesList(new AttributeValuesRep(*values));
-        }
-    }
+    using namespace jsonxx::cjj;
+    InOrder members(json);
+    const jsonxx::Value* name = members.Next(kAttrNameKey);
+    const jsonxx::Value* coarseMember = members.Next(kCourseKey);
+    const jsonxx::Value* hi = members.Next(kDmxHiKey);
+    const jsonxx::Value* lo = members.Next(kDmxLoKey);
+    const jsonxx::Value* fineMember = members.Next(kFineKey);
+    const jsonxx::Value* countMember = members.Next(kNumberChansKey);
+    const jsonxx::Value* type = members.Next(kTypeKey);
+    const jsonxx::Value* values = members.Next(kValuesKey);
+    mType = RoundedTo<std::uint32_t>(Required<jsonxx::Number>(type));
+    const auto count = RoundedTo<std::uint8_t>(Required<jsonxx::Number>(countMember));
+    const auto coarse = RoundedTo<std::uint16_t>(Required<jsonxx::Number>(coarseMember));
+    const auto fine = RoundedTo<std::uint16_t>(Required<jsonxx::Number>(fineMember));
+    if (auto const* list = As<jsonxx::Object>(values))
+        ReadValues(*list);
     std::uint16_t dmxLo = 0;
     std::uint16_t dmxHi = DefaultDmxHi(count);
-    if (auto const* lo = jsonxx::cjj::Find<jsonxx::Number>(json, kDmxLoKey)) {
-        dmxLo = jsonxx::cjj::TruncatedTo<std::uint16_t>(*lo);
-        dmxHi = jsonxx::cjj::TruncatedTo<std::uint16_t>(checked.get<jsonxx::Number>(kDmxHiKey));
+    if (auto const* low = As<jsonxx::Number>(lo)) {
+        dmxLo = TruncatedTo<std::uint16_t>(*low);
+        dmxHi = TruncatedTo<std::uint16_t>(Required<jsonxx::Number>(hi));
     }
     mDefn = MakeDefn(count, fine, coarse, dmxLo, dmxHi);
-    if (auto const* name = jsonxx::cjj::Find<jsonxx::String>(json, kAttrNameKey))
-        mName = CAF::String(*name);
+    if (auto const* text = As<jsonxx::String>(name))
+        mName = CAF::String(*text);
+    if (!mValues.HasBody())
+        mValues = AttributeValuesList();
+}
+
+// "Values": a reference to the definition's list of a name, or a list of its own.
+void FixtureAttribute::ReadValues(jsonxx::Object const& values)
+{
+    if (auto const* ref = jsonxx::cjj::Find<jsonxx::String>(values, kAttrRefKey)) {
+        SetValuesRef(CAF::String(*ref));
+        FixtureDefn const* defn = mOwner->GetOwner();
+        AttributeValuesList const* shared = defn ? defn->LookupAttributeValues(mValuesRef) : nullptr;
+        if (shared != nullptr)
+            mValues = *shared;
+    } else {
+        mValues = AttributeValuesList(new AttributeValuesRep(values));
+    }
 }
 
 FixtureAttribute::FixtureAttribute(FixtureAttributes* owner, AttributeType type,

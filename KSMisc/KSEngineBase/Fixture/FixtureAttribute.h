@@ -105,6 +105,7 @@ private:
     FixtureAttribute(FixtureAttributes* owner, AttributeType type, AttributeDefnStruct const& defn,
                      CAF::String const& name);
     void SetOwner(FixtureAttributes* owner) { mOwner = owner; }
+    void ReadValues(jsonxx::Object const& values);
     void SetExtraText(CAF::String const& text) { mExtraText = text; }
 
     FixtureAttributes* mOwner = nullptr;

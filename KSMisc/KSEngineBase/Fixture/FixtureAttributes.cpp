@@ -270,11 +270,15 @@ void FixtureAttributes::Write(CAF::OutStream& out) const
 
 void FixtureAttributes::FromJson(jsonxx::Object const& json)
 {
-    const jsonxx::cjj::Object checked(json);
-    mName = CAF::String(checked.ref<jsonxx::String>(kNameKey));
-    const jsonxx::Array& attributes = checked.ref<jsonxx::Array>(kAttributesKey);
-    for (size_t i = 0; i < attributes.size(); ++i)
-        AddNewAttributeEntry(new FixtureAttribute(this, jsonxx::cjj::ObjectAt(attributes, i)));
+    using namespace jsonxx::cjj;
+    InOrder members(json);
+    const jsonxx::Value* list = members.Next(kAttributesKey);
+    const jsonxx::Value* name = members.Next(kNameKey);
+    mName = CAF::String(Required<jsonxx::String>(name));
+    const jsonxx::Array& attributes = Required<jsonxx::Array>(list);
+    ForEachObject(attributes, [this](jsonxx::Object const& attribute) {
+        AddNewAttributeEntry(new FixtureAttribute(this, attribute));
+    });
 }
 
 void FixtureAttributes::ToJson(jsonxx::Object& json) const

@@ -94,12 +94,16 @@ void FixtureCellDefn::Write(CAF::OutStream& out) const
 void FixtureCellDefn::FromJson(jsonxx::Object const& json)
 {
     KS_ASSERT(mAttributes == nullptr);
-    const jsonxx::cjj::Object checked(json);
-    mAttributes = std::make_unique<FixtureAttributes>(mOwner, checked.ref<jsonxx::Object>(kAttributesKey));
-    if (auto const* name = jsonxx::cjj::Find<jsonxx::String>(json, kCellNameKey))
-        mName = CAF::String(*name);
-    if (auto const* hidden = jsonxx::cjj::Find<jsonxx::Boolean>(json, kHiddenKey))
-        mHidden = *hidden;
+    using namespace jsonxx::cjj;
+    InOrder members(json);
+    const jsonxx::Value* attributes = members.Next(kAttributesKey);
+    const jsonxx::Value* name = members.Next(kCellNameKey);
+    const jsonxx::Value* hidden = members.Next(kHiddenKey);
+    mAttributes = std::make_unique<FixtureAttributes>(mOwner, Required<jsonxx::Object>(attributes));
+    if (auto const* text = As<jsonxx::String>(name))
+        mName = CAF::String(*text);
+    if (auto const* flag = As<jsonxx::Boolean>(hidden))
+        mHidden = *flag;
     HideMasterCell();
 }
 

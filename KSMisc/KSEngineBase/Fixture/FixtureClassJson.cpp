@@ -233,22 +233,30 @@ void FixtureClass::FromJson(std::string const& text)
 
 void FixtureClass::FromJson(jsonxx::Object const& json)
 {
-    const jsonxx::cjj::Object checked(json);
-    std::string const& id = checked.ref<std::string>(kId);
+    using namespace jsonxx::cjj;
+    InOrder members(json);
+    const jsonxx::Value* addressMode = members.Next(kAddressMode);
+    const jsonxx::Value* attributes = members.Next(kAttributes);
+    const jsonxx::Value* flags = members.Next(kFlags);
+    const jsonxx::Value* idMember = members.Next(kId);
+    const jsonxx::Value* historyMember = members.Next(kIdHistory);
+    const jsonxx::Value* manufacturerMember = members.Next(kManufacturer);
+    const jsonxx::Value* nameMember = members.Next(kName);
+    const jsonxx::Value* compartments = members.Next(kNumComp);
+    const jsonxx::Value* userName = members.Next(kUserName);
+    std::string const& id = Required<std::string>(idMember);
     if (!IsGuidText(id))
-        throw jsonxx::cjj::XJson();
-    jsonxx::Array const* history =
-        json.has<jsonxx::Array>(kIdHistory) ? &json.get<jsonxx::Array>(kIdHistory) : nullptr;
-    if (json.has<std::string>(kUserName))
-        mUserName = json.get<std::string>(kUserName);
-    if (json.has<jsonxx::Number>(kFlags))
-        mFlags = FlagsOf(json.get<jsonxx::Number>(kFlags)) & kFixtureFlagsKept;
-    std::string const& manufacturer = checked.ref<std::string>(kManufacturer);
-    std::string const& name = checked.ref<std::string>(kName);
+        throw XJson();
+    jsonxx::Array const* history = As<jsonxx::Array>(historyMember);
+    if (auto const* text = As<std::string>(userName))
+        mUserName = *text;
+    if (auto const* word = As<jsonxx::Number>(flags))
+        mFlags = FlagsOf(*word) & kFixtureFlagsKept;
+    std::string const& manufacturer = Required<std::string>(manufacturerMember);
+    std::string const& name = Required<std::string>(nameMember);
     // Any other text is taken as absent.
-    mAddressType = json.has<std::string>(kAddressMode) && json.get<std::string>(kAddressMode) == kPerCell
-        ? kAddressPerCell
-        : kAddressPerFixture;
+    auto const* mode = As<std::string>(addressMode);
+    mAddressType = mode != nullptr && *mode == kPerCell ? kAddressPerCell : kAddressPerFixture;
 
     mClassId = sys::ClassId(id.c_str());
     // A history entry that is no GUID text is dropped; the rest stays usable.
@@ -261,8 +269,8 @@ void FixtureClass::FromJson(jsonxx::Object const& json)
     mName.Set(CAF::String(name), false);
     mManufacturer.Set(CAF::String(manufacturer), false);
     mCompartments =
-        static_cast<std::uint32_t>(utl::Parse::AtoiSaturated(checked.ref<std::string>(kNumComp).c_str()));
-    mDefn.FromJson(checked.ref<jsonxx::Object>(kAttributes));
+        static_cast<std::uint32_t>(utl::Parse::AtoiSaturated(Required<std::string>(compartments).c_str()));
+    mDefn.FromJson(Required<jsonxx::Object>(attributes));
 }
 
 bool FixtureClass::WriteJSON(CAF::String const& path) const

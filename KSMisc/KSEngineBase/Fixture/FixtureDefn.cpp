@@ -113,19 +113,22 @@ void FixtureDefn::Write(CAF::OutStream& out) const
 
 void FixtureDefn::FromJson(jsonxx::Object const& json)
 {
-    const jsonxx::cjj::Object checked(json);
-    const jsonxx::Array& lists = checked.ref<jsonxx::Array>(kAttributesKey);
-    for (size_t i = 0; i < lists.size(); ++i)
-        Append(AttributeValuesList(new AttributeValuesRep(jsonxx::cjj::ObjectAt(lists, i))));
-    if (json.has<jsonxx::Array>(kModesKey)) {
-        const jsonxx::Array& sets = json.get<jsonxx::Array>(kModesKey);
-        for (size_t i = 0; i < sets.size(); ++i)
-            AddModeOfSet(new FixtureAttributes(this, jsonxx::cjj::ObjectAt(sets, i)));
+    using namespace jsonxx::cjj;
+    InOrder members(json);
+    const jsonxx::Value* listArray = members.Next(kAttributesKey);
+    const jsonxx::Value* setArray = members.Next(kModesKey);
+    const jsonxx::Value* modeArray = members.Next(kModes1Key);
+    const jsonxx::Array& lists = Required<jsonxx::Array>(listArray);
+    ForEachObject(lists, [this](jsonxx::Object const& list) {
+        Append(AttributeValuesList(new AttributeValuesRep(list)));
+    });
+    if (auto const* sets = As<jsonxx::Array>(setArray)) {
+        ForEachObject(*sets,
+                      [this](jsonxx::Object const& set) { AddModeOfSet(new FixtureAttributes(this, set)); });
         return;
     }
-    const jsonxx::Array& modes = checked.ref<jsonxx::Array>(kModes1Key);
-    for (size_t i = 0; i < modes.size(); ++i)
-        mModes.Add(new FixtureModeDefn(this, jsonxx::cjj::ObjectAt(modes, i)));
+    ForEachObject(Required<jsonxx::Array>(modeArray),
+                  [this](jsonxx::Object const& mode) { mModes.Add(new FixtureModeDefn(this, mode)); });
 }
 
 void FixtureDefn::ToJson(jsonxx::Object& json) const

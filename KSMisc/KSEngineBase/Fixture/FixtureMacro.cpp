@@ -17,11 +17,13 @@ constexpr char kAttrStatesKey[] = "AttrStates";
 
 FixtureMacro::FixtureMacro(jsonxx::Object const& json)
 {
-    const jsonxx::cjj::Object checked(json);
-    mName = CAF::String(checked.ref<jsonxx::String>(kNameKey));
-    const jsonxx::Array& states = checked.ref<jsonxx::Array>(kAttrStatesKey);
-    for (size_t i = 0; i < states.size(); ++i)
-        mStates.emplace_back(jsonxx::cjj::ObjectAt(states, i));
+    using namespace jsonxx::cjj;
+    InOrder members(json);
+    const jsonxx::Value* stateList = members.Next(kAttrStatesKey);
+    const jsonxx::Value* name = members.Next(kNameKey);
+    mName = CAF::String(Required<jsonxx::String>(name));
+    const jsonxx::Array& states = Required<jsonxx::Array>(stateList);
+    ForEachObject(states, [this](jsonxx::Object const& state) { mStates.emplace_back(state); });
 }
 
 void FixtureMacro::Write(CAF::OutStream& out) const

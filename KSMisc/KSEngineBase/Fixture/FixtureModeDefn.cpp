@@ -116,19 +116,21 @@ void FixtureModeDefn::Write(CAF::OutStream& out) const
 void FixtureModeDefn::FromJson(jsonxx::Object const& json)
 {
     KS_ASSERT(GetCellCount() == 0);
-    mName = json.has<jsonxx::String>(kNameKey) ? CAF::String(json.get<jsonxx::String>(kNameKey))
-                                               : CAF::String(kUnnamed);
-    mNumChannels = json.has<jsonxx::Number>(kDmxChannelsKey)
-        ? jsonxx::cjj::TruncatedTo<std::uint32_t>(json.get<jsonxx::Number>(kDmxChannelsKey))
-        : 0;
-    const jsonxx::Array& cells = jsonxx::cjj::Object(json).ref<jsonxx::Array>(kCompartmentsKey);
-    for (size_t i = 0; i < cells.size(); ++i)
-        mCells.Add(new FixtureCellDefn(mOwner, jsonxx::cjj::ObjectAt(cells, i)));
-    if (json.has<jsonxx::Array>(kFixtureMacrosKey)) {
-        const jsonxx::Array& macros = json.get<jsonxx::Array>(kFixtureMacrosKey);
-        for (size_t i = 0; i < macros.size(); ++i)
-            AddMacro(FixtureMacro(jsonxx::cjj::ObjectAt(macros, i)));
-    }
+    using namespace jsonxx::cjj;
+    InOrder members(json);
+    const jsonxx::Value* macroList = members.Next(kFixtureMacrosKey);
+    const jsonxx::Value* cellList = members.Next(kCompartmentsKey);
+    const jsonxx::Value* channels = members.Next(kDmxChannelsKey);
+    const jsonxx::Value* name = members.Next(kNameKey);
+    auto const* text = As<jsonxx::String>(name);
+    mName = text ? CAF::String(*text) : CAF::String(kUnnamed);
+    auto const* count = As<jsonxx::Number>(channels);
+    mNumChannels = count ? TruncatedTo<std::uint32_t>(*count) : 0;
+    const jsonxx::Array& cells = Required<jsonxx::Array>(cellList);
+    ForEachObject(cells,
+                  [this](jsonxx::Object const& cell) { mCells.Add(new FixtureCellDefn(mOwner, cell)); });
+    if (auto const* macros = As<jsonxx::Array>(macroList))
+        ForEachObject(*macros, [this](jsonxx::Object const& macro) { AddMacro(FixtureMacro(macro)); });
 }
 
 void FixtureModeDefn::ToJson(jsonxx::Object& json) const

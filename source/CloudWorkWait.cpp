@@ -1,6 +1,7 @@
 #include "source/CloudWorkWait.h"
 
 #include "KSFixtureLib/CloudDBInterface.h"
+#include "source/WaitBox.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>
@@ -29,11 +30,7 @@ void FinishCloudWork(lxe::CloudDB& cloud, QWidget* parent)
                         0,
                         total,
                         parent);
-    box.setWindowTitle(Tr("Finishing Cloud Transfer"));
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setAutoClose(false);
-    box.setAutoReset(false);
-    box.setMinimumDuration(0);
+    SetUpWaitBox(box, Tr("Finishing Cloud Transfer"));
     box.setValue(0);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &box, [&box, &cloud, total] {

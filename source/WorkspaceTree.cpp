@@ -7,6 +7,7 @@
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "source/FeQtText.h"
 #include "source/FixtureFileReason.h"
+#include "source/WaitBox.h"
 #include "source/WorkSpaceItems.h"
 #include "util/COMPtr.h"
 
@@ -524,11 +525,7 @@ bool WorkspaceTree::AwaitRead()
                         0,
                         std::max(mModel->ReadDeclared(), 1),
                         this);
-    box.setWindowTitle(tr("Reading the Workspace"));
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setAutoClose(false);
-    box.setAutoReset(false);
-    box.setMinimumDuration(0);
+    SetUpWaitBox(box, tr("Reading the Workspace"));
     box.setValue(mModel->ReadDone());
     connect(mModel, &TreeWorkSpaceModel::ReadAdvanced, &box, [this, &box] {
         box.setMaximum(std::max(mModel->ReadDeclared(), 1));

@@ -21,9 +21,10 @@
 // many modes, pixel modes, many wheels, long value lists) clicked in the panel
 // and opened as the main window opens it (the preview node in the workspace
 // tree, its panel shown), against reading its stored text with SQLite alone
-// and decoding it with the floor of ReferenceDecode.h (at least 0.67: at most
-// 1.5x what the bytes cost); our own decoder as the reference would hide its
-// own cost.
+// and decoding it with the floor of ReferenceDecode.h: the window's thread's
+// CPU at most 1.25x what the bytes cost (ratio at least 0.8), the decoding
+// being on a pool thread; the wall time is the wait until the preview shows.
+// Our own decoder as the reference would hide its own cost.
 #include "LimitReporter.h"
 #include "ReferenceDecode.h"
 #include "WidgetBenchMain.h"
@@ -510,7 +511,9 @@ LargeOpening& TheLargeOpening()
     return *gLargeOpening;
 }
 
-// A click on the fixture's row, with the events it posts handled.
+// A click on the fixture's row, with the events it posts handled, until the
+// preview shows: the CPU is the window's thread's, the wall time the user's
+// wait for the preview.
 void BM_OpenLargeOurs(benchmark::State& state)
 {
     LargeOpening& opening = TheLargeOpening();
@@ -528,6 +531,8 @@ void BM_OpenLargeOurs(benchmark::State& state)
     const QPoint point = fixtures->visualRect(rows.front()).center();
     for (auto _ : state) {
         QTest::mouseClick(fixtures->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        while (opening.panel->SelectionPending())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QApplication::processEvents();
     }
     const std::vector<FixtureNode*> nodes = opening.tree->mModel->GetFixtureNodes();

@@ -45,9 +45,13 @@ COMPtr<lxe::FixtureClass> FixtureListView::GetFixtureClass(QModelIndex const& in
 {
     if (mLibrary == nullptr || !index.isValid())
         return {};
-    const lxe::FixtureId id(index.data(kFixtureIdRole).toULongLong());
-    const COMPtr<IFixtureClass> found = mLibrary->GetClass(id);
+    const COMPtr<IFixtureClass> found = mLibrary->GetClass(FixtureIdOf(index));
     return COMPtr<lxe::FixtureClass>(dynamic_cast<lxe::FixtureClass*>(found.Get()));
+}
+
+lxe::FixtureId FixtureListView::FixtureIdOf(QModelIndex const& index)
+{
+    return lxe::FixtureId(index.data(kFixtureIdRole).toULongLong());
 }
 
 bool FixtureListView::isLockedFixture(QModelIndex const& index)

@@ -6,6 +6,7 @@
 // .ksfix file.
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/FixtureStoreIds.h"
 #include "util/COMPtr.h"
 
 #include <QByteArray>
@@ -26,6 +27,7 @@ public:
     // The class of the row's fixture; null for no row, no library, or a
     // fixture that left its store after the list was built.
     COMPtr<lxe::FixtureClass> GetFixtureClass(QModelIndex const& index) const;
+    static lxe::FixtureId FixtureIdOf(QModelIndex const& index);
     static bool isLockedFixture(QModelIndex const& index);
     // The drag payload of the class; empty when it cannot be written.
     static QByteArray DragPayload(lxe::FixtureClass const& fixtureClass);

@@ -5,6 +5,7 @@
 #include "source/FixtureLibraryProxies.h"
 #include "source/FixtureListModel.h"
 #include "source/FixtureListView.h"
+#include "source/LibraryClassLoader.h"
 #include "ui_fixturelibrarydialog.h"
 #include "utils/Cloud.h"
 #include "utils/Settings.h"
@@ -57,7 +58,12 @@ static void RegisterIcons()
 }
 
 FixtureLibraryDialog::FixtureLibraryDialog(bool administrator, lxe::KSFixtureLib* library, QWidget* parent)
-    : QWidget(parent), mForm(new Ui_FixtureLibraryDialog), mLibrary(library), mAdministrator(administrator)
+    : QWidget(parent)
+    , mForm(new Ui_FixtureLibraryDialog)
+    , mLibrary(library)
+    , mClassLoader(new LibraryClassLoader(
+          library, [this](lxe::FixtureClass* fixtureClass) { emit FixtureSelected(fixtureClass); }, this))
+    , mAdministrator(administrator)
 {
     RegisterIcons();
     mLockedIcon = Icon(":/icon-locked-fixture.svg");
@@ -386,6 +392,11 @@ void FixtureLibraryDialog::SetFilterRule(lxe::FixtureDefn const& defn)
     mFixtureProxy->SetSearchResult(&mManufacturerProxy->GetSearchResult());
 }
 
+bool FixtureLibraryDialog::SelectionPending() const
+{
+    return mClassLoader->Pending();
+}
+
 void FixtureLibraryDialog::OnDoubleClickFixture(QModelIndex const&)
 {
 }
@@ -394,8 +405,5 @@ void FixtureLibraryDialog::OnClickFixture(QModelIndex const& modelIndex)
 {
     if (FixtureListView::isLockedFixture(modelIndex))
         return;
-    // The class may have left its store since the list was built.
-    const COMPtr<lxe::FixtureClass> fixtureClass = mForm->fixtureListView->GetFixtureClass(modelIndex);
-    if (fixtureClass)
-        emit FixtureSelected(fixtureClass.Get());
+    mClassLoader->Load(FixtureListView::FixtureIdOf(modelIndex));
 }

@@ -18,6 +18,7 @@
 
 class FixtureListModel;
 class FixtureProxyModel;
+class LibraryClassLoader;
 class ManufacturerProxyModel;
 class QCheckBox;
 class QItemSelection;
@@ -56,6 +57,9 @@ public:
     void LoadFixturesForManufacturer(int manufacturer);
     int GetSelectedManufacturer() const;
 
+    // A clicked fixture's class is still being decoded; FixtureSelected follows.
+    bool SelectionPending() const;
+
     static std::string GetSettingName(lxe::StoreIndex slot);
     static bool GetServerEnabled(lxe::StoreIndex slot);
     static void SetServerEnabled(lxe::StoreIndex slot, bool on);
@@ -83,6 +87,7 @@ private:
 
     Ui_FixtureLibraryDialog* mForm;
     lxe::KSFixtureLib* mLibrary;
+    LibraryClassLoader* mClassLoader;
     ManufacturerProxyModel* mManufacturerProxy = nullptr;
     FixtureProxyModel* mFixtureProxy = nullptr;
     bool mAdministrator;

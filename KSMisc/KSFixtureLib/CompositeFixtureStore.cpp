@@ -243,6 +243,14 @@ COMPtr<IFixtureClass> CompositeFixtureStore::GetClass(FixtureId id)
     return mChildren[slot]->GetClass(GetStoreFixtureId(id));
 }
 
+std::optional<StoredClass> CompositeFixtureStore::GetStoredClass(FixtureId id)
+{
+    const unsigned int slot = GetChildIndex(id);
+    if (slot >= kStoreCount || mChildren[slot] == nullptr)
+        return std::nullopt;
+    return mChildren[slot]->GetStoredClass(GetStoreFixtureId(id));
+}
+
 COMPtr<IFixtureClass> CompositeFixtureStore::GetClass(sys::ClassId const& classId)
 {
     for (FixtureStore* child : mChildren) {

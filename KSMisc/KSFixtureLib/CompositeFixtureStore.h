@@ -49,6 +49,7 @@ public:
     MatchingModeIndex GetMatchingModeIndex(FixtureDefn const& defn) override;
     COMPtr<IFixtureClass> GetClass(FixtureId id) override;
     COMPtr<IFixtureClass> GetClass(sys::ClassId const& classId) override;
+    std::optional<StoredClass> GetStoredClass(FixtureId id) override;
     // Not supported: classes are added to a child.
     void Add(IFixtureClass* fixtureClass) override;
 

@@ -34,6 +34,11 @@ COMPtr<IFixtureClass> FixtureLibrary::GetClass(FixtureId const& id)
     return mFixtureStore->GetClass(id);
 }
 
+std::optional<StoredClass> FixtureLibrary::GetStoredClass(FixtureId const& id)
+{
+    return mFixtureStore->GetStoredClass(id);
+}
+
 utl::InterfaceArray<IFixtureClass> FixtureLibrary::GetClasses(GuidList const& ids)
 {
     utl::InterfaceArray<IFixtureClass> classes;

@@ -15,6 +15,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lxe {
@@ -34,6 +35,8 @@ public:
     COMPtr<IFixtureClass> GetClass(_GUID const& id) override;
     COMPtr<IFixtureClass> GetClass(sys::ClassId const& id);
     COMPtr<IFixtureClass> GetClass(FixtureId const& id);
+    // See FixtureStore::GetStoredClass.
+    std::optional<StoredClass> GetStoredClass(FixtureId const& id);
     // In list order, one reference per class.
     utl::InterfaceArray<IFixtureClass> GetClasses(GuidList const& ids);
     // The store's index reduced to the listed GUIDs, in index order.

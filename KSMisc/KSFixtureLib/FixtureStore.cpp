@@ -17,4 +17,9 @@ bool FixtureStore::GetIndexChanges(std::uint64_t, std::vector<FixtureId>&, std::
     return false;
 }
 
+std::optional<StoredClass> FixtureStore::GetStoredClass(FixtureId)
+{
+    return std::nullopt;
+}
+
 } // namespace lxe

@@ -10,11 +10,13 @@
 
 #include "KSFixtureLib/FixtureIndexEntry.h"
 #include "KSFixtureLib/FixtureStoreIds.h"
+#include "KSFixtureLib/StoredClass.h"
 #include "sys/ClassId.h"
 #include "util/COMPtr.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -53,6 +55,10 @@ public:
                                  std::vector<FixtureIndexEntry>& entries);
     virtual COMPtr<IFixtureClass> GetClass(FixtureId id) = 0;
     virtual COMPtr<IFixtureClass> GetClass(sys::ClassId const& classId) = 0;
+    // The fixture's record as stored, for decoding apart from the read; none
+    // from a store that keeps its classes decoded, for an id it does not
+    // hold, or for a record it refuses: GetClass answers those.
+    virtual std::optional<StoredClass> GetStoredClass(FixtureId id);
     virtual void Add(IFixtureClass* fixtureClass) = 0;
 };
 

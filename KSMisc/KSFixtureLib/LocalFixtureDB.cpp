@@ -67,6 +67,11 @@ COMPtr<IFixtureClass> LocalFixtureDB::GetClass(sys::ClassId const& classId)
     return Impl()->GetClass(classId);
 }
 
+std::optional<StoredClass> LocalFixtureDB::GetStoredClass(FixtureId id)
+{
+    return Impl()->GetStoredClass(id);
+}
+
 void LocalFixtureDB::Add(IFixtureClass*)
 {
 }

@@ -39,6 +39,7 @@ public:
     MatchingModeIndex GetMatchingModeIndex(FixtureDefn const& defn) override;
     COMPtr<IFixtureClass> GetClass(FixtureId id) override;
     COMPtr<IFixtureClass> GetClass(sys::ClassId const& classId) override;
+    std::optional<StoredClass> GetStoredClass(FixtureId id) override;
     // The cache is written only by the sync logic: nothing happens.
     void Add(IFixtureClass* fixtureClass) override;
     // Counts the writes below, each once it is done.

@@ -16,6 +16,7 @@
 #include "KSFixtureLib/FixtureRecParams.h"
 #include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/LocalDBConnections.h"
+#include "KSFixtureLib/StoredClass.h"
 #include "KSFixtureLib/XLocalDB.h"
 #include "sys/ClassId.h"
 #include "util/COMPtr.h"
@@ -27,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,9 @@ public:
     // A stored definition larger than the bound is refused, undecoded, as damaged.
     COMPtr<IFixtureClass> GetClass(FixtureId id);
     COMPtr<IFixtureClass> GetClass(sys::ClassId const& id);
+    // The record GetClass(FixtureId) decodes, undecoded; none where it gives null
+    // before decoding.
+    std::optional<StoredClass> GetStoredClass(FixtureId id);
     // The bound of every cache in the process; the shell sets it from its settings.
     static void SetMaxDefinitionBytes(qint64 bytes);
     static qint64 MaxDefinitionBytes();
@@ -165,6 +170,7 @@ private:
     void AddIndexRecord(sqlite3_stmt* row, IndexedFixture& fixture, std::vector<FixtureIndexEntry>& entries);
     void ReadIndexedFixture(sqlite3_stmt* row, std::int64_t id, IndexedFixture& fixture);
     COMPtr<IFixtureClass> ReadClass(QSqlQuery& query);
+    std::optional<StoredClass> ReadStoredClass(QSqlQuery& query);
 
     std::vector<FixtureIndexEntry> mIndex;
     std::map<std::int32_t, CAF::String> mManufacturerNames;

@@ -6,7 +6,6 @@
 #include "KSFixtureLib/LocalDBHandle.h"
 #include "KSFixtureLib/LocalDBTrace.h"
 #include "KSFixtureLib/QtText.h"
-#include "KSFixtureLib/StoredFixtureRow.h"
 #include "sys/TickCounter.h"
 
 #include <QSaveFile>
@@ -340,15 +339,21 @@ qint64 LocalFixtureDBImpl::MaxDefinitionBytes()
 
 COMPtr<IFixtureClass> LocalFixtureDBImpl::GetClass(FixtureId id)
 {
+    const std::optional<StoredClass> stored = GetStoredClass(id);
+    return stored ? stored->Decode() : nullptr;
+}
+
+std::optional<StoredClass> LocalFixtureDBImpl::GetStoredClass(FixtureId id)
+{
     if (id.GetIndex() > static_cast<std::uint64_t>(kMaxId))
-        return nullptr;
+        return std::nullopt;
     try {
         QSqlQuery query(Connection());
         query.prepare(ClassQuery("id = :id"));
         query.bindValue(QStringLiteral(":id"), static_cast<qlonglong>(id.GetIndex()));
-        return ReadClass(query);
+        return ReadStoredClass(query);
     } catch (XLocalDB const&) {
-        return nullptr;
+        return std::nullopt;
     }
 }
 
@@ -366,30 +371,31 @@ COMPtr<IFixtureClass> LocalFixtureDBImpl::GetClass(sys::ClassId const& id)
 
 COMPtr<IFixtureClass> LocalFixtureDBImpl::ReadClass(QSqlQuery& query)
 {
+    const std::optional<StoredClass> stored = ReadStoredClass(query);
+    return stored ? stored->Decode() : nullptr;
+}
+
+std::optional<StoredClass> LocalFixtureDBImpl::ReadStoredClass(QSqlQuery& query)
+{
     const qint64 max = MaxDefinitionBytes();
     query.bindValue(QStringLiteral(":max"), static_cast<qlonglong>(max));
     if (!query.exec() || !query.isSelect() || !query.next())
-        return nullptr;
+        return std::nullopt;
     const qint64 size = query.value(QStringLiteral("size")).toLongLong();
     if (size > max) {
         TraceLocalDB("fixture definition of " + std::to_string(size) + " bytes refused as damaged");
-        return nullptr;
+        return std::nullopt;
     }
     bool ok = false;
-    const std::int64_t format = query.value(QStringLiteral("format")).toLongLong(&ok);
-    const int modVersion = std::max(0, query.value(QStringLiteral("modver")).toInt());
-    const QByteArray data = query.value(QStringLiteral("data")).toByteArray();
+    StoredClass stored;
+    stored.format = query.value(QStringLiteral("format")).toLongLong(&ok);
+    stored.modificationVersion =
+        static_cast<unsigned int>(std::max(0, query.value(QStringLiteral("modver")).toInt()));
+    stored.data = query.value(QStringLiteral("data")).toByteArray();
     query.finish();
     if (!ok)
-        return nullptr;
-    try {
-        std::unique_ptr<FixtureClass> decoded =
-            DecodeStoredClass(format, data, static_cast<unsigned int>(modVersion));
-        return COMPtr<IFixtureClass>(decoded.release());
-    } catch (...) {
-        // Damaged data (a broken prebuilt file, say) must not stop the program.
-        return nullptr;
-    }
+        return std::nullopt;
+    return stored;
 }
 
 bool LocalFixtureDBImpl::Exists(QString const& guid)

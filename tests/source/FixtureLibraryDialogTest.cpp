@@ -2,14 +2,17 @@
 
 #include "KSFixtureLib/LocalDBTestUtil.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
+#include "Support/LargeDefinition.h"
 #include "source/FixtureLibraryProxies.h"
 #include "source/FixtureListView.h"
+#include "source/LibraryClassLoader.h"
 #include "source/fixturelibrarydialog.h"
 #include "utils/Cloud.h"
 #include "utils/Settings.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDrag>
 #include <QFile>
 #include <QImage>
@@ -588,6 +591,109 @@ TEST_F(FixtureLibraryDialogTest, AClickHandsOnAnUnlockedClassThatStillExists)
     mLibrary.SwitchStore(lxe::kLocalStore, false);
     click("Wash (Mode 1) (Chn = 1)");
     EXPECT_EQ(seen, (std::vector<std::string>{"Wash"}));
+}
+
+// Two large fixtures in the cloud cache beside Spot, the second one damaged
+// near its end when asked: each large one's stored text is past the size that
+// is decoded within the click.
+TEST_F(FixtureLibraryDialogTest, ALargeClassComesAfterTheClickUnlessANewerClickCameFirst)
+{
+    enum class Then { kNothing, kSmallClick, kLargeClick, kPanelClosed, kDialogOpen };
+    struct Case {
+        char const* name;
+        char const* first;
+        Then then;
+        std::vector<std::string> shown;
+    };
+    const Case kCases[] = {
+        {"alone", "Large 1", Then::kNothing, {"Large 1"}},
+        {"a small one clicked while it decodes", "Large 1", Then::kSmallClick, {"Spot"}},
+        {"another large one clicked while it decodes", "Large 1", Then::kLargeClick, {"Large 2"}},
+        {"the panel closed while it decodes", "Large 1", Then::kPanelClosed, {}},
+        {"a dialog open when it arrives", "Large 1", Then::kDialogOpen, {"Large 1"}},
+        {"damaged", "Large 3", Then::kNothing, {}},
+    };
+    GlobalSettings::setValue<bool>("CloudFixturesEnabled", true);
+    Fill();
+    lxe::LocalFixtureDB* cloud = mLibrary.GetCloudDB();
+    ASSERT_TRUE(cloud->AppendManufacturer(2, CAF::String("Giant")));
+    for (int number = 1; number <= 3; ++number) {
+        const COMPtr<lxe::FixtureClass> large =
+            ks::test::LargeClass(ks::test::LargeShape::kManyModes, 1 << 20, number);
+        AddCached(*cloud, *large, 10 + number, 2);
+    }
+    {
+        localdb_test::Probe probe(lxe::KSFixtureLib::BuildLocalDBFileName(QStringLiteral("panel.example.com")));
+        ASSERT_GE(probe.Number(QStringLiteral("select min(length(data)) from fixture where id > 10")),
+                  LibraryClassLoader::kDecodeAsideBytes);
+        ASSERT_TRUE(probe.Exec(QStringLiteral(
+            "update fixture set data = cast(substr(cast(data as text), 1, length(data) - 2) || 'zz' as blob) "
+            "where id = 13")));
+    }
+
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MakePanel();
+        mPanel->resize(619, 278);
+        mPanel->show();
+        std::vector<std::string> seen;
+        QObject::connect(
+            mPanel.get(), &FixtureLibraryDialog::FixtureSelected, [&seen](lxe::FixtureClass* fixture) {
+                seen.push_back(fixture->mName.Str().utf8StdString());
+            });
+        QDialog dialog;
+        auto click = [this](char const* manufacturer, std::string const& name) {
+            SelectManufacturer(QString::fromLatin1(manufacturer));
+            QAbstractItemModel* model = Fixtures()->model();
+            const QModelIndexList hits = model->match(model->index(0, 0),
+                                                      Qt::DisplayRole,
+                                                      QString::fromStdString(name + " ("),
+                                                      1,
+                                                      Qt::MatchStartsWith);
+            ASSERT_EQ(hits.size(), 1) << name;
+            Fixtures()->scrollTo(hits.front());
+            QTest::mouseClick(
+                Fixtures()->viewport(), Qt::LeftButton, {}, Fixtures()->visualRect(hits.front()).center());
+        };
+        click("Giant", c.first);
+        // The window's thread has not waited for the decoding.
+        EXPECT_TRUE(mPanel->SelectionPending());
+        EXPECT_TRUE(seen.empty());
+        switch (c.then) {
+        case Then::kNothing:
+            break;
+        case Then::kSmallClick:
+            click("Acme", "Spot");
+            EXPECT_EQ(seen, std::vector<std::string>{"Spot"});
+            break;
+        case Then::kLargeClick:
+            click("Giant", "Large 2");
+            EXPECT_TRUE(mPanel->SelectionPending());
+            break;
+        case Then::kPanelClosed:
+            mPanel.reset();
+            break;
+        case Then::kDialogOpen:
+            dialog.setWindowModality(Qt::ApplicationModal);
+            dialog.show();
+            break;
+        }
+        if (c.then == Then::kDialogOpen) {
+            // Decoded, and kept back while the dialog is open.
+            auto* loader = dynamic_cast<LibraryClassLoader*>(mPanel->findChild<QObject*>("classLoader"));
+            ASSERT_NE(loader, nullptr);
+            EXPECT_TRUE(QTest::qWaitFor([loader] { return !loader->Decoding(); }));
+            EXPECT_TRUE(mPanel->SelectionPending());
+            EXPECT_TRUE(seen.empty()) << "shown behind the dialog";
+            dialog.close();
+        }
+        // Every decoding started has ended and handed its class back.
+        if (mPanel) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !mPanel->SelectionPending(); }));
+        }
+        EXPECT_EQ(seen, c.shown);
+        mPanel.reset();
+    }
 }
 
 TEST_F(FixtureLibraryDialogTest, TheDragPayloadIsTheKsfixFileAndDropsIntoTheWorkspace)

@@ -145,6 +145,8 @@ protected:
         fixtures->scrollTo(hits.front());
         QTest::mouseClick(
             fixtures->viewport(), Qt::LeftButton, Qt::NoModifier, fixtures->visualRect(hits.front()).center());
+        // A large class is decoded off the window's thread.
+        ASSERT_TRUE(QTest::qWaitFor([library] { return !library->SelectionPending(); }));
         Settle();
     }
 

@@ -732,6 +732,9 @@ ViewAbleWorkspaceNode* AppMainWindow::GetPanelNode() const
 
 void AppMainWindow::OnSelectionChanged(QItemSelection const&, QItemSelection const&)
 {
+    // A library class still being decoded would take the selection back.
+    if (mFixtureLibraryDialog != nullptr)
+        mFixtureLibraryDialog->DropPendingSelection();
     ShowPanelForSelection();
 }
 

@@ -52,6 +52,12 @@ void LibraryClassLoader::Load(lxe::FixtureId id)
     Decode(Work{request, std::move(*stored)});
 }
 
+void LibraryClassLoader::Drop()
+{
+    ++mLatest;
+    mWaiting = false;
+}
+
 bool LibraryClassLoader::Decoding() const
 {
     const std::lock_guard<std::mutex> lock(mMutex);

@@ -38,6 +38,8 @@ public:
     ~LibraryClassLoader() override;
 
     void Load(lxe::FixtureId id);
+    // The user has moved on: a class still to come is not handed on.
+    void Drop();
     // A clicked class is still being decoded, or waits for a dialog to close.
     bool Pending() const { return Decoding() || mWaiting; }
     bool Decoding() const;

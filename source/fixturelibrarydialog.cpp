@@ -397,6 +397,11 @@ bool FixtureLibraryDialog::SelectionPending() const
     return mClassLoader->Pending();
 }
 
+void FixtureLibraryDialog::DropPendingSelection()
+{
+    mClassLoader->Drop();
+}
+
 void FixtureLibraryDialog::OnDoubleClickFixture(QModelIndex const&)
 {
 }

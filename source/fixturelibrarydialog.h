@@ -59,6 +59,8 @@ public:
 
     // A clicked fixture's class is still being decoded; FixtureSelected follows.
     bool SelectionPending() const;
+    // The workspace's selection moved meanwhile: FixtureSelected does not follow.
+    void DropPendingSelection();
 
     static std::string GetSettingName(lxe::StoreIndex slot);
     static bool GetServerEnabled(lxe::StoreIndex slot);

@@ -132,6 +132,16 @@ protected:
     // the library panel, as the user makes it.
     void ClickLibraryRow(QString const& manufacturer, QString const& row, Qt::MatchFlags match = Qt::MatchExactly)
     {
+        StartLibraryClick(manufacturer, row, match);
+        // A large class is decoded off the window's thread.
+        FixtureLibraryDialog* library = mWindow->GetFixtureLibraryPanel();
+        ASSERT_TRUE(QTest::qWaitFor([library] { return !library->SelectionPending(); }));
+        Settle();
+    }
+
+    // The click alone: no event is handled after it.
+    void StartLibraryClick(QString const& manufacturer, QString const& row, Qt::MatchFlags match = Qt::MatchExactly)
+    {
         FixtureLibraryDialog* library = mWindow->GetFixtureLibraryPanel();
         auto* makers = library->findChild<QListView*>(QStringLiteral("manufacturerListView"));
         auto* fixtures = library->findChild<FixtureListView*>(QStringLiteral("fixtureListView"));
@@ -145,14 +155,8 @@ protected:
         fixtures->scrollTo(hits.front());
         QTest::mouseClick(
             fixtures->viewport(), Qt::LeftButton, Qt::NoModifier, fixtures->visualRect(hits.front()).center());
-        // A large class is decoded off the window's thread.
-        ASSERT_TRUE(QTest::qWaitFor([library] { return !library->SelectionPending(); }));
-        Settle();
     }
 
-    // The classes, of one manufacturer, in the selected server's cache, listed
-    // once the user switches that server's fixtures on, or off and on again,
-    // in the library panel. The cache outlives a restart: what it holds stays.
     void CacheInLibrary(std::vector<COMPtr<lxe::FixtureClass>> const& classes)
     {
         constexpr int kMaker = 90;

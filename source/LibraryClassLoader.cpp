@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QTimer>
 
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -66,13 +67,21 @@ bool LibraryClassLoader::Decoding() const
 
 void LibraryClassLoader::Decode(Work work)
 {
+    if (!mThread.joinable()) {
+        try {
+            mThread = std::thread([this] { RunDecoder(); });
+        } catch (std::system_error const&) {
+            // No thread to be had (memory is short): the click decodes it, as
+            // it does a small one.
+            Deliver(work.stored.Decode());
+            return;
+        }
+    }
     {
         // A record still waiting for the thread is one no click wants now.
         const std::lock_guard<std::mutex> lock(mMutex);
         mNext = std::move(work);
     }
-    if (!mThread.joinable())
-        mThread = std::thread([this] { RunDecoder(); });
     mWake.notify_one();
 }
 

@@ -25,6 +25,9 @@
 #include <QStringListModel>
 
 #include <climits>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -694,6 +697,71 @@ TEST_F(FixtureLibraryDialogTest, ALargeClassComesAfterTheClickUnlessANewerClickC
         EXPECT_EQ(seen, c.shown);
         mPanel.reset();
     }
+}
+
+// Threads started while it lives ask for a stack no address space holds, so
+// none starts.
+class NoThreadStarts {
+public:
+    NoThreadStarts()
+    {
+        pthread_getattr_default_np(&mKept);
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, std::size_t(1) << 46);
+        pthread_setattr_default_np(&huge);
+        pthread_attr_destroy(&huge);
+    }
+    ~NoThreadStarts()
+    {
+        pthread_setattr_default_np(&mKept);
+        pthread_attr_destroy(&mKept);
+    }
+    NoThreadStarts(NoThreadStarts const&) = delete;
+    NoThreadStarts& operator=(NoThreadStarts const&) = delete;
+
+    static bool Holds()
+    {
+        try {
+            std::thread([] {}).join();
+            return false;
+        } catch (std::system_error const&) {
+            return true;
+        }
+    }
+
+private:
+    pthread_attr_t mKept;
+};
+
+TEST_F(FixtureLibraryDialogTest, ALargeClassIsDecodedWithinTheClickWhenNoThreadStarts)
+{
+    GlobalSettings::setValue<bool>("CloudFixturesEnabled", true);
+    Fill();
+    lxe::LocalFixtureDB* cloud = mLibrary.GetCloudDB();
+    ASSERT_TRUE(cloud->AppendManufacturer(2, CAF::String("Giant")));
+    AddCached(*cloud, *ks::test::LargeClass(ks::test::LargeShape::kManyModes, 1 << 20), 11, 2);
+    MakePanel();
+    mPanel->resize(619, 278);
+    mPanel->show();
+    SelectManufacturer("Giant");
+    std::vector<std::string> seen;
+    QObject::connect(
+        mPanel.get(), &FixtureLibraryDialog::FixtureSelected, [&seen](lxe::FixtureClass* fixture) {
+            seen.push_back(fixture->mName.Str().utf8StdString());
+        });
+    QAbstractItemModel* model = Fixtures()->model();
+    const QModelIndexList hits =
+        model->match(model->index(0, 0), Qt::DisplayRole, QStringLiteral("Large 1 ("), 1, Qt::MatchStartsWith);
+    ASSERT_EQ(hits.size(), 1);
+    {
+        const NoThreadStarts noThread;
+        if (!NoThreadStarts::Holds())
+            GTEST_SKIP() << "threads start with any stack size here";
+        QTest::mouseClick(Fixtures()->viewport(), Qt::LeftButton, {}, Fixtures()->visualRect(hits.front()).center());
+    }
+    EXPECT_EQ(seen, std::vector<std::string>{"Large 1"});
+    EXPECT_FALSE(mPanel->SelectionPending());
 }
 
 TEST_F(FixtureLibraryDialogTest, TheDragPayloadIsTheKsfixFileAndDropsIntoTheWorkspace)

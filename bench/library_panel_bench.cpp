@@ -23,7 +23,8 @@
 // tree, its panel shown), against reading its stored text with SQLite alone
 // and decoding it with the floor of ReferenceDecode.h: the window's thread's
 // CPU at most 1.25x what the bytes cost (ratio at least 0.8), the decoding
-// being on a pool thread; the wall time is the wait until the preview shows.
+// being on the panel's own thread; the wall time is the wait until the
+// preview shows.
 // Our own decoder as the reference would hide its own cost.
 #include "LimitReporter.h"
 #include "ReferenceDecode.h"

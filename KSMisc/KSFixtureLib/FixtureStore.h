@@ -56,8 +56,9 @@ public:
     virtual COMPtr<IFixtureClass> GetClass(FixtureId id) = 0;
     virtual COMPtr<IFixtureClass> GetClass(sys::ClassId const& classId) = 0;
     // The fixture's record as stored, for decoding apart from the read; none
-    // from a store that keeps its classes decoded, for an id it does not
-    // hold, or for a record it refuses: GetClass answers those.
+    // from a store that keeps its classes decoded (GetClass answers there).
+    // An id a store of records does not hold, or a record it refuses, gives
+    // one without bytes, which decodes to no class.
     virtual std::optional<StoredClass> GetStoredClass(FixtureId id);
     virtual void Add(IFixtureClass* fixtureClass) = 0;
 };

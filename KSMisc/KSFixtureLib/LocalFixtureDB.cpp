@@ -69,7 +69,7 @@ COMPtr<IFixtureClass> LocalFixtureDB::GetClass(sys::ClassId const& classId)
 
 std::optional<StoredClass> LocalFixtureDB::GetStoredClass(FixtureId id)
 {
-    return Impl()->GetStoredClass(id);
+    return Impl()->GetStoredClass(id).value_or(StoredClass{});
 }
 
 void LocalFixtureDB::Add(IFixtureClass*)

@@ -6,6 +6,8 @@ namespace lxe {
 
 COMPtr<IFixtureClass> StoredClass::Decode() const
 {
+    if (data.isEmpty())
+        return nullptr;
     try {
         return COMPtr<IFixtureClass>(DecodeStoredClass(format, data, modificationVersion).release());
     } catch (...) {

@@ -157,6 +157,9 @@ protected:
             fixtures->viewport(), Qt::LeftButton, Qt::NoModifier, fixtures->visualRect(hits.front()).center());
     }
 
+    // The classes, of one manufacturer, in the selected server's cache, listed
+    // once the user switches that server's fixtures on, or off and on again,
+    // in the library panel. The cache outlives a restart: what it holds stays.
     void CacheInLibrary(std::vector<COMPtr<lxe::FixtureClass>> const& classes)
     {
         constexpr int kMaker = 90;

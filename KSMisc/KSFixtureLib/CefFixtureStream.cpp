@@ -44,7 +44,8 @@ QDomElement CefFixtureStream::Next()
 // Passes over what comes before the root's start tag.
 bool CefFixtureStream::FindRoot()
 {
-    for (CefXmlScanner::Token token = ReadToken(); token.kind != CefXmlScanner::Kind::kEnd; token = ReadToken()) {
+    for (CefXmlScanner::Token token = ReadToken(); token.kind != CefXmlScanner::Kind::kEnd;
+         token = ReadToken()) {
         if (CefXmlPieces::IsStartTag(token)) {
             mInRoot = token.kind == CefXmlScanner::Kind::kStartTag;
             mDone = !mInRoot;
@@ -87,7 +88,8 @@ bool CefFixtureStream::NextSiblingIsText()
 {
     for (;;) {
         CefXmlScanner::Token const token = mScanner.Next();
-        switch (CefXmlPieces::NodeOf(token, token.kind == CefXmlScanner::Kind::kEnd ? QStringView() : mScanner.Text(token))) {
+        switch (CefXmlPieces::NodeOf(
+            token, token.kind == CefXmlScanner::Kind::kEnd ? QStringView() : mScanner.Text(token))) {
         case CefXmlPieces::Node::kNone: break;
         case CefXmlPieces::Node::kText: return true;
         case CefXmlPieces::Node::kOther:

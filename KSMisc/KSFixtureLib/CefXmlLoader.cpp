@@ -156,7 +156,8 @@ private:
             return QStringLiteral("the end tag does not match the root element at line %1").arg(token.line);
         QStringView const rest = mScanner.Text(token).mid(2 + mRootName.size()).chopped(1);
         if (!std::all_of(rest.begin(), rest.end(), CefXmlPieces::IsXmlSpace))
-            return QStringLiteral("the end tag of the root element holds more than its name at line %1").arg(token.line);
+            return QStringLiteral("the end tag of the root element holds more than its name at line %1")
+                .arg(token.line);
         return QString();
     }
 
@@ -234,7 +235,8 @@ bool CefXmlLoader::Load(QIODevice& device, QDomDocument& document, QString* erro
     if (!device.isSequential())
         bytes.reserve(int(std::max<qint64>(device.size() - device.pos(), 0)));
     while (bytes.size() <= kMaxDomBytes) {
-        QByteArray const chunk = device.read(std::min<qint64>(CefXmlFeed::kChunkBytes, kMaxDomBytes + 1 - bytes.size()));
+        QByteArray const chunk =
+            device.read(std::min<qint64>(CefXmlFeed::kChunkBytes, kMaxDomBytes + 1 - bytes.size()));
         if (chunk.isEmpty())
             break;
         bytes += chunk;

@@ -59,7 +59,8 @@ bool IsPlainComment(QStringView comment)
 
 bool CefXmlPieces::IsXmlSpace(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+        || c == QLatin1Char('\r');
 }
 
 bool CefXmlPieces::IsStartTag(CefXmlScanner::Token const& token)
@@ -130,8 +131,8 @@ QString CefXmlPieces::JudgeContent(CefXmlScanner::Token const& token, QStringVie
                                    Step const& step)
 {
     QLatin1String const before = after == Kind::kStartTag ? QLatin1String("<r>")
-        : after == Kind::kCData                          ? QLatin1String("<r><![CDATA[]]>")
-                                                         : QLatin1String("<r><x/>");
+        : after == Kind::kCData                           ? QLatin1String("<r><![CDATA[]]>")
+                                                          : QLatin1String("<r><x/>");
     switch (token.kind) {
     case Kind::kText:
         if (!text.contains(QLatin1Char('&')) && !text.contains(QLatin1String("]]>")))
@@ -161,7 +162,8 @@ CefXmlPieces::Node CefXmlPieces::NodeOf(CefXmlScanner::Token const& token, QStri
     if (token.kind != Kind::kText)
         return Node::kOther;
     if (!text.contains(QLatin1Char('&')))
-        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); }) ? Node::kNone : Node::kText;
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); }) ? Node::kNone
+                                                                                          : Node::kText;
     // References: the DOM reader resolves some and keeps others as nodes of their own.
     QDomDocument document;
     document.setContent(Wrapped(text));

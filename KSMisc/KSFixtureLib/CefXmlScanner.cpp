@@ -116,8 +116,8 @@ bool CefXmlScanner::ReadElement(Token const& startTag, int depth, Token& endTag)
     endTag = startTag;
     if (startTag.kind == Kind::kEmptyTag)
         return true;
-    QString const what =
-        Name(startTag) == QLatin1String("Fixture") ? QStringLiteral("a Fixture element") : QStringLiteral("an element");
+    QString const what = Name(startTag) == QLatin1String("Fixture") ? QStringLiteral("a Fixture element")
+                                                                    : QStringLiteral("an element");
     Keep(startTag.start);
     qint64 nodes = startTag.nodes;
     for (int level = 1; level > 0;) {
@@ -141,9 +141,10 @@ bool CefXmlScanner::ReadElement(Token const& startTag, int depth, Token& endTag)
         if (!CountNodes(nodes, token, what))
             return false;
         if (token.end - startTag.start > CefXmlLoader::kMaxFixtureCharacters)
-            return Refuse(
-                QStringLiteral("%1 is larger than %2 MiB").arg(what).arg(CefXmlLoader::kMaxFixtureCharacters / kMiB),
-                token.line);
+            return Refuse(QStringLiteral("%1 is larger than %2 MiB")
+                              .arg(what)
+                              .arg(CefXmlLoader::kMaxFixtureCharacters / kMiB),
+                          token.line);
         endTag = token;
     }
     return true;
@@ -154,7 +155,9 @@ bool CefXmlScanner::CountNodes(qint64& nodes, Token const& token, QString const&
     nodes += token.nodes;
     if (nodes <= CefXmlLoader::kMaxFixtureNodes)
         return true;
-    return Refuse(QStringLiteral("%1 holds more than %2 nodes and attributes").arg(what).arg(CefXmlLoader::kMaxFixtureNodes),
+    return Refuse(QStringLiteral("%1 holds more than %2 nodes and attributes")
+                      .arg(what)
+                      .arg(CefXmlLoader::kMaxFixtureNodes),
                   token.line);
 }
 
@@ -176,10 +179,12 @@ bool CefXmlScanner::Pull(Token const& token)
     int const before = mText.size();
     mEndOfFile = !mFeed.Read(mText);
     if (mFeed.BadlyEncoded()) {
-        return Refuse(QStringLiteral("the text is not valid %1").arg(mFeed.CodecName()), mFeed.BadlyEncodedLine());
+        return Refuse(QStringLiteral("the text is not valid %1").arg(mFeed.CodecName()),
+                      mFeed.BadlyEncodedLine());
     }
     if (mFeed.BytesRead() > CefXmlLoader::kMaxFileBytes) {
-        return Refuse(QStringLiteral("the file is larger than %1 MiB").arg(CefXmlLoader::kMaxFileBytes / kMiB), 0);
+        return Refuse(
+            QStringLiteral("the file is larger than %1 MiB").arg(CefXmlLoader::kMaxFileBytes / kMiB), 0);
     }
     ReportProgress();
     return mText.size() > before;
@@ -300,9 +305,9 @@ bool CefXmlScanner::WithinNodeBound(Token& token)
     case Kind::kEmptyTag:
     case Kind::kEndTag: break;
     case Kind::kText:
-        token.nodes = std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); })
-            ? 0
-            : 1 + int(std::min<qint64>(std::count(text.begin(), text.end(), QChar(QLatin1Char('&'))),
+        token.nodes = std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); }) ? 0
+                                                                                                 : 1
+                + int(std::min<qint64>(std::count(text.begin(), text.end(), QChar(QLatin1Char('&'))),
                                        CefXmlLoader::kMaxFixtureNodes));
         break;
     default: token.nodes = 1; break;

@@ -96,7 +96,8 @@ int main(int argc, char** argv)
 {
     char const* const mode = argc > 3 ? argv[3] : "reports";
     bool const upload = std::strcmp(mode, "upload") == 0;
-    if (argc < 3 || argc > 5 || !(upload || std::strcmp(mode, "results") == 0 || std::strcmp(mode, "reports") == 0))
+    if (argc < 3 || argc > 5
+        || !(upload || std::strcmp(mode, "results") == 0 || std::strcmp(mode, "reports") == 0))
         return 2;
     if (argc == 5 && !lxe::CefColourMap::ReadColourMap(QString::fromLocal8Bit(argv[4])))
         return 4;

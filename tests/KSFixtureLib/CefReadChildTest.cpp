@@ -58,7 +58,8 @@ ChildOutcome RunReadChild(QString const& path, qint64 headroomKiB, QString const
 
 QString ReadChildIdentity(int index)
 {
-    return QStringLiteral(R"(Identifier="{%1-4E5F-6071-8293-A4B5C6D7E8F9}" Version="1" Brand="Acme" Name="F%2")")
+    return QStringLiteral(
+               R"(Identifier="{%1-4E5F-6071-8293-A4B5C6D7E8F9}" Version="1" Brand="Acme" Name="F%2")")
         .arg(0x10000000 + index, 8, 16)
         .arg(index);
 }
@@ -79,11 +80,16 @@ QString ReadChildFilterFixture(int index)
         QStringLiteral(R"(<Wheel Index="1" Name="Colours"><Slots><Open/>)"
                        R"(<Filter Identifier="%1" Brand="Lee" Name="Red"/></Slots></Wheel>)")
             .arg(kRedFilter);
-    QString const position = Command(QStringLiteral("SetWheelPosition"), 0, 255, 0,
-                                     QStringLiteral(R"(WheelIndex="1" ToStartLevelPosition="1" ToEndLevelPosition="2")"));
+    QString const position =
+        Command(QStringLiteral("SetWheelPosition"),
+                0,
+                255,
+                0,
+                QStringLiteral(R"(WheelIndex="1" ToStartLevelPosition="1" ToEndLevelPosition="2")"));
     return Fixture(QStringLiteral("<Class>Moving Head</Class>") + Aperture() + wheel
                        + Mode(QStringLiteral("Standard"),
-                              {Channel(QStringLiteral("Dimmer"), Command(QStringLiteral("SetLightIntensityLevel"), 0, 255)),
+                              {Channel(QStringLiteral("Dimmer"),
+                                       Command(QStringLiteral("SetLightIntensityLevel"), 0, 255)),
                                Channel(QStringLiteral("Colour"), position)}),
                    ReadChildIdentity(index));
 }
@@ -143,20 +149,30 @@ TEST(CefReadChildTest, AShortageOfMemoryRefusesTheFileInsteadOfEndingTheProgram)
 QString ReadChildSpot(int index)
 {
     QStringList channels;
-    for (char const* command : {"SetLightIntensityLevel", "Pan", "Tilt", "SetRedLightLevel", "SetGreenLightLevel",
-                                "SetBlueLightLevel", "SetFocusLevel", "SetZoomLevel", "SetShutterOpen"}) {
-        channels << Channel(QLatin1String(command), Command(QLatin1String(command), index % 7, 255 - index % 5));
+    for (char const* command : {"SetLightIntensityLevel",
+                                "Pan",
+                                "Tilt",
+                                "SetRedLightLevel",
+                                "SetGreenLightLevel",
+                                "SetBlueLightLevel",
+                                "SetFocusLevel",
+                                "SetZoomLevel",
+                                "SetShutterOpen"}) {
+        channels << Channel(QLatin1String(command),
+                            Command(QLatin1String(command), index % 7, 255 - index % 5));
     }
-    channels << Channel(QStringLiteral("Strobe"),
-                        Command(QStringLiteral("SetShutterClosed"), 0, 31)
-                            + Command(QStringLiteral("SetShutterStrobe"),
-                                      32,
-                                      255,
-                                      0,
-                                      QStringLiteral(R"(ToStartLevelRate="1.5" ToEndLevelRate="%1")").arg(index % 30)));
+    channels << Channel(
+        QStringLiteral("Strobe"),
+        Command(QStringLiteral("SetShutterClosed"), 0, 31)
+            + Command(QStringLiteral("SetShutterStrobe"),
+                      32,
+                      255,
+                      0,
+                      QStringLiteral(R"(ToStartLevelRate="1.5" ToEndLevelRate="%1")").arg(index % 30)));
     QString body = QStringLiteral("<Class>Moving Head</Class><Category>Spots</Category>") + Aperture();
     for (int mode = 0; mode < 3; ++mode)
-        body += Mode(QStringLiteral("Mode %1").arg(mode), channels.mid(0, channels.size() - mode - index % 3));
+        body +=
+            Mode(QStringLiteral("Mode %1").arg(mode), channels.mid(0, channels.size() - mode - index % 3));
     return Fixture(body, ReadChildIdentity(index));
 }
 
@@ -232,7 +248,8 @@ TEST(CefReadChildTest, AnUploadShortOfMemorySaysHowManyFixturesWereNotSent)
     QSet<QString> outcomes;
     for (int headroomMiB = 4; headroomMiB <= 40; headroomMiB += 2) {
         SCOPED_TRACE(headroomMiB);
-        ChildOutcome const outcome = RunReadChild(file.Path(), headroomMiB * 1024, {}, QStringLiteral("upload"));
+        ChildOutcome const outcome =
+            RunReadChild(file.Path(), headroomMiB * 1024, {}, QStringLiteral("upload"));
         ASSERT_FALSE(outcome.crashed) << "a std::bad_alloc escaped";
         EXPECT_EQ(outcome.exitCode, 0);
         if (outcome.lines.value(0) == refused) {
@@ -291,15 +308,20 @@ TEST(CefReadChildTest, TheDomsPeakIsBoundedForNodesOfEveryKind)
         SCOPED_TRACE(c.name);
         for (int const times : {1, 40}) {
             QByteArray const pieces = c.piece.repeated(nodes / c.perPiece * times);
-            QByteArray const xml = c.inFixture ? "<Library>" + fixture + pieces + tail + "</Library>"
-                                               : "<Library>" + fixture + tail + "<Other>" + pieces + "</Other></Library>";
+            QByteArray const xml = c.inFixture
+                ? "<Library>" + fixture + pieces + tail + "</Library>"
+                : "<Library>" + fixture + tail + "<Other>" + pieces + "</Other></Library>";
             CefFile const file(xml);
             ChildOutcome const outcome = RunReadChild(file.Path(), 0, {}, QStringLiteral("results"));
             ASSERT_FALSE(outcome.crashed);
             long const above = outcome.peakKiB - baseline;
             qint64 const fileKiB = xml.size() / 1024;
-            std::printf("%s x%d: %lld KiB file, peak %ld KiB above a small file's (%.1fx)\n", c.name, times,
-                        fileKiB, above, double(above) / double(fileKiB));
+            std::printf("%s x%d: %lld KiB file, peak %ld KiB above a small file's (%.1fx)\n",
+                        c.name,
+                        times,
+                        fileKiB,
+                        above,
+                        double(above) / double(fileKiB));
             if (times == 1) {
                 EXPECT_EQ(outcome.lines.value(0), QStringLiteral("read 1"));
                 EXPECT_LT(above, 160 * 1024);
@@ -350,8 +372,9 @@ TEST(CefReadChildTest, FixturesAtTheNodeBoundPeakAsOneDoes)
 // long attribute of it is read in slices, never decoded whole a second time.
 TEST(CefReadChildTest, ALongRootAttributeReadsInAFewTimesItsBytes)
 {
-    QByteArray const xml = "<Library Note=\"" + QByteArray(int(lxe::CefXmlLoader::kMaxFixtureCharacters) - 4096, 'a')
-        + "\">" + DimmerFixture(ReadChildIdentity(0)).toUtf8() + "</Library>";
+    QByteArray const xml = "<Library Note=\""
+        + QByteArray(int(lxe::CefXmlLoader::kMaxFixtureCharacters) - 4096, 'a') + "\">"
+        + DimmerFixture(ReadChildIdentity(0)).toUtf8() + "</Library>";
     CefFile const file(xml);
     CefFile const small(Document({DimmerFixture(ReadChildIdentity(0))}));
     long const baseline = RunReadChild(small.Path(), 0, {}, QStringLiteral("results")).peakKiB;
@@ -359,7 +382,8 @@ TEST(CefReadChildTest, ALongRootAttributeReadsInAFewTimesItsBytes)
     ASSERT_FALSE(outcome.crashed);
     EXPECT_EQ(outcome.lines.value(0), QStringLiteral("read 1"));
     long const above = outcome.peakKiB - baseline;
-    std::printf("a %lld KiB root attribute: peak %ld KiB above a small file's\n", qint64(xml.size() / 1024), above);
+    std::printf(
+        "a %lld KiB root attribute: peak %ld KiB above a small file's\n", qint64(xml.size() / 1024), above);
     EXPECT_LT(above, 5 * xml.size() / 1024);
 }
 
@@ -384,20 +408,22 @@ TEST(CefReadChildTest, TheImportTextIsTheSameBytesUnderAnyHashSeedWithTheFilesAt
 {
     // Many attributes in an order no hash keeps, with the characters Qt
     // escapes in values, a comment and CDATA holding tag-like text.
-    QString const identity =
-        QStringLiteral(R"(Zeta="z" Name="Spot" Brand="Acme" Version="3" Yankee="a &amp; &lt;b&gt; &quot;c&quot;" )"
-                       R"(Identifier="{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}" Alpha="&#9;tab" Mike="")");
+    QString const identity = QStringLiteral(
+        R"(Zeta="z" Name="Spot" Brand="Acme" Version="3" Yankee="a &amp; &lt;b&gt; &quot;c&quot;" )"
+        R"(Identifier="{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}" Alpha="&#9;tab" Mike="")");
     QString const fixture = Fixture(
-        QStringLiteral("<Class>Conventional</Class><!-- <x b=\"1\" a=\"2\"> --><Notes><![CDATA[<q z=\"1\" a=\"2\">]]></Notes>")
+        QStringLiteral("<Class>Conventional</Class><!-- <x b=\"1\" a=\"2\"> --><Notes><![CDATA[<q z=\"1\" "
+                       "a=\"2\">]]></Notes>")
             + Aperture()
             + Mode(QStringLiteral("Standard"),
-                   {Channel(QStringLiteral("Dimmer"),
-                            Command(QStringLiteral("SetWhiteLightLevel"),
-                                    0,
-                                    255,
-                                    0,
-                                    QStringLiteral(R"(Zulu="1" Kilo="2" Echo="3" Bravo="4" Xray="5" Delta="6")")),
-                            QStringLiteral(R"(Wide="1" Coarse="0" Offset="4")"))}),
+                   {Channel(
+                       QStringLiteral("Dimmer"),
+                       Command(QStringLiteral("SetWhiteLightLevel"),
+                               0,
+                               255,
+                               0,
+                               QStringLiteral(R"(Zulu="1" Kilo="2" Echo="3" Bravo="4" Xray="5" Delta="6")")),
+                       QStringLiteral(R"(Wide="1" Coarse="0" Offset="4")"))}),
         identity);
     CefFile const file(Document({fixture}));
 
@@ -415,7 +441,6 @@ TEST(CefReadChildTest, TheImportTextIsTheSameBytesUnderAnyHashSeedWithTheFilesAt
         << texts.front().toStdString();
     EXPECT_TRUE(texts.front().contains(QStringLiteral("<![CDATA[<q z=\"1\" a=\"2\">]]>")));
 }
-
 
 #ifdef KS_CEF_UPLOAD_CHILD
 struct UploadChildRun {
@@ -439,12 +464,14 @@ TEST(CefUploadChildTest, UploadCefUnderAnyLimitSendsOrSaysThereIsNotEnoughMemory
     std::vector<int> headrooms;
     for (int headroomMiB = 8; headroomMiB <= 120; headroomMiB += 4)
         headrooms.push_back(headroomMiB);
-    QRegularExpression const ended(QStringLiteral("^uploaded (\\d+) errors (\\d+) peak"), QRegularExpression::MultilineOption);
-    QRegularExpression const noMemory(QStringLiteral(
-        "^(CEF, unable to process the file: not enough memory to read the file"
-        "|CEF, unable to upload to cloud: not enough memory, \\d+ fixture\\(s\\) not sent"
-        "|Transfer stopped, not enough memory: \\d+ fixture\\(s\\) not confirmed by the server)$"),
-                                      QRegularExpression::MultilineOption);
+    QRegularExpression const ended(QStringLiteral("^uploaded (\\d+) errors (\\d+) peak"),
+                                   QRegularExpression::MultilineOption);
+    QRegularExpression const noMemory(
+        QStringLiteral(
+            "^(CEF, unable to process the file: not enough memory to read the file"
+            "|CEF, unable to upload to cloud: not enough memory, \\d+ fixture\\(s\\) not sent"
+            "|Transfer stopped, not enough memory: \\d+ fixture\\(s\\) not confirmed by the server)$"),
+        QRegularExpression::MultilineOption);
     QRegularExpression const notConnected(QStringLiteral("^not connected: "),
                                           QRegularExpression::MultilineOption);
     QSet<QString> outcomes;
@@ -482,7 +509,8 @@ TEST(CefUploadChildTest, UploadCefUnderAnyLimitSendsOrSaysThereIsNotEnoughMemory
             outcomes << (sent ? QStringLiteral("sent") : QStringLiteral("not enough memory"));
         }
     }
-    std::printf("outcomes: %s\n", QStringList(outcomes.values()).join(QStringLiteral(", ")).toUtf8().constData());
+    std::printf("outcomes: %s\n",
+                QStringList(outcomes.values()).join(QStringLiteral(", ")).toUtf8().constData());
     EXPECT_TRUE(outcomes.contains(QStringLiteral("not enough memory")));
     EXPECT_TRUE(outcomes.contains(QStringLiteral("sent")));
 }

@@ -28,7 +28,8 @@ QStringList FixturesOfWholeDom(QByteArray const& xml)
     EXPECT_TRUE(document.setContent(xml));
     QStringList saved;
     for (QDomElement fixture = document.documentElement().firstChildElement(QStringLiteral("Fixture"));
-         !fixture.isNull(); fixture = fixture.nextSiblingElement(QStringLiteral("Fixture")))
+         !fixture.isNull();
+         fixture = fixture.nextSiblingElement(QStringLiteral("Fixture")))
         saved << SavedElement(fixture);
     return saved;
 }
@@ -72,8 +73,8 @@ QByteArray Encoded(QString const& text, char const* codec)
 TEST(FixtureStreamTest, TreesMatchTheWholeDocumentDom)
 {
     int const kDeclared = lxe::CefXmlLoader::kMaxDeclaredAttributes;
-    QString const longText = QString(70000, QLatin1Char('a')) + QStringLiteral("&amp;&#x42;")
-        + QString(70000, QLatin1Char('b'));
+    QString const longText =
+        QString(70000, QLatin1Char('a')) + QStringLiteral("&amp;&#x42;") + QString(70000, QLatin1Char('b'));
     struct Case {
         char const* name;
         QByteArray xml;
@@ -281,22 +282,39 @@ private:
     QByteArray Text()
     {
         // With what only the DOM reader takes, and what it counts as white space.
-        static char const* const pieces[] = {" ", "\n", "\t", "a", "Yoke", "&amp;", "&#32;", "&#xe9;", "\r\n", "  x  ",
-                                             "&nbsp;", "&#160;", "\xe3\x80\x80", "&#1;", "&#0;", "\xc2\xa0"};
+        static char const* const pieces[] = {" ",
+                                             "\n",
+                                             "\t",
+                                             "a",
+                                             "Yoke",
+                                             "&amp;",
+                                             "&#32;",
+                                             "&#xe9;",
+                                             "\r\n",
+                                             "  x  ",
+                                             "&nbsp;",
+                                             "&#160;",
+                                             "\xe3\x80\x80",
+                                             "&#1;",
+                                             "&#0;",
+                                             "\xc2\xa0"};
         static char const* const faults[] = {"]]>", "&amp", "&#xZ;"};
         QByteArray text;
         for (int i = Pick(4); i >= 0; --i)
-            text += mFaults && Pick(40) == 0 ? faults[Pick(std::size(faults))] : pieces[Pick(std::size(pieces))];
+            text +=
+                mFaults && Pick(40) == 0 ? faults[Pick(std::size(faults))] : pieces[Pick(std::size(pieces))];
         return text;
     }
 
     QByteArray Element(QByteArray const& name, int depth)
     {
-        static char const* const attributes[] = {"Name", "Type", "Cell", "StartLevel", "Index", "xmlns:p", "a:b:c"};
+        static char const* const attributes[] = {
+            "Name", "Type", "Cell", "StartLevel", "Index", "xmlns:p", "a:b:c"};
         QByteArray xml = "<" + name;
         for (int i = Pick(3); i > 0; --i) {
             // Now and then the same attribute twice, or no space before it.
-            QByteArray const attribute = attributes[Pick(std::size(attributes))] + QByteArray::number(Pick(2) ? i : 0);
+            QByteArray const attribute =
+                attributes[Pick(std::size(attributes))] + QByteArray::number(Pick(2) ? i : 0);
             xml += (xml.endsWith('"') && Pick(3) == 0 ? "" : " ") + attribute + "=\"" + Text() + "\"";
         }
         xml += ">";
@@ -307,7 +325,8 @@ private:
 
     QByteArray Node(int depth)
     {
-        static char const* const names[] = {"Class", "Aperture", "Wheel", "DmxMode", "Channel", "Fixture", "a:b:c"};
+        static char const* const names[] = {
+            "Class", "Aperture", "Wheel", "DmxMode", "Channel", "Fixture", "a:b:c"};
         switch (Pick(depth > 6 ? 5 : 6)) {
         case 0: return "<!--" + Text().replace('-', 'x') + "-->";
         case 1: return "<![CDATA[" + Text() + "]]>";
@@ -357,7 +376,8 @@ QByteArray LargeFile(int fixtures)
     xml.reserve(fixtures * (note.size() + 1024) + 64);
     for (int i = 0; i < fixtures; ++i) {
         QString const identity =
-            QStringLiteral(R"(Identifier="{%1-4E5F-6071-8293-A4B5C6D7E8F9}" Version="1" Brand="Acme" Name="F%1")")
+            QStringLiteral(
+                R"(Identifier="{%1-4E5F-6071-8293-A4B5C6D7E8F9}" Version="1" Brand="Acme" Name="F%1")")
                 .arg(i, 8, 16, QLatin1Char('0'));
         QByteArray fixture = DimmerFixture(identity).toUtf8();
         fixture.insert(fixture.indexOf('>') + 1, note);

@@ -95,15 +95,24 @@ TEST(XmlLoaderTest, RefusalsSayWhy)
     };
     Case const cases[] = {
         {"depth", "<r>\n" + Nested(100), "elements are nested deeper than 32 levels at line 2"},
-        {"encoding", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n<a N=\"\xc3\x28\"/></r>",
+        {"encoding",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n<a N=\"\xc3\x28\"/></r>",
          "the text is not valid UTF-8 at line 3"},
-        {"entities", "<!DOCTYPE r [\n<!ENTITY a \"x\">]><r>&a;</r>", "entity declarations are not accepted at line 2"},
+        {"entities",
+         "<!DOCTYPE r [\n<!ENTITY a \"x\">]><r>&a;</r>",
+         "entity declarations are not accepted at line 2"},
         {"not well-formed", "<r>\n<a></r>", "at line 2"},
         // A CR alone ends a line, a CR LF one line.
-        {"depth after CR line ends", "<r>\r\r" + Nested(100), "elements are nested deeper than 32 levels at line 3"},
-        {"depth after CR LF line ends", "<r>\r\n\r\n" + Nested(100), "elements are nested deeper than 32 levels at line 3"},
+        {"depth after CR line ends",
+         "<r>\r\r" + Nested(100),
+         "elements are nested deeper than 32 levels at line 3"},
+        {"depth after CR LF line ends",
+         "<r>\r\n\r\n" + Nested(100),
+         "elements are nested deeper than 32 levels at line 3"},
         {"not well-formed after mixed line ends", "<r>\r\n\r\r\n<a></r>", "at line 4"},
-        {"encoding after CR line ends", "<r>\r\r<a N=\"\xc3\x28\"/></r>", "the text is not valid UTF-8 at line 3"},
+        {"encoding after CR line ends",
+         "<r>\r\r<a N=\"\xc3\x28\"/></r>",
+         "the text is not valid UTF-8 at line 3"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

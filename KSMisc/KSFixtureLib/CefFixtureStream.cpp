@@ -30,8 +30,8 @@ QDomElement CefFixtureStream::Next()
         case CefXmlScanner::Kind::kEmptyTag: {
             if (mScanner.Name(token) == QLatin1String("Fixture"))
                 return ReadFixture(token);
-            CefXmlScanner::Token end;
-            if (!mScanner.ReadElement(token, 2, end))
+            CefXmlScanner::Token element;
+            if (!mScanner.ReadElement(token, 2, element))
                 return Fail(mScanner.Error());
             mScanner.Release();
             break;
@@ -66,10 +66,10 @@ CefXmlScanner::Token CefFixtureStream::ReadToken()
 
 QDomElement CefFixtureStream::ReadFixture(CefXmlScanner::Token const& startTag)
 {
-    CefXmlScanner::Token end;
-    if (!mScanner.ReadElement(startTag, 2, end))
+    CefXmlScanner::Token fixture;
+    if (!mScanner.ReadElement(startTag, 2, fixture))
         return Fail(mScanner.Error());
-    mSource = mScanner.Text(startTag.start, end.end).toString();
+    mSource = mScanner.Text(fixture).toString();
     mScanner.Release();
     QString message;
     int line = 0;

@@ -14,10 +14,12 @@ namespace lxe {
 
 namespace {
 
-// What one stream reader judges at a time after the root element: a run of
-// instructions is not read by a reader of its own each.
-constexpr qint64 kEpilogRunCharacters = 1024 * 1024;
-constexpr int kEpilogRunTokens = 64 * 1024;
+// What one stream reader judges at a time among the root's children and
+// after the root: a run of small pieces is not read by a reader of its own
+// each. A run the stream reader refuses goes to the DOM reader whole: its
+// nodes stay well below a fixture's.
+constexpr qint64 kRunCharacters = 1024 * 1024;
+constexpr qint64 kRunNodes = 64 * 1024;
 
 bool Refuse(QString* error, QString const& reason)
 {
@@ -69,88 +71,115 @@ QString TooLarge(qint64 limit)
     return QStringLiteral("the file is larger than %1 MiB").arg(limit / (1024 * 1024));
 }
 
+using Kind = CefXmlScanner::Kind;
+using Token = CefXmlScanner::Token;
+
 // Walks the whole document once: the scanner bounds every token and every
-// child of the root, and Qt's readers judge each piece (CefXmlPieces).
+// child of the root, and Qt's readers judge each piece (CefXmlPieces): the
+// text up to the root's start tag, then runs of the root's children and of
+// what follows the root.
 class DocumentCheck {
 public:
-    explicit DocumentCheck(CefXmlScanner& scanner) : mScanner(scanner) {}
+    DocumentCheck(CefXmlScanner& scanner, CefJudged const& judged) : mScanner(scanner)
+    {
+        mWatch.step = [this] { mScanner.ReportProgress(); };
+        mWatch.judged = judged;
+    }
 
     // Empty when the document is acceptable, else the reason.
     QString Run()
     {
-        CefXmlScanner::Token root;
+        Token root;
         QString reason = Prolog(root);
-        if (reason.isEmpty() && root.kind == CefXmlScanner::Kind::kStartTag)
+        if (reason.isEmpty() && root.kind == Kind::kStartTag)
             reason = Children();
         return reason.isEmpty() ? Epilog() : reason;
     }
 
 private:
+    // Tokens that one reader judges together, as the file has them.
+    struct TokenRun {
+        Token first;
+        qint64 end = 0;
+        qint64 nodes = 0;
+        // The kind of the token before the run, and of the run's last one.
+        Kind after = Kind::kStartTag;
+        Kind last = Kind::kStartTag;
+        bool afterRoot = false;
+    };
+
     // Everything up to the root's start tag, judged with it.
-    QString Prolog(CefXmlScanner::Token& root)
+    QString Prolog(Token& root)
     {
         mScanner.Keep(0);
         QString const what = QStringLiteral("the text up to the root element");
         qint64 nodes = 0;
+        qint64 declaration = 0;
         for (root = mScanner.Next(); !CefXmlPieces::IsStartTag(root); root = mScanner.Next()) {
-            if (root.kind == CefXmlScanner::Kind::kEnd)
+            if (root.kind == Kind::kEnd)
                 return Failed(QStringLiteral("the file holds no element"), root.line);
-            if (!mScanner.CountNodes(nodes, root, what))
-                return mScanner.Error();
-            QString const declaration = CefXmlPieces::JudgeDeclaration(root, mScanner.Text(root));
-            if (!declaration.isEmpty())
-                return declaration;
-            int const entities = root.kind == CefXmlScanner::Kind::kDocumentType
-                ? CefXmlPieces::EntityDeclarationLine(root, mScanner.Text(root))
-                : 0;
-            if (entities > 0)
-                return QStringLiteral("entity declarations are not accepted at line %1").arg(entities);
-            if (root.end > CefXmlLoader::kMaxFixtureCharacters)
-                return QStringLiteral("the text before the root element is larger than %1 MiB")
-                    .arg(CefXmlLoader::kMaxFixtureCharacters / (1024 * 1024));
+            QString const reason = PrologToken(root, nodes, what);
+            if (!reason.isEmpty())
+                return reason;
+            if (root.start == 0 && CefXmlPieces::IsDeclaration(root, mScanner.Text(root)))
+                declaration = root.end;
         }
         if (!mScanner.CountNodes(nodes, root, what))
             return mScanner.Error();
         mRootName = mScanner.Name(root).toString();
         QString const closing =
-            root.kind == CefXmlScanner::Kind::kStartTag ? QStringLiteral("</%1>").arg(mRootName) : QString();
-        QString const reason = CefXmlPieces::Judge(mScanner.Text(0, root.end), 1, closing, mStep);
+            root.kind == Kind::kStartTag ? QStringLiteral("</%1>").arg(mRootName) : QString();
+        CefXmlPieces::Piece piece = PieceOf(root, 0, root.end);
+        piece.closing = closing;
+        piece.declaration = declaration;
+        QString const reason = CefXmlPieces::Judge(piece, mWatch);
         mScanner.Release();
         return reason;
     }
 
+    QString PrologToken(Token const& token, qint64& nodes, QString const& what)
+    {
+        if (!mScanner.CountNodes(nodes, token, what))
+            return mScanner.Error();
+        QString const declaration = CefXmlPieces::JudgeDeclaration(token, mScanner.Text(token));
+        if (!declaration.isEmpty())
+            return declaration;
+        int const entities = token.kind == Kind::kDocumentType
+            ? CefXmlPieces::EntityDeclarationLine(token, mScanner.Text(token))
+            : 0;
+        if (entities > 0)
+            return QStringLiteral("entity declarations are not accepted at line %1").arg(entities);
+        if (token.end > CefXmlLoader::kMaxFixtureCharacters)
+            return QStringLiteral("the text before the root element is larger than %1 MiB")
+                .arg(CefXmlLoader::kMaxFixtureCharacters / (1024 * 1024));
+        return QString();
+    }
+
     QString Children()
     {
-        for (CefXmlScanner::Kind after = CefXmlScanner::Kind::kStartTag;;) {
-            CefXmlScanner::Token const token = mScanner.Next();
-            switch (token.kind) {
-            case CefXmlScanner::Kind::kEnd:
+        TokenRun run;
+        for (;;) {
+            Token const token = mScanner.Next();
+            if (token.kind == Kind::kEnd)
                 return Failed(QStringLiteral("the file ends inside the root element"), token.line);
-            case CefXmlScanner::Kind::kEndTag: return RootEnd(token);
-            case CefXmlScanner::Kind::kStartTag:
-            case CefXmlScanner::Kind::kEmptyTag: {
-                CefXmlScanner::Token end;
-                if (!mScanner.ReadElement(token, 2, end))
-                    return mScanner.Error();
-                QString const reason =
-                    CefXmlPieces::Judge(mScanner.Text(token.start, end.end), token.line, {}, mStep);
-                mScanner.Release();
-                if (!reason.isEmpty())
-                    return reason;
-                break;
+            if (token.kind == Kind::kEndTag) {
+                QString const reason = JudgeRun(run);
+                return reason.isEmpty() ? RootEnd(token) : reason;
             }
-            default: {
-                QString const reason = CefXmlPieces::JudgeContent(token, mScanner.Text(token), after, mStep);
-                if (!reason.isEmpty())
-                    return reason;
-            }
-            }
+            if (run.first.kind == Kind::kEnd)
+                mScanner.Keep(token.start);
+            Token child = token;
+            if (CefXmlPieces::IsStartTag(token) && !mScanner.ReadElement(token, 2, child))
+                return mScanner.Error();
             // A child element ends with its end tag.
-            after = token.kind == CefXmlScanner::Kind::kStartTag ? CefXmlScanner::Kind::kEndTag : token.kind;
+            child.kind = child.kind == Kind::kStartTag ? Kind::kEndTag : child.kind;
+            QString const reason = AddToRun(run, child);
+            if (!reason.isEmpty())
+                return reason;
         }
     }
 
-    QString RootEnd(CefXmlScanner::Token const& token) const
+    QString RootEnd(Token const& token) const
     {
         if (mScanner.Name(token) != mRootName)
             return QStringLiteral("the end tag does not match the root element at line %1").arg(token.line);
@@ -161,36 +190,65 @@ private:
         return QString();
     }
 
-    // After the root: white space, comments and processing instructions,
-    // judged in runs of tokens as the file has them, a reader per run.
+    // After the root: white space, comments and processing instructions.
     QString Epilog()
     {
-        CefXmlScanner::Token first;
-        qint64 end = 0;
-        int tokens = 0;
-        for (CefXmlScanner::Token token = mScanner.Next(); token.kind != CefXmlScanner::Kind::kEnd;
-             token = mScanner.Next()) {
-            if (tokens++ == 0) {
-                first = token;
-                mScanner.Keep(first.start);
-            }
-            end = token.end;
-            if (end - first.start >= kEpilogRunCharacters || tokens >= kEpilogRunTokens) {
-                QString const reason = JudgeEpilogRun(first, end);
-                if (!reason.isEmpty())
-                    return reason;
-                tokens = 0;
-            }
+        TokenRun run;
+        run.afterRoot = true;
+        for (Token token = mScanner.Next(); token.kind != Kind::kEnd; token = mScanner.Next()) {
+            if (run.first.kind == Kind::kEnd)
+                mScanner.Keep(token.start);
+            QString const reason = AddToRun(run, token);
+            if (!reason.isEmpty())
+                return reason;
         }
-        QString const reason = tokens > 0 ? JudgeEpilogRun(first, end) : QString();
+        QString const reason = JudgeRun(run);
         return reason.isEmpty() ? mScanner.Error() : reason;
     }
 
-    QString JudgeEpilogRun(CefXmlScanner::Token const& first, qint64 end)
+    // The run is judged before the piece when the piece would take its nodes
+    // over the bound, and with it when it reaches its length.
+    QString AddToRun(TokenRun& run, Token const& piece)
     {
-        QString const reason = CefXmlPieces::JudgeEpilog(mScanner.Text(first.start, end), first.line, mStep);
-        mScanner.Release();
+        QString reason;
+        if (run.first.kind != Kind::kEnd && run.nodes + piece.nodes > kRunNodes) {
+            reason = JudgeRun(run);
+            mScanner.Keep(piece.start);
+        }
+        if (run.first.kind == Kind::kEnd)
+            run.first = piece;
+        run.end = piece.end;
+        run.nodes += piece.nodes;
+        run.last = piece.kind;
+        if (reason.isEmpty() && run.end - run.first.start >= kRunCharacters)
+            reason = JudgeRun(run);
         return reason;
+    }
+
+    // Judges the run, if any, and starts the next one after it.
+    QString JudgeRun(TokenRun& run)
+    {
+        if (run.first.kind == Kind::kEnd)
+            return QString();
+        CefXmlPieces::Piece const piece = PieceOf(run.first, run.first.start, run.end);
+        QString const reason = run.afterRoot ? CefXmlPieces::JudgeEpilog(piece, mWatch)
+                                             : CefXmlPieces::JudgeContent(piece, run.after, mWatch);
+        mScanner.Release();
+        TokenRun next;
+        next.after = run.last;
+        next.afterRoot = run.afterRoot;
+        run = next;
+        return reason;
+    }
+
+    CefXmlPieces::Piece PieceOf(Token const& first, qint64 start, qint64 end) const
+    {
+        CefXmlPieces::Piece piece;
+        piece.text = mScanner.Text(start, end);
+        piece.start = start;
+        piece.line = first.line;
+        piece.longMarkup = mScanner.LongMarkup(start, end);
+        return piece;
     }
 
     QString Failed(QString const& plain, int line) const
@@ -201,7 +259,7 @@ private:
 
     CefXmlScanner& mScanner;
     // Long pieces are judged in slices, each followed by a progress report.
-    CefXmlPieces::Step const mStep = [this] { mScanner.ReportProgress(); };
+    CefXmlPieces::Watch mWatch;
     QString mRootName;
 };
 
@@ -216,13 +274,14 @@ QTextCodec* CefXmlLoader::DocumentCodec(QIODevice& device)
     return declared ? declared : initial;
 }
 
-bool CefXmlLoader::Check(QIODevice& device, QString* error, CefProgress const& progress)
+bool CefXmlLoader::Check(QIODevice& device, QString* error, CefProgress const& progress,
+                         CefJudged const& judged)
 {
     qint64 const total = device.isSequential() ? 0 : device.size();
     if (total > kMaxFileBytes)
         return Refuse(error, TooLarge(kMaxFileBytes));
     CefXmlScanner scanner(device, progress);
-    QString const reason = DocumentCheck(scanner).Run();
+    QString const reason = DocumentCheck(scanner, judged).Run();
     return reason.isEmpty() || Refuse(error, reason);
 }
 

@@ -16,6 +16,7 @@
 
 #include <QDomDocument>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 
@@ -26,6 +27,12 @@ namespace lxe {
 
 // Bytes read so far and in all; called now and then while a file is read.
 using CefProgress = std::function<void(qint64 done, qint64 total)>;
+
+// Qt's readers at work in a check: each slice of text a stream reader is
+// given, the first of each reader as such, and each text the DOM reader
+// judges whole. For measuring the check's work.
+enum class CefReader { kNewStreamReader, kStreamReader, kDomReader };
+using CefJudged = std::function<void(CefReader reader, QStringView text)>;
 
 class CefXmlLoader {
 public:
@@ -60,8 +67,9 @@ public:
     // Reads the device to its end; false with the reason when it is refused.
     // The progress is told after every chunk read and between the slices of
     // a long piece, so no step between two reports is long; it may throw to
-    // end the check.
-    static bool Check(QIODevice& device, QString* error = nullptr, CefProgress const& progress = {});
+    // end the check. Judged hears what Qt's readers are given.
+    static bool Check(QIODevice& device, QString* error = nullptr, CefProgress const& progress = {},
+                      CefJudged const& judged = {});
 
     // The device must be open for reading. On failure the document is left
     // empty and error receives the reason.

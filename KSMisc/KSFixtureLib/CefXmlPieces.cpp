@@ -11,21 +11,22 @@ namespace {
 
 using Kind = CefXmlScanner::Kind;
 
-constexpr qsizetype kJudgedCharacters = 1024 * 1024;
+// What the stream reader is given at a time: it decodes all it is given at once.
+constexpr qint64 kJudgedCharacters = 1024 * 1024;
 
-QString Joined(QLatin1String before, QStringView text, QLatin1String after = QLatin1String())
+QString Joined(QStringView before, QStringView text, QStringView after = {})
 {
     QString joined;
-    joined.reserve(before.size() + text.size() + after.size());
-    joined += before;
+    joined.reserve(int(before.size() + text.size() + after.size()));
+    joined.append(before.data(), int(before.size()));
     joined.append(text.data(), int(text.size()));
-    joined += after;
+    joined.append(after.data(), int(after.size()));
     return joined;
 }
 
 QString Wrapped(QStringView text)
 {
-    return Joined(QLatin1String("<r>"), text, QLatin1String("</r>"));
+    return Joined(u"<r>", text, u"</r>");
 }
 
 bool IsAsciiName(QStringView name)
@@ -48,12 +49,143 @@ bool HasAsciiNames(QXmlStreamReader const& reader)
            });
 }
 
-// The DOM reader ends a comment at its first "--".
-bool IsPlainComment(QStringView comment)
+// A long markup given to the stream reader in short: the characters it keeps
+// from its start, then the tail. Offsets are in the piece's text.
+struct StandIn {
+    qint64 start = 0;
+    qint64 end = 0;
+    qint64 kept = 0;
+    QStringView tail;
+};
+
+// The DOM reader takes a comment, an instruction's data or a CDATA section
+// whatever characters it holds but the few it refuses; the stream reader
+// also refuses control characters there, so it is given the markup without
+// its body. An instruction keeps its target, which the readers judge as a name.
+StandIn Shortened(QStringView markup)
 {
-    QStringView const body = comment.mid(4, comment.size() - 7);
-    return !body.contains(QLatin1String("--")) && !body.endsWith(QLatin1Char('-'));
+    if (markup.startsWith(QLatin1String("<!--")))
+        return {0, markup.size(), 4, u"-->"};
+    if (markup.startsWith(QLatin1String("<![CDATA[")))
+        return {0, markup.size(), 9, u"]]>"};
+    qint64 target = 2;
+    while (target < markup.size() - 2 && !CefXmlPieces::IsXmlSpace(markup[target]))
+        ++target;
+    return {0, markup.size(), target, target < markup.size() - 2 ? QStringView(u" ?>") : QStringView(u"?>")};
 }
+
+// Why the DOM reader refuses a long markup, whatever stands around it, with
+// the offset in the markup where it does; empty when it takes it. It ends a
+// comment at its first "--", and takes U+FFFE and U+FFFF for the end of its
+// input wherever they stand.
+QString Refusal(QStringView markup, qint64& at)
+{
+    bool const comment = markup.startsWith(QLatin1String("<!--"));
+    // The body and the first '-' of the end.
+    qint64 const dashes = comment ? markup.mid(4, markup.size() - 6).indexOf(QLatin1String("--")) : -1;
+    qint64 const endOfInput =
+        std::find_if(markup.begin(), markup.end(), [](QChar c) { return c.unicode() >= 0xFFFE; })
+        - markup.begin();
+    if (dashes >= 0 && 4 + dashes < endOfInput) {
+        at = 4 + dashes;
+        return QStringLiteral("a comment holds \"--\" before its end");
+    }
+    if (endOfInput == markup.size())
+        return QString();
+    at = endOfInput;
+    QString const what = comment                        ? QStringLiteral("a comment")
+        : markup.startsWith(QLatin1String("<![CDATA[")) ? QStringLiteral("a CDATA section")
+                                                        : QStringLiteral("a processing instruction");
+    return QStringLiteral("%1 holds U+%2").arg(what, QString::number(markup[at].unicode(), 16).toUpper());
+}
+
+// What the stream reader is given in place of the file's own text: the XML
+// declaration, which the DOM reader judged, as one it takes (it refuses
+// another version and, given UTF-8, any other encoding); the long markup in
+// short. Empty, else the reason why the DOM reader refuses a long markup,
+// with its line.
+QString StandIns(CefXmlPieces::Piece const& piece, std::vector<StandIn>& standIns)
+{
+    if (piece.declaration > 0)
+        standIns.push_back({0, piece.declaration, 0, u"<?xml version=\"1.0\"?>"});
+    for (CefXmlScanner::Span const& span : piece.longMarkup) {
+        qint64 const start = span.start - piece.start;
+        if (start < piece.declaration)
+            continue;
+        QStringView const markup = piece.text.mid(start, span.end - span.start);
+        qint64 at = 0;
+        QString const reason = Refusal(markup, at);
+        if (!reason.isEmpty())
+            return reason
+                + QStringLiteral(" at line %1")
+                      .arg(piece.line + CefXmlScanner::LineBreaks(piece.text.left(start + at)));
+        StandIn standIn = Shortened(markup);
+        standIn.start += start;
+        standIn.end += start;
+        standIns.push_back(standIn);
+    }
+    return QString();
+}
+
+// Qt's stream reader given a piece slice by slice, as UTF-8. Progress is told
+// after every kJudgedCharacters of text given or passed over.
+class SlicedReader {
+public:
+    explicit SlicedReader(CefXmlPieces::Watch const& watch) : mWatch(watch)
+    {
+        mReader.setNamespaceProcessing(false);
+    }
+
+    void Read(QStringView text)
+    {
+        for (qint64 at = 0; at < text.size() && !Refused();) {
+            qint64 length = std::min(kJudgedCharacters, text.size() - at);
+            // A surrogate pair stays whole.
+            length -= at + length < text.size() && text[at + length - 1].isHighSurrogate() ? 1 : 0;
+            ReadSlice(text.mid(at, length));
+            at += length;
+        }
+    }
+
+    void PassOver(qint64 characters) { Worked(characters); }
+
+    bool Refused() const
+    {
+        return mReader.hasError() && mReader.error() != QXmlStreamReader::PrematureEndOfDocumentError;
+    }
+
+    bool Taken() const { return !mReader.hasError() && mAsciiNames; }
+
+private:
+    void ReadSlice(QStringView slice)
+    {
+        if (mWatch.judged)
+            mWatch.judged(mStarted ? CefReader::kStreamReader : CefReader::kNewStreamReader, slice);
+        mStarted = true;
+        mReader.addData(slice.toUtf8());
+        do {
+            mReader.readNext();
+            mAsciiNames = mAsciiNames && HasAsciiNames(mReader);
+        } while (!mReader.atEnd());
+        Worked(slice.size());
+    }
+
+    void Worked(qint64 characters)
+    {
+        mSinceStep += characters;
+        if (mSinceStep < kJudgedCharacters)
+            return;
+        mSinceStep = 0;
+        if (mWatch.step)
+            mWatch.step();
+    }
+
+    CefXmlPieces::Watch const& mWatch;
+    QXmlStreamReader mReader;
+    bool mAsciiNames = true;
+    bool mStarted = false;
+    qint64 mSinceStep = 0;
+};
 
 } // namespace
 
@@ -74,43 +206,35 @@ int CefXmlPieces::EntityDeclarationLine(CefXmlScanner::Token const& documentType
     return at < 0 ? 0 : documentType.line + CefXmlScanner::LineBreaks(text.left(at));
 }
 
-QString CefXmlPieces::Judge(QStringView text, int line, QStringView closing, Step const& step)
+// The stream reader is given the text as the document has it but for the
+// stand-ins, which leave its verdict as it was.
+QString CefXmlPieces::Judge(Piece const& piece, Watch const& watch)
 {
-    QXmlStreamReader reader;
-    reader.setNamespaceProcessing(false);
-    bool asciiNames = true;
-    // As bytes, slice by slice: the reader decodes all it is given at once.
-    // Given nothing after the end of the document, it would say it ended early.
-    auto const read = [&reader, &asciiNames, &step](QStringView slice) {
-        if (slice.isEmpty())
-            return;
-        reader.addData(slice.toUtf8());
-        do {
-            reader.readNext();
-            asciiNames = asciiNames && HasAsciiNames(reader);
-        } while (!reader.atEnd());
-        if (step)
-            step();
-    };
-    auto const refused = [&reader] {
-        return reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError;
-    };
-    for (qsizetype at = 0; at < text.size() && !refused();) {
-        qsizetype length = std::min(kJudgedCharacters, text.size() - at);
-        // A surrogate pair stays whole.
-        length -= at + length < text.size() && text[at + length - 1].isHighSurrogate() ? 1 : 0;
-        read(text.mid(at, length));
-        at += length;
+    std::vector<StandIn> standIns;
+    QString const refused = StandIns(piece, standIns);
+    if (!refused.isEmpty())
+        return refused;
+    SlicedReader reader(watch);
+    reader.Read(piece.before);
+    qint64 at = 0;
+    for (StandIn const& standIn : standIns) {
+        reader.Read(piece.text.mid(at, standIn.start - at));
+        reader.Read(piece.text.mid(standIn.start, standIn.kept));
+        reader.Read(standIn.tail);
+        reader.PassOver(standIn.end - standIn.start - standIn.kept);
+        at = standIn.end;
     }
-    if (!refused())
-        read(closing);
-    if (!reader.hasError() && asciiNames)
+    reader.Read(piece.text.mid(at));
+    reader.Read(piece.closing);
+    if (reader.Taken())
         return QString();
-    return JudgeByDom(text.toString() + closing.toString(), line);
+    return JudgeByDom(Joined(piece.before, piece.text, piece.closing), piece.line, watch);
 }
 
-QString CefXmlPieces::JudgeByDom(QString const& text, int line)
+QString CefXmlPieces::JudgeByDom(QString const& text, int line, Watch const& watch)
 {
+    if (watch.judged)
+        watch.judged(CefReader::kDomReader, text);
     QDomDocument document;
     QString message;
     int errorLine = 0;
@@ -119,40 +243,32 @@ QString CefXmlPieces::JudgeByDom(QString const& text, int line)
     return message + QStringLiteral(" at line %1").arg(line + std::max(errorLine, 1) - 1);
 }
 
+bool CefXmlPieces::IsDeclaration(CefXmlScanner::Token const& token, QStringView text)
+{
+    return token.kind == Kind::kInstruction && text.startsWith(QLatin1String("<?xml")) && text.size() > 5
+        && (IsXmlSpace(text[5]) || text[5] == QLatin1Char('?'));
+}
+
 QString CefXmlPieces::JudgeDeclaration(CefXmlScanner::Token const& token, QStringView text)
 {
-    bool const declaration = token.kind == Kind::kInstruction && text.startsWith(QLatin1String("<?xml"))
-        && text.size() > 5 && (IsXmlSpace(text[5]) || text[5] == QLatin1Char('?'));
-    return declaration ? JudgeByDom(Joined(QLatin1String(), text, QLatin1String("<r/>")), token.line)
-                       : QString();
+    return IsDeclaration(token, text) ? JudgeByDom(Joined({}, text, u"<r/>"), token.line) : QString();
 }
 
-QString CefXmlPieces::JudgeContent(CefXmlScanner::Token const& token, QStringView text, Kind after,
-                                   Step const& step)
+QString CefXmlPieces::JudgeContent(Piece piece, Kind after, Watch const& watch)
 {
-    QLatin1String const before = after == Kind::kStartTag ? QLatin1String("<r>")
-        : after == Kind::kCData                           ? QLatin1String("<r><![CDATA[]]>")
-                                                          : QLatin1String("<r><x/>");
-    switch (token.kind) {
-    case Kind::kText:
-        if (!text.contains(QLatin1Char('&')) && !text.contains(QLatin1String("]]>")))
-            return QString();
-        break;
-    case Kind::kComment:
-        if (IsPlainComment(text))
-            return QString();
-        break;
-    case Kind::kCData: return QString();
-    default: break;
-    }
-    return Judge(Joined(before, text, QLatin1String("</r>")), token.line, {}, step);
+    piece.before = after == Kind::kStartTag ? QStringView(u"<r>")
+        : after == Kind::kCData             ? QStringView(u"<r><![CDATA[]]>")
+                                            : QStringView(u"<r><x/>");
+    piece.closing = u"</r>";
+    return Judge(piece, watch);
 }
 
-QString CefXmlPieces::JudgeEpilog(QStringView text, int line, Step const& step)
+QString CefXmlPieces::JudgeEpilog(Piece piece, Watch const& watch)
 {
-    if (std::all_of(text.begin(), text.end(), IsXmlSpace))
+    if (std::all_of(piece.text.begin(), piece.text.end(), IsXmlSpace))
         return QString();
-    return Judge(Joined(QLatin1String("<r/>"), text), line, {}, step);
+    piece.before = u"<r/>";
+    return Judge(piece, watch);
 }
 
 CefXmlPieces::Node CefXmlPieces::NodeOf(CefXmlScanner::Token const& token, QStringView text)

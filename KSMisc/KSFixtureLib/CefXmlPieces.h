@@ -7,12 +7,14 @@
 // with two colons, attributes without space between them); Qt's DOM reader
 // also judges every piece with a name beyond ASCII, where it takes less.
 
+#include "KSFixtureLib/CefXmlLoader.h"
 #include "KSFixtureLib/CefXmlScanner.h"
 
 #include <QString>
 #include <QStringView>
 
 #include <functional>
+#include <vector>
 
 namespace lxe {
 
@@ -20,9 +22,33 @@ class CefXmlPieces {
 public:
     // What the DOM makes of text among the root's children.
     enum class Node { kNone, kText, kOther };
-    // Called between the slices of a long piece, to report progress; it may
-    // throw to end the judgement.
+    // Called after every slice's worth of a piece judged, to report
+    // progress; it may throw to end the judgement.
     using Step = std::function<void()>;
+
+    // Who hears of a judgement's work as it goes.
+    struct Watch {
+        Step step;
+        CefJudged judged;
+    };
+
+    // Text of the document for Qt's readers to judge.
+    struct Piece {
+        QStringView text;
+        // The text's offset in the document and its first line.
+        qint64 start = 0;
+        int line = 1;
+        // Around the text, what the DOM reader needs to read it as it read it
+        // in the document.
+        QStringView before;
+        QStringView closing;
+        // The long comments, processing instructions and CDATA sections in
+        // the text, by their offsets in the document (CefXmlScanner::LongMarkup).
+        std::vector<CefXmlScanner::Span> longMarkup;
+        // The length of the XML declaration the text starts with, which
+        // JudgeDeclaration judges; 0 when there is none.
+        qint64 declaration = 0;
+    };
 
     static bool IsStartTag(CefXmlScanner::Token const& token);
     // The white space of XML, which Qt's readers take between names and around '='.
@@ -30,22 +56,20 @@ public:
     // The line of the first entity declaration in a document type, or 0.
     static int EntityDeclarationLine(CefXmlScanner::Token const& documentType, QStringView text);
 
-    // Empty when the DOM reader takes the text followed by the closing text,
-    // else its reason with the line, the text's first line being the given one.
-    static QString Judge(QStringView text, int line, QStringView closing = {}, Step const& step = {});
+    // Empty when the DOM reader takes the piece, else its reason with the line.
+    static QString Judge(Piece const& piece, Watch const& watch = {});
     // The DOM reader's verdict alone.
-    static QString JudgeByDom(QString const& text, int line);
-    // A token among the root's children that is not an element, after a
-    // token of the given kind: the DOM reader takes "]]>" at the start of
-    // text only after some kinds.
-    static QString JudgeContent(CefXmlScanner::Token const& token, QStringView text,
-                                CefXmlScanner::Kind after, Step const& step = {});
-    // The text of one or more tokens after the root element, its first line
-    // being the given one.
-    static QString JudgeEpilog(QStringView text, int line, Step const& step = {});
+    static QString JudgeByDom(QString const& text, int line, Watch const& watch = {});
+    // A run of the root's children, after a child of the given kind: the DOM
+    // reader takes "]]>" at the start of text only after some kinds.
+    static QString JudgeContent(Piece piece, CefXmlScanner::Kind after, Watch const& watch = {});
+    // A run of tokens after the root element.
+    static QString JudgeEpilog(Piece piece, Watch const& watch = {});
     // The stream reader takes an XML declaration that gives a pseudo-attribute
     // twice: the DOM reader judges it. Empty for any other token.
     static QString JudgeDeclaration(CefXmlScanner::Token const& token, QStringView text);
+    // A processing instruction named "xml".
+    static bool IsDeclaration(CefXmlScanner::Token const& token, QStringView text);
 
     // The node a child of the root that is not an element gives the DOM:
     // none for white space only text (QChar::isSpace), as Qt's DOM reader

@@ -86,6 +86,8 @@ CefXmlScanner::Token CefXmlScanner::Next()
             Refuse(QStringLiteral("the file ends inside %1").arg(KindName(token.kind)), token.line);
         return Token();
     }
+    if (token.kind == Kind::kComment || token.kind == Kind::kCData || token.kind == Kind::kInstruction)
+        NoteMarkup(token.start, token.end);
     mPosition = token.end;
     return token;
 }
@@ -102,6 +104,15 @@ QStringView CefXmlScanner::Text(qint64 start, qint64 end) const
     return QStringView(mText).mid(int(start - mBase), int(end - start));
 }
 
+std::vector<CefXmlScanner::Span> CefXmlScanner::LongMarkup(qint64 start, qint64 end) const
+{
+    std::vector<Span> within;
+    for (Span const& span : mLongMarkup)
+        if (span.start >= start && span.end <= end)
+            within.push_back(span);
+    return within;
+}
+
 QStringView CefXmlScanner::Name(Token const& tag) const
 {
     qint64 const first = tag.start + (tag.kind == Kind::kEndTag ? 2 : 1);
@@ -111,14 +122,15 @@ QStringView CefXmlScanner::Name(Token const& tag) const
     return Text(first, last);
 }
 
-bool CefXmlScanner::ReadElement(Token const& startTag, int depth, Token& endTag)
+bool CefXmlScanner::ReadElement(Token const& startTag, int depth, Token& element)
 {
-    endTag = startTag;
+    element = startTag;
     if (startTag.kind == Kind::kEmptyTag)
         return true;
     QString const what = Name(startTag) == QLatin1String("Fixture") ? QStringLiteral("a Fixture element")
                                                                     : QStringLiteral("an element");
-    Keep(startTag.start);
+    if (mKeep < 0 || mKeep > startTag.start)
+        Keep(startTag.start);
     qint64 nodes = startTag.nodes;
     for (int level = 1; level > 0;) {
         Token const token = Next();
@@ -145,8 +157,9 @@ bool CefXmlScanner::ReadElement(Token const& startTag, int depth, Token& endTag)
                               .arg(what)
                               .arg(CefXmlLoader::kMaxFixtureCharacters / kMiB),
                           token.line);
-        endTag = token;
+        element.end = token.end;
     }
+    element.nodes = int(nodes);
     return true;
 }
 
@@ -283,8 +296,15 @@ bool CefXmlScanner::SkipSubsetMarkup(Token const& token, qint64& offset)
     Token markup = token;
     if (!Find(markup, comment ? QLatin1String("-->") : QLatin1String("?>"), offset + (comment ? 4 : 2)))
         return false;
+    NoteMarkup(offset, markup.end);
     offset = markup.end - 1;
     return true;
+}
+
+void CefXmlScanner::NoteMarkup(qint64 start, qint64 end)
+{
+    if (end - start >= kLongMarkupCharacters)
+        mLongMarkup.push_back({start, end});
 }
 
 bool CefXmlScanner::TooLong(Token const& token)
@@ -327,6 +347,9 @@ void CefXmlScanner::DropUnkept()
     // A new string: a long token's capacity goes with it.
     mText = mText.mid(int(keep - mBase));
     mBase = keep;
+    auto const kept = std::find_if(
+        mLongMarkup.begin(), mLongMarkup.end(), [keep](Span const& span) { return span.start >= keep; });
+    mLongMarkup.erase(mLongMarkup.begin(), kept);
 }
 
 void CefXmlScanner::CountLines(qint64 to)

@@ -2,18 +2,22 @@
 
 // lxe::CefXmlScanner splits the decoded text of a CEF file into XML tokens
 // (tags, text, comments, CDATA sections, processing instructions, the document
-// type) without judging them: the CEF readers let Qt's readers judge one
-// element or one token at a time. It keeps only the text a caller still
+// type) without judging them: the CEF readers let Qt's readers judge the
+// document piece by piece. It keeps only the text a caller still
 // needs, refuses a token longer than a fixture may be or one that would give
 // the DOM more nodes than a fixture may hold, and reads to the end of an
 // element while bounding its depth, length and nodes, so a file of
-// any shape costs about one fixture's text and tree.
+// any shape costs about one fixture's text and tree. It notes where the long
+// comments, processing instructions and CDATA sections are, which Qt's
+// stream reader is not given whole (CefXmlPieces).
 
 #include "KSFixtureLib/CefXmlFeed.h"
 #include "KSFixtureLib/CefXmlLoader.h"
 
 #include <QString>
 #include <QStringView>
+
+#include <vector>
 
 class QIODevice;
 
@@ -45,6 +49,17 @@ public:
         int nodes = 0;
     };
 
+    // Offsets in the decoded text, in UTF-16 units.
+    struct Span {
+        qint64 start = 0;
+        qint64 end = 0;
+    };
+
+    // Qt's stream reader reads an unfinished comment, processing instruction
+    // or CDATA section again from its start whenever it is given more text:
+    // those this long are noted, in the document type's internal subset too.
+    static constexpr qint64 kLongMarkupCharacters = 64 * 1024;
+
     // The device must be open for reading, at the document's start. The
     // progress is told after every chunk read, whatever the text holds; it
     // may throw to end the scan.
@@ -69,10 +84,14 @@ public:
     QStringView Name(Token const& tag) const;
     void Keep(qint64 start) { mKeep = start; }
     void Release() { mKeep = -1; }
+    // The long markup noted within the text from start to end, in order.
+    std::vector<Span> LongMarkup(qint64 start, qint64 end) const;
 
     // Reads from a start tag at the given depth to its end tag and keeps the
-    // element's text; false when it is refused.
-    bool ReadElement(Token const& startTag, int depth, Token& endTag);
+    // element's text from its start on, unless it is kept from further back;
+    // the element is the whole of it, with all its nodes. False when it is
+    // refused.
+    bool ReadElement(Token const& startTag, int depth, Token& element);
     // Refuses when the nodes of a piece that Qt's DOM reader may build whole
     // exceed what a fixture may hold.
     bool CountNodes(qint64& nodes, Token const& token, QString const& what);
@@ -86,6 +105,7 @@ private:
     bool ScanTag(Token& token);
     bool ScanDocumentType(Token& token);
     bool SkipSubsetMarkup(Token const& token, qint64& offset);
+    void NoteMarkup(qint64 start, qint64 end);
     bool TooLong(Token const& token);
     bool WithinNodeBound(Token& token);
     void DropUnkept();
@@ -103,6 +123,8 @@ private:
     int mLine = 1;
     qint64 mLinesCounted = 0;
     QChar mLastCounted;
+    // In document order, none before mBase.
+    std::vector<Span> mLongMarkup;
     bool mEndOfFile = false;
     QString mError;
 };

@@ -12,8 +12,11 @@
 // sent: not enough memory, <fixtures not sent>". A shortage that escapes the
 // reader ends the process by std::terminate. The peak resident size goes to
 // the standard error as "peak <KiB>". A colour map (KSColourMap.bin) gives
-// the colours of the file's filters, as the program's does.
-//   CefReadChild <file> <headroom KiB> [reports|results|upload [colour map]]
+// the colours of the file's filters, as the program's does. "check" only
+// checks the file, printing "taken" or "refused: <reason>" and the work of
+// Qt's readers (ReaderWork) as "work stream <characters> dom <characters>
+// readers <readers> reports <progress reports> longest <characters>".
+//   CefReadChild <file> <headroom KiB> [reports|results|upload [colour map]|check]
 
 #include "KSFixtureLib/CefColourMap.h"
 #include "KSFixtureLib/CefFixtureReader.h"
@@ -22,7 +25,10 @@
 #include "CAF/CAFCore/CafCore.h"
 #include "MacWin/my_windows.h"
 
+#include "CefReaderWork.h"
 #include "ProcessLimits.h"
+
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +77,26 @@ int Upload(QString const& path)
     return 0;
 }
 
+int CheckOnly(QString const& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 5;
+    cef_test::ReaderWork work;
+    QString error;
+    if (lxe::CefXmlLoader::Check(file, &error, work.Progress(), work.Judged()))
+        std::printf("taken\n");
+    else
+        std::printf("refused: %s\n", error.toUtf8().constData());
+    std::printf("work stream %lld dom %lld readers %d reports %d longest %lld\n",
+                work.StreamCharacters(),
+                work.DomCharacters(),
+                work.Readers(),
+                work.Reports(),
+                work.LongestStep());
+    return 0;
+}
+
 int Read(QString const& path, bool keepReports)
 {
     static std::string const kNone;
@@ -96,8 +122,9 @@ int main(int argc, char** argv)
 {
     char const* const mode = argc > 3 ? argv[3] : "reports";
     bool const upload = std::strcmp(mode, "upload") == 0;
+    bool const check = std::strcmp(mode, "check") == 0;
     if (argc < 3 || argc > 5
-        || !(upload || std::strcmp(mode, "results") == 0 || std::strcmp(mode, "reports") == 0))
+        || !(upload || check || std::strcmp(mode, "results") == 0 || std::strcmp(mode, "reports") == 0))
         return 2;
     if (argc == 5 && !lxe::CefColourMap::ReadColourMap(QString::fromLocal8Bit(argv[4])))
         return 4;
@@ -113,7 +140,9 @@ int main(int argc, char** argv)
         CoInitialize(0);
         CAFCore::InitCAFCore();
     }
-    int const result = upload ? Upload(path) : Read(path, std::strcmp(mode, "reports") == 0);
+    int const result = upload ? Upload(path)
+        : check               ? CheckOnly(path)
+                              : Read(path, std::strcmp(mode, "reports") == 0);
     std::fprintf(stderr, "peak %ld\n", ks::test::StatusKiB("VmHWM:"));
     return result;
 }

@@ -5,6 +5,7 @@
 // of its own (cef_upload_child) under address-space limits sends or says there
 // is not enough memory.
 
+#include "CefChildTestUtil.h"
 #include "CefFixtureTestUtil.h"
 
 #include <QDir>
@@ -24,37 +25,6 @@
 namespace {
 
 using namespace cef_test;
-
-struct ChildOutcome {
-    bool crashed = true;
-    int exitCode = -1;
-    QStringList lines;
-    long peakKiB = 0;
-};
-
-ChildOutcome RunReadChild(QString const& path, qint64 headroomKiB, QString const& hashSeed = {},
-                          QString const& mode = {}, QString const& colourMap = {})
-{
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!hashSeed.isEmpty())
-        environment.insert(QStringLiteral("QT_HASH_SEED"), hashSeed);
-    child.setProcessEnvironment(environment);
-    QStringList arguments{path, QString::number(headroomKiB)};
-    if (!mode.isEmpty())
-        arguments << mode;
-    if (!colourMap.isEmpty())
-        arguments << colourMap;
-    child.start(QStringLiteral(KS_CEF_READ_CHILD), arguments);
-    EXPECT_TRUE(child.waitForFinished(300000)) << child.errorString().toStdString();
-    ChildOutcome outcome;
-    outcome.crashed = child.exitStatus() != QProcess::NormalExit;
-    outcome.exitCode = child.exitCode();
-    outcome.lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
-    QByteArray const peak = child.readAllStandardError().trimmed();
-    outcome.peakKiB = peak.startsWith("peak ") ? peak.mid(5).toLong() : 0;
-    return outcome;
-}
 
 QString ReadChildIdentity(int index)
 {

@@ -70,6 +70,26 @@ QByteArray Encoded(QString const& text, char const* codec)
     return QTextCodec::codecForName(codec)->fromUnicode(text.constData(), text.size(), &state);
 }
 
+// Text around a body as long as a markup the stream reader is given in short.
+QByteArray AroundLongBody(QByteArray const& before, QByteArray const& after)
+{
+    return before + QByteArray(int(lxe::CefXmlScanner::kLongMarkupCharacters), 'm') + after;
+}
+
+// Long comments, instructions and CDATA sections in every place they may
+// stand, their bodies holding the given characters.
+QByteArray EveryLongMarkup(QByteArray const& characters)
+{
+    QByteArray const body =
+        characters + QByteArray(int(lxe::CefXmlScanner::kLongMarkupCharacters), 'm') + "\n";
+    QByteArray const comment = "<!--" + body + "-->";
+    QByteArray const instruction = "<?note " + body + "?>";
+    QByteArray const cdata = "<![CDATA[" + body + "]]>";
+    return comment + "<!DOCTYPE L [" + comment + instruction + "]>" + instruction + "<L>" + comment
+        + "<Fixture>" + comment + "<Class>" + instruction + "</Class><Notes>" + cdata + "</Notes></Fixture>"
+        + instruction + cdata + "x<Fixture/>]]></L>" + comment + instruction;
+}
+
 TEST(FixtureStreamTest, TreesMatchTheWholeDocumentDom)
 {
     int const kDeclared = lxe::CefXmlLoader::kMaxDeclaredAttributes;
@@ -154,6 +174,11 @@ TEST(FixtureStreamTest, TreesMatchTheWholeDocumentDom)
              + "><!ATTLIST L" + DeclaredAttributes("(a|b) #IMPLIED", kDeclared / 2) + ">"
              + QByteArray("<!NOTATION n SYSTEM 'x'><!-- '#' --><?p '#'?>").repeated(kDeclared)
              + "<!ELEMENT L (#PCDATA)>]><L><Fixture/></L>"},
+        {"long markup of every kind everywhere", EveryLongMarkup("")},
+        {"long markup holding control characters", EveryLongMarkup("\x01\x1f")},
+        {"a long declaration",
+         "<?xml version=\"1.0\"" + QByteArray(int(lxe::CefXmlScanner::kLongMarkupCharacters), ' ')
+             + "?><L><Fixture/></L>"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,6 +241,23 @@ TEST(FixtureStreamTest, WhatTheWholeDocumentDomRefusedIsRefused)
          "<?xml version=\"1.0\" encoding=\"UTF-8\" encoding=\"UTF-8\"?><L><Fixture/></L>"},
         {"a standalone given twice",
          "<?xml version=\"1.0\" standalone=\"no\" standalone=\"no\"?><L><Fixture/></L>"},
+        {"a declaration after the declaration",
+         "<?xml version=\"1.0\"?><?xml version=\"1.0\"?><L><Fixture/></L>"},
+        // The DOM reader takes U+FFFE and U+FFFF for the end of its input.
+        {"U+FFFE in a comment between fixtures", "<L><Fixture/><!-- \xef\xbf\xbe --><Fixture/></L>"},
+        {"U+FFFF in text between fixtures", "<L><Fixture/>a\xef\xbf\xbf<Fixture/></L>"},
+        {"U+FFFE in a CDATA section between fixtures", "<L><Fixture/><![CDATA[\xef\xbf\xbe]]><Fixture/></L>"},
+        {"U+FFFF in a long comment in a fixture",
+         AroundLongBody("<L><Fixture><!--", "\xef\xbf\xbf--></Fixture></L>")},
+        {"U+FFFE in a long instruction after the root", AroundLongBody("<L/><?p ", "\xef\xbf\xbe?>")},
+        {"U+FFFE in a long CDATA section",
+         AroundLongBody("<L><Fixture><![CDATA[", "\xef\xbf\xbe]]></Fixture></L>")},
+        {"two dashes in a long comment between fixtures",
+         AroundLongBody("<L><Fixture/><!--", "--x--><Fixture/></L>")},
+        {"a long comment ending in a dash", AroundLongBody("<!--", "---><L><Fixture/></L>")},
+        {"a long comment in the document type ending in a dash",
+         AroundLongBody("<!DOCTYPE L [<!--", "--->]><L/>")},
+        {"a long instruction named xml", AroundLongBody("<L><Fixture/><?xml ", "?></L>")},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

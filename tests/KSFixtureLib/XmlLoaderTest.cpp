@@ -2,6 +2,7 @@
 
 #include "KSFixtureLib/CefXmlFeed.h"
 #include "KSFixtureLib/CefXmlLoader.h"
+#include "KSFixtureLib/CefXmlScanner.h"
 #include "Support/AllocationCount.h"
 
 #include <QBuffer>
@@ -113,6 +114,14 @@ TEST(XmlLoaderTest, RefusalsSayWhy)
         {"encoding after CR line ends",
          "<r>\r\r<a N=\"\xc3\x28\"/></r>",
          "the text is not valid UTF-8 at line 3"},
+        // The DOM reader refuses these whatever stands around them.
+        {"two dashes in a long comment",
+         "<r>\n<!--" + QByteArray(int(lxe::CefXmlScanner::kLongMarkupCharacters), '-') + "--></r>",
+         "a comment holds \"--\" before its end at line 2"},
+        {"U+FFFF in a long CDATA section",
+         "<r><![CDATA[" + QByteArray(int(lxe::CefXmlScanner::kLongMarkupCharacters), '\n')
+             + "\xef\xbf\xbf]]></r>",
+         "a CDATA section holds U+FFFF at line 65537"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

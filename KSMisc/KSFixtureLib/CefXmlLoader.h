@@ -51,9 +51,11 @@ public:
     // Qt's stream reader compares every attribute of a tag with each one
     // before it, and every attribute a document type declares with each one
     // declared before it: its time grows with the square of their number.
-    // Real fixture tags carry a handful, and CEF files declare none.
+    // It also adds each declared default value to every tag it names. Real
+    // fixture tags carry a handful, and CEF files declare none.
     static constexpr int kMaxTagAttributes = 256;
-    static constexpr int kMaxDeclaredAttributes = 1024;
+    static constexpr int kMaxDeclaredAttributes = 2048;
+    static constexpr int kMaxDeclaredDefaults = 1024;
 
     // Qt's DOM reader takes the encoding only from a declaration that ends
     // within the first kilobyte.

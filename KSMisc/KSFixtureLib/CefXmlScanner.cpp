@@ -34,6 +34,12 @@ bool EndsName(QChar c)
     return c.isSpace() || c == QLatin1Char('/') || c == QLatin1Char('>');
 }
 
+// A character below U+0020 that is not XML's white space.
+bool IsControl(QChar c)
+{
+    return c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r');
+}
+
 } // namespace
 
 CefXmlScanner::CefXmlScanner(QIODevice& device, CefProgress progress)
@@ -248,25 +254,23 @@ bool CefXmlScanner::ScanTag(Token& token)
 }
 
 // Up to the '>' outside quotes, brackets and comments of the internal subset.
-// The attributes its attribute-list declarations declare are counted on the
-// way, each by its default: a quoted value, "#REQUIRED" or "#IMPLIED".
+// Outside its quoted literals, comments and processing instructions a
+// document type holds names, key words and punctuation: Qt's DOM reader
+// refuses a control character anywhere there, which the stream reader takes
+// in names.
 bool CefXmlScanner::ScanDocumentType(Token& token)
 {
     QChar quote;
     int brackets = 0;
     bool inAttributeList = false;
     int declared = 0;
+    int defaults = 0;
     for (qint64 i = token.start + 9;; ++i) {
         if (i >= Available() && !Pull(token))
             return false;
         QChar const c = At(i);
-        bool const isDefault = inAttributeList && quote.isNull()
-            && (c == QLatin1Char('"') || c == QLatin1Char('\'')
-                || (c == QLatin1Char('#') && !StartsWith(i, QLatin1String("#FIXED"))));
-        if (isDefault && ++declared > CefXmlLoader::kMaxDeclaredAttributes)
-            return Refuse(QStringLiteral("the document type declares more than %1 attributes")
-                              .arg(CefXmlLoader::kMaxDeclaredAttributes),
-                          token.line + LineBreaks(Text(token.start, i)));
+        if (inAttributeList && quote.isNull() && !CountDeclaration(token, i, declared, defaults))
+            return false;
         if (!quote.isNull()) {
             quote = c == quote ? QChar() : quote;
         } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
@@ -282,8 +286,32 @@ bool CefXmlScanner::ScanDocumentType(Token& token)
             inAttributeList = StartsWith(i, QLatin1String("<!ATTLIST"));
             if (!SkipSubsetMarkup(token, i))
                 return false;
+        } else if (IsControl(c)) {
+            return Refuse(QStringLiteral("the document type holds a control character"),
+                          token.line + LineBreaks(Text(token.start, i)));
         }
     }
+}
+
+// Counts the attribute an attribute-list declaration declares at the offset,
+// by its default: a quoted value, "#REQUIRED" or "#IMPLIED". Each costs Qt's
+// stream reader a comparison with every one declared before it, and each
+// with a value is added to every tag it names.
+bool CefXmlScanner::CountDeclaration(Token const& token, qint64 offset, int& declared, int& defaults)
+{
+    QChar const c = At(offset);
+    bool const withDefault = c == QLatin1Char('"') || c == QLatin1Char('\'');
+    bool const withoutDefault = c == QLatin1Char('#') && !StartsWith(offset, QLatin1String("#FIXED"));
+    declared += withDefault || withoutDefault ? 1 : 0;
+    defaults += withDefault ? 1 : 0;
+    QString reason;
+    if (declared > CefXmlLoader::kMaxDeclaredAttributes)
+        reason = QStringLiteral("the document type declares more than %1 attributes")
+                     .arg(CefXmlLoader::kMaxDeclaredAttributes);
+    else if (defaults > CefXmlLoader::kMaxDeclaredDefaults)
+        reason = QStringLiteral("the document type declares more than %1 attributes with a default value")
+                     .arg(CefXmlLoader::kMaxDeclaredDefaults);
+    return reason.isEmpty() || Refuse(reason, token.line + LineBreaks(Text(token.start, offset)));
 }
 
 // Passes over a comment or a processing instruction of the internal subset

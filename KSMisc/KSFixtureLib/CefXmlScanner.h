@@ -104,6 +104,7 @@ private:
     bool Find(Token& token, QLatin1String terminator, qint64 from);
     bool ScanTag(Token& token);
     bool ScanDocumentType(Token& token);
+    bool CountDeclaration(Token const& token, qint64 offset, int& declared, int& defaults);
     bool SkipSubsetMarkup(Token const& token, qint64& offset);
     void NoteMarkup(qint64 start, qint64 end);
     bool TooLong(Token const& token);

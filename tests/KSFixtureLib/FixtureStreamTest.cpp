@@ -92,7 +92,6 @@ QByteArray EveryLongMarkup(QByteArray const& characters)
 
 TEST(FixtureStreamTest, TreesMatchTheWholeDocumentDom)
 {
-    int const kDeclared = lxe::CefXmlLoader::kMaxDeclaredAttributes;
     QString const longText =
         QString(70000, QLatin1Char('a')) + QStringLiteral("&amp;&#x42;") + QString(70000, QLatin1Char('b'));
     struct Case {
@@ -168,12 +167,16 @@ TEST(FixtureStreamTest, TreesMatchTheWholeDocumentDom)
          "<!DOCTYPE L [<?pi ]> '\" ?><!ELEMENT L ANY>]><L><Fixture/></L>"},
         {"a tag at the attribute bound",
          "<L><Fixture" + TagAttributes(lxe::CefXmlLoader::kMaxTagAttributes) + "/></L>"},
-        // Each definition counts once, by its default; quotes elsewhere declare nothing.
-        {"a document type at the bound of declared attributes",
-         "<!DOCTYPE L [<!ATTLIST Fixture" + DeclaredAttributes("CDATA #FIXED 'x'", kDeclared / 2)
-             + "><!ATTLIST L" + DeclaredAttributes("(a|b) #IMPLIED", kDeclared / 2) + ">"
-             + QByteArray("<!NOTATION n SYSTEM 'x'><!-- '#' --><?p '#'?>").repeated(kDeclared)
+        // Each definition counts once, by its default; quotes elsewhere declare
+        // nothing. Those without a default value have a bound of their own.
+        {"a document type at the bounds of declared attributes",
+         "<!DOCTYPE L [<!ATTLIST Fixture" + DeclaredAttributes("CDATA #FIXED 'x'", 1024) + "><!ATTLIST L"
+             + DeclaredAttributes("(a|b) #IMPLIED", 1024) + ">"
+             + QByteArray("<!NOTATION n SYSTEM 'x'><!-- '#' --><?p '#'?>").repeated(2048)
              + "<!ELEMENT L (#PCDATA)>]><L><Fixture/></L>"},
+        // The DOM reader takes them there, the stream reader does not.
+        {"control characters in the document type's literals, comments and instructions",
+         "<!DOCTYPE L SYSTEM 'a\x1e' [<!-- \x01 --><?p \x1e?><!ATTLIST L a CDATA '\x1f'>]><L><Fixture/></L>"},
         {"long markup of every kind everywhere", EveryLongMarkup("")},
         {"long markup holding control characters", EveryLongMarkup("\x01\x1f")},
         {"a long declaration",
@@ -243,6 +246,13 @@ TEST(FixtureStreamTest, WhatTheWholeDocumentDomRefusedIsRefused)
          "<?xml version=\"1.0\" standalone=\"no\" standalone=\"no\"?><L><Fixture/></L>"},
         {"a declaration after the declaration",
          "<?xml version=\"1.0\"?><?xml version=\"1.0\"?><L><Fixture/></L>"},
+        // The stream reader takes control characters in the document type's names.
+        {"a control character in the document type's name", "<!DOCTYPE L\x1e><L><Fixture/></L>"},
+        {"a control character after the document type's name", "<!DOCTYPE L \x1e[]><L><Fixture/></L>"},
+        {"a control character in an element declaration",
+         "<!DOCTYPE L [<!ELEMENT L\x01 ANY>]><L><Fixture/></L>"},
+        {"a control character in a notation's name",
+         "<!DOCTYPE L [<!NOTATION n\x1f SYSTEM 'x'>]><L><Fixture/></L>"},
         // The DOM reader takes U+FFFE and U+FFFF for the end of its input.
         {"U+FFFE in a comment between fixtures", "<L><Fixture/><!-- \xef\xbf\xbe --><Fixture/></L>"},
         {"U+FFFF in text between fixtures", "<L><Fixture/>a\xef\xbf\xbf<Fixture/></L>"},

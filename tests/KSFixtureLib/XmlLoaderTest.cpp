@@ -122,6 +122,9 @@ TEST(XmlLoaderTest, RefusalsSayWhy)
          "<r><![CDATA[" + QByteArray(int(lxe::CefXmlScanner::kLongMarkupCharacters), '\n')
              + "\xef\xbf\xbf]]></r>",
          "a CDATA section holds U+FFFF at line 65537"},
+        {"a control character in the document type",
+         "<!DOCTYPE r [\n<!ELEMENT r\x1e ANY>]><r/>",
+         "the document type holds a control character at line 2"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,11 +155,14 @@ TEST(XmlLoaderTest, TagsAndDocumentTypesOfTooManyAttributesAreRefusedBeforeTheyA
          "a tag holds more than 256 attributes at line 1"},
         {"a document type of 100,000 defaults",
          "<!DOCTYPE L [\n\n<!ATTLIST L" + DeclaredAttributes("CDATA 'x'", 100000) + ">]><L/>",
-         "the document type declares more than 1024 attributes at line 3"},
+         "the document type declares more than 1024 attributes with a default value at line 3"},
         {"100,000 declarations of a required attribute",
          "<!DOCTYPE L [" + ("<!ATTLIST L" + DeclaredAttributes("CDATA #REQUIRED", 1) + ">").repeated(100000)
              + "]><L/>",
-         "the document type declares more than 1024 attributes at line 1"},
+         "the document type declares more than 2048 attributes at line 1"},
+        {"100,000 implied attributes in one declaration",
+         "<!DOCTYPE L [<!ATTLIST L\n" + DeclaredAttributes("CDATA #IMPLIED\n", 100000) + ">]><L/>",
+         "the document type declares more than 2048 attributes at line 2050"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

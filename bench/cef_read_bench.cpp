@@ -2,9 +2,11 @@
 // and 32 million characters of its long part: the check alone, where the
 // long part is judged (BM_CefCheck_*), and the whole read as Upload Cef does
 // it, the check and the fixture-by-fixture read with the conversion
-// (BM_CefRead_*). Each gives its CPU, the longest wall time between two
-// progress reports (the window's longest pause) and the growth of the CPU
-// from 8 to 32 million characters (4 is linear). The long part is one
+// (BM_CefRead_*). Each gives its CPU, its CPU in user mode (without the
+// kernel's share, mostly first touches of fresh memory, which weighs on a
+// virtual machine), the longest wall time between two progress reports (the
+// window's longest pause) and the growth of both CPU times from 8 to 32
+// million characters (4 is linear). The long part is one
 // comment, processing instruction or CDATA section (after the root, inside a
 // fixture, before the root, in the document type's internal subset, between
 // two fixtures), many processing instructions or small elements between two
@@ -23,6 +25,8 @@
 #include <QTextCodec>
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -125,12 +129,22 @@ QString const& FileOf(std::size_t shape, int characters)
     return path;
 }
 
+// The process's CPU time in user mode: the CPU time without the kernel's
+// share, most of it first touches of fresh memory.
+double UserMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec) * 1e3 + double(usage.ru_utime.tv_usec) / 1e3;
+}
+
 // Times the gaps between the progress reports of each run of the action.
 void Timed(benchmark::State& state,
            std::function<bool(lxe::CefProgress const&, QString& error)> const& action)
 {
     double longest = 0;
     int reports = 0;
+    double const userBefore = UserMilliseconds();
     for (auto _ : state) {
         QElapsedTimer sinceReport;
         sinceReport.start();
@@ -143,6 +157,8 @@ void Timed(benchmark::State& state,
         if (!action(progress, error))
             state.SkipWithError(qPrintable(error));
     }
+    state.counters["user_ms"] =
+        benchmark::Counter(UserMilliseconds() - userBefore, benchmark::Counter::kAvgIterations);
     state.counters["longest_step_ms"] = longest;
     state.counters["progress_reports"] = benchmark::Counter(reports, benchmark::Counter::kAvgIterations);
 }
@@ -235,24 +251,34 @@ public:
 
     void ReportRuns(std::vector<Run> const& runs) override
     {
-        for (Run const& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                mTimes[run.run_name.function_name][run.run_name.args] = run.GetAdjustedCPUTime();
+        for (Run const& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
+                continue;
+            mTimes[run.run_name.function_name][run.run_name.args] = run.GetAdjustedCPUTime();
+            auto const user = run.counters.find("user_ms");
+            if (user != run.counters.end())
+                mUserTimes[run.run_name.function_name][run.run_name.args] = user->second.value;
+        }
         RatioReporter::ReportRuns(runs);
     }
 
     void Finalize() override
     {
         RatioReporter::Finalize();
-        for (auto& [name, times] : mTimes)
-            if (times["8"] > 0)
-                std::printf(
-                    "growth %s: 32M / 8M = %.2f (4 is linear)\n", name.c_str(), times["32"] / times["8"]);
+        for (auto& [name, times] : mTimes) {
+            auto& user = mUserTimes[name];
+            if (times["8"] > 0 && user["8"] > 0)
+                std::printf("growth %s: 32M / 8M = %.2f, in user mode %.2f (4 is linear)\n",
+                            name.c_str(),
+                            times["32"] / times["8"],
+                            user["32"] / user["8"]);
+        }
         std::fflush(stdout);
     }
 
 private:
     std::map<std::string, std::map<std::string, double>> mTimes;
+    std::map<std::string, std::map<std::string, double>> mUserTimes;
 };
 
 } // namespace

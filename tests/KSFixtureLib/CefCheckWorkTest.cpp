@@ -115,7 +115,7 @@ CutDocument BeforeTheRoot(QByteArray const& start, QByteArray const& end = {})
 // A comment of 32 M characters after the root, in a fixture and between two
 // fixtures, and long pieces of every kind in every place, with bodies the DOM
 // reader takes as they stand or with control characters, which only the
-// stream reader refuses: each read once, by the stream reader.
+// stream reader refuses: none read again at every slice.
 TEST(CefCheckWorkTest, ALongCommentInstructionOrCdataSectionIsReadOnce)
 {
     constexpr int k32M = 32000000;

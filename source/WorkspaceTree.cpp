@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QPersistentModelIndex>
 #include <QProgressBar>
@@ -55,10 +54,7 @@ std::vector<QString> ReadMimeDataFileList(QMimeData const* data)
         return paths;
     for (QUrl const& url : data->urls()) {
         const QString path = url.toLocalFile();
-        if (path.isEmpty())
-            continue;
-        const QString suffix = QFileInfo(path).suffix();
-        if (suffix == "cef" || suffix == "ksfix" || suffix == "json")
+        if (!path.isEmpty() && std::find(paths.begin(), paths.end(), path) == paths.end())
             paths.push_back(path);
     }
     return paths;
@@ -381,7 +377,7 @@ void TreeWorkSpaceModel::SaveRow(int row)
 FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection,
                                              FixtureNode** shown)
 {
-    if (QFileInfo(path).suffix().toLower() == "cef")
+    if (fixture_file::IsCefFile(path))
         return FileInsert::kUnreadable;
     COMPtr<lxe::FixtureClass> fixtureClass;
     if (fixture_file::IsJsonFile(path))
@@ -441,16 +437,7 @@ void TreeWorkSpaceModel::ReportDroppedFile(QString const& path, FileInsert outco
     case FileInsert::kAlreadyOpen:
         emit DropReport(tr("Already in the workspace, selected: %1").arg(path), false);
         break;
-    case FileInsert::kUnreadable:
-        if (QFileInfo(path).suffix().toLower() == "cef")
-            emit DropReport(tr("CEF files do not open in the workspace; administrators convert them with "
-                               "Fixtures > Upload Cef: %1")
-                                .arg(path),
-                            true);
-        else
-            emit DropReport(tr("Unable to read fixture file: %1: %2").arg(path, fixture_file::UnreadableReason(path)),
-                            true);
-        break;
+    case FileInsert::kUnreadable: emit DropReport(fixture_file::UnreadableMessage(path), true); break;
     }
 }
 

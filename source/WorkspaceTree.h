@@ -34,7 +34,8 @@ namespace lxe {
 class KSFixtureLib;
 }
 
-// The dropped files whose suffix, compared with case, is "cef", "ksfix" or "json".
+// The dropped local files, each once: read by their content as File > Open
+// Fixture reads them, whatever their names.
 std::vector<QString> ReadMimeDataFileList(QMimeData const* data);
 
 // What became of a fixture, or a fixture file, handed to the workspace.

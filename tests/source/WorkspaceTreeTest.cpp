@@ -238,7 +238,8 @@ TEST_F(WorkspaceTreeTest, DropsAddFilesThenTheDraggedFixtureAsCopiesOnly)
                   QUrl::fromLocalFile(mFolder.Path("two.json"))});
     data.setData("kestravo/fixture",
                  QByteArray(reinterpret_cast<char const*>(record.data()), int(record.size())));
-    EXPECT_EQ(ReadMimeDataFileList(&data).size(), 3u);
+    // Every local file, whatever its name; the CEF file is refused later, with its reason.
+    EXPECT_EQ(ReadMimeDataFileList(&data).size(), 4u);
 
     EXPECT_FALSE(Model().canDropMimeData(&data, Qt::MoveAction, -1, -1, QModelIndex()));
     EXPECT_FALSE(Model().dropMimeData(&data, Qt::MoveAction, -1, -1, QModelIndex()));
@@ -246,9 +247,9 @@ TEST_F(WorkspaceTreeTest, DropsAddFilesThenTheDraggedFixtureAsCopiesOnly)
 
     EXPECT_TRUE(Model().canDropMimeData(&data, Qt::CopyAction, -1, -1, QModelIndex()));
     EXPECT_TRUE(Model().dropMimeData(&data, Qt::CopyAction, 0, 0, Root()->index()));
-    EXPECT_EQ(Names(), (std::vector<std::string>{"One", "Two", "Dragged"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"One", "Upper", "Two", "Dragged"}));
     // The last fixture the drop brought is selected.
-    EXPECT_EQ(mTree->selectionModel()->selectedRows(), QModelIndexList{Node(2)->index()});
+    EXPECT_EQ(mTree->selectionModel()->selectedRows(), QModelIndexList{Node(3)->index()});
 }
 
 TEST_F(WorkspaceTreeTest, BadDropsAddNothing)

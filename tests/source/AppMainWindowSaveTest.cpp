@@ -594,7 +594,7 @@ TEST_F(AppMainWindowSaveTest, TheSettingsHoldRecoveryFilesOnlyWhileThereAreSome)
     };
     const auto report = [this] {
         // The box of a file named the first time comes once the loop runs.
-        velmora::ReportWorkspaceRecovery(*mWindow);
+        velmora::ReportWorkspaceRecovery(*mWindow, *mWindow);
         QTest::qWait(1);
         for (QMessageBox* box : mWindow->findChildren<QMessageBox*>())
             box->accept();
@@ -855,8 +855,8 @@ QStringList PlantedRecoveryFiles(QString const& workspaceFolder, QString const& 
 // A start whose settings cannot be written (their folder lies under a file,
 // as on a full disk; the servers' hosts are in the store's cache from the
 // child's set-up) still names every recovery file, in the box and in the
-// Status Output, the one in the temporary folder with the warning that a
-// restart removes it.
+// Status Output, with the warning that a restart removes the one in the
+// temporary folder.
 void AppMainWindowSessionEndTest::RunAsAStartThatCannotWriteItsSettings()
 {
     const QString blocked = DataRoot() + "/config-blocker/config";
@@ -869,8 +869,11 @@ void AppMainWindowSessionEndTest::RunAsAStartThatCannotWriteItsSettings()
         EXPECT_TRUE(seen.box.contains(path)) << seen.box.toStdString();
         EXPECT_TRUE(seen.log.contains(path)) << seen.log.toStdString();
     }
-    EXPECT_EQ(seen.log.count("A restart of the computer removes it"), 1) << seen.log.toStdString();
-    EXPECT_TRUE(seen.log.contains(planted.back() + ". To take it up")) << seen.log.toStdString();
+    // One message for all four, whose note names the one a restart removes.
+    EXPECT_EQ(seen.log.count("A restart of the computer removes the 1 in " + QDir::cleanPath(QDir::tempPath())
+                             + ": "),
+              1)
+        << seen.log.toStdString();
 }
 
 TEST_F(AppMainWindowSessionEndTest, Child)

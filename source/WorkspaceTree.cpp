@@ -486,9 +486,27 @@ WorkspaceTree::WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library)
     mReadProgress->setRange(0, 1);
     mReadProgress->setValue(0);
     mReadProgress->setFormat(tr("Reading the workspace"));
-    mReadProgress->setVisible(mModel->IsReading());
+    ShowReadBar(mModel->IsReading());
     connect(mModel, &TreeWorkSpaceModel::ReadAdvanced, this, &WorkspaceTree::ShowReadProgress);
-    connect(mModel, &TreeWorkSpaceModel::ReadEnded, mReadProgress, &QWidget::hide);
+    connect(mModel, &TreeWorkSpaceModel::ReadEnded, this, [this] { ShowReadBar(false); });
+}
+
+// In a margin of its own below the rows, which it would otherwise cover.
+void WorkspaceTree::ShowReadBar(bool shown)
+{
+    mReadProgress->setVisible(shown);
+    updateGeometries();
+}
+
+// The tree sets its margins for its header (hidden here); the read's bar
+// takes one below the rows.
+void WorkspaceTree::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    const QMargins margins(
+        0, 0, 0, mReadProgress->isVisibleTo(this) ? mReadProgress->sizeHint().height() : 0);
+    if (viewportMargins() != margins)
+        setViewportMargins(margins);
 }
 
 bool WorkspaceTree::AwaitRead()
@@ -533,12 +551,12 @@ void WorkspaceTree::ShowReadProgress()
     mReadProgress->setValue(mModel->ReadDone());
 }
 
-// Beside the viewport rather than in it, whose scrolling moves its children.
+// Below the viewport rather than in it, whose scrolling moves its children.
 void WorkspaceTree::PlaceReadProgress()
 {
     const QRect area = viewport()->geometry();
-    const int height = mReadProgress->sizeHint().height();
-    mReadProgress->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+    mReadProgress->setGeometry(
+        area.left(), area.bottom() + 1, area.width(), mReadProgress->sizeHint().height());
 }
 
 bool WorkspaceTree::viewportEvent(QEvent* event)

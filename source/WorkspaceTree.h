@@ -184,6 +184,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void updateGeometries() override;
     void focusInEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -194,9 +195,10 @@ private:
     void SelectDropped(QModelIndex const& node);
     void SelectArrived(QModelIndex const& preview, QModelIndex const& arrived);
     void ShowReadProgress();
+    void ShowReadBar(bool shown);
     void PlaceReadProgress();
 
     lxe::KSFixtureLib& mLibrary;
-    // Over the foot of the rows while the workspace file is read.
+    // Below the rows while the workspace file is read.
     QProgressBar* mReadProgress;
 };

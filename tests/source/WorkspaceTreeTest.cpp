@@ -517,6 +517,38 @@ TEST_F(WorkspaceTreeTest, ALargeWorkspaceIsReadAndShownAfterTheFirstPaintInOrder
     EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
 }
 
+// While the workspace file is read its bar stands below the rows: the last
+// row in sight is not under it.
+TEST_F(WorkspaceTreeTest, TheReadsBarCoversNoRow)
+{
+    StoreWorkspace(250);
+    MakeTree();
+    // More rows than the tree shows, added while the file is read.
+    for (int index = 0; index < 20; ++index)
+        Model().AddWsEntryAndSelect(
+            ClassOf(*SampleFixture(("Added " + std::to_string(index)).c_str())).Get(), nullptr, false);
+    mTree->resize(240, 160);
+    // Laid out without running the event loop, which would take the read's end.
+    mTree->show();
+    ASSERT_TRUE(Model().IsReading());
+    auto* progress = mTree->findChild<QProgressBar*>("workspaceReadProgress");
+    ASSERT_TRUE(progress->isVisible());
+    const QRect bar = progress->geometry();
+    const QRect rows = mTree->viewport()->geometry();
+    const QModelIndex last = mTree->indexAt(QPoint(1, mTree->viewport()->height() - 1));
+    ASSERT_TRUE(last.isValid());
+    const QRect lastRow(mTree->viewport()->mapTo(mTree.get(), mTree->visualRect(last).topLeft()),
+                        mTree->visualRect(last).size());
+    EXPECT_FALSE(bar.intersects(lastRow.intersected(rows)))
+        << "bar " << bar.y() << "+" << bar.height() << ", last row " << lastRow.y() << "+"
+        << lastRow.height();
+    EXPECT_TRUE(mTree->rect().contains(bar));
+    // Read whole, the rows take the bar's place again.
+    QTRY_VERIFY_WITH_TIMEOUT(!Model().IsReading(), 20000);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(mTree->viewport()->geometry().bottom(), mTree->contentsRect().bottom());
+}
+
 // An add while the workspace fills builds its own node only, below every
 // fixture of the file; a library click on a fixture of the file not shown
 // yet builds and selects that one. The fill goes on around them, keeping the

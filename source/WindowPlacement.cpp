@@ -194,8 +194,9 @@ void WindowPlacement::PollFrame()
 }
 
 // Once the window manager has framed the window, its real frame replaces the
-// assumed one; the window is placed again only where its frame does not fit
-// and the user has not sized it meanwhile (maximised it, or dragged an edge).
+// assumed one, and the window is placed again with it (a taller frame would
+// not fit, a smaller one would leave a strip of the free area unused) unless
+// the user has sized it meanwhile (maximised it, or dragged an edge).
 void WindowPlacement::FitToFrame()
 {
     const QRect frame = mWindow.frameGeometry();
@@ -211,10 +212,19 @@ void WindowPlacement::FitToFrame()
     QScreen* shown = mWindow.screen();
     const bool sizedByUser = (mWindow.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0
         || mWindow.size() != mPlacedSize;
-    if (shown == nullptr || sizedByUser || shown->availableGeometry().contains(frame)) {
+    if (shown == nullptr || sizedByUser || IsPlaced(shown->availableGeometry(), margins)) {
         KeepMinimumWithinRoom();
         return;
     }
     const QRect available = shown->availableGeometry();
     QTimer::singleShot(0, this, [this, available, margins] { PlaceFirst(available, margins); });
+}
+
+// Where the first placement with that frame would put the window.
+bool WindowPlacement::IsPlaced(QRect const& available, QMargins const& frame) const
+{
+    const QSize size = FirstSize(available.size(), frame).expandedTo(mWindow.minimumSize());
+    return mWindow.size() == size
+        && mWindow.frameGeometry().topLeft()
+        == CentredFrameCorner(available.marginsRemoved(frame), size, frame);
 }

@@ -3,12 +3,11 @@
 // WindowPlacement: the size and place of the main window. The window is sized
 // and centred once, at its first placement, within the free area of the
 // screen it is on, with room for the window manager's frame: an assumed one
-// until the window is framed, then, once, the real one where the assumed one
-// left the frame outside the free area. From then on the size is the user's:
-// docks that come, go or move change only the central area's minimum height,
-// which gives way first, so that the window's minimum with its docks stays
-// within the window's height and, with its frame, within the free area of its
-// screen. Owned by the window.
+// until the window is framed, then, once, the real one. From then on the size
+// is the user's: docks that come, go or move change only the central area's
+// minimum height, which gives way first, so that the window's minimum with
+// its docks stays within the window's height and, with its frame, within the
+// free area of its screen. Owned by the window.
 
 #include <QMargins>
 #include <QObject>
@@ -52,6 +51,7 @@ private:
     int GivenHeight() const;
     int MinimumHeightWithCentral(int centralMinimum);
     void FitToFrame();
+    bool IsPlaced(QRect const& available, QMargins const& frame) const;
     void PollFrame();
 
     static constexpr int kFramePolls = 100;

@@ -14,6 +14,7 @@
 
 #include "Support/DesktopChild.h"
 #include "source/AppRun.h"
+#include "source/ConnectionIndicator.h"
 #include "source/Views/RegisterEditorPanels.h"
 #include "source/WindowPlacement.h"
 #include "source/WorkSpaceItems.h"
@@ -180,22 +181,28 @@ TEST_F(WindowOnScreenTest, OnA1024x600ScreenWithATallTitle)
 TEST_F(WindowOnScreenTest, OnA1024x600Screen)
 {
     const ks::test::DesktopRun child = ks::test::RunOnDesktop(
-        QStringLiteral("WindowOnScreenTest.DISABLED_ASizeTheUserGaveStaysThroughADockAndAReconnection:"
-                       "WindowOnScreenTest.DISABLED_HandSetSizesStayThroughADockAnUndockAndAClose"),
+        QStringLiteral(
+            "WindowOnScreenTest.DISABLED_ASizeTheUserGaveStaysThroughADockAndAReconnection:"
+            "WindowOnScreenTest.DISABLED_HandSetSizesStayThroughADockAnUndockAndAClose:"
+            "WindowOnScreenTest.DISABLED_TheConnectionDotShowsWhole:"
+            "WindowOnScreenTest.DISABLED_TheFirstWindowWithASmallerFrameThanAssumedFillsTheFreeArea"),
         QSize(1024, 600),
         kUsualTitlePoints);
     EXPECT_EQ(child.exitCode, 0);
-    EXPECT_EQ(child.completed, 2);
+    EXPECT_EQ(child.completed, 4);
 }
 
 TEST_F(WindowOnScreenTest, OnA1366x768Screen)
 {
     const ks::test::DesktopRun child = ks::test::RunOnDesktop(
-        QStringLiteral("WindowOnScreenTest.DISABLED_HandSetSizesStayThroughADockAnUndockAndAClose"),
+        QStringLiteral(
+            "WindowOnScreenTest.DISABLED_HandSetSizesStayThroughADockAnUndockAndAClose:"
+            "WindowOnScreenTest.DISABLED_TheConnectionDotShowsWhole:"
+            "WindowOnScreenTest.DISABLED_TheFirstWindowWithASmallerFrameThanAssumedFillsTheFreeArea"),
         QSize(1366, 768),
         kUsualTitlePoints);
     EXPECT_EQ(child.exitCode, 0);
-    EXPECT_EQ(child.completed, 1);
+    EXPECT_EQ(child.completed, 3);
 }
 
 TEST_F(WindowOnScreenTest, DISABLED_TheFirstWindowWithATallerFrameThanAssumedFitsTheScreen)
@@ -208,6 +215,24 @@ TEST_F(WindowOnScreenTest, DISABLED_TheFirstWindowWithATallerFrameThanAssumedFit
     EXPECT_GT(window->geometry().top() - window->frameGeometry().top(), 40)
         << "the frame is taller than assumed";
     EXPECT_EQ(window->Placement().Frame().top(), window->geometry().top() - window->frameGeometry().top());
+}
+
+// The window manager's usual frame is smaller than the assumed one: placed
+// again with the real frame, the first window takes the free area's whole
+// height (and its width, up to the first size's), centred, leaving no strip
+// of the desktop below the library's status row.
+TEST_F(WindowOnScreenTest, DISABLED_TheFirstWindowWithASmallerFrameThanAssumedFillsTheFreeArea)
+{
+    const auto window = SignedInWindow();
+    ShowFramed(*window);
+    const QRect frame = window->frameGeometry();
+    const QRect available = Available(*window);
+    EXPECT_EQ(frame.top(), available.top()) << ScreenRectText(frame) << " in " << ScreenRectText(available);
+    EXPECT_EQ(frame.bottom(), available.bottom())
+        << ScreenRectText(frame) << " in " << ScreenRectText(available);
+    EXPECT_EQ(frame.center().x(), available.center().x())
+        << ScreenRectText(frame) << " in " << ScreenRectText(available);
+    EXPECT_EQ(window->width(), std::min(1180, available.width() - (frame.width() - window->width())));
 }
 
 // The window manager's usual frame is smaller than the assumed one: the room
@@ -283,6 +308,29 @@ TEST_F(WindowOnScreenTest, DISABLED_HandSetSizesStayThroughADockAnUndockAndAClos
         EXPECT_FALSE(StatusOutput(*window)->isVisible());
         EXPECT_EQ(SizeText(window->size()), SizeText(given)) << "closed";
     }
+}
+
+// The connection dot ends the library's status row: on screen it is whole,
+// with the panel's background between it and the window's edge.
+TEST_F(WindowOnScreenTest, DISABLED_TheConnectionDotShowsWhole)
+{
+    const auto window = SignedInWindow();
+    ShowFramed(*window);
+    ConnectionIndicator* dot = window->GetConnectionIndicator();
+    ASSERT_TRUE(dot->isVisible());
+    const QImage screen = window->screen()->grabWindow(0).toImage();
+    const QPoint centre = dot->mapToGlobal(dot->rect().center());
+    // Red or green, where the panel and the frame are grey.
+    const auto coloured = [&](int x) { return QColor(screen.pixel(x, centre.y())).saturation() > 100; };
+    int left = centre.x();
+    while (coloured(left - 1))
+        --left;
+    int right = centre.x();
+    while (right + 1 < screen.width() && coloured(right + 1))
+        ++right;
+    EXPECT_EQ(right - left + 1, dot->width()) << "the dot's row on screen: " << left << " to " << right;
+    const int windowRight = window->mapToGlobal(QPoint(window->width() - 1, 0)).x();
+    EXPECT_GE(windowRight - right, 2) << "between the dot and the window's edge";
 }
 
 // With the library and the Status Output docked the editor area is small; a

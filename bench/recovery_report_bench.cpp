@@ -4,8 +4,9 @@
 // finds them, its box, shown and laid out. Against listing the folders the
 // files may be in and looking at each file (`listing`), which any report of
 // them needs. The window is signed in, with the servers' caches in place and
-// the servers out of reach. CPU time is the window's thread kept busy; a
-// closing line gives it against 100 ms.
+// the servers out of reach. The report holds the window for its whole wall
+// time (the settings it writes are flushed to disk): a closing line gives
+// that against 100 ms.
 #include "LimitReporter.h"
 #include "WidgetBenchMain.h"
 
@@ -146,17 +147,29 @@ void BM_Listing(benchmark::State& state)
 }
 
 struct ReportLimits {
-    static constexpr bool kBusy = true;
+    static constexpr bool kBusy = false;
     static constexpr char const* kLimited[] = {"BM_RecoveryReportFirstStart2000/ours",
                                                "BM_RecoveryReportLaterStart2000/ours"};
 };
 
 } // namespace
 
-BENCHMARK(BM_FirstStartOurs)->Name("BM_RecoveryReportFirstStart2000/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Listing)->Name("BM_RecoveryReportFirstStart2000/listing")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LaterStartOurs)->Name("BM_RecoveryReportLaterStart2000/ours")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Listing)->Name("BM_RecoveryReportLaterStart2000/listing")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstStartOurs)
+    ->Name("BM_RecoveryReportFirstStart2000/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Listing)
+    ->Name("BM_RecoveryReportFirstStart2000/listing")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LaterStartOurs)
+    ->Name("BM_RecoveryReportLaterStart2000/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Listing)
+    ->Name("BM_RecoveryReportLaterStart2000/listing")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -220,7 +220,9 @@ QString BoxText(std::vector<RecoveryFile> const& fresh)
         .arg(FoldersText(fresh), NewestPaths(fresh).join('\n'));
 }
 
-// Nothing is written when there is nothing to remember or to forget.
+// Nothing is written when there is nothing to remember or to forget, nor
+// when the same files are remembered in another order: with thousands of
+// them each write is a large file flushed to disk.
 void Remember(const char* key, QStringList const& paths)
 {
     if (paths.isEmpty()) {
@@ -228,6 +230,10 @@ void Remember(const char* key, QStringList const& paths)
             GlobalSettings::removeValue(key);
         return;
     }
+    const QStringList stored = GlobalSettings::getValue<QStringList>(key);
+    if (GlobalSettings::hasValue(key) && stored.size() == paths.size()
+        && QSet<QString>(stored.begin(), stored.end()) == QSet<QString>(paths.begin(), paths.end()))
+        return;
     GlobalSettings::setValue<QStringList>(key, paths);
 }
 

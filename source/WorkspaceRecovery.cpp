@@ -200,9 +200,9 @@ QString ReportText(std::vector<RecoveryFile> const& files)
                   "in place of %2. It stays until you move or delete it.")
                    .arg(files.front().path, WorkspacePath())
             + RestartNote(files.front().path);
-    return Tr("The workspace could not be saved when the program was last ended, %1 times: the recovery "
-              "files are in %2. The newest: %3. To take one up, quit the program and put that file in "
-              "place of %4. They stay until you move or delete them.")
+    return Tr("%1 recovery files hold workspaces that could not be saved when the program was ended, in "
+              "%2. The newest: %3. To take one up, quit the program and put that file in place of %4. "
+              "They stay until you move or delete them.")
                .arg(files.size())
                .arg(FoldersText(files), NewestPaths(files).join(QStringLiteral(", ")), WorkspacePath())
         + ManyRestartNote(files);
@@ -214,8 +214,8 @@ QString BoxText(std::vector<RecoveryFile> const& fresh)
         return Tr("The workspace could not be saved when the program was last ended. Its content was kept "
                   "in:\n%1")
             .arg(fresh.front().path);
-    return Tr("The workspace could not be saved when the program was last ended, %1 times. The recovery "
-              "files are in %2; the newest:\n%3")
+    return Tr("%1 recovery files hold workspaces that could not be saved when the program was ended, in "
+              "%2; the newest:\n%3")
         .arg(fresh.size())
         .arg(FoldersText(fresh), NewestPaths(fresh).join('\n'));
 }

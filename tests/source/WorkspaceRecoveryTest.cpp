@@ -121,7 +121,7 @@ TEST_F(WorkspaceRecoveryTest, TwoThousandRecoveryFilesAreToldOfInOneMessage)
         EXPECT_FALSE(said.toStatusBar);
         const QString text = QString::fromStdString(said.text);
         EXPECT_LT(text.size(), kLongestText) << said.text;
-        EXPECT_TRUE(text.contains(QStringLiteral("%1 times").arg(kFiles))) << said.text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("%1 recovery files").arg(kFiles))) << said.text;
         EXPECT_TRUE(text.contains(folder + QStringLiteral(" (%1)").arg(kFiles))) << said.text;
         for (int newest = kFiles - 5; newest < kFiles; ++newest)
             EXPECT_TRUE(text.contains(planted.at(newest))) << said.text;
@@ -130,7 +130,7 @@ TEST_F(WorkspaceRecoveryTest, TwoThousandRecoveryFilesAreToldOfInOneMessage)
         if (first) {
             EXPECT_LT(box.size(), kLongestText) << box.toStdString();
             EXPECT_TRUE(box.contains(planted.back())) << box.toStdString();
-            EXPECT_TRUE(box.contains(QStringLiteral("%1 times").arg(kFiles))) << box.toStdString();
+            EXPECT_TRUE(box.startsWith(QStringLiteral("%1 recovery files").arg(kFiles))) << box.toStdString();
         }
     }
 }

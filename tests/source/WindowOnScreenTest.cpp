@@ -98,7 +98,7 @@ protected:
     }
 
     // Shown as the program shows it, framed by the window manager, and placed
-    // again with the real frame where the assumed one did not fit.
+    // again with the real frame.
     static void ShowFramed(AppMainWindow& window)
     {
         window.show();

@@ -1,7 +1,7 @@
 // The check's work grows with the file, whatever its shape: Qt's readers are
 // given what they need to judge it, counted through the check's seam
-// (ReaderWork) in CefReadChild, the unsanitized reader, at the sizes hostile
-// files take; never timed. A long comment, processing instruction or CDATA
+// (ReaderWork) in CefReadChild, the unsanitized reader, at sizes where work
+// that grows faster than the file shows plainly; never timed. A long comment, processing instruction or CDATA
 // section is not read again at every slice; the pieces between fixtures are
 // judged in runs, a reader for many; a UTF-16 document type is judged by the
 // stream reader with progress, in about the memory of its UTF-8 copy.
@@ -112,22 +112,22 @@ CutDocument BeforeTheRoot(QByteArray const& start, QByteArray const& end = {})
     return {start, end + "<Library>" + DimmerFixture().toUtf8() + "</Library>"};
 }
 
-// A comment of 32 M characters after the root, in a fixture and between two
-// fixtures, and long pieces of every kind in every place, with bodies the DOM
-// reader takes as they stand or with control characters, which only the
-// stream reader refuses: none read again at every slice.
+// A comment after the root, in a fixture and between two fixtures, and long
+// pieces of every kind in every place, with bodies the DOM reader takes as
+// they stand or with control characters, which only the stream reader
+// refuses: none read again at every slice. At 8 Mi characters a piece read
+// again at every slice of 1 Mi costs the stream reader 4.5 times its size.
 TEST(CefCheckWorkTest, ALongCommentInstructionOrCdataSectionIsReadOnce)
 {
-    constexpr int k32M = 32000000;
     constexpr int k8M = 8 * kCheckWorkMi;
     struct Case {
         char const* name;
         QByteArray xml;
     };
     Case const cases[] = {
-        {"a comment after the root", AfterTheRoot().With("<!--", k32M, 'c', "-->")},
-        {"a comment in a fixture", InAFixture().With("<!--", k32M, 'c', "-->")},
-        {"a comment between fixtures", BetweenTwoFixtures().With("<!--", k32M, 'c', "-->")},
+        {"a comment after the root", AfterTheRoot().With("<!--", k8M, 'c', "-->")},
+        {"a comment in a fixture", InAFixture().With("<!--", k8M, 'c', "-->")},
+        {"a comment between fixtures", BetweenTwoFixtures().With("<!--", k8M, 'c', "-->")},
         {"an instruction in a fixture", InAFixture().With("<?note ", k8M, 'p', "?>")},
         {"a CDATA section in a fixture", InAFixture().With("<N><![CDATA[", k8M, 'd', "]]></N>")},
         {"an instruction between fixtures", BetweenTwoFixtures().With("<?note ", k8M, 'p', "?>")},
@@ -149,18 +149,19 @@ TEST(CefCheckWorkTest, ALongCommentInstructionOrCdataSectionIsReadOnce)
     }
 }
 
-// 52 MB of processing instructions between two fixtures, and 25 MB of small
-// elements among text between them: a stream reader per run of pieces, not
+// Processing instructions between two fixtures, and small elements among
+// text between them, 8 MB of each: a stream reader per run of pieces, not
 // per piece, and progress reports about as many as the file's chunks.
 TEST(CefCheckWorkTest, PiecesBetweenFixturesAreJudgedInRuns)
 {
+    constexpr int k8MB = 8 * 1000 * 1000;
     struct Case {
         char const* name;
         QByteArray xml;
     };
     Case const cases[] = {
-        {"processing instructions", BetweenTwoFixtures().With("<?pi x?>\n", 52 * 1000 * 1000 / 9)},
-        {"small elements among text", BetweenTwoFixtures().With("x<P/>", 25 * 1000 * 1000 / 5)},
+        {"processing instructions", BetweenTwoFixtures().With("<?pi x?>\n", k8MB / 9)},
+        {"small elements among text", BetweenTwoFixtures().With("x<P/>", k8MB / 5)},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

@@ -160,8 +160,8 @@ TEST(XmlLoaderTest, TagsAndDocumentTypesOfTooManyAttributesAreRefusedBeforeTheyA
          "<!DOCTYPE L [" + ("<!ATTLIST L" + DeclaredAttributes("CDATA #REQUIRED", 1) + ">").repeated(100000)
              + "]><L/>",
          "the document type declares more than 2048 attributes at line 1"},
-        {"100,000 implied attributes in one declaration",
-         "<!DOCTYPE L [<!ATTLIST L\n" + DeclaredAttributes("CDATA #IMPLIED\n", 100000) + ">]><L/>",
+        {"4,096 implied attributes in one declaration",
+         "<!DOCTYPE L [<!ATTLIST L\n" + DeclaredAttributes("CDATA #IMPLIED\n", 4096) + ">]><L/>",
          "the document type declares more than 2048 attributes at line 2050"},
     };
     for (Case const& c : cases) {

@@ -5,18 +5,19 @@
 // (BM_CefRead_*). Each gives its CPU, its CPU in user mode (without the
 // kernel's share, mostly first touches of fresh memory, which weighs on a
 // virtual machine), the longest wall time between two progress reports (the
-// window's longest pause) and the growth of both CPU times from 8 to 32
-// million characters (4 is linear). The long part is one
-// comment, processing instruction or CDATA section (after the root, inside a
-// fixture, before the root, in the document type's internal subset, between
-// two fixtures), many processing instructions or small elements between two
-// fixtures, or the notation declarations of a UTF-16 document type. A
-// document type at the bounds of declared attributes gives the longest pause
-// their judging takes.
+// window's longest pause), the resident peak above the size before the read
+// and the growth of both CPU times from 8 to 32 million characters (4 is
+// linear). The long part is one comment, processing instruction or CDATA
+// section (after the root, inside a fixture, before the root, in the document
+// type's internal subset, between two fixtures), many processing instructions
+// or small elements between two fixtures, or the notation declarations of a
+// UTF-16 document type. A document type at the bounds of declared
+// attributes gives the longest pause their judging takes.
 
 #include "FrameworkBenchMain.h"
 
 #include "KSFixtureLib/CefFixtureReader.h"
+#include "KSFixtureLib/ProcessLimits.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -138,14 +140,18 @@ double UserMilliseconds()
     return double(usage.ru_utime.tv_sec) * 1e3 + double(usage.ru_utime.tv_usec) / 1e3;
 }
 
-// Times the gaps between the progress reports of each run of the action.
+// Times the gaps between the progress reports of each run of the action,
+// and takes the resident peak above the size before it (VmHWM, reset first).
 void Timed(benchmark::State& state,
            std::function<bool(lxe::CefProgress const&, QString& error)> const& action)
 {
     double longest = 0;
     int reports = 0;
+    long peakKiB = 0;
     double const userBefore = UserMilliseconds();
     for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        long const startKiB = ks::test::StatusKiB("VmRSS:");
         QElapsedTimer sinceReport;
         sinceReport.start();
         lxe::CefProgress const progress = [&](qint64, qint64) {
@@ -156,10 +162,12 @@ void Timed(benchmark::State& state,
         QString error;
         if (!action(progress, error))
             state.SkipWithError(qPrintable(error));
+        peakKiB = std::max(peakKiB, ks::test::StatusKiB("VmHWM:") - startKiB);
     }
     state.counters["user_ms"] =
         benchmark::Counter(UserMilliseconds() - userBefore, benchmark::Counter::kAvgIterations);
     state.counters["longest_step_ms"] = longest;
+    state.counters["peak_mb"] = double(peakKiB) / 1024;
     state.counters["progress_reports"] = benchmark::Counter(reports, benchmark::Counter::kAvgIterations);
 }
 

@@ -160,8 +160,13 @@ private:
         TokenRun run;
         for (;;) {
             Token const token = mScanner.Next();
-            if (token.kind == Kind::kEnd)
-                return Failed(QStringLiteral("the file ends inside the root element"), token.line);
+            // What the run holds comes first in the file.
+            if (token.kind == Kind::kEnd) {
+                QString const reason = JudgeRun(run);
+                return reason.isEmpty()
+                    ? Failed(QStringLiteral("the file ends inside the root element"), token.line)
+                    : reason;
+            }
             if (token.kind == Kind::kEndTag) {
                 QString const reason = JudgeRun(run);
                 return reason.isEmpty() ? RootEnd(token) : reason;

@@ -103,6 +103,8 @@ TEST(XmlLoaderTest, RefusalsSayWhy)
          "<!DOCTYPE r [\n<!ENTITY a \"x\">]><r>&a;</r>",
          "entity declarations are not accepted at line 2"},
         {"not well-formed", "<r>\n<a></r>", "at line 2"},
+        // The child's fault comes before the file's end.
+        {"a child's end tag missing", "<r><a>\n</r>", "tag mismatch at line 2"},
         // A CR alone ends a line, a CR LF one line.
         {"depth after CR line ends",
          "<r>\r\r" + Nested(100),

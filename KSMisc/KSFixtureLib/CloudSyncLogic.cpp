@@ -9,6 +9,7 @@
 #include "KSFixtureLib/LocalDBBatch.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 
+#include "Base/CallIntoQt.h"
 #include "CAF/String/CAFString.h"
 #include "json++/jsonxx.h"
 
@@ -91,7 +92,7 @@ void CloudSyncLogic::Send(State state, const char* path, const CloudForm& query,
     mState = state;
     ReleaseReply();
     QNetworkRequest request = MakeCloudRequest(CloudRequestUrl(mUrl, path, query), mOptions.request);
-    mReply = mManager->get(request);
+    mReply = ks::CallIntoQt([&] { return mManager->get(request); });
     if (skim)
         CloudReplyWatch::AttachSkimming(mReply, mOptions.request);
     else
@@ -118,7 +119,7 @@ void CloudSyncLogic::ReleaseReply()
     ++mRequestSerial;
     reply->disconnect(this);
     if (!reply->isFinished()) {
-        reply->abort();
+        ks::CallIntoQt([reply] { reply->abort(); });
         ++mAbortedReplies;
     } else if (reply->error() == QNetworkReply::OperationCanceledError) {
         ++mAbortedReplies;
@@ -135,7 +136,7 @@ void CloudSyncLogic::RenewManagerAfterAborts()
         return;
     ReleaseReply();
     mAbortedReplies = 0;
-    mOwnManager = std::make_unique<QNetworkAccessManager>();
+    mOwnManager = ks::CallIntoQt([] { return std::make_unique<QNetworkAccessManager>(); });
     mManager = mOwnManager.get();
 }
 

@@ -49,6 +49,10 @@ void ProtectSettingsFile();
 // file, if any place took one.
 constexpr int kWorkspaceUnsavedExitCode = 2;
 
+// Whether SIGTERM, SIGINT or SIGHUP asked the running program to end: long
+// work stops at its next step and asks nothing more.
+bool TerminationRequested();
+
 // Returns the event loop's exit code: 0 after the window was closed, 1 after a
 // failed sign-in, which saves nothing, kWorkspaceUnsavedExitCode after a
 // failed save at the end. Recovery files of earlier runs are named at start.

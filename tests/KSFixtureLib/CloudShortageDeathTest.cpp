@@ -9,6 +9,8 @@
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/QtText.h"
 
+#include "Base/TsanHandOver.h"
+
 #include "CloudTestUtil.h"
 #include "UploadTestUtil.h"
 
@@ -148,6 +150,8 @@ TEST_F(CloudShortageDeathTest, AnExceptionInTheSyncThreadsEventLoopEndsTheProgra
         struct ShortOfMemory : QObject {
             bool event(QEvent* event) override
             {
+                // Qt's hand-over of a posted event is out of ThreadSanitizer's sight.
+                KS_TSAN_ACQUIRE(event);
                 if (event->type() == QEvent::User)
                     throw std::bad_alloc();
                 return QObject::event(event);
@@ -156,7 +160,9 @@ TEST_F(CloudShortageDeathTest, AnExceptionInTheSyncThreadsEventLoopEndsTheProgra
         auto* handler = new ShortOfMemory;
         thread.start();
         handler->moveToThread(&thread);
-        QCoreApplication::postEvent(handler, new QEvent(QEvent::User));
+        auto* shortage = new QEvent(QEvent::User);
+        KS_TSAN_RELEASE(shortage);
+        QCoreApplication::postEvent(handler, shortage);
         WaitFor([&thread] { return thread.isFinished(); }, 30000);
         thread.Stop();
     };

@@ -125,12 +125,14 @@ void AppMainWindowCefUploadEndTest::RunToBeEnded(QString const& when, int signal
     int reports = 0;
     int reportsAtSignal = -1;
     int boxesAtSignal = -1;
+    QElapsedTimer sinceSignal;
     std::unique_ptr<WindowWatch> watch;
     const auto end = [&] {
         if (reportsAtSignal >= 0)
             return;
         reportsAtSignal = reports;
         boxesAtSignal = watch->boxes;
+        sinceSignal.start();
         std::raise(signal);
     };
     watch = std::make_unique<WindowWatch>(path, [&](QWidget& box) {
@@ -163,6 +165,7 @@ void AppMainWindowCefUploadEndTest::RunToBeEnded(QString const& when, int signal
     options.shell = Options();
     options.startFramework = false;
     const int code = velmora::run(*qApp, options);
+    const qint64 endedAfterMs = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
 
     QFile workspace(WorkspacePath());
     ASSERT_TRUE(workspace.open(QIODevice::ReadOnly));
@@ -177,6 +180,7 @@ void AppMainWindowCefUploadEndTest::RunToBeEnded(QString const& when, int signal
         report, "sent %d\n", int(cloud_cmd_test::UploadRequests(ServerAt(CloudServer::Dev).Https()).size()));
     std::fprintf(report, "saved %d\n", int(saved.mClasses.size()));
     std::fprintf(report, "exit code %d\n", code);
+    std::fprintf(report, "ms to the end %lld\n", static_cast<long long>(endedAfterMs));
     std::fclose(report);
 }
 
@@ -236,6 +240,8 @@ TEST_F(AppMainWindowCefUploadEndTest, AnEndWhileUploadCefReadsOrAsksStopsThereAn
         EXPECT_EQ(seen["sent"], 0);
         EXPECT_EQ(seen["saved"], 1) << "the new fixture is in the workspace";
         EXPECT_EQ(seen["exit code"], 0);
+        // Told, not checked: the time depends on the machine's load.
+        std::printf("%s: ended %d ms after the signal\n", ending.name, seen["ms to the end"]);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "KSFixtureLib/CloudSyncThread.h"
 
-#include "KSFixtureLib/CloudExceptions.h"
 #include "KSFixtureLib/CloudSyncLogic.h"
 #include "KSFixtureLib/LocalDBConnections.h"
 #include "KSFixtureLib/LocalFixtureDB.h"

@@ -152,7 +152,8 @@ void AppMainWindowCefUploadEndTest::RunToBeEnded(QString const& when, int signal
             for (QProgressBar* bar : window->findChildren<QProgressBar*>())
                 QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
                     ++reports;
-                    if ((when == QLatin1String("check") && value < 500)
+                    // The bar starts at 0; the check is the first half of the read.
+                    if ((when == QLatin1String("check") && value > 0 && value < 500)
                         || (when == QLatin1String("convert") && value >= 500))
                         end();
                 });

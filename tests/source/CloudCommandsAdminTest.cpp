@@ -457,11 +457,11 @@ TEST_F(CloudCommandsAdminTest, AnEndWhileUploadCefReadsOrAsksStopsThereAndSendsN
     WriteFile(host.openFile, cef_test::Document(fixtures));
     struct Case {
         char const* name;
-        int atProgress; // negative: in the first box
+        int atProgress; // the first report at or past it; negative: in the first box
         char const* read;
     };
     const Case cases[] = {
-        {"checking the file", 0, "0"},
+        {"checking the file", 1, "0"},
         {"converting its fixtures", 500, "\\d+"},
         {"in the Manufacturer Name box", -1, "200"},
     };

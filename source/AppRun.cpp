@@ -67,9 +67,14 @@ void StopFramework()
 }
 
 int gTerminationPipe[2] = {-1, -1};
+// Read by work that runs the event loop without socket notifiers, where the
+// pipe's notifier waits: a CEF file's read.
+std::atomic<bool> gTerminationRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
 
 void OnTerminationSignal(int)
 {
+    gTerminationRequested = true;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(gTerminationPipe[0], &byte, 1);
 }
@@ -82,6 +87,7 @@ class TerminationWatch {
 public:
     explicit TerminationWatch(AppMainWindow& window)
     {
+        gTerminationRequested = false;
         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gTerminationPipe) != 0)
             return;
         mNotifier = std::make_unique<QSocketNotifier>(gTerminationPipe[1], QSocketNotifier::Read);
@@ -240,6 +246,11 @@ private:
 };
 
 } // namespace
+
+bool TerminationRequested()
+{
+    return gTerminationRequested;
+}
 
 void KeepFreedMemory()
 {

@@ -9,6 +9,7 @@
 #include "KSFixtureLib/LocalDBBatch.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 
+#include "Base/CallIntoQt.h"
 #include "CAF/String/CAFString.h"
 #include "json++/jsonxx.h"
 #include "sys/ExitFirst.h"
@@ -93,7 +94,7 @@ void CloudSyncLogic::Send(State state, const char* path, const CloudForm& query,
     mState = state;
     ReleaseReply();
     QNetworkRequest request = MakeCloudRequest(CloudRequestUrl(mUrl, path, query), mOptions.request);
-    mReply = mManager->get(request);
+    mReply = ks::CallIntoQt([&] { return mManager->get(request); });
     if (skim)
         CloudReplyWatch::AttachSkimming(mReply, mOptions.request);
     else
@@ -120,7 +121,7 @@ void CloudSyncLogic::ReleaseReply()
     ++mRequestSerial;
     reply->disconnect(this);
     if (!reply->isFinished()) {
-        reply->abort();
+        ks::CallIntoQt([reply] { reply->abort(); });
         ++mAbortedReplies;
     } else if (reply->error() == QNetworkReply::OperationCanceledError) {
         ++mAbortedReplies;
@@ -137,7 +138,7 @@ void CloudSyncLogic::RenewManagerAfterAborts()
         return;
     ReleaseReply();
     mAbortedReplies = 0;
-    mOwnManager = std::make_unique<QNetworkAccessManager>();
+    mOwnManager = ks::CallIntoQt([] { return std::make_unique<QNetworkAccessManager>(); });
     mManager = mOwnManager.get();
 }
 

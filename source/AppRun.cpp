@@ -173,9 +173,9 @@ int SaveAtTheEnd(AppMainWindow& window, int code, Ending ending)
 // just before it exits, with everything still in place; else, on any other
 // exit from the GUI thread, by a process exit handler armed again whenever the
 // sync threads made a registry of Qt's, so it runs before those go; other
-// objects made since may be gone, so it saves the workspace and touches
-// nothing else. Either way the sync threads are stopped first, and work left
-// in a recovery file ends the run with its own code.
+// objects made since may be gone, so it saves the workspace, touches nothing
+// else and ends the process. Either way the sync threads are stopped first,
+// and work left in a recovery file ends the run with its own code.
 class ExitSave {
 public:
     explicit ExitSave(AppMainWindow& window)
@@ -211,15 +211,18 @@ private:
             std::exit(code);
     }
 
-    // The exit code already given cannot change: work that went to a
-    // recovery file (or was lost) ends the process here with its own.
-    static void SaveOnExit()
+    // Once the workspace is saved the process ends here, with exit()'s status
+    // or, when the work went to a recovery file (or was lost), with its own
+    // code: the teardown that follows would destroy Qt's registries under
+    // Qt's own threads (the network's, with a request out), and nothing may
+    // stop those once exit() began.
+    static void SaveOnExit(int status)
     {
-        const int code = SaveOnce(Ending::kExitBegun);
-        if (code == 0)
+        if (smWindow.load() == nullptr || std::this_thread::get_id() != smWindowThread)
             return;
+        const int code = SaveOnce(Ending::kExitBegun);
         std::fflush(nullptr);
-        std::_Exit(code);
+        std::_Exit(code != 0 ? code : status);
     }
 
     // The run's exit code: not 0 when the workspace went to a recovery file.

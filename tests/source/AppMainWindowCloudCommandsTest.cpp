@@ -11,6 +11,7 @@
 #include "source/OutputWindow.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QProcess>
 #include <QProgressBar>
@@ -20,8 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 
@@ -120,11 +119,22 @@ void WriteUploadFile(QString const& path, bool forARead, bool knownMaker)
     file.write(cef_test::Document(fixtures).toUtf8());
 }
 
-// What the child saw, kept where a handler of exit() still finds it, and
-// written there with no Qt (exit() has begun taking it down).
+size_t SavedFixtures(QString const& workspacePath)
+{
+    QFile workspace(workspacePath);
+    if (!workspace.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = workspace.readAll();
+    return lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size()).mClasses.size();
+}
+
+// What the child saw, written after its run with the workspace's fixtures;
+// or as an exit() begins (the program ends the process once it has saved),
+// with the folders its parent reads the workspace from and removes.
 struct EndSeen {
     std::string reportPath;
     std::string workspacePath;
+    std::string dataFolder;
     int reports = 0;
     int boxes = 0;
     int requests = 0; // the upload's requests the server received
@@ -133,17 +143,15 @@ struct EndSeen {
     int requestsAtEnd = -1;
     std::chrono::steady_clock::time_point endedAt;
 
-    void Write(int code) const
+    void Write(int code, bool saved) const
     {
-        // Told, not checked: the time depends on the machine's load.
-        std::printf("ended %lld ms after the ending began\n",
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               std::chrono::steady_clock::now() - endedAt)
-                                               .count()));
-        std::ifstream workspace(workspacePath, std::ios::binary);
-        std::string const bytes((std::istreambuf_iterator<char>(workspace)),
-                                std::istreambuf_iterator<char>());
-        const lxe::WorkspaceFileContent saved = lxe::WorkspaceFile::Decode(bytes.data(), bytes.size());
+        if (saved) {
+            // Told, not checked: the time depends on the machine's load.
+            std::printf("ended %lld ms after the ending began\n",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - endedAt)
+                                                   .count()));
+        }
         FILE* report = std::fopen(reportPath.c_str(), "w");
         if (report == nullptr)
             return;
@@ -152,7 +160,10 @@ struct EndSeen {
         std::fprintf(report, "boxes after %d\n", boxes - boxesAtEnd);
         std::fprintf(report, "requests at the end %d\n", requestsAtEnd);
         std::fprintf(report, "requests after %d\n", requests - requestsAtEnd);
-        std::fprintf(report, "saved %d\n", int(saved.mClasses.size()));
+        if (saved)
+            std::fprintf(report, "saved %d\n", int(SavedFixtures(QString::fromStdString(workspacePath))));
+        else
+            std::fprintf(report, "workspace %s\ndata %s\n", workspacePath.c_str(), dataFolder.c_str());
         std::fprintf(report, "exit code %d\n", code);
         std::fclose(report);
     }
@@ -176,10 +187,7 @@ void AppMainWindowCefUploadEndTest::RunToBeEnded(QString const& when, int signal
     EndSeen& seen = gEndSeen;
     seen.reportPath = reportPath.toStdString();
     seen.workspacePath = WorkspacePath().toStdString();
-    // The report of an exit() is written by the handler of exit() registered
-    // first, which runs after the program's own.
-    if (signal == 0)
-        std::atexit([] { gEndSeen.Write(0); });
+    seen.dataFolder = DataPath(QString()).toStdString();
     std::unique_ptr<WindowWatch> watch;
     const auto end = [&seen, &watch, signal] {
         if (seen.reportsAtEnd >= 0)
@@ -188,8 +196,10 @@ void AppMainWindowCefUploadEndTest::RunToBeEnded(QString const& when, int signal
         seen.boxesAtEnd = watch->boxes;
         seen.requestsAtEnd = seen.requests;
         seen.endedAt = std::chrono::steady_clock::now();
-        if (signal == 0)
+        if (signal == 0) {
+            seen.Write(0, false);
             std::exit(0);
+        }
         std::raise(signal);
     };
     watch = std::make_unique<WindowWatch>(path, [&](QWidget& box) {
@@ -233,7 +243,7 @@ void AppMainWindowCefUploadEndTest::RunToBeEnded(QString const& when, int signal
     options.startFramework = false;
     const int code = velmora::run(*qApp, options);
     seen.requests = int(cloud_cmd_test::UploadRequests(server.Https()).size());
-    seen.Write(code);
+    seen.Write(code, true);
 }
 
 TEST_F(AppMainWindowCefUploadEndTest, Child)
@@ -244,16 +254,17 @@ TEST_F(AppMainWindowCefUploadEndTest, Child)
     RunToBeEnded(parts.value(0), parts.value(1).toInt(), parts.value(2));
 }
 
-std::map<std::string, int> ReadReport(QString const& path)
+std::map<std::string, QString> ReadReport(QString const& path)
 {
-    std::map<std::string, int> seen;
+    std::map<std::string, QString> seen;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return seen;
     for (QByteArray const& line : file.readAll().split('\n')) {
-        const int space = line.lastIndexOf(' ');
+        const QString text = QString::fromUtf8(line);
+        const int space = text.indexOf(QLatin1Char('/')) > 0 ? text.indexOf(' ') : text.lastIndexOf(' ');
         if (space > 0)
-            seen[line.left(space).toStdString()] = line.mid(space + 1).toInt();
+            seen[text.left(space).toStdString()] = text.mid(space + 1);
     }
     return seen;
 }
@@ -272,6 +283,7 @@ TEST_F(AppMainWindowCefUploadEndTest, AnEndWhileUploadCefReadsAsksOrSendsStopsTh
         {"SIGTERM while it sends", "send", SIGTERM},
         {"exit() while the file is checked", "check", 0},
         {"exit() in the Manufacturer Name box", "ask", 0},
+        {"exit() while it sends", "send", 0},
     };
     for (Ending const& ending : endings) {
         SCOPED_TRACE(ending.name);
@@ -288,21 +300,29 @@ TEST_F(AppMainWindowCefUploadEndTest, AnEndWhileUploadCefReadsAsksOrSendsStopsTh
                                    + QStringLiteral(":detect_leaks=0"));
         QProcess child;
         child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=AppMainWindowCefUploadEndTest.Child")});
         ASSERT_TRUE(child.waitForFinished(300000));
+        const QByteArray output = child.readAll();
+        std::fwrite(output.constData(), 1, size_t(output.size()), stdout);
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 0) << "the child's own checks failed, or it crashed";
-        std::map<std::string, int> seen = ReadReport(reportPath);
-        EXPECT_EQ(seen["ended"], 1);
-        EXPECT_EQ(seen["reports after"], 0) << "the read went on after the ending";
-        EXPECT_EQ(seen["boxes after"], 0) << "a box was asked after the ending";
+        // A thread that crashes while the process ends may not change its status.
+        EXPECT_FALSE(output.contains("DEADLYSIGNAL")) << "a thread crashed as the program ended";
+        std::map<std::string, QString> seen = ReadReport(reportPath);
+        EXPECT_EQ(seen["ended"].toInt(), 1);
+        EXPECT_EQ(seen["reports after"].toInt(), 0) << "the read went on after the ending";
+        EXPECT_EQ(seen["boxes after"].toInt(), 0) << "a box was asked after the ending";
         // The maker's, then the first fixture's, unanswered.
-        EXPECT_EQ(seen["requests at the end"], std::strcmp(ending.when, "send") == 0 ? 2 : 0);
-        EXPECT_EQ(seen["requests after"], 0) << "the upload went on after the ending";
-        EXPECT_EQ(seen["saved"], 1) << "the new fixture is in the workspace";
-        EXPECT_EQ(seen["exit code"], 0);
+        EXPECT_EQ(seen["requests at the end"].toInt(), std::strcmp(ending.when, "send") == 0 ? 2 : 0);
+        EXPECT_EQ(seen["requests after"].toInt(), 0) << "the upload went on after the ending";
+        EXPECT_EQ(seen["exit code"].toInt(), 0);
+        if (ending.signal == 0) {
+            seen["saved"] = QString::number(SavedFixtures(seen["workspace"]));
+            QDir(seen["data"]).removeRecursively();
+        }
+        EXPECT_EQ(seen["saved"].toInt(), 1) << "the new fixture is in the workspace";
     }
 }
 

@@ -127,6 +127,9 @@ SyncRun::SyncRun(LoopbackServer& loopback, const QString& path, const lxe::Cloud
     : db(path), logic(manager, loopback.server.BaseUrl(), &db, options)
 {
     QObject::connect(&logic, &lxe::CloudSyncLogic::InSync, [this] { ++inSync; });
+    QObject::connect(&logic, &lxe::CloudSyncLogic::ConnectionWatch, [this](bool connected) {
+        watch.push_back(connected);
+    });
     QObject::connect(
         &logic, &lxe::CloudSyncLogic::SyncMessage, [this](const QString& text) { messages.push_back(text); });
     QObject::connect(&ticker, &QTimer::timeout, &logic, &lxe::CloudSyncLogic::DoSync);
@@ -172,6 +175,32 @@ ks::test::FixtureServerModel::Fixture AddOrphan(ks::test::FixtureServerModel& mo
     orphan.manufacturerId = manufacturer;
     orphan.id = model.AddFixture(orphan);
     return orphan;
+}
+
+void LeaveOutManufacturer(LoopbackServer& loopback, int id, int times)
+{
+    loopback.server.AddFaultWhen(
+        [](const HttpRequest& request) {
+            return request.path == kManufacturerGet
+                && request.Param(QStringLiteral("count")) != QLatin1String("1");
+        },
+        Fault::Transform([id](const QByteArray& body) {
+            QJsonObject reply = QJsonDocument::fromJson(body).object();
+            QJsonArray data = reply.value(QStringLiteral("data")).toArray();
+            for (int i = data.size() - 1; i >= 0; --i)
+                if (data[i].toObject().value(QStringLiteral("ID")) == QString::number(id))
+                    data.removeAt(i);
+            reply.insert(QStringLiteral("data"), data);
+            return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+        }),
+        0,
+        times);
+}
+
+bool IsLookupOf(const HttpRequest& request, int manufacturer)
+{
+    return request.path == kManufacturerGet && request.Param(QStringLiteral("count")) == QLatin1String("1")
+        && request.Param(QStringLiteral("startid")) == QString::number(manufacturer);
 }
 
 std::string DeferredEntry(const ks::test::FixtureServerModel::Fixture& fixture, int reason)

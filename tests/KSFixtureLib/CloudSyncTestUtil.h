@@ -79,6 +79,7 @@ struct SyncRun {
     lxe::CloudSyncLogic logic;
     QTimer ticker;
     int inSync = 0;
+    std::vector<bool> watch;
     std::vector<QString> messages;
 };
 
@@ -96,6 +97,13 @@ ks::test::FixtureServerModel::Fixture SmallFixture(const QString& name, const QS
 // Adds a small fixture named "Orphan" of the manufacturer, which the caller
 // keeps the server from listing; the fixture with its id.
 ks::test::FixtureServerModel::Fixture AddOrphan(ks::test::FixtureServerModel& model, int manufacturer);
+
+// Manufacturer batches (not lookups of one manufacturer) leave out the
+// manufacturer, as from a server that listed a higher one first.
+void LeaveOutManufacturer(LoopbackServer& loopback, int id, int times = -1);
+
+// A request for the manufacturer alone.
+bool IsLookupOf(const ks::test::HttpRequest& request, int manufacturer);
 
 // The fixture's entry as Deferred lists it.
 std::string DeferredEntry(const ks::test::FixtureServerModel::Fixture& fixture, int reason);

@@ -181,7 +181,7 @@ void CloudSyncLogic::HandleDeferredFixtureReply()
 // position it is the record now, tried in its place; one after the position
 // comes with the fixture batches. One the answer should hold but does not
 // (or holds at an older version) is retried later; one past what the answer
-// reached keeps its place.
+// reached keeps its place, but the first, so that every request settles one.
 void CloudSyncLogic::SettleDeferredReply(const jsonxx::Array& data)
 {
     const quint32 position = FixturePosition();
@@ -205,7 +205,8 @@ void CloudSyncLogic::SettleDeferredReply(const jsonxx::Array& data)
         const auto found = answered.find(id);
         if (found != answered.end() && found->second.modVersion >= entry->modVersion)
             retried.insert(*found);
-        else if (found != answered.end() || nothingMore || reached >= entry->modVersion)
+        else if (found != answered.end() || nothingMore || reached >= entry->modVersion
+                 || id == mRetryRun.front())
             unsettled.push_back(id);
     }
     RetryDeferred(retried, position, unsettled);

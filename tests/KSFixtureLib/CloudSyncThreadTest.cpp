@@ -183,7 +183,8 @@ TEST_F(CloudSyncThreadTest, ADeferredFixtureIsReportedOnTheGuiThreadOnceARun)
     Connection connection(loopback.server.BaseUrl(), FastOptions());
     const QString path = connection.folder.Path();
     connection.thread->start();
-    ASSERT_TRUE(WaitFor([&connection] { return connection.inSync > 0; }, 60000));
+    ASSERT_TRUE(
+        WaitFor([&connection] { return connection.inSync > 0 && !connection.messages.empty(); }, 60000));
     ASSERT_EQ(connection.messages.size(), 1u);
     EXPECT_TRUE(connection.messages[0].contains(QStringLiteral("Orphan"))) << connection.messages[0].toStdString();
 

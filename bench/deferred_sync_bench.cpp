@@ -9,12 +9,13 @@
 //     records at all (near 1 is as fast).
 // Counters: the requests sent, the cycles begun (each asks for the three
 // versions first, so new changes still come first), and the longest wait of
-// a read on another thread (the library's, on the window's thread) meanwhile.
+// a read on another thread (the library's, on the window's thread) meanwhile;
+// and the fewest requests the protocol allows against those ours sent.
 // KS_WAITING_RECORDS sets another number of records.
 
+#include "CacheReader.h"
 #include "KSFixtureLib/CloudSyncLogic.h"
 #include "KSFixtureLib/CloudSyncThread.h"
-#include "KSFixtureLib/LocalDBConnections.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "RatioMain.h"
 
@@ -28,11 +29,10 @@
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -108,38 +108,14 @@ Prepared& Server()
     return *prepared;
 }
 
-// Reads a class's listing over and over on a thread of its own, as the
-// window's thread does, and keeps the longest wait.
-class Reader {
-public:
-    explicit Reader(lxe::LocalFixtureDB& db) : mThread([this, &db] { Run(db); }) {}
-    ~Reader()
-    {
-        mStop = true;
-        mThread.join();
-    }
-    double LongestMs() const { return mLongestUs / 1000.0; }
+double gOursRequests = 0;
 
-private:
-    void Run(lxe::LocalFixtureDB& db)
-    {
-        const sys::ClassId id(sys::ClassId::Generate);
-        while (!mStop) {
-            const auto start = std::chrono::steady_clock::now();
-            db.Exists(id);
-            const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count();
-            mLongestUs = std::max<long long>(mLongestUs, waited);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        lxe::LocalDBConnections::ReleaseThisThread();
-    }
-
-    std::atomic<bool> mStop{false};
-    std::atomic<long long> mLongestUs{0};
-    std::thread mThread;
-};
+// The first cycle's three versions, the manufacturer and the empty fixture
+// batch, and one request for each 20 records.
+double ProtocolMinimum()
+{
+    return 5 + (WaitingRecords() + 19) / 20;
+}
 
 // A sync thread at the product's pacing on a copy of the cache, until every
 // record of manufacturer 3 is in it.
@@ -154,7 +130,7 @@ void Arrive(benchmark::State& state, QString Prepared::*from)
         const QString path = folder.filePath(QStringLiteral("kscloud.db"));
         CopyCache(prepared.*from, path);
         auto db = std::make_shared<lxe::LocalFixtureDB>(path);
-        auto reader = std::make_unique<Reader>(*db);
+        auto reader = std::make_unique<ks::bench::CacheReader>(*db);
         lxe::CloudSyncThread thread(nullptr, prepared.loopback.server.BaseUrl(), db, options);
         prepared.loopback.server.ClearLog();
         const auto start = std::chrono::steady_clock::now();
@@ -170,6 +146,8 @@ void Arrive(benchmark::State& state, QString Prepared::*from)
         reader.reset();
         const auto log = prepared.loopback.server.Log();
         state.counters["requests"] = static_cast<double>(log.size());
+        if (from == &Prepared::waiting)
+            gOursRequests = static_cast<double>(log.size());
         state.counters["cycles"] =
             static_cast<double>(std::count_if(log.begin(), log.end(), [](const auto& r) {
                 return r.path == "/index.php/manufacturer/version";
@@ -205,5 +183,10 @@ int main(int argc, char** argv)
 {
     localdb_test::EnsureCoreApplication();
     // A round of the records as new changes takes minutes: three rounds give their median.
-    return ks::bench::RunWithRatios(argc, argv, 3);
+    const int result = ks::bench::RunWithRatios(argc, argv, 3);
+    // Fewer is better, as with times.
+    if (gOursRequests > 0)
+        std::printf("ratio BM_WaitingRequests10000: minimum / ours = %.2f\n",
+                    ProtocolMinimum() / gOursRequests);
+    return result;
 }

@@ -19,23 +19,14 @@ public:
     // False when the text is no such reply; the fields read so far stay.
     bool Reply(SkimmedRecord& record)
     {
-        if (!Take('{'))
-            return false;
-        do {
-            std::string key;
-            if (!Key(key))
-                return false;
-            if (key != "data") {
-                if (!SkipValue())
-                    return false;
-            } else if (!Take('[') || !Record(record) || !Take(']')) {
-                return false;
-            }
-        } while (Take(','));
-        if (!Take('}'))
-            return false;
+        const bool read = Members([&](const std::string& key) {
+            if (key != "data")
+                return SkipValue();
+            return Take('[') && Members([&](const std::string& field) { return Member(field, record); })
+                && Take(']');
+        });
         Blanks();
-        return mAt == mText.size();
+        return read && mAt == mText.size();
     }
 
     // The definition's opening and closing quotes.
@@ -43,30 +34,36 @@ public:
     std::size_t DefinitionClose() const { return mDefinitionClose; }
 
 private:
-    bool Record(SkimmedRecord& record)
+    // An object, each member's value read by the function given its key.
+    template <typename Value>
+    bool Members(Value value)
     {
         if (!Take('{'))
             return false;
         do {
             std::string key;
-            if (!Key(key))
+            if (!Key(key) || !value(key))
                 return false;
-            Blanks();
-            if (key == "Definition" && Peek('"') && mDefinitionOpen == std::string::npos) {
-                mDefinitionOpen = mAt;
-                if (!String(nullptr))
-                    return false;
-                mDefinitionClose = mAt - 1;
-            } else if (Peek('"')) {
-                std::string value;
-                if (!String(&value))
-                    return false;
-                record.fields.emplace(key, value);
-            } else if (!SkipValue()) {
-                return false;
-            }
         } while (Take(','));
         return Take('}');
+    }
+
+    bool Member(const std::string& key, SkimmedRecord& record)
+    {
+        Blanks();
+        if (key == "Definition" && Peek('"') && mDefinitionOpen == std::string::npos) {
+            mDefinitionOpen = mAt;
+            const bool read = String(nullptr);
+            mDefinitionClose = mAt - 1;
+            return read;
+        }
+        if (!Peek('"'))
+            return SkipValue();
+        std::string value;
+        if (!String(&value))
+            return false;
+        record.fields.emplace(key, value);
+        return true;
     }
 
     bool Key(std::string& key)

@@ -323,6 +323,32 @@ TEST_F(CloudSyncThreadTest, AShortageWhileTheLogicIsBuiltAnewIsOvercomeAtALaterT
     EXPECT_EQ(CacheContent(path), ServerContent(loopback.model)) << "after a restart";
 }
 
+// Two libraries of one host share one cache (aliased server addresses),
+// written by two sync threads, started at once.
+struct SharedCache {
+    SharedCache(const LoopbackServer& loopback, const QString& path)
+    {
+        const QString url = loopback.server.BaseUrl();
+        auto cache = std::make_shared<lxe::LocalFixtureDB>(path);
+        first = std::make_unique<Connection>(url, FastOptions(), cache);
+        second = std::make_unique<Connection>(
+            QString(url).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")),
+            FastOptions(),
+            cache);
+        first->thread->start();
+        second->thread->start();
+    }
+    void Stop()
+    {
+        first->Stop();
+        second->Stop();
+    }
+    int InSync() const { return first->inSync + second->inSync; }
+
+    std::unique_ptr<Connection> first;
+    std::unique_ptr<Connection> second;
+};
+
 // Libraries of one host share one cache (aliased server addresses), written
 // by two sync threads. The user deletes the file at random moments while they
 // sync 1,200 fixtures: whichever thread lets it go, neither stores what it
@@ -363,26 +389,18 @@ TEST_F(CloudSyncSharedCacheThreadTest, TwoThreadsSharingACacheDeletedAtRandomMom
                 QFile::remove(path + QLatin1String(companion));
             ++deleted;
         });
-        const QString alias =
-            loopback.server.BaseUrl().replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
-        auto cache = std::make_shared<lxe::LocalFixtureDB>(path);
-        Connection first(loopback.server.BaseUrl(), FastOptions(), cache);
-        Connection second(alias, FastOptions(), cache);
-        cache.reset();
-        first.thread->start();
-        second.thread->start();
+        SharedCache shared(loopback, path);
         int checked = -1;
         const bool converged = WaitFor(
             [&] {
-                const int inSync = first.inSync + second.inSync;
+                const int inSync = shared.InSync();
                 if (deleted < deletions || inSync == checked)
                     return false;
                 checked = inSync;
                 return CacheEqualsServer(path, loopback.model);
             },
             240000);
-        first.Stop();
-        second.Stop();
+        shared.Stop();
         loopback.SetHook(nullptr);
         ASSERT_TRUE(converged) << deleted << " of " << deletions << " deletions";
         EXPECT_EQ(CacheContent(path), ServerContent(loopback.model)) << "as a restart reads it";
@@ -411,27 +429,19 @@ TEST_F(CloudSyncSharedCacheThreadTest, TwoThreadsFillingOneCacheTellOnceAndOnlyW
         loopback.model.AddFixture(SmallFixture(QStringLiteral("After %1").arg(i), StoredDefinition(1)));
     localdb_test::CacheFolder folder(localdb_test::CacheFolder::kMemory);
     const QString path = folder.Path();
-    const QString alias =
-        loopback.server.BaseUrl().replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
-    auto cache = std::make_shared<lxe::LocalFixtureDB>(path);
-    Connection first(loopback.server.BaseUrl(), FastOptions(), cache);
-    Connection second(alias, FastOptions(), cache);
-    cache.reset();
-    first.thread->start();
-    second.thread->start();
+    SharedCache shared(loopback, path);
     ASSERT_TRUE(WaitFor(
         [&] {
-            return first.inSync > 0 && second.inSync > 0
+            return shared.first->inSync > 0 && shared.second->inSync > 0
                 && CacheContent(path) == Without(ServerContent(loopback.model), {orphan.guid});
         },
         240000));
-    const int inSync = first.inSync + second.inSync;
-    ASSERT_TRUE(WaitFor([&] { return first.inSync + second.inSync >= inSync + 6; }, 60000));
-    first.Stop();
-    second.Stop();
-    std::vector<QString> messages = first.messages;
-    messages.insert(messages.end(), second.messages.begin(), second.messages.end());
-    ASSERT_EQ(messages.size(), 1u);
+    const int inSync = shared.InSync();
+    ASSERT_TRUE(WaitFor([&] { return shared.InSync() >= inSync + 6; }, 60000));
+    shared.Stop();
+    std::vector<QString> messages = shared.first->messages;
+    messages.insert(messages.end(), shared.second->messages.begin(), shared.second->messages.end());
+    ASSERT_EQ(messages.size(), 1u) << messages.back().toStdString();
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("1 fixture record put off: \"Orphan\"")))
         << messages[0].toStdString();
 }

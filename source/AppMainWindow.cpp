@@ -205,8 +205,12 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     connect(mWorkspaceTree, &WorkspaceTree::StructureChanging, this, &AppMainWindow::DropPanel);
     connect(mWorkspaceTree, &WorkspaceTree::StructureChanged, this, &AppMainWindow::ShowPanelForSelection);
     connect(mWorkspaceTree, &WorkspaceTree::Refused, this, &AppMainWindow::ReportRefusal);
-    connect(mWorkspaceTree->mModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, &AppMainWindow::DropPanelOfRows);
-    connect(mWorkspaceTree->mModel, &TreeWorkSpaceModel::PreviewLeaving, this, &AppMainWindow::CommitOpenEditor);
+    connect(mWorkspaceTree->mModel,
+            &QAbstractItemModel::rowsAboutToBeRemoved,
+            this,
+            &AppMainWindow::DropPanelOfRows);
+    connect(
+        mWorkspaceTree->mModel, &TreeWorkSpaceModel::PreviewLeaving, this, &AppMainWindow::CommitOpenEditor);
     connect(mWorkspaceTree->mModel, &QAbstractItemModel::rowsRemoved, this, [this] {
         AlignCurrentWithSelection();
     });
@@ -215,6 +219,12 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
             this,
             [this](QString const& text, bool isError) { AddString(text.toStdString(), isError, true); });
     connect(mWorkspaceTree->mModel, &TreeWorkSpaceModel::ReadEnded, this, &AppMainWindow::OnWorkspaceRead);
+    // A dialog of the panel (a preview's manufacturer name) keeps the
+    // preview, which the answer goes to, until it closes.
+    mWorkspaceTree->mModel->Handover().SetArrivalHold([this] {
+        FixtureEditorWidget const* panel = GetEditorPanel();
+        return panel != nullptr && panel->findChild<QDialog*>() != nullptr;
+    });
     mWorkspaceDock.setWidget(mWorkspaceTree);
 
     mStatusOutputDock.setObjectName(QStringLiteral("statusOutputDock"));
@@ -732,9 +742,6 @@ ViewAbleWorkspaceNode* AppMainWindow::GetPanelNode() const
 
 void AppMainWindow::OnSelectionChanged(QItemSelection const&, QItemSelection const&)
 {
-    // A library class still being decoded would take the selection back.
-    if (mFixtureLibraryDialog != nullptr)
-        mFixtureLibraryDialog->DropPendingSelection();
     ShowPanelForSelection();
 }
 
@@ -984,6 +991,12 @@ void AppMainWindow::CheckMenuItemAvailability()
 
 void AppMainWindow::OnCmNewFixture()
 {
+    // Numbered past the names of the whole workspace file.
+    if (!mWorkspaceTree->WaitForReadWithBox()) {
+        AddString(
+            tr("No new fixture was made: the workspace is still being read.").toStdString(), true, true);
+        return;
+    }
     Fe::Fixture fixture(mEmail.toStdString());
     // Past every number the workspace's names already use, from this run or an earlier one.
     static const QRegularExpression numbered(QStringLiteral("^New Fixture (\\d{1,9})$"));
@@ -1016,6 +1029,12 @@ void AppMainWindow::OnCmOpenFixture()
                   true,
                   true);
         break;
+    case FileInsert::kReadStopped:
+        AddString(
+            tr("Not added, the workspace is still being read: %1").arg(QDir::cleanPath(path)).toStdString(),
+            true,
+            true);
+        break;
     }
 }
 
@@ -1031,7 +1050,11 @@ void AppMainWindow::OnCmSaveAs()
         AddString("Fixture, unable to save file - fixture failed integrity check", true, true);
         return;
     }
-    auto* fixtureClass = dynamic_cast<lxe::FixtureClass*>(node->GetFixtureClass());
+    // The dialog runs an event loop, in which a preview's own node from the
+    // workspace file can replace it: the class is held, and the node not
+    // touched after it.
+    const COMPtr<IFixtureClass> held(node->GetFixtureClass());
+    auto* fixtureClass = dynamic_cast<lxe::FixtureClass*>(held.Get());
     KS_ASSERT(fixtureClass);
 
     QFileDialog dialog(this, tr("Save File as"), QString(), QString());
@@ -1070,7 +1093,9 @@ void AppMainWindow::OnCmSaveAs()
     if (written)
         return;
     const QString reason = fixture_file::UnwritableReason(path, failure);
-    AddString(QStringLiteral("Fixture, unable to save file: %1: %2").arg(QDir::cleanPath(path), reason).toStdString(),
+    AddString(QStringLiteral("Fixture, unable to save file: %1: %2")
+                  .arg(QDir::cleanPath(path), reason)
+                  .toStdString(),
               true,
               true);
 }
@@ -1079,10 +1104,13 @@ bool AppMainWindow::OnSaveWorkspace()
 {
     CommitOpenEditor();
     // Only the whole workspace is saved: a save while it is read waits in a
-    // box that can be cancelled, unless the program is ending anyway.
-    mSaveStopped = !mLeaveSaveToRun && isVisible() && !mWorkspaceTree->AwaitRead() && !mLeaveSaveToRun;
+    // box that can be cancelled, unless the program is ending anyway. An
+    // ending that comes during the wait saves at the run's end, once.
+    mSaveStopped =
+        !mLeaveSaveToRun && isVisible() && (!mWorkspaceTree->WaitForReadWithBox() || mLeaveSaveToRun);
     if (mSaveStopped) {
-        AddString(tr("The workspace was not saved: it is still being read.").toStdString(), true, true);
+        if (!mLeaveSaveToRun)
+            AddString(tr("The workspace was not saved: it is still being read.").toStdString(), true, true);
         return false;
     }
     if (mWorkspaceTree->writeData()) {
@@ -1097,6 +1125,13 @@ bool AppMainWindow::OnSaveWorkspace()
                                  mFixtureLib.GetWorkspaceWriteError());
     AddString(mShownSaveFailure.toStdString(), true, true);
     return false;
+}
+
+bool AppMainWindow::SaveWorkspaceAtEnding(bool widgetsStand)
+{
+    if (widgetsStand)
+        CommitOpenEditor();
+    return mWorkspaceTree->writeData();
 }
 
 void AppMainWindow::OnCmExit()
@@ -1141,12 +1176,12 @@ AppMainWindow::SaveAnswer AppMainWindow::SaveOrAsk(QString const& goOnText, QStr
         if (mSaveStopped)
             return SaveAnswer::kCancelled;
         const QString path = lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath());
-        QMessageBox box(QMessageBox::Warning,
-                        tr("Velmora"),
-                        tr("The workspace could not be saved to %1: %2.")
-                            .arg(path, mFixtureLib.GetWorkspaceWriteError()),
-                        QMessageBox::Retry | QMessageBox::Cancel,
-                        this);
+        QMessageBox box(
+            QMessageBox::Warning,
+            tr("Velmora"),
+            tr("The workspace could not be saved to %1: %2.").arg(path, mFixtureLib.GetWorkspaceWriteError()),
+            QMessageBox::Retry | QMessageBox::Cancel,
+            this);
         // Said only where there is a file (through a link: its target) that stays as it was.
         box.setInformativeText(QFileInfo(path).isFile()
                                    ? tr("Your previous workspace file is unchanged. %1").arg(lossText)
@@ -1231,7 +1266,8 @@ void AppMainWindow::SizeStatusOutputOnce()
 // The bundle's resource folder beside the executable's, as a clean file URL.
 QString AppMainWindow::GetResourcesPath()
 {
-    const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources"));
+    const QString folder =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources"));
     return QUrl::fromLocalFile(folder).toString() + QLatin1Char('/');
 }
 

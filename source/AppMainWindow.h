@@ -140,6 +140,10 @@ public slots:
     void OnRightClickTreeNode(QPoint const& point);
     // False, with the failure reported, when the workspace file could not be written.
     bool OnSaveWorkspace();
+    // An ending's save: the workspace and nothing else, the read joined
+    // rather than waited for in an event loop. While the widgets stand, the
+    // value being typed commits first. False when the file could not be written.
+    bool SaveWorkspaceAtEnding(bool widgetsStand);
     // Commits the value being typed in the shown panel; every command that
     // reads the document calls it first.
     void CommitOpenEditor();

@@ -131,7 +131,7 @@ void Remember(const char* key, QStringList const& paths)
 
 } // namespace
 
-QString WriteWorkspaceRecovery(lxe::KSFixtureLib& library)
+QString WriteWorkspaceRecovery(lxe::KSFixtureLib& library, bool remember)
 {
     for (QString const& folder : RecoveryFolders()) {
         if (!QDir().mkpath(folder))
@@ -139,6 +139,8 @@ QString WriteWorkspaceRecovery(lxe::KSFixtureLib& library)
         const QString path = WriteRecoveryFile(folder, library.GetLocalFixtures());
         if (path.isEmpty())
             continue;
+        if (!remember)
+            return path;
         QStringList files = GlobalSettings::getValue<QStringList>(kRecoveryFilesKey);
         files << path;
         GlobalSettings::setValue<QStringList>(kRecoveryFilesKey, files);

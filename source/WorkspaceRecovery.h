@@ -19,8 +19,10 @@ class KSFixtureLib;
 namespace velmora {
 
 // Writes the classes the library's workspace store holds to a new recovery
-// file and remembers it; its path, or empty when no place took it.
-QString WriteWorkspaceRecovery(lxe::KSFixtureLib& library);
+// file and, unless the settings are out of reach (the process is exiting),
+// remembers it there; its path, or empty when no place took it. A start
+// finds it in its folder either way.
+QString WriteWorkspaceRecovery(lxe::KSFixtureLib& library, bool remember = true);
 
 // What the user is told about the recovery file just written (its path from
 // WriteWorkspaceRecovery; empty when none was).

@@ -58,12 +58,10 @@ static void RegisterIcons()
 }
 
 FixtureLibraryDialog::FixtureLibraryDialog(bool administrator, lxe::KSFixtureLib* library, QWidget* parent)
-    : QWidget(parent)
-    , mForm(new Ui_FixtureLibraryDialog)
-    , mLibrary(library)
-    , mClassLoader(new LibraryClassLoader(
-          library, [this](lxe::FixtureClass* fixtureClass) { emit FixtureSelected(fixtureClass); }, this))
-    , mAdministrator(administrator)
+    : QWidget(parent), mForm(new Ui_FixtureLibraryDialog), mLibrary(library),
+      mClassLoader(new LibraryClassLoader(
+          library, [this](lxe::FixtureClass* fixtureClass) { emit FixtureSelected(fixtureClass); }, this)),
+      mAdministrator(administrator)
 {
     RegisterIcons();
     mLockedIcon = Icon(":/icon-locked-fixture.svg");
@@ -309,7 +307,8 @@ void FixtureLibraryDialog::LoadFixturesForManufacturer(int manufacturer)
     mForm->fixtureSearchEdit->setPlaceholderText(placeholder);
 
     mFixtureRowsPending = manufacturer == kNoManufacturer;
-    SetFixtureModel(mFixtureRowsPending ? new FixtureListModel({}, manufacturer) : BuildFixtureModel(manufacturer));
+    SetFixtureModel(mFixtureRowsPending ? new FixtureListModel({}, manufacturer)
+                                        : BuildFixtureModel(manufacturer));
 }
 
 void FixtureLibraryDialog::SetFixtureModel(FixtureListModel* model)
@@ -395,11 +394,6 @@ void FixtureLibraryDialog::SetFilterRule(lxe::FixtureDefn const& defn)
 bool FixtureLibraryDialog::SelectionPending() const
 {
     return mClassLoader->Pending();
-}
-
-void FixtureLibraryDialog::DropPendingSelection()
-{
-    mClassLoader->Drop();
 }
 
 void FixtureLibraryDialog::OnDoubleClickFixture(QModelIndex const&)

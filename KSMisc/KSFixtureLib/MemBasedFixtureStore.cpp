@@ -323,6 +323,21 @@ bool MemBasedFixtureStore::Write(CAF::String const& path)
     return false;
 }
 
+bool MemBasedFixtureStore::HoldsWhatTheFileHolds() const
+{
+    struct stat info {};
+    if (mClasses.Count() != mKept.size() || mKeptPath.empty() || ::stat(mKeptPath.c_str(), &info) != 0
+        || !S_ISREG(info.st_mode))
+        return false;
+    const std::vector<StoredRecord const*> records = KeptRecordsOfClasses();
+    for (std::size_t index = 0; index < records.size(); ++index)
+        if (records[index] == nullptr
+            || (index > 0 && records[index]->mOffset <= records[index - 1]->mOffset))
+            return false;
+    return records.empty()
+        || records.back()->mOffset + records.back()->mLength <= static_cast<std::uint64_t>(info.st_size);
+}
+
 std::vector<StoredRecord const*> MemBasedFixtureStore::KeptRecordsOfClasses() const
 {
     std::vector<StoredRecord const*> records;

@@ -77,6 +77,10 @@ public:
     // device stands at the path. A class of the file last read or written is
     // not encoded again: its record is copied while it reads as it was.
     bool Write(CAF::String const& path);
+    // Whether the file last read or written still stands at its path and
+    // holds the classes, in their order, and no others: a Write would give
+    // what it holds.
+    bool HoldsWhatTheFileHolds() const;
     // Whether the file last read or written holds a record of the class.
     bool HoldsRecordOf(IFixtureClass const* fixtureClass) const { return mKept.count(fixtureClass) > 0; }
     // Why the latest Write failed, for the user; empty after a successful one.

@@ -6,6 +6,7 @@
 // recovery file, which the next start names.
 
 #include "WindowDriver.h"
+#include "WorkspaceReadHold.h"
 #include "WorkspaceTestUtil.h"
 
 #include "KSFixtureLib/ClassFacts.h"
@@ -15,6 +16,7 @@
 #include "Support/EnvironmentRestore.h"
 #include "Support/FifoWatchdog.h"
 #include "Support/FileKinds.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/LargeDefinition.h"
 #include "source/AppRun.h"
 #include "source/ColourWheelModel.h"
@@ -37,7 +39,9 @@
 #include <QTableView>
 #include <QTime>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -391,10 +395,9 @@ TEST_F(AppMainWindowSaveTest, ASaveWhileTheWorkspaceIsReadSavesItWhole)
 // were, whichever command asked. Once read, the save takes everything.
 TEST_F(AppMainWindowSaveTest, AWaitForTheReadCancelledSavesNothing)
 {
-    // Large enough for a read that outlasts the wait without a box.
     std::vector<COMPtr<lxe::FixtureClass>> made;
     for (int number = 1; number <= 8; ++number)
-        made.push_back(ks::test::LargeClass(ks::test::LargeShape::kManyModes, 2 << 20, number));
+        made.push_back(ws_test::CheckedClass(("F" + std::to_string(number)).c_str()));
     struct Case {
         const char* name;
         std::function<void(AppMainWindow&)> ask;
@@ -419,6 +422,8 @@ TEST_F(AppMainWindowSaveTest, AWaitForTheReadCancelledSavesNothing)
         QString title;
         ModalScript script;
         script.Allow(QStringLiteral("Downloading Fixture Library"));
+        // The read waits for the test, not the clock, past the wait without a box.
+        ws_test::ReadHold hold(2);
         AppMainWindow window(nullptr, Options());
         window.show();
         ASSERT_TRUE(AddWhileRead(window));
@@ -432,7 +437,7 @@ TEST_F(AppMainWindowSaveTest, AWaitForTheReadCancelledSavesNothing)
         EXPECT_TRUE(c.asItWas(window));
         EXPECT_EQ(FileBytes(WorkspacePath()), stored);
 
-        window.GetWorkspaceTree()->mModel->FinishRead();
+        window.GetWorkspaceTree()->mModel->Handover().JoinRead();
         EXPECT_TRUE(window.OnSaveWorkspace());
         EXPECT_EQ(SavedFixtureCount(WorkspacePath()), made.size() + 1);
         StoreWorkspaceFile(made);
@@ -689,6 +694,13 @@ protected:
     Seen RunAStart(bool boxExpected, bool quitWithoutSaving);
 
     void RunToBeEnded(Work work);
+    // What an ending child does, of "ending-<how>-<state>": see RunAnEnding.
+    static QString EndingStep(QString const& how, QString const& state)
+    {
+        return QStringLiteral("ending-%1-%2").arg(how, state);
+    }
+    void RunAnEnding(QString const& how, QString const& state);
+    void RunOnAFullDisk(bool changed);
     void RunAsTheNextStart();
     void RunAsAStartThatCannotWriteItsSettings();
 };
@@ -772,6 +784,92 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
     if (work == Work::kTypedThenDisplayLost)
         ::on_exit(ReportExitStatus, nullptr);
     EXPECT_EQ(velmora::run(*qApp, Run()), velmora::kWorkspaceUnsavedExitCode);
+}
+
+// Signs in, adds the fixture "Typed" and types its mode's channel count
+// (confirmed with Enter before an exit(), whose handlers may touch no widget),
+// then ends itself as `how` says: "sigterm", "display" (its X server ended) or
+// "exit" (std::exit on the window's thread), while `state` is "idle" (the
+// workspace file read whole), "read" (its read held after two records) or
+// "box" (a save's box waiting for that held read).
+void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const& state)
+{
+    // Never destroyed: the read it holds may outlast every object.
+    static ws_test::ReadHold* const hold = state == "idle" ? nullptr : new ws_test::ReadHold(2);
+    const COMPtr<lxe::FixtureClass> sample = ws_test::CheckedClass("Typed");
+    const auto end = [how] {
+        if (how == "sigterm")
+            ::kill(::getpid(), SIGTERM);
+        else if (how == "display")
+            EXPECT_TRUE(EndDisplay());
+        else
+            std::exit(0);
+    };
+    QTimer boxWatch;
+    QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box != nullptr && box->windowTitle() == "Reading the Workspace") {
+            boxWatch.stop();
+            end();
+        }
+    });
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<AppMainWindow*>(widget);
+            WorkspaceTree* tree = window != nullptr ? window->GetWorkspaceTree() : nullptr;
+            if (tree == nullptr || window->GetFixtureLibraryPanel() == nullptr
+                || tree->mModel->IsReading() != (hold != nullptr))
+                continue;
+            driver.stop();
+            if (hold != nullptr)
+                ASSERT_TRUE(hold->WaitHolding());
+            FixtureNode* fixture =
+                tree->mModel->AddWsEntryAndSelect(sample.Get(), tree->selectionModel(), false);
+            window->activateWindow();
+            ASSERT_TRUE(shell_test::WaitFor([&] { return window->isActiveWindow(); }, 10000));
+            kTypedEdits[2].type(*this, *window, *fixture);
+            if (how == "exit")
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (state == "box") {
+                boxWatch.start(5);
+                QTimer::singleShot(
+                    0, window, [window] { Action(*window, "actionSaveWorkspace")->trigger(); });
+            } else {
+                QTimer::singleShot(0, window, end);
+            }
+            return;
+        }
+    });
+    driver.start(20);
+    if (ks::test::IsDesktopChild())
+        ::on_exit(ReportExitStatus, nullptr);
+    EXPECT_EQ(velmora::run(*qApp, Run()), 0);
+}
+
+// Signs in, waits for the workspace file's read, changes a fixture's name or
+// not, then ends by SIGTERM once no file may grow past half the workspace
+// file's size: a full disk for the save and for every recovery file.
+void AppMainWindowSessionEndTest::RunOnAFullDisk(bool changed)
+{
+    std::unique_ptr<ks::test::FileSizeLimit> full;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<AppMainWindow*>(widget);
+            WorkspaceTree* tree = window != nullptr ? window->GetWorkspaceTree() : nullptr;
+            if (tree == nullptr || window->GetFixtureLibraryPanel() == nullptr || tree->mModel->IsReading())
+                continue;
+            driver.stop();
+            if (changed)
+                tree->mModel->GetFixtureNodes().front()->GetEditFixture().mName = CAF::String("Renamed");
+            full = std::make_unique<ks::test::FileSizeLimit>(QFileInfo(Workspace()).size() / 2);
+            ::kill(::getpid(), SIGTERM);
+            return;
+        }
+    });
+    driver.start(20);
+    EXPECT_EQ(velmora::run(*qApp, Run()), changed ? velmora::kWorkspaceLostExitCode : 0);
 }
 
 // A start that answers the recovery box (a watchdog ends the wait for one
@@ -889,6 +987,10 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         RunToBeEnded(Work::kTypedThenDisplayLost);
     else if (step == "unwritable-settings")
         RunAsAStartThatCannotWriteItsSettings();
+    else if (step.startsWith("full-"))
+        RunOnAFullDisk(step == "full-changed");
+    else if (step.startsWith("ending-"))
+        RunAnEnding(step.section('-', 1, 1), step.section('-', 2, 2));
     else
         RunAsTheNextStart();
 }
@@ -1006,6 +1108,128 @@ TEST_F(AppMainWindowSessionEndTest, ALostDisplayKeepsTheTypedValue)
         const std::unique_ptr<Fe::Fixture> fixture = FirstSavedFixture(kept);
         ASSERT_NE(fixture, nullptr);
         EXPECT_EQ(fixture->GetMode(0)->mNumChannels, 20u);
+    }
+}
+
+// Writes of the workspace file that replaced it (a rename onto its name) in
+// its folder since the watch began.
+class WorkspaceWrites {
+public:
+    explicit WorkspaceWrites(QString const& folder) : mFd(::inotify_init1(IN_NONBLOCK))
+    {
+        EXPECT_GE(
+            ::inotify_add_watch(mFd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    }
+    ~WorkspaceWrites() { ::close(mFd); }
+    WorkspaceWrites(WorkspaceWrites const&) = delete;
+    WorkspaceWrites& operator=(WorkspaceWrites const&) = delete;
+
+    int Count()
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t got; (got = ::read(mFd, buffer, sizeof buffer)) > 0;)
+            for (char const* at = buffer; at < buffer + got;) {
+                auto const* event = reinterpret_cast<inotify_event const*>(at);
+                const bool replaced = (event->mask & IN_MOVED_TO) != 0 && event->len > 0
+                    && std::strcmp(event->name, "Workspace.db") == 0;
+                mCount += replaced ? 1 : 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        return mCount;
+    }
+
+private:
+    int mFd;
+    int mCount = 0;
+};
+
+// Every ending, whatever the program is doing with the workspace file: the
+// session's SIGTERM, the X server ended under it, and an exit() on the
+// window's thread, each while idle, while the file is still read, and while
+// a save's box waits for that read. The value typed and every fixture of the
+// file are in the workspace, written once, and the run ends by its ending,
+// not by a crash.
+TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoing)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    std::vector<COMPtr<lxe::FixtureClass>> stored;
+    std::vector<std::string> expected;
+    for (int index = 0; index < 6; ++index) {
+        expected.push_back("F" + std::to_string(index));
+        stored.push_back(ws_test::CheckedClass(expected.back().c_str()));
+    }
+    expected.push_back("Typed");
+    struct Ending {
+        const char* how;
+        int code;
+    };
+    // Qt ends a run whose display went with exit(1).
+    const Ending endings[] = {{"sigterm", 0}, {"exit", 0}, {"display", 1}};
+    for (const Ending& ending : endings)
+        for (const char* state : {"idle", "read", "box"}) {
+            SCOPED_TRACE(std::string(ending.how) + " while " + state);
+            RemoveRecoveryFiles();
+            StoreWorkspaceFile(stored);
+            WorkspaceWrites writes(Folder());
+            const QString step = EndingStep(QString::fromLatin1(ending.how), QString::fromLatin1(state));
+            int code = -1;
+            {
+                const EnvironmentRestore sanitizer("ASAN_OPTIONS");
+                // An ending leaves live objects behind on purpose.
+                qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
+                if (std::strcmp(ending.how, "display") == 0) {
+                    const EnvironmentRestore variable(kChildVariable);
+                    qputenv(kChildVariable, ChildVariable(step).toUtf8());
+                    const ks::test::DesktopRun run =
+                        ks::test::RunOnDesktop(QStringLiteral("AppMainWindowSessionEndTest.Child"),
+                                               QSize(1024, 600),
+                                               10,
+                                               240,
+                                               ks::test::ChildEnd::kByItsCase);
+                    const QRegularExpressionMatch status =
+                        QRegularExpression("exit (\\d+)\n").match(run.report);
+                    EXPECT_TRUE(status.hasMatch()) << "no exit status: " << run.report.toStdString();
+                    code = status.hasMatch() ? status.captured(1).toInt() : -1;
+                } else {
+                    const std::unique_ptr<QProcess> child(StartChild(step));
+                    EXPECT_TRUE(child->waitForFinished(180000));
+                    EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+                    code = child->exitStatus() == QProcess::NormalExit ? child->exitCode() : -1;
+                }
+            }
+            EXPECT_EQ(code, ending.code);
+            EXPECT_EQ(writes.Count(), 1);
+            EXPECT_EQ(SavedFixtureNames(Workspace()), expected);
+            const QByteArray bytes = FileBytes(Workspace());
+            const lxe::WorkspaceFileContent content =
+                lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size());
+            if (content.mClasses.size() == expected.size())
+                EXPECT_EQ(Fe::Fixture(*content.mClasses.back()).GetMode(0)->mNumChannels, 20u);
+            EXPECT_EQ(RecoveryFiles(), QStringList());
+        }
+}
+
+// The session ends on a full disk: the save fails, and so does every
+// recovery file. A run that changed nothing since the read leaves the
+// workspace file as the whole work, writes nothing and ends as usual; one
+// that changed something ends with the code that says the work is lost.
+TEST_F(AppMainWindowSessionEndTest, AFullDiskAtTheEndKeepsOnlyWhatChangedAndSaysWhenItIsLost)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    std::vector<COMPtr<lxe::FixtureClass>> stored;
+    for (int index = 0; index < 6; ++index)
+        stored.push_back(ws_test::CheckedClass(("F" + std::to_string(index)).c_str()));
+    for (const char* step : {"full-unchanged", "full-changed"}) {
+        SCOPED_TRACE(step);
+        StoreWorkspaceFile(stored);
+        const QByteArray before = FileBytes(Workspace());
+        const std::unique_ptr<QProcess> child(StartChild(QString::fromLatin1(step)));
+        ASSERT_TRUE(child->waitForFinished(180000));
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child->exitCode(), 0) << "the child's own checks failed";
+        EXPECT_EQ(FileBytes(Workspace()), before);
+        EXPECT_EQ(RecoveryFiles(), QStringList());
+        EXPECT_EQ(QDir(DataRoot()).entryList({QStringLiteral("Workspace.recovered-*")}), QStringList());
     }
 }
 

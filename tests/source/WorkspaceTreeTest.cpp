@@ -1,4 +1,5 @@
 #include "ModelTestUtil.h"
+#include "WorkspaceReadHold.h"
 #include "WorkspaceTestUtil.h"
 
 #include "KSFixtureLib/ClassFacts.h"
@@ -428,6 +429,8 @@ TEST_F(WorkspaceTreeTest, TheViewTakesAProposedMoveAsACopy)
     MakeTree();
     mTree->resize(300, 400);
     mTree->show();
+    // No workspace file: its read ends with the first batch.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Model().IsReading(); }));
     const std::vector<unsigned char> record = ClassOf(*SampleFixture("Dragged"))->AsKSFIX();
     QMimeData data;
     data.setData("kestravo/fixture",
@@ -564,7 +567,7 @@ TEST_F(WorkspaceTreeTest, AnAddDuringTheFillBuildsOnlyItsOwnNode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeTree();
-        Model().FinishRead();
+        Model().Handover().JoinRead();
         ASSERT_EQ(Root()->rowCount(), 0);
         c.add(Model(), *mTree->selectionModel());
         EXPECT_EQ(Root()->rowCount(), 1) << "nodes built for the add";
@@ -680,37 +683,61 @@ TEST_F(WorkspaceTreeTest, ASaveDuringTheReadOrTheFillCopiesTheRecordsOfUnchanged
     EXPECT_EQ(WorkspaceBytes(), filled);
 }
 
+// A shortage while the tree goes would end the program from its destructor:
+// it makes nothing new on the way (letting the view go of its model first
+// would give it a new selection model), whatever Qt's own teardown does.
+TEST_F(WorkspaceTreeTest, TheTreeGoesWithoutMakingAnything)
+{
+    StoreWorkspaceClasses(3);
+    MakeTree();
+    ASSERT_EQ(Model().GetFixtureNodes().size(), 3u);
+    Model().AddWsEntryAndSelect(ClassOf(*SampleFixture("Added")).Get(), mTree->selectionModel(), false);
+    mTree->expandAll();
+    mTester.reset();
+    struct ChildWatch : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            made += event->type() == QEvent::ChildAdded ? 1 : 0;
+            return false;
+        }
+        int made = 0;
+    } watch;
+    mTree->installEventFilter(&watch);
+    mTree.reset();
+    EXPECT_EQ(watch.made, 0);
+}
+
 // A fixture of the file added before the read reached it: a preview gives
-// way to the file's own node, which takes its selection; one added for good
-// stays beside it, and the log says so.
-TEST_F(WorkspaceTreeTest, AFixtureOfTheFileAddedBeforeItsRecordIsReadIsNotShownTwiceAsAPreview)
+// way to the file's own node, which takes its selection; an add for good
+// waits for the rest of the file and selects the file's node. One node per
+// GUID either way, as after the read.
+TEST_F(WorkspaceTreeTest, AFixtureOfTheFileAddedBeforeItsRecordIsReadIsShownOnce)
 {
     const std::vector<COMPtr<lxe::FixtureClass>> classes = StoreWorkspaceClasses(10);
     const std::vector<std::string> stored = StoredNames(classes);
     struct Case {
         const char* name;
         bool temporary;
-        std::vector<std::string> names;
-        int selectedRow;
-        int reports;
+        FileInsert outcome;
     };
     const Case cases[] = {
-        {"a library click", true, stored, 5, 0},
-        {"a drop", false, With(stored, {"F5"}), 10, 1},
+        {"a library click", true, FileInsert::kAdded},
+        {"a drop", false, FileInsert::kAlreadyOpen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ReadHold hold(2);
         MakeTree();
-        QSignalSpy reports(&Model(), &TreeWorkSpaceModel::DropReport);
-        ASSERT_TRUE(Model().IsReading());
-        Model().AddOrSelect(classes[5].Get(), mTree->selectionModel(), c.temporary);
-        ASSERT_EQ(Root()->rowCount(), 1);
-        Model().FinishRead();
-        EXPECT_EQ(Names(), c.names);
+        ASSERT_TRUE(hold.WaitHolding());
+        // Let go of once an add waits for the rest of the file.
+        QTimer::singleShot(0, [&hold] { hold.Release(); });
+        EXPECT_EQ(Model().AddOrSelect(classes[5].Get(), mTree->selectionModel(), c.temporary), c.outcome);
+        hold.Release();
+        Model().Handover().JoinRead();
+        EXPECT_EQ(Names(), stored);
         for (FixtureNode* node : Model().GetFixtureNodes())
             EXPECT_FALSE(node->IsTemporary());
-        EXPECT_EQ(mTree->selectionModel()->selectedRows(), QModelIndexList{Node(c.selectedRow)->index()});
-        EXPECT_EQ(reports.count(), c.reports);
+        EXPECT_EQ(mTree->selectionModel()->selectedRows(), QModelIndexList{Node(5)->index()});
         EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
         mTester.reset();
         mTree.reset();

@@ -337,7 +337,7 @@ int run(QApplication& application, RunOptions const& options)
     auto exitSave = std::make_unique<ExitSave>(*window);
     if (options.onWindow)
         options.onWindow(*window);
-    ReportWorkspaceRecovery(*window);
+    ReportWorkspaceRecovery(*window, *window);
     window->show();
     splash.finish(window.get());
     // The splash screen waits for the window in an event loop of its own: a

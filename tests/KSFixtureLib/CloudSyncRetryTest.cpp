@@ -6,6 +6,10 @@
 
 #include "CloudSyncTestUtil.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,11 +26,12 @@ using ServerFixture = ks::test::FixtureServerModel::Fixture;
 class CloudSyncRetryTest : public SyncLogicTest {
 protected:
     // A manufacturer listed after a higher one, looked up when a fixture
-    // names it; the fixtures of the higher one follow.
-    void LookupAnswered(const Fault& fault);
+    // names it; the fixtures of the higher one follow. Whether the answer
+    // lets the fixture through is given.
+    void LookupAnswered(const Fault& fault, bool passes);
     // Two records wait for one manufacturer; once it is listed, the first
     // one's retry is answered so (the cache refuses it when no fault is given).
-    void RetryAnswered(const std::optional<Fault>& fault);
+    void RetryAnswered(const std::optional<Fault>& fault, bool passes);
 };
 
 bool IsRetryOf(const HttpRequest& request, const ServerFixture& fixture)
@@ -61,7 +66,7 @@ bool ReachesTheServer(SyncRun& run, LoopbackServer& loopback, const QString& pat
         30000);
 }
 
-void CloudSyncRetryTest::LookupAnswered(const Fault& fault)
+void CloudSyncRetryTest::LookupAnswered(const Fault& fault, bool passes)
 {
     LoopbackServer loopback;
     localdb_test::CacheFolder folder;
@@ -92,7 +97,7 @@ void CloudSyncRetryTest::LookupAnswered(const Fault& fault)
         },
         30000))
         << "the rest of the batch arrived";
-    EXPECT_FALSE(Cached(run.db, ofFour.guid));
+    EXPECT_EQ(Cached(run.db, ofFour.guid), passes);
     EXPECT_EQ(std::count(run.watch.begin() + static_cast<long>(watched), run.watch.end(), false), 0)
         << "the server is not shown as down";
     loopback.server.ClearFaults();
@@ -101,7 +106,7 @@ void CloudSyncRetryTest::LookupAnswered(const Fault& fault)
         << "the record arrived once its maker was listed";
 }
 
-void CloudSyncRetryTest::RetryAnswered(const std::optional<Fault>& fault)
+void CloudSyncRetryTest::RetryAnswered(const std::optional<Fault>& fault, bool passes)
 {
     LoopbackServer loopback;
     localdb_test::CacheFolder folder;
@@ -139,7 +144,7 @@ void CloudSyncRetryTest::RetryAnswered(const std::optional<Fault>& fault)
         },
         30000))
         << "the second record arrived while the first one's retry failed";
-    EXPECT_FALSE(Cached(run.db, first.guid));
+    EXPECT_EQ(Cached(run.db, first.guid), passes);
     EXPECT_EQ(Count(loopback, [&](const HttpRequest& r) { return IsRetryOf(r, second); }), 1);
     EXPECT_EQ(std::count(run.watch.begin() + static_cast<long>(watched), run.watch.end(), false), 0)
         << "the server is not shown as down";
@@ -158,31 +163,45 @@ void CloudSyncRetryTest::RetryAnswered(const std::optional<Fault>& fault)
 // answers it again: a manufacturer not looked up is asked for again at the
 // slow interval (here short); a retry that settled nothing comes round again
 // after a pause that starts at the timer's interval (the slow interval left
-// at its 15 minutes). A retry also meets a cache that refuses the record.
+// at its 15 minutes). An answer that holds the record twice lets it in
+// once. A retry also meets a cache that refuses the record.
 TEST_F(CloudSyncRetryTest, AFailedAnswerHoldsUpNoOtherRecord)
 {
     struct Answer {
         const char* name;
         std::optional<Fault> fault;
+        bool passes; // the record is in the answer, once
     };
     const Answer kAnswers[] = {
-        {"HTTP error", Fault::Status(404)},
-        {"refused", Fault::Body(R"({"success":false})")},
-        {"never answered", Fault::NoAnswer()},
-        {"empty", Fault::Body(R"({"data":[]})")},
-        {"another id", Fault::Transform([](const QByteArray& body) {
+        {"HTTP error", Fault::Status(404), false},
+        {"refused", Fault::Body(R"({"success":false})"), false},
+        {"never answered", Fault::NoAnswer(), false},
+        {"empty", Fault::Body(R"({"data":[]})"), false},
+        {"another id",
+         Fault::Transform([](const QByteArray& body) {
              QByteArray changed = body;
              return changed.replace("\"ID\":\"", "\"ID\":\"9");
-         })},
-        {"the cache refusing the record", std::nullopt},
+         }),
+         false},
+        {"the record twice",
+         Fault::Transform([](const QByteArray& body) {
+             QJsonObject reply = QJsonDocument::fromJson(body).object();
+             QJsonArray data = reply.value(QStringLiteral("data")).toArray();
+             if (!data.isEmpty())
+                 data.insert(1, data.first());
+             reply.insert(QStringLiteral("data"), data);
+             return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+         }),
+         true},
+        {"the cache refusing the record", std::nullopt, false},
     };
     for (const Answer& answer : kAnswers) {
         if (answer.fault) {
             SCOPED_TRACE(std::string("lookup: ") + answer.name);
-            LookupAnswered(*answer.fault);
+            LookupAnswered(*answer.fault, answer.passes);
         }
         SCOPED_TRACE(std::string("retry: ") + answer.name);
-        RetryAnswered(answer.fault);
+        RetryAnswered(answer.fault, answer.passes);
     }
 }
 

@@ -396,8 +396,9 @@ TEST(LocalDBDeferredShapeTest, ADeferredTableOfAnotherShapeIsBroughtToTheCurrent
         {
             Probe probe(folder.Path());
             ASSERT_TRUE(probe.Exec(QString::fromLatin1(c.made)));
-            if (c.rows != nullptr)
+            if (c.rows != nullptr) {
                 ASSERT_TRUE(probe.Exec(QString::fromLatin1(c.rows)));
+            }
         }
         EXPECT_EQ(read(db), c.read);
         ASSERT_TRUE(db.SetDeferred({7, 3, lxe::DeferralReason::kManufacturer, 4, QStringLiteral("New")}));

@@ -7,9 +7,6 @@
 
 #include "CloudSyncTestUtil.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,19 +140,7 @@ TEST_F(CloudSyncDeferredTest, AManufacturerListedAfterAHigherOneIsFetchedAlone)
                 ofFour.push_back(fixture.guid);
         }
         ofFour.push_back(QStringLiteral("M 4 Maker 4"));
-        loopback.server.AddFault(kManufacturerGet,
-                                 Fault::Transform([](const QByteArray& body) {
-                                     QJsonObject reply = QJsonDocument::fromJson(body).object();
-                                     QJsonArray data = reply.value(QStringLiteral("data")).toArray();
-                                     for (int i = data.size() - 1; i >= 0; --i)
-                                         if (data[i].toObject().value(QStringLiteral("ID"))
-                                             == QStringLiteral("4"))
-                                             data.removeAt(i);
-                                     reply.insert(QStringLiteral("data"), data);
-                                     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
-                                 }),
-                                 0,
-                                 c.hidden);
+        loopback.server.AddFault(kManufacturerGet, WithoutRecord(4), 0, c.hidden);
         EXPECT_TRUE(SyncUntilEqual(
             loopback, folder.Path(), mOptions, c.deferred == 0 ? std::vector<QString>() : ofFour));
         EXPECT_EQ(RequestsTo(loopback, "/index.php/manufacturer/get?startid=4&count=1").size(), 1u);

@@ -7,7 +7,6 @@
 #include "CloudSyncTestUtil.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -110,7 +109,8 @@ void CloudSyncRetryTest::RetryAnswered(const std::optional<Fault>& fault, bool p
 {
     LoopbackServer loopback;
     localdb_test::CacheFolder folder;
-    Populate(loopback.model, 2, 1, 0);
+    // Above the first versions, so that an answer can reach below them.
+    Populate(loopback.model, 2, 1, 3);
     // Apart by more versions than one request reaches: each is retried alone.
     const ServerFixture first = LiveFixture(loopback.model, AddOrphan(loopback.model, 3).id);
     for (int i = 0; i < 25; ++i)
@@ -163,8 +163,10 @@ void CloudSyncRetryTest::RetryAnswered(const std::optional<Fault>& fault, bool p
 // answers it again: a manufacturer not looked up is asked for again at the
 // slow interval (here short); a retry that settled nothing comes round again
 // after a pause that starts at the timer's interval (the slow interval left
-// at its 15 minutes). An answer that holds the record twice lets it in
-// once. A retry also meets a cache that refuses the record.
+// at its 15 minutes): also when the answer reaches below the record, as
+// from a server that ignores the version asked from. An answer that holds
+// the record twice lets it in once. A retry also meets a cache that refuses
+// the record.
 TEST_F(CloudSyncRetryTest, AFailedAnswerHoldsUpNoOtherRecord)
 {
     struct Answer {
@@ -183,14 +185,18 @@ TEST_F(CloudSyncRetryTest, AFailedAnswerHoldsUpNoOtherRecord)
              return changed.replace("\"ID\":\"", "\"ID\":\"9");
          }),
          false},
+        {"another record, older",
+         ChangeFixtures([](QJsonObject& record, int) {
+             record.insert(QStringLiteral("ID"),
+                           QLatin1Char('9') + record.value(QStringLiteral("ID")).toString());
+             if (record.contains(QStringLiteral("VersionMod")))
+                 record.insert(QStringLiteral("VersionMod"), QStringLiteral("1"));
+         }),
+         false},
         {"the record twice",
-         Fault::Transform([](const QByteArray& body) {
-             QJsonObject reply = QJsonDocument::fromJson(body).object();
-             QJsonArray data = reply.value(QStringLiteral("data")).toArray();
+         ChangeData([](QJsonArray& data) {
              if (!data.isEmpty())
                  data.insert(1, data.first());
-             reply.insert(QStringLiteral("data"), data);
-             return QJsonDocument(reply).toJson(QJsonDocument::Compact);
          }),
          true},
         {"the cache refusing the record", std::nullopt, false},

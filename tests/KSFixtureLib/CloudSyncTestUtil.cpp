@@ -101,26 +101,35 @@ std::vector<HttpRequest> SyncLogicTest::Requests(const QByteArray& path) const
     return found;
 }
 
-namespace {
-
-QByteArray ChangeRecords(const QByteArray& body, const std::function<void(QJsonObject&, int)>& change)
+Fault ChangeData(std::function<void(QJsonArray&)> change)
 {
-    QJsonObject reply = QJsonDocument::fromJson(body).object();
-    QJsonArray data = reply.value(QStringLiteral("data")).toArray();
-    for (int i = 0; i < data.size(); ++i) {
-        QJsonObject record = data[i].toObject();
-        change(record, i);
-        data[i] = record;
-    }
-    reply.insert(QStringLiteral("data"), data);
-    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    return Fault::Transform([change](const QByteArray& body) {
+        QJsonObject reply = QJsonDocument::fromJson(body).object();
+        QJsonArray data = reply.value(QStringLiteral("data")).toArray();
+        change(data);
+        reply.insert(QStringLiteral("data"), data);
+        return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    });
 }
-
-} // namespace
 
 Fault ChangeFixtures(std::function<void(QJsonObject&, int)> change)
 {
-    return Fault::Transform([change](const QByteArray& body) { return ChangeRecords(body, change); });
+    return ChangeData([change](QJsonArray& data) {
+        for (int i = 0; i < data.size(); ++i) {
+            QJsonObject record = data[i].toObject();
+            change(record, i);
+            data[i] = record;
+        }
+    });
+}
+
+Fault WithoutRecord(int id)
+{
+    return ChangeData([id](QJsonArray& data) {
+        for (int i = data.size() - 1; i >= 0; --i)
+            if (data[i].toObject().value(QStringLiteral("ID")) == QString::number(id))
+                data.removeAt(i);
+    });
 }
 
 SyncRun::SyncRun(LoopbackServer& loopback, const QString& path, const lxe::CloudSyncOptions& options)
@@ -184,15 +193,7 @@ void LeaveOutManufacturer(LoopbackServer& loopback, int id, int times)
             return request.path == kManufacturerGet
                 && request.Param(QStringLiteral("count")) != QLatin1String("1");
         },
-        Fault::Transform([id](const QByteArray& body) {
-            QJsonObject reply = QJsonDocument::fromJson(body).object();
-            QJsonArray data = reply.value(QStringLiteral("data")).toArray();
-            for (int i = data.size() - 1; i >= 0; --i)
-                if (data[i].toObject().value(QStringLiteral("ID")) == QString::number(id))
-                    data.removeAt(i);
-            reply.insert(QStringLiteral("data"), data);
-            return QJsonDocument(reply).toJson(QJsonDocument::Compact);
-        }),
+        WithoutRecord(id),
         0,
         times);
 }

@@ -12,6 +12,7 @@
 #include "CloudTestUtil.h"
 #include "LocalDBTestUtil.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QTimer>
@@ -65,8 +66,12 @@ protected:
     std::vector<std::string> mMessages;
 };
 
+// A fault that changes the records of a reply, its "data" array.
+ks::test::Fault ChangeData(std::function<void(QJsonArray&)> change);
 // A fault that changes each fixture record of a reply (with its place in the batch).
 ks::test::Fault ChangeFixtures(std::function<void(QJsonObject&, int)> change);
+// A fault that leaves the record of the id out of a reply.
+ks::test::Fault WithoutRecord(int id);
 
 // One sync logic running on a cache file against a loopback server, with
 // the timer's cycles, as a program's connection runs it; it counts what the

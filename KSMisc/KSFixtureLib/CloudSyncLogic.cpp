@@ -50,10 +50,14 @@ CloudSyncLogic::CloudSyncLogic(QNetworkAccessManager& manager, const QString& ur
       mManager(&manager),
       mDB(db),
       mGeneration(db != nullptr ? db->Generation() : 0),
+      mRunSpan(kFixtureBatchSize),
       mFixtureCount(kFixtureBatchSize),
       mOptions(options),
       mPauseTimer(new QTimer(this))
 {
+    mClock.start();
+    if (db != nullptr)
+        mDeferred.ShareTold(db->ToldDeferrals());
     mPauseTimer->setSingleShot(true);
     connect(mPauseTimer, &QTimer::timeout, this, [this] { Guarded(&CloudSyncLogic::ContinueAfterPause); });
 }
@@ -80,11 +84,6 @@ void CloudSyncLogic::PerformFullUpdate()
     mFullUpdate = true;
     mPauseTimer->stop();
     IssueGetManufacturesVersion();
-}
-
-void CloudSyncLogic::ShareToldDeferrals(std::shared_ptr<DeferredRecords::Told> told)
-{
-    mDeferred.ShareTold(std::move(told));
 }
 
 // ---- requests and replies
@@ -195,6 +194,7 @@ void CloudSyncLogic::EndCycle()
     mOversized.reset();
     mLookups.clear();
     mPendingText.clear();
+    mRetryRun.clear();
     mRetriesLeft = 0;
     mFixtureCount = kFixtureBatchSize;
     mState = kIdle;
@@ -337,6 +337,8 @@ void CloudSyncLogic::IssueBatch(const Entity& entity)
 void CloudSyncLogic::HandleBatch(const Entity& entity)
 {
     const int stored = ProcessEntities(ReadBody(entity.handleBatch), entity);
+    if (stored > 0 && &entity == &kManufacturerSteps)
+        QueueWaitedManufacturers();
     unsigned int local = 0;
     if (stored > 0 && (mDB->*entity.highestId)(local)
         && local < static_cast<quint32>(this->*entity.serverVersion))
@@ -443,15 +445,14 @@ void CloudSyncLogic::IssueGetFixtureVersion()
 }
 
 // New changes come first: the deferred records are fetched again only once
-// the cache is up to date.
+// the cache is up to date, or the position cannot move.
 void CloudSyncLogic::HandleFixtureVersionReply()
 {
     mFixtureVersion = ReadVersion(ReadBody("HandleFixtureVersionReply"));
     if (HeldByBlock(FixturePosition())) {
         TraceCloud("The fixture sync waits for a change on the server");
-        mState = kIdle;
         mFullUpdate = false;
-        ReleaseReply();
+        StartRetries();
         return;
     }
     IssueGetFixtures();
@@ -509,7 +510,7 @@ void CloudSyncLogic::ProcessFixtures(const std::string& text)
         ReachedInSync();
         return;
     }
-    if (QueueMissingManufacturers(data, std::nullopt)) {
+    if (QueueMissingManufacturers(data, nullptr)) {
         mPendingText = text;
         mAfterLookups = AfterLookups::kBatch;
         IssueNextLookup();
@@ -523,7 +524,6 @@ void CloudSyncLogic::ReachedInSync()
     TraceCloud("Fixtures are upto date");
     mFullUpdate = false;
     Moved();
-    TellDeferrals();
     emit InSync();
     StartRetries();
 }
@@ -695,6 +695,11 @@ CloudSyncLogic::Outcome CloudSyncLogic::StoreFixture(const CloudFixtureRecord& r
 {
     if (record.format != kFixtureFormatJson && record.format != kFixtureFormatEncipheredHex) {
         failure.reason = "format " + std::to_string(record.format) + " is not known";
+        return Outcome::kSkip;
+    }
+    // A GUID cut at its NUL could be another fixture's.
+    if (record.guid.find('\0') != std::string::npos) {
+        failure.reason = "the GUID holds a NUL character";
         return Outcome::kSkip;
     }
     if (record.manufacturerId <= 0 || record.manufacturerId > kMaxCloudId) {

@@ -36,11 +36,8 @@ void CloudSyncThread::run()
     auto manager = ks::CallIntoQt([] { return std::make_unique<QNetworkAccessManager>(); });
     std::unique_ptr<CloudSyncLogic> logic;
     std::uint64_t generation = 0;
-    // The user hears of a deferred record once a run, whatever file and logic defer it.
-    const auto told = std::make_shared<DeferredRecords::Told>();
     const auto start = [&] {
         logic = std::make_unique<CloudSyncLogic>(*manager, mUrl, mDB.get(), mOptions);
-        logic->ShareToldDeferrals(told);
         // Forwarded here; Qt queues them on to receivers on the GUI thread.
         connect(logic.get(), &CloudSyncLogic::InSync, this, &CloudSyncThread::InSync, Qt::DirectConnection);
         connect(logic.get(),

@@ -11,8 +11,8 @@
 // the sync stored, and the requests sent against the fewest the protocol
 // allows.
 
+#include "CacheReader.h"
 #include "KSFixtureLib/CloudSyncLogic.h"
-#include "KSFixtureLib/LocalDBConnections.h"
 #include "KSFixtureLib/LocalDBBatch.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/QtText.h"
@@ -25,7 +25,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -72,39 +71,6 @@ int ProtocolMinimum()
 
 double gRequestsOverMinimum = 0;
 
-// Reads a class's listing over and over on a thread of its own, as the GUI
-// thread does, and keeps the longest wait.
-class Reader {
-public:
-    explicit Reader(lxe::LocalFixtureDB& db) : mThread([this, &db] { Run(db); }) {}
-    ~Reader()
-    {
-        mStop = true;
-        mThread.join();
-    }
-    double LongestMs() const { return mLongestUs / 1000.0; }
-
-private:
-    void Run(lxe::LocalFixtureDB& db)
-    {
-        const sys::ClassId id(sys::ClassId::Generate);
-        while (!mStop) {
-            const auto start = std::chrono::steady_clock::now();
-            db.Exists(id);
-            const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count();
-            mLongestUs = std::max<long long>(mLongestUs, waited);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        lxe::LocalDBConnections::ReleaseThisThread();
-    }
-
-    std::atomic<bool> mStop{false};
-    std::atomic<long long> mLongestUs{0};
-    std::thread mThread;
-};
-
 void Sync(benchmark::State& state, int batchPauseMs)
 {
     LoopbackServer& loopback = Server();
@@ -120,7 +86,7 @@ void Sync(benchmark::State& state, int batchPauseMs)
         QEventLoop loop;
         QObject::connect(&logic, &lxe::CloudSyncLogic::InSync, &loop, &QEventLoop::quit);
         loopback.server.ClearLog();
-        auto reader = std::make_unique<Reader>(*db);
+        auto reader = std::make_unique<ks::bench::CacheReader>(*db);
         state.ResumeTiming();
         logic.Sync();
         loop.exec();

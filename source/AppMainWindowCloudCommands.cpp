@@ -1,6 +1,7 @@
 #include "source/AppMainWindowCloudCommands.h"
 
 #include "source/AppMainWindow.h"
+#include "source/AppRun.h"
 #include "source/ManufacturerNameOptions.h"
 #include "source/OpenFile.h"
 #include "source/OutputWindow.h"
@@ -159,4 +160,9 @@ QString MainWindowCloudCommands::OpenDir(QString const& caption)
 bool MainWindowCloudCommands::SaveWorkspace()
 {
     return mWindow.OnSaveWorkspace();
+}
+
+bool MainWindowCloudCommands::TerminationRequested() const
+{
+    return velmora::TerminationRequested();
 }

@@ -35,6 +35,7 @@ public:
     QString OpenFile(QString const& caption, QString const& filter) override;
     QString OpenDir(QString const& caption) override;
     bool SaveWorkspace() override;
+    bool TerminationRequested() const override;
 
 private:
     AppMainWindow& mWindow;

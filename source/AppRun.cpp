@@ -67,9 +67,14 @@ void StopFramework()
 }
 
 int gTerminationPipe[2] = {-1, -1};
+// Read by work that runs the event loop without socket notifiers, where the
+// pipe's notifier waits: a CEF file's read.
+std::atomic<bool> gTerminationRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
 
 void OnTerminationSignal(int)
 {
+    gTerminationRequested = true;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(gTerminationPipe[0], &byte, 1);
 }
@@ -82,6 +87,7 @@ class TerminationWatch {
 public:
     explicit TerminationWatch(AppMainWindow& window)
     {
+        gTerminationRequested = false;
         if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gTerminationPipe) != 0)
             return;
         mNotifier = std::make_unique<QSocketNotifier>(gTerminationPipe[1], QSocketNotifier::Read);
@@ -167,9 +173,9 @@ int SaveAtTheEnd(AppMainWindow& window, int code, Ending ending)
 // just before it exits, with everything still in place; else, on any other
 // exit from the GUI thread, by a process exit handler armed again whenever the
 // sync threads made a registry of Qt's, so it runs before those go; other
-// objects made since may be gone, so it saves the workspace and touches
-// nothing else. Either way the sync threads are stopped first, and work left
-// in a recovery file ends the run with its own code.
+// objects made since may be gone, so it saves the workspace, touches nothing
+// else and ends the process. Either way the sync threads are stopped first,
+// and work left in a recovery file ends the run with its own code.
 class ExitSave {
 public:
     explicit ExitSave(AppMainWindow& window)
@@ -205,15 +211,18 @@ private:
             std::exit(code);
     }
 
-    // The exit code already given cannot change: work that went to a
-    // recovery file (or was lost) ends the process here with its own.
-    static void SaveOnExit()
+    // Once the workspace is saved the process ends here, with exit()'s status
+    // or, when the work went to a recovery file (or was lost), with its own
+    // code: the teardown that follows would destroy Qt's registries under
+    // Qt's own threads (the network's, with a request out), and nothing may
+    // stop those once exit() began.
+    static void SaveOnExit(int status)
     {
-        const int code = SaveOnce(Ending::kExitBegun);
-        if (code == 0)
+        if (smWindow.load() == nullptr || std::this_thread::get_id() != smWindowThread)
             return;
+        const int code = SaveOnce(Ending::kExitBegun);
         std::fflush(nullptr);
-        std::_Exit(code);
+        std::_Exit(code != 0 ? code : status);
     }
 
     // The run's exit code: not 0 when the workspace went to a recovery file.
@@ -240,6 +249,11 @@ private:
 };
 
 } // namespace
+
+bool TerminationRequested()
+{
+    return gTerminationRequested;
+}
 
 void KeepFreedMemory()
 {

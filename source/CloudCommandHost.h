@@ -116,6 +116,9 @@ public:
     virtual QString OpenFile(QString const& caption, QString const& filter) = 0;
     virtual QString OpenDir(QString const& caption) = 0;
     virtual bool SaveWorkspace() = 0;
+    // The desktop session asked the program to end (SIGTERM, SIGINT, SIGHUP):
+    // work stops at its next step, sends nothing and asks nothing more.
+    virtual bool TerminationRequested() const { return false; }
 
 protected:
     ~CloudCommandHost() = default;

@@ -1,6 +1,7 @@
 #include "source/CloudCommands.h"
 
 #include "Base/Assert.h"
+#include "Base/CallIntoQt.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/CefColourMap.h"
 #include "KSFixtureLib/CefFault.h"
@@ -62,6 +63,9 @@ constexpr char kCefErrorPrefix[] = "CEF Error: ";
 constexpr char kCefUploadRefused[] = "CEF, unable to upload to cloud";
 constexpr char kCefUploadBusy[] = "CEF, unable to upload to cloud - an upload is still running";
 constexpr char kCefStopped[] = "CEF, file reading stopped after %1 fixtures; those are uploaded";
+constexpr char kCefEnding[] =
+    "CEF, upload stopped after %1 fixtures read: the program is ending, nothing sent";
+constexpr char kCefLeftOut[] = "CEF, manufacturer name not confirmed, not sent: ";
 constexpr char kCefNoMemory[] = "not enough memory to read the file";
 constexpr char kCefNoMemoryToSend[] =
     "CEF, unable to upload to cloud: not enough memory, %1 fixture(s) not sent";
@@ -73,6 +77,7 @@ constexpr char kCefDirectoryUserChanged[] =
     "CEF, directory upload stopped: the signed-in user changed, nothing sent";
 constexpr char kCefDirectoryRightsGone[] =
     "CEF, directory upload stopped: only administrators may upload, nothing sent";
+constexpr char kCefDirectoryEnding[] = "CEF, directory upload stopped: the program is ending, nothing sent";
 constexpr int kMaxNewFromPublic = 5;
 constexpr int kCefProgressSteps = 1000;
 constexpr int kCefProgressIntervalMs = 50;
@@ -164,15 +169,6 @@ private:
     QPushButton& mStop;
 };
 
-// An exception thrown by a handler in a nested event loop has crossed Qt's
-// frames, which run no cleanup: it ends the program there, with its crash
-// report, instead of reaching a catch of the upload's that cannot undo it.
-template <class Loop>
-auto WithoutUnwinding(Loop const& loop) noexcept
-{
-    return loop();
-}
-
 std::vector<sys::ClassId> Sorted(std::vector<sys::ClassId> ids)
 {
     std::sort(ids.begin(), ids.end());
@@ -185,6 +181,7 @@ struct CloudCommands::CefDirectoryRun {
     QStringList files;
     int next = 0;
     UploadArray fixtures{32, 0, 0, true, true};
+    LeftOut leftOut;
     // Where and as whom the run started; it sends nowhere else and for nobody else.
     int serverIndex = 0;
     QString host;
@@ -205,7 +202,8 @@ CloudCommands::~CloudCommands()
 
 void CloudCommands::Report(std::string const& text, bool isError, bool toStatusBar)
 {
-    mHost.Log().AddString(text, isError, toStatusBar);
+    // The window shows it through Qt's widgets.
+    ks::CallIntoQt([&] { mHost.Log().AddString(text, isError, toStatusBar); });
 }
 
 bool CloudCommands::MayStart()
@@ -331,21 +329,21 @@ bool CloudCommands::PrepareTransferToCloud(FixtureNode* node, UploadArray& fixtu
     return true;
 }
 
-bool CloudCommands::CheckManufacturerName(lxe::FixtureClass* fixtureClass)
+bool CloudCommands::CheckManufacturerName(lxe::FixtureClass* fixtureClass, LeftOut* leftOut)
 {
     KS_ASSERT(fixtureClass != nullptr);
     // The dialog runs an event loop.
     const COMPtr<IFixtureClass> held(fixtureClass);
     const QString known = Fe::ToQString(fixtureClass->mManufacturer.Str());
     QString name = known;
-    if (!AcceptManufacturerName(name))
+    if (!AcceptManufacturerName(name, leftOut))
         return false;
     if (name != known)
         fixtureClass->mManufacturer.Set(Fe::ToCafString(name), false);
     return true;
 }
 
-bool CloudCommands::AcceptManufacturerName(QString& name)
+bool CloudCommands::AcceptManufacturerName(QString& name, LeftOut* leftOut)
 {
     if (mHost.Library().ManufacturerExistsCloud(name))
         return true;
@@ -356,17 +354,41 @@ bool CloudCommands::AcceptManufacturerName(QString& name)
         name = remembered->second;
         return true;
     }
+    if (leftOut != nullptr) {
+        const auto refused = leftOut->find(name);
+        if (refused != leftOut->end()) {
+            ++refused->second;
+            return false;
+        }
+    }
+    // The box runs an event loop, which the program's end must not wait for.
+    if (mHost.TerminationRequested())
+        return false;
     QString confirmed = name;
     bool accepted = false;
     {
         CloudActivity::Wait waiting(mHost.Activity());
-        accepted = WithoutUnwinding([&] { return mHost.ConfirmManufacturerName(confirmed); });
+        // An exception from a handler in its event loop has crossed Qt's frames.
+        accepted = ks::CallIntoQt([&] { return mHost.ConfirmManufacturerName(confirmed); });
     }
-    if (!accepted || confirmed.trimmed().isEmpty())
+    if (!accepted || confirmed.trimmed().isEmpty()) {
+        if (leftOut != nullptr)
+            ++(*leftOut)[name];
         return false;
+    }
     mRenames[name] = confirmed;
     name = confirmed;
     return true;
+}
+
+void CloudCommands::ReportLeftOut(LeftOut const& leftOut)
+{
+    if (leftOut.empty())
+        return;
+    QStringList named;
+    for (auto const& [name, fixtures] : leftOut)
+        named << QStringLiteral("\"%1\" (%2 fixture(s))").arg(name).arg(fixtures);
+    Report(kCefLeftOut + named.join(QStringLiteral(", ")).toStdString(), false, true);
 }
 
 void CloudCommands::OnCmTransferToCloud()
@@ -580,6 +602,14 @@ void CloudCommands::UploadCefFile(QString const& path)
         Report(kCefUnreadable + (": " + reason.toStdString()), true, true);
         return;
     }
+    auto const ending = [this, &read] {
+        bool const ending = mHost.TerminationRequested();
+        if (ending)
+            Report(QString::fromLatin1(kCefEnding).arg(read).toStdString(), true, false);
+        return ending;
+    };
+    if (ending())
+        return;
     if (stopped)
         Report(QString::fromLatin1(kCefStopped).arg(read).toStdString(), true, true);
     auto const notSent = [this](std::size_t count) {
@@ -589,16 +619,21 @@ void CloudCommands::UploadCefFile(QString const& path)
     std::size_t const unsent = converted.size();
     try {
         auto fixtures = std::make_unique<lxe::CefUploadSource>();
+        // A Cancel holds for every fixture of that name in the file.
+        LeftOut leftOut;
         for (lxe::CefUploadFixture& fixture : converted) {
             QString manufacturer = Fe::ToQString(fixture.Manufacturer());
-            if (!AcceptManufacturerName(manufacturer))
+            if (!AcceptManufacturerName(manufacturer, &leftOut))
                 continue;
             fixture.SetManufacturer(Fe::ToCafString(manufacturer));
             fixtures->Add(std::move(fixture));
         }
         converted = {};
+        if (ending())
+            return;
         if (!errors.empty())
             Report(errors, true, true);
+        ReportLeftOut(leftOut);
         if (fixtures->Remaining() == 0)
             return;
         if (!UploadThreadCanStart()) {
@@ -622,28 +657,41 @@ bool CloudCommands::ReadCefFile(QString const& path, std::function<void(lxe::Fix
     CloudActivity::Wait waiting(mHost.Activity());
     mHost.Activity().TakeProgressBar(true);
     mHost.CancelFlag() = false;
-    bar.setMaximum(kCefProgressSteps);
-    bar.setValue(0);
+    ks::CallIntoQt([&] {
+        bar.setMaximum(kCefProgressSteps);
+        bar.setValue(0);
+    });
     QElapsedTimer shown;
     shown.start();
     lxe::CefReadOptions options;
     options.keepReports = false;
-    options.cancelled = [this] { return mHost.CancelFlag(); };
-    options.progress = [&bar, &stop, &shown](qint64 done, qint64 total) {
+    // The signal's own notifier waits while the read runs the event loop
+    // without socket notifiers: the read asks for it at every step.
+    options.cancelled = [this] { return mHost.CancelFlag() || mHost.TerminationRequested(); };
+    options.progress = [this, &bar, &stop, &shown](qint64 done, qint64 total) {
         if (total <= 0 || shown.elapsed() < kCefProgressIntervalMs)
             return;
         shown.restart();
-        bar.setValue(int(done * kCefProgressSteps / total));
-        bar.show();
-        stop.show();
-        StopOnlyInput const onlyStop(stop);
-        WithoutUnwinding([] { QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers); });
+        // A shortage in Qt's widgets, or one a handler throws in the event
+        // loop, is no fault of the file.
+        ks::CallIntoQt([&] {
+            bar.setValue(int(done * kCefProgressSteps / total));
+            bar.show();
+            stop.show();
+            // The read stops right after: no event loop runs at the end.
+            if (mHost.TerminationRequested())
+                return;
+            StopOnlyInput const onlyStop(stop);
+            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        });
     };
     bool const read = lxe::CEFFixtureReader::ProcessCefFixtureFile(path, take, &reason, options);
     stopped = read && mHost.CancelFlag();
     mHost.CancelFlag() = false;
-    bar.hide();
-    stop.hide();
+    ks::CallIntoQt([&] {
+        bar.hide();
+        stop.hide();
+    });
     mHost.Activity().TakeProgressBar(false);
     return read;
 }
@@ -681,6 +729,10 @@ void CloudCommands::OnCmUploadCefDir()
 // One file per turn of the event loop, so the window stays usable and Stop is seen.
 void CloudCommands::ProcessCefDirectoryFile()
 {
+    if (mHost.TerminationRequested()) {
+        EndCefDirectory(kCefDirectoryEnding);
+        return;
+    }
     if (mHost.CancelFlag()) {
         EndCefDirectory(kCefDirectoryStopped);
         return;
@@ -705,7 +757,7 @@ void CloudCommands::ProcessCefDirectoryFile()
             auto* fixtureClass = dynamic_cast<lxe::FixtureClass*>(result.GetClass());
             if (!result.IsOk() || fixtureClass == nullptr)
                 Report(DirectoryMessage(path, " " + CefErrorText(result)), true, true);
-            else if (CheckManufacturerName(fixtureClass))
+            else if (CheckManufacturerName(fixtureClass, &run.leftOut))
                 run.fixtures.Add(fixtureClass);
         }
     }
@@ -735,9 +787,12 @@ void CloudCommands::EndCefDirectory(char const* stopped)
     mHost.ProgressBar().hide();
     mHost.StopButton().hide();
     mHost.Activity().TakeProgressBar(false);
-    if (stopped != nullptr)
+    if (stopped != nullptr) {
         Report(stopped, true, true);
-    else if (run->fixtures.GetCount() > 0)
-        SendUpload(run->fixtures, kCefDirectoryUploadRefused, false);
+    } else {
+        ReportLeftOut(run->leftOut);
+        if (run->fixtures.GetCount() > 0)
+            SendUpload(run->fixtures, kCefDirectoryUploadRefused, false);
+    }
     emit CefDirectoryFinished();
 }

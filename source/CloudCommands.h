@@ -37,6 +37,9 @@ class CloudCommands : public QObject {
 
 public:
     using UploadArray = utl::InterfaceArray<IFixtureClass>;
+    // The manufacturer names an administrator would not confirm during one
+    // upload, each asked once, with the number of its fixtures left out.
+    using LeftOut = std::map<QString, int>;
 
     explicit CloudCommands(CloudCommandHost& host);
     ~CloudCommands() override;
@@ -54,8 +57,9 @@ public:
     // Checks one workspace fixture for upload and appends its class; false,
     // with its message, when refused.
     bool PrepareTransferToCloud(FixtureNode* node, UploadArray& fixtures);
-    // The class must not be null.
-    bool CheckManufacturerName(lxe::FixtureClass* fixtureClass);
+    // The class must not be null. With leftOut, a name refused earlier in
+    // the same upload is refused again without asking.
+    bool CheckManufacturerName(lxe::FixtureClass* fixtureClass, LeftOut* leftOut = nullptr);
 
     std::map<QString, QString> const& ManufacturerRenames() const { return mRenames; }
     bool IsCefDirectoryRunning() const { return mCefDirectory != nullptr; }
@@ -69,8 +73,10 @@ private:
 
     void Report(std::string const& text, bool isError, bool toStatusBar);
     // Whether the server may take the maker's name, asking an administrator
-    // about one it does not know; name becomes the one to send.
-    bool AcceptManufacturerName(QString& name);
+    // about one it does not know (unless leftOut holds it, or the program is
+    // ending); name becomes the one to send.
+    bool AcceptManufacturerName(QString& name, LeftOut* leftOut = nullptr);
+    void ReportLeftOut(LeftOut const& leftOut);
     // False, with a message, while another command waits in a dialog.
     bool MayStart();
     bool RequireAdministrator();

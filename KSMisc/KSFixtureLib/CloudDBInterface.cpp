@@ -1,6 +1,7 @@
 #include "KSFixtureLib/CloudDBInterface.h"
 
 #include "Base/Assert.h"
+#include "Base/CallIntoQt.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/CefFixtureReader.h"
 #include "KSFixtureLib/ClassFacts.h"
@@ -133,9 +134,11 @@ void CloudDB::AbortReply(QNetworkReply*& reply)
 {
     if (reply == nullptr)
         return;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    ks::CallIntoQt([this, reply] {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    });
     reply = nullptr;
 }
 
@@ -269,8 +272,9 @@ void CloudDB::LogMessage(std::string const& text, bool isError, bool toStatusBar
 {
     if (mLog != nullptr)
         *mLog << text << std::endl;
+    // The window shows it through Qt's widgets.
     if (mMessageLog != nullptr)
-        mMessageLog->AddString(text, isError, toStatusBar);
+        ks::CallIntoQt([&] { mMessageLog->AddString(text, isError, toStatusBar); });
 }
 
 void CloudDB::AddNextFixture()
@@ -340,7 +344,8 @@ void CloudDB::EndTransfer(bool failed)
     LogMessage("End of Transfer", false, false);
     if (failed)
         LogMessage("Operation Failed", true, true);
-    emit Finished();
+    // Its receivers may reach Qt's widgets.
+    ks::CallIntoQt([this] { emit Finished(); });
 }
 
 void CloudDB::StopShortOfMemory()
@@ -363,7 +368,9 @@ QNetworkReply* CloudDB::Send(char const* path, CloudForm const& form, bool post)
     QNetworkRequest request =
         MakeCloudRequest(CloudRequestUrl(mUrl, path, post ? CloudForm() : form), mUploadOptions);
     SetCloudCredentials(request, mUser, mPassword);
-    QNetworkReply* reply = post ? mManager->post(request, form.Encoded()) : mManager->get(request);
+    const QByteArray body = post ? form.Encoded() : QByteArray();
+    QNetworkReply* reply =
+        ks::CallIntoQt([&] { return post ? mManager->post(request, body) : mManager->get(request); });
     CloudReplyWatch::Attach(reply, mUploadOptions);
     return reply;
 }
@@ -409,7 +416,8 @@ void CloudDB::OnTransferReply(QNetworkReply* reply)
         EndTransfer(true);
         LogMessage("Database Error", true, false);
     } catch (std::bad_alloc const&) {
-        // Thrown out of this slot it would end the program.
+        // Our own: reading the reply, building the next class or its form.
+        // Qt's calls are barriers, and a shortage inside them ends the program.
         StopShortOfMemory();
     }
 }

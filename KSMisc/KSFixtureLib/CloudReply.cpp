@@ -125,6 +125,8 @@ CloudReply ReadCloudReply(QNetworkReply* reply)
         result.bodyBytes = watch->SkimmedBytes();
         if (watch->SkimmedWhole())
             result.text.resize(std::min(result.text.size(), result.text.find('\0')));
+        else if (result.bodyBytes > static_cast<qint64>(result.text.size()))
+            result.cut = static_cast<std::size_t>(watch->SkimmedHeadBytes());
         return result;
     }
     // Read straight into the text, so the body is held once.

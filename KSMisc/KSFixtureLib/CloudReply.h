@@ -44,6 +44,8 @@ public:
     qint64 SkimmedBytes() const { return mSkimmedBytes; }
     // Whether what is kept is the whole body.
     bool SkimmedWhole() const { return mSkimmedBytes <= mMaxBytes; }
+    // How much of the kept text is the body's first bytes.
+    qint64 SkimmedHeadBytes() const { return mHead.size(); }
 
 private:
     CloudReplyWatch(QNetworkReply* reply, qint64 maxBytes);
@@ -70,6 +72,9 @@ struct CloudReply {
     std::string text; // when answered; when skimmed, the kept ends of the body
     QString failure; // why it failed, without the URL
     qint64 bodyBytes = 0; // when skimmed, the size of the whole body
+    // When skimmed and not kept whole: where in the text the body's kept
+    // start ends and its kept end begins; what lay between was not kept.
+    std::size_t cut = std::string::npos;
 };
 
 // Reads a finished reply (null counts as a network failure).

@@ -1,7 +1,11 @@
 // The sync logic's deferred records: put on the cache's list, fetched again
-// one at a time (request 6 from just below the record's modification version)
-// once the cache is up to date, a few per cycle, and taken off the list only
-// on proof: the record stored or removed, or a later version of it seen.
+// once the position is up to date or held, a few requests a cycle, and taken
+// off the list only on proof: the record stored or removed, or a later
+// version of it seen. One request (request 6 from just below a due record's
+// modification version) fetches the due records at the versions that follow
+// with it, as far as a batch reaches. A retry that settles a record nothing
+// (a failure, a refusal, no answer, an answer without it, a cache that
+// refuses it) sends it to the back of the line to wait a pause of its own.
 
 #include "KSFixtureLib/CloudSyncLogic.h"
 
@@ -15,6 +19,8 @@
 
 #include "json++/jsonxx.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -25,7 +31,7 @@ namespace {
 
 // Requests a cycle may spend on deferred records once the cache is up to
 // date: 10,000 of them cost a few cycles' worth of requests each cycle, not
-// one long burst.
+// one long burst, and new changes are asked for between them.
 constexpr int kRetriesPerCycle = 20;
 
 // Longer names are cut for the list and the user's message.
@@ -40,9 +46,11 @@ QString ToldName(const std::string& name)
 
 } // namespace
 
-// Due flags are kept across a reload. A record new to the list, as every one
-// is at a start, is due when its cause may have gone meanwhile: its
-// manufacturer reached the cache, or the cap is larger than it was.
+// Due flags and turns are kept across a reload. A record new to the list, as
+// every one is at a start, is due when its cause may have gone meanwhile: its
+// manufacturer reached the cache, or the cap is larger than it was. A
+// manufacturer waited for that the cache lacks below its highest id (the
+// server listed a higher one first) is looked up at the next retries.
 void CloudSyncLogic::LoadDeferred()
 {
     std::vector<DeferredFixture> records;
@@ -64,6 +72,7 @@ void CloudSyncLogic::LoadDeferred()
         return entry.reason == DeferralReason::kTooLarge ? mOptions.request.maxReplyBytes > entry.cause
                                                          : hasManufacturer(entry.cause);
     });
+    QueueWaitedManufacturers();
     if (!mDeferredRetry.isValid())
         mDeferredRetry.start();
 }
@@ -96,11 +105,12 @@ void CloudSyncLogic::Undefer(quint32 id)
 void CloudSyncLogic::StartRetries()
 {
     mRetriesLeft = kRetriesPerCycle;
+    mRunSpan = kFixtureBatchSize;
     if (mDeferredRetry.isValid() && mDeferredRetry.hasExpired(mOptions.deferredRetryMs)) {
         mDeferredRetry.start();
         mAbsentManufacturers.clear();
         mDeferred.SlowIntervalDue();
-        CheckWaitedManufacturers();
+        QueueWaitedManufacturers();
     }
     mAfterLookups = AfterLookups::kRetries;
     while (!mManufacturerChecks.empty() && mRetriesLeft > 0) {
@@ -113,40 +123,51 @@ void CloudSyncLogic::StartRetries()
 
 void CloudSyncLogic::RetryNextDeferred()
 {
-    const std::optional<quint32> next = mDeferred.NextDue();
-    if (!next || mRetriesLeft <= 0) {
-        mState = kIdle;
-        ReleaseReply();
+    std::vector<quint32> run;
+    if (mRetriesLeft > 0)
+        run = mDeferred.NextRun(Now(), mRunSpan);
+    if (run.empty()) {
+        EndRetries();
         return;
     }
     --mRetriesLeft;
-    mRetryingId = *next;
-    const quint32 modVersion = mDeferred.Find(*next)->modVersion;
-    Send(kDeferredFixture,
-         cloudpath::kFixtureGet,
-         FixtureGetForm(1, modVersion > 0 ? modVersion - 1 : 0, true));
+    const quint32 from = mDeferred.Find(run.front())->modVersion;
+    mRetryCount = mDeferred.Find(run.back())->modVersion - from + 1;
+    mRetryRun = std::move(run);
+    Send(
+        kDeferredFixture, cloudpath::kFixtureGet, FixtureGetForm(mRetryCount, from > 0 ? from - 1 : 0, true));
 }
 
-// An answer that does not settle the record leaves it deferred, due again
-// when its cause may have gone; a network failure leaves it due.
+// A reply over the cap is asked for again with a run of half the span; a
+// record over it alone waits for the slow interval.
 void CloudSyncLogic::HandleDeferredFixtureReply()
 {
-    std::optional<std::string> body = ReadBodyWithinCap("HandleDeferredFixtureReply");
-    DeferredRecords::Entry* entry = mDeferred.Find(mRetryingId);
-    if (entry == nullptr) {
-        RetryNextDeferred();
+    TraceCloud("HandleDeferredFixtureReply");
+    CloudReply reply = ReadCloudReply(mReply);
+    if (reply.status == CloudReplyStatus::NetworkFailure) {
+        // The server may be out of reach: the other records wait for the next cycle.
+        RetryFailed(mRetryRun, "no answer (" + reply.failure.toStdString() + ")");
+        EndRetries();
         return;
     }
-    entry->due = false;
-    if (!body) {
-        TraceCloud("Deferred fixture " + std::to_string(mRetryingId) + " is still larger than a reply may be");
+    if (reply.status == CloudReplyStatus::TooLarge) {
+        if (mRetryCount > 1)
+            mRunSpan = mRetryCount / 2;
+        else
+            RetryFailed(mRetryRun, "still larger than a reply may be", true);
         RetryNextDeferred();
         return;
     }
     jsonxx::Object object;
-    const jsonxx::Array& data = BatchData(*body, object, "fixture batch");
-    if (QueueMissingManufacturers(data, mRetryingId)) {
-        mPendingText = std::move(*body);
+    if (HasErrorMarker(reply.text) || !ParseCloudObject(reply.text, object)
+        || !object.has<jsonxx::Array>("data")) {
+        RetryFailed(mRetryRun, HasErrorMarker(reply.text) ? "the server refused" : "an unexpected answer");
+        RetryNextDeferred();
+        return;
+    }
+    const jsonxx::Array& data = object.get<jsonxx::Array>("data");
+    if (QueueMissingManufacturers(data, &mRetryRun)) {
+        mPendingText = std::move(reply.text);
         mAfterLookups = AfterLookups::kRetry;
         IssueNextLookup();
         return;
@@ -155,61 +176,105 @@ void CloudSyncLogic::HandleDeferredFixtureReply()
     RetryNextDeferred();
 }
 
-// The answer's record of the deferred id, in whatever place the server put it:
+// Each record of the run in the answer, in whatever place the server put it:
 // at the deferred version it is tried again; at a later one behind the
 // position it is the record now, tried in its place; one after the position
-// comes with the fixture batches. Any other answer shows nothing.
+// comes with the fixture batches. One the answer should hold but does not
+// (or holds at an older version) is retried later; one past what the answer
+// reached keeps its place, but the first, so that every request settles one.
 void CloudSyncLogic::SettleDeferredReply(const jsonxx::Array& data)
 {
-    const quint32 id = mRetryingId;
     const quint32 position = FixturePosition();
-    const DeferredRecords::Entry* entry = mDeferred.Find(id);
-    if (entry == nullptr)
-        return;
+    std::map<quint32, CloudFixtureRecord> answered;
+    quint32 reached = 0;
     for (size_t i = 0; i < data.size(); ++i) {
         CloudFixtureRecord record;
-        if (!data.has<jsonxx::Object>(i) || !CheckFixtureFields(data.get<jsonxx::Object>(i), record)
-            || !record.idValid || record.id != id)
+        if (!data.has<jsonxx::Object>(i) || !CheckFixtureFields(data.get<jsonxx::Object>(i), record))
             continue;
-        if (record.modVersion > position)
-            DropDeferred(id, "changed on the server; the fixture batches bring it");
-        else if (record.modVersion >= entry->modVersion)
-            RetryDeferred(record);
-        else
-            break;
-        return;
+        reached = std::max(reached, record.modVersion);
+        if (record.idValid && std::find(mRetryRun.begin(), mRetryRun.end(), record.id) != mRetryRun.end())
+            answered.emplace(record.id, std::move(record));
     }
-    TraceCloud("Deferred fixture " + std::to_string(id) + " is not in the answer; it stays deferred");
+    const bool nothingMore = data.size() < mRetryCount;
+    std::map<quint32, CloudFixtureRecord> retried;
+    std::vector<quint32> unsettled;
+    for (const quint32 id : mRetryRun) {
+        const DeferredRecords::Entry* entry = mDeferred.Find(id);
+        if (entry == nullptr)
+            continue;
+        const auto found = answered.find(id);
+        if (found != answered.end() && found->second.modVersion >= entry->modVersion)
+            retried.insert(*found);
+        else if (found != answered.end() || nothingMore || reached >= entry->modVersion
+                 || id == mRetryRun.front())
+            unsettled.push_back(id);
+    }
+    RetryDeferred(retried, position, unsettled);
+    RetryFailed(unsettled, "not in the answer");
 }
 
-// The position stays: the record lies behind it.
-void CloudSyncLogic::RetryDeferred(const CloudFixtureRecord& record)
+// The position stays: the records lie behind it. A failed commit leaves
+// every record of the run to be retried later.
+void CloudSyncLogic::RetryDeferred(const std::map<quint32, CloudFixtureRecord>& answered, quint32 position,
+                                   std::vector<quint32>& unsettled)
 {
+    if (answered.empty())
+        return;
     FixtureBatch batch(*this);
     ReadCachedManufacturers();
-    Failure failure;
-    const Outcome outcome = AddRemoveOrUpdateFixture(record, failure);
-    if (outcome == Outcome::kRetry) {
-        TraceCloud(FixtureLabel(record) + ": " + failure.reason);
-        if (DeferredRecords::Entry* entry = mDeferred.Find(record.id))
-            entry->due = true;
-        throw XLocalDB();
+    for (const auto& [id, record] : answered) {
+        if (record.modVersion > position) {
+            Undefer(id);
+            TraceCloud("Deferred fixture " + std::to_string(id)
+                       + " changed on the server; the fixture batches bring it");
+            continue;
+        }
+        Failure failure;
+        const Outcome outcome = AddRemoveOrUpdateFixture(record, failure);
+        if (outcome == Outcome::kApplied)
+            TraceCloud(FixtureLabel(record) + ", deferred before, stored");
+        else if (outcome == Outcome::kDefer)
+            Defer(record, failure);
+        else if (outcome == Outcome::kSkip)
+            PassOver(record, outcome, failure);
+        if (outcome == Outcome::kRetry) {
+            TraceCloud(FixtureLabel(record) + ": " + failure.reason);
+            unsettled.push_back(id);
+        }
     }
-    if (outcome == Outcome::kDefer)
-        Defer(record, failure);
-    else if (outcome == Outcome::kSkip)
-        PassOver(record, outcome, failure);
-    batch.Commit();
-    if (outcome == Outcome::kApplied)
-        TraceCloud(FixtureLabel(record) + ", deferred before, stored");
+    try {
+        batch.Commit();
+    } catch (const XLocalDB&) {
+        RetryFailed(mRetryRun, "the cache failed");
+        throw;
+    }
 }
 
-void CloudSyncLogic::DropDeferred(quint32 id, const char* why)
+void CloudSyncLogic::RetryFailed(const std::vector<quint32>& ids, const std::string& why, bool longest)
 {
-    FixtureBatch batch(*this);
-    Undefer(id);
-    batch.Commit();
-    TraceCloud("Deferred fixture " + std::to_string(id) + " " + why);
+    for (const quint32 id : ids) {
+        if (mDeferred.Find(id) == nullptr)
+            continue;
+        TraceCloud("Deferred fixture " + std::to_string(id) + " not settled: " + why
+                   + "; asked for again later");
+        mDeferred.Failed(
+            id, Now(), longest ? mOptions.deferredRetryMs : mOptions.intervalMs, mOptions.deferredRetryMs);
+    }
+}
+
+// While more records are due than a cycle's requests took, the next cycle
+// follows the pause: it asks for new changes first. Once none is due but
+// those waiting for a pause, the user hears of what still waits.
+void CloudSyncLogic::EndRetries()
+{
+    mState = kIdle;
+    ReleaseReply();
+    mRetryRun.clear();
+    if (!mManufacturerChecks.empty() || !mDeferred.NextRun(Now(), 1).empty()) {
+        mPauseTimer->start(mOptions.batchPauseMs);
+        return;
+    }
+    TellDeferrals();
 }
 
 // Once a run for each record: the list may hold many for a long time.

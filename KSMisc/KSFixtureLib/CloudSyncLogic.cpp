@@ -9,6 +9,7 @@
 #include "KSFixtureLib/LocalDBBatch.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 
+#include "Base/CallIntoQt.h"
 #include "CAF/String/CAFString.h"
 #include "json++/jsonxx.h"
 #include "sys/ExitFirst.h"
@@ -49,10 +50,14 @@ CloudSyncLogic::CloudSyncLogic(QNetworkAccessManager& manager, const QString& ur
       mManager(&manager),
       mDB(db),
       mGeneration(db != nullptr ? db->Generation() : 0),
+      mRunSpan(kFixtureBatchSize),
       mFixtureCount(kFixtureBatchSize),
       mOptions(options),
       mPauseTimer(new QTimer(this))
 {
+    mClock.start();
+    if (db != nullptr)
+        mDeferred.ShareTold(db->ToldDeferrals());
     mPauseTimer->setSingleShot(true);
     connect(mPauseTimer, &QTimer::timeout, this, [this] { Guarded(&CloudSyncLogic::ContinueAfterPause); });
 }
@@ -81,11 +86,6 @@ void CloudSyncLogic::PerformFullUpdate()
     IssueGetManufacturesVersion();
 }
 
-void CloudSyncLogic::ShareToldDeferrals(std::shared_ptr<DeferredRecords::Told> told)
-{
-    mDeferred.ShareTold(std::move(told));
-}
-
 // ---- requests and replies
 
 void CloudSyncLogic::Send(State state, const char* path, const CloudForm& query, bool skim)
@@ -93,7 +93,7 @@ void CloudSyncLogic::Send(State state, const char* path, const CloudForm& query,
     mState = state;
     ReleaseReply();
     QNetworkRequest request = MakeCloudRequest(CloudRequestUrl(mUrl, path, query), mOptions.request);
-    mReply = mManager->get(request);
+    mReply = ks::CallIntoQt([&] { return mManager->get(request); });
     if (skim)
         CloudReplyWatch::AttachSkimming(mReply, mOptions.request);
     else
@@ -120,7 +120,7 @@ void CloudSyncLogic::ReleaseReply()
     ++mRequestSerial;
     reply->disconnect(this);
     if (!reply->isFinished()) {
-        reply->abort();
+        ks::CallIntoQt([reply] { reply->abort(); });
         ++mAbortedReplies;
     } else if (reply->error() == QNetworkReply::OperationCanceledError) {
         ++mAbortedReplies;
@@ -137,7 +137,7 @@ void CloudSyncLogic::RenewManagerAfterAborts()
         return;
     ReleaseReply();
     mAbortedReplies = 0;
-    mOwnManager = std::make_unique<QNetworkAccessManager>();
+    mOwnManager = ks::CallIntoQt([] { return std::make_unique<QNetworkAccessManager>(); });
     mManager = mOwnManager.get();
 }
 
@@ -194,6 +194,7 @@ void CloudSyncLogic::EndCycle()
     mOversized.reset();
     mLookups.clear();
     mPendingText.clear();
+    mRetryRun.clear();
     mRetriesLeft = 0;
     mFixtureCount = kFixtureBatchSize;
     mState = kIdle;
@@ -336,6 +337,8 @@ void CloudSyncLogic::IssueBatch(const Entity& entity)
 void CloudSyncLogic::HandleBatch(const Entity& entity)
 {
     const int stored = ProcessEntities(ReadBody(entity.handleBatch), entity);
+    if (stored > 0 && &entity == &kManufacturerSteps)
+        QueueWaitedManufacturers();
     unsigned int local = 0;
     if (stored > 0 && (mDB->*entity.highestId)(local)
         && local < static_cast<quint32>(this->*entity.serverVersion))
@@ -442,15 +445,14 @@ void CloudSyncLogic::IssueGetFixtureVersion()
 }
 
 // New changes come first: the deferred records are fetched again only once
-// the cache is up to date.
+// the cache is up to date, or the position cannot move.
 void CloudSyncLogic::HandleFixtureVersionReply()
 {
     mFixtureVersion = ReadVersion(ReadBody("HandleFixtureVersionReply"));
     if (HeldByBlock(FixturePosition())) {
         TraceCloud("The fixture sync waits for a change on the server");
-        mState = kIdle;
         mFullUpdate = false;
-        ReleaseReply();
+        StartRetries();
         return;
     }
     IssueGetFixtures();
@@ -508,7 +510,7 @@ void CloudSyncLogic::ProcessFixtures(const std::string& text)
         ReachedInSync();
         return;
     }
-    if (QueueMissingManufacturers(data, std::nullopt)) {
+    if (QueueMissingManufacturers(data, nullptr)) {
         mPendingText = text;
         mAfterLookups = AfterLookups::kBatch;
         IssueNextLookup();
@@ -522,7 +524,6 @@ void CloudSyncLogic::ReachedInSync()
     TraceCloud("Fixtures are upto date");
     mFullUpdate = false;
     Moved();
-    TellDeferrals();
     emit InSync();
     StartRetries();
 }
@@ -694,6 +695,11 @@ CloudSyncLogic::Outcome CloudSyncLogic::StoreFixture(const CloudFixtureRecord& r
 {
     if (record.format != kFixtureFormatJson && record.format != kFixtureFormatEncipheredHex) {
         failure.reason = "format " + std::to_string(record.format) + " is not known";
+        return Outcome::kSkip;
+    }
+    // A GUID cut at its NUL could be another fixture's.
+    if (record.guid.find('\0') != std::string::npos) {
+        failure.reason = "the GUID holds a NUL character";
         return Outcome::kSkip;
     }
     if (record.manufacturerId <= 0 || record.manufacturerId > kMaxCloudId) {

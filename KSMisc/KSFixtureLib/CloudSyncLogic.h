@@ -8,21 +8,26 @@
 // (InSync); after a non-empty one the next cycle follows a short pause.
 // Each batch is stored in one transaction of the cache. A record the cache
 // can never hold is traced and passed over. A failure of the whole cache
-// (busy, full, out of memory) stops the batch without moving the position,
-// and each cycle tries again. A fixture naming a manufacturer the cache lacks
+// (full, out of memory) stops the batch without moving the position, and
+// each cycle tries again. A fixture naming a manufacturer the cache lacks
 // below its highest one (the server listed it late) has that manufacturer
-// fetched alone first. A record that a later change may let in (its
-// manufacturer not listed, its size over the reply cap) is deferred: the
-// cache file lists it, the position moves on, and once the cache is up to
-// date it is fetched again, a few per cycle, when its cause may have gone
-// (its manufacturer stored, a new start with a larger cap) or at a slow
-// interval; it leaves the list only once stored, removed or replaced. A
-// fixture batch whose reply is over the cap is asked for again with fewer
-// records; a single record is deferred as too large only when a reply of it
-// alone, read past the cap, holds that record. When the sync cannot move at
-// all it says so once (SyncMessage) and asks again only when the server's
-// fixtures change or at the slow interval; the deferred records are told once
-// a run. One request is outstanding at a time; the cache is not owned, the
+// fetched alone first; a lookup that fails counts as the manufacturer not
+// listed. A record that a later change may let in (its manufacturer not
+// listed, its size over the reply cap) is deferred: the cache file lists
+// it, the position moves on, and once the position is up to date, or can
+// move no further, the deferred records whose cause may have gone (their
+// manufacturer stored, a new start with a larger cap, the slow interval)
+// are fetched again, runs of them at consecutive versions in one request,
+// a few requests a cycle, the next cycle following at once while more are
+// due; a record leaves the list only once stored, removed or replaced, and
+// one whose retry settles nothing waits its turn again. A fixture batch
+// whose reply is over the cap is asked for again with fewer records; a
+// single record is deferred as too large only when a reply of it alone,
+// read past the cap, is too large for its definition alone. When the sync
+// cannot move at all it says so once (SyncMessage) and asks again only
+// when the server's fixtures change or at the slow interval; the deferred
+// records are told once a run, once their retries have shown what still
+// waits. One request is outstanding at a time; the cache is not owned, the
 // replies belong to the manager, which is replaced by a fresh one after
 // aborted replies, since each leaves some memory in it.
 
@@ -69,9 +74,6 @@ public:
     void Sync();
     // Fetches fixture batches back to back until the cache is up to date.
     void PerformFullUpdate();
-    // The deferred records the user was told of in this run, shared by the
-    // logics one connection builds one after the other: none is told twice.
-    void ShareToldDeferrals(std::shared_ptr<DeferredRecords::Told> told);
 
 public slots:
     void DoSync();
@@ -96,7 +98,7 @@ private:
         kOversizedFixture = 7,
         // Waiting for that record alone with its definition again, read past the cap.
         kOversizedCheck = 8,
-        // Waiting for a deferred record, asked for again.
+        // Waiting for a run of deferred records, asked for again.
         kDeferredFixture = 9,
         // Reading past the cap, keeping only the ends, the reply of a server
         // that sent the definition although asked without it.
@@ -155,8 +157,10 @@ private:
     void ReportCountIgnored(const jsonxx::Array& data);
     void SettleOversized(const CloudFixtureRecord& record);
     // The sync cannot move past the position: it asks again when the
-    // server's fixtures change or at the slow interval.
+    // server's fixtures change or at the slow interval. Meanwhile the
+    // deferred records are retried and told as at the position's end.
     void Block();
+    void HoldAtBlock();
     bool HeldByBlock(quint32 position);
     void ProcessFixtures(const std::string& text);
     void ApplyBatch(const jsonxx::Array& data);
@@ -188,23 +192,38 @@ private:
     void LoadDeferred();
     void Defer(const CloudFixtureRecord& record, const Failure& failure);
     void Undefer(quint32 id);
+    // Once the position is up to date or held: the manufacturers to look
+    // up, then runs of due records, a few requests a cycle.
     void StartRetries();
     void RetryNextDeferred();
     void HandleDeferredFixtureReply();
     void SettleDeferredReply(const jsonxx::Array& data);
-    void RetryDeferred(const CloudFixtureRecord& record);
-    void DropDeferred(quint32 id, const char* why);
+    // The records of the run the answer shows, tried in one batch; those to
+    // be retried later are added to unsettled.
+    void RetryDeferred(const std::map<quint32, CloudFixtureRecord>& answered, quint32 position,
+                       std::vector<quint32>& unsettled);
+    // The records go to the back of the line, each to wait its own pause.
+    void RetryFailed(const std::vector<quint32>& ids, const std::string& why, bool longest = false);
+    void EndRetries();
     void TellDeferrals();
+    // The logic's clock, for the pauses of the deferred records.
+    qint64 Now() const { return mClock.elapsed(); }
 
     // ---- manufacturers the cache lacks (CloudSyncManufacturers.cpp)
     enum class AfterLookups { kBatch, kRetry, kRetries };
     // Queues those the records name below the cache's highest id (of the
-    // record alone when an id is given); false when there are none.
-    bool QueueMissingManufacturers(const jsonxx::Array& data, std::optional<quint32> only);
+    // records of the given ids alone, when given); false when there are none.
+    bool QueueMissingManufacturers(const jsonxx::Array& data, const std::vector<quint32>* only);
     void IssueNextLookup();
     void HandleManufacturerLookupReply();
+    // The manufacturer's name as the answer lists it; none when it does not,
+    // or when the answer is a failure, a refusal or none at all.
+    std::optional<std::string> ListedManufacturer(quint32 wanted);
     void ContinueAfterLookups();
-    void CheckWaitedManufacturers();
+    // The records of a manufacturer the cache has are due; one the cache
+    // lacks below its highest id is looked up at the next retries, once in
+    // a run.
+    void QueueWaitedManufacturers();
 
     QUrl mUrl;
     QNetworkReply* mReply = nullptr;
@@ -251,10 +270,16 @@ private:
     QElapsedTimer mBlockedSince;
     // The cache's list of deferred records, read with the position.
     DeferredRecords mDeferred;
-    quint32 mRetryingId = 0;
+    // The run of deferred records asked for, in version order, and how
+    // many records the request asked for.
+    std::vector<quint32> mRetryRun;
+    quint32 mRetryCount = 0;
+    // The versions a run may span: fewer while a run's reply was over the cap.
+    quint32 mRunSpan;
     // Requests left to the retries of the current cycle.
     int mRetriesLeft = 0;
     QElapsedTimer mDeferredRetry;
+    QElapsedTimer mClock;
     // Manufacturers to ask for alone, then what goes on: the kept text of a
     // fixture batch or of a retry's answer, or the retries.
     std::vector<quint32> mLookups;
@@ -262,7 +287,7 @@ private:
     std::string mPendingText;
     // Asked for in this run and not listed: not asked again until the slow interval.
     std::set<quint32> mAbsentManufacturers;
-    // Manufacturers to ask for at the next retries, found at the slow interval.
+    // Manufacturers the deferred records wait for, to ask for at the next retries.
     std::set<quint32> mManufacturerChecks;
     // How many fixture records the next request asks for: fewer while a
     // reply was over the cap.

@@ -3,8 +3,10 @@
 // one first, and the manufacturer batches, which ask from the cache's highest
 // id on, never fetch the other. A fixture naming one has it asked for alone
 // (request 2 from its id, count 1) before the fixture is stored, and deferred
-// only when the server does not list it. Ids above the highest come with the
-// batches, in order.
+// when the server does not list it: the answer leaves it out, or is a
+// failure, a refusal or none at all, which holds up nothing else. A deferred
+// record's manufacturer that the highest id passes is asked for alike. Ids
+// above the highest come with the batches, in order.
 
 #include "KSFixtureLib/CloudSyncLogic.h"
 
@@ -12,10 +14,13 @@
 #include "KSFixtureLib/CloudReply.h"
 #include "KSFixtureLib/CloudRequest.h"
 #include "KSFixtureLib/CloudTrace.h"
+#include "KSFixtureLib/LocalDBBatch.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/XLocalDB.h"
 
 #include "json++/jsonxx.h"
+
+#include <algorithm>
 
 namespace lxe {
 
@@ -31,7 +36,7 @@ unsigned int HighestManufacturer(LocalFixtureDB& db)
 
 } // namespace
 
-bool CloudSyncLogic::QueueMissingManufacturers(const jsonxx::Array& data, std::optional<quint32> only)
+bool CloudSyncLogic::QueueMissingManufacturers(const jsonxx::Array& data, const std::vector<quint32>* only)
 {
     mLookups.clear();
     const unsigned int highest = HighestManufacturer(*mDB);
@@ -41,7 +46,9 @@ bool CloudSyncLogic::QueueMissingManufacturers(const jsonxx::Array& data, std::o
             continue;
         const jsonxx::Object& element = data.get<jsonxx::Object>(i);
         quint32 id = 0;
-        if (only && (!ReadCloudNumber(element, "ID", kMaxCloudId, id) || id != *only))
+        if (only != nullptr
+            && (!ReadCloudNumber(element, "ID", kMaxCloudId, id)
+                || std::find(only->begin(), only->end(), id) == only->end()))
             continue;
         const qint64 manufacturer = LenientCloudNumber(element, "Manufacturer");
         if ((LenientCloudNumber(element, "Flags") & kFixtureFlagRemoved) || manufacturer <= 0
@@ -69,31 +76,51 @@ void CloudSyncLogic::IssueNextLookup()
         CloudForm().Add(QStringLiteral("startid"), quint64(mLookups.back())).Add(QStringLiteral("count"), 1));
 }
 
-// Stored whatever the cache's highest id; the records waiting for it are due.
+// Stored whatever the cache's highest id, like every write in a batch of the
+// file whose position this logic keeps; the records waiting for it are due.
 void CloudSyncLogic::HandleManufacturerLookupReply()
 {
-    const std::string text = ReadBody("HandleManufacturerLookupReply");
-    jsonxx::Object object;
-    const jsonxx::Array& data = BatchData(text, object, "batch reply");
     const quint32 wanted = mLookups.back();
     mLookups.pop_back();
-    for (size_t i = 0; i < data.size(); ++i) {
-        quint32 id = 0;
-        if (!data.has<jsonxx::Object>(i)
-            || !ReadCloudNumber(data.get<jsonxx::Object>(i), "ID", kMaxCloudId, id) || id != wanted
-            || !data.get<jsonxx::Object>(i).has<jsonxx::String>("Name"))
-            continue;
-        if (!mDB->AddMissingManufacturer(static_cast<int>(id),
-                                         CloudText(data.get<jsonxx::Object>(i).get<jsonxx::String>("Name"))))
-            throw XLocalDB();
-        mDeferred.ManufacturerStored(id);
-        TraceCloud("Manufacturer " + std::to_string(id) + ", missing below the cache's highest, stored");
+    const std::optional<std::string> name = ListedManufacturer(wanted);
+    if (!name) {
+        mAbsentManufacturers.insert(wanted);
         IssueNextLookup();
         return;
     }
-    mAbsentManufacturers.insert(wanted);
-    TraceCloud("Manufacturer " + std::to_string(wanted) + " is not listed by the server");
+    {
+        LocalDBBatch batch(*mDB, mGeneration);
+        if (!mDB->AddMissingManufacturer(static_cast<int>(wanted), CloudText(*name)) || !batch.Commit())
+            throw XLocalDB();
+    }
+    mDeferred.ManufacturerStored(wanted);
+    TraceCloud("Manufacturer " + std::to_string(wanted) + ", missing below the cache's highest, stored");
     IssueNextLookup();
+}
+
+std::optional<std::string> CloudSyncLogic::ListedManufacturer(quint32 wanted)
+{
+    TraceCloud("HandleManufacturerLookupReply");
+    const CloudReply reply = ReadCloudReply(mReply);
+    jsonxx::Object object;
+    if (reply.status != CloudReplyStatus::Answered || HasErrorMarker(reply.text)
+        || !ParseCloudObject(reply.text, object) || !object.has<jsonxx::Array>("data")) {
+        const std::string why = reply.status == CloudReplyStatus::Answered
+            ? std::string("an unexpected answer")
+            : reply.failure.toStdString();
+        TraceCloud("Manufacturer " + std::to_string(wanted) + " not looked up (" + why
+                   + "); taken as not listed");
+        return std::nullopt;
+    }
+    const jsonxx::Array& data = object.get<jsonxx::Array>("data");
+    for (size_t i = 0; i < data.size(); ++i) {
+        quint32 id = 0;
+        if (data.has<jsonxx::Object>(i) && ReadCloudNumber(data.get<jsonxx::Object>(i), "ID", kMaxCloudId, id)
+            && id == wanted && data.get<jsonxx::Object>(i).has<jsonxx::String>("Name"))
+            return data.get<jsonxx::Object>(i).get<jsonxx::String>("Name");
+    }
+    TraceCloud("Manufacturer " + std::to_string(wanted) + " is not listed by the server");
+    return std::nullopt;
 }
 
 void CloudSyncLogic::ContinueAfterLookups()
@@ -116,9 +143,7 @@ void CloudSyncLogic::ContinueAfterLookups()
     RetryNextDeferred();
 }
 
-// At the slow interval: the records of a manufacturer that reached the cache
-// another way are due; one still missing below the highest id is asked for.
-void CloudSyncLogic::CheckWaitedManufacturers()
+void CloudSyncLogic::QueueWaitedManufacturers()
 {
     const unsigned int highest = HighestManufacturer(*mDB);
     for (const quint32 manufacturer : mDeferred.WaitedManufacturers()) {
@@ -127,7 +152,7 @@ void CloudSyncLogic::CheckWaitedManufacturers()
             continue;
         if (has)
             mDeferred.ManufacturerStored(manufacturer);
-        else if (manufacturer < highest)
+        else if (manufacturer < highest && mAbsentManufacturers.count(manufacturer) == 0)
             mManufacturerChecks.insert(manufacturer);
     }
 }

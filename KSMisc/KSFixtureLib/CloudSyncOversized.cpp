@@ -1,16 +1,19 @@
 // The sync logic's steps for a fixture record too large for a reply: the
 // batch is halved down to one record, the record is named without its
 // definition, and deferred only when a reply of it alone, read past the cap,
-// holds that record. A server that cannot be made to send the record alone
-// (it sends definitions or more records than asked for) stops the sync: the
-// user is told once, and the sync asks again only when the server's fixtures
-// change or at the slow interval.
+// holds that record and is too large for its definition alone; a reply made
+// large by anything else is the server's fault, and the record is asked for
+// again. A server that cannot be made to send the record alone (it sends
+// definitions or more records than asked for) stops the sync: the user is
+// told once, and the sync asks again only when the server's fixtures change
+// or at the slow interval.
 
 #include "KSFixtureLib/CloudSyncLogic.h"
 
 #include "KSFixtureLib/CloudExceptions.h"
 #include "KSFixtureLib/CloudFixtureRecord.h"
 #include "KSFixtureLib/CloudReply.h"
+#include "KSFixtureLib/CloudReplySkim.h"
 #include "KSFixtureLib/CloudRequest.h"
 #include "KSFixtureLib/CloudSyncFixtureBatch.h"
 #include "KSFixtureLib/CloudTrace.h"
@@ -22,35 +25,6 @@
 #include <QTimer>
 
 namespace lxe {
-
-namespace {
-
-// The text of a string member found in the kept ends of a skimmed reply,
-// "?" when they do not hold it. The definition, hexadecimal text or escaped
-// JSON, holds no member name of its own in quotes.
-std::string SkimmedField(const std::string& text, const char* key)
-{
-    const std::string name = std::string("\"") + key + "\"";
-    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
-        size_t next = text.find_first_not_of(" \t\r\n", at + name.size());
-        if (next == std::string::npos || text[next] != ':')
-            continue;
-        next = text.find_first_not_of(" \t\r\n", next + 1);
-        if (next == std::string::npos || text[next] != '"')
-            continue;
-        std::string value;
-        for (size_t i = next + 1; i < text.size() && value.size() < 256; ++i) {
-            if (text[i] == '"')
-                return value;
-            if (text[i] == '\\' && i + 1 < text.size())
-                ++i;
-            value += text[i];
-        }
-    }
-    return "?";
-}
-
-} // namespace
 
 // Large definitions can put a batch over the reply cap: it is asked for again
 // with half as many records. When one record alone is over the cap, the
@@ -84,16 +58,16 @@ void CloudSyncLogic::HandleOversizedSkimReply()
     // Within the cap the server has changed meanwhile: the next cycle starts over.
     if (reply.bodyBytes <= mOptions.request.maxReplyBytes)
         throw XCloudDB();
-    const std::string fixture = "Fixture \"" + SkimmedField(reply.text, "Manufacturer") + ", "
-        + SkimmedField(reply.text, "Name") + "\" (id " + SkimmedField(reply.text, "ID") + ", modification version "
-        + SkimmedField(reply.text, "VersionMod") + ")";
+    const SkimmedRecord skimmed = ReadSkimmedRecord(reply);
+    const std::string fixture = "Fixture \"" + skimmed.Field("Manufacturer") + ", " + skimmed.Field("Name")
+        + "\" (id " + skimmed.Field("ID") + ", modification version " + skimmed.Field("VersionMod") + ")";
     ReportBlocked("The fixture sync cannot move past " + fixture + ": its record of "
-                  + std::to_string(reply.bodyBytes) + " bytes is larger than a reply may be (ServerReplyMaxBytes, now "
+                  + std::to_string(reply.bodyBytes)
+                  + " bytes is larger than a reply may be (ServerReplyMaxBytes, now "
                   + std::to_string(mOptions.request.maxReplyBytes)
                   + " bytes), and the server sends its definition even when asked without it. Raising "
                     "ServerReplyMaxBytes above the record's size lets it through.");
-    Block();
-    throw XCloudDB();
+    HoldAtBlock();
 }
 
 // Asked for one record without its definition, the server sent more: one
@@ -112,13 +86,21 @@ void CloudSyncLogic::ReportCountIgnored(const jsonxx::Array& data)
                   + std::to_string(mOptions.request.maxReplyBytes)
                   + " bytes). Raising ServerReplyMaxBytes above the size of the server's replies lets them "
                     "through.");
-    Block();
 }
 
 void CloudSyncLogic::Block()
 {
     mBlocked = Blocked{FixturePosition(), mFixtureVersion};
     mBlockedSince.start();
+}
+
+void CloudSyncLogic::HoldAtBlock()
+{
+    Block();
+    mOversized.reset();
+    mFixtureCount = kFixtureBatchSize;
+    mFullUpdate = false;
+    StartRetries();
 }
 
 bool CloudSyncLogic::HeldByBlock(quint32 position)
@@ -144,8 +126,8 @@ void CloudSyncLogic::HandleOversizedFixtureReply()
         // The server sent the definition anyway: the record is read past the
         // cap once, for its name, to tell the user.
         if (mBlockReported) {
-            Block();
-            throw XCloudDB();
+            HoldAtBlock();
+            return;
         }
         Send(kOversizedSkim, cloudpath::kFixtureGet, NameOversizedForm(), true);
         return;
@@ -165,7 +147,8 @@ void CloudSyncLogic::HandleOversizedFixtureReply()
     }
     if (data.size() > 1) {
         ReportCountIgnored(data);
-        throw XCloudDB();
+        HoldAtBlock();
+        return;
     }
     const jsonxx::Object& element = data.get<jsonxx::Object>(0);
     record.idValid = ReadCloudNumber(element, "ID", kMaxCloudId, record.id);
@@ -184,9 +167,10 @@ void CloudSyncLogic::HandleOversizedFixtureReply()
 
 // The named record alone with its definition, read past the cap: a reply
 // within it is an ordinary batch; one over it is the record's only when its
-// kept ends hold the record's id and version. Any other reply (one over the
-// cap for a moment, the record changed meanwhile) ends the cycle, and the
-// next one starts over.
+// kept ends read as that record alone, with the part not kept inside its
+// definition, and the reply without its definition is within the cap. Any
+// other reply (one over the cap for a moment, one padded elsewhere, the
+// record changed meanwhile) ends the cycle, and the next one starts over.
 void CloudSyncLogic::HandleOversizedCheckReply()
 {
     const CloudReply reply = ReadReply("HandleOversizedCheckReply");
@@ -196,8 +180,10 @@ void CloudSyncLogic::HandleOversizedCheckReply()
         ProcessFixtures(reply.text);
         return;
     }
-    if (named && SkimmedField(reply.text, "ID") == std::to_string(named->id)
-        && SkimmedField(reply.text, "VersionMod") == std::to_string(named->modVersion)) {
+    const SkimmedRecord skimmed = ReadSkimmedRecord(reply);
+    if (named && skimmed.Field("ID") == std::to_string(named->id)
+        && skimmed.Field("VersionMod") == std::to_string(named->modVersion) && skimmed.definitionBytes >= 0
+        && reply.bodyBytes - skimmed.definitionBytes <= mOptions.request.maxReplyBytes) {
         SettleOversized(*named);
         return;
     }

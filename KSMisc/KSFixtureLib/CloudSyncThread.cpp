@@ -1,10 +1,10 @@
 #include "KSFixtureLib/CloudSyncThread.h"
 
-#include "KSFixtureLib/CloudExceptions.h"
 #include "KSFixtureLib/CloudSyncLogic.h"
 #include "KSFixtureLib/LocalDBConnections.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 
+#include "Base/CallIntoQt.h"
 #include "Base/TsanHandOver.h"
 
 #include <QNetworkAccessManager>
@@ -33,14 +33,11 @@ void CloudSyncThread::Stop()
 // contents whole; until then the old logic's batches store nothing.
 void CloudSyncThread::run()
 {
-    auto manager = std::make_unique<QNetworkAccessManager>();
+    auto manager = ks::CallIntoQt([] { return std::make_unique<QNetworkAccessManager>(); });
     std::unique_ptr<CloudSyncLogic> logic;
     std::uint64_t generation = 0;
-    // The user hears of a deferred record once a run, whatever file and logic defer it.
-    const auto told = std::make_shared<DeferredRecords::Told>();
     const auto start = [&] {
         logic = std::make_unique<CloudSyncLogic>(*manager, mUrl, mDB.get(), mOptions);
-        logic->ShareToldDeferrals(told);
         // Forwarded here; Qt queues them on to receivers on the GUI thread.
         connect(logic.get(), &CloudSyncLogic::InSync, this, &CloudSyncThread::InSync, Qt::DirectConnection);
         connect(logic.get(),
@@ -51,36 +48,26 @@ void CloudSyncThread::run()
         connect(logic.get(), &CloudSyncLogic::SyncMessage, this, &CloudSyncThread::SyncMessage, Qt::DirectConnection);
         logic->Sync();
     };
-    {
-        auto timer = std::make_unique<QTimer>();
+    // A logic that could not be built, or failed, is built anew at the next
+    // tick. Qt's network calls are barriers: what fails here is our own work.
+    const auto tick = [&] {
         try {
-            mDB->Renewed(generation);
-            connect(
-                timer.get(),
-                &QTimer::timeout,
-                timer.get(),
-                [&] {
-                    // Nothing may leave through the event loop; a logic that
-                    // could not be built, or failed, is built anew at the next
-                    // tick.
-                    try {
-                        if (mDB->Renewed(generation) || !logic)
-                            start();
-                        else
-                            logic->DoSync();
-                    } catch (...) {
-                        logic.reset();
-                    }
-                },
-                Qt::QueuedConnection);
-            timer->start(mOptions.intervalMs);
-            start();
-            exec();
-        } catch (const XCloudDB&) {
+            if (mDB->Renewed(generation) || !logic)
+                start();
+            else
+                logic->DoSync();
         } catch (...) {
-            // Nothing may leave the thread's top; the connection shows as lost.
-            emit ConnectionWatch(false);
+            logic.reset();
         }
+    };
+    {
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, &timer, tick, Qt::QueuedConnection);
+        timer.start(mOptions.intervalMs);
+        tick();
+        // An exception that reaches the event loop ends the program: caught
+        // here, it would stop this server's sync until a restart.
+        exec();
     }
     logic.reset();
     manager.reset();

@@ -29,31 +29,49 @@ QString Listed(const DeferredRecords::Entry& entry)
 void DeferredRecords::Load(const std::vector<DeferredFixture>& rows,
                            const std::function<bool(const Entry&)>& dueWhenNew)
 {
-    std::map<quint32, Entry> loaded;
+    std::map<quint32, Entry> known = std::move(mEntries);
+    mEntries.clear();
+    mLine.clear();
+    mByVersion.clear();
     mHighest = 0;
     for (const DeferredFixture& row : rows) {
         if (row.id < 0 || row.modVersion < 0)
             continue;
         const auto id = static_cast<quint32>(row.id);
-        Entry entry{static_cast<quint32>(row.modVersion), row.reason, row.cause, row.name, false};
-        const auto known = mEntries.find(id);
-        entry.due = known != mEntries.end() && known->second.modVersion == entry.modVersion
-            ? known->second.due
-            : dueWhenNew(entry);
-        mHighest = std::max(mHighest, entry.modVersion);
-        loaded.emplace(id, std::move(entry));
+        Entry entry{static_cast<quint32>(row.modVersion), row.reason, row.cause, row.name};
+        const auto before = known.find(id);
+        const bool kept = before != known.end() && before->second.modVersion == entry.modVersion;
+        if (kept) {
+            entry.due = before->second.due;
+            entry.failures = before->second.failures;
+            entry.notBefore = before->second.notBefore;
+            entry.turn = before->second.turn;
+        }
+        const auto placed = mEntries.emplace(id, std::move(entry));
+        if (!placed.second)
+            continue;
+        Entry& listed = placed.first->second;
+        mHighest = std::max(mHighest, listed.modVersion);
+        mByVersion.emplace(listed.modVersion, id);
+        if (listed.due)
+            mLine.emplace(listed.turn, id);
+        else if (!kept && dueWhenNew(listed))
+            MakeDue(id, listed);
     }
-    mEntries = std::move(loaded);
 }
 
 void DeferredRecords::Put(quint32 id, Entry entry)
 {
+    Erase(id);
     entry.due = false;
+    entry.failures = 0;
+    entry.notBefore = 0;
     mHighest = std::max(mHighest, entry.modVersion);
-    mEntries[id] = std::move(entry);
+    mByVersion.emplace(entry.modVersion, id);
+    mEntries.emplace(id, std::move(entry));
 }
 
-DeferredRecords::Entry* DeferredRecords::Find(quint32 id)
+const DeferredRecords::Entry* DeferredRecords::Find(quint32 id) const
 {
     const auto found = mEntries.find(id);
     return found == mEntries.end() ? nullptr : &found->second;
@@ -61,22 +79,47 @@ DeferredRecords::Entry* DeferredRecords::Find(quint32 id)
 
 void DeferredRecords::Erase(quint32 id)
 {
-    mEntries.erase(id);
+    const auto found = mEntries.find(id);
+    if (found == mEntries.end())
+        return;
+    Unlist(id, found->second);
+    mEntries.erase(found);
 }
 
+void DeferredRecords::Unlist(quint32 id, const Entry& entry)
+{
+    mByVersion.erase({entry.modVersion, id});
+    if (entry.due)
+        mLine.erase({entry.turn, id});
+}
+
+void DeferredRecords::MakeDue(quint32 id, Entry& entry)
+{
+    if (entry.due)
+        return;
+    entry.due = true;
+    entry.turn = ++mNextTurn;
+    mLine.emplace(entry.turn, id);
+}
+
+// In version order, so that the records of a run come up together.
 void DeferredRecords::ManufacturerStored(quint32 manufacturer)
 {
-    for (auto& [id, entry] : mEntries)
+    for (const auto& [version, id] : mByVersion) {
+        Entry& entry = mEntries.at(id);
         if (entry.reason == DeferralReason::kManufacturer
             && (entry.cause == 0 || entry.cause == static_cast<qint64>(manufacturer)))
-            entry.due = true;
+            MakeDue(id, entry);
+    }
 }
 
 void DeferredRecords::SlowIntervalDue()
 {
-    for (auto& [id, entry] : mEntries)
+    for (const auto& [version, id] : mByVersion) {
+        Entry& entry = mEntries.at(id);
         if (entry.reason == DeferralReason::kTooLarge || entry.cause == 0)
-            entry.due = true;
+            MakeDue(id, entry);
+    }
 }
 
 std::set<quint32> DeferredRecords::WaitedManufacturers() const
@@ -88,20 +131,49 @@ std::set<quint32> DeferredRecords::WaitedManufacturers() const
     return waited;
 }
 
-std::optional<quint32> DeferredRecords::NextDue() const
+std::vector<quint32> DeferredRecords::NextRun(qint64 now, quint32 span) const
 {
-    for (const auto& [id, entry] : mEntries)
-        if (entry.due)
-            return id;
-    return std::nullopt;
+    const auto first = std::find_if(mLine.begin(), mLine.end(), [this, now](const auto& turn) {
+        return mEntries.at(turn.second).notBefore <= now;
+    });
+    if (first == mLine.end() || span == 0)
+        return {};
+    const quint32 from = mEntries.at(first->second).modVersion;
+    std::vector<quint32> run;
+    for (auto at = mByVersion.lower_bound({from, 0}); at != mByVersion.end() && at->first - from < span;
+         ++at) {
+        const Entry& entry = mEntries.at(at->second);
+        if (entry.due && entry.notBefore <= now)
+            run.push_back(at->second);
+    }
+    return run;
+}
+
+void DeferredRecords::Failed(quint32 id, qint64 now, qint64 firstPauseMs, qint64 longestPauseMs)
+{
+    const auto found = mEntries.find(id);
+    if (found == mEntries.end())
+        return;
+    Entry& entry = found->second;
+    if (entry.due)
+        mLine.erase({entry.turn, id});
+    entry.due = false;
+    qint64 pause = std::max<qint64>(1, firstPauseMs);
+    for (int doubled = 0; doubled < entry.failures && pause < longestPauseMs; ++doubled)
+        pause *= 2;
+    ++entry.failures;
+    entry.notBefore = now + std::min(pause, longestPauseMs);
+    MakeDue(id, entry);
 }
 
 // The count and a few names of those not told of before come first, as a
 // status bar shows the start of a line; then what lets each kind through.
 QString DeferredRecords::TakeNotice(qint64 replyCap)
 {
+    const std::lock_guard<std::mutex> lock(mTold->mutex);
+    std::set<quint32>& told = mTold->ids;
     const bool news = std::any_of(
-        mEntries.begin(), mEntries.end(), [this](const auto& item) { return mTold->count(item.first) == 0; });
+        mEntries.begin(), mEntries.end(), [&told](const auto& item) { return told.count(item.first) == 0; });
     if (!news)
         return QString();
     std::map<DeferralReason, std::size_t> counts;
@@ -109,7 +181,7 @@ QString DeferredRecords::TakeNotice(qint64 replyCap)
     for (const auto& [id, entry] : mEntries) {
         ++counts[entry.reason];
         QStringList& listed = names[entry.reason];
-        if (mTold->insert(id).second && !entry.name.isEmpty() && listed.size() < kNamesTold)
+        if (told.insert(id).second && !entry.name.isEmpty() && listed.size() < kNamesTold)
             listed.push_back(Listed(entry));
     }
     QStringList kinds;

@@ -2,9 +2,12 @@
 
 // lxe::DeferredRecords: the sync logic's copy of the cache's list of deferred
 // fixture records, with what the file does not keep: which records are due to
-// be fetched again, and which the user has been told of in this run. A record
-// waiting for a manufacturer is due once that manufacturer is stored, one over
-// the reply cap at a slow interval; either whenever its cause is not known.
+// be fetched again, in which order, and which the user has been told of. A
+// record waiting for a manufacturer is due once that manufacturer is stored,
+// one over the reply cap at a slow interval; either whenever its cause is not
+// known. Due records take turns: one whose retry settled nothing goes to the
+// back of the line and waits a pause of its own, which doubles with each such
+// retry, so no record holds up the others.
 
 #include "KSFixtureLib/DeferredFixture.h"
 
@@ -14,8 +17,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace lxe {
@@ -28,14 +33,27 @@ public:
         qint64 cause = 0;
         QString name;
         bool due = false;
+        // Retries in a row that settled nothing, and the time (of the
+        // caller's clock, in ms) before which it is not asked for again.
+        int failures = 0;
+        qint64 notBefore = 0;
+        // Its place in the line of due records.
+        quint64 turn = 0;
+    };
+
+    // The records the user has been told of, shared by every list of one
+    // cache, whichever thread's sync holds it.
+    struct Told {
+        std::mutex mutex;
+        std::set<quint32> ids;
     };
 
     // The cache's list replaces this one. An entry known before at the same
-    // version keeps its due flag; any other is due when dueWhenNew says so.
+    // version keeps its state; any other is due when dueWhenNew says so.
     void Load(const std::vector<DeferredFixture>& rows, const std::function<bool(const Entry&)>& dueWhenNew);
     // Deferred now, so not due.
     void Put(quint32 id, Entry entry);
-    Entry* Find(quint32 id);
+    const Entry* Find(quint32 id) const;
     void Erase(quint32 id);
     bool Empty() const { return mEntries.empty(); }
     // The highest version loaded or put since the last load.
@@ -48,19 +66,32 @@ public:
     void SlowIntervalDue();
     // The manufacturers the entries wait for.
     std::set<quint32> WaitedManufacturers() const;
-    // The due entry of the lowest id.
-    std::optional<quint32> NextDue() const;
+
+    // The ids of the next retry, in version order: the due entry first in
+    // line whose pause is over, and the others so due whose versions follow
+    // it within span versions, which one request of that many records from
+    // just below the first one's version returns with it. Empty when no due
+    // entry's pause is over.
+    std::vector<quint32> NextRun(qint64 now, quint32 span) const;
+    // A retry that settled nothing: the entry goes to the back of the line
+    // and waits firstPauseMs, doubled for each such retry in a row, at most
+    // longestPauseMs.
+    void Failed(quint32 id, qint64 now, qint64 firstPauseMs, qint64 longestPauseMs);
 
     // One message on the entries, if some have not been told of in this run;
     // empty otherwise. All count as told from then on.
     QString TakeNotice(qint64 replyCap);
-    // The records told of, shared with the lists that come before and after
-    // this one in the same run.
-    using Told = std::set<quint32>;
     void ShareTold(std::shared_ptr<Told> told) { mTold = std::move(told); }
 
 private:
+    void MakeDue(quint32 id, Entry& entry);
+    void Unlist(quint32 id, const Entry& entry);
+
     std::map<quint32, Entry> mEntries;
+    // The due entries by turn, and every entry by version.
+    std::set<std::pair<quint64, quint32>> mLine;
+    std::set<std::pair<quint32, quint32>> mByVersion;
+    quint64 mNextTurn = 0;
     std::shared_ptr<Told> mTold = std::make_shared<Told>();
     quint32 mHighest = 0;
 };

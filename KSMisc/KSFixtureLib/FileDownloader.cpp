@@ -3,6 +3,8 @@
 #include "KSFixtureLib/PrebuiltCacheCheck.h"
 #include "KSFixtureLib/SQLiteCompanions.h"
 
+#include "Base/CallIntoQt.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThreadPool>
@@ -93,7 +95,7 @@ void FileDownloader::download(QString const& url, QString const& targetPath)
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setSslConfiguration(mSsl);
-    mReply = mManager.get(request);
+    mReply = ks::CallIntoQt([&] { return mManager.get(request); });
     connect(mReply, &QNetworkReply::readyRead, this, &FileDownloader::WriteAvailable);
 }
 
@@ -109,7 +111,7 @@ void FileDownloader::cancel()
     if (mReply == nullptr)
         return;
     mRefused = true;
-    mReply->abort();
+    ks::CallIntoQt([this] { mReply->abort(); });
 }
 
 bool FileDownloader::StatusIsOk() const
@@ -125,7 +127,7 @@ void FileDownloader::WriteAvailable()
     mWritten += bytes.size();
     if (!StatusIsOk() || mWritten > mMaxBytes || mPartial.write(bytes) != bytes.size()) {
         mRefused = true;
-        mReply->abort();
+        ks::CallIntoQt([this] { mReply->abort(); });
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <new>
 
@@ -303,9 +304,12 @@ void KSFixtureLib::ForEach(std::function<void(IFixtureClass*)> const& onClass,
 bool KSFixtureLib::IsValidHost(QString const& host)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
-    // Dots alone would name a folder above the library's own.
+    // Dots alone would name a folder above the library's own. A host the
+    // server's URL cannot hold (a port past 65535, a label ending in "-")
+    // would send every request to no scheme at all.
     return pattern.match(host).hasMatch() && !host.startsWith(QLatin1Char('.'))
-        && !host.contains(QLatin1String(".."));
+        && !host.contains(QLatin1String(".."))
+        && QUrl(QStringLiteral("https://") + host + QLatin1Char('/'), QUrl::StrictMode).isValid();
 }
 
 QString KSFixtureLib::BuildLocalDBFileName(QString const& host)

@@ -71,8 +71,16 @@ OpenFiles& Files()
 }
 
 // The connections this thread made, keyed by their file's serial number
-// (addresses of owners may be reused, serials never are).
+// (addresses of owners may be reused, serials never are). A file's first
+// connection is the owner's handle, which the owner holds for as long as it
+// lives: it goes with the owner, not with the thread, as Qt cannot remove a
+// connection still held without warning that it is in use.
 struct ThreadConnections {
+    struct Made {
+        QString name;
+        bool first = false;
+    };
+
     ThreadConnections() = default;
     ThreadConnections(ThreadConnections const&) = delete;
     ThreadConnections& operator=(ThreadConnections const&) = delete;
@@ -84,9 +92,9 @@ struct ThreadConnections {
     // A file whose owner has gone has had its connections removed already.
     void RemoveAll()
     {
-        for (auto const& entry : names) {
-            if (Forget(entry.first, entry.second))
-                RemoveConnection(entry.second);
+        for (auto const& [serial, made] : names) {
+            if (!made.first && Forget(serial, made.name))
+                RemoveConnection(made.name);
         }
         names.clear();
     }
@@ -111,7 +119,7 @@ struct ThreadConnections {
                 ++entry;
         }
     }
-    std::map<int, QString> names;
+    std::map<int, Made> names;
 };
 
 thread_local ThreadConnections tConnections;
@@ -140,7 +148,7 @@ LocalDBConnections::~LocalDBConnections()
     }
     auto own = tConnections.names.find(mSerial);
     if (own != tConnections.names.end()) {
-        RemoveConnection(own->second);
+        RemoveConnection(own->second.name);
         tConnections.names.erase(own);
     }
     // Another thread's connection cannot be opened here; removing it closes it.
@@ -163,14 +171,14 @@ QSqlDatabase LocalDBConnections::ForThisThread(bool* created)
         *created = false;
     auto found = tConnections.names.find(mSerial);
     if (found != tConnections.names.end())
-        return QSqlDatabase::database(found->second, false);
+        return QSqlDatabase::database(found->second.name, false);
 
     const int number = mNextThreadNumber++;
     const QString name = number == 0 ? mName : QStringLiteral("%1_%2").arg(mName).arg(number);
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     WatchProcessExit();
     tConnections.Prune();
-    tConnections.names.emplace(mSerial, name);
+    tConnections.names.emplace(mSerial, ThreadConnections::Made{name, number == 0});
     {
         const std::lock_guard<std::mutex> lock(Files().lock);
         Files().names[mSerial].push_back(name);

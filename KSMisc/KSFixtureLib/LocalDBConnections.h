@@ -4,10 +4,10 @@
 // may only be used on the thread that made it. The first thread's connection
 // is named "ks_connection_<n>" (n counts the files opened in this process);
 // later threads get "ks_connection_<n>_<k>". A thread's connections are
-// removed when the thread ends; every thread's connections to the file when
-// the owner goes. Only the first connection may create the file: a later one
-// opens the file the first one opened or nothing, so a read after the file
-// was deleted or replaced fails instead of making an empty file in its place.
+// removed when the thread ends, but the first, which the owner holds; every
+// thread's connections to the file when the owner goes. Only the first connection may create the file: a
+// later one opens the file the first one opened or nothing, so a read after the file was deleted or replaced
+// fails instead of making an empty file in its place.
 
 #include <QSqlDatabase>
 #include <QString>
@@ -45,9 +45,10 @@ public:
     // finds the file gone or replaced, is returned closed.
     QSqlDatabase ForThisThread(bool* created = nullptr);
 
-    // Removes every connection the calling thread made. A thread that others
-    // wait for calls it before it ends: QThread::wait returns before the
-    // thread's own clean-up runs, which may then race the process's exit.
+    // Removes every connection the calling thread made but a file's first,
+    // which the owner holds and removes. A thread that others wait for calls
+    // it before it ends: QThread::wait returns before the thread's own
+    // clean-up runs, which may then race the process's exit.
     static void ReleaseThisThread();
 
 private:

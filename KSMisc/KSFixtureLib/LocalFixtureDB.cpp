@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -112,7 +113,8 @@ bool LocalFixtureDB::AppendManufacturer(int id, CAF::String const& name)
 
 bool LocalFixtureDB::AddMissingManufacturer(int id, CAF::String const& name)
 {
-    return Written(Impl()->AddMissingManufacturer(id, name));
+    const Using impl = Impl();
+    return MayWrite() && Written(impl->AddMissingManufacturer(id, name));
 }
 
 bool LocalFixtureDB::GetFixtureClassVersion(unsigned int& version)
@@ -178,25 +180,55 @@ void LocalFixtureDB::BeginBatch(std::uint64_t generation)
 
 // One batch at a time, in whatever file: a batch whose file was renewed
 // under it holds the place until its end, so that its thread's writes are
-// still told apart from another thread's.
+// still told apart from another thread's. Another thread's batch is a few
+// writes and a commit, never a wait for the network: it is waited for, so
+// two sync threads sharing a cache never take each other for a failed cache.
 void LocalFixtureDB::Begin(std::optional<std::uint64_t> generation)
+{
+    constexpr auto kLongestWait = std::chrono::minutes(1);
+    const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+    while (!TryBegin(generation)) {
+        std::unique_lock<std::mutex> lock(mBatchEndMutex);
+        if (!mBatchEnded.wait_until(
+                lock, deadline, [this] { return mBatchThread.load() == std::thread::id(); })) {
+            TraceLocalDB("batch refused: another writer's batch did not end");
+            throw XLocalDB();
+        }
+    }
+}
+
+// The wait for another batch holds no lock: a renewal may come meanwhile.
+bool LocalFixtureDB::TryBegin(std::optional<std::uint64_t> generation)
 {
     const Using impl = Impl();
     if (generation && *generation != mGeneration) {
         TraceLocalDB("batch refused: the cache file was renewed since its writer read its position");
         throw XLocalDB();
     }
-    std::thread::id none;
-    if (!mBatchThread.compare_exchange_strong(none, std::this_thread::get_id()))
-        throw XLocalDB();
+    std::thread::id owner;
+    if (!mBatchThread.compare_exchange_strong(owner, std::this_thread::get_id())) {
+        if (owner == std::this_thread::get_id())
+            throw XLocalDB();
+        return false;
+    }
     mBatchGeneration = mGeneration.load();
     try {
         impl->BeginBatch();
     } catch (...) {
-        mBatchThread = std::thread::id();
+        ReleaseBatch();
         throw;
     }
     mBatchRevision = mChanges.Revision();
+    return true;
+}
+
+void LocalFixtureDB::ReleaseBatch()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mBatchEndMutex);
+        mBatchThread = std::thread::id();
+    }
+    mBatchEnded.notify_all();
 }
 
 // Other connections see a batch's writes only once it is committed (or its
@@ -216,7 +248,7 @@ bool LocalFixtureDB::EndBatch(bool commit)
         if (!lost)
             result = impl->EndBatch(commit);
         if (mBatchThread.load() == std::this_thread::get_id())
-            mBatchThread = std::thread::id();
+            ReleaseBatch();
     }
     if (lost) {
         TraceLocalDB("batch ended after the cache file was renewed: nothing of it stored");

@@ -5,12 +5,15 @@
 // interface of the sync thread. It owns the database object and forwards to
 // it; locking and failures are the database's.
 
+#include "KSFixtureLib/DeferredRecords.h"
 #include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
 #include "KSFixtureLib/StoreChangeLog.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -52,7 +55,8 @@ public:
     // ---- writing, for the sync logic
     bool GetManufacturesVersion(unsigned int& version);
     bool AppendManufacturer(int id, CAF::String const& name);
-    // See LocalFixtureDBImpl.
+    // See LocalFixtureDBImpl. Refused, like every write, in a batch begun in
+    // an earlier file.
     bool AddMissingManufacturer(int id, CAF::String const& name);
     bool GetFixtureClassVersion(unsigned int& version);
     bool AppendFixtureClass(int id, CAF::String const& name);
@@ -62,11 +66,13 @@ public:
     bool RemoveFixture(int id);
     bool Exists(int id, bool& exists);
     bool HasManufacturer(int id, bool& has);
-    // See LocalDBBatch. A batch belongs to the thread that began it. With a
-    // generation it begins only while that is the current one (else XLocalDB):
-    // a writer whose position was read from an earlier file must not store
-    // into a new one. A batch open when the file is renewed stores nothing
-    // more: its thread's writes are refused and its end gives false.
+    // See LocalDBBatch. A batch belongs to the thread that began it; one
+    // begun while another thread's batch is open waits for that one to end
+    // (XLocalDB only when it never does). With a generation it begins only
+    // while that is the current one (else XLocalDB): a writer whose position
+    // was read from an earlier file must not store into a new one. A batch
+    // open when the file is renewed stores nothing more: its thread's writes
+    // are refused and its end gives false.
     void BeginBatch();
     void BeginBatch(std::uint64_t generation);
     bool EndBatch(bool commit);
@@ -87,6 +93,10 @@ public:
     bool GetDeferred(std::vector<DeferredFixture>& records);
     bool SetDeferred(DeferredFixture const& record);
     bool RemoveDeferred(int id);
+    // The deferred records the user has been told of: once a run for each,
+    // whichever sync thread writing this cache, and whichever of its files,
+    // defers it.
+    std::shared_ptr<DeferredRecords::Told> ToldDeferrals() const { return mToldDeferrals; }
 
     bool Exists(sys::ClassId const& classId);
     // The name and manufacturer name the index lists the class under; false
@@ -121,6 +131,9 @@ private:
     // in an earlier file.
     bool MayWrite() const;
     void Begin(std::optional<std::uint64_t> generation);
+    // Whether the batch began: false while another thread's is open.
+    bool TryBegin(std::optional<std::uint64_t> generation);
+    void ReleaseBatch();
     // A companion file of the open file, to remove once that file is let go of.
     struct Companion;
     // Under the exclusive lock: the file at the path, or the stand-in.
@@ -145,9 +158,13 @@ private:
     // the batch began in.
     std::atomic<std::thread::id> mBatchThread{};
     std::atomic<std::uint64_t> mBatchGeneration{0};
+    // Told when a batch ends, to a writer waiting to begin one.
+    std::mutex mBatchEndMutex;
+    std::condition_variable mBatchEnded;
     std::atomic<std::uint64_t> mGeneration{0};
     // The file could not be opened anew: an empty one in memory stands in.
     bool mStandIn = false;
+    const std::shared_ptr<DeferredRecords::Told> mToldDeferrals = std::make_shared<DeferredRecords::Told>();
 };
 
 } // namespace lxe

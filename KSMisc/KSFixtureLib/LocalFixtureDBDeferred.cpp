@@ -1,11 +1,15 @@
 // The records the sync put off, in a table of their own. Files made before
 // the list existed, and prebuilt downloads, get the table with their first
 // deferred record; a list made before it kept each record's cause and name
-// gets those columns then, its rows reading as cause unknown.
+// gets those columns then, its rows reading as cause unknown. A table of any
+// other shape (damaged, or made by something else) is brought to this one
+// when it is read or written: the rows that keep an id and a version stay,
+// read as waiting for a manufacturer not known, so they are fetched again.
 
 #include "KSFixtureLib/LocalFixtureDB.h"
 
 #include "KSFixtureLib/LocalDBTrace.h"
+#include "KSFixtureLib/LocalFixtureDBTransaction.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -13,16 +17,79 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace lxe {
 
 namespace {
 
 char const* const kCreateDeferred =
-    "create table if not exists deferred (id int primary key, modver int, reason int, cause int, name text)";
+    "create table deferred (id int primary key, modver int, reason int, cause int, name text)";
 
 // The columns a list of an earlier form lacks.
 char const* const kLaterColumns[] = {"cause int", "name text"};
+
+// The columns of a list as the cache keeps it, by name; the id's also when it
+// is the primary key.
+struct DeferredColumns {
+    QStringList names;
+    bool idIsKey = false;
+
+    bool Has(char const* name) const { return names.contains(QString::fromLatin1(name)); }
+    // The current form, or the earlier one that lacks only later columns.
+    bool Readable() const { return idIsKey && Has("modver") && Has("reason"); }
+    bool Current() const { return Readable() && Has("cause") && Has("name"); }
+};
+
+DeferredColumns ReadDeferredColumns(QSqlQuery& pragma)
+{
+    DeferredColumns read;
+    while (pragma.next()) {
+        const QString name = pragma.value(1).toString();
+        read.names.push_back(name);
+        if (name == QLatin1String("id") && pragma.value(5).toInt() == 1)
+            read.idIsKey = true;
+    }
+    return read;
+}
+
+// What brings the object named "deferred" to the current table: nothing when
+// it is that; the later columns for a list of the earlier form; else a new
+// table, which keeps the rows that hold an id and a version, one per id.
+std::vector<QString> ShapingStatements(QString const& kind, DeferredColumns const& columns)
+{
+    const QString create = QString::fromLatin1(kCreateDeferred);
+    if (kind.isEmpty())
+        return {create};
+    if (kind != QLatin1String("table")) {
+        for (char const* other : {"view", "index", "trigger"})
+            if (kind == QLatin1String(other))
+                return {QStringLiteral("drop %1 deferred").arg(kind), create};
+        return {};
+    }
+    std::vector<QString> statements;
+    if (columns.Readable()) {
+        for (char const* column : kLaterColumns) {
+            const QString definition = QString::fromLatin1(column);
+            if (!columns.names.contains(definition.section(QLatin1Char(' '), 0, 0)))
+                statements.push_back(QStringLiteral("alter table deferred add column ") + definition);
+        }
+        return statements;
+    }
+    statements.push_back(QString(create).replace(QStringLiteral("deferred"), QStringLiteral("deferred_new")));
+    if (columns.Has("id") && columns.Has("modver")) {
+        const auto column = [&columns](char const* name, char const* otherwise) {
+            return QString::fromLatin1(columns.Has(name) ? name : otherwise);
+        };
+        statements.push_back(
+            QStringLiteral("insert or ignore into deferred_new (id, modver, reason, cause, name) "
+                           "select id, modver, %1, %2, %3 from deferred")
+                .arg(column("reason", "1"), column("cause", "null"), column("name", "null")));
+    }
+    statements.push_back(QStringLiteral("drop table deferred"));
+    statements.push_back(QStringLiteral("alter table deferred_new rename to deferred"));
+    return statements;
+}
 
 // A number of a row as the driver reads it, within [0, the largest id]: a
 // damaged row is left out rather than cut to another id or version.
@@ -61,22 +128,36 @@ bool ReadDeferralCause(QVariant const& value, DeferralReason reason, qint64& cau
 
 } // namespace
 
-void LocalFixtureDBImpl::AddDeferredColumns(QSqlDatabase const& database)
+std::vector<QString> LocalFixtureDBImpl::DeferredShaping(QSqlDatabase const& database, bool& rebuilt)
 {
-    QSqlQuery columns(database);
-    columns.prepare(QStringLiteral("pragma table_info(deferred)"));
-    Exec(columns);
-    QStringList present;
-    while (columns.next())
-        present.push_back(columns.value(1).toString());
-    for (char const* column : kLaterColumns) {
-        const QString definition = QString::fromLatin1(column);
-        if (present.contains(definition.section(QLatin1Char(' '), 0, 0)))
-            continue;
-        QSqlQuery alter(database);
-        alter.prepare(QStringLiteral("alter table deferred add column ") + definition);
-        Exec(alter);
+    QSqlQuery kind(database);
+    kind.prepare(QStringLiteral("select type from sqlite_master where name = 'deferred'"));
+    Exec(kind);
+    const QString type = kind.next() ? kind.value(0).toString() : QString();
+    kind.finish();
+    QSqlQuery pragma(database);
+    pragma.prepare(QStringLiteral("pragma table_info(deferred)"));
+    Exec(pragma);
+    const DeferredColumns columns = ReadDeferredColumns(pragma);
+    rebuilt = type == QLatin1String("table") && !columns.Readable();
+    return ShapingStatements(type, columns);
+}
+
+void LocalFixtureDBImpl::ShapeDeferredTable(QSqlDatabase const& database)
+{
+    bool rebuilt = false;
+    const std::vector<QString> statements = DeferredShaping(database, rebuilt);
+    if (statements.empty())
+        return;
+    if (rebuilt)
+        TraceLocalDB("the deferred records' table had another shape: made anew");
+    Transaction transaction(database, BatchFailure(database));
+    for (QString const& statement : statements) {
+        QSqlQuery query(database);
+        query.prepare(statement);
+        Exec(query);
     }
+    transaction.Commit();
 }
 
 bool LocalFixtureDBImpl::GetDeferred(std::vector<DeferredFixture>& records)
@@ -85,6 +166,11 @@ bool LocalFixtureDBImpl::GetDeferred(std::vector<DeferredFixture>& records)
     try {
         if (!HasTables({"deferred"}))
             return true;
+        bool rebuilt = false;
+        if (!DeferredShaping(Connection(), rebuilt).empty()) {
+            const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
+            ShapeDeferredTable(WriteConnection());
+        }
         QSqlQuery query(Connection());
         query.prepare(QStringLiteral("select * from deferred order by modver"));
         Exec(query);
@@ -121,10 +207,7 @@ bool LocalFixtureDBImpl::SetDeferred(DeferredFixture const& record)
     const std::lock_guard<std::recursive_mutex> lock(mWriteMutex);
     try {
         const QSqlDatabase database = WriteConnection();
-        QSqlQuery create(database);
-        create.prepare(QString::fromLatin1(kCreateDeferred));
-        Exec(create);
-        AddDeferredColumns(database);
+        ShapeDeferredTable(database);
         QSqlQuery query(database);
         query.prepare(QStringLiteral("insert or replace into deferred (id, modver, reason, cause, name) "
                                      "values (:id, :modver, :reason, :cause, :name)"));

@@ -152,8 +152,12 @@ private:
     void TruncateLogAfterFullDisk(QSqlDatabase const& database);
     bool ReadVersion(char const* table, unsigned int& version);
     bool InsertNamedRow(char const* table, int id, CAF::String const& name);
-    // Adds the columns a deferred list of an earlier form lacks; throws XLocalDB.
-    void AddDeferredColumns(QSqlDatabase const& database);
+    // Brings the deferred list to the current table, adding the columns a
+    // list of an earlier form lacks, or making a table of another shape
+    // anew; throws XLocalDB.
+    void ShapeDeferredTable(QSqlDatabase const& database);
+    // The statements that would; rebuilt tells whether they make it anew.
+    std::vector<QString> DeferredShaping(QSqlDatabase const& database, bool& rebuilt);
     bool StoreFixture(QString const& statement, FixtureRecParams const& row, bool replaceModes);
     void WriteFixtureRow(QString const& statement, FixtureRecParams const& row, int modeCount);
     bool AddModes(int fixtureId, FixtureClass const& fixtureClass);

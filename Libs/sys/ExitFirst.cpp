@@ -2,22 +2,23 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <stdlib.h>
 
 namespace sys {
 
 namespace {
 
-std::atomic<void (*)()> sWork{nullptr};
+std::atomic<void (*)(int)> sWork{nullptr};
 
-void RunWork()
+void RunWork(int status, void*)
 {
-    if (void (*const work)() = sWork.load())
-        work();
+    if (void (*const work)(int) = sWork.load())
+        work(status);
 }
 
 } // namespace
 
-void RunFirstAtExit(void (*work)())
+void RunFirstAtExit(void (*work)(int status))
 {
     sWork = work;
     ArmExitFirst();
@@ -25,7 +26,8 @@ void RunFirstAtExit(void (*work)())
 
 void ArmExitFirst()
 {
-    std::atexit(RunWork);
+    // glibc's on_exit: the handlers of atexit, in the same order, given the status.
+    ::on_exit(RunWork, nullptr);
 }
 
 } // namespace sys

@@ -7,8 +7,8 @@ namespace sys {
 // it. Work that needs those registries at exit (stopping the threads that use
 // them) is run by the handler armed last: code that has just made such a
 // registry arms it again. The work runs at each armed handler, so it must be
-// safe to run more than once.
-void RunFirstAtExit(void (*work)());
+// safe to run more than once; it is given the status exit() was called with.
+void RunFirstAtExit(void (*work)(int status));
 
 // Arms the handler again after a registry that exit destroys was made.
 void ArmExitFirst();

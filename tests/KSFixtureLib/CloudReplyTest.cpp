@@ -2,6 +2,7 @@
 // server is classified.
 
 #include "KSFixtureLib/CloudReply.h"
+#include "KSFixtureLib/CloudReplySkim.h"
 #include "KSFixtureLib/CloudRequest.h"
 #include "KSFixtureLib/QtText.h"
 
@@ -15,6 +16,8 @@
 
 #include <climits>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -171,7 +174,7 @@ TEST_F(CloudReplyServerTest, EachKindOfAnswer)
 
 // A body read through past the cap: kept whole while within the cap, its
 // ends only once over it, so what is kept is bounded whatever the size; the
-// size is told.
+// size is told, and where the ends meet.
 TEST_F(CloudReplyServerTest, SkimmingKeepsTheBodyWithinTheCapAndOnlyTheEndsPastIt)
 {
     constexpr int kEnd = lxe::CloudReplyWatch::kSkimBytes;
@@ -183,19 +186,23 @@ TEST_F(CloudReplyServerTest, SkimmingKeepsTheBodyWithinTheCapAndOnlyTheEndsPastI
         qint64 cap;
         QByteArray body;
         std::string kept;
+        std::size_t cut;
     };
+    const std::size_t kWhole = std::string::npos;
     const Case kCases[] = {
-        {"within the ends", 4096, "{\"ID\":\"7\"}", "{\"ID\":\"7\"}"},
-        {"whole, ending at a zero byte", 4096, QByteArray("{\"a\":1}\0tail", 12), "{\"a\":1}"},
+        {"within the ends", 4096, "{\"ID\":\"7\"}", "{\"ID\":\"7\"}", kWhole},
+        {"whole, ending at a zero byte", 4096, QByteArray("{\"a\":1}\0tail", 12), "{\"a\":1}", kWhole},
         {"within the cap, past the ends",
          8 * kEnd,
          head + middle + tail,
-         (head + middle + tail).toStdString()},
-        {"just over the cap", 5 * kEnd - 1, head + middle + tail, (head + tail).toStdString()},
+         (head + middle + tail).toStdString(),
+         kWhole},
+        {"just over the cap", 5 * kEnd - 1, head + middle + tail, (head + tail).toStdString(), kEnd},
         {"far over the cap",
          4096,
          head + QByteArray(3 * 1024 * 1024, 'm') + tail,
-         (head + tail).toStdString()},
+         (head + tail).toStdString(),
+         kEnd},
     };
     // Megabytes through TLS under a sanitizer on a loaded machine: no silence is what is tested.
     mOptions.request.timeoutMs = 60000;
@@ -207,6 +214,58 @@ TEST_F(CloudReplyServerTest, SkimmingKeepsTheBodyWithinTheCapAndOnlyTheEndsPastI
         EXPECT_EQ(reply.status, CloudReplyStatus::Skimmed) << reply.failure.toStdString();
         EXPECT_EQ(reply.bodyBytes, c.body.size());
         EXPECT_TRUE(reply.text == c.kept);
+        EXPECT_EQ(reply.cut, c.cut);
+    }
+}
+
+// The kept ends of a reply of one record: its members read as far as kept,
+// and its definition's length in the whole body only when the part not kept
+// lies inside the definition (or nothing was left out). A reply large for
+// anything else, of more records, or of no such shape, shows no definition.
+TEST(CloudReplySkimTest, TheDefinitionIsKnownOnlyWhereItHoldsWhatWasNotKept)
+{
+    const std::string head = R"({"data":[{"ID":"7","Name":"Be\"am","Extra":[1,{"a":"}"}],"Definition":")";
+    const std::string tail = R"(","VersionMod":"12"}]})";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t cut;
+        qint64 skipped;
+        qint64 definition;
+        std::vector<std::string> fields; // ID, Name, VersionMod
+    };
+    const std::vector<std::string> all = {"7", "Be\"am", "12"};
+    const std::vector<std::string> none = {"?", "?", "?"};
+    const Case kCases[] = {
+        {"whole", head + "ABCD" + tail, std::string::npos, 0, 4, all},
+        {"cut inside the definition", head + "ABCD" + tail, head.size() + 2, 1000, 1004, all},
+        {"cut right after its opening quote", head + "ABCD" + tail, head.size(), 1000, 1004, all},
+        {"cut before its closing quote", head + "ABCD" + tail, head.size() + 4, 1000, 1004, all},
+        {"cut before the definition", head + "ABCD" + tail, head.size() - 2, 1000, -1, all},
+        {"cut after the definition", head + "ABCD" + tail, head.size() + 6, 1000, -1, all},
+        {"two records", head + "AB" + R"("},{"ID":"8"}]})", std::string::npos, 0, -1, {"7", "Be\"am", "?"}},
+        {"no definition",
+         R"({"data":[{"ID":"7","VersionMod":"12"}]})",
+         std::string::npos,
+         0,
+         -1,
+         {"7", "?", "12"}},
+        {"cut off", head + "AB", std::string::npos, 0, -1, {"7", "Be\"am", "?"}},
+        {"not JSON", "ERROR", std::string::npos, 0, -1, none},
+        {"empty", "", std::string::npos, 0, -1, none},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        lxe::CloudReply reply;
+        reply.status = CloudReplyStatus::Skimmed;
+        reply.text = c.text;
+        reply.cut = c.cut;
+        reply.bodyBytes = static_cast<qint64>(c.text.size()) + c.skipped;
+        const lxe::SkimmedRecord record = lxe::ReadSkimmedRecord(reply);
+        EXPECT_EQ(record.definitionBytes, c.definition);
+        EXPECT_EQ(
+            (std::vector<std::string>{record.Field("ID"), record.Field("Name"), record.Field("VersionMod")}),
+            c.fields);
     }
 }
 

@@ -7,9 +7,6 @@
 
 #include "CloudSyncTestUtil.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,19 +140,7 @@ TEST_F(CloudSyncDeferredTest, AManufacturerListedAfterAHigherOneIsFetchedAlone)
                 ofFour.push_back(fixture.guid);
         }
         ofFour.push_back(QStringLiteral("M 4 Maker 4"));
-        loopback.server.AddFault(kManufacturerGet,
-                                 Fault::Transform([](const QByteArray& body) {
-                                     QJsonObject reply = QJsonDocument::fromJson(body).object();
-                                     QJsonArray data = reply.value(QStringLiteral("data")).toArray();
-                                     for (int i = data.size() - 1; i >= 0; --i)
-                                         if (data[i].toObject().value(QStringLiteral("ID"))
-                                             == QStringLiteral("4"))
-                                             data.removeAt(i);
-                                     reply.insert(QStringLiteral("data"), data);
-                                     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
-                                 }),
-                                 0,
-                                 c.hidden);
+        loopback.server.AddFault(kManufacturerGet, WithoutRecord(4), 0, c.hidden);
         EXPECT_TRUE(SyncUntilEqual(
             loopback, folder.Path(), mOptions, c.deferred == 0 ? std::vector<QString>() : ofFour));
         EXPECT_EQ(RequestsTo(loopback, "/index.php/manufacturer/get?startid=4&count=1").size(), 1u);
@@ -171,8 +156,9 @@ TEST_F(CloudSyncDeferredTest, AManufacturerListedAfterAHigherOneIsFetchedAlone)
 // cycle, and the cache is in sync after the ten requests of two cycles. With
 // each record's manufacturer known none is asked for while that manufacturer
 // is missing, also when another one is listed; a list written before the
-// manufacturers were kept has its records fetched again after that, at most
-// 20 a cycle. The user hears of them once, in one message.
+// manufacturers were kept has its records fetched again after that, 20 in
+// one request and at most 20 requests a cycle. The user hears of them once,
+// in one message, once they are known to wait.
 TEST_F(CloudSyncDeferredTest, ManyDeferredRecordsHoldUpNothing)
 {
     constexpr int kWaiting = 10000;
@@ -232,14 +218,15 @@ TEST_F(CloudSyncDeferredTest, ManyDeferredRecordsHoldUpNothing)
         EXPECT_TRUE(addedAtInSync);
 
         const auto cycles = [&loopback] { return RequestsPerCycle(loopback.server.Log()); };
+        // The position is past every record: a request from below it is a retry.
         const auto retries = [&loopback] {
             int asked = 0;
             for (const HttpRequest& request : RequestsTo(loopback, kFixtureGet))
-                asked += request.Param(QStringLiteral("count")) == QLatin1String("1");
+                asked += request.Param(QStringLiteral("version")).toInt() < kWaiting;
             return asked;
         };
-        ASSERT_TRUE(WaitFor([&] { return cycles().size() >= 8; }, 60000));
         if (c.causesKept) {
+            ASSERT_TRUE(WaitFor([&] { return cycles().size() >= 8; }, 60000));
             loopback.model.AddManufacturer(QStringLiteral("Maker 3"));
             ASSERT_TRUE(WaitFor([&] { return CacheContent(folder.Path()).find("M 3 ") != std::string::npos; },
                                 60000));
@@ -247,12 +234,15 @@ TEST_F(CloudSyncDeferredTest, ManyDeferredRecordsHoldUpNothing)
             ASSERT_TRUE(WaitFor([&] { return cycles().size() >= now + 3; }, 60000));
             EXPECT_EQ(retries(), 0);
         } else {
+            ASSERT_TRUE(WaitFor([&] { return !run.messages.empty(); }, 120000));
+            EXPECT_EQ(probe.Number(QStringLiteral("select count(*) from deferred where cause = 99")),
+                      kWaiting)
+                << "each known to wait for its manufacturer";
             // Each cycle: the four requests of a cycle in sync and at most 20 retries.
             const std::vector<int> perCycle = cycles();
             for (std::size_t i = 0; i < perCycle.size(); ++i)
                 EXPECT_LE(perCycle[i], 4 + 20) << "cycle " << i;
-            EXPECT_GE(retries(), 20);
-            EXPECT_GE(probe.Number(QStringLiteral("select count(*) from deferred where cause = 99")), 20);
+            EXPECT_EQ(retries(), kWaiting / 20) << "20 records a request";
         }
         ASSERT_EQ(run.messages.size(), 1u);
         const QString& told = run.messages[0];
@@ -327,6 +317,48 @@ TEST(DeferredRecordsTest, OneNoticeNamesTheFirstRecordsAndWhatLetsEachKindThroug
               "2 fixture records put off: \"B\" of manufacturer 4 and 1 more wait for manufacturers the "
               "server does "
               "not list, each arriving once the server lists its manufacturer.");
+}
+
+// Due records take turns, and those at the versions that follow a record's
+// come with it: one whose retry settled nothing goes to the back of the line
+// and waits a pause of its own, doubled with each such retry up to the
+// longest; a record deferred again waits for its cause, not for a pause.
+TEST(DeferredRecordsTest, DueRecordsTakeTurnsInRunsAndAFailedOneWaitsItsOwnPause)
+{
+    using lxe::DeferralReason;
+    lxe::DeferredRecords list;
+    std::vector<lxe::DeferredFixture> rows;
+    for (const auto& [id, version] :
+         std::vector<std::pair<int, int>>{{1, 10}, {2, 11}, {3, 29}, {4, 30}, {5, 41}})
+        rows.push_back({id, version, DeferralReason::kManufacturer, 7, QStringLiteral("R%1").arg(id)});
+    list.Load(rows, [](const lxe::DeferredRecords::Entry&) { return false; });
+    EXPECT_TRUE(list.NextRun(0, 20).empty()) << "none due before its manufacturer is stored";
+    list.ManufacturerStored(7);
+    EXPECT_EQ(list.NextRun(0, 20), (std::vector<quint32>{1, 2, 3})) << "versions 10 to 29";
+    EXPECT_EQ(list.NextRun(0, 2), (std::vector<quint32>{1, 2}));
+    EXPECT_EQ(list.NextRun(0, 1), (std::vector<quint32>{1}));
+
+    list.Failed(1, 0, 100, 350);
+    EXPECT_EQ(list.NextRun(0, 20), (std::vector<quint32>{2, 3, 4}))
+        << "the failed one waits, the next comes first";
+    list.Put(2, {11, DeferralReason::kManufacturer, 8, QStringLiteral("R2"), false});
+    list.Erase(5);
+    list.Failed(3, 0, 100, 350);
+    list.Failed(4, 0, 100, 350);
+    EXPECT_TRUE(list.NextRun(99, 20).empty());
+    EXPECT_EQ(list.NextRun(100, 20), (std::vector<quint32>{1, 3}))
+        << "in line again after its pause, in turn";
+    list.Failed(1, 100, 100, 350);
+    EXPECT_EQ(list.NextRun(299, 20), (std::vector<quint32>{3, 4}));
+    EXPECT_EQ(list.NextRun(300, 20), (std::vector<quint32>{3, 4})) << "1 came back behind 3 and 4";
+    list.Failed(1, 300, 100, 350);
+    list.Failed(1, 700, 100, 350);
+    EXPECT_EQ(list.Find(1)->notBefore, 700 + 350) << "the pause stops growing at the longest";
+    list.Erase(3);
+    list.Erase(4);
+    EXPECT_TRUE(list.NextRun(1049, 20).empty());
+    EXPECT_EQ(list.NextRun(1050, 20), (std::vector<quint32>{1}));
+    EXPECT_FALSE(list.Find(2)->due) << "deferred again: it waits for manufacturer 8";
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 #include "SmallVolume.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QTimer>
@@ -232,13 +231,9 @@ TEST_F(CloudSyncLogicTest, EveryFaultConvergesOnceCleared)
              if (i == 2)
                  record.remove(QStringLiteral("Format"));
          })},
-        {"duplicate VersionMod", kFixtureGet, Fault::Transform([](const QByteArray& body) {
-             QJsonObject reply = QJsonDocument::fromJson(body).object();
-             QJsonArray data = reply.value(QStringLiteral("data")).toArray();
+        {"duplicate VersionMod", kFixtureGet, ChangeData([](QJsonArray& data) {
              if (!data.isEmpty())
                  data.insert(1, data.first());
-             reply.insert(QStringLiteral("data"), data);
-             return QJsonDocument(reply).toJson(QJsonDocument::Compact);
          })},
         {"negative VersionMod", kFixtureGet, ChangeFixtures([](QJsonObject& record, int i) {
              if (i == 1)
@@ -315,18 +310,7 @@ TEST_F(CloudSyncLogicTest, BadRecordsArePassedOverAndTheSyncGoesOn)
                               0,
                               -1);
     // The cache never gets manufacturer 2.
-    mLoopback.server.AddFault(kManufacturerGet,
-                              Fault::Transform([](const QByteArray& body) {
-                                  QJsonObject reply = QJsonDocument::fromJson(body).object();
-                                  QJsonArray data = reply.value(QStringLiteral("data")).toArray();
-                                  for (int i = data.size() - 1; i >= 0; --i)
-                                      if (data[i].toObject().value(QStringLiteral("ID")) == QStringLiteral("2"))
-                                          data.removeAt(i);
-                                  reply.insert(QStringLiteral("data"), data);
-                                  return QJsonDocument(reply).toJson(QJsonDocument::Compact);
-                              }),
-                              0,
-                              -1);
+    mLoopback.server.AddFault(kManufacturerGet, WithoutRecord(2), 0, -1);
     Start();
     ASSERT_TRUE(WaitFor([this] { return mInSync > 0; }, 60000));
     for (const QString& guid : stored)

@@ -101,32 +101,44 @@ std::vector<HttpRequest> SyncLogicTest::Requests(const QByteArray& path) const
     return found;
 }
 
-namespace {
-
-QByteArray ChangeRecords(const QByteArray& body, const std::function<void(QJsonObject&, int)>& change)
+Fault ChangeData(std::function<void(QJsonArray&)> change)
 {
-    QJsonObject reply = QJsonDocument::fromJson(body).object();
-    QJsonArray data = reply.value(QStringLiteral("data")).toArray();
-    for (int i = 0; i < data.size(); ++i) {
-        QJsonObject record = data[i].toObject();
-        change(record, i);
-        data[i] = record;
-    }
-    reply.insert(QStringLiteral("data"), data);
-    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    return Fault::Transform([change](const QByteArray& body) {
+        QJsonObject reply = QJsonDocument::fromJson(body).object();
+        QJsonArray data = reply.value(QStringLiteral("data")).toArray();
+        change(data);
+        reply.insert(QStringLiteral("data"), data);
+        return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    });
 }
-
-} // namespace
 
 Fault ChangeFixtures(std::function<void(QJsonObject&, int)> change)
 {
-    return Fault::Transform([change](const QByteArray& body) { return ChangeRecords(body, change); });
+    return ChangeData([change](QJsonArray& data) {
+        for (int i = 0; i < data.size(); ++i) {
+            QJsonObject record = data[i].toObject();
+            change(record, i);
+            data[i] = record;
+        }
+    });
+}
+
+Fault WithoutRecord(int id)
+{
+    return ChangeData([id](QJsonArray& data) {
+        for (int i = data.size() - 1; i >= 0; --i)
+            if (data[i].toObject().value(QStringLiteral("ID")) == QString::number(id))
+                data.removeAt(i);
+    });
 }
 
 SyncRun::SyncRun(LoopbackServer& loopback, const QString& path, const lxe::CloudSyncOptions& options)
     : db(path), logic(manager, loopback.server.BaseUrl(), &db, options)
 {
     QObject::connect(&logic, &lxe::CloudSyncLogic::InSync, [this] { ++inSync; });
+    QObject::connect(&logic, &lxe::CloudSyncLogic::ConnectionWatch, [this](bool connected) {
+        watch.push_back(connected);
+    });
     QObject::connect(
         &logic, &lxe::CloudSyncLogic::SyncMessage, [this](const QString& text) { messages.push_back(text); });
     QObject::connect(&ticker, &QTimer::timeout, &logic, &lxe::CloudSyncLogic::DoSync);
@@ -172,6 +184,24 @@ ks::test::FixtureServerModel::Fixture AddOrphan(ks::test::FixtureServerModel& mo
     orphan.manufacturerId = manufacturer;
     orphan.id = model.AddFixture(orphan);
     return orphan;
+}
+
+void LeaveOutManufacturer(LoopbackServer& loopback, int id, int times)
+{
+    loopback.server.AddFaultWhen(
+        [](const HttpRequest& request) {
+            return request.path == kManufacturerGet
+                && request.Param(QStringLiteral("count")) != QLatin1String("1");
+        },
+        WithoutRecord(id),
+        0,
+        times);
+}
+
+bool IsLookupOf(const HttpRequest& request, int manufacturer)
+{
+    return request.path == kManufacturerGet && request.Param(QStringLiteral("count")) == QLatin1String("1")
+        && request.Param(QStringLiteral("startid")) == QString::number(manufacturer);
 }
 
 std::string DeferredEntry(const ks::test::FixtureServerModel::Fixture& fixture, int reason)

@@ -12,6 +12,7 @@
 #include "CloudTestUtil.h"
 #include "LocalDBTestUtil.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QTimer>
@@ -65,8 +66,12 @@ protected:
     std::vector<std::string> mMessages;
 };
 
+// A fault that changes the records of a reply, its "data" array.
+ks::test::Fault ChangeData(std::function<void(QJsonArray&)> change);
 // A fault that changes each fixture record of a reply (with its place in the batch).
 ks::test::Fault ChangeFixtures(std::function<void(QJsonObject&, int)> change);
+// A fault that leaves the record of the id out of a reply.
+ks::test::Fault WithoutRecord(int id);
 
 // One sync logic running on a cache file against a loopback server, with
 // the timer's cycles, as a program's connection runs it; it counts what the
@@ -79,6 +84,7 @@ struct SyncRun {
     lxe::CloudSyncLogic logic;
     QTimer ticker;
     int inSync = 0;
+    std::vector<bool> watch;
     std::vector<QString> messages;
 };
 
@@ -96,6 +102,13 @@ ks::test::FixtureServerModel::Fixture SmallFixture(const QString& name, const QS
 // Adds a small fixture named "Orphan" of the manufacturer, which the caller
 // keeps the server from listing; the fixture with its id.
 ks::test::FixtureServerModel::Fixture AddOrphan(ks::test::FixtureServerModel& model, int manufacturer);
+
+// Manufacturer batches (not lookups of one manufacturer) leave out the
+// manufacturer, as from a server that listed a higher one first.
+void LeaveOutManufacturer(LoopbackServer& loopback, int id, int times = -1);
+
+// A request for the manufacturer alone.
+bool IsLookupOf(const ks::test::HttpRequest& request, int manufacturer);
 
 // The fixture's entry as Deferred lists it.
 std::string DeferredEntry(const ks::test::FixtureServerModel::Fixture& fixture, int reason);

@@ -89,6 +89,32 @@ protected:
     void SetUp() override { localdb_test::EnsureCoreApplication(); }
 };
 
+// Counts Qt's warnings that a database connection was removed while still in
+// use, whichever thread removed it.
+class InUseWarnings {
+public:
+    InUseWarnings()
+    {
+        sCount = 0;
+        sPrevious = qInstallMessageHandler(&Handle);
+    }
+    ~InUseWarnings() { qInstallMessageHandler(sPrevious); }
+    InUseWarnings(const InUseWarnings&) = delete;
+    InUseWarnings& operator=(const InUseWarnings&) = delete;
+    int Count() const { return sCount; }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (text.contains(QLatin1String("is still in use")))
+            ++sCount;
+        if (sPrevious != nullptr)
+            sPrevious(type, context, text);
+    }
+    static inline std::atomic<int> sCount{0};
+    static inline QtMessageHandler sPrevious = nullptr;
+};
+
 TEST_F(CloudSyncThreadTest, FirstCycleStartsAtOnceAndSignalsArriveOnTheGuiThread)
 {
     LoopbackServer loopback;
@@ -157,7 +183,8 @@ TEST_F(CloudSyncThreadTest, ADeferredFixtureIsReportedOnTheGuiThreadOnceARun)
     Connection connection(loopback.server.BaseUrl(), FastOptions());
     const QString path = connection.folder.Path();
     connection.thread->start();
-    ASSERT_TRUE(WaitFor([&connection] { return connection.inSync > 0; }, 60000));
+    ASSERT_TRUE(
+        WaitFor([&connection] { return connection.inSync > 0 && !connection.messages.empty(); }, 60000));
     ASSERT_EQ(connection.messages.size(), 1u);
     EXPECT_TRUE(connection.messages[0].contains(QStringLiteral("Orphan"))) << connection.messages[0].toStdString();
 
@@ -222,11 +249,13 @@ int ModesOf(const ks::test::FixtureServerModel& model)
 // The user deletes the cache file while the program runs, while a sync runs
 // or between two (a new connection to the server): the sync lets it go, makes
 // a new one and fetches everything again, with the changes made meanwhile;
-// the library shows it without a restart.
+// the library shows it without a restart. Each connection to a file is
+// closed before it is removed: Qt warns of none still in use.
 TEST_F(CloudSyncThreadTest, ACacheFileDeletedMidRunIsMadeAnewAndFetchedAgain)
 {
     for (const bool between : {false, true}) {
         SCOPED_TRACE(between ? "between two syncs" : "while a sync runs");
+        const InUseWarnings warnings;
         LoopbackServer loopback;
         Populate(loopback.model, 3, 2, 40);
         Connection connection(loopback.server.BaseUrl(), FastOptions());
@@ -251,6 +280,8 @@ TEST_F(CloudSyncThreadTest, ACacheFileDeletedMidRunIsMadeAnewAndFetchedAgain)
         connection.Stop();
         EXPECT_EQ(std::count(connection.watch.begin(), connection.watch.end(), false), 0);
         EXPECT_EQ(CacheContent(path), ServerContent(loopback.model)) << "after a restart";
+        connection.db.reset();
+        EXPECT_EQ(warnings.Count(), 0);
     }
 }
 
@@ -292,6 +323,32 @@ TEST_F(CloudSyncThreadTest, AShortageWhileTheLogicIsBuiltAnewIsOvercomeAtALaterT
     EXPECT_EQ(CacheContent(path), ServerContent(loopback.model)) << "after a restart";
 }
 
+// Two libraries of one host share one cache (aliased server addresses),
+// written by two sync threads, started at once.
+struct SharedCache {
+    SharedCache(const LoopbackServer& loopback, const QString& path)
+    {
+        const QString url = loopback.server.BaseUrl();
+        auto cache = std::make_shared<lxe::LocalFixtureDB>(path);
+        first = std::make_unique<Connection>(url, FastOptions(), cache);
+        second = std::make_unique<Connection>(
+            QString(url).replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")),
+            FastOptions(),
+            cache);
+        first->thread->start();
+        second->thread->start();
+    }
+    void Stop()
+    {
+        first->Stop();
+        second->Stop();
+    }
+    int InSync() const { return first->inSync + second->inSync; }
+
+    std::unique_ptr<Connection> first;
+    std::unique_ptr<Connection> second;
+};
+
 // Libraries of one host share one cache (aliased server addresses), written
 // by two sync threads. The user deletes the file at random moments while they
 // sync 1,200 fixtures: whichever thread lets it go, neither stores what it
@@ -332,26 +389,18 @@ TEST_F(CloudSyncSharedCacheThreadTest, TwoThreadsSharingACacheDeletedAtRandomMom
                 QFile::remove(path + QLatin1String(companion));
             ++deleted;
         });
-        const QString alias =
-            loopback.server.BaseUrl().replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
-        auto cache = std::make_shared<lxe::LocalFixtureDB>(path);
-        Connection first(loopback.server.BaseUrl(), FastOptions(), cache);
-        Connection second(alias, FastOptions(), cache);
-        cache.reset();
-        first.thread->start();
-        second.thread->start();
+        SharedCache shared(loopback, path);
         int checked = -1;
         const bool converged = WaitFor(
             [&] {
-                const int inSync = first.inSync + second.inSync;
+                const int inSync = shared.InSync();
                 if (deleted < deletions || inSync == checked)
                     return false;
                 checked = inSync;
                 return CacheEqualsServer(path, loopback.model);
             },
             240000);
-        first.Stop();
-        second.Stop();
+        shared.Stop();
         loopback.SetHook(nullptr);
         ASSERT_TRUE(converged) << deleted << " of " << deletions << " deletions";
         EXPECT_EQ(CacheContent(path), ServerContent(loopback.model)) << "as a restart reads it";
@@ -363,6 +412,38 @@ TEST_F(CloudSyncSharedCacheThreadTest, TwoThreadsSharingACacheDeletedAtRandomMom
         restarted.Stop();
         EXPECT_EQ(CacheContent(path), ServerContent(loopback.model)) << "after a restart";
     }
+}
+
+// Libraries of one host share one cache, written by two sync threads, which
+// fill it at once from the server: a batch that meets the other thread's
+// waits for it, so the user hears of no failing cache; the record that both
+// put off is told once.
+TEST_F(CloudSyncSharedCacheThreadTest, TwoThreadsFillingOneCacheTellOnceAndOnlyWhatWaits)
+{
+    LoopbackServer loopback;
+    Populate(loopback.model, 30, 5, 600);
+    auto orphan = SmallFixture(QStringLiteral("Orphan"), StoredDefinition(1));
+    orphan.manufacturerId = 31;
+    loopback.model.AddFixture(orphan);
+    for (int i = 0; i < 30; ++i)
+        loopback.model.AddFixture(SmallFixture(QStringLiteral("After %1").arg(i), StoredDefinition(1)));
+    localdb_test::CacheFolder folder(localdb_test::CacheFolder::kMemory);
+    const QString path = folder.Path();
+    SharedCache shared(loopback, path);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return shared.first->inSync > 0 && shared.second->inSync > 0
+                && CacheContent(path) == Without(ServerContent(loopback.model), {orphan.guid});
+        },
+        240000));
+    const int inSync = shared.InSync();
+    ASSERT_TRUE(WaitFor([&] { return shared.InSync() >= inSync + 6; }, 60000));
+    shared.Stop();
+    std::vector<QString> messages = shared.first->messages;
+    messages.insert(messages.end(), shared.second->messages.begin(), shared.second->messages.end());
+    ASSERT_EQ(messages.size(), 1u) << messages.back().toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("1 fixture record put off: \"Orphan\"")))
+        << messages[0].toStdString();
 }
 
 // The disk fills while the cache's log grows; the sync holds its position

@@ -36,7 +36,7 @@ CacheWriter* sWriter = nullptr;
 void ExitWhileAThreadWritesItsCache()
 {
     sWriter = new CacheWriter;
-    sys::RunFirstAtExit([] {
+    sys::RunFirstAtExit([](int) {
         if (!sWriter->thread.joinable())
             return;
         sWriter->go.set_value();

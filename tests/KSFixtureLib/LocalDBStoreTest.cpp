@@ -348,6 +348,66 @@ TEST_F(LocalDBStoreTest, DamagedDeferredRowsAreLeftOut)
               (std::vector<std::string>{"18:5:2:0:", "25:6:2:4294967296:", "26:7:1:0:", "12:40:1:7:Beam"}));
 }
 
+// A list of deferred records in a table of another shape (damaged, or made
+// by something else) is brought to the current one when it is read: the rows
+// that keep an id and a version stay, one per id, a row without a reason as
+// waiting for a manufacturer not known; new records are then listed as usual.
+TEST(LocalDBDeferredShapeTest, ADeferredTableOfAnotherShapeIsBroughtToTheCurrentOne)
+{
+    struct Case {
+        char const* name;
+        char const* made;
+        char const* rows;
+        std::vector<std::string> read;
+    };
+    const Case kCases[] = {
+        {"without its reason",
+         "create table deferred (id int primary key, modver int)",
+         "insert into deferred values (5, 9)",
+         {"5:9:1:0:"}},
+        {"the id not its key",
+         "create table deferred (id int, modver int, reason int, cause int, name text)",
+         "insert into deferred values (5, 9, 2, 100, 'Big'), (5, 10, 1, 3, 'Twice')",
+         {"5:9:2:100:Big"}},
+        {"without an id",
+         "create table deferred (modver int, reason int)",
+         "insert into deferred values (9, 1)",
+         {}},
+        {"a view", "create view deferred as select 5 as id, 9 as modver, 1 as reason", nullptr, {}},
+        {"the earlier form",
+         "create table deferred (id int primary key, modver int, reason int)",
+         "insert into deferred values (5, 9, 2)",
+         {"5:9:2:0:"}},
+    };
+    const auto read = [](LocalFixtureDBImpl& db) {
+        std::vector<lxe::DeferredFixture> records;
+        EXPECT_TRUE(db.GetDeferred(records));
+        std::vector<std::string> texts;
+        for (lxe::DeferredFixture const& record : records)
+            texts.push_back(std::to_string(record.id) + ":" + std::to_string(record.modVersion) + ":"
+                            + std::to_string(static_cast<int>(record.reason)) + ":"
+                            + std::to_string(record.cause) + ":" + record.name.toStdString());
+        return texts;
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CacheFolder folder;
+        LocalFixtureDBImpl db(folder.Path());
+        {
+            Probe probe(folder.Path());
+            ASSERT_TRUE(probe.Exec(QString::fromLatin1(c.made)));
+            if (c.rows != nullptr) {
+                ASSERT_TRUE(probe.Exec(QString::fromLatin1(c.rows)));
+            }
+        }
+        EXPECT_EQ(read(db), c.read);
+        ASSERT_TRUE(db.SetDeferred({7, 3, lxe::DeferralReason::kManufacturer, 4, QStringLiteral("New")}));
+        std::vector<std::string> listed = c.read;
+        listed.insert(listed.begin(), "7:3:1:4:New");
+        EXPECT_EQ(read(db), listed);
+    }
+}
+
 // The disk fills while batches are stored, the log taking its share. The log
 // keeps its size once grown: after a write found no room it is emptied into
 // the file and cut back as soon as it can be, and once the user frees room

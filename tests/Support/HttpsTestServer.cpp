@@ -55,7 +55,7 @@ std::vector<std::pair<QString, QString>> DecodeForm(const QByteArray& text)
 
 struct HttpsTestServer::State {
     struct ScriptedFault {
-        QByteArray path;
+        std::function<bool(const HttpRequest&)> picks;
         Fault fault;
         int skip;
         int times;
@@ -73,11 +73,11 @@ struct HttpsTestServer::State {
     QElapsedTimer clock;
 
     // The fault for this request, if any, counted off the script.
-    bool TakeFault(const QByteArray& path, Fault& out)
+    bool TakeFault(const HttpRequest& request, Fault& out)
     {
         const std::lock_guard<std::mutex> lock(mutex);
         for (ScriptedFault& scripted : faults) {
-            if (!scripted.path.isEmpty() && scripted.path != path)
+            if (!scripted.picks(request))
                 continue;
             if (scripted.skip > 0) {
                 --scripted.skip;
@@ -180,7 +180,7 @@ private:
         const int index = request.number;
         HttpResponse response = mState->handler(request);
         Fault fault;
-        if (!mState->TakeFault(request.path, fault)) {
+        if (!mState->TakeFault(request, fault)) {
             Answer(index, response);
             return;
         }
@@ -189,6 +189,7 @@ private:
             QTimer::singleShot(fault.value, mSocket, [this, index, response] { Answer(index, response); });
             return;
         case Fault::kNoAnswer: return;
+        case Fault::kHeld: Hold(index, response, fault.release); return;
         case Fault::kTrickle: Trickle(index, response, fault.value); return;
         case Fault::kCloseMidBody:
             mSocket->write(HeadOf(response, response.body.size())
@@ -236,6 +237,18 @@ private:
             MarkAnswered(number);
         });
         timer->start(pauseMs);
+    }
+
+    void Hold(int number, const HttpResponse& response, std::shared_ptr<std::atomic<bool>> release)
+    {
+        auto* timer = new QTimer(mSocket);
+        QObject::connect(timer, &QTimer::timeout, mSocket, [this, number, response, release, timer] {
+            if (!*release)
+                return;
+            timer->deleteLater();
+            Answer(number, response);
+        });
+        timer->start(5);
     }
 
     void MarkAnswered(int number)
@@ -338,8 +351,17 @@ QString HttpsTestServer::BaseUrl() const
 
 void HttpsTestServer::AddFault(const QByteArray& path, const Fault& fault, int skip, int times)
 {
+    AddFaultWhen([path](const HttpRequest& request) { return path.isEmpty() || request.path == path; },
+                 fault,
+                 skip,
+                 times);
+}
+
+void HttpsTestServer::AddFaultWhen(std::function<bool(const HttpRequest&)> picks, const Fault& fault,
+                                   int skip, int times)
+{
     const std::lock_guard<std::mutex> lock(mState->mutex);
-    mState->faults.push_back({path, fault, skip, times});
+    mState->faults.push_back({std::move(picks), fault, skip, times});
 }
 
 void HttpsTestServer::ClearFaults()

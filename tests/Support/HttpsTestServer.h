@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -41,23 +42,26 @@ struct HttpResponse {
 };
 
 struct Fault {
-    enum Kind { kDelay, kNoAnswer, kCloseMidBody, kStatus, kBody, kTransform, kTrickle };
+    enum Kind { kDelay, kNoAnswer, kCloseMidBody, kStatus, kBody, kTransform, kTrickle, kHeld };
     Kind kind = kDelay;
     int value = 0; // milliseconds of kDelay and kTrickle, status of kStatus
     QByteArray body;
     std::function<QByteArray(const QByteArray&)> transform;
+    std::shared_ptr<std::atomic<bool>> release; // of kHeld
 
-    static Fault Delay(int ms) { return {kDelay, ms, {}, {}}; }
+    static Fault Delay(int ms) { return {kDelay, ms, {}, {}, {}}; }
     // The head at once, then the body in eight pieces, ms apart.
-    static Fault Trickle(int ms) { return {kTrickle, ms, {}, {}}; }
-    static Fault NoAnswer() { return {kNoAnswer, 0, {}, {}}; }
-    static Fault CloseMidBody() { return {kCloseMidBody, 0, {}, {}}; }
-    static Fault Status(int status) { return {kStatus, status, {}, {}}; }
-    static Fault Body(QByteArray body) { return {kBody, 0, std::move(body), {}}; }
+    static Fault Trickle(int ms) { return {kTrickle, ms, {}, {}, {}}; }
+    static Fault NoAnswer() { return {kNoAnswer, 0, {}, {}, {}}; }
+    static Fault CloseMidBody() { return {kCloseMidBody, 0, {}, {}, {}}; }
+    static Fault Status(int status) { return {kStatus, status, {}, {}, {}}; }
+    static Fault Body(QByteArray body) { return {kBody, 0, std::move(body), {}, {}}; }
     static Fault Transform(std::function<QByteArray(const QByteArray&)> change)
     {
-        return {kTransform, 0, {}, std::move(change)};
+        return {kTransform, 0, {}, std::move(change), {}};
     }
+    // Answered once the test sets the flag.
+    static Fault Held(std::shared_ptr<std::atomic<bool>> flag) { return {kHeld, 0, {}, {}, std::move(flag)}; }
 };
 
 class HttpsTestServer {
@@ -77,6 +81,10 @@ public:
     // arrive from now on: it skips the first skip of them, then hits times of
     // them (every later one when times is negative).
     void AddFault(const QByteArray& path, const Fault& fault, int skip = 0, int times = 1);
+    // The same for the requests that the test picks (called on the server
+    // thread, with the request as it arrived).
+    void AddFaultWhen(std::function<bool(const HttpRequest&)> picks, const Fault& fault, int skip = 0,
+                      int times = 1);
     void ClearFaults();
 
     std::vector<HttpRequest> Log() const;

@@ -377,6 +377,144 @@ TEST_F(CloudCommandsAdminTest, UploadCefSendsEachFixtureAsItConverts)
     EXPECT_EQ(makers, (std::vector<std::string>{"Acme", "Other Lighting"}));
 }
 
+// A Cancel in the Manufacturer Name box holds for the rest of the upload:
+// that maker's fixtures are left out and named in one message, and its name
+// is not asked again. The next upload asks again; a folder upload is one
+// upload over all its files.
+TEST_F(CloudCommandsAdminTest, ACancelledManufacturerNameIsAskedOncePerUpload)
+{
+    selected.model.AddManufacturer(QStringLiteral("Acme"));
+    host.Connect(selected);
+    host.confirm = [](QString& name) {
+        if (name == QLatin1String("Odd A"))
+            return false;
+        name = QStringLiteral("Odd B Lighting");
+        return true;
+    };
+    const auto file = [](std::vector<char const*> const& makers, int first) {
+        QStringList fixtures;
+        for (std::size_t i = 0; i < makers.size(); ++i)
+            fixtures << cef_test::DimmerFixture(
+                QStringLiteral(R"(Identifier="%1" Version="1" Brand="%2" Name="F%3")")
+                    .arg(CefUploadGuid(first + int(i)))
+                    .arg(QLatin1String(makers[i]))
+                    .arg(first + int(i)));
+        return cef_test::Document(fixtures);
+    };
+    QTemporaryDir folder;
+    host.openFile = folder.filePath(QStringLiteral("fixtures.cef"));
+    WriteFile(host.openFile, file({"Odd A", "Odd B", "Acme", "Odd A", "Odd B", "Odd A"}, 0));
+    const Message leftOutA{
+        "CEF, manufacturer name not confirmed, not sent: \"Odd A\" (3 fixture(s))", false, true};
+    commands.OnCmUploadCef();
+    EXPECT_EQ(host.asked, (std::vector<std::string>{"Odd A", "Odd B"}));
+    EXPECT_EQ(host.log.messages, std::vector<Message>{leftOutA});
+    ASSERT_TRUE(cloud_test::WaitFor([&] { return host.finished == 1; }, 10000));
+    std::vector<QString> sent;
+    for (auto const& fixture : selected.model.LiveFixtures())
+        sent.push_back(fixture.guid);
+    EXPECT_EQ(sent, (std::vector<QString>{CefUploadGuid(1), CefUploadGuid(2), CefUploadGuid(4)}));
+
+    host.log.messages.clear();
+    commands.OnCmUploadCef();
+    EXPECT_EQ(host.asked, (std::vector<std::string>{"Odd A", "Odd B", "Odd A"}))
+        << "a cancelled name is asked again by the next upload, a confirmed one is not";
+    EXPECT_EQ(host.log.messages, std::vector<Message>{leftOutA});
+    ASSERT_TRUE(cloud_test::WaitFor([&] { return host.finished == 2; }, 10000));
+
+    host.log.messages.clear();
+    host.openDir = folder.filePath(QStringLiteral("folder"));
+    WriteFile(host.openDir + QStringLiteral("/a.cef"), file({"Odd A", "Odd A"}, 10));
+    WriteFile(host.openDir + QStringLiteral("/b.cef"), file({"Odd A", "Acme"}, 12));
+    QSignalSpy done(&commands, &CloudCommands::CefDirectoryFinished);
+    commands.OnCmUploadCefDir();
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(host.asked, (std::vector<std::string>{"Odd A", "Odd B", "Odd A", "Odd A"}));
+    EXPECT_EQ(host.log.messages, std::vector<Message>{leftOutA});
+    ASSERT_TRUE(cloud_test::WaitFor([&] { return host.finished == 3; }, 10000));
+    EXPECT_EQ(selected.model.LiveFixtures().back().guid, CefUploadGuid(13));
+}
+
+// The desktop session ends the program while Upload Cef reads or asks: the
+// read stops at its next step, no name is asked any more, nothing is sent,
+// and the upload's memory reserve is let go.
+TEST_F(CloudCommandsAdminTest, AnEndWhileUploadCefReadsOrAsksStopsThereAndSendsNothing)
+{
+    host.Connect(selected);
+    QStringList fixtures;
+    for (int i = 0; i < 200; ++i) {
+        QString fixture =
+            cef_test::DimmerFixture(QStringLiteral(R"(Identifier="%1" Version="1" Brand="Odd %2" Name="F%3")")
+                                        .arg(CefUploadGuid(i))
+                                        .arg(i % 2)
+                                        .arg(i));
+        fixture.insert(fixture.lastIndexOf(QStringLiteral("</Fixture>")),
+                       QStringLiteral("<Notes>%1</Notes>").arg(QString(8000, QLatin1Char('n'))));
+        fixtures << fixture;
+    }
+    QTemporaryDir folder;
+    host.openFile = folder.filePath(QStringLiteral("large.cef"));
+    WriteFile(host.openFile, cef_test::Document(fixtures));
+    struct Case {
+        char const* name;
+        int atProgress; // the first report at or past it; negative: in the first box
+        char const* read;
+    };
+    const Case cases[] = {
+        {"checking the file", 1, "0"},
+        {"converting its fixtures", 500, "\\d+"},
+        {"in the Manufacturer Name box", -1, "200"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.ending = false;
+        host.asked.clear();
+        host.log.messages.clear();
+        int reports = 0;
+        int atEnd = -1;
+        QObject context;
+        QObject::connect(&host.bar, &QProgressBar::valueChanged, &context, [&](int value) {
+            ++reports;
+            if (c.atProgress >= 0 && atEnd < 0 && value >= c.atProgress) {
+                host.ending = true;
+                atEnd = reports;
+            }
+        });
+        host.confirm = [&](QString&) {
+            host.ending = host.ending || c.atProgress < 0;
+            return false;
+        };
+        commands.OnCmUploadCef();
+        if (c.atProgress >= 0) {
+            EXPECT_GT(atEnd, 0);
+            EXPECT_EQ(reports, atEnd) << "the read went on";
+        }
+        EXPECT_EQ(host.asked.size(), c.atProgress < 0 ? 1u : 0u);
+        ASSERT_EQ(host.log.messages.size(), 1u);
+        const QString stopped = QStringLiteral(
+            "^CEF, upload stopped after %1 fixtures read: the program is ending, nothing sent$");
+        EXPECT_TRUE(QRegularExpression(stopped.arg(QLatin1String(c.read)))
+                        .match(QString::fromStdString(host.log.messages[0].text))
+                        .hasMatch())
+            << host.log.messages[0].text;
+        EXPECT_FALSE(lxe::UploadMemoryReserve::Held());
+        EXPECT_FALSE(host.cloud->IsBusy());
+    }
+
+    // A folder upload ends at its next file.
+    host.ending = false;
+    host.log.messages.clear();
+    host.openDir = folder.path();
+    QSignalSpy done(&commands, &CloudCommands::CefDirectoryFinished);
+    commands.OnCmUploadCefDir();
+    host.ending = true;
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(host.log.messages,
+              (std::vector<Message>{
+                  {"CEF, directory upload stopped: the program is ending, nothing sent", true, true}}));
+    EXPECT_TRUE(UploadRequests(selected.server).empty());
+}
+
 TEST_F(CloudCommandsAdminTest, AMissingFilterColourNamesTheCacheAndTheToolThatBuildsIt)
 {
     using namespace cef_test;

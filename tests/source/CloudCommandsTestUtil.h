@@ -191,6 +191,7 @@ public:
         ++saves;
         return tree->writeData();
     }
+    bool TerminationRequested() const override { return ending; }
 
     ws_test::DataFolder folder;
     QNetworkAccessManager manager;
@@ -216,6 +217,8 @@ public:
     QString openDir;
     int saves = 0;
     int clears = 0;
+    // The desktop session asked the program to end.
+    bool ending = false;
 };
 
 } // namespace cloud_cmd_test

@@ -21,21 +21,25 @@ void MakeRegistry()
 
 void ExitAfterARegistryWasMade(bool armedAgain)
 {
-    sys::RunFirstAtExit([] { std::fprintf(stderr, sRegistryGone ? "registry gone\n" : "registry whole\n"); });
+    sys::RunFirstAtExit([](int status) {
+        std::fprintf(stderr, "%s %d\n", sRegistryGone ? "registry gone" : "registry whole", status);
+    });
     MakeRegistry();
     if (armedAgain)
         sys::ArmExitFirst();
-    std::exit(0);
+    std::exit(3);
 }
 
 // The work runs before a registry made after it was set only when armed again
-// after the registry was made; it runs at each armed handler.
+// after the registry was made; it runs at each armed handler, given exit's
+// status.
 TEST(ExitFirstTest, TheWorkRunsBeforeTheRegistriesMadeBeforeItWasArmed)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        ExitAfterARegistryWasMade(true), ::testing::ExitedWithCode(0), "^registry whole\nregistry gone\n$");
-    EXPECT_EXIT(ExitAfterARegistryWasMade(false), ::testing::ExitedWithCode(0), "^registry gone\n$");
+    EXPECT_EXIT(ExitAfterARegistryWasMade(true),
+                ::testing::ExitedWithCode(3),
+                "^registry whole 3\nregistry gone 3\n$");
+    EXPECT_EXIT(ExitAfterARegistryWasMade(false), ::testing::ExitedWithCode(3), "^registry gone 3\n$");
 }
 
 } // namespace

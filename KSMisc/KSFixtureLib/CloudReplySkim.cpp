@@ -1,0 +1,192 @@
+#include "KSFixtureLib/CloudReplySkim.h"
+
+#include <cstddef>
+
+namespace lxe {
+
+namespace {
+
+constexpr std::size_t kMaxFieldBytes = 256;
+
+// Walks the kept text as the JSON of a reply of one record, as if it were
+// whole; the caller then checks that the part not kept lies inside the
+// definition's string. Reads what it is given, whatever that is, in one pass
+// and without recursion.
+class SkimReader {
+public:
+    explicit SkimReader(const std::string& text) : mText(text) {}
+
+    // False when the text is no such reply; the fields read so far stay.
+    bool Reply(SkimmedRecord& record)
+    {
+        const bool read = Members([&](const std::string& key) {
+            if (key != "data")
+                return SkipValue();
+            return Take('[') && Members([&](const std::string& field) { return Member(field, record); })
+                && Take(']');
+        });
+        Blanks();
+        return read && mAt == mText.size();
+    }
+
+    // The definition's opening and closing quotes.
+    std::size_t DefinitionOpen() const { return mDefinitionOpen; }
+    std::size_t DefinitionClose() const { return mDefinitionClose; }
+
+private:
+    // An object, each member's value read by the function given its key.
+    template <typename Value>
+    bool Members(Value value)
+    {
+        if (!Take('{'))
+            return false;
+        do {
+            std::string key;
+            if (!Key(key) || !value(key))
+                return false;
+        } while (Take(','));
+        return Take('}');
+    }
+
+    bool Member(const std::string& key, SkimmedRecord& record)
+    {
+        Blanks();
+        if (key == "Definition" && Peek('"') && mDefinitionOpen == std::string::npos) {
+            mDefinitionOpen = mAt;
+            const bool read = String(nullptr);
+            mDefinitionClose = mAt - 1;
+            return read;
+        }
+        if (!Peek('"'))
+            return SkipValue();
+        std::string value;
+        if (!String(&value))
+            return false;
+        record.fields.emplace(key, value);
+        return true;
+    }
+
+    bool Key(std::string& key)
+    {
+        Blanks();
+        return Peek('"') && String(&key) && Take(':');
+    }
+
+    void Blanks()
+    {
+        while (mAt < mText.size()
+               && (mText[mAt] == ' ' || mText[mAt] == '\t' || mText[mAt] == '\r' || mText[mAt] == '\n'))
+            ++mAt;
+    }
+
+    bool Peek(char c) const { return mAt < mText.size() && mText[mAt] == c; }
+
+    bool Take(char c)
+    {
+        Blanks();
+        if (!Peek(c))
+            return false;
+        ++mAt;
+        return true;
+    }
+
+    // At the opening quote; keeps the text (escapes read, the first bytes
+    // only) when a place is given.
+    bool String(std::string* value)
+    {
+        for (++mAt; mAt < mText.size(); ++mAt) {
+            char c = mText[mAt];
+            if (c == '"') {
+                ++mAt;
+                return true;
+            }
+            if (c == '\\') {
+                if (++mAt >= mText.size())
+                    return false;
+                c = Unescaped(mText[mAt]);
+            }
+            if (value != nullptr && value->size() < kMaxFieldBytes)
+                value->push_back(c);
+        }
+        return false;
+    }
+
+    static char Unescaped(char c)
+    {
+        switch (c) {
+        case 'n': return '\n';
+        case 't': return '\t';
+        case 'r': return '\r';
+        case 'b': return '\b';
+        case 'f': return '\f';
+        case 'u': return '?';
+        default: return c;
+        }
+    }
+
+    // Any value, its nesting counted rather than recursed into.
+    bool SkipValue()
+    {
+        Blanks();
+        std::size_t depth = 0;
+        do {
+            if (mAt >= mText.size())
+                return false;
+            const char c = mText[mAt];
+            if (c == '"') {
+                if (!String(nullptr))
+                    return false;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+                ++mAt;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0)
+                    return false;
+                --depth;
+                ++mAt;
+            } else {
+                ++mAt;
+            }
+        } while (depth > 0 || !AtValueEnd());
+        return true;
+    }
+
+    bool AtValueEnd()
+    {
+        Blanks();
+        return mAt >= mText.size() || mText[mAt] == ',' || mText[mAt] == '}' || mText[mAt] == ']';
+    }
+
+    const std::string& mText;
+    std::size_t mAt = 0;
+    std::size_t mDefinitionOpen = std::string::npos;
+    std::size_t mDefinitionClose = std::string::npos;
+};
+
+} // namespace
+
+std::string SkimmedRecord::Field(const char* key) const
+{
+    const auto found = fields.find(key);
+    return found == fields.end() ? std::string("?") : found->second;
+}
+
+SkimmedRecord ReadSkimmedRecord(const CloudReply& reply)
+{
+    SkimmedRecord record;
+    SkimReader reader(reply.text);
+    if (!reader.Reply(record) || reader.DefinitionOpen() == std::string::npos)
+        return record;
+    const std::size_t open = reader.DefinitionOpen();
+    const std::size_t close = reader.DefinitionClose();
+    qint64 bytes = static_cast<qint64>(close - open - 1);
+    if (reply.cut != std::string::npos) {
+        if (reply.cut <= open || reply.cut > close)
+            return record;
+        bytes += reply.bodyBytes - static_cast<qint64>(reply.text.size());
+    }
+    record.definitionBytes = bytes;
+    return record;
+}
+
+} // namespace lxe

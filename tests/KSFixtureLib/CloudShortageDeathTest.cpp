@@ -1,0 +1,172 @@
+// A shortage of memory inside Qt's network code, which runs no cleanup on the
+// way out, ends the program with its crash report: neither the upload nor the
+// sync takes it for a failure of its own and goes on with a half-built reply
+// in its manager, and no thread's event loop swallows an exception.
+
+#include "KSFixtureLib/CloudDBInterface.h"
+#include "KSFixtureLib/CloudSyncLogic.h"
+#include "KSFixtureLib/CloudSyncThread.h"
+#include "KSFixtureLib/LocalFixtureDB.h"
+#include "KSFixtureLib/QtText.h"
+
+#include "Base/TsanHandOver.h"
+
+#include "CloudTestUtil.h"
+#include "UploadTestUtil.h"
+
+#include <QNetworkAccessManager>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+using namespace cloud_test;
+
+constexpr char kTerminated[] = "terminate called after throwing an instance of 'std::bad_alloc'";
+
+// Serves the first requests, then runs short of memory inside the next one,
+// within Qt's own frames.
+class ShortOfMemoryManager : public QNetworkAccessManager {
+public:
+    explicit ShortOfMemoryManager(int served) : mServed(served) {}
+
+protected:
+    QNetworkReply* createRequest(Operation operation, QNetworkRequest const& request,
+                                 QIODevice* data) override
+    {
+        if (mServed-- == 0)
+            throw std::bad_alloc();
+        return QNetworkAccessManager::createRequest(operation, request, data);
+    }
+
+private:
+    int mServed;
+};
+
+// The classes of an upload as Upload Cef hands them over.
+class ListSource : public lxe::FixtureUploadSource {
+public:
+    explicit ListSource(std::vector<COMPtr<lxe::FixtureClass>> classes) : mClasses(std::move(classes)) {}
+    COMPtr<IFixtureClass> Next() override
+    {
+        return mNext < mClasses.size() ? COMPtr<IFixtureClass>(mClasses[mNext++].Get())
+                                       : COMPtr<IFixtureClass>();
+    }
+    unsigned int Remaining() const override { return unsigned(mClasses.size() - mNext); }
+
+private:
+    std::vector<COMPtr<lxe::FixtureClass>> mClasses;
+    std::size_t mNext = 0;
+};
+
+class CloudShortageDeathTest : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+
+    LoopbackServer mLoopback;
+    localdb_test::CacheFolder mFolder;
+};
+
+// Upload Cef's transfer and Transfer's, as the first request goes and after a
+// reply: before, the shortage was reported as "Transfer stopped, not enough
+// memory" and the program went on with the reply half built.
+TEST_F(CloudShortageDeathTest, AShortageInsideAnUploadRequestEndsTheProgram)
+{
+    struct Case {
+        char const* name;
+        bool fromSource;
+        int served;
+    };
+    const Case cases[] = {
+        {"source, first request", true, 0},
+        {"source, after a reply", true, 1},
+        {"list, after a reply", false, 2},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto upload = [&] {
+            ShortOfMemoryManager manager(c.served);
+            lxe::CloudConnectionOptions options;
+            options.upload = FastOptions().request;
+            lxe::CloudDB cloud(manager,
+                               lxe::FromQString(upload_test::HostOf(mLoopback.server)),
+                               CAF::String(),
+                               CAF::String(),
+                               std::make_shared<lxe::LocalFixtureDB>(mFolder.Path()),
+                               nullptr,
+                               options);
+            upload_test::RecordingLog log;
+            cloud.SetMessageLog(&log);
+            std::vector<COMPtr<lxe::FixtureClass>> classes;
+            for (char const* name : {"Spot", "Wash"})
+                classes.push_back(
+                    upload_test::MakeUploadClass(QString::fromLatin1(name), QStringLiteral("Maker")));
+            bool finished = false;
+            QObject::connect(&cloud, &lxe::CloudDB::Finished, [&finished] { finished = true; });
+            if (c.fromSource) {
+                cloud.AddFixtures(std::make_unique<ListSource>(classes));
+            } else {
+                utl::InterfaceArray<IFixtureClass> list;
+                for (auto const& fixtureClass : classes)
+                    list.Add(fixtureClass.Get());
+                cloud.AddFixtures(list);
+            }
+            WaitFor([&finished] { return finished; }, 30000);
+        };
+        EXPECT_EXIT(upload(), ::testing::KilledBySignal(SIGABRT), kTerminated);
+    }
+}
+
+// A request of the sync after the first reply: before, the logic took it for
+// an unexpected failure of the cycle and went on with the manager.
+TEST_F(CloudShortageDeathTest, AShortageInsideASyncRequestEndsTheProgram)
+{
+    Populate(mLoopback.model, 3, 2, 5);
+    const auto sync = [&] {
+        ShortOfMemoryManager manager(1);
+        lxe::LocalFixtureDB db(mFolder.Path());
+        lxe::CloudSyncLogic logic(manager, mLoopback.server.BaseUrl(), &db, FastOptions());
+        logic.Sync();
+        WaitFor([] { return false; }, 10000);
+    };
+    EXPECT_EXIT(sync(), ::testing::KilledBySignal(SIGABRT), kTerminated);
+}
+
+// Whatever reaches the sync thread's event loop ends the program: before, the
+// thread ended there, and the server's sync stayed stopped until a restart.
+TEST_F(CloudShortageDeathTest, AnExceptionInTheSyncThreadsEventLoopEndsTheProgram)
+{
+    const auto throwOnTheSyncThread = [&] {
+        lxe::CloudSyncThread thread(nullptr,
+                                    mLoopback.server.BaseUrl(),
+                                    std::make_shared<lxe::LocalFixtureDB>(mFolder.Path()),
+                                    FastOptions());
+        struct ShortOfMemory : QObject {
+            bool event(QEvent* event) override
+            {
+                // Qt's hand-over of a posted event is out of ThreadSanitizer's sight.
+                KS_TSAN_ACQUIRE(event);
+                if (event->type() == QEvent::User)
+                    throw std::bad_alloc();
+                return QObject::event(event);
+            }
+        };
+        auto* handler = new ShortOfMemory;
+        thread.start();
+        handler->moveToThread(&thread);
+        auto* shortage = new QEvent(QEvent::User);
+        KS_TSAN_RELEASE(shortage);
+        QCoreApplication::postEvent(handler, shortage);
+        WaitFor([&thread] { return thread.isFinished(); }, 30000);
+        thread.Stop();
+    };
+    EXPECT_EXIT(throwOnTheSyncThread(), ::testing::KilledBySignal(SIGABRT), kTerminated);
+}
+
+} // namespace

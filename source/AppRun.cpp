@@ -143,7 +143,7 @@ int KeepUnsavedWorkspace(AppMainWindow& window)
 // already saved (or the user chose to quit without); the run's exit code.
 int SaveAtTheEnd(AppMainWindow& window, int code)
 {
-    if (!window.SignInFailed() && !window.WorkspaceSettled() && !window.OnSaveWorkspace())
+    if (!window.SignInFailed() && !window.WorkspaceSettled() && !window.SaveWithoutEventLoop())
         return KeepUnsavedWorkspace(window);
     return code;
 }

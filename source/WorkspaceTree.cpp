@@ -165,7 +165,7 @@ FixtureNode* TreeWorkSpaceModel::AddedNodeOf(sys::ClassId const& guid) const
 {
     for (int row = static_cast<int>(mFilledRows.size()); row < mRoot->rowCount(); ++row) {
         auto* node = dynamic_cast<FixtureNode*>(mRoot->child(row));
-        if (node != nullptr && node->GetEditFixture().mGuid == guid)
+        if (node != nullptr && node->ReadEditFixture().mGuid == guid)
             return node;
     }
     return nullptr;
@@ -351,31 +351,54 @@ FixtureNode* TreeWorkSpaceModel::AddWsEntryAndSelect(IFixtureClass* fixtureClass
 
 bool TreeWorkSpaceModel::writeData()
 {
-    // Never a part of the file in place of the whole.
-    FinishRead();
-    utl::InterfaceArray<IFixtureClass>& classes = mLibrary.GetLocalFixtures();
-    classes.DeleteRange(0, classes.Count());
-    classes.SetCount(0);
-    // The file's fixtures in its order, shown or not (those not shown are
-    // unchanged since the read), then the ones added since.
-    std::size_t filled = 0;
-    for (std::size_t entry = 0; entry < mPending.size(); ++entry) {
-        if (mPending[entry].IsValid())
-            mLibrary.AddLocalFixture(mPending[entry].Get());
-        else if (filled < mFilledRows.size() && mFilledRows[filled] == entry)
-            SaveRow(static_cast<int>(filled++));
-    }
-    for (int row = static_cast<int>(mFilledRows.size()); row < mRoot->rowCount(); ++row)
-        SaveRow(row);
+    PrepareSave();
     return mLibrary.Write();
 }
 
-void TreeWorkSpaceModel::SaveRow(int row)
+// The workspace store takes the classes to save: the file's fixtures in its
+// order, shown or not (those not shown are unchanged since the read), then
+// the ones added since. Only fixtures marked since the last save are looked
+// at, and the classes that changed ones replace go before their successors
+// are made, so that the old and the new never live side by side.
+void TreeWorkSpaceModel::PrepareSave()
 {
-    auto* node = dynamic_cast<FixtureNode*>(mRoot->child(row));
-    KS_ASSERT(node);
-    if (!node->IsTemporary())
-        mLibrary.AddLocalFixture(node->GetClassToSave());
+    // Never a part of the file in place of the whole.
+    FinishRead();
+    // Per fixture to save, its node, or the class of one not shown yet.
+    struct Saved {
+        FixtureNode* node;
+        IFixtureClass* fixtureClass;
+    };
+    std::vector<Saved> saved;
+    const auto addRow = [this, &saved](int row) {
+        auto* node = dynamic_cast<FixtureNode*>(mRoot->child(row));
+        KS_ASSERT(node);
+        if (!node->IsTemporary())
+            saved.push_back({node, nullptr});
+    };
+    std::size_t filled = 0;
+    for (std::size_t entry = 0; entry < mPending.size(); ++entry) {
+        if (mPending[entry].IsValid())
+            saved.push_back({nullptr, mPending[entry].Get()});
+        else if (filled < mFilledRows.size() && mFilledRows[filled] == entry)
+            addRow(static_cast<int>(filled++));
+    }
+    for (int row = static_cast<int>(mFilledRows.size()); row < mRoot->rowCount(); ++row)
+        addRow(row);
+    std::vector<IFixtureClass const*> unchanged;
+    for (Saved& fixture : saved) {
+        if (fixture.node != nullptr)
+            fixture.fixtureClass = fixture.node->SavedClassIfUnchanged();
+        if (fixture.fixtureClass != nullptr)
+            unchanged.push_back(fixture.fixtureClass);
+    }
+    utl::InterfaceArray<IFixtureClass>& classes = mLibrary.GetLocalFixtures();
+    classes.DeleteRange(0, classes.Count());
+    classes.SetCount(0);
+    mLibrary.KeepRecordsOnlyOf(unchanged);
+    for (Saved const& fixture : saved)
+        mLibrary.AddLocalFixture(fixture.fixtureClass != nullptr ? fixture.fixtureClass
+                                                                 : fixture.node->MakeClassToSave());
 }
 
 FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection,
@@ -425,7 +448,7 @@ void TreeWorkSpaceModel::LeavePreview()
 FixtureNode* TreeWorkSpaceModel::FindFixtureNode(sys::ClassId const& guid)
 {
     for (FixtureNode* node : GetBuiltFixtureNodes())
-        if (node != nullptr && !node->IsTemporary() && node->GetEditFixture().mGuid == guid)
+        if (node != nullptr && !node->IsTemporary() && node->ReadEditFixture().mGuid == guid)
             return node;
     for (std::size_t entry = mNextPending; entry < mPending.size(); ++entry)
         if (mPending[entry].IsValid() && lxe::ClassIdOf(mPending[entry].Get()) == guid)
@@ -473,7 +496,7 @@ QStringList TreeWorkSpaceModel::GetFixtureNames() const
     QStringList names;
     for (FixtureNode* node : GetBuiltFixtureNodes())
         if (node != nullptr)
-            names << ToQString(node->GetEditFixture().mName);
+            names << ToQString(node->ReadEditFixture().mName);
     for (std::size_t entry = mNextPending; entry < mPending.size(); ++entry)
         if (mPending[entry].IsValid())
             names << ToQString(lxe::LightNameOf(mPending[entry].Get()));

@@ -66,6 +66,9 @@ public:
     // False when the library could not write the workspace file. Saves the
     // whole workspace: a read under way is waited for.
     bool writeData();
+    // writeData's first step: the library's workspace store takes the
+    // classes to save, made anew only for fixtures changed since the last save.
+    void PrepareSave();
     // A fixture already in the workspace is selected instead of added twice.
     FileInsert insertFixture(QString const& path, QItemSelectionModel* selection,
                              FixtureNode** shown = nullptr);
@@ -129,7 +132,6 @@ private:
     void FinishFill();
     // Once the file is read and every node built, the bookkeeping goes.
     void EndFillWhenDone();
-    void SaveRow(int row);
 
     lxe::KSFixtureLib& mLibrary;
     QStandardItem* mRoot;

@@ -185,11 +185,26 @@ std::uint32_t KSFixtureLib::GetReadDeclared() const
 
 bool KSFixtureLib::Write()
 {
-    if (IsReading())
+    if (IsWriting()) {
+        WaitForWrite();
+        FinishWrite();
+    }
+    if (!StartWrite(std::function<void()>()))
+        return false;
+    WaitForWrite();
+    return FinishWrite();
+}
+
+bool KSFixtureLib::StartWrite(std::function<void()> ended)
+{
+    if (IsReading() || IsWriting())
         return false;
     const CAF::String path = getSharedStoragePath();
     mNoDataFolder = path.Len() == 0;
-    return !mNoDataFolder && mLocalStore.Write(path);
+    if (mNoDataFolder)
+        return false;
+    mLocalStore.StartWrite(path, std::move(ended));
+    return true;
 }
 
 QString KSFixtureLib::GetWorkspaceWriteError() const

@@ -5,23 +5,32 @@
 // fixture id is its position, a manufacturer's id its position in first-seen
 // order. Every lookup is a linear walk. Read and Write load and save the
 // workspace file; a read that loses anything copies the file to a dated backup
-// beside it first and reports the loss once. A save takes the record of a
-// class that the file holds already from there instead of encoding it again.
+// beside it first and reports the loss once. A save runs on a thread of its
+// own from a snapshot of the classes, and takes the record of a class that the
+// file holds already from there instead of encoding it again.
 
 #include "CAF/String/CAFString.h"
 #include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/WorkspaceFile.h"
+#include "sys/ReplaceFile.h"
 #include "util/COMArray.h"
 #include "util/COMPtr.h"
 
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace lxe {
+
+class WorkspaceWriteThread;
+struct WorkspaceSnapshot;
+struct WorkspaceWriteOutcome;
 
 // What reading a workspace file gave besides its classes, for a store to take.
 struct WorkspaceFileRead {
@@ -31,14 +40,17 @@ struct WorkspaceFileRead {
     WorkspaceReadReport mReport;
     // A lossy file whose copy failed: it is not overwritten until one is made.
     bool mCopyPending = false;
+    // What proves the file unchanged since it was read; none when it changed meanwhile.
+    std::optional<sys::FileIdentity> mIdentity;
 };
 
 class MemBasedFixtureStore : public FixtureStore {
 public:
-    MemBasedFixtureStore() = default;
+    MemBasedFixtureStore();
     MemBasedFixtureStore(MemBasedFixtureStore const&) = delete;
     MemBasedFixtureStore& operator=(MemBasedFixtureStore const&) = delete;
-    ~MemBasedFixtureStore() override = default;
+    // Waits for a write under way.
+    ~MemBasedFixtureStore() override;
 
     std::vector<sys::ClassId> GetFixturesClassIds() override;
     std::vector<FixtureIndexEntry> GetIndex() override;
@@ -59,7 +71,8 @@ public:
     bool Read(CAF::String const& path, WorkspaceFile::Progress const& progress = WorkspaceFile::Progress());
     // Read's work on the file alone, on any thread: each class goes to the
     // sink in file order, a lossy file is copied aside and its loss traced.
-    // A read stopped by `stop` reports nothing and takes nothing.
+    // A read stopped by `stop` reports nothing and takes nothing. New files
+    // that saves killed half-way left beside the file are removed first.
     static WorkspaceFileRead ReadFile(QString const& path, WorkspaceFile::ClassSink const& sink,
                                       WorkspaceFile::Progress const& progress = WorkspaceFile::Progress(),
                                       std::atomic<bool> const* stop = nullptr);
@@ -75,8 +88,34 @@ public:
     // Replaces the file (through a link: its target) in one step; false, with
     // the old file whole, on failure, and where a folder, FIFO, socket or
     // device stands at the path. A class of the file last read or written is
-    // not encoded again: its record is copied while it reads as it was.
+    // not encoded again: its record is copied, where the file is proven
+    // unchanged, or read back while it reads as it was. StartWrite,
+    // WaitForWrite and FinishWrite in one.
     bool Write(CAF::String const& path);
+    // Starts Write's work on a thread of its own, with the classes as they are
+    // now; `ended` is called on that thread once it has ended. Not while a
+    // write is under way.
+    void StartWrite(CAF::String const& path, std::function<void()> ended = std::function<void()>());
+    bool IsWriting() const { return mWriting != nullptr; }
+    bool HasWriteEnded() const;
+    // Blocks until the write under way has ended.
+    void WaitForWrite();
+    // Takes the end of the write, once it has ended: whether it saved.
+    bool FinishWrite();
+    // Records written so far by the write under way, of those to write.
+    std::uint32_t GetWriteDone() const;
+    std::uint32_t GetWriteTotal() const;
+    // Write's work on the file alone, on any thread.
+    static WorkspaceWriteOutcome WriteFile(
+        WorkspaceSnapshot const& snapshot,
+        WorkspaceFile::Progress const& progress = WorkspaceFile::Progress());
+    // The classes are those the last write saved, in its order, and the file
+    // still holds them.
+    bool HoldsWhatWasWritten() const;
+    // The records kept for other classes go, with the references that keep
+    // the classes: a save lets the classes it replaces go before it makes
+    // their successors.
+    void KeepRecordsOnlyOf(std::vector<IFixtureClass const*> const& classes);
     // Whether the file last read or written holds a record of the class.
     bool HoldsRecordOf(IFixtureClass const* fixtureClass) const { return mKept.count(fixtureClass) > 0; }
     // Why the latest Write failed, for the user; empty after a successful one.
@@ -87,10 +126,9 @@ public:
 
 private:
     void RebuildManufacturersIndex();
-    // The kept record of each class, in order; null for one the file lacks.
-    std::vector<StoredRecord const*> KeptRecordsOfClasses() const;
+    WorkspaceSnapshot Snapshot(QString const& path) const;
     // The records of the classes, in order, are in the file at the path.
-    void KeepRecords(std::string const& path, std::vector<StoredRecord> const& records);
+    void KeepRecords(WorkspaceSnapshot const& snapshot, WorkspaceWriteOutcome const& written);
 
     utl::InterfaceArray<IFixtureClass> mClasses;
     std::vector<CAF::String> mManufacturerNames;
@@ -106,6 +144,11 @@ private:
     };
     std::unordered_map<IFixtureClass const*, KeptRecord> mKept;
     std::string mKeptPath;
+    // What proves that file unchanged since; none when nothing does.
+    std::optional<sys::FileIdentity> mKeptIdentity;
+    // The classes of the last write, in its order.
+    std::vector<IFixtureClass const*> mWrittenOrder;
+    std::unique_ptr<WorkspaceWriteThread> mWriting;
 };
 
 } // namespace lxe

@@ -186,9 +186,10 @@ protected:
         return {
             {"Save Workspace by its key",
              false,
-             [this](WindowTest&, AppMainWindow&, FixtureNode&) {
+             [this](WindowTest&, AppMainWindow& window, FixtureNode&) {
                  QTest::keyClick(
                      QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+                 EXPECT_TRUE(shell_test::WaitFor([&window] { return !window.IsSavingWorkspace(); }));
                  return FirstSavedFixture(WorkspacePath());
              }},
             {"Save Fixture As",
@@ -355,12 +356,12 @@ TEST_F(AppMainWindowSaveTest, ASaveWhileTheWorkspaceIsReadSavesItWhole)
         std::function<bool(AppMainWindow&)> save;
     };
     const Case cases[] = {
-        {"Save Workspace", [](AppMainWindow& window) { return window.OnSaveWorkspace(); }},
+        {"Save Workspace", [](AppMainWindow& window) { return shell_test::SaveWorkspace(window); }},
         {"closing the window", [](AppMainWindow& window) { return window.close(); }},
         {"the session's end",
          [](AppMainWindow& window) {
              window.CloseLeavingSaveToRun();
-             return window.OnSaveWorkspace();
+             return shell_test::SaveWorkspace(window);
          }},
         {"Change User",
          [](AppMainWindow& window) {
@@ -402,7 +403,7 @@ TEST_F(AppMainWindowSaveTest, AWaitForTheReadCancelledSavesNothing)
     };
     const Case cases[] = {
         {"Save Workspace",
-         [](AppMainWindow& window) { EXPECT_FALSE(window.OnSaveWorkspace()); },
+         [](AppMainWindow& window) { EXPECT_FALSE(shell_test::SaveWorkspace(window)); },
          [](AppMainWindow& window) { return LogText(window).contains("not saved: it is still being read"); }},
         {"closing the window",
          [](AppMainWindow& window) { EXPECT_FALSE(window.close()); },
@@ -433,7 +434,7 @@ TEST_F(AppMainWindowSaveTest, AWaitForTheReadCancelledSavesNothing)
         EXPECT_EQ(FileBytes(WorkspacePath()), stored);
 
         window.GetWorkspaceTree()->mModel->FinishRead();
-        EXPECT_TRUE(window.OnSaveWorkspace());
+        EXPECT_TRUE(shell_test::SaveWorkspace(window));
         EXPECT_EQ(SavedFixtureCount(WorkspacePath()), made.size() + 1);
         StoreWorkspaceFile(made);
     }
@@ -455,6 +456,7 @@ TEST_F(AppMainWindowSaveTest, ALinkedWorkspaceIsSavedThroughTheLink)
     for (std::size_t saves = 1; saves <= 2; ++saves) {
         Action(*mWindow, "mActionNew")->trigger();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }));
         EXPECT_EQ(QFileInfo(WorkspacePath()).symLinkTarget(), target);
         EXPECT_EQ(SavedFixtureCount(target), saves);
     }
@@ -475,7 +477,7 @@ TEST_F(AppMainWindowSaveTest, AFifoInPlaceOfTheWorkspaceIsRefusedWithoutWaiting)
     EXPECT_TRUE(LogText(*mWindow).contains("it cannot be read (it is a named pipe (FIFO), not a file)"))
         << LogText(*mWindow).toStdString();
     Action(*mWindow, "mActionNew")->trigger();
-    EXPECT_FALSE(mWindow->OnSaveWorkspace());
+    EXPECT_FALSE(shell_test::SaveWorkspace(*mWindow));
     EXPECT_TRUE(LogText(*mWindow).contains(WorkspacePath() + ": it is a named pipe (FIFO), not a file"));
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(WorkspacePath()).constData(), &info), 0);
@@ -539,7 +541,7 @@ TEST_F(AppMainWindowSaveTest, ARecoveryFileGoesWhereverItCanBeWritten)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.block();
-        mWindow->OnSaveWorkspace();
+        shell_test::SaveWorkspace(*mWindow);
         QString written;
         {
             const ks::test::UmaskScope umask(c.umask);
@@ -563,7 +565,7 @@ TEST_F(AppMainWindowSaveTest, ARecoveryFileIsNeverWrittenThroughALink)
 {
     Open();
     Action(*mWindow, "mActionNew")->trigger();
-    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
     const QString folder = QFileInfo(WorkspacePath()).absolutePath();
     const QString planted = DataPath(QStringLiteral("planted"));
     ASSERT_TRUE(QDir().mkpath(planted));
@@ -587,7 +589,7 @@ TEST_F(AppMainWindowSaveTest, TheSettingsHoldRecoveryFilesOnlyWhileThereAreSome)
 {
     Open();
     Action(*mWindow, "mActionNew")->trigger();
-    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
     const auto stored = [] {
         QFile file(QSettings().fileName());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();

@@ -263,6 +263,7 @@ TEST_F(WorkspaceSaveWindowTest, AValueBeingTypedIntoAFixtureOfTheFileIsSaved)
     ASSERT_EQ(Fixtures().size(), 1u);
     FixtureNode& fixture = *Fixtures().front();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }));
 
     Tree().selectionModel()->select(fixture.child(0)->index(),
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -275,6 +276,7 @@ TEST_F(WorkspaceSaveWindowTest, AValueBeingTypedIntoAFixtureOfTheFileIsSaved)
     QTest::keyClicks(count, QStringLiteral("20"));
     ASSERT_NE(fixture.GetEditFixture().GetMode(0)->mNumChannels, 20u);
     QTest::keyClick(count, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }));
 
     QFile saved(WorkspacePath());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));

@@ -158,9 +158,7 @@ IFixtureClass* FixtureNode::GetClassToSave()
 // content of a marked copy decides whether it changed.
 IFixtureClass* FixtureNode::SavedClassIfUnchanged()
 {
-    if (!mSavedClass)
-        return nullptr;
-    if (!mMarked)
+    if (mSavedClass && !mMarked)
         return mSavedClass.Get();
     const std::uint64_t saved = mSavedFingerprint;
     TakeFingerprint();
@@ -169,11 +167,9 @@ IFixtureClass* FixtureNode::SavedClassIfUnchanged()
     return mSavedClass.Get();
 }
 
+// The class replaced goes before its successor is made.
 IFixtureClass* FixtureNode::MakeClassToSave()
 {
-    if (mMarked || !mSavedClass)
-        TakeFingerprint();
-    // The class replaced goes before its successor is made.
     mSavedClass = COMPtr<IFixtureClass>();
     mSavedClass = COMPtr<IFixtureClass>(GetFixtureClass());
     return mSavedClass.Get();

@@ -142,7 +142,7 @@ public:
     // GetClassToSave in two steps, so that a save lets the classes it
     // replaces go before it makes their successors: the saved class while
     // nothing changed the editable copy (null when it is to be made anew),
-    // then the class made anew.
+    // then, right after a null, the class made anew.
     IFixtureClass* SavedClassIfUnchanged();
     IFixtureClass* MakeClassToSave();
     // The held class is what the workspace file holds for the fixture.

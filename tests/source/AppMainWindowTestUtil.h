@@ -186,6 +186,9 @@ public:
     {
         QObject::connect(&mPoll, &QTimer::timeout, [this] { Poll(); });
         mPoll.start(5);
+        // A close or Change User waits for its save in a box once the write
+        // outlasts a moment, as a loaded machine may make it.
+        Allow(QStringLiteral("Saving the Workspace"));
     }
     ~ModalScript() { mPoll.stop(); }
 

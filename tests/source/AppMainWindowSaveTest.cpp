@@ -682,7 +682,26 @@ protected:
     }
 
     // What the child has in its workspace when it is ended.
-    enum class Work { kTyped, kTypedWithBox, kTypedThenDisplayLost, kLarge };
+    enum class Work {
+        kTyped,
+        kTypedWithBox,
+        kTypedThenDisplayLost,
+        kLarge,
+        // A value typed while large fixtures are saved, then the parent's
+        // signal, an exit() on the window's thread, or the display gone.
+        kSaving,
+        kSavingThenExit,
+        kSavingThenDisplayLost,
+    };
+    static bool IsSaving(Work work)
+    {
+        return work == Work::kSaving || work == Work::kSavingThenExit || work == Work::kSavingThenDisplayLost;
+    }
+    static constexpr int kLargeSaved = 4;
+    static QStringList NewFiles()
+    {
+        return QDir(Folder()).entryList({QStringLiteral("Workspace.db.saving-*")}, QDir::Files);
+    }
     // What a start showed: the recovery box's text (empty without one) and the Status Output.
     struct Seen {
         QString box;
@@ -720,11 +739,15 @@ bool EndDisplay()
 }
 
 // Signs in, types the channel count of the sample's mode without Enter (with
-// the box of a failed close open, when asked for) or adds a fixture of a few
-// megabytes, says so in a file, and waits to be ended; or, on a desktop, ends
-// its X server after typing.
+// the box of a failed close open, when asked for, or while fixtures of a few
+// megabytes are saved) or adds such a fixture, says so in a file, and waits
+// to be ended; or ends itself (its X server, or by exit()) once it typed.
 void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
 {
+    std::vector<COMPtr<lxe::FixtureClass>> saved;
+    if (IsSaving(work))
+        for (int number = 1; number <= kLargeSaved; ++number)
+            saved.push_back(ks::test::LargeClass(ks::test::LargeShape::kLongLists, 3 << 20, number));
     const COMPtr<lxe::FixtureClass> sample = work == Work::kLarge
         ? ks::test::LargeClass(ks::test::LargeShape::kLongLists, 3 << 20)
         : ws_test::CheckedClass();
@@ -750,15 +773,29 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
                 continue;
             driver.stop();
             WorkspaceTree* tree = window->GetWorkspaceTree();
+            for (COMPtr<lxe::FixtureClass> const& large : saved)
+                tree->mModel->AddWsEntryAndSelect(large.Get(), nullptr, false);
             FixtureNode* fixture =
                 tree->mModel->AddWsEntryAndSelect(sample.Get(), tree->selectionModel(), false);
+            if (IsSaving(work))
+                ASSERT_TRUE(window->OnSaveWorkspace());
             if (work != Work::kLarge) {
                 window->activateWindow();
                 ASSERT_TRUE(shell_test::WaitFor([&] { return window->isActiveWindow(); }, 10000));
                 kTypedEdits[2].type(*this, *window, *fixture);
             }
-            if (work == Work::kTypedThenDisplayLost) {
+            // Large enough to be written still when the ending comes.
+            if (IsSaving(work))
+                ASSERT_TRUE(window->IsSavingWorkspace());
+            if (work == Work::kTypedThenDisplayLost || work == Work::kSavingThenDisplayLost) {
                 EXPECT_TRUE(EndDisplay());
+                return;
+            }
+            if (work == Work::kSavingThenExit) {
+                // Taken, and the field left: the exit handler has no editor to commit.
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                tree->setFocus();
+                QTimer::singleShot(0, window, [] { std::exit(0); });
                 return;
             }
             if (work != Work::kTypedWithBox) {
@@ -771,9 +808,9 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
         }
     });
     driver.start(20);
-    if (work == Work::kTypedThenDisplayLost)
+    if (work == Work::kTypedThenDisplayLost || work == Work::kSavingThenDisplayLost)
         ::on_exit(ReportExitStatus, nullptr);
-    EXPECT_EQ(velmora::run(*qApp, Run()), velmora::kWorkspaceUnsavedExitCode);
+    EXPECT_EQ(velmora::run(*qApp, Run()), IsSaving(work) ? 0 : velmora::kWorkspaceUnsavedExitCode);
 }
 
 // A start that answers the recovery box (a watchdog ends the wait for one
@@ -889,6 +926,12 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         RunToBeEnded(Work::kLarge);
     else if (step == "display-lost")
         RunToBeEnded(Work::kTypedThenDisplayLost);
+    else if (step == "saving")
+        RunToBeEnded(Work::kSaving);
+    else if (step == "saving-exit")
+        RunToBeEnded(Work::kSavingThenExit);
+    else if (step == "saving-display-lost")
+        RunToBeEnded(Work::kSavingThenDisplayLost);
     else if (step == "unwritable-settings")
         RunAsAStartThatCannotWriteItsSettings();
     else
@@ -1008,6 +1051,65 @@ TEST_F(AppMainWindowSessionEndTest, ALostDisplayKeepsTheTypedValue)
         const std::unique_ptr<Fe::Fixture> fixture = FirstSavedFixture(kept);
         ASSERT_NE(fixture, nullptr);
         EXPECT_EQ(fixture->GetMode(0)->mNumChannels, 20u);
+    }
+}
+
+// An ending while a save of large fixtures is under way, with a value typed
+// since it began: SIGTERM, an exit() on the window's thread, or the X server
+// ended. The ending waits for the write by joining it, then saves what
+// changed since; the run ends without a crash and leaves nothing beside the
+// workspace.
+TEST_F(AppMainWindowSessionEndTest, AnEndingDuringASaveWaitsForItAndKeepsWhatChangedSince)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    struct Case {
+        const char* name;
+        const char* step;
+        int signal; // 0: the child ends itself
+        bool onDesktop;
+    };
+    const Case cases[] = {
+        {"SIGTERM", "saving", SIGTERM, false},
+        {"exit() on the window's thread", "saving-exit", 0, false},
+        {"the X server ended", "saving-display-lost", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveRecoveryFiles();
+        QFile::remove(Workspace());
+        const EnvironmentRestore sanitizer("ASAN_OPTIONS");
+        // Ended from inside the event loop, with live objects on the stack.
+        if (c.signal == 0)
+            qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
+        if (c.onDesktop) {
+            const EnvironmentRestore step(kChildVariable);
+            qputenv(kChildVariable, ChildVariable(QString::fromLatin1(c.step)).toUtf8());
+            const ks::test::DesktopRun run =
+                ks::test::RunOnDesktop(QStringLiteral("AppMainWindowSessionEndTest.Child"),
+                                       QSize(1024, 600),
+                                       10,
+                                       240,
+                                       ks::test::ChildEnd::kByItsCase);
+            EXPECT_NE(run.exitCode, -1) << "the child did not end by itself";
+            EXPECT_TRUE(run.report.contains(QRegularExpression("exit \\d+\n"))) << run.report.toStdString();
+        } else {
+            const std::unique_ptr<QProcess> child(StartChild(QString::fromLatin1(c.step)));
+            if (c.signal != 0) {
+                EXPECT_TRUE(WaitReady(*child));
+                ::kill(static_cast<pid_t>(child->processId()), c.signal);
+            }
+            ASSERT_TRUE(child->waitForFinished(180000));
+            EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(child->exitCode(), 0);
+        }
+        EXPECT_TRUE(RecoveryFiles().isEmpty());
+        EXPECT_TRUE(NewFiles().isEmpty()) << NewFiles().join(' ').toStdString();
+        EXPECT_EQ(SavedFixtureCount(Workspace()), std::size_t(kLargeSaved + 1));
+        const QByteArray bytes = FileBytes(Workspace());
+        const lxe::WorkspaceFileContent content =
+            lxe::WorkspaceFile::Decode(bytes.constData(), std::size_t(bytes.size()));
+        ASSERT_FALSE(content.mClasses.empty());
+        EXPECT_EQ(Fe::Fixture(*content.mClasses.back()).GetMode(0)->mNumChannels, 20u);
     }
 }
 

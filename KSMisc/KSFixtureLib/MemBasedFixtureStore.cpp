@@ -168,8 +168,16 @@ COMPtr<IFixtureClass> MemBasedFixtureStore::GetClass(CAF::String const& name)
 
 void MemBasedFixtureStore::Add(IFixtureClass* fixtureClass)
 {
-    if (fixtureClass != nullptr)
-        mClasses.Add(fixtureClass);
+    if (fixtureClass == nullptr)
+        return;
+    mClasses.Add(fixtureClass);
+    ++mRevision;
+}
+
+bool MemBasedFixtureStore::GetRevision(std::uint64_t& revision) const
+{
+    revision = mRevision;
+    return true;
 }
 
 // Names are compared by their code units, as CAF::String compares them.
@@ -294,6 +302,7 @@ void MemBasedFixtureStore::ClearForRead(QString const& path)
 {
     mClasses.DeleteRange(0, mClasses.Count());
     mClasses.SetCount(0);
+    ++mRevision;
     mKept.clear();
     mKeptPath = Utf8Path(path);
     mKeptIdentity.reset();

@@ -60,6 +60,8 @@ public:
     COMPtr<IFixtureClass> GetClass(sys::ClassId const& classId) override;
     // Appends a non-null class with a reference.
     void Add(IFixtureClass* fixtureClass) override;
+    // Moves at every change of the classes, and whenever they are handed out to be changed.
+    bool GetRevision(std::uint64_t& revision) const override;
     // The first class of that name.
     virtual COMPtr<IFixtureClass> GetClass(CAF::String const& name);
 
@@ -122,7 +124,11 @@ public:
     QString const& GetWriteError() const { return mWriteError; }
 
     // The workspace tree reads the classes, and empties and refills them before a save.
-    utl::InterfaceArray<IFixtureClass>& GetClasses() { return mClasses; }
+    utl::InterfaceArray<IFixtureClass>& GetClasses()
+    {
+        ++mRevision;
+        return mClasses;
+    }
 
 private:
     void RebuildManufacturersIndex();
@@ -131,6 +137,7 @@ private:
     void KeepRecords(WorkspaceSnapshot const& snapshot, WorkspaceWriteOutcome const& written);
 
     utl::InterfaceArray<IFixtureClass> mClasses;
+    std::uint64_t mRevision = 0;
     std::vector<CAF::String> mManufacturerNames;
     WorkspaceReadReport mReadReport;
     // A lossy file whose backup failed: it is not overwritten until one is made.

@@ -433,7 +433,7 @@ TEST_F(KeptCacheIndexTest, EqualsAFullReadAfterEveryWrite)
     }
 }
 
-// Counts the reads of its whole index.
+// Counts the reads of its whole index, and the fixtures read as changed.
 class CountingCache : public lxe::LocalFixtureDB {
 public:
     using LocalFixtureDB::GetIndex;
@@ -443,7 +443,15 @@ public:
         ++mFullReads;
         return LocalFixtureDB::GetIndex();
     }
+    bool GetIndexChanges(std::uint64_t revision, std::vector<lxe::FixtureId>& changed,
+                         std::vector<lxe::FixtureIndexEntry>& entries) override
+    {
+        const bool told = LocalFixtureDB::GetIndexChanges(revision, changed, entries);
+        mChangedRead += changed.size();
+        return told;
+    }
     int mFullReads = 0;
+    std::size_t mChangedRead = 0;
 };
 
 // However many fixtures a sync wrote since the last choice of "All
@@ -482,6 +490,69 @@ TEST(KeptCacheIndexWorkTest, ManyChangesAreReadWithoutReadingTheWholeIndex)
     EXPECT_EQ(kept, Listing(fresh.GetIndex()));
     composite.SetChildStore(lxe::kCloudStore, nullptr);
     fresh.SetChildStore(lxe::kCloudStore, nullptr);
+}
+
+// A kept index followed after each batch a sync stores leaves the next
+// index call (the choice of "All Manufacturers" after a long sync) only the
+// batch stored since to read, and equals a full read.
+TEST(KeptCacheIndexWorkTest, AnIndexFollowedDuringASyncLeavesTheLastBatchToRead)
+{
+    constexpr int kFixtures = 400;
+    constexpr int kBatch = 20;
+    localdb_test::CacheFolder folder;
+    CountingCache cache(folder.Path());
+    ASSERT_TRUE(cache.AppendManufacturer(1, "Acme"));
+    std::map<int, sys::ClassId> guids;
+    const auto row = [&guids](int id, char const* name) {
+        const sys::ClassId guid = guids.try_emplace(id, sys::ClassId::Generate).first->second;
+        return localdb_test::RowOf(*store_test::MakeClass(name, "", {4, 8}, guid), id, 1);
+    };
+    for (int id = 1; id <= kFixtures; ++id)
+        ASSERT_TRUE(cache.AddFixture(row(id, "Wash")));
+    lxe::CompositeFixtureStore composite;
+    composite.SetChildStore(lxe::kCloudStore, &cache);
+    ASSERT_EQ(composite.GetIndex().size(), std::size_t(2 * kFixtures));
+    const auto storeBatch = [&](int first) {
+        lxe::LocalDBBatch batch(cache);
+        for (int id = first; id < first + kBatch; ++id)
+            ASSERT_TRUE(cache.UpdateFixture(row(id, "Spot")));
+        ASSERT_TRUE(batch.Commit());
+    };
+    for (int first = 1; first < kFixtures; first += kBatch) {
+        storeBatch(first);
+        composite.FollowChildren();
+    }
+    storeBatch(1);
+    cache.mChangedRead = 0;
+    const std::vector<Listed> kept = Listing(composite.GetIndex());
+    EXPECT_EQ(cache.mChangedRead, std::size_t(kBatch));
+    EXPECT_EQ(cache.mFullReads, 1);
+    lxe::CompositeFixtureStore fresh;
+    fresh.SetChildStore(lxe::kCloudStore, &cache);
+    EXPECT_EQ(kept, Listing(fresh.GetIndex()));
+    composite.SetChildStore(lxe::kCloudStore, nullptr);
+    fresh.SetChildStore(lxe::kCloudStore, nullptr);
+}
+
+// The workspace store's index is kept until its classes change, or are
+// handed out to be changed.
+TEST(KeptWorkspaceIndexTest, TheWorkspaceIndexIsKeptUntilItsClassesChange)
+{
+    lxe::MemBasedFixtureStore workspace;
+    const auto first = store_test::MakeClass("Spot", "Acme", {4});
+    const auto second = store_test::MakeClass("Wash", "Acme", {8, 16});
+    workspace.Add(first.Get());
+    lxe::CompositeFixtureStore composite;
+    composite.SetChildStore(lxe::kLocalStore, &workspace);
+    const lxe::FixtureIndexEntryRep* read = composite.GetIndex().front().GetRep();
+    EXPECT_EQ(composite.GetIndex().front().GetRep(), read);
+    workspace.Add(second.Get());
+    EXPECT_EQ(composite.GetIndex().size(), 3u);
+    utl::InterfaceArray<IFixtureClass>& classes = workspace.GetClasses();
+    classes.DeleteRange(0, classes.Count());
+    classes.SetCount(0);
+    EXPECT_TRUE(composite.GetIndex().empty());
+    composite.SetChildStore(lxe::kLocalStore, nullptr);
 }
 
 // The log tells each fixture's latest write however many writes came

@@ -13,7 +13,8 @@
 // encoded on that thread (`encode_all`), and against the bytes' write; a
 // closing `limit` line gives it against 100 ms. The peak memory of a save of
 // 10,000 fixtures, every one of them changed, over what the process held
-// before it (`peak_over_mb`).
+// before it, the first after the read and the one after it
+// (`first_peak_over_mb`, `again_peak_over_mb`).
 #include "LimitReporter.h"
 #include "RealisticWorkspace.h"
 #include "WidgetBenchMain.h"
@@ -262,24 +263,36 @@ void BM_SaveFileWrite(benchmark::State& state)
     }
 }
 
-// Every fixture renamed, then saved: the peak resident memory of the save
-// over what the process held when it began.
+// The peak resident memory of a save of every fixture renamed, over what the
+// process held when it began.
+double SavePeakOverMb(Workspace& workspace)
+{
+    for (FixtureNode* node : workspace.nodes)
+        workspace.Rename(*node);
+    const long before = StatusKiB("VmRSS:");
+    ResetPeak();
+    workspace.Save();
+    return double(StatusKiB("VmHWM:") - before) / 1024;
+}
+
+// A workspace read anew, every fixture changed and saved, then again: the
+// first save's classes replace those the read made on its own thread, whose
+// freed memory the window's thread does not take up again; the second's
+// replace the first's.
 void BM_SavePeakAllChanged(benchmark::State& state)
 {
-    Workspace& workspace = TheWorkspace(10000);
-    double overMb = 0;
+    double first = 0;
+    double again = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (FixtureNode* node : workspace.nodes)
-            workspace.Rename(*node);
-        const long before = StatusKiB("VmRSS:");
-        ResetPeak();
+        gWorkspace.reset();
+        Workspace& workspace = TheWorkspace(10000);
         state.ResumeTiming();
-        workspace.Save();
-        overMb = double(StatusKiB("VmHWM:") - before) / 1024;
+        first = SavePeakOverMb(workspace);
+        again = SavePeakOverMb(workspace);
     }
-    state.counters["peak_over_mb"] = overMb;
-    state.counters["resident_mb"] = double(StatusKiB("VmRSS:")) / 1024;
+    state.counters["first_peak_over_mb"] = first;
+    state.counters["again_peak_over_mb"] = again;
 }
 
 void Pause(benchmark::internal::Benchmark* benchmark)

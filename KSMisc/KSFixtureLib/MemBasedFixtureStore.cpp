@@ -312,7 +312,7 @@ void MemBasedFixtureStore::ClearForRead(QString const& path)
 void MemBasedFixtureStore::AddRead(IFixtureClass* fixtureClass, StoredRecord const& record)
 {
     Add(fixtureClass);
-    mKept[fixtureClass] = KeptRecord{COMPtr<IFixtureClass>(fixtureClass), record};
+    mKept[fixtureClass] = KeptRecord{COMPtr<IFixtureClass>(fixtureClass), record, mKeptMark};
 }
 
 bool MemBasedFixtureStore::Write(CAF::String const& path)
@@ -479,15 +479,17 @@ bool MemBasedFixtureStore::HoldsWhatWasWritten() const
     return true;
 }
 
+// Marked anew and the unmarked dropped, rather than built anew: a save of
+// one change among tens of thousands keeps nearly every entry.
 void MemBasedFixtureStore::KeepRecordsOnlyOf(std::vector<IFixtureClass const*> const& classes)
 {
-    const std::unordered_set<IFixtureClass const*> wanted(classes.begin(), classes.end());
-    for (auto kept = mKept.begin(); kept != mKept.end();) {
-        if (wanted.count(kept->first) == 0)
-            kept = mKept.erase(kept);
-        else
-            ++kept;
+    ++mKeptMark;
+    for (IFixtureClass const* fixtureClass : classes) {
+        const auto found = mKept.find(fixtureClass);
+        if (found != mKept.end())
+            found->second.mMark = mKeptMark;
     }
+    DropUnmarkedRecords();
 }
 
 void MemBasedFixtureStore::KeepRecords(WorkspaceSnapshot const& snapshot,
@@ -495,15 +497,30 @@ void MemBasedFixtureStore::KeepRecords(WorkspaceSnapshot const& snapshot,
 {
     utl::InterfaceArray<IFixtureClass> const& classes = snapshot.mClasses;
     KS_ASSERT(written.mWritten.size() == classes.Count());
-    mKept.clear();
+    ++mKeptMark;
     mWrittenOrder.clear();
     for (unsigned int index = 0; index < classes.Count(); ++index) {
         IFixtureClass* fixtureClass = classes[index];
-        mKept[fixtureClass] = KeptRecord{COMPtr<IFixtureClass>(fixtureClass), written.mWritten[index]};
+        const auto [kept, added] = mKept.try_emplace(fixtureClass);
+        if (added)
+            kept->second.mClass = COMPtr<IFixtureClass>(fixtureClass);
+        kept->second.mRecord = written.mWritten[index];
+        kept->second.mMark = mKeptMark;
         mWrittenOrder.push_back(fixtureClass);
     }
+    DropUnmarkedRecords();
     mKeptPath = snapshot.mPath;
     mKeptIdentity = written.mIdentity;
+}
+
+void MemBasedFixtureStore::DropUnmarkedRecords()
+{
+    for (auto kept = mKept.begin(); kept != mKept.end();) {
+        if (kept->second.mMark != mKeptMark)
+            kept = mKept.erase(kept);
+        else
+            ++kept;
+    }
 }
 
 MemBasedFixtureStore::MemBasedFixtureStore() = default;

@@ -135,6 +135,7 @@ private:
     WorkspaceSnapshot Snapshot(QString const& path) const;
     // The records of the classes, in order, are in the file at the path.
     void KeepRecords(WorkspaceSnapshot const& snapshot, WorkspaceWriteOutcome const& written);
+    void DropUnmarkedRecords();
 
     utl::InterfaceArray<IFixtureClass> mClasses;
     std::uint64_t mRevision = 0;
@@ -148,8 +149,10 @@ private:
     struct KeptRecord {
         COMPtr<IFixtureClass> mClass;
         StoredRecord mRecord;
+        std::uint64_t mMark = 0;
     };
     std::unordered_map<IFixtureClass const*, KeptRecord> mKept;
+    std::uint64_t mKeptMark = 0;
     std::string mKeptPath;
     // What proves that file unchanged since; none when nothing does.
     std::optional<sys::FileIdentity> mKeptIdentity;

@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     options.onWindow = [&](AppMainWindow& window) {
         // As the program did before it read on a thread: the whole file read before the window shows.
         if (mode.rfind("read_first", 0) == 0)
-            window.GetWorkspaceTree()->mModel->FinishRead();
+            window.GetWorkspaceTree()->mModel->Handover().JoinRead();
         if (mode.size() >= 5 && mode.compare(mode.size() - 5, 5, "shown") == 0)
             ReportWholeWorkspace(poll, window);
         else

@@ -144,7 +144,7 @@ enum class Add { kClick, kClickFillFirst, kNewFixture };
 
 // A tree over the workspace in use, read whole.
 struct ReadTree {
-    ReadTree() { tree.mModel->FinishRead(); }
+    ReadTree() { tree.mModel->Handover().JoinRead(); }
 
     QNetworkAccessManager manager;
     lxe::KSFixtureLib library{manager};

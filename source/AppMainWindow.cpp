@@ -206,8 +206,12 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     connect(mWorkspaceTree, &WorkspaceTree::StructureChanging, this, &AppMainWindow::DropPanel);
     connect(mWorkspaceTree, &WorkspaceTree::StructureChanged, this, &AppMainWindow::ShowPanelForSelection);
     connect(mWorkspaceTree, &WorkspaceTree::Refused, this, &AppMainWindow::ReportRefusal);
-    connect(mWorkspaceTree->mModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, &AppMainWindow::DropPanelOfRows);
-    connect(mWorkspaceTree->mModel, &TreeWorkSpaceModel::PreviewLeaving, this, &AppMainWindow::CommitOpenEditor);
+    connect(mWorkspaceTree->mModel,
+            &QAbstractItemModel::rowsAboutToBeRemoved,
+            this,
+            &AppMainWindow::DropPanelOfRows);
+    connect(
+        mWorkspaceTree->mModel, &TreeWorkSpaceModel::PreviewLeaving, this, &AppMainWindow::CommitOpenEditor);
     connect(mWorkspaceTree->mModel, &QAbstractItemModel::rowsRemoved, this, [this] {
         AlignCurrentWithSelection();
     });
@@ -218,6 +222,12 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     connect(mWorkspaceTree->mModel, &TreeWorkSpaceModel::ReadEnded, this, &AppMainWindow::OnWorkspaceRead);
     mSaving = std::make_unique<WorkspaceSaving>(*mWorkspaceTree->mModel, mFixtureLib);
     connect(mSaving.get(), &WorkspaceSaving::Ended, this, &AppMainWindow::OnWorkspaceSaved);
+    // A dialog of the panel (a preview's manufacturer name) keeps the
+    // preview, which the answer goes to, until it closes.
+    mWorkspaceTree->mModel->Handover().SetArrivalHold([this] {
+        FixtureEditorWidget const* panel = GetEditorPanel();
+        return panel != nullptr && panel->findChild<QDialog*>() != nullptr;
+    });
     mWorkspaceDock.setWidget(mWorkspaceTree);
 
     mStatusOutputDock.setObjectName(QStringLiteral("statusOutputDock"));
@@ -737,9 +747,6 @@ ViewAbleWorkspaceNode* AppMainWindow::GetPanelNode() const
 
 void AppMainWindow::OnSelectionChanged(QItemSelection const&, QItemSelection const&)
 {
-    // A library class still being decoded would take the selection back.
-    if (mFixtureLibraryDialog != nullptr)
-        mFixtureLibraryDialog->DropPendingSelection();
     ShowPanelForSelection();
 }
 
@@ -989,6 +996,12 @@ void AppMainWindow::CheckMenuItemAvailability()
 
 void AppMainWindow::OnCmNewFixture()
 {
+    // Numbered past the names of the whole workspace file.
+    if (!mWorkspaceTree->WaitForReadWithBox()) {
+        AddString(
+            tr("No new fixture was made: the workspace is still being read.").toStdString(), true, true);
+        return;
+    }
     Fe::Fixture fixture(mEmail.toStdString());
     // Past every number the workspace's names already use, from this run or an earlier one.
     static const QRegularExpression numbered(QStringLiteral("^New Fixture (\\d{1,9})$"));
@@ -1015,11 +1028,13 @@ void AppMainWindow::OnCmOpenFixture()
         AddString(tr("Already in the workspace, selected: %1").arg(path).toStdString(), false, true);
         break;
     case FileInsert::kUnreadable:
-        AddString(tr("Unable to read fixture file: %1: %2")
-                      .arg(QDir::cleanPath(path), fixture_file::UnreadableReason(path))
-                      .toStdString(),
-                  true,
-                  true);
+        AddString(fixture_file::UnreadableMessage(path).toStdString(), true, true);
+        break;
+    case FileInsert::kReadStopped:
+        AddString(
+            tr("Not added, the workspace is still being read: %1").arg(QDir::cleanPath(path)).toStdString(),
+            true,
+            true);
         break;
     }
 }
@@ -1036,7 +1051,11 @@ void AppMainWindow::OnCmSaveAs()
         AddString("Fixture, unable to save file - fixture failed integrity check", true, true);
         return;
     }
-    auto* fixtureClass = dynamic_cast<lxe::FixtureClass*>(node->GetFixtureClass());
+    // The dialog runs an event loop, in which a preview's own node from the
+    // workspace file can replace it: the class is held, and the node not
+    // touched after it.
+    const COMPtr<IFixtureClass> held(node->GetFixtureClass());
+    auto* fixtureClass = dynamic_cast<lxe::FixtureClass*>(held.Get());
     KS_ASSERT(fixtureClass);
 
     QFileDialog dialog(this, tr("Save File as"), QString(), QString());
@@ -1075,7 +1094,9 @@ void AppMainWindow::OnCmSaveAs()
     if (written)
         return;
     const QString reason = fixture_file::UnwritableReason(path, failure);
-    AddString(QStringLiteral("Fixture, unable to save file: %1: %2").arg(QDir::cleanPath(path), reason).toStdString(),
+    AddString(QStringLiteral("Fixture, unable to save file: %1: %2")
+                  .arg(QDir::cleanPath(path), reason)
+                  .toStdString(),
               true,
               true);
 }
@@ -1083,12 +1104,8 @@ void AppMainWindow::OnCmSaveAs()
 bool AppMainWindow::OnSaveWorkspace()
 {
     // A closed window has nobody to answer: the save is done before the call returns.
-    if (IsEnding()) {
-        const bool saved = SaveWithoutEventLoop();
-        if (saved)
-            OnWorkspaceSaved(true);
-        return saved;
-    }
+    if (IsEnding())
+        return SaveAndReport();
     if (!ReadyToSave())
         return false;
     mSaving->Start();
@@ -1104,19 +1121,18 @@ bool AppMainWindow::ReadyToSave()
 {
     CommitOpenEditor();
     // Only the whole workspace is saved: a save while it is read waits in a
-    // box that can be cancelled, unless the program is ending anyway.
-    mSaveStopped = !IsEnding() && !mWorkspaceTree->AwaitRead() && !mLeaveSaveToRun;
-    if (mSaveStopped)
+    // box that can be cancelled, unless the program is ending anyway. An
+    // ending that comes during the wait saves at the run's end, once.
+    mSaveStopped = !IsEnding() && (!mWorkspaceTree->WaitForReadWithBox() || mLeaveSaveToRun);
+    if (mSaveStopped && !mLeaveSaveToRun)
         AddString(tr("The workspace was not saved: it is still being read.").toStdString(), true, true);
     return !mSaveStopped;
 }
 
-bool AppMainWindow::SaveWithoutEventLoop()
+bool AppMainWindow::SaveAndReport()
 {
-    CommitOpenEditor();
-    const bool saved = mSaving->SaveAndWait();
-    if (!saved)
-        OnWorkspaceSaved(false);
+    const bool saved = SaveWorkspaceAtEnding(true);
+    OnWorkspaceSaved(saved);
     return saved;
 }
 
@@ -1128,7 +1144,7 @@ bool AppMainWindow::IsSavingWorkspace() const
 bool AppMainWindow::SaveAndAwait()
 {
     if (IsEnding())
-        return SaveWithoutEventLoop();
+        return SaveAndReport();
     if (!ReadyToSave())
         return false;
     switch (mSaving->SaveAndAwait(this, mLeaveSaveToRun)) {
@@ -1155,6 +1171,13 @@ void AppMainWindow::OnWorkspaceSaved(bool saved)
         AddString(mShownSaveFailure.toStdString(), true, true);
     }
     emit WorkspaceSaved(saved);
+}
+
+bool AppMainWindow::SaveWorkspaceAtEnding(bool widgetsStand)
+{
+    if (widgetsStand)
+        CommitOpenEditor();
+    return mSaving->SaveAndWait();
 }
 
 void AppMainWindow::OnCmExit()
@@ -1199,12 +1222,12 @@ AppMainWindow::SaveAnswer AppMainWindow::SaveOrAsk(QString const& goOnText, QStr
         if (mSaveStopped)
             return SaveAnswer::kCancelled;
         const QString path = lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath());
-        QMessageBox box(QMessageBox::Warning,
-                        tr("Velmora"),
-                        tr("The workspace could not be saved to %1: %2.")
-                            .arg(path, mFixtureLib.GetWorkspaceWriteError()),
-                        QMessageBox::Retry | QMessageBox::Cancel,
-                        this);
+        QMessageBox box(
+            QMessageBox::Warning,
+            tr("Velmora"),
+            tr("The workspace could not be saved to %1: %2.").arg(path, mFixtureLib.GetWorkspaceWriteError()),
+            QMessageBox::Retry | QMessageBox::Cancel,
+            this);
         // Said only where there is a file (through a link: its target) that stays as it was.
         box.setInformativeText(QFileInfo(path).isFile()
                                    ? tr("Your previous workspace file is unchanged. %1").arg(lossText)
@@ -1289,7 +1312,8 @@ void AppMainWindow::SizeStatusOutputOnce()
 // The bundle's resource folder beside the executable's, as a clean file URL.
 QString AppMainWindow::GetResourcesPath()
 {
-    const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources"));
+    const QString folder =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources"));
     return QUrl::fromLocalFile(folder).toString() + QLatin1Char('/');
 }
 

@@ -103,11 +103,6 @@ public:
     // The desktop ends the program: the window closes without asking, and the
     // run saves the workspace after its event loop.
     void CloseLeavingSaveToRun();
-    // The save of an ending: waits for the workspace's read and for the
-    // write under way by joining their threads, then saves what changed
-    // since, with no event loop. False, with the failure reported, when the
-    // file could not be written.
-    bool SaveWithoutEventLoop();
     // A save of the workspace is under way, or follows the one under way.
     bool IsSavingWorkspace() const;
 
@@ -150,8 +145,13 @@ public slots:
     void OnRightClickTreeNode(QPoint const& point);
     // Saves the workspace while the window goes on answering; WorkspaceSaved
     // tells how it went, and a failure is reported. False when it could not
-    // start. At an ending: SaveWithoutEventLoop.
+    // start. Once the window is closed: SaveWorkspaceAtEnding, reported.
     bool OnSaveWorkspace();
+    // An ending's save: the workspace and nothing else, the read and a write
+    // under way joined rather than waited for in an event loop, then what
+    // changed since written. While the widgets stand, the value being typed
+    // commits first. False when the file could not be written.
+    bool SaveWorkspaceAtEnding(bool widgetsStand);
     // Commits the value being typed in the shown panel; every command that
     // reads the document calls it first.
     void CommitOpenEditor();
@@ -206,6 +206,8 @@ private:
     // Saves and waits for the save in a box; false when it failed, or was
     // given up (mSaveStopped).
     bool SaveAndAwait();
+    // SaveWorkspaceAtEnding, reported as any save is.
+    bool SaveAndReport();
     void OnWorkspaceSaved(bool saved);
     enum class SaveAnswer { kSaved, kWithoutSaving, kCancelled };
     // Saves; while that fails, a box names the reason and offers Retry, going

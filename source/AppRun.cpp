@@ -24,7 +24,6 @@
 #include <QPixmap>
 #include <QSocketNotifier>
 #include <QSplashScreen>
-#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -34,6 +33,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <csignal>
 #include <fcntl.h>
@@ -128,42 +128,56 @@ namespace velmora {
 
 namespace {
 
-// Nobody is left to ask once the loop has ended: the workspace goes to a
-// recovery file, said in the log, the trace and on the standard error; the
-// process ends with the exit code that tells of it.
-int KeepUnsavedWorkspace(AppMainWindow& window)
+// How far an ending has gone: after exit() began, no widget, cache or
+// registry of Qt's may be touched, and the message log is gone.
+enum class Ending { kWidgetsStand, kExitBegun };
+
+// Nobody is left to ask at an ending: the workspace goes to a recovery file,
+// said on the standard error and, while it stands, in the log; the process
+// ends with the exit code that tells of it. Where nothing changed since the
+// file was read or saved, the file holds the work: no recovery file.
+int KeepUnsavedWorkspace(AppMainWindow& window, int code, Ending ending)
 {
-    const QString text = RecoveryWrittenText(WriteWorkspaceRecovery(window.GetFixtureLibrary()));
-    window.AddString(text.toStdString(), true, false);
+    lxe::KSFixtureLib& library = window.GetFixtureLibrary();
+    if (library.WorkspaceHoldsItsFile())
+        return code;
+    const QString written = WriteWorkspaceRecovery(library, ending == Ending::kWidgetsStand);
+    const QString text = RecoveryWrittenText(written);
+    if (ending == Ending::kWidgetsStand)
+        window.AddString(text.toStdString(), true, false);
     std::fprintf(stderr, "Velmora: %s\n", text.toLocal8Bit().constData());
-    return kWorkspaceUnsavedExitCode;
+    return written.isEmpty() ? kWorkspaceLostExitCode : kWorkspaceUnsavedExitCode;
 }
 
 // The save of a run's end, unless the sign-in failed or closing the window
 // already saved (or the user chose to quit without); the run's exit code.
-int SaveAtTheEnd(AppMainWindow& window, int code)
+int SaveAtTheEnd(AppMainWindow& window, int code, Ending ending)
 {
-    if (!window.SignInFailed() && !window.WorkspaceSettled() && !window.SaveWithoutEventLoop())
-        return KeepUnsavedWorkspace(window);
-    return code;
+    if (window.SignInFailed() || window.WorkspaceSettled()
+        || window.SaveWorkspaceAtEnding(ending == Ending::kWidgetsStand))
+        return code;
+    return KeepUnsavedWorkspace(window, code, ending);
 }
 
 // Qt's X11 plugin ends the process with exit(1) from inside the event loop
 // when the display connection breaks (the X server went first): the save
 // after the loop would never run. While an object lives, the workspace is
 // saved on the way out: when Qt says the connection broke, on the GUI thread
-// just before it exits, with everything still in place (the sync threads are
-// then stopped, and work left in a recovery file ends the run with its own
-// code); else, on any other exit from the GUI thread, by a process exit
-// handler (which runs after the objects made since it was registered are
-// gone).
+// just before it exits, with everything still in place; else, on any other
+// exit from the GUI thread, by a process exit handler, which runs after the
+// objects made since it was registered are gone (Qt's registries among them),
+// so it saves the workspace and touches nothing else. Either way the sync
+// threads are stopped first, and work left in a recovery file ends the run
+// with its own code.
 class ExitSave {
 public:
     explicit ExitSave(AppMainWindow& window)
     {
+        // Read only after the window, which is stored after it.
+        smWindowThread = std::this_thread::get_id();
         smWindow = &window;
         smPreviousHandler = qInstallMessageHandler(OnMessage);
-        static const bool registered = std::atexit([] { SaveOnce(); }) == 0;
+        static const bool registered = std::atexit([] { SaveOnExit(); }) == 0;
         (void)registered;
     }
     ~ExitSave()
@@ -182,29 +196,41 @@ private:
         // Qt's own words, the last before its exit(1).
         if (type != QtWarningMsg || !text.startsWith(QLatin1String("The X11 connection broke")))
             return;
-        AppMainWindow* window = smWindow.load();
-        const int code = SaveOnce();
-        // The sync threads would use what the exit handlers take down.
-        if (window != nullptr && QThread::currentThread() == window->thread()) {
-            window->GetFixtureLibrary().Disconnect();
-            window->GetFixtureLibrary().DisconnectProduction();
-        }
+        const int code = SaveOnce(Ending::kWidgetsStand);
         if (code != 0)
             std::exit(code);
     }
 
+    // The exit code already given cannot change: work that went to a
+    // recovery file (or was lost) ends the process here with its own.
+    static void SaveOnExit()
+    {
+        const int code = SaveOnce(Ending::kExitBegun);
+        if (code == 0)
+            return;
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+
     // The run's exit code: not 0 when the workspace went to a recovery file.
-    static int SaveOnce()
+    static int SaveOnce(Ending ending)
     {
         AppMainWindow* window = smWindow.load();
         // Another thread's exit would race the GUI thread for the workspace.
-        if (window == nullptr || QThread::currentThread() != window->thread())
+        if (window == nullptr || std::this_thread::get_id() != smWindowThread)
             return 0;
         smWindow = nullptr;
-        return SaveAtTheEnd(*window, 0);
+        // They would use what the exit handlers take down, and the save waits for nothing of theirs.
+        lxe::KSFixtureLib& library = window->GetFixtureLibrary();
+        library.StopSyncThreads();
+        const int code = SaveAtTheEnd(*window, 0, ending);
+        // Joined by the save, or stopped here where none was due.
+        library.StopRead();
+        return code;
     }
 
     static inline std::atomic<AppMainWindow*> smWindow{nullptr};
+    static inline std::thread::id smWindowThread;
     // Messages come from every thread.
     static inline std::atomic<QtMessageHandler> smPreviousHandler{nullptr};
 };
@@ -311,7 +337,7 @@ int run(QApplication& application, RunOptions const& options)
     auto exitSave = std::make_unique<ExitSave>(*window);
     if (options.onWindow)
         options.onWindow(*window);
-    ReportWorkspaceRecovery(*window);
+    ReportWorkspaceRecovery(*window, *window);
     window->show();
     splash.finish(window.get());
     // The splash screen waits for the window in an event loop of its own: a
@@ -325,7 +351,7 @@ int run(QApplication& application, RunOptions const& options)
     }
     exitSave.reset();
 
-    code = SaveAtTheEnd(*window, code);
+    code = SaveAtTheEnd(*window, code, Ending::kWidgetsStand);
     window.reset();
     if (options.startFramework)
         StopFramework();

@@ -44,14 +44,17 @@ void ApplyFixtureCipherKey();
 // The settings file holds the service account's password: only the user may read it.
 void ProtectSettingsFile();
 
-// The exit code when the workspace could not be saved after the event loop
-// (the desktop session ended the program): its content went to a recovery
-// file, if any place took one.
+// The exit code when the workspace could not be saved at an ending (the
+// desktop session, a lost display): its content went to a recovery file.
 constexpr int kWorkspaceUnsavedExitCode = 2;
+// The same, but no place took a recovery file either: the changes are lost.
+constexpr int kWorkspaceLostExitCode = 3;
 
 // Returns the event loop's exit code: 0 after the window was closed, 1 after a
-// failed sign-in, which saves nothing, kWorkspaceUnsavedExitCode after a
-// failed save at the end. Recovery files of earlier runs are named at start.
+// failed sign-in, which saves nothing, kWorkspaceUnsavedExitCode or
+// kWorkspaceLostExitCode after a failed save at the end (none where nothing
+// changed since the file was read or saved). Recovery files of earlier runs
+// are named at start.
 int run(QApplication& application, RunOptions const& options = RunOptions());
 
 } // namespace velmora

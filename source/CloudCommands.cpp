@@ -54,8 +54,8 @@ constexpr char kProductionRemoval[] = "Only administrators may remove fixtures f
 constexpr char kRemoveNotOwned[] = "Fixture not owned, unable to remove from cloud";
 constexpr char kRemoveNotCached[] =
     "Fixture not found in the server's cache yet, unable to remove from cloud - try again once in sync";
-constexpr char kNoManufacturerList[] =
-    "No manufacturer list from the server yet, unable to check the manufacturer name - try again once in sync";
+constexpr char kNoManufacturerList[] = "No manufacturer list from the server yet, unable to check the "
+                                       "manufacturer name - try again once in sync";
 constexpr char kPublicUnreachable[] = "Unable to reach the public cloud, no fixtures added";
 constexpr char kCefUnreadable[] = "CEF, unable to process the file";
 constexpr char kCefErrorPrefix[] = "CEF Error: ";
@@ -63,7 +63,8 @@ constexpr char kCefUploadRefused[] = "CEF, unable to upload to cloud";
 constexpr char kCefUploadBusy[] = "CEF, unable to upload to cloud - an upload is still running";
 constexpr char kCefStopped[] = "CEF, file reading stopped after %1 fixtures; those are uploaded";
 constexpr char kCefNoMemory[] = "not enough memory to read the file";
-constexpr char kCefNoMemoryToSend[] = "CEF, unable to upload to cloud: not enough memory, %1 fixture(s) not sent";
+constexpr char kCefNoMemoryToSend[] =
+    "CEF, unable to upload to cloud: not enough memory, %1 fixture(s) not sent";
 constexpr char kCefDirectoryUploadRefused[] = "CEF, errors uploading to cloud";
 constexpr char kCefDirectoryStopped[] = "CEF, directory upload stopped, nothing sent";
 constexpr char kCefDirectoryServerChanged[] =
@@ -145,7 +146,10 @@ private:
 // the Stop button alone: the rest of the window waits until the read is done.
 class StopOnlyInput : public QObject {
 public:
-    explicit StopOnlyInput(QPushButton& stop) : mStop(stop) { QCoreApplication::instance()->installEventFilter(this); }
+    explicit StopOnlyInput(QPushButton& stop) : mStop(stop)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~StopOnlyInput() override { QCoreApplication::instance()->removeEventFilter(this); }
 
 protected:
@@ -385,7 +389,7 @@ void CloudCommands::OnCmTransferAllToCloud()
 {
     if (!MayStart() || !MayTransferToSelectedServer() || ReadyCloud(kTransferBusy, true) == nullptr)
         return;
-    if (!mHost.Workspace().AwaitRead())
+    if (!mHost.Workspace().WaitForReadWithBox())
         return;
     UploadArray fixtures(32, 0, 0, true, true);
     mWorkspaceChanged = false;
@@ -493,7 +497,7 @@ void CloudCommands::OnAddNewFixturesFromPublic()
 
     // Known is what the caches and the workspace hold, whatever stores the
     // library panel shows at the moment.
-    if (!mHost.Workspace().AwaitRead())
+    if (!mHost.Workspace().WaitForReadWithBox())
         return;
     lxe::KSFixtureLib& library = mHost.Library();
     std::vector<sys::ClassId> known;

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr char kLimitReached[] = "Reached limit of open files, stopping, fix current open and rerun";
+constexpr char kReadStopped[] = "Integrity check stopped: the workspace is still being read";
 constexpr int kFirstTickMs = 20;
 constexpr int kTickMs = 10;
 
@@ -98,7 +99,8 @@ void CloudIntegrityScan::Tick()
         return;
     }
     const int last = std::min(mOptions.rangeEnd, int(mEntries.size()) - 1);
-    for (int done = 0; done < mOptions.batchSize && mOptions.position <= last; ++done) {
+    for (int done = 0; done < mOptions.batchSize && mOptions.position <= last && !mHost.CancelFlag();
+         ++done) {
         if (!CheckEntry(mEntries[std::size_t(mOptions.position)])) {
             mHost.Log().AddString(kLimitReached, true, true);
             End();
@@ -140,8 +142,14 @@ bool CloudIntegrityScan::CheckEntry(lxe::FixtureIndexEntry const& entry)
     if (!mOptions.openFailed)
         return true;
     WorkspaceTree& tree = mHost.Workspace();
-    // A failing fixture of the workspace itself is selected, not added a second time.
-    tree.mModel->AddOrSelect(fixtureClass, tree.selectionModel(), false);
+    // A failing fixture of the workspace itself is selected, not added a
+    // second time. Stopping the wait for the workspace's read stops the scan
+    // as its Stop button does.
+    if (tree.mModel->AddOrSelect(fixtureClass, tree.selectionModel(), false) == FileInsert::kReadStopped) {
+        mHost.Log().AddString(kReadStopped, true, true);
+        mHost.CancelFlag() = true;
+        return true;
+    }
     return !(mOptions.limitOpen && mOptions.failedCount >= mOptions.openLimit);
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
+#include <QWidget>
 
 #include <system_error>
 #include <utility>
@@ -24,6 +25,7 @@ LibraryClassLoader::LibraryClassLoader(lxe::KSFixtureLib* library, Receiver rece
 
 LibraryClassLoader::~LibraryClassLoader()
 {
+    WatchInput(false);
     if (!mThread.joinable())
         return;
     {
@@ -39,6 +41,7 @@ void LibraryClassLoader::Load(lxe::FixtureId id)
 {
     const std::uint64_t request = ++mLatest;
     mWaiting = false;
+    WatchInput(false);
     if (mLibrary == nullptr)
         return;
     std::optional<lxe::StoredClass> stored = mLibrary->GetStoredClass(id);
@@ -57,6 +60,32 @@ void LibraryClassLoader::Drop()
 {
     ++mLatest;
     mWaiting = false;
+    WatchInput(false);
+}
+
+void LibraryClassLoader::WatchInput(bool watch)
+{
+    if (watch == mWatching)
+        return;
+    mWatching = watch;
+    if (watch)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+// A key or a click of the user's own (a spontaneous event) in a window of the
+// program; not in a dialog or menu, whose closing the class waits for instead.
+bool LibraryClassLoader::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress) && event->spontaneous()) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const Qt::WindowType kind = widget != nullptr ? widget->window()->windowType() : Qt::Dialog;
+        if (kind != Qt::Dialog && kind != Qt::Popup && kind != Qt::Sheet && kind != Qt::ToolTip)
+            Drop();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool LibraryClassLoader::Decoding() const
@@ -83,6 +112,7 @@ void LibraryClassLoader::Decode(Work work)
         mNext = std::move(work);
     }
     mWake.notify_one();
+    WatchInput(true);
 }
 
 void LibraryClassLoader::RunDecoder()
@@ -138,6 +168,7 @@ void LibraryClassLoader::Arrive(std::uint64_t request, COMPtr<IFixtureClass> con
         return;
     }
     mWaiting = false;
+    WatchInput(false);
     Deliver(found);
 }
 

@@ -4,8 +4,10 @@
 // handed to the receiver once it is decoded. A class kept in memory or with a
 // small stored text comes at once; a large one is decoded on the loader's
 // own thread, so the window keeps answering, and comes when it is done (and
-// no dialog or menu is open) unless a newer click came first. The panel owns
-// it; the library outlives it.
+// no dialog or menu is open) unless the user moved on first: a newer click,
+// or any key pressed or click made in a window of the program meanwhile. What
+// the program does by itself (a selection it moves) does not count. The panel
+// owns it; the library outlives it.
 
 #include "KSFixtureLib/FixtureStoreIds.h"
 #include "KSFixtureLib/StoredClass.h"
@@ -40,6 +42,7 @@ public:
     void Load(lxe::FixtureId id);
     // The user has moved on: a class still to come is not handed on.
     void Drop();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // A clicked class is still being decoded, or waits for a dialog to close.
     bool Pending() const { return Decoding() || mWaiting; }
     bool Decoding() const;
@@ -64,11 +67,14 @@ private:
     void RunDecoder();
     void Arrive(std::uint64_t request, COMPtr<IFixtureClass> const& found);
     void Deliver(COMPtr<IFixtureClass> const& found);
+    // Watches the user's input while a class is to come.
+    void WatchInput(bool watch);
 
     lxe::KSFixtureLib* mLibrary;
     Receiver mReceiver;
     std::uint64_t mLatest = 0;
     bool mWaiting = false;
+    bool mWatching = false;
 
     // Shared with the decoding thread, under the lock. One thread for the
     // loader's life: its heap and node pool stay warm from click to click.

@@ -50,7 +50,7 @@ bool WorkspaceSaving::IsUnderWay() const
 WorkspaceSaving::Begun WorkspaceSaving::Begin(bool onlyWhenChanged)
 {
     mModel.PrepareSave();
-    if (onlyWhenChanged && mLibrary.HoldsWhatWasWritten())
+    if (onlyWhenChanged && mLibrary.WorkspaceHoldsItsFile())
         return Begun::kNothingChanged;
     // Told on the writing thread; taken here, between events.
     const bool started = mLibrary.StartWrite(
@@ -131,7 +131,7 @@ bool WorkspaceSaving::SaveAndWait()
         followed = true;
     }
     mModel.PrepareSave();
-    if (followed && mLibrary.HoldsWhatWasWritten())
+    if (followed && mLibrary.WorkspaceHoldsItsFile())
         return true;
     return mLibrary.Write();
 }

@@ -3,28 +3,24 @@
 #include "Base/Assert.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/CefFixtureReader.h"
-#include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "source/FeQtText.h"
 #include "source/FixtureFileReason.h"
-#include "source/WaitBox.h"
 #include "source/WorkSpaceItems.h"
+#include "source/WorkspaceReadHandover.h"
 #include "util/COMPtr.h"
 
 #include <QDropEvent>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QPersistentModelIndex>
 #include <QProgressBar>
-#include <QProgressDialog>
+#include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
-#include <climits>
+#include <utility>
 
 using Fe::ToCafString;
 using Fe::ToQString;
@@ -32,12 +28,6 @@ using Fe::ToQString;
 namespace {
 
 constexpr char kFixtureMimeType[] = "kestravo/fixture";
-// Well below the tenth of a second that a user notices.
-constexpr qint64 kFillSliceMs = 30;
-// A wait for the rest of the read this short shows no box.
-constexpr int kQuietReadWaitMs = 200;
-// How often the classes read come into the tree.
-constexpr int kArrivalBatchMs = 50;
 
 // A drop only ever copies: the source keeps its fixture whatever it proposed.
 void AsCopy(QDropEvent* event)
@@ -55,10 +45,7 @@ std::vector<QString> ReadMimeDataFileList(QMimeData const* data)
         return paths;
     for (QUrl const& url : data->urls()) {
         const QString path = url.toLocalFile();
-        if (path.isEmpty())
-            continue;
-        const QString suffix = QFileInfo(path).suffix();
-        if (suffix == "cef" || suffix == "ksfix" || suffix == "json")
+        if (!path.isEmpty() && std::find(paths.begin(), paths.end(), path) == paths.end())
             paths.push_back(path);
     }
     return paths;
@@ -70,20 +57,17 @@ TreeWorkSpaceModel::TreeWorkSpaceModel(lxe::KSFixtureLib& library)
     : mLibrary(library), mRoot(new QStandardItem(QStringLiteral("Fixtures")))
 {
     invisibleRootItem()->appendRow(mRoot);
-    connect(this, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TreeWorkSpaceModel::ForgetFilledRows);
-    // A lossy read keeps a backup of the file (the library's store sees to it).
-    mLibrary.StartRead();
-    // Taken in batches: each slice of nodes lays the tree out and paints it
-    // anew, which a slice per class would do thousands of times.
-    connect(&mArrivals, &QTimer::timeout, this, &TreeWorkSpaceModel::TakeArrivals);
-    mArrivals.start(kArrivalBatchMs);
+    mHandover = new WorkspaceReadHandover(library, *mRoot, this);
+    connect(mHandover, &WorkspaceReadHandover::PreviewLeaving, this, &TreeWorkSpaceModel::PreviewLeaving);
+    connect(mHandover, &WorkspaceReadHandover::PreviewArrived, this, &TreeWorkSpaceModel::PreviewArrived);
+    connect(mHandover, &WorkspaceReadHandover::ReadAdvanced, this, &TreeWorkSpaceModel::ReadAdvanced);
+    connect(mHandover, &WorkspaceReadHandover::ReadEnded, this, &TreeWorkSpaceModel::ReadEnded);
 }
 
 TreeWorkSpaceModel::~TreeWorkSpaceModel()
 {
     // The read ends with the model, and its rows go unwatched.
-    mLibrary.StopRead();
-    disconnect(this, nullptr, this, nullptr);
+    delete mHandover;
 }
 
 FixtureNode* TreeWorkSpaceModel::MakeNode(IFixtureClass* fixtureClass, bool temporary)
@@ -99,153 +83,7 @@ FixtureNode* TreeWorkSpaceModel::MakeNode(IFixtureClass* fixtureClass, bool temp
 
 bool TreeWorkSpaceModel::IsReading() const
 {
-    return mLibrary.IsReading();
-}
-
-int TreeWorkSpaceModel::ReadDone() const
-{
-    return static_cast<int>(std::min<std::uint32_t>(mLibrary.GetReadDone(), INT_MAX));
-}
-
-int TreeWorkSpaceModel::ReadDeclared() const
-{
-    return static_cast<int>(std::min<std::uint32_t>(mLibrary.GetReadDeclared(), INT_MAX));
-}
-
-void TreeWorkSpaceModel::TakeArrivals()
-{
-    const bool reading = mLibrary.IsReading();
-    for (COMPtr<IFixtureClass>& fixtureClass : mLibrary.TakeRead()) {
-        mPending.push_back(std::move(fixtureClass));
-        SettleArrival(mPending.size() - 1);
-    }
-    if (!reading)
-        return;
-    emit ReadAdvanced();
-    if (!mLibrary.IsReading()) {
-        mArrivals.stop();
-        emit ReadEnded();
-    }
-    ScheduleSlice();
-    EndFillWhenDone();
-}
-
-void TreeWorkSpaceModel::FinishRead()
-{
-    if (!mLibrary.IsReading())
-        return;
-    mLibrary.WaitForRead();
-    TakeArrivals();
-}
-
-// A fixture added while the file was read may be one of it: a preview gives
-// way to the workspace's own node, as it would have been selected instead;
-// one added for good stays beside it.
-void TreeWorkSpaceModel::SettleArrival(std::size_t entry)
-{
-    FixtureNode* added = AddedNodeOf(lxe::ClassIdOf(mPending[entry].Get()));
-    if (added == nullptr)
-        return;
-    if (added->IsTemporary())
-        emit PreviewLeaving();
-    FixtureNode* node = BuildEntry(entry);
-    if (node == nullptr)
-        return;
-    if (!added->IsTemporary()) {
-        emit DropReport(tr("Also in the workspace file, kept beside the one added while it was read: %1")
-                            .arg(node->text()),
-                        false);
-        return;
-    }
-    emit PreviewArrived(added->index(), node->index());
-    mRoot->removeRow(added->row());
-}
-
-FixtureNode* TreeWorkSpaceModel::AddedNodeOf(sys::ClassId const& guid) const
-{
-    for (int row = static_cast<int>(mFilledRows.size()); row < mRoot->rowCount(); ++row) {
-        auto* node = dynamic_cast<FixtureNode*>(mRoot->child(row));
-        if (node != nullptr && node->ReadEditFixture().mGuid == guid)
-            return node;
-    }
-    return nullptr;
-}
-
-FixtureNode* TreeWorkSpaceModel::BuildEntry(std::size_t entry)
-{
-    const COMPtr<IFixtureClass> fixtureClass = std::move(mPending[entry]);
-    FixtureNode* node = MakeNode(fixtureClass.Get(), false);
-    if (node == nullptr)
-        return nullptr;
-    // The file holds the class as read: a save copies its record while the
-    // fixture stays as it is.
-    node->KeepAsSaved();
-    const auto place = std::lower_bound(mFilledRows.begin(), mFilledRows.end(), entry);
-    const int row = static_cast<int>(place - mFilledRows.begin());
-    mFilledRows.insert(place, entry);
-    // One row at a time: Qt's list insert gives the model to the rows only,
-    // not to their modes, cells and wheels.
-    mRoot->insertRow(row, node);
-    return node;
-}
-
-void TreeWorkSpaceModel::BuildNext()
-{
-    const std::size_t entry = mNextPending++;
-    if (mPending[entry].IsValid())
-        BuildEntry(entry);
-}
-
-void TreeWorkSpaceModel::ForgetFilledRows(QModelIndex const& parent, int first, int last)
-{
-    if (parent != mRoot->index() || first >= static_cast<int>(mFilledRows.size()))
-        return;
-    const int end = std::min(last + 1, static_cast<int>(mFilledRows.size()));
-    mFilledRows.erase(mFilledRows.begin() + first, mFilledRows.begin() + end);
-}
-
-void TreeWorkSpaceModel::FillSlice()
-{
-    mSliceDue = false;
-    QElapsedTimer slice;
-    slice.start();
-    while (mNextPending < mPending.size() && slice.elapsed() < kFillSliceMs)
-        BuildNext();
-    ScheduleSlice();
-    EndFillWhenDone();
-}
-
-void TreeWorkSpaceModel::ScheduleSlice()
-{
-    if (!mSlicing || mSliceDue || mNextPending == mPending.size())
-        return;
-    mSliceDue = true;
-    QTimer::singleShot(0, this, &TreeWorkSpaceModel::FillSlice);
-}
-
-void TreeWorkSpaceModel::FillTheRest()
-{
-    if (mSlicing)
-        return;
-    mSlicing = true;
-    ScheduleSlice();
-}
-
-void TreeWorkSpaceModel::FinishFill()
-{
-    FinishRead();
-    while (mNextPending < mPending.size())
-        BuildNext();
-    EndFillWhenDone();
-}
-
-void TreeWorkSpaceModel::EndFillWhenDone()
-{
-    if (mLibrary.IsReading() || mNextPending < mPending.size())
-        return;
-    mPending.clear();
-    mNextPending = 0;
-    mFilledRows.clear();
+    return mHandover->IsReading();
 }
 
 bool TreeWorkSpaceModel::canDropMimeData(QMimeData const* data, Qt::DropAction action, int, int,
@@ -262,25 +100,38 @@ bool TreeWorkSpaceModel::dropMimeData(QMimeData const* data, Qt::DropAction acti
 {
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
+    const std::vector<QString> paths = ReadMimeDataFileList(data);
+    const QByteArray dragged =
+        data->hasFormat(kFixtureMimeType) ? data->data(kFixtureMimeType) : QByteArray();
+    // While the workspace file is read, an add may wait for the rest of it in
+    // a box, which a drag still holding the pointer would leave out of reach.
+    if (IsReading())
+        QMetaObject::invokeMethod(
+            this, [this, paths, dragged] { DropNow(paths, dragged); }, Qt::QueuedConnection);
+    else
+        DropNow(paths, dragged);
+    return true;
+}
+
+void TreeWorkSpaceModel::DropNow(std::vector<QString> const& paths, QByteArray const& dragged)
+{
     // Dropped fixtures are never temporary, so no later one replaces an earlier one.
     FixtureNode* landed = nullptr;
-    for (QString const& path : ReadMimeDataFileList(data)) {
+    for (QString const& path : paths) {
         FixtureNode* shown = nullptr;
         ReportDroppedFile(path, insertFixture(path, nullptr, &shown));
         if (shown != nullptr)
             landed = shown;
     }
-    if (data->hasFormat(kFixtureMimeType)) {
-        const QByteArray bytes = data->data(kFixtureMimeType);
+    if (!dragged.isEmpty()) {
         const COMPtr<lxe::FixtureClass> fixtureClass(
-            lxe::FixtureClass::ReadKSFIX(reinterpret_cast<unsigned char const*>(bytes.constData()),
-                                         static_cast<std::size_t>(bytes.size())));
+            lxe::FixtureClass::ReadKSFIX(reinterpret_cast<unsigned char const*>(dragged.constData()),
+                                         static_cast<std::size_t>(dragged.size())));
         if (FixtureNode* shown = DropClass(fixtureClass.Get()))
             landed = shown;
     }
     if (landed != nullptr)
         emit DropLanded(landed->index());
-    return true;
 }
 
 FixtureNode* TreeWorkSpaceModel::DropClass(IFixtureClass* fixtureClass)
@@ -363,7 +214,7 @@ bool TreeWorkSpaceModel::writeData()
 void TreeWorkSpaceModel::PrepareSave()
 {
     // Never a part of the file in place of the whole.
-    FinishRead();
+    mHandover->JoinRead();
     // Per fixture to save, its node, or the class of one not shown yet.
     struct Saved {
         FixtureNode* node;
@@ -376,14 +227,12 @@ void TreeWorkSpaceModel::PrepareSave()
         if (!node->IsTemporary())
             saved.push_back({node, nullptr});
     };
-    std::size_t filled = 0;
-    for (std::size_t entry = 0; entry < mPending.size(); ++entry) {
-        if (mPending[entry].IsValid())
-            saved.push_back({nullptr, mPending[entry].Get()});
-        else if (filled < mFilledRows.size() && mFilledRows[filled] == entry)
-            addRow(static_cast<int>(filled++));
-    }
-    for (int row = static_cast<int>(mFilledRows.size()); row < mRoot->rowCount(); ++row)
+    mHandover->ForEachInFileOrder(
+        [&saved](IFixtureClass* read) {
+            saved.push_back({nullptr, read});
+        },
+        addRow);
+    for (int row = mHandover->FileRowCount(); row < mRoot->rowCount(); ++row)
         addRow(row);
     std::vector<IFixtureClass const*> unchanged;
     for (Saved& fixture : saved) {
@@ -404,7 +253,7 @@ void TreeWorkSpaceModel::PrepareSave()
 FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection,
                                              FixtureNode** shown)
 {
-    if (QFileInfo(path).suffix().toLower() == "cef")
+    if (fixture_file::IsCefFile(path))
         return FileInsert::kUnreadable;
     COMPtr<lxe::FixtureClass> fixtureClass;
     if (fixture_file::IsJsonFile(path))
@@ -424,6 +273,15 @@ FileInsert TreeWorkSpaceModel::AddOrSelect(IFixtureClass* fixtureClass, QItemSel
     LeavePreview();
     auto const* known = dynamic_cast<lxe::FixtureClass const*>(fixtureClass);
     FixtureNode* node = known != nullptr ? FindFixtureNode(known->mClassId) : nullptr;
+    // An add for good is decided against the whole file, as after its read.
+    if (node == nullptr && known != nullptr && !temporary && IsReading()) {
+        if (!mHandover->WaitWithBox(mWaitParent)) {
+            if (shown != nullptr)
+                *shown = nullptr;
+            return FileInsert::kReadStopped;
+        }
+        node = FindFixtureNode(known->mClassId);
+    }
     FileInsert outcome = FileInsert::kAlreadyOpen;
     if (node == nullptr) {
         node = AddWsEntryAndSelect(fixtureClass, selection, temporary);
@@ -450,10 +308,7 @@ FixtureNode* TreeWorkSpaceModel::FindFixtureNode(sys::ClassId const& guid)
     for (FixtureNode* node : GetBuiltFixtureNodes())
         if (node != nullptr && !node->IsTemporary() && node->ReadEditFixture().mGuid == guid)
             return node;
-    for (std::size_t entry = mNextPending; entry < mPending.size(); ++entry)
-        if (mPending[entry].IsValid() && lxe::ClassIdOf(mPending[entry].Get()) == guid)
-            return BuildEntry(entry);
-    return nullptr;
+    return mHandover->BuildNodeOf(guid);
 }
 
 void TreeWorkSpaceModel::ReportDroppedFile(QString const& path, FileInsert outcome)
@@ -464,22 +319,16 @@ void TreeWorkSpaceModel::ReportDroppedFile(QString const& path, FileInsert outco
     case FileInsert::kAlreadyOpen:
         emit DropReport(tr("Already in the workspace, selected: %1").arg(path), false);
         break;
-    case FileInsert::kUnreadable:
-        if (QFileInfo(path).suffix().toLower() == "cef")
-            emit DropReport(tr("CEF files do not open in the workspace; administrators convert them with "
-                               "Fixtures > Upload Cef: %1")
-                                .arg(path),
-                            true);
-        else
-            emit DropReport(tr("Unable to read fixture file: %1: %2").arg(path, fixture_file::UnreadableReason(path)),
-                            true);
+    case FileInsert::kUnreadable: emit DropReport(fixture_file::UnreadableMessage(path), true); break;
+    case FileInsert::kReadStopped:
+        emit DropReport(tr("Not added, the workspace is still being read: %1").arg(path), true);
         break;
     }
 }
 
 std::vector<FixtureNode*> TreeWorkSpaceModel::GetFixtureNodes()
 {
-    FinishFill();
+    mHandover->FillNow();
     return GetBuiltFixtureNodes();
 }
 
@@ -497,9 +346,7 @@ QStringList TreeWorkSpaceModel::GetFixtureNames() const
     for (FixtureNode* node : GetBuiltFixtureNodes())
         if (node != nullptr)
             names << ToQString(node->ReadEditFixture().mName);
-    for (std::size_t entry = mNextPending; entry < mPending.size(); ++entry)
-        if (mPending[entry].IsValid())
-            names << ToQString(lxe::LightNameOf(mPending[entry].Get()));
+    mHandover->AppendPendingNames(names);
     return names;
 }
 
@@ -522,59 +369,54 @@ WorkspaceTree::WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library)
     mReadProgress->setRange(0, 1);
     mReadProgress->setValue(0);
     mReadProgress->setFormat(tr("Reading the workspace"));
-    mReadProgress->setVisible(mModel->IsReading());
+    ShowReadBar(mModel->IsReading());
     connect(mModel, &TreeWorkSpaceModel::ReadAdvanced, this, &WorkspaceTree::ShowReadProgress);
-    connect(mModel, &TreeWorkSpaceModel::ReadEnded, mReadProgress, &QWidget::hide);
+    connect(mModel, &TreeWorkSpaceModel::ReadEnded, this, [this] { ShowReadBar(false); });
+    mModel->SetWaitParent(this);
+    mModel->setParent(this);
+    connect(mModel, &QAbstractItemModel::rowsAboutToBeInserted, this, &WorkspaceTree::TakeViewAnchor);
 }
 
-bool WorkspaceTree::AwaitRead()
+// In a margin of its own below the rows, which it would otherwise cover.
+void WorkspaceTree::ShowReadBar(bool shown)
 {
-    if (!mModel->IsReading())
-        return true;
-    {
-        // The keys and clicks of a short wait wait too, rather than start something else.
-        QEventLoop quiet;
-        connect(mModel, &TreeWorkSpaceModel::ReadEnded, &quiet, &QEventLoop::quit);
-        QTimer::singleShot(kQuietReadWaitMs, &quiet, &QEventLoop::quit);
-        quiet.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (!mModel->IsReading())
-        return true;
-    // Closed meanwhile (the session ends): no box is shown for a window gone.
-    if (!window()->isVisible())
-        return false;
-    QProgressDialog box(tr("The workspace is still being read; this goes on once it is read whole."),
-                        tr("Cancel"),
-                        0,
-                        std::max(mModel->ReadDeclared(), 1),
-                        this);
-    SetUpWaitBox(box, tr("Reading the Workspace"));
-    box.setValue(mModel->ReadDone());
-    connect(mModel, &TreeWorkSpaceModel::ReadAdvanced, &box, [this, &box] {
-        box.setMaximum(std::max(mModel->ReadDeclared(), 1));
-        box.setValue(mModel->ReadDone());
-    });
-    connect(mModel, &TreeWorkSpaceModel::ReadEnded, &box, &QDialog::accept);
-    box.exec();
-    return !mModel->IsReading();
+    mReadProgress->setVisible(shown);
+    updateGeometries();
+}
+
+// The tree sets its margins for its header (hidden here); the read's bar
+// takes one below the rows.
+void WorkspaceTree::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    const QMargins margins(
+        0, 0, 0, mReadProgress->isVisibleTo(this) ? mReadProgress->sizeHint().height() : 0);
+    if (viewportMargins() != margins)
+        setViewportMargins(margins);
+}
+
+bool WorkspaceTree::WaitForReadWithBox()
+{
+    return mModel->Handover().WaitWithBox(this);
 }
 
 void WorkspaceTree::ShowReadProgress()
 {
-    if (!mModel->IsReading() || mModel->ReadDeclared() == 0)
+    WorkspaceReadHandover const& read = mModel->Handover();
+    if (!read.IsReading() || read.ReadDeclared() == 0)
         return;
     // Short enough for the narrowest Workspace dock.
     mReadProgress->setFormat(tr("Reading %v of %m"));
-    mReadProgress->setRange(0, mModel->ReadDeclared());
-    mReadProgress->setValue(mModel->ReadDone());
+    mReadProgress->setRange(0, read.ReadDeclared());
+    mReadProgress->setValue(read.ReadDone());
 }
 
-// Beside the viewport rather than in it, whose scrolling moves its children.
+// Below the viewport rather than in it, whose scrolling moves its children.
 void WorkspaceTree::PlaceReadProgress()
 {
     const QRect area = viewport()->geometry();
-    const int height = mReadProgress->sizeHint().height();
-    mReadProgress->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+    mReadProgress->setGeometry(
+        area.left(), area.bottom() + 1, area.width(), mReadProgress->sizeHint().height());
 }
 
 bool WorkspaceTree::viewportEvent(QEvent* event)
@@ -595,6 +437,38 @@ void WorkspaceTree::SelectArrived(QModelIndex const& preview, QModelIndex const&
             return;
         }
     }
+}
+
+// The first of the rows a turn of the event loop puts in above the anchor
+// takes it; the rows move it once they are laid out.
+void WorkspaceTree::TakeViewAnchor(QModelIndex const& parent, int first)
+{
+    if (mAnchor.isValid() || parent != rootIndex() || !isVisible())
+        return;
+    QModelIndex anchor = currentIndex();
+    if (!anchor.isValid() || !viewport()->rect().intersects(visualRect(anchor)))
+        anchor = indexAt(QPoint(0, 0));
+    QModelIndex fixture = anchor;
+    while (fixture.isValid() && fixture.parent() != rootIndex())
+        fixture = fixture.parent();
+    if (!fixture.isValid() || fixture.row() < first)
+        return;
+    mAnchor = anchor;
+    mAnchorTop = visualRect(anchor).top();
+    QTimer::singleShot(0, this, &WorkspaceTree::KeepViewAnchor);
+}
+
+void WorkspaceTree::KeepViewAnchor()
+{
+    const QPersistentModelIndex anchor = std::exchange(mAnchor, QPersistentModelIndex());
+    if (!anchor.isValid())
+        return;
+    executeDelayedItemsLayout();
+    const QRect now = visualRect(anchor);
+    // Scrolled by the item, the bar counts rows, of the anchor's height.
+    const int step =
+        verticalScrollMode() == QAbstractItemView::ScrollPerPixel ? 1 : std::max(now.height(), 1);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + (now.top() - mAnchorTop) / step);
 }
 
 // Taking the focus without a click makes the first row current, unselected:
@@ -621,13 +495,15 @@ void WorkspaceTree::SelectDropped(QModelIndex const& node)
 void WorkspaceTree::paintEvent(QPaintEvent* event)
 {
     QTreeView::paintEvent(event);
-    mModel->FillTheRest();
+    mModel->Handover().FillTheRest();
 }
 
+// The model goes last among the view's children, after the selection model
+// and the header that point into it; letting the view go of it first would
+// make a new selection model, and a shortage here ends the program.
 WorkspaceTree::~WorkspaceTree()
 {
-    setModel(nullptr);
-    delete mModel;
+    mModel->disconnect(this);
 }
 
 bool WorkspaceTree::writeData()

@@ -2,20 +2,18 @@
 
 // The workspace: TreeWorkSpaceModel holds one FixtureNode per workspace
 // fixture under its "Fixtures" item, loads them from the application library
-// when created and saves them back on request; WorkspaceTree shows them and
-// takes dropped fixture files and fixtures dragged from the library panel.
-// The workspace file is read on a thread of its own, and a realistic
-// fixture's node with its mode, cell and attribute nodes takes a third of a
-// millisecond to build: the nodes of the classes read are built in slices
-// between events once the tree has painted, so neither the first paint nor
-// a fixture added meanwhile waits for the rest. Added fixtures stay below
-// the workspace's, whose nodes go in above them in file order.
+// when created (through its read hand-over, while the window shows) and saves
+// them back on request; WorkspaceTree shows them and takes dropped fixture
+// files and fixtures dragged from the library panel. No GUID is in the
+// workspace twice: an add is decided against the whole workspace file, also
+// while it is still read.
 
-#include "util/COMPtr.h"
+#include "source/WorkspaceReadHandover.h"
 
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QStringList>
-#include <QTimer>
 #include <QTreeView>
 
 #include <vector>
@@ -34,11 +32,14 @@ namespace lxe {
 class KSFixtureLib;
 }
 
-// The dropped files whose suffix, compared with case, is "cef", "ksfix" or "json".
+// The dropped local files, each once: read by their content as File > Open
+// Fixture reads them, whatever their names.
 std::vector<QString> ReadMimeDataFileList(QMimeData const* data);
 
-// What became of a fixture, or a fixture file, handed to the workspace.
-enum class FileInsert { kAdded, kAlreadyOpen, kUnreadable };
+// What became of a fixture, or a fixture file, handed to the workspace;
+// kReadStopped: the user stopped the wait for the rest of the workspace
+// file, which had to decide, and nothing was added.
+enum class FileInsert { kAdded, kAlreadyOpen, kUnreadable, kReadStopped };
 
 class TreeWorkSpaceModel : public QStandardItemModel {
     Q_OBJECT
@@ -64,7 +65,8 @@ public:
     FixtureNode* AddWsEntryAndSelect(IFixtureClass* fixtureClass, QItemSelectionModel* selection,
                                      bool temporary);
     // False when the library could not write the workspace file. Saves the
-    // whole workspace: a read under way is waited for.
+    // whole workspace: a read under way is joined, as an ending does (a
+    // user's save waits for it with the box first).
     bool writeData();
     // writeData's first step: the library's workspace store takes the
     // classes to save, made anew only for fixtures changed since the last save.
@@ -73,11 +75,14 @@ public:
     FileInsert insertFixture(QString const& path, QItemSelectionModel* selection,
                              FixtureNode** shown = nullptr);
     // Adds the class, or selects the workspace's node of its GUID: no GUID is
-    // in the workspace twice. `shown` gets the node added or selected.
+    // in the workspace twice. While the file is read, an add for good of a
+    // GUID not read yet waits for the rest of it (WaitForReadWithBox); a
+    // preview does not, and gives way to the file's node when it comes.
+    // `shown` gets the node added or selected.
     FileInsert AddOrSelect(IFixtureClass* fixtureClass, QItemSelectionModel* selection, bool temporary,
                            FixtureNode** shown = nullptr);
-    // Every fixture's node: the read is waited for and the nodes still to
-    // come are built first.
+    // Every fixture's node: the read is joined and the nodes still to come
+    // are built first.
     std::vector<FixtureNode*> GetFixtureNodes();
     // The nodes built so far; the others are built with the current state.
     std::vector<FixtureNode*> GetBuiltFixtureNodes() const;
@@ -86,15 +91,11 @@ public:
     // The workspace's node of the GUID; a temporary one is not part of the
     // workspace. One read but not shown yet is built at once, alone.
     FixtureNode* FindFixtureNode(sys::ClassId const& guid);
-    // Builds the nodes still to come in slices between events, now and as
-    // classes arrive.
-    void FillTheRest();
     bool IsReading() const;
-    // Blocks until the workspace file is read whole, and takes its classes.
-    void FinishRead();
-    // Records read so far, and those the file declares (0 until known).
-    int ReadDone() const;
-    int ReadDeclared() const;
+    // The read and the fill; its two waits are the user's and an ending's.
+    WorkspaceReadHandover& Handover() const { return *mHandover; }
+    // The window over which the user's wait shows its box.
+    void SetWaitParent(QWidget* parent) { mWaitParent = parent; }
     QStandardItem* GetRootItem() const { return mRoot; }
 
 signals:
@@ -102,13 +103,9 @@ signals:
     void DropReport(QString const& text, bool isError);
     // The last fixture a drop added or found in the workspace.
     void DropLanded(QModelIndex const& node);
-    // A temporary fixture is about to be replaced: an edit still pending in
-    // its panel commits now, while its nodes are whole, and keeps it.
+    // As the hand-over's signals of the same names.
     void PreviewLeaving();
-    // The workspace's own node of a fixture shown as a preview has come; the
-    // preview goes next.
     void PreviewArrived(QModelIndex const& preview, QModelIndex const& arrived);
-    // Classes of the workspace file have come; ReadEnded once it is read whole.
     void ReadAdvanced();
     void ReadEnded();
 
@@ -117,35 +114,14 @@ private:
     // PreviewLeaving, when the last row is a temporary fixture.
     void LeavePreview();
     FixtureNode* DropClass(IFixtureClass* fixtureClass);
+    // What dropMimeData does, once no drag holds the pointer.
+    void DropNow(std::vector<QString> const& paths, QByteArray const& dragged);
     FixtureNode* MakeNode(IFixtureClass* fixtureClass, bool temporary);
-    void TakeArrivals();
-    void SettleArrival(std::size_t entry);
-    FixtureNode* AddedNodeOf(sys::ClassId const& guid) const;
-    // Builds the node of one read class and puts it in its place among those
-    // of the classes before and after it.
-    FixtureNode* BuildEntry(std::size_t entry);
-    void BuildNext();
-    void ForgetFilledRows(QModelIndex const& parent, int first, int last);
-    // Builds as many of the nodes still to come as one slice allows.
-    void FillSlice();
-    void ScheduleSlice();
-    void FinishFill();
-    // Once the file is read and every node built, the bookkeeping goes.
-    void EndFillWhenDone();
 
     lxe::KSFixtureLib& mLibrary;
     QStandardItem* mRoot;
-    // The classes read, in file order; an entry is emptied once its node is built.
-    std::vector<COMPtr<IFixtureClass>> mPending;
-    // The entries before it are built.
-    std::size_t mNextPending = 0;
-    // The entry whose node stands in each of the first rows, ascending; the
-    // fixtures added while the workspace fills stand below them.
-    std::vector<std::size_t> mFilledRows;
-    bool mSlicing = false;
-    bool mSliceDue = false;
-    // Takes the classes read while the file is read.
-    QTimer mArrivals;
+    WorkspaceReadHandover* mHandover;
+    QPointer<QWidget> mWaitParent;
 };
 
 class WorkspaceTree : public QTreeView {
@@ -171,9 +147,10 @@ public:
     // The keys act on the current row, the panel on the selected one: the
     // current row becomes the first selected one, or none.
     void AlignCurrentWithSelection();
-    // True once the workspace is read whole; while it is read, after a short
-    // wait a box shows the progress: false when the user stopped the wait.
-    bool AwaitRead();
+    // The user's wait for the rest of the workspace file: true once it is
+    // read whole; after a short wait a box shows the progress, and false
+    // tells that the user stopped the wait.
+    bool WaitForReadWithBox();
 
     TreeWorkSpaceModel* mModel;
 
@@ -185,6 +162,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void updateGeometries() override;
     void focusInEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -195,9 +173,16 @@ private:
     void SelectDropped(QModelIndex const& node);
     void SelectArrived(QModelIndex const& preview, QModelIndex const& arrived);
     void ShowReadProgress();
+    void ShowReadBar(bool shown);
     void PlaceReadProgress();
+    // Rows inserted above what the user sees keep it in its place: the
+    // selected row where it shows, else the top row.
+    void TakeViewAnchor(QModelIndex const& parent, int first);
+    void KeepViewAnchor();
 
     lxe::KSFixtureLib& mLibrary;
-    // Over the foot of the rows while the workspace file is read.
+    // Below the rows while the workspace file is read.
     QProgressBar* mReadProgress;
+    QPersistentModelIndex mAnchor;
+    int mAnchorTop = 0;
 };

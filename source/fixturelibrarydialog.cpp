@@ -28,6 +28,9 @@ const QString kSearchResults = QStringLiteral("Search results:");
 // Lightness below this picks the icons drawn for dark windows.
 constexpr int kDarkLightness = 129;
 
+// Room at the status bar's right end, beside the connection dot.
+constexpr int kStatusRightInset = 4;
+
 // A fixture-list pattern that no row passes: no name holds U+0001.
 QString NoRowPattern()
 {
@@ -59,18 +62,19 @@ static void RegisterIcons()
 }
 
 FixtureLibraryDialog::FixtureLibraryDialog(bool administrator, lxe::KSFixtureLib* library, QWidget* parent)
-    : QWidget(parent)
-    , mForm(new Ui_FixtureLibraryDialog)
-    , mLibrary(library)
-    , mClassLoader(new LibraryClassLoader(
-          library, [this](lxe::FixtureClass* fixtureClass) { emit FixtureSelected(fixtureClass); }, this))
-    , mAdministrator(administrator)
+    : QWidget(parent), mForm(new Ui_FixtureLibraryDialog), mLibrary(library),
+      mClassLoader(new LibraryClassLoader(
+          library, [this](lxe::FixtureClass* fixtureClass) { emit FixtureSelected(fixtureClass); }, this)),
+      mAdministrator(administrator)
 {
     RegisterIcons();
     mLockedIcon = Icon(":/icon-locked-fixture.svg");
     mForm->setupUi(this);
     mStatusBar = new QStatusBar(this);
     mStatusBar->setSizeGripEnabled(false);
+    // The bar insets its first widget only: the last, the connection dot,
+    // would touch the panel's right edge.
+    mStatusBar->setContentsMargins(0, 0, kStatusRightInset, 0);
     mForm->statusLayout->addWidget(mStatusBar);
 
     ChooseIcons();
@@ -154,7 +158,7 @@ void FixtureLibraryDialog::ShowStatusMessage(QString const& text, int timeoutMs)
     // The status bar's own margins and one layout gap per widget.
     constexpr int kMargins = 18;
     constexpr int kGap = 6;
-    int room = mStatusBar->width() - kMargins;
+    int room = mStatusBar->width() - kMargins - kStatusRightInset;
     for (QPointer<QWidget> const& widget : mPermanentWidgets)
         if (widget != nullptr && !widget->isHidden())
             room -= widget->sizeHint().width() + kGap;
@@ -311,7 +315,8 @@ void FixtureLibraryDialog::LoadFixturesForManufacturer(int manufacturer)
     mForm->fixtureSearchEdit->setPlaceholderText(placeholder);
 
     mFixtureRowsPending = manufacturer == kNoManufacturer;
-    SetFixtureModel(mFixtureRowsPending ? new FixtureListModel({}, manufacturer) : BuildFixtureModel(manufacturer));
+    SetFixtureModel(mFixtureRowsPending ? new FixtureListModel({}, manufacturer)
+                                        : BuildFixtureModel(manufacturer));
 }
 
 void FixtureLibraryDialog::SetFixtureModel(FixtureListModel* model)
@@ -397,11 +402,6 @@ void FixtureLibraryDialog::SetFilterRule(lxe::FixtureDefn const& defn)
 bool FixtureLibraryDialog::SelectionPending() const
 {
     return mClassLoader->Pending();
-}
-
-void FixtureLibraryDialog::DropPendingSelection()
-{
-    mClassLoader->Drop();
 }
 
 void FixtureLibraryDialog::OnDoubleClickFixture(QModelIndex const&)

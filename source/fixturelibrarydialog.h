@@ -57,10 +57,9 @@ public:
     void LoadFixturesForManufacturer(int manufacturer);
     int GetSelectedManufacturer() const;
 
-    // A clicked fixture's class is still being decoded; FixtureSelected follows.
+    // A clicked fixture's class is still being decoded; FixtureSelected
+    // follows unless the user presses a key or clicks in the window meanwhile.
     bool SelectionPending() const;
-    // The workspace's selection moved meanwhile: FixtureSelected does not follow.
-    void DropPendingSelection();
 
     static std::string GetSettingName(lxe::StoreIndex slot);
     static bool GetServerEnabled(lxe::StoreIndex slot);

@@ -52,7 +52,7 @@ quint32 ReadId(QNetworkReply* reply, std::string& message)
         throw XCloudDB();
     if (id == 0)
         message = object.has<jsonxx::String>("message") ? object.get<jsonxx::String>("message")
-                                                          : text.substr(0, kMessageLimit);
+                                                        : text.substr(0, kMessageLimit);
     return id;
 }
 
@@ -180,6 +180,11 @@ void CloudDB::StartCloudUpdates()
     mThread->start(QThread::InheritPriority);
 }
 
+void CloudDB::StopCloudUpdates()
+{
+    mThread->Stop();
+}
+
 bool CloudDB::AddFixtures(utl::InterfaceArray<IFixtureClass>& fixtures)
 {
     if (fixtures.GetCount() == 0 || mBusy)
@@ -193,7 +198,8 @@ bool CloudDB::AddFixtures(utl::InterfaceArray<IFixtureClass>& fixtures)
     return true;
 }
 
-bool CloudDB::AddFixtures(std::unique_ptr<FixtureUploadSource> source, std::unique_ptr<UploadMemoryReserve> reserve)
+bool CloudDB::AddFixtures(std::unique_ptr<FixtureUploadSource> source,
+                          std::unique_ptr<UploadMemoryReserve> reserve)
 {
     if (!source || source->Remaining() == 0 || mBusy || (!reserve && UploadMemoryReserve::Held()))
         return false;

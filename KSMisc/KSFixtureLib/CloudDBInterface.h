@@ -89,6 +89,8 @@ public:
     ~CloudDB() override;
 
     void StartCloudUpdates();
+    // Stops and joins the sync thread alone: an ending, which leaves the cache as it is.
+    void StopCloudUpdates();
     void SetMessageLog(MessageLog* log) { mMessageLog = log; }
 
     // False, doing nothing, when the list is empty or a transfer runs.

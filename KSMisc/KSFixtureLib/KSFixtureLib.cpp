@@ -104,6 +104,13 @@ void KSFixtureLib::StartUpdates()
         mProductionCloud->StartCloudUpdates();
 }
 
+void KSFixtureLib::StopSyncThreads()
+{
+    for (CloudDB* cloud : {mCloud.get(), mProductionCloud.get()})
+        if (cloud != nullptr)
+            cloud->StopCloudUpdates();
+}
+
 void KSFixtureLib::SwitchStore(StoreIndex slot, bool on)
 {
     FixtureStore* store = nullptr;

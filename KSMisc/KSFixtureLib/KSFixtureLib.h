@@ -44,6 +44,9 @@ public:
     void DisconnectProduction();
     void Disconnect();
     void StartUpdates();
+    // Stops the sync threads and keeps everything else: at an ending, when
+    // the caches' connections may be gone already.
+    void StopSyncThreads();
     CloudDB* GetCloud() const { return mCloud.get(); }
     void SwitchStore(StoreIndex slot, bool on);
     // What the latest connection did with a broken cache file; empty when nothing.
@@ -85,8 +88,6 @@ public:
     // Records written so far by the write under way, of those to write.
     std::uint32_t GetWriteDone() const { return mLocalStore.GetWriteDone(); }
     std::uint32_t GetWriteTotal() const { return mLocalStore.GetWriteTotal(); }
-    // The workspace store holds what the last write saved, in its order.
-    bool HoldsWhatWasWritten() const { return mLocalStore.HoldsWhatWasWritten(); }
     // Before a save makes new classes: the records kept for others go.
     void KeepRecordsOnlyOf(std::vector<IFixtureClass const*> const& classes)
     {
@@ -94,6 +95,9 @@ public:
     }
     // Why the latest Write failed; empty after a successful one.
     QString GetWorkspaceWriteError() const;
+    // Whether a Write would write what the workspace file already holds
+    // since it was read or last written: nothing changed.
+    bool WorkspaceHoldsItsFile() const { return !IsReading() && mLocalStore.HoldsWhatTheFileHolds(); }
     // What the latest Read could not take from the workspace file.
     WorkspaceReadReport const& GetWorkspaceReadReport() const { return mLocalStore.GetReadReport(); }
     void AddLocalFixture(IFixtureClass* fixtureClass);

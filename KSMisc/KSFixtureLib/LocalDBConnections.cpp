@@ -146,7 +146,9 @@ LocalDBConnections::~LocalDBConnections()
 
 void LocalDBConnections::ReleaseThisThread()
 {
-    tConnections.RemoveAll();
+    // A sync thread stopped by an exit handler: the registry may be gone.
+    if (!sExiting)
+        tConnections.RemoveAll();
 }
 
 QSqlDatabase LocalDBConnections::ForThisThread(bool* created)

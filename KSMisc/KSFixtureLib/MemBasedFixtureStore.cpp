@@ -306,13 +306,14 @@ void MemBasedFixtureStore::ClearForRead(QString const& path)
     mKept.clear();
     mKeptPath = Utf8Path(path);
     mKeptIdentity.reset();
-    mWrittenOrder.clear();
+    mFileRecords = 0;
 }
 
 void MemBasedFixtureStore::AddRead(IFixtureClass* fixtureClass, StoredRecord const& record)
 {
     Add(fixtureClass);
     mKept[fixtureClass] = KeptRecord{COMPtr<IFixtureClass>(fixtureClass), record, mKeptMark};
+    ++mFileRecords;
 }
 
 bool MemBasedFixtureStore::Write(CAF::String const& path)
@@ -467,14 +468,17 @@ WorkspaceWriteOutcome MemBasedFixtureStore::WriteFile(WorkspaceSnapshot const& s
     return outcome;
 }
 
-bool MemBasedFixtureStore::HoldsWhatWasWritten() const
+bool MemBasedFixtureStore::HoldsWhatTheFileHolds() const
 {
-    if (mWrittenOrder.size() != mClasses.Count())
+    if (mClasses.Count() != mFileRecords || !KeptFile(mKeptPath).Is(mKeptIdentity))
         return false;
-    for (unsigned int index = 0; index < mClasses.Count(); ++index) {
-        // A class no longer kept may have gone, and its address come again.
-        if (mClasses[index] != mWrittenOrder[index] || mKept.count(mClasses[index]) == 0)
+    // As many distinct records as the file holds, each after the one before: all of them, in order.
+    StoredRecord const* previous = nullptr;
+    for (IFixtureClass const* fixtureClass : mClasses) {
+        const auto kept = mKept.find(fixtureClass);
+        if (kept == mKept.end() || (previous != nullptr && kept->second.mRecord.mOffset <= previous->mOffset))
             return false;
+        previous = &kept->second.mRecord;
     }
     return true;
 }
@@ -498,7 +502,6 @@ void MemBasedFixtureStore::KeepRecords(WorkspaceSnapshot const& snapshot,
     utl::InterfaceArray<IFixtureClass> const& classes = snapshot.mClasses;
     KS_ASSERT(written.mWritten.size() == classes.Count());
     ++mKeptMark;
-    mWrittenOrder.clear();
     for (unsigned int index = 0; index < classes.Count(); ++index) {
         IFixtureClass* fixtureClass = classes[index];
         const auto [kept, added] = mKept.try_emplace(fixtureClass);
@@ -506,11 +509,11 @@ void MemBasedFixtureStore::KeepRecords(WorkspaceSnapshot const& snapshot,
             kept->second.mClass = COMPtr<IFixtureClass>(fixtureClass);
         kept->second.mRecord = written.mWritten[index];
         kept->second.mMark = mKeptMark;
-        mWrittenOrder.push_back(fixtureClass);
     }
     DropUnmarkedRecords();
     mKeptPath = snapshot.mPath;
     mKeptIdentity = written.mIdentity;
+    mFileRecords = classes.Count();
 }
 
 void MemBasedFixtureStore::DropUnmarkedRecords()

@@ -111,9 +111,10 @@ public:
     static WorkspaceWriteOutcome WriteFile(
         WorkspaceSnapshot const& snapshot,
         WorkspaceFile::Progress const& progress = WorkspaceFile::Progress());
-    // The classes are those the last write saved, in its order, and the file
-    // still holds them.
-    bool HoldsWhatWasWritten() const;
+    // Whether the file last read or written still stands at its path as it
+    // was then and holds the classes, in their order, and no others: a Write
+    // would give what it holds.
+    bool HoldsWhatTheFileHolds() const;
     // The records kept for other classes go, with the references that keep
     // the classes: a save lets the classes it replaces go before it makes
     // their successors.
@@ -156,8 +157,8 @@ private:
     std::string mKeptPath;
     // What proves that file unchanged since; none when nothing does.
     std::optional<sys::FileIdentity> mKeptIdentity;
-    // The classes of the last write, in its order.
-    std::vector<IFixtureClass const*> mWrittenOrder;
+    // The records that file holds.
+    std::size_t mFileRecords = 0;
     std::unique_ptr<WorkspaceWriteThread> mWriting;
 };
 

@@ -31,6 +31,7 @@ bool WorkspaceReadThread::HasEnded() const
 
 void WorkspaceReadThread::Wait()
 {
+    mWaitedFor = true;
     if (mThread.joinable())
         mThread.join();
 }
@@ -40,6 +41,8 @@ void WorkspaceReadThread::Run()
     const auto progress = [this](std::uint32_t done, std::uint32_t declared) {
         mDeclared = declared;
         mDone = done;
+        if (mHold != nullptr)
+            mHold->AfterRecord(done, mWaitedFor);
     };
     const auto keep = [this](COMPtr<FixtureClass> fixtureClass, StoredRecord const& record) {
         std::lock_guard<std::mutex> lock(mMutex);

@@ -20,8 +20,21 @@
 
 namespace lxe {
 
+// Holds the read after a record for as long as a test needs the state "still
+// in the reader"; a wait for the read's end, or its stop, lets it go on.
+class WorkspaceReadHold {
+public:
+    virtual ~WorkspaceReadHold() = default;
+    // On the reading thread, once `done` records are handed over; returns when
+    // the read may go on, at the latest once `waitedFor` is true.
+    virtual void AfterRecord(std::uint32_t done, std::atomic<bool> const& waitedFor) = 0;
+};
+
 class WorkspaceReadThread {
 public:
+    // The hold every read started from now on meets; null for none.
+    static void SetHold(WorkspaceReadHold* hold) { smHold = hold; }
+
     explicit WorkspaceReadThread(QString path);
     // Stops the read at its next record and waits for the thread.
     ~WorkspaceReadThread();
@@ -32,7 +45,7 @@ public:
     std::vector<ReadClass> Take();
     // True once nothing more comes but what Take still gives.
     bool HasEnded() const;
-    // Blocks until the read has ended.
+    // Blocks until the read has ended (a hold lets it go on).
     void Wait();
     // Records read so far, and those the file declares (0 until the first is read).
     std::uint32_t Done() const { return mDone; }
@@ -50,6 +63,9 @@ private:
     bool mEnded = false;
     WorkspaceFileRead mOutcome;
     std::atomic<bool> mStop{false};
+    std::atomic<bool> mWaitedFor{false};
+    WorkspaceReadHold* const mHold = smHold;
+    static inline std::atomic<WorkspaceReadHold*> smHold{nullptr};
     std::atomic<std::uint32_t> mDone{0};
     std::atomic<std::uint32_t> mDeclared{0};
     std::thread mThread;

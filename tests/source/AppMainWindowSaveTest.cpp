@@ -6,6 +6,7 @@
 // recovery file, which the next start names.
 
 #include "WindowDriver.h"
+#include "WorkspaceReadHold.h"
 #include "WorkspaceTestUtil.h"
 
 #include "KSFixtureLib/ClassFacts.h"
@@ -15,6 +16,7 @@
 #include "Support/EnvironmentRestore.h"
 #include "Support/FifoWatchdog.h"
 #include "Support/FileKinds.h"
+#include "Support/FileSizeLimit.h"
 #include "Support/LargeDefinition.h"
 #include "source/AppRun.h"
 #include "source/ColourWheelModel.h"
@@ -37,7 +39,9 @@
 #include <QTableView>
 #include <QTime>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -392,10 +396,9 @@ TEST_F(AppMainWindowSaveTest, ASaveWhileTheWorkspaceIsReadSavesItWhole)
 // were, whichever command asked. Once read, the save takes everything.
 TEST_F(AppMainWindowSaveTest, AWaitForTheReadCancelledSavesNothing)
 {
-    // Large enough for a read that outlasts the wait without a box.
     std::vector<COMPtr<lxe::FixtureClass>> made;
     for (int number = 1; number <= 8; ++number)
-        made.push_back(ks::test::LargeClass(ks::test::LargeShape::kManyModes, 2 << 20, number));
+        made.push_back(ws_test::CheckedClass(("F" + std::to_string(number)).c_str()));
     struct Case {
         const char* name;
         std::function<void(AppMainWindow&)> ask;
@@ -420,6 +423,8 @@ TEST_F(AppMainWindowSaveTest, AWaitForTheReadCancelledSavesNothing)
         QString title;
         ModalScript script;
         script.Allow(QStringLiteral("Downloading Fixture Library"));
+        // The read waits for the test, not the clock, past the wait without a box.
+        ws_test::ReadHold hold(2);
         AppMainWindow window(nullptr, Options());
         window.show();
         ASSERT_TRUE(AddWhileRead(window));
@@ -433,7 +438,7 @@ TEST_F(AppMainWindowSaveTest, AWaitForTheReadCancelledSavesNothing)
         EXPECT_TRUE(c.asItWas(window));
         EXPECT_EQ(FileBytes(WorkspacePath()), stored);
 
-        window.GetWorkspaceTree()->mModel->FinishRead();
+        window.GetWorkspaceTree()->mModel->Handover().JoinRead();
         EXPECT_TRUE(shell_test::SaveWorkspace(window));
         EXPECT_EQ(SavedFixtureCount(WorkspacePath()), made.size() + 1);
         StoreWorkspaceFile(made);
@@ -596,7 +601,7 @@ TEST_F(AppMainWindowSaveTest, TheSettingsHoldRecoveryFilesOnlyWhileThereAreSome)
     };
     const auto report = [this] {
         // The box of a file named the first time comes once the loop runs.
-        velmora::ReportWorkspaceRecovery(*mWindow);
+        velmora::ReportWorkspaceRecovery(*mWindow, *mWindow);
         QTest::qWait(1);
         for (QMessageBox* box : mWindow->findChildren<QMessageBox*>())
             box->accept();
@@ -686,6 +691,7 @@ protected:
         kTyped,
         kTypedWithBox,
         kTypedThenDisplayLost,
+        kTypedInAnInactiveWindow,
         kLarge,
         // A value typed while large fixtures are saved, then the parent's
         // signal, an exit() on the window's thread, or the display gone.
@@ -710,9 +716,42 @@ protected:
     Seen RunAStart(bool boxExpected, bool quitWithoutSaving);
 
     void RunToBeEnded(Work work);
+    // What an ending child does, of "ending-<how>-<state>": see RunAnEnding.
+    static QString EndingStep(QString const& how, QString const& state)
+    {
+        return QStringLiteral("ending-%1-%2").arg(how, state);
+    }
+    void RunAnEnding(QString const& how, QString const& state);
+    void RunOnAFullDisk(bool changed);
     void RunAsTheNextStart();
     void RunAsAStartThatCannotWriteItsSettings();
 };
+
+// The mode's channel count typed while another window is the active one
+// (keys reach a window without the focus where no window manager gives it,
+// or the pointer's window takes them): the field holds the window's focus,
+// not the application's, and no leaving of the field will commit it.
+void TypeWhileInactive(AppMainWindow& window, FixtureNode& fixture, QWidget& active)
+{
+    active.show();
+    active.activateWindow();
+    ASSERT_TRUE(shell_test::WaitFor([&] { return active.isActiveWindow(); }, 10000));
+    window.GetWorkspaceTree()->selectionModel()->select(
+        fixture.child(0)->index(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QSpinBox* count = nullptr;
+    ASSERT_TRUE(shell_test::WaitFor(
+        [&] {
+            count = window.GetEditorPanel()->findChild<QSpinBox*>(QStringLiteral("numChannels"));
+            return count != nullptr;
+        },
+        10000));
+    count->setFocus();
+    ASSERT_EQ(window.focusWidget(), count);
+    ASSERT_FALSE(count->hasFocus());
+    QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(count, QStringLiteral("20"));
+    ASSERT_NE(fixture.GetEditFixture().GetMode(0)->mNumChannels, 20u) << "taken before the session ended";
+}
 
 // In a child on a desktop: tells the parent the status it ends with, which
 // xvfb-run does not pass on once its server has gone.
@@ -739,9 +778,10 @@ bool EndDisplay()
 }
 
 // Signs in, types the channel count of the sample's mode without Enter (with
-// the box of a failed close open, when asked for, or while fixtures of a few
-// megabytes are saved) or adds such a fixture, says so in a file, and waits
-// to be ended; or ends itself (its X server, or by exit()) once it typed.
+// the box of a failed close open, with another window active, or while
+// fixtures of a few megabytes are saved, when asked for) or adds such a
+// fixture, says so in a file, and waits to be ended; or ends itself (its X
+// server, or by exit()) once it typed.
 void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
 {
     std::vector<COMPtr<lxe::FixtureClass>> saved;
@@ -765,6 +805,7 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
             sayReady();
         }
     });
+    std::unique_ptr<QWidget> elsewhere;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -779,7 +820,10 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
                 tree->mModel->AddWsEntryAndSelect(sample.Get(), tree->selectionModel(), false);
             if (IsSaving(work))
                 ASSERT_TRUE(window->OnSaveWorkspace());
-            if (work != Work::kLarge) {
+            if (work == Work::kTypedInAnInactiveWindow) {
+                elsewhere = std::make_unique<QWidget>();
+                TypeWhileInactive(*window, *fixture, *elsewhere);
+            } else if (work != Work::kLarge) {
                 window->activateWindow();
                 ASSERT_TRUE(shell_test::WaitFor([&] { return window->isActiveWindow(); }, 10000));
                 kTypedEdits[2].type(*this, *window, *fixture);
@@ -811,6 +855,92 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
     if (work == Work::kTypedThenDisplayLost || work == Work::kSavingThenDisplayLost)
         ::on_exit(ReportExitStatus, nullptr);
     EXPECT_EQ(velmora::run(*qApp, Run()), IsSaving(work) ? 0 : velmora::kWorkspaceUnsavedExitCode);
+}
+
+// Signs in, adds the fixture "Typed" and types its mode's channel count
+// (confirmed with Enter before an exit(), whose handlers may touch no widget),
+// then ends itself as `how` says: "sigterm", "display" (its X server ended) or
+// "exit" (std::exit on the window's thread), while `state` is "idle" (the
+// workspace file read whole), "read" (its read held after two records) or
+// "box" (a save's box waiting for that held read).
+void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const& state)
+{
+    // Never destroyed: the read it holds may outlast every object.
+    static ws_test::ReadHold* const hold = state == "idle" ? nullptr : new ws_test::ReadHold(2);
+    const COMPtr<lxe::FixtureClass> sample = ws_test::CheckedClass("Typed");
+    const auto end = [how] {
+        if (how == "sigterm")
+            ::kill(::getpid(), SIGTERM);
+        else if (how == "display")
+            EXPECT_TRUE(EndDisplay());
+        else
+            std::exit(0);
+    };
+    QTimer boxWatch;
+    QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box != nullptr && box->windowTitle() == "Reading the Workspace") {
+            boxWatch.stop();
+            end();
+        }
+    });
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<AppMainWindow*>(widget);
+            WorkspaceTree* tree = window != nullptr ? window->GetWorkspaceTree() : nullptr;
+            if (tree == nullptr || window->GetFixtureLibraryPanel() == nullptr
+                || tree->mModel->IsReading() != (hold != nullptr))
+                continue;
+            driver.stop();
+            if (hold != nullptr)
+                ASSERT_TRUE(hold->WaitHolding());
+            FixtureNode* fixture =
+                tree->mModel->AddWsEntryAndSelect(sample.Get(), tree->selectionModel(), false);
+            window->activateWindow();
+            ASSERT_TRUE(shell_test::WaitFor([&] { return window->isActiveWindow(); }, 10000));
+            kTypedEdits[2].type(*this, *window, *fixture);
+            if (how == "exit")
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (state == "box") {
+                boxWatch.start(5);
+                QTimer::singleShot(
+                    0, window, [window] { Action(*window, "actionSaveWorkspace")->trigger(); });
+            } else {
+                QTimer::singleShot(0, window, end);
+            }
+            return;
+        }
+    });
+    driver.start(20);
+    if (ks::test::IsDesktopChild())
+        ::on_exit(ReportExitStatus, nullptr);
+    EXPECT_EQ(velmora::run(*qApp, Run()), 0);
+}
+
+// Signs in, waits for the workspace file's read, changes a fixture's name or
+// not, then ends by SIGTERM once no file may grow past half the workspace
+// file's size: a full disk for the save and for every recovery file.
+void AppMainWindowSessionEndTest::RunOnAFullDisk(bool changed)
+{
+    std::unique_ptr<ks::test::FileSizeLimit> full;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<AppMainWindow*>(widget);
+            WorkspaceTree* tree = window != nullptr ? window->GetWorkspaceTree() : nullptr;
+            if (tree == nullptr || window->GetFixtureLibraryPanel() == nullptr || tree->mModel->IsReading())
+                continue;
+            driver.stop();
+            if (changed)
+                tree->mModel->GetFixtureNodes().front()->GetEditFixture().mName = CAF::String("Renamed");
+            full = std::make_unique<ks::test::FileSizeLimit>(QFileInfo(Workspace()).size() / 2);
+            ::kill(::getpid(), SIGTERM);
+            return;
+        }
+    });
+    driver.start(20);
+    EXPECT_EQ(velmora::run(*qApp, Run()), changed ? velmora::kWorkspaceLostExitCode : 0);
 }
 
 // A start that answers the recovery box (a watchdog ends the wait for one
@@ -894,8 +1024,8 @@ QStringList PlantedRecoveryFiles(QString const& workspaceFolder, QString const& 
 // A start whose settings cannot be written (their folder lies under a file,
 // as on a full disk; the servers' hosts are in the store's cache from the
 // child's set-up) still names every recovery file, in the box and in the
-// Status Output, the one in the temporary folder with the warning that a
-// restart removes it.
+// Status Output, with the warning that a restart removes the one in the
+// temporary folder.
 void AppMainWindowSessionEndTest::RunAsAStartThatCannotWriteItsSettings()
 {
     const QString blocked = DataRoot() + "/config-blocker/config";
@@ -908,8 +1038,11 @@ void AppMainWindowSessionEndTest::RunAsAStartThatCannotWriteItsSettings()
         EXPECT_TRUE(seen.box.contains(path)) << seen.box.toStdString();
         EXPECT_TRUE(seen.log.contains(path)) << seen.log.toStdString();
     }
-    EXPECT_EQ(seen.log.count("A restart of the computer removes it"), 1) << seen.log.toStdString();
-    EXPECT_TRUE(seen.log.contains(planted.back() + ". To take it up")) << seen.log.toStdString();
+    // One message for all four, whose note names the one a restart removes.
+    EXPECT_EQ(seen.log.count("A restart of the computer removes the 1 in " + QDir::cleanPath(QDir::tempPath())
+                             + ": "),
+              1)
+        << seen.log.toStdString();
 }
 
 TEST_F(AppMainWindowSessionEndTest, Child)
@@ -924,6 +1057,8 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         RunToBeEnded(Work::kTypedWithBox);
     else if (step == "end-large")
         RunToBeEnded(Work::kLarge);
+    else if (step == "end-inactive")
+        RunToBeEnded(Work::kTypedInAnInactiveWindow);
     else if (step == "display-lost")
         RunToBeEnded(Work::kTypedThenDisplayLost);
     else if (step == "saving")
@@ -934,15 +1069,19 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         RunToBeEnded(Work::kSavingThenDisplayLost);
     else if (step == "unwritable-settings")
         RunAsAStartThatCannotWriteItsSettings();
+    else if (step.startsWith("full-"))
+        RunOnAFullDisk(step == "full-changed");
+    else if (step.startsWith("ending-"))
+        RunAnEnding(step.section('-', 1, 1), step.section('-', 2, 2));
     else
         RunAsTheNextStart();
 }
 
 // SIGTERM with a value being typed and a folder in place of the workspace
-// file, also while the box of a failed close waits, and SIGHUP (the terminal
-// that started the program was closed): the typed value is in a recovery
-// file beside it, the run ends with a code that is not 0, and the next
-// starts say where the file is.
+// file, also while the box of a failed close waits or typed while another
+// window is the active one, and SIGHUP (the terminal that started the program
+// was closed): the typed value is in a recovery file beside it, the run ends
+// with a code that is not 0, and the next starts say where the file is.
 TEST_F(AppMainWindowSessionEndTest, ATerminatedSessionKeepsTheTypedValueInARecoveryFile)
 {
     StoreEmail(QStringLiteral("user@example.com"));
@@ -951,7 +1090,8 @@ TEST_F(AppMainWindowSessionEndTest, ATerminatedSessionKeepsTheTypedValueInARecov
         const char* step;
         int signal;
     };
-    const Ending endings[] = {{"end", SIGTERM}, {"end-box", SIGTERM}, {"end", SIGHUP}};
+    const Ending endings[] = {
+        {"end", SIGTERM}, {"end-box", SIGTERM}, {"end", SIGHUP}, {"end-inactive", SIGTERM}};
     for (const Ending& ending : endings) {
         SCOPED_TRACE(std::string(ending.step) + " " + strsignal(ending.signal));
         RemoveRecoveryFiles();
@@ -1110,6 +1250,128 @@ TEST_F(AppMainWindowSessionEndTest, AnEndingDuringASaveWaitsForItAndKeepsWhatCha
             lxe::WorkspaceFile::Decode(bytes.constData(), std::size_t(bytes.size()));
         ASSERT_FALSE(content.mClasses.empty());
         EXPECT_EQ(Fe::Fixture(*content.mClasses.back()).GetMode(0)->mNumChannels, 20u);
+    }
+}
+
+// Writes of the workspace file that replaced it (a rename onto its name) in
+// its folder since the watch began.
+class WorkspaceWrites {
+public:
+    explicit WorkspaceWrites(QString const& folder) : mFd(::inotify_init1(IN_NONBLOCK))
+    {
+        EXPECT_GE(
+            ::inotify_add_watch(mFd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    }
+    ~WorkspaceWrites() { ::close(mFd); }
+    WorkspaceWrites(WorkspaceWrites const&) = delete;
+    WorkspaceWrites& operator=(WorkspaceWrites const&) = delete;
+
+    int Count()
+    {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t got; (got = ::read(mFd, buffer, sizeof buffer)) > 0;)
+            for (char const* at = buffer; at < buffer + got;) {
+                auto const* event = reinterpret_cast<inotify_event const*>(at);
+                const bool replaced = (event->mask & IN_MOVED_TO) != 0 && event->len > 0
+                    && std::strcmp(event->name, "Workspace.db") == 0;
+                mCount += replaced ? 1 : 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        return mCount;
+    }
+
+private:
+    int mFd;
+    int mCount = 0;
+};
+
+// Every ending, whatever the program is doing with the workspace file: the
+// session's SIGTERM, the X server ended under it, and an exit() on the
+// window's thread, each while idle, while the file is still read, and while
+// a save's box waits for that read. The value typed and every fixture of the
+// file are in the workspace, written once, and the run ends by its ending,
+// not by a crash.
+TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoing)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    std::vector<COMPtr<lxe::FixtureClass>> stored;
+    std::vector<std::string> expected;
+    for (int index = 0; index < 6; ++index) {
+        expected.push_back("F" + std::to_string(index));
+        stored.push_back(ws_test::CheckedClass(expected.back().c_str()));
+    }
+    expected.push_back("Typed");
+    struct Ending {
+        const char* how;
+        int code;
+    };
+    // Qt ends a run whose display went with exit(1).
+    const Ending endings[] = {{"sigterm", 0}, {"exit", 0}, {"display", 1}};
+    for (const Ending& ending : endings)
+        for (const char* state : {"idle", "read", "box"}) {
+            SCOPED_TRACE(std::string(ending.how) + " while " + state);
+            RemoveRecoveryFiles();
+            StoreWorkspaceFile(stored);
+            WorkspaceWrites writes(Folder());
+            const QString step = EndingStep(QString::fromLatin1(ending.how), QString::fromLatin1(state));
+            int code = -1;
+            {
+                const EnvironmentRestore sanitizer("ASAN_OPTIONS");
+                // An ending leaves live objects behind on purpose.
+                qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
+                if (std::strcmp(ending.how, "display") == 0) {
+                    const EnvironmentRestore variable(kChildVariable);
+                    qputenv(kChildVariable, ChildVariable(step).toUtf8());
+                    const ks::test::DesktopRun run =
+                        ks::test::RunOnDesktop(QStringLiteral("AppMainWindowSessionEndTest.Child"),
+                                               QSize(1024, 600),
+                                               10,
+                                               240,
+                                               ks::test::ChildEnd::kByItsCase);
+                    const QRegularExpressionMatch status =
+                        QRegularExpression("exit (\\d+)\n").match(run.report);
+                    EXPECT_TRUE(status.hasMatch()) << "no exit status: " << run.report.toStdString();
+                    code = status.hasMatch() ? status.captured(1).toInt() : -1;
+                } else {
+                    const std::unique_ptr<QProcess> child(StartChild(step));
+                    EXPECT_TRUE(child->waitForFinished(180000));
+                    EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+                    code = child->exitStatus() == QProcess::NormalExit ? child->exitCode() : -1;
+                }
+            }
+            EXPECT_EQ(code, ending.code);
+            EXPECT_EQ(writes.Count(), 1);
+            EXPECT_EQ(SavedFixtureNames(Workspace()), expected);
+            const QByteArray bytes = FileBytes(Workspace());
+            const lxe::WorkspaceFileContent content =
+                lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size());
+            if (content.mClasses.size() == expected.size())
+                EXPECT_EQ(Fe::Fixture(*content.mClasses.back()).GetMode(0)->mNumChannels, 20u);
+            EXPECT_EQ(RecoveryFiles(), QStringList());
+        }
+}
+
+// The session ends on a full disk: the save fails, and so does every
+// recovery file. A run that changed nothing since the read leaves the
+// workspace file as the whole work, writes nothing and ends as usual; one
+// that changed something ends with the code that says the work is lost.
+TEST_F(AppMainWindowSessionEndTest, AFullDiskAtTheEndKeepsOnlyWhatChangedAndSaysWhenItIsLost)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    std::vector<COMPtr<lxe::FixtureClass>> stored;
+    for (int index = 0; index < 6; ++index)
+        stored.push_back(ws_test::CheckedClass(("F" + std::to_string(index)).c_str()));
+    for (const char* step : {"full-unchanged", "full-changed"}) {
+        SCOPED_TRACE(step);
+        StoreWorkspaceFile(stored);
+        const QByteArray before = FileBytes(Workspace());
+        const std::unique_ptr<QProcess> child(StartChild(QString::fromLatin1(step)));
+        ASSERT_TRUE(child->waitForFinished(180000));
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child->exitCode(), 0) << "the child's own checks failed";
+        EXPECT_EQ(FileBytes(Workspace()), before);
+        EXPECT_EQ(RecoveryFiles(), QStringList());
+        EXPECT_EQ(QDir(DataRoot()).entryList({QStringLiteral("Workspace.recovered-*")}), QStringList());
     }
 }
 

@@ -29,9 +29,9 @@
 
 namespace {
 
-using shell_test::ModalScript;
 using shell_test::Action;
 using shell_test::LogText;
+using shell_test::ModalScript;
 
 using ws_test::CheckedClass;
 
@@ -203,7 +203,7 @@ TEST_F(AppMainWindowTest, ANewFixtureDuringTheFillBuildsOnlyItsOwnNode)
     // Never shown, the tree fills nothing by itself.
     const auto window = SignedInWindow();
     TreeWorkSpaceModel& model = *window->GetWorkspaceTree()->mModel;
-    model.FinishRead();
+    model.Handover().JoinRead();
     ASSERT_EQ(model.GetRootItem()->rowCount(), 0);
     Action(*window, "mActionNew")->trigger();
     ASSERT_EQ(model.GetRootItem()->rowCount(), 1);

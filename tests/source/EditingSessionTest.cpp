@@ -9,6 +9,7 @@
 
 #include "ModelTestUtil.h"
 #include "WindowDriver.h"
+#include "WorkspaceReadHold.h"
 
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/WorkspaceFile.h"
@@ -16,12 +17,13 @@
 #include "source/CellAttributesModel.h"
 #include "source/ColourWheelModel.h"
 #include "source/FeFixture.h"
+#include "source/FixtureListView.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -31,6 +33,7 @@
 #include <QMimeData>
 #include <QSpinBox>
 #include <QTableView>
+#include <QUrl>
 
 #include <algorithm>
 #include <functional>
@@ -117,9 +120,8 @@ public:
         QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, &mContext, [check] {
             check(" as a removal began");
         });
-        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &mContext, [check] {
-            check(" as a removal ended");
-        });
+        QObject::connect(
+            &model, &QAbstractItemModel::rowsRemoved, &mContext, [check] { check(" as a removal ended"); });
     }
     std::string const& Found() const { return mFound; }
 
@@ -134,9 +136,11 @@ class FocusDuringRemovalWatch {
 public:
     explicit FocusDuringRemovalWatch(QStandardItemModel& model)
     {
-        QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, &mContext, [this] { mRemoving = true; });
+        QObject::connect(
+            &model, &QAbstractItemModel::rowsAboutToBeRemoved, &mContext, [this] { mRemoving = true; });
         QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &mContext, [this] { mRemoving = false; });
-        QObject::connect(qApp, &QApplication::focusChanged, &mContext, [this] { mMoves += mRemoving ? 1 : 0; });
+        QObject::connect(
+            qApp, &QApplication::focusChanged, &mContext, [this] { mMoves += mRemoving ? 1 : 0; });
     }
     int Moves() const { return mMoves; }
 
@@ -223,12 +227,12 @@ protected:
 
     void PickColour(int row, QColor const& colour)
     {
-        const bool shown = ks::test::DriveModal(
-            [&] { DoubleClickRow("tableView", row, ColourWheelModel::kSwatch); },
-            [&](QDialog& dialog) {
-                static_cast<QColorDialog&>(dialog).setCurrentColor(colour);
-                dialog.accept();
-            });
+        const bool shown =
+            ks::test::DriveModal([&] { DoubleClickRow("tableView", row, ColourWheelModel::kSwatch); },
+                                 [&](QDialog& dialog) {
+                                     static_cast<QColorDialog&>(dialog).setCurrentColor(colour);
+                                     dialog.accept();
+                                 });
         EXPECT_TRUE(shown);
         Reactivate();
         Settle();
@@ -260,6 +264,95 @@ protected:
             return std::string();
         return "saved " + std::to_string(saved.size()) + " fixtures for " + std::to_string(tree.size());
     }
+
+    // ---- while the workspace file is read
+
+    // "F0" to "F11" of Acme.
+    static std::vector<COMPtr<lxe::FixtureClass>> Twelve()
+    {
+        std::vector<COMPtr<lxe::FixtureClass>> made;
+        for (int index = 0; index < 12; ++index)
+            made.push_back(ws_test::CheckedClass(("F" + std::to_string(index)).c_str()));
+        return made;
+    }
+
+    // The classes as the workspace file, read by a shown window that holds
+    // the read after three of them: "F8" is still in the reader.
+    void OpenWhileRead(std::vector<COMPtr<lxe::FixtureClass>> const& stored,
+                       QString const& email = QStringLiteral("user@example.com"))
+    {
+        StoreWorkspaceFile(stored);
+        mHold = std::make_unique<ws_test::ReadHold>(3);
+        Open(email);
+        EXPECT_TRUE(mHold->WaitHolding());
+    }
+
+    // The nodes built so far: asking for all of them would end the read.
+    std::vector<FixtureNode*> Built() const { return Model().GetBuiltFixtureNodes(); }
+
+    // The read let go of, read whole and every node built.
+    void FinishTheRead()
+    {
+        mHold->Release();
+        ASSERT_TRUE(shell_test::WaitFor([this] { return !Model().IsReading(); }));
+        Settle();
+    }
+
+    // A box that waits for the rest of the read: the read is let go of.
+    void ReleaseInTheBox(shell_test::ModalScript& script)
+    {
+        script.Then([this](QWidget& box) {
+            EXPECT_EQ(box.windowTitle(), "Reading the Workspace");
+            mHold->Release();
+        });
+    }
+
+    // The fixture as the user meets it outside the workspace file: its GUID
+    // under another name, with a mode of no cell, which fails the check.
+    static COMPtr<lxe::FixtureClass> ElsewhereOf(lxe::FixtureClass const& read, char const* name)
+    {
+        auto fixture = fe_test::FixtureWithMode();
+        fixture->mName = CAF::String(name);
+        fixture->mGuid = read.mClassId;
+        return ws_test::ClassOf(*fixture);
+    }
+
+    // The node of the GUID, null when there is none; the test fails when there are more.
+    FixtureNode* OnlyNodeOf(sys::ClassId const& guid)
+    {
+        std::vector<FixtureNode*> found;
+        for (FixtureNode* node : Fixtures())
+            if (node->GetEditFixture().mGuid == guid)
+                found.push_back(node);
+        EXPECT_LE(found.size(), 1u) << "one GUID shown " << found.size() << " times";
+        return found.empty() ? nullptr : found.front();
+    }
+
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (FixtureNode* node : Fixtures())
+            names.push_back(fe_test::Utf8(node->GetEditFixture().mName));
+        return names;
+    }
+
+    std::vector<std::string> SavedNames()
+    {
+        QFile file(WorkspacePath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        std::vector<std::string> names;
+        std::set<std::string> guids;
+        for (COMPtr<lxe::FixtureClass> const& fixtureClass :
+             lxe::WorkspaceFile::Decode(bytes.constData(), std::size_t(bytes.size())).mClasses) {
+            names.push_back(fe_test::Utf8(fixtureClass->mName.Str()));
+            EXPECT_TRUE(guids.insert(fixtureClass->mClassId.c_str()).second)
+                << "saved twice: " << names.back();
+        }
+        return names;
+    }
+
+    std::unique_ptr<ws_test::ReadHold> mHold;
 };
 
 TEST_F(EditingSessionTest, AFixtureBuiltThroughThePanelsSurvivesARestart)
@@ -429,7 +522,6 @@ TEST_F(EditingSessionTest, DeletingBelowAFixtureReadAtStartUpLeavesNoIndexOfAFre
     EXPECT_EQ(Disagreement(), "");
 }
 
-
 // A count typed into a library preview's mode panel and not yet committed,
 // then another fixture added, also in ways that leave the focus in the field:
 // the count commits before the preview would be replaced, which makes the
@@ -554,7 +646,7 @@ TEST_F(EditingSessionTest, TheManufacturerNameDialogTakesTypingInItsNameField)
                                             [&](QDialog& dialog) {
                                                 QWidget* focus = QApplication::focusWidget();
                                                 focused = focus == nullptr ? "nothing"
-                                                    : focus->metaObject()->className()
+                                                                           : focus->metaObject()->className()
                                                         + (" " + focus->objectName().toStdString());
                                                 auto* name = dialog.findChild<QComboBox*>("cbManufacturers");
                                                 EXPECT_TRUE(name != nullptr && name->hasFocus()) << focused;
@@ -731,12 +823,244 @@ TEST_F(EditingSessionTest, APreviewEditedInItsPanelIsSavedWholeAndShowsTheSameAf
     EXPECT_EQ(Snapshot(Fixtures()), shown);
 }
 
+// Each way a fixture reaches the workspace, taken while the workspace file's
+// copy of it is still in the reader: the outcome is what it is after the
+// read. An add for good waits for the rest of the file and selects the file's
+// fixture; a preview the user edited (committed with Enter, or by the
+// arrival itself) stays the one node of its GUID. Then a save, its file
+// decoded, and a second read: every GUID once.
+TEST_F(EditingSessionTest, AFixtureStillInTheReaderEndsAsOneNodeWhateverAddsIt)
+{
+    GlobalSettings::setValue<bool>("LocalAdministratorToolsNoServerRights", true);
+    const QString admin = QStringLiteral("admin@tolmiragroup.com");
+    const QString file = DataPath(QStringLiteral("F8 opened.ksfix"));
+    struct Case {
+        const char* name;
+        std::function<void(lxe::FixtureClass& cached)> act;
+        // What "F8" is called afterwards, and whether its node stands below the file's others.
+        const char* kept;
+        bool last;
+    };
+    const auto dropFile = [this, &file](lxe::FixtureClass&) {
+        shell_test::ModalScript script;
+        ReleaseInTheBox(script);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        shell_test::DropOn(*Tree().viewport(), data, Tree().viewport()->rect().center());
+        EXPECT_TRUE(script.WaitDone());
+    };
+    const auto editPreview = [this](bool enter) {
+        return [this, enter](lxe::FixtureClass&) {
+            ClickLibraryRow(QStringLiteral("Acme"), QStringLiteral("F8 cached ("), Qt::MatchStartsWith);
+            ASSERT_NE(Shown<FixtureWidget>(), nullptr);
+            Type("mModelTextBox", "Edited");
+            if (enter)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            FinishTheRead();
+        };
+    };
+    const Case cases[] = {
+        {"File > Open Fixture",
+         [this, &file](lxe::FixtureClass&) {
+             shell_test::ModalScript script;
+             script.Then([&file](QWidget& dialog) {
+                 static_cast<QFileDialog&>(dialog).selectFile(file);
+                 static_cast<QDialog&>(dialog).accept();
+             });
+             ReleaseInTheBox(script);
+             shell_test::Action(*mWindow, "mActionOpen")->trigger();
+             EXPECT_TRUE(script.WaitDone());
+         },
+         "F8",
+         false},
+        {"a file dropped on the tree", dropFile, "F8", false},
+        {"a library row dropped on the tree",
+         [this](lxe::FixtureClass& cached) {
+             shell_test::ModalScript script;
+             ReleaseInTheBox(script);
+             QMimeData data;
+             data.setData(QStringLiteral("kestravo/fixture"), FixtureListView::DragPayload(cached));
+             shell_test::DropOn(*Tree().viewport(), data, Tree().viewport()->rect().center());
+             EXPECT_TRUE(script.WaitDone());
+         },
+         "F8",
+         false},
+        {"a library click, then the name typed with Enter", editPreview(true), "Edited", true},
+        {"a library click, then the name typed without Enter", editPreview(false), "Edited", true},
+        {"the integrity scan opening what fails",
+         [this](lxe::FixtureClass&) {
+             shell_test::ModalScript script;
+             script.Then([](QWidget& dialog) {
+                 dialog.findChild<QCheckBox*>(QStringLiteral("openFailedCheckBox"))->setChecked(true);
+                 dialog.findChild<QPushButton*>(QStringLiteral("startButton"))->click();
+             });
+             ReleaseInTheBox(script);
+             shell_test::Action(*mWindow, "mActionIntegrityTestCloud")->trigger();
+             EXPECT_TRUE(script.WaitDone());
+             EXPECT_TRUE(
+                 shell_test::WaitFor([this] { return shell_test::LogText(*mWindow).contains(" failed."); }));
+         },
+         "F8",
+         false},
+    };
+    const std::vector<COMPtr<lxe::FixtureClass>> stored = Twelve();
+    const COMPtr<lxe::FixtureClass> cached = ElsewhereOf(*stored[8], "F8 cached");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWhileRead(stored, admin);
+        ASSERT_TRUE(ElsewhereOf(*stored[8], "F8 opened")->WriteKSFIX(lxe::FromQString(file)));
+        CacheInLibrary({cached});
+        ASSERT_TRUE(Model().IsReading());
+
+        c.act(*cached);
+        mHold->Release();
+        ASSERT_TRUE(shell_test::WaitFor([this] { return !Model().IsReading(); }));
+        std::vector<std::string> expected;
+        for (int index = 0; index < 12; ++index)
+            if (index != 8 || !c.last)
+                expected.push_back(index == 8 ? c.kept : "F" + std::to_string(index));
+        if (c.last)
+            expected.push_back(c.kept);
+        EXPECT_EQ(Names(), expected);
+        FixtureNode* kept = OnlyNodeOf(stored[8]->mClassId);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_FALSE(kept->IsTemporary());
+        EXPECT_EQ(mWindow->GetSelectedTreeItem(), kept);
+        EXPECT_EQ(Disagreement(), "");
+
+        ASSERT_TRUE(mWindow->OnSaveWorkspace());
+        EXPECT_EQ(SavedNames(), expected);
+        Close();
+        mHold.reset();
+        Open(admin);
+        ASSERT_TRUE(shell_test::WaitFor([this] { return !Model().IsReading(); }));
+        EXPECT_EQ(Names(), expected);
+        EXPECT_NE(OnlyNodeOf(stored[8]->mClassId), nullptr);
+        Close();
+    }
+}
+
+// Save Fixture As on a preview of a fixture still in the reader: its file
+// copy arrives while the file dialog is open and replaces the preview; the
+// fixture the user asked for is written all the same.
+TEST_F(EditingSessionTest, SaveFixtureAsOfAPreviewReplacedDuringItsDialogWritesIt)
+{
+    const std::vector<COMPtr<lxe::FixtureClass>> stored = Twelve();
+    OpenWhileRead(stored);
+    // It passes the check that Save Fixture As makes first.
+    std::unique_ptr<Fe::Fixture> passing = ws_test::SampleFixture("F8 cached");
+    passing->mGuid = stored[8]->mClassId;
+    CacheInLibrary({ws_test::ClassOf(*passing)});
+    ClickLibraryRow(QStringLiteral("Acme"), QStringLiteral("F8 cached ("), Qt::MatchStartsWith);
+    FixtureNode* preview = Built().back();
+    ASSERT_TRUE(preview->IsTemporary());
+    const QPointer<ViewAbleWorkspaceNode> previewAlive(preview);
+    const QString path = DataPath(QStringLiteral("saved.ksfix"));
+    shell_test::ModalScript script;
+    script.Then([&](QWidget& dialog) {
+        static_cast<QFileDialog&>(dialog).selectFile(path);
+        FinishTheRead();
+        EXPECT_TRUE(shell_test::WaitFor([&] { return previewAlive.isNull(); }))
+            << "the preview was not replaced";
+        static_cast<QDialog&>(dialog).accept();
+    });
+    shell_test::Action(*mWindow, "mActionSaveAs")->trigger();
+    EXPECT_TRUE(script.Done());
+    const COMPtr<lxe::FixtureClass> saved(lxe::FixtureClass::ReadKSFIX(lxe::FromQString(path)));
+    ASSERT_TRUE(saved.IsValid()) << shell_test::LogText(*mWindow).toStdString();
+    EXPECT_EQ(fe_test::Utf8(saved->mName.Str()), "F8 cached");
+    EXPECT_EQ(saved->mClassId, stored[8]->mClassId);
+}
+
+// Ctrl+N while the workspace file is read: the file names "New Fixture 5"
+// in a record still in the reader, and the new fixture is numbered past it.
+TEST_F(EditingSessionTest, ANewFixtureDuringTheReadIsNumberedPastTheWholeFile)
+{
+    std::vector<COMPtr<lxe::FixtureClass>> stored;
+    for (int index = 0; index < 10; ++index)
+        stored.push_back(
+            ws_test::CheckedClass(index == 8 ? "New Fixture 5" : ("F" + std::to_string(index)).c_str()));
+    StoreWorkspaceFile(stored);
+    mHold = std::make_unique<ws_test::ReadHold>(3);
+    Open();
+    ASSERT_TRUE(mHold->WaitHolding());
+    shell_test::ModalScript script;
+    ReleaseInTheBox(script);
+    TreeKey(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(script.WaitDone());
+    EXPECT_EQ(Describe(mWindow->GetSelectedTreeItem()), "Fixtures / New Fixture 6, Unknown");
+    EXPECT_EQ(Names().back(), "New Fixture 6");
+}
+
+// The manufacturer name dialog of a preview's panel is open, a name typed,
+// when the preview's copy from the workspace file arrives: the copy waits for
+// the dialog, whose name makes the preview the workspace's one node of it.
+TEST_F(EditingSessionTest, APreviewsManufacturerDialogKeepsItsNameWhenTheFileCopyArrives)
+{
+    GlobalSettings::setValue<bool>("LocalAdministratorToolsNoServerRights", true);
+    const std::vector<COMPtr<lxe::FixtureClass>> stored = Twelve();
+    OpenWhileRead(stored, QStringLiteral("admin@tolmiragroup.com"));
+    CacheInLibrary({ElsewhereOf(*stored[8], "F8 cached")});
+    ClickLibraryRow(QStringLiteral("Acme"), QStringLiteral("F8 cached ("), Qt::MatchStartsWith);
+    ASSERT_NE(Shown<FixtureWidget>(), nullptr);
+    const bool shown =
+        ks::test::DriveModal([this] { ClickButton("mNewManufacturer"); },
+                             [this](QDialog& dialog) {
+                                 QTest::keyClicks(QApplication::focusWidget(), "Brand New");
+                                 FinishTheRead();
+                                 EXPECT_TRUE(dialog.isVisible()) << "the arrival closed it";
+                                 if (dialog.isVisible())
+                                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                             });
+    ASSERT_TRUE(shown);
+    Reactivate();
+    Settle();
+    FixtureNode* kept = OnlyNodeOf(stored[8]->mClassId);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(fe_test::Utf8(kept->GetEditFixture().mManufacturer), "Brand New");
+    EXPECT_EQ(fe_test::Utf8(kept->GetEditFixture().mName), "F8 cached");
+    EXPECT_FALSE(kept->IsTemporary());
+    EXPECT_EQ(Fixtures().size(), 12u);
+}
+
+// A fixture added while the workspace file is read stands below the file's
+// fixtures, which the fill puts in above it: its row stays in sight, where
+// the user sees it once the rows above fill the view, so a click there still
+// reaches it.
+TEST_F(EditingSessionTest, ARowAddedDuringTheReadStaysWhereTheUserSeesIt)
+{
+    std::vector<COMPtr<lxe::FixtureClass>> stored;
+    for (int index = 0; index < 80; ++index)
+        stored.push_back(ws_test::CheckedClass(("F" + std::to_string(index)).c_str()));
+    StoreWorkspaceFile(stored);
+    mHold = std::make_unique<ws_test::ReadHold>(3);
+    Open();
+    ASSERT_TRUE(mHold->WaitHolding());
+    ASSERT_TRUE(shell_test::WaitFor([this] { return Model().GetRootItem()->rowCount() == 3; }));
+    const COMPtr<lxe::FixtureClass> viewed = ws_test::CheckedClass("Viewed");
+    mWindow->OnClickedFixtureLibraryFixture(viewed.Get());
+    Settle();
+    FixtureNode* added = Built().back();
+    const QRect seen = Tree().visualRect(added->index());
+    ASSERT_TRUE(Tree().viewport()->rect().contains(seen)) << "not shown at first";
+
+    FinishTheRead();
+    ASSERT_TRUE(shell_test::WaitFor([this] { return Model().GetRootItem()->rowCount() == 81; }));
+    Settle();
+    const QRect shown = Tree().visualRect(added->index());
+    ASSERT_TRUE(Tree().viewport()->rect().contains(shown)) << "pushed out of sight to " << shown.top();
+    EXPECT_GE(shown.top(), seen.top());
+    EXPECT_EQ(Tree().indexAt(shown.center()), added->index());
+    QTest::mouseClick(Tree().viewport(), Qt::LeftButton, Qt::NoModifier, shown.center());
+    Settle();
+    EXPECT_EQ(mWindow->GetSelectedTreeItem(), added);
+}
+
 // Where a dialog opens while library previews replace one another behind it.
 enum class DialogUnderPreviews { kColourChooser, kManufacturerName, kDeleteConfirmation };
 
 class PreviewDialogThreadTest : public EditingSessionTest,
-                          public ::testing::WithParamInterface<DialogUnderPreviews> {
-};
+                                public ::testing::WithParamInterface<DialogUnderPreviews> {};
 
 // Previews replaced under a dialog, then a click on a cell of the preview and
 // its Done button: no index of the tree may hang below a freed node.
@@ -979,7 +1303,8 @@ protected:
             return false;
         const std::vector<unsigned char> record = SomeClass(random)->AsKSFIX();
         QMimeData data;
-        data.setData("kestravo/fixture", QByteArray(reinterpret_cast<char const*>(record.data()), int(record.size())));
+        data.setData("kestravo/fixture",
+                     QByteArray(reinterpret_cast<char const*>(record.data()), int(record.size())));
         QWidget* viewport = Tree().viewport();
         shell_test::DropOn(
             *viewport, data, QPoint(Below(random, viewport->width()), Below(random, viewport->height())));
@@ -1103,7 +1428,8 @@ protected:
             const int rows = view->model()->rowCount();
             if (rows == 0)
                 return false;
-            const int column = Below(random, 2) == 0 ? CellAttributesModel::kCoarse : CellAttributesModel::kFine;
+            const int column =
+                Below(random, 2) == 0 ? CellAttributesModel::kCoarse : CellAttributesModel::kFine;
             view->model()->setData(view->model()->index(Below(random, rows), column), value);
         } else if (Shown<ModeWidget>() != nullptr) {
             auto* count = panel_test::Child<QSpinBox>(*mWindow->GetEditorPanel(), "numChannels");
@@ -1124,8 +1450,9 @@ protected:
         if (target == nullptr)
             return true;
         ContextMenu(target,
-                    dynamic_cast<FixtureCellNode*>(target) != nullptr ? QStringLiteral("Duplicate Cell")
-                                                                      : QStringLiteral("Duplicate Attribute"));
+                    dynamic_cast<FixtureCellNode*>(target) != nullptr
+                        ? QStringLiteral("Duplicate Cell")
+                        : QStringLiteral("Duplicate Attribute"));
         return true;
     }
 
@@ -1194,10 +1521,22 @@ protected:
 
     std::vector<std::pair<char const*, Action>> Actions()
     {
-        static char const* const kButtons[] = {
-            "addMode", "delMode", "addWheel", "delWheel", "saveToWorkspace", "addCellButton",
-            "removeCellButton", "toParentButton", "pushButton", "pushButton_4", "pushButton_2",
-            "pushButton_3", "addButton", "delButton", "doneButton", "removeButton"};
+        static char const* const kButtons[] = {"addMode",
+                                               "delMode",
+                                               "addWheel",
+                                               "delWheel",
+                                               "saveToWorkspace",
+                                               "addCellButton",
+                                               "removeCellButton",
+                                               "toParentButton",
+                                               "pushButton",
+                                               "pushButton_4",
+                                               "pushButton_2",
+                                               "pushButton_3",
+                                               "addButton",
+                                               "delButton",
+                                               "doneButton",
+                                               "removeButton"};
         return {
             {"click a node",
              [this](std::mt19937& random) {
@@ -1228,8 +1567,9 @@ protected:
              }},
             {"Ctrl++ or Ctrl+-",
              [this](std::mt19937& random) {
-                 QTest::keyClick(
-                     mWindow.get(), Below(random, 2) == 0 ? Qt::Key_Plus : Qt::Key_Minus, Qt::ControlModifier);
+                 QTest::keyClick(mWindow.get(),
+                                 Below(random, 2) == 0 ? Qt::Key_Plus : Qt::Key_Minus,
+                                 Qt::ControlModifier);
                  Settle();
                  return true;
              }},
@@ -1259,7 +1599,8 @@ protected:
                  if (Below(random, 2) == 0)
                      panel_test::DoubleClick(*list, index);
                  else
-                     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
+                     QTest::mouseClick(
+                         list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(index).center());
                  Settle();
                  return true;
              }},
@@ -1268,8 +1609,7 @@ protected:
                  Tree().expandAll();
                  QStandardItem* node = Below(random, 5) == 0 ? nullptr : AnyNode(random);
                  static char const* const kEntries[] = {"Delete", "Duplicate", "Copy", "Paste"};
-                 static char const* const kKinds[] = {
-                     "Attribute", "Cell", "Mode", "Fixture", "Wheel"};
+                 static char const* const kKinds[] = {"Attribute", "Cell", "Mode", "Fixture", "Wheel"};
                  QString entry = QString::fromLatin1(kEntries[Below(random, 4)]) + QLatin1Char(' ')
                      + QString::fromLatin1(kKinds[Below(random, 5)]);
                  return ContextMenu(node, entry);
@@ -1297,8 +1637,8 @@ protected:
                  if (rows == 0)
                      return false;
                  const int row = Below(random, rows);
-                 view->model()->setData(
-                     view->model()->index(row, CellAttributesModel::kNumChannels), 1 + Below(random, 2));
+                 view->model()->setData(view->model()->index(row, CellAttributesModel::kNumChannels),
+                                        1 + Below(random, 2));
                  Settle();
                  return true;
              }},
@@ -1376,7 +1716,7 @@ protected:
     // What a step found wrong as it ran (a restart, an arrival).
     std::string mStepFailure;
     const std::vector<COMPtr<lxe::FixtureClass>> mCached = {ws_test::CheckedClass("Cached A"),
-                                                             ws_test::CheckedClass("Cached B")};
+                                                            ws_test::CheckedClass("Cached B")};
     std::unique_ptr<QAbstractItemModelTester> mTester;
     std::unique_ptr<RemovalWatch> mRemovals;
 };

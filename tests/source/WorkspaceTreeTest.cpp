@@ -1,4 +1,5 @@
 #include "ModelTestUtil.h"
+#include "WorkspaceReadHold.h"
 #include "WorkspaceTestUtil.h"
 
 #include "KSFixtureLib/ClassFacts.h"
@@ -238,7 +239,8 @@ TEST_F(WorkspaceTreeTest, DropsAddFilesThenTheDraggedFixtureAsCopiesOnly)
                   QUrl::fromLocalFile(mFolder.Path("two.json"))});
     data.setData("kestravo/fixture",
                  QByteArray(reinterpret_cast<char const*>(record.data()), int(record.size())));
-    EXPECT_EQ(ReadMimeDataFileList(&data).size(), 3u);
+    // Every local file, whatever its name; the CEF file is refused later, with its reason.
+    EXPECT_EQ(ReadMimeDataFileList(&data).size(), 4u);
 
     EXPECT_FALSE(Model().canDropMimeData(&data, Qt::MoveAction, -1, -1, QModelIndex()));
     EXPECT_FALSE(Model().dropMimeData(&data, Qt::MoveAction, -1, -1, QModelIndex()));
@@ -246,9 +248,9 @@ TEST_F(WorkspaceTreeTest, DropsAddFilesThenTheDraggedFixtureAsCopiesOnly)
 
     EXPECT_TRUE(Model().canDropMimeData(&data, Qt::CopyAction, -1, -1, QModelIndex()));
     EXPECT_TRUE(Model().dropMimeData(&data, Qt::CopyAction, 0, 0, Root()->index()));
-    EXPECT_EQ(Names(), (std::vector<std::string>{"One", "Two", "Dragged"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"One", "Upper", "Two", "Dragged"}));
     // The last fixture the drop brought is selected.
-    EXPECT_EQ(mTree->selectionModel()->selectedRows(), QModelIndexList{Node(2)->index()});
+    EXPECT_EQ(mTree->selectionModel()->selectedRows(), QModelIndexList{Node(3)->index()});
 }
 
 TEST_F(WorkspaceTreeTest, BadDropsAddNothing)
@@ -428,6 +430,8 @@ TEST_F(WorkspaceTreeTest, TheViewTakesAProposedMoveAsACopy)
     MakeTree();
     mTree->resize(300, 400);
     mTree->show();
+    // No workspace file: its read ends with the first batch.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Model().IsReading(); }));
     const std::vector<unsigned char> record = ClassOf(*SampleFixture("Dragged"))->AsKSFIX();
     QMimeData data;
     data.setData("kestravo/fixture",
@@ -516,6 +520,38 @@ TEST_F(WorkspaceTreeTest, ALargeWorkspaceIsReadAndShownAfterTheFirstPaintInOrder
     EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
 }
 
+// While the workspace file is read its bar stands below the rows: the last
+// row in sight is not under it.
+TEST_F(WorkspaceTreeTest, TheReadsBarCoversNoRow)
+{
+    StoreWorkspace(250);
+    MakeTree();
+    // More rows than the tree shows, added while the file is read.
+    for (int index = 0; index < 20; ++index)
+        Model().AddWsEntryAndSelect(
+            ClassOf(*SampleFixture(("Added " + std::to_string(index)).c_str())).Get(), nullptr, false);
+    mTree->resize(240, 160);
+    // Laid out without running the event loop, which would take the read's end.
+    mTree->show();
+    ASSERT_TRUE(Model().IsReading());
+    auto* progress = mTree->findChild<QProgressBar*>("workspaceReadProgress");
+    ASSERT_TRUE(progress->isVisible());
+    const QRect bar = progress->geometry();
+    const QRect rows = mTree->viewport()->geometry();
+    const QModelIndex last = mTree->indexAt(QPoint(1, mTree->viewport()->height() - 1));
+    ASSERT_TRUE(last.isValid());
+    const QRect lastRow(mTree->viewport()->mapTo(mTree.get(), mTree->visualRect(last).topLeft()),
+                        mTree->visualRect(last).size());
+    EXPECT_FALSE(bar.intersects(lastRow.intersected(rows)))
+        << "bar " << bar.y() << "+" << bar.height() << ", last row " << lastRow.y() << "+"
+        << lastRow.height();
+    EXPECT_TRUE(mTree->rect().contains(bar));
+    // Read whole, the rows take the bar's place again.
+    QTRY_VERIFY_WITH_TIMEOUT(!Model().IsReading(), 20000);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(mTree->viewport()->geometry().bottom(), mTree->contentsRect().bottom());
+}
+
 // An add while the workspace fills builds its own node only, below every
 // fixture of the file; a library click on a fixture of the file not shown
 // yet builds and selects that one. The fill goes on around them, keeping the
@@ -564,7 +600,7 @@ TEST_F(WorkspaceTreeTest, AnAddDuringTheFillBuildsOnlyItsOwnNode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MakeTree();
-        Model().FinishRead();
+        Model().Handover().JoinRead();
         ASSERT_EQ(Root()->rowCount(), 0);
         c.add(Model(), *mTree->selectionModel());
         EXPECT_EQ(Root()->rowCount(), 1) << "nodes built for the add";
@@ -680,37 +716,61 @@ TEST_F(WorkspaceTreeTest, ASaveDuringTheReadOrTheFillCopiesTheRecordsOfUnchanged
     EXPECT_EQ(WorkspaceBytes(), filled);
 }
 
+// A shortage while the tree goes would end the program from its destructor:
+// it makes nothing new on the way (letting the view go of its model first
+// would give it a new selection model), whatever Qt's own teardown does.
+TEST_F(WorkspaceTreeTest, TheTreeGoesWithoutMakingAnything)
+{
+    StoreWorkspaceClasses(3);
+    MakeTree();
+    ASSERT_EQ(Model().GetFixtureNodes().size(), 3u);
+    Model().AddWsEntryAndSelect(ClassOf(*SampleFixture("Added")).Get(), mTree->selectionModel(), false);
+    mTree->expandAll();
+    mTester.reset();
+    struct ChildWatch : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            made += event->type() == QEvent::ChildAdded ? 1 : 0;
+            return false;
+        }
+        int made = 0;
+    } watch;
+    mTree->installEventFilter(&watch);
+    mTree.reset();
+    EXPECT_EQ(watch.made, 0);
+}
+
 // A fixture of the file added before the read reached it: a preview gives
-// way to the file's own node, which takes its selection; one added for good
-// stays beside it, and the log says so.
-TEST_F(WorkspaceTreeTest, AFixtureOfTheFileAddedBeforeItsRecordIsReadIsNotShownTwiceAsAPreview)
+// way to the file's own node, which takes its selection; an add for good
+// waits for the rest of the file and selects the file's node. One node per
+// GUID either way, as after the read.
+TEST_F(WorkspaceTreeTest, AFixtureOfTheFileAddedBeforeItsRecordIsReadIsShownOnce)
 {
     const std::vector<COMPtr<lxe::FixtureClass>> classes = StoreWorkspaceClasses(10);
     const std::vector<std::string> stored = StoredNames(classes);
     struct Case {
         const char* name;
         bool temporary;
-        std::vector<std::string> names;
-        int selectedRow;
-        int reports;
+        FileInsert outcome;
     };
     const Case cases[] = {
-        {"a library click", true, stored, 5, 0},
-        {"a drop", false, With(stored, {"F5"}), 10, 1},
+        {"a library click", true, FileInsert::kAdded},
+        {"a drop", false, FileInsert::kAlreadyOpen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ReadHold hold(2);
         MakeTree();
-        QSignalSpy reports(&Model(), &TreeWorkSpaceModel::DropReport);
-        ASSERT_TRUE(Model().IsReading());
-        Model().AddOrSelect(classes[5].Get(), mTree->selectionModel(), c.temporary);
-        ASSERT_EQ(Root()->rowCount(), 1);
-        Model().FinishRead();
-        EXPECT_EQ(Names(), c.names);
+        ASSERT_TRUE(hold.WaitHolding());
+        // Let go of once an add waits for the rest of the file.
+        QTimer::singleShot(0, [&hold] { hold.Release(); });
+        EXPECT_EQ(Model().AddOrSelect(classes[5].Get(), mTree->selectionModel(), c.temporary), c.outcome);
+        hold.Release();
+        Model().Handover().JoinRead();
+        EXPECT_EQ(Names(), stored);
         for (FixtureNode* node : Model().GetFixtureNodes())
             EXPECT_FALSE(node->IsTemporary());
-        EXPECT_EQ(mTree->selectionModel()->selectedRows(), QModelIndexList{Node(c.selectedRow)->index()});
-        EXPECT_EQ(reports.count(), c.reports);
+        EXPECT_EQ(mTree->selectionModel()->selectedRows(), QModelIndexList{Node(5)->index()});
         EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
         mTester.reset();
         mTree.reset();

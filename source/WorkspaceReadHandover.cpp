@@ -1,0 +1,306 @@
+#include "source/WorkspaceReadHandover.h"
+
+#include "KSFixtureLib/ClassFacts.h"
+#include "KSFixtureLib/KSFixtureLib.h"
+#include "source/FeQtText.h"
+#include "source/WaitBox.h"
+#include "source/WorkSpaceItems.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QStandardItem>
+#include <QWidget>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// Well below the tenth of a second that a user notices.
+constexpr qint64 kFillSliceMs = 30;
+// A wait for the rest of the read this short shows no box.
+constexpr int kQuietReadWaitMs = 200;
+// How often the classes read come into the tree: each batch lays the tree
+// out and paints it anew, which a batch per class would do thousands of times.
+constexpr int kArrivalBatchMs = 50;
+// How often a held class looks whether its preview's dialog has closed.
+constexpr int kHeldRetryMs = 50;
+
+} // namespace
+
+WorkspaceReadHandover::WorkspaceReadHandover(lxe::KSFixtureLib& library, QStandardItem& root, QObject* parent)
+    : QObject(parent), mLibrary(library), mRoot(root)
+{
+    connect(root.model(),
+            &QAbstractItemModel::rowsAboutToBeRemoved,
+            this,
+            &WorkspaceReadHandover::ForgetFilledRows);
+    // A lossy read keeps a backup of the file (the library's store sees to it).
+    mLibrary.StartRead();
+    connect(&mArrivals, &QTimer::timeout, this, &WorkspaceReadHandover::TakeArrivals);
+    mArrivals.start(kArrivalBatchMs);
+    mHeldRetry.setSingleShot(true);
+    connect(&mHeldRetry, &QTimer::timeout, this, &WorkspaceReadHandover::SettleHeld);
+}
+
+WorkspaceReadHandover::~WorkspaceReadHandover()
+{
+    mLibrary.StopRead();
+}
+
+bool WorkspaceReadHandover::IsReading() const
+{
+    return mLibrary.IsReading();
+}
+
+int WorkspaceReadHandover::ReadDone() const
+{
+    return static_cast<int>(std::min<std::uint32_t>(mLibrary.GetReadDone(), INT_MAX));
+}
+
+int WorkspaceReadHandover::ReadDeclared() const
+{
+    return static_cast<int>(std::min<std::uint32_t>(mLibrary.GetReadDeclared(), INT_MAX));
+}
+
+FixtureNode* WorkspaceReadHandover::MakeNode(IFixtureClass* fixtureClass)
+{
+    if (fixtureClass == nullptr)
+        return nullptr;
+    try {
+        return new FixtureNode(fixtureClass, mLibrary, false);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// ---- the waits
+
+bool WorkspaceReadHandover::WaitWithBox(QWidget* parent)
+{
+    if (!IsReading())
+        return true;
+    {
+        // The keys and clicks of a short wait wait too, rather than start something else.
+        QEventLoop quiet;
+        connect(this, &WorkspaceReadHandover::ReadEnded, &quiet, &QEventLoop::quit);
+        QTimer::singleShot(kQuietReadWaitMs, &quiet, &QEventLoop::quit);
+        quiet.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!IsReading())
+        return true;
+    // Closed meanwhile (the session ends): no box is shown for a window gone.
+    if (parent == nullptr || !parent->window()->isVisible())
+        return false;
+    QProgressDialog box(tr("The workspace is still being read; this goes on once it is read whole."),
+                        tr("Cancel"),
+                        0,
+                        std::max(ReadDeclared(), 1),
+                        parent);
+    SetUpWaitBox(box, tr("Reading the Workspace"));
+    box.setValue(ReadDone());
+    connect(this, &WorkspaceReadHandover::ReadAdvanced, &box, [this, &box] {
+        box.setMaximum(std::max(ReadDeclared(), 1));
+        box.setValue(ReadDone());
+    });
+    connect(this, &WorkspaceReadHandover::ReadEnded, &box, &QDialog::accept);
+    box.exec();
+    return !IsReading();
+}
+
+void WorkspaceReadHandover::JoinRead()
+{
+    if (!mLibrary.IsReading())
+        return;
+    mLibrary.WaitForRead();
+    for (COMPtr<IFixtureClass>& fixtureClass : mLibrary.TakeRead())
+        mPending.push_back(std::move(fixtureClass));
+    mEndUnannounced = true;
+}
+
+// ---- taking and settling the classes read
+
+void WorkspaceReadHandover::TakeArrivals()
+{
+    const bool reading = mLibrary.IsReading();
+    for (COMPtr<IFixtureClass>& fixtureClass : mLibrary.TakeRead()) {
+        mPending.push_back(std::move(fixtureClass));
+        // One of the fixtures added meanwhile is settled at once, where the user sees it.
+        if (AddedNodeOf(lxe::ClassIdOf(mPending.back().Get())) != nullptr)
+            BuildEntry(mPending.size() - 1);
+    }
+    if (!reading && !mEndUnannounced)
+        return;
+    emit ReadAdvanced();
+    if (!mLibrary.IsReading()) {
+        mEndUnannounced = false;
+        mArrivals.stop();
+        emit ReadEnded();
+    }
+    ScheduleSlice();
+    EndFillWhenDone();
+}
+
+FixtureNode* WorkspaceReadHandover::AddedNodeOf(sys::ClassId const& guid) const
+{
+    for (int row = FileRowCount(); row < mRoot.rowCount(); ++row) {
+        auto* node = dynamic_cast<FixtureNode*>(mRoot.child(row));
+        if (node != nullptr && node->ReadEditFixture().mGuid == guid)
+            return node;
+    }
+    return nullptr;
+}
+
+// A fixture added while the file was read may be one of it. A preview gives
+// way to the workspace's own node, as it would have been selected instead;
+// one the user made part of the workspace (a preview edited, also by the
+// value committed here) is the fixture from then on, and the file's class goes.
+FixtureNode* WorkspaceReadHandover::BuildEntry(std::size_t entry)
+{
+    FixtureNode* added = AddedNodeOf(lxe::ClassIdOf(mPending[entry].Get()));
+    if (added != nullptr && added->IsTemporary()) {
+        if (mArrivalHold && mArrivalHold()) {
+            Hold(entry);
+            return nullptr;
+        }
+        emit PreviewLeaving();
+    }
+    if (added != nullptr && !added->IsTemporary()) {
+        mPending[entry] = COMPtr<IFixtureClass>();
+        return added;
+    }
+    const COMPtr<IFixtureClass> fixtureClass = std::move(mPending[entry]);
+    FixtureNode* node = MakeNode(fixtureClass.Get());
+    if (node == nullptr)
+        return nullptr;
+    // The file holds the class as read: a save copies its record while the
+    // fixture stays as it is.
+    node->KeepAsSaved();
+    const auto place = std::lower_bound(mFilledRows.begin(), mFilledRows.end(), entry);
+    const int row = static_cast<int>(place - mFilledRows.begin());
+    mFilledRows.insert(place, entry);
+    // One row at a time: Qt's list insert gives the model to the rows only,
+    // not to their modes, cells and wheels.
+    mRoot.insertRow(row, node);
+    if (added != nullptr) {
+        emit PreviewArrived(added->index(), node->index());
+        mRoot.removeRow(added->row());
+    }
+    return node;
+}
+
+void WorkspaceReadHandover::Hold(std::size_t entry)
+{
+    if (std::find(mHeld.begin(), mHeld.end(), entry) == mHeld.end())
+        mHeld.push_back(entry);
+    mHeldRetry.start(kHeldRetryMs);
+}
+
+void WorkspaceReadHandover::SettleHeld()
+{
+    const std::vector<std::size_t> held = std::exchange(mHeld, {});
+    for (std::size_t entry : held)
+        if (entry < mPending.size() && mPending[entry].IsValid())
+            BuildEntry(entry);
+    EndFillWhenDone();
+}
+
+void WorkspaceReadHandover::BuildNext()
+{
+    const std::size_t entry = mNextPending++;
+    if (mPending[entry].IsValid() && std::find(mHeld.begin(), mHeld.end(), entry) == mHeld.end())
+        BuildEntry(entry);
+}
+
+FixtureNode* WorkspaceReadHandover::BuildNodeOf(sys::ClassId const& guid)
+{
+    for (std::size_t entry = 0; entry < mPending.size(); ++entry)
+        if (mPending[entry].IsValid() && lxe::ClassIdOf(mPending[entry].Get()) == guid)
+            return BuildEntry(entry);
+    return nullptr;
+}
+
+void WorkspaceReadHandover::AppendPendingNames(QStringList& names) const
+{
+    for (COMPtr<IFixtureClass> const& fixtureClass : mPending)
+        if (fixtureClass.IsValid())
+            names << Fe::ToQString(lxe::LightNameOf(fixtureClass.Get()));
+}
+
+void WorkspaceReadHandover::ForEachInFileOrder(std::function<void(IFixtureClass*)> const& saveClass,
+                                               std::function<void(int)> const& saveRow)
+{
+    // The fixtures added while the file was read are few.
+    std::vector<sys::ClassId> kept;
+    for (int row = FileRowCount(); row < mRoot.rowCount(); ++row) {
+        auto* node = dynamic_cast<FixtureNode*>(mRoot.child(row));
+        if (node != nullptr && !node->IsTemporary())
+            kept.push_back(node->ReadEditFixture().mGuid);
+    }
+    std::size_t filled = 0;
+    for (std::size_t entry = 0; entry < mPending.size(); ++entry) {
+        if (mPending[entry].IsValid()) {
+            if (std::find(kept.begin(), kept.end(), lxe::ClassIdOf(mPending[entry].Get())) != kept.end())
+                mPending[entry] = COMPtr<IFixtureClass>();
+            else
+                saveClass(mPending[entry].Get());
+        } else if (filled < mFilledRows.size() && mFilledRows[filled] == entry) {
+            saveRow(static_cast<int>(filled++));
+        }
+    }
+}
+
+void WorkspaceReadHandover::ForgetFilledRows(QModelIndex const& parent, int first, int last)
+{
+    if (parent != mRoot.index() || first >= FileRowCount())
+        return;
+    const int end = std::min(last + 1, FileRowCount());
+    mFilledRows.erase(mFilledRows.begin() + first, mFilledRows.begin() + end);
+}
+
+// ---- the fill
+
+void WorkspaceReadHandover::FillSlice()
+{
+    mSliceDue = false;
+    QElapsedTimer slice;
+    slice.start();
+    while (mNextPending < mPending.size() && slice.elapsed() < kFillSliceMs)
+        BuildNext();
+    ScheduleSlice();
+    EndFillWhenDone();
+}
+
+void WorkspaceReadHandover::ScheduleSlice()
+{
+    if (!mSlicing || mSliceDue || mNextPending == mPending.size())
+        return;
+    mSliceDue = true;
+    QTimer::singleShot(0, this, &WorkspaceReadHandover::FillSlice);
+}
+
+void WorkspaceReadHandover::FillTheRest()
+{
+    if (mSlicing)
+        return;
+    mSlicing = true;
+    ScheduleSlice();
+}
+
+void WorkspaceReadHandover::FillNow()
+{
+    JoinRead();
+    while (mNextPending < mPending.size())
+        BuildNext();
+    EndFillWhenDone();
+}
+
+void WorkspaceReadHandover::EndFillWhenDone()
+{
+    if (mLibrary.IsReading() || mNextPending < mPending.size() || !mHeld.empty())
+        return;
+    mPending.clear();
+    mNextPending = 0;
+    mFilledRows.clear();
+}

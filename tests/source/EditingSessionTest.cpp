@@ -928,7 +928,7 @@ TEST_F(EditingSessionTest, AFixtureStillInTheReaderEndsAsOneNodeWhateverAddsIt)
         EXPECT_EQ(mWindow->GetSelectedTreeItem(), kept);
         EXPECT_EQ(Disagreement(), "");
 
-        ASSERT_TRUE(mWindow->OnSaveWorkspace());
+        ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
         EXPECT_EQ(SavedNames(), expected);
         Close();
         mHold.reset();

@@ -48,8 +48,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -1051,22 +1054,20 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         GTEST_SKIP() << "run as a child by the other tests of its suite";
     const QStringList parts = TakeParentFolders();
     const QString step = parts.front();
-    if (step == "end")
-        RunToBeEnded(Work::kTyped);
-    else if (step == "end-box")
-        RunToBeEnded(Work::kTypedWithBox);
-    else if (step == "end-large")
-        RunToBeEnded(Work::kLarge);
-    else if (step == "end-inactive")
-        RunToBeEnded(Work::kTypedInAnInactiveWindow);
-    else if (step == "display-lost")
-        RunToBeEnded(Work::kTypedThenDisplayLost);
-    else if (step == "saving")
-        RunToBeEnded(Work::kSaving);
-    else if (step == "saving-exit")
-        RunToBeEnded(Work::kSavingThenExit);
-    else if (step == "saving-display-lost")
-        RunToBeEnded(Work::kSavingThenDisplayLost);
+    static const std::pair<const char*, Work> kEnded[] = {
+        {"end", Work::kTyped},
+        {"end-box", Work::kTypedWithBox},
+        {"end-large", Work::kLarge},
+        {"end-inactive", Work::kTypedInAnInactiveWindow},
+        {"display-lost", Work::kTypedThenDisplayLost},
+        {"saving", Work::kSaving},
+        {"saving-exit", Work::kSavingThenExit},
+        {"saving-display-lost", Work::kSavingThenDisplayLost},
+    };
+    const auto ended = std::find_if(
+        std::begin(kEnded), std::end(kEnded), [&step](auto const& entry) { return step == entry.first; });
+    if (ended != std::end(kEnded))
+        RunToBeEnded(ended->second);
     else if (step == "unwritable-settings")
         RunAsAStartThatCannotWriteItsSettings();
     else if (step.startsWith("full-"))

@@ -15,12 +15,16 @@ namespace {
 // A shorter wait shows no box.
 constexpr int kQuietSaveWaitMs = 200;
 constexpr int kPollMs = 50;
+// How often the window looks whether the write has ended: the writing thread
+// calls nobody, so that nothing of Qt's is touched from it even at an ending.
+constexpr int kWriteWatchMs = 20;
 
 } // namespace
 
 WorkspaceSaving::WorkspaceSaving(TreeWorkSpaceModel& model, lxe::KSFixtureLib& library)
     : mModel(model), mLibrary(library)
 {
+    connect(&mWriteWatch, &QTimer::timeout, this, &WorkspaceSaving::OnWriteEnded);
 }
 
 WorkspaceSaving::~WorkspaceSaving()
@@ -52,17 +56,21 @@ WorkspaceSaving::Begun WorkspaceSaving::Begin(bool onlyWhenChanged)
     mModel.PrepareSave();
     if (onlyWhenChanged && mLibrary.WorkspaceHoldsItsFile())
         return Begun::kNothingChanged;
-    // Told on the writing thread; taken here, between events.
-    const bool started = mLibrary.StartWrite(
-        [this] { QMetaObject::invokeMethod(this, &WorkspaceSaving::OnWriteEnded, Qt::QueuedConnection); });
-    return started ? Begun::kWriting : Begun::kRefused;
+    if (!mLibrary.StartWrite())
+        return Begun::kRefused;
+    mWriteWatch.start(kWriteWatchMs);
+    return Begun::kWriting;
 }
 
 void WorkspaceSaving::OnWriteEnded()
 {
-    // Taken already by a wait at an ending.
-    if (!mLibrary.HasWriteEnded())
+    if (!mLibrary.HasWriteEnded()) {
+        // Taken already by a wait at an ending.
+        if (!mLibrary.IsWriting())
+            mWriteWatch.stop();
         return;
+    }
+    mWriteWatch.stop();
     const bool saved = mLibrary.FinishWrite();
     if (!mAgain) {
         emit Ended(saved);
@@ -127,6 +135,7 @@ bool WorkspaceSaving::SaveAndWait()
     if (mLibrary.IsWriting()) {
         mLibrary.WaitForWrite();
         mLibrary.FinishWrite();
+        mWriteWatch.stop();
         mAgain = false;
         followed = true;
     }

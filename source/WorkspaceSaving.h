@@ -7,6 +7,7 @@
 // be given up; an ending waits by joining the write, with no event loop.
 
 #include <QObject>
+#include <QTimer>
 
 class QWidget;
 class TreeWorkSpaceModel;
@@ -51,4 +52,5 @@ private:
     TreeWorkSpaceModel& mModel;
     lxe::KSFixtureLib& mLibrary;
     bool mAgain = false;
+    QTimer mWriteWatch;
 };

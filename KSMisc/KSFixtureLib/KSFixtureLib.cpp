@@ -196,13 +196,13 @@ bool KSFixtureLib::Write()
         WaitForWrite();
         FinishWrite();
     }
-    if (!StartWrite(std::function<void()>()))
+    if (!StartWrite())
         return false;
     WaitForWrite();
     return FinishWrite();
 }
 
-bool KSFixtureLib::StartWrite(std::function<void()> ended)
+bool KSFixtureLib::StartWrite()
 {
     if (IsReading() || IsWriting())
         return false;
@@ -210,7 +210,7 @@ bool KSFixtureLib::StartWrite(std::function<void()> ended)
     mNoDataFolder = path.Len() == 0;
     if (mNoDataFolder)
         return false;
-    mLocalStore.StartWrite(path, std::move(ended));
+    mLocalStore.StartWrite(path);
     return true;
 }
 

@@ -75,10 +75,10 @@ public:
     // replaced by part of itself. A write under way ends first.
     bool Write();
     // Starts Write's work on a thread of its own, with the workspace store as
-    // it is now; `ended` is called on that thread once it has ended. False,
-    // writing nothing (FinishWrite is not called), while a read or another
-    // write is under way, or when there is no data folder.
-    bool StartWrite(std::function<void()> ended);
+    // it is now; HasWriteEnded tells when it has ended. False, writing
+    // nothing, while a read or another write is under way, or when there is
+    // no data folder.
+    bool StartWrite();
     bool IsWriting() const { return mLocalStore.IsWriting(); }
     bool HasWriteEnded() const { return mLocalStore.HasWriteEnded(); }
     // Blocks until the write under way has ended; no event loop runs.

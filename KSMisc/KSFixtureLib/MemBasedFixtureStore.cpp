@@ -323,12 +323,11 @@ bool MemBasedFixtureStore::Write(CAF::String const& path)
     return FinishWrite();
 }
 
-void MemBasedFixtureStore::StartWrite(CAF::String const& path, std::function<void()> ended)
+void MemBasedFixtureStore::StartWrite(CAF::String const& path)
 {
     KS_ASSERT(!mWriting);
     mWriteError.clear();
-    mWriting =
-        std::make_unique<WorkspaceWriteThread>(Snapshot(ToQString(path)), &WriteFile, std::move(ended));
+    mWriting = std::make_unique<WorkspaceWriteThread>(Snapshot(ToQString(path)), &WriteFile);
 }
 
 bool MemBasedFixtureStore::HasWriteEnded() const

@@ -95,9 +95,8 @@ public:
     // WaitForWrite and FinishWrite in one.
     bool Write(CAF::String const& path);
     // Starts Write's work on a thread of its own, with the classes as they are
-    // now; `ended` is called on that thread once it has ended. Not while a
-    // write is under way.
-    void StartWrite(CAF::String const& path, std::function<void()> ended = std::function<void()>());
+    // now. Not while a write is under way.
+    void StartWrite(CAF::String const& path);
     bool IsWriting() const { return mWriting != nullptr; }
     bool HasWriteEnded() const;
     // Blocks until the write under way has ended.

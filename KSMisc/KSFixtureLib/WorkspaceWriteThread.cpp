@@ -6,10 +6,8 @@
 
 namespace lxe {
 
-WorkspaceWriteThread::WorkspaceWriteThread(WorkspaceSnapshot snapshot, Write write,
-                                           std::function<void()> ended)
-    : mSnapshot(std::move(snapshot)),
-      mThread([this, write = std::move(write), ended = std::move(ended)] { Run(write, ended); })
+WorkspaceWriteThread::WorkspaceWriteThread(WorkspaceSnapshot snapshot, Write write)
+    : mSnapshot(std::move(snapshot)), mThread([this, write = std::move(write)] { Run(write); })
 {
 }
 
@@ -30,7 +28,7 @@ void WorkspaceWriteThread::Wait()
         mThread.join();
 }
 
-void WorkspaceWriteThread::Run(Write const& write, std::function<void()> const& ended)
+void WorkspaceWriteThread::Run(Write const& write)
 {
     WorkspaceWriteOutcome outcome;
     const auto progress = [this](std::uint32_t done, std::uint32_t) { mDone = done; };
@@ -49,8 +47,6 @@ void WorkspaceWriteThread::Run(Write const& write, std::function<void()> const& 
         mOutcome = std::move(outcome);
         mEnded = true;
     }
-    if (ended)
-        ended();
 }
 
 } // namespace lxe

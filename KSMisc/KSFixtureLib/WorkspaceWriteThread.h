@@ -3,8 +3,8 @@
 // Writes the workspace file on a thread of its own, as MemBasedFixtureStore
 // saved it, from a snapshot of what is to be saved: the classes (held, and
 // not changed by anyone once made) and where the file replaced holds the
-// records kept. The window goes on answering meanwhile; the thread touches no
-// store and calls nobody but the given callback once it has ended.
+// records kept. The window goes on answering meanwhile, and asks whether it
+// has ended; the thread touches no store and calls nobody.
 
 #include "KSFixtureLib/WorkspaceFile.h"
 #include "sys/ReplaceFile.h"
@@ -55,8 +55,8 @@ public:
     using Write =
         std::function<WorkspaceWriteOutcome(WorkspaceSnapshot const&, WorkspaceFile::Progress const&)>;
 
-    // Runs the write; `ended` is called on the thread once the outcome is there.
-    WorkspaceWriteThread(WorkspaceSnapshot snapshot, Write write, std::function<void()> ended);
+    // Runs the write.
+    WorkspaceWriteThread(WorkspaceSnapshot snapshot, Write write);
     // Waits for the write: a file half-written is never left for good.
     ~WorkspaceWriteThread();
     WorkspaceWriteThread(WorkspaceWriteThread const&) = delete;
@@ -73,7 +73,7 @@ public:
     WorkspaceWriteOutcome const& Outcome() const { return mOutcome; }
 
 private:
-    void Run(Write const& write, std::function<void()> const& ended);
+    void Run(Write const& write);
 
     const WorkspaceSnapshot mSnapshot;
     mutable std::mutex mMutex;

@@ -642,6 +642,19 @@ protected:
         return child;
     }
 
+    // Runs the child of the step on a desktop of its own (Xvfb and a window
+    // manager) until it ends by itself, ending its X server or not.
+    ks::test::DesktopRun RunChildOnDesktop(QString const& step) const
+    {
+        const EnvironmentRestore variable(kChildVariable);
+        qputenv(kChildVariable, ChildVariable(step).toUtf8());
+        return ks::test::RunOnDesktop(QStringLiteral("AppMainWindowSessionEndTest.Child"),
+                                      QSize(1024, 600),
+                                      10,
+                                      240,
+                                      ks::test::ChildEnd::kByItsCase);
+    }
+
     // What tells a child its step and this test's folders.
     QString ChildVariable(QString const& step) const
     {
@@ -1167,16 +1180,10 @@ TEST_F(AppMainWindowSessionEndTest, ALostDisplayKeepsTheTypedValue)
             ASSERT_TRUE(QDir().mkpath(Workspace()));
         ks::test::DesktopRun run;
         {
-            const EnvironmentRestore step(kChildVariable);
             const EnvironmentRestore sanitizer("ASAN_OPTIONS");
-            qputenv(kChildVariable, ChildVariable(QStringLiteral("display-lost")).toUtf8());
             // Qt ends the process with live objects on its stack.
             qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
-            run = ks::test::RunOnDesktop(QStringLiteral("AppMainWindowSessionEndTest.Child"),
-                                         QSize(1024, 600),
-                                         10,
-                                         240,
-                                         ks::test::ChildEnd::kByItsCase);
+            run = RunChildOnDesktop(QStringLiteral("display-lost"));
         }
         EXPECT_NE(run.exitCode, -1) << "the child did not end by itself";
         const QRegularExpressionMatch status = QRegularExpression("exit (\\d+)\n").match(run.report);
@@ -1223,14 +1230,7 @@ TEST_F(AppMainWindowSessionEndTest, AnEndingDuringASaveWaitsForItAndKeepsWhatCha
         if (c.signal == 0)
             qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
         if (c.onDesktop) {
-            const EnvironmentRestore step(kChildVariable);
-            qputenv(kChildVariable, ChildVariable(QString::fromLatin1(c.step)).toUtf8());
-            const ks::test::DesktopRun run =
-                ks::test::RunOnDesktop(QStringLiteral("AppMainWindowSessionEndTest.Child"),
-                                       QSize(1024, 600),
-                                       10,
-                                       240,
-                                       ks::test::ChildEnd::kByItsCase);
+            const ks::test::DesktopRun run = RunChildOnDesktop(QString::fromLatin1(c.step));
             EXPECT_NE(run.exitCode, -1) << "the child did not end by itself";
             EXPECT_TRUE(run.report.contains(QRegularExpression("exit \\d+\n"))) << run.report.toStdString();
         } else {
@@ -1321,14 +1321,7 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
                 // An ending leaves live objects behind on purpose.
                 qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
                 if (std::strcmp(ending.how, "display") == 0) {
-                    const EnvironmentRestore variable(kChildVariable);
-                    qputenv(kChildVariable, ChildVariable(step).toUtf8());
-                    const ks::test::DesktopRun run =
-                        ks::test::RunOnDesktop(QStringLiteral("AppMainWindowSessionEndTest.Child"),
-                                               QSize(1024, 600),
-                                               10,
-                                               240,
-                                               ks::test::ChildEnd::kByItsCase);
+                    const ks::test::DesktopRun run = RunChildOnDesktop(step);
                     const QRegularExpressionMatch status =
                         QRegularExpression("exit (\\d+)\n").match(run.report);
                     EXPECT_TRUE(status.hasMatch()) << "no exit status: " << run.report.toStdString();

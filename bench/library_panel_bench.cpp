@@ -12,8 +12,9 @@
 // third character, one more character and one erased (also from a pattern
 // with a wildcard), "All Manufacturers" chosen while a sync writes (a batch
 // of 20 fixtures stored in the selected server's cache before each choice)
-// and right after a sync of 5,000 fixtures (against the same choice with the
-// cache's index read whole); the closing lines give each one's median wall
+// and right after syncs of 5,000, 10,000 and 20,000 fixtures stored on a
+// thread of their own while the window's event loop runs (against the same
+// choice with the cache's index read whole); the closing lines give each one's median wall
 // time and spread over the runs against that limit. Every step includes the events it
 // posts (the list's layout).
 //
@@ -36,6 +37,7 @@
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/LocalDBBatch.h"
+#include "KSFixtureLib/LocalDBConnections.h"
 #include "KSFixtureLib/LocalDBTestUtil.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "Support/LargeDefinition.h"
@@ -51,21 +53,25 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListView>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
-#include <vector>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -302,18 +308,35 @@ void BM_AllManufacturersDuringSync(benchmark::State& state)
         state.SkipWithError("not every mode shows");
 }
 
-// What a sync of 5,000 of the selected server's fixtures writes between two
-// choices (about 20 s of a large sync): 250 batches of 20.
-void LargeSync()
+// What a sync of that many of the selected server's fixtures writes (the
+// cache holds 8,000: a larger sync writes some again) between two choices:
+// batches of 20 stored on a thread of their own, as the sync thread stores
+// them, while the window's event loop runs, as it does between the sync's
+// batches.
+void LargeSync(int fixtures)
 {
-    for (int b = 0; b < 250; ++b)
-        SyncBatch();
+    std::atomic<bool> done{false};
+    std::thread sync([fixtures, &done] {
+        for (int b = 0; b < fixtures / 20; ++b)
+            SyncBatch();
+        lxe::LocalDBConnections::ReleaseThisThread();
+        done = true;
+    });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &done] {
+        if (done)
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    sync.join();
 }
 
-// "All Manufacturers" chosen right after such a sync, the index kept from the
-// last choice brought up to date ("ours"), against the same choice with the
+// "All Manufacturers" chosen right after such a sync, with the index kept and
+// followed during the sync ("ours"), against the same choice with the
 // selected server's index read whole ("full_read").
-void AllManufacturersAfterLargeSync(benchmark::State& state, bool fullRead)
+void AllManufacturersAfterLargeSync(benchmark::State& state, bool fullRead, int fixtures)
 {
     FixtureLibraryDialog& panel = AllManufacturersPanel();
     Type(panel, QStringLiteral("Fixture"));
@@ -321,7 +344,7 @@ void AllManufacturersAfterLargeSync(benchmark::State& state, bool fullRead)
     for (auto _ : state) {
         state.PauseTiming();
         ChooseManufacturer(panel, 1);
-        LargeSync();
+        LargeSync(fixtures);
         if (fullRead)
             composite.SetChildStore(lxe::kCloudStore, composite.GetChildStore(lxe::kCloudStore));
         state.ResumeTiming();
@@ -331,14 +354,16 @@ void AllManufacturersAfterLargeSync(benchmark::State& state, bool fullRead)
         state.SkipWithError("not every mode shows");
 }
 
+template <int kFixtures>
 void BM_AfterLargeSyncOurs(benchmark::State& state)
 {
-    AllManufacturersAfterLargeSync(state, false);
+    AllManufacturersAfterLargeSync(state, false, kFixtures);
 }
 
+template <int kFixtures>
 void BM_AfterLargeSyncFullRead(benchmark::State& state)
 {
-    AllManufacturersAfterLargeSync(state, true);
+    AllManufacturersAfterLargeSync(state, true, kFixtures);
 }
 
 // The composite index alone after each batch.
@@ -592,15 +617,35 @@ BENCHMARK(BM_AllManufacturersDuringSync)
     ->Name("BM_AllManufacturersDuringSync")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_AfterLargeSyncOurs)
-    ->Name("BM_AllManufacturersAfterLargeSync/ours")
+BENCHMARK_TEMPLATE(BM_AfterLargeSyncOurs, 5000)
+    ->Name("BM_AllManufacturersAfterSync5000/ours")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
+    ->Iterations(1)
     ->UseRealTime();
-BENCHMARK(BM_AfterLargeSyncFullRead)
-    ->Name("BM_AllManufacturersAfterLargeSync/full_read")
+BENCHMARK_TEMPLATE(BM_AfterLargeSyncFullRead, 5000)
+    ->Name("BM_AllManufacturersAfterSync5000/full_read")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_AfterLargeSyncOurs, 10000)
+    ->Name("BM_AllManufacturersAfterSync10000/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_AfterLargeSyncFullRead, 10000)
+    ->Name("BM_AllManufacturersAfterSync10000/full_read")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_AfterLargeSyncOurs, 20000)
+    ->Name("BM_AllManufacturersAfterSync20000/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_AfterLargeSyncFullRead, 20000)
+    ->Name("BM_AllManufacturersAfterSync20000/full_read")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
 BENCHMARK(BM_CompositeIndexDuringSync)
     ->Name("BM_CompositeIndexDuringSync")
@@ -622,7 +667,9 @@ struct PanelLimits {
     static constexpr bool kBusy = false;
     static constexpr char const* kLimited[] = {"BM_AllManufacturersLoad/ours",
                                                "BM_AllManufacturersDuringSync",
-                                               "BM_AllManufacturersAfterLargeSync/ours",
+                                               "BM_AllManufacturersAfterSync5000/ours",
+                                               "BM_AllManufacturersAfterSync10000/ours",
+                                               "BM_AllManufacturersAfterSync20000/ours",
                                                "BM_AllManufacturersUnderMinimum",
                                                "BM_AllManufacturersThirdCharacter",
                                                "BM_FilterKeystroke/ours",

@@ -1,14 +1,22 @@
-// Save Workspace of 1,000 realistic fixtures (RealisticFixture.h, about
-// 64 KB each in the file) as the main window saves them: read from the
-// workspace file, every node built, one fixture renamed before each save, the
-// tree's classes written and the library panel's workspace store reloaded.
-// Ours against the save as it was, every fixture's class made again and
-// encoded (`encode_all`), and against writing the file's bytes alone with one
-// fsync (`file_write`), both into a file of their own. CPU time is the
-// window's thread kept busy, wall time what the user waits for; the closing
-// line gives the window's thread busy per save against 100 ms.
+// Save Workspace of realistic fixtures (RealisticFixture.h, about 64 KB each
+// in the file) as the main window saves them: read from the workspace file,
+// every node built, one fixture renamed before each save, the classes taken
+// on the window's thread and the file written on the library's, the library
+// panel's workspace store reloaded once it is saved.
+//
+// The window's longest pause at 1,000, 10,000 and 20,000 fixtures (manual
+// time: the longest gap between two firings of a 5 ms timer, from the command
+// until the save has ended) against writing the file's bytes alone with one
+// fsync on the window's thread (`file_write`, what a save there held at
+// least). At 1,000 also the window's thread kept busy per save (CPU time)
+// against the save as it once was, every fixture's class made again and
+// encoded on that thread (`encode_all`), and against the bytes' write; a
+// closing `limit` line gives it against 100 ms. The peak memory of a save of
+// 10,000 fixtures, every one of them changed, over what the process held
+// before it, the first after the read and the one after it
+// (`first_peak_over_mb`, `again_peak_over_mb`).
 #include "LimitReporter.h"
-#include "RealisticFixture.h"
+#include "RealisticWorkspace.h"
 #include "WidgetBenchMain.h"
 
 #include "KSFixtureLib/KSFixtureLib.h"
@@ -16,6 +24,7 @@
 #include "KSFixtureLib/WorkspaceFile.h"
 #include "source/AppRun.h"
 #include "source/WorkSpaceItems.h"
+#include "source/WorkspaceSaving.h"
 #include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"
 #include "sys/ReplaceFile.h"
@@ -23,54 +32,90 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace {
 
-constexpr int kFixtures = 1000;
-constexpr int kMakers = 50;
 // About a record's size.
 constexpr qsizetype kPiece = 64 * 1024;
 
+// The kilobytes of a line of /proc/self/status ("VmRSS:", "VmHWM:").
+long StatusKiB(char const* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::string(field).size()));
+    }
+    return 0;
+}
+
+// The peak resident memory starts again from what is resident now.
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 struct Workspace {
-    Workspace()
+    explicit Workspace(int fixtures) : size(fixtures)
     {
         qputenv("XDG_DATA_HOME", folder.path().toUtf8());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
         GlobalSettings::setValue<bool>("LocalFixturesEnabled", true);
         path = lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath());
-        utl::InterfaceArray<IFixtureClass> classes;
-        for (int i = 0; i < kFixtures; ++i)
-            classes.Add(ks::bench::RealisticFixture(i, kMakers).Get());
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray::fromStdString(lxe::WorkspaceFile::Encode(classes)));
-        file.close();
-        classes.DeleteRange(0, classes.Count());
+        ks::bench::StoreRealisticWorkspace(fixtures);
         library = std::make_unique<lxe::KSFixtureLib>(manager);
         tree = std::make_unique<WorkspaceTree>(nullptr, *library);
         nodes = tree->mModel->GetFixtureNodes();
         panel = std::make_unique<FixtureLibraryDialog>(false, library.get(), nullptr);
+        saving = std::make_unique<WorkspaceSaving>(*tree->mModel, *library);
+        QObject::connect(saving.get(), &WorkspaceSaving::Ended, panel.get(), [this](bool saved) {
+            if (saved)
+                panel->ReloadWorkspaceStore();
+            ended = true;
+        });
     }
 
-    // A new name for one fixture, as its panel writes it, before each save.
-    void Rename()
+    // A new name for one fixture, as its panel writes it.
+    void Rename(FixtureNode& node)
     {
-        FixtureNode& node = *nodes[std::size_t(renamed++ % kFixtures)];
         Fe::Fixture& fixture = node.GetEditFixture();
-        fixture.mName = CAF::String("Fixture renamed " + std::to_string(renamed));
+        fixture.mName = CAF::String("Fixture renamed " + std::to_string(++renamed));
         node.OnDataChanged();
+    }
+    void RenameOne() { Rename(*nodes[std::size_t(renamed % size)]); }
+
+    // Save Workspace as the window runs it, the event loop turning until it has ended.
+    void Save()
+    {
+        ended = false;
+        saving->Start();
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+            if (ended)
+                loop.quit();
+        });
+        poll.start(1);
+        loop.exec();
     }
 
     std::string OtherPath(char const* suffix) const { return QFile::encodeName(path).toStdString() + suffix; }
 
+    int size;
     QTemporaryDir folder;
     QString path;
     QNetworkAccessManager manager;
@@ -78,41 +123,122 @@ struct Workspace {
     std::unique_ptr<WorkspaceTree> tree;
     std::vector<FixtureNode*> nodes;
     std::unique_ptr<FixtureLibraryDialog> panel;
+    std::unique_ptr<WorkspaceSaving> saving;
+    bool ended = false;
     int renamed = 0;
 };
 
+// One workspace at a time: a realistic one of 20,000 fixtures holds gigabytes.
 std::unique_ptr<Workspace> gWorkspace;
 
-Workspace& TheWorkspace()
+Workspace& TheWorkspace(int fixtures)
 {
-    if (!gWorkspace)
-        gWorkspace = std::make_unique<Workspace>();
+    if (!gWorkspace || gWorkspace->size != fixtures) {
+        gWorkspace.reset();
+        gWorkspace = std::make_unique<Workspace>(fixtures);
+    }
     return *gWorkspace;
 }
 
-void BM_SaveOurs(benchmark::State& state)
+// The longest time the window's event loop did not turn from the step's
+// start until `done` holds: between two firings of a precise 5 ms timer.
+double LongestPauseSeconds(std::function<void()> const& step, std::function<bool()> const& done)
 {
-    Workspace& workspace = TheWorkspace();
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.nsecsElapsed() - last);
+        last = clock.nsecsElapsed();
+    });
+    tick.start(5);
+    clock.start();
+    step();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    poll.start(1);
+    if (!done())
+        loop.exec();
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    return double(longest) / 1e9;
+}
+
+// The workspace file's bytes written a record's size at a time, as a save
+// writes them, with one fsync.
+bool WriteBytes(QByteArray const& bytes, std::string const& path)
+{
+    return sys::ReplaceFile(path, [&bytes](sys::FileSink const& sink) {
+        for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+            if (!sink(bytes.constData() + at, std::size_t(std::min(kPiece, bytes.size() - at))))
+                return false;
+        }
+        return true;
+    });
+}
+
+QByteArray FileBytes(QString const& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+template <int kFixtures>
+void BM_PauseOurs(benchmark::State& state)
+{
+    Workspace& workspace = TheWorkspace(kFixtures);
     for (auto _ : state) {
-        state.PauseTiming();
-        workspace.Rename();
-        state.ResumeTiming();
-        if (!workspace.tree->writeData())
-            state.SkipWithError("the save failed");
-        workspace.panel->ReloadWorkspaceStore();
+        workspace.RenameOne();
+        workspace.ended = false;
+        const double pause = LongestPauseSeconds([&workspace] { workspace.saving->Start(); },
+                                                 [&workspace] { return workspace.ended; });
+        state.SetIterationTime(pause);
     }
     state.counters["file_mb"] = double(QFile(workspace.path).size()) / (1 << 20);
 }
 
-// The save as it was: every class made again from its fixture and encoded.
+template <int kFixtures>
+void BM_PauseFileWrite(benchmark::State& state)
+{
+    Workspace& workspace = TheWorkspace(kFixtures);
+    const QByteArray bytes = FileBytes(workspace.path);
+    const std::string path = workspace.OtherPath(".file-write");
+    for (auto _ : state) {
+        bool written = false;
+        const double pause =
+            LongestPauseSeconds([&] { written = WriteBytes(bytes, path); }, [] { return true; });
+        if (!written)
+            state.SkipWithError("the write failed");
+        state.SetIterationTime(pause);
+    }
+}
+
+void BM_SaveOurs(benchmark::State& state)
+{
+    Workspace& workspace = TheWorkspace(1000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        workspace.RenameOne();
+        state.ResumeTiming();
+        workspace.Save();
+    }
+}
+
+// The save as it was: every class made again from its fixture and encoded on the window's thread.
 void BM_SaveEncodeAll(benchmark::State& state)
 {
-    Workspace& workspace = TheWorkspace();
+    Workspace& workspace = TheWorkspace(1000);
     const std::string path = workspace.OtherPath(".encode-all");
     utl::InterfaceArray<IFixtureClass>& classes = workspace.library->GetLocalFixtures();
     for (auto _ : state) {
         state.PauseTiming();
-        workspace.Rename();
+        workspace.RenameOne();
         state.ResumeTiming();
         classes.DeleteRange(0, classes.Count());
         classes.SetCount(0);
@@ -126,26 +252,52 @@ void BM_SaveEncodeAll(benchmark::State& state)
     }
 }
 
-// The workspace file's bytes written a record's size at a time, as a save
-// writes them, with one fsync.
 void BM_SaveFileWrite(benchmark::State& state)
 {
-    Workspace& workspace = TheWorkspace();
+    Workspace& workspace = TheWorkspace(1000);
+    const QByteArray bytes = FileBytes(workspace.path);
     const std::string path = workspace.OtherPath(".file-write");
-    QFile file(workspace.path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
-    const auto write = [&bytes](sys::FileSink const& sink) {
-        for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
-            if (!sink(bytes.constData() + at, std::size_t(std::min(kPiece, bytes.size() - at))))
-                return false;
-        }
-        return true;
-    };
     for (auto _ : state) {
-        if (!sys::ReplaceFile(path, write))
+        if (!WriteBytes(bytes, path))
             state.SkipWithError("the write failed");
     }
+}
+
+// The peak resident memory of a save of every fixture renamed, over what the
+// process held when it began.
+double SavePeakOverMb(Workspace& workspace)
+{
+    for (FixtureNode* node : workspace.nodes)
+        workspace.Rename(*node);
+    const long before = StatusKiB("VmRSS:");
+    ResetPeak();
+    workspace.Save();
+    return double(StatusKiB("VmHWM:") - before) / 1024;
+}
+
+// A workspace read anew, every fixture changed and saved, then again: the
+// first save's classes replace those the read made on its own thread, whose
+// freed memory the window's thread does not take up again; the second's
+// replace the first's.
+void BM_SavePeakAllChanged(benchmark::State& state)
+{
+    double first = 0;
+    double again = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        gWorkspace.reset();
+        Workspace& workspace = TheWorkspace(10000);
+        state.ResumeTiming();
+        first = SavePeakOverMb(workspace);
+        again = SavePeakOverMb(workspace);
+    }
+    state.counters["first_peak_over_mb"] = first;
+    state.counters["again_peak_over_mb"] = again;
+}
+
+void Pause(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 }
 
 struct SaveLimits {
@@ -155,18 +307,20 @@ struct SaveLimits {
 
 } // namespace
 
-BENCHMARK(BM_SaveOurs)
-    ->Name("BM_WorkspaceSave1000OneChanged/ours")
+BENCHMARK_TEMPLATE(BM_PauseOurs, 1000)->Name("BM_WindowPauseDuringSave1000/ours")->Apply(Pause);
+BENCHMARK_TEMPLATE(BM_PauseFileWrite, 1000)->Name("BM_WindowPauseDuringSave1000/file_write")->Apply(Pause);
+BENCHMARK(BM_SaveOurs)->Name("BM_WorkspaceSave1000OneChanged/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveEncodeAll)->Name("BM_WorkspaceSave1000OneChanged/encode_all")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFileWrite)->Name("BM_WorkspaceSave1000OneChanged/file_write")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_PauseOurs, 10000)->Name("BM_WindowPauseDuringSave10000/ours")->Apply(Pause);
+BENCHMARK_TEMPLATE(BM_PauseFileWrite, 10000)->Name("BM_WindowPauseDuringSave10000/file_write")->Apply(Pause);
+BENCHMARK(BM_SavePeakAllChanged)
+    ->Name("BM_SavePeakAllChanged10000")
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
-BENCHMARK(BM_SaveEncodeAll)
-    ->Name("BM_WorkspaceSave1000OneChanged/encode_all")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_SaveFileWrite)
-    ->Name("BM_WorkspaceSave1000OneChanged/file_write")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_PauseOurs, 20000)->Name("BM_WindowPauseDuringSave20000/ours")->Apply(Pause);
+BENCHMARK_TEMPLATE(BM_PauseFileWrite, 20000)->Name("BM_WindowPauseDuringSave20000/file_write")->Apply(Pause);
 
 int main(int argc, char** argv)
 {

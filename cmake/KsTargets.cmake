@@ -88,7 +88,7 @@ set(KS_TEST_CASE_REGEX "^[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\([ \t]*[A-Za-z_0-9]+
 # cache preparation, the prebuilt-cache check of the downloader, the main window
 # that signs in, the workspace read of a workspace tree built or of the library).
 # Qt's static sleeps and thread queries start none.
-set(KS_THREAD_USE_REGEX "std::(j?thread|async)|QThread|QtConcurrent|QThreadPool|RunOnThreads|HttpsTestServer|CloudSyncThread|StartUpdates|StartCloudUpdates|RecordWriterThread|WorkspaceFile|CachePreparation|FileDownloader|AppMainWindow|WorkspaceReadThread|FreeInBackground|LibraryClassLoader|StartRead[ \t]*\\(|(WorkspaceTree|TreeWorkSpaceModel)[ \t]+[A-Za-z_0-9]+[ \t]*[({]|(WorkspaceTree|TreeWorkSpaceModel)>[ \t]*\\(|new[ \t]+(WorkspaceTree|TreeWorkSpaceModel)")
+set(KS_THREAD_USE_REGEX "std::(j?thread|async)|QThread|QtConcurrent|QThreadPool|RunOnThreads|HttpsTestServer|CloudSyncThread|StartUpdates|StartCloudUpdates|RecordWriterThread|WorkspaceFile|CachePreparation|FileDownloader|AppMainWindow|WorkspaceReadThread|WorkspaceWriteThread|WorkspaceSaving|StartWrite[ \t]*\\(|FreeInBackground|LibraryClassLoader|StartRead[ \t]*\\(|(WorkspaceTree|TreeWorkSpaceModel)[ \t]+[A-Za-z_0-9]+[ \t]*[({]|(WorkspaceTree|TreeWorkSpaceModel)>[ \t]*\\(|new[ \t]+(WorkspaceTree|TreeWorkSpaceModel)")
 # A test line whose suite or case is named *Thread*.
 set(KS_THREAD_NAME_REGEX "^[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\([ \t]*[A-Za-z_0-9]*Thread|${KS_TEST_CASE_REGEX}[ \t]*,[ \t]*[A-Za-z_0-9]*Thread")
 set(KS_THREAD_QUIET_REGEX "QThread::(u|m)?sleep|QThread::currentThread|QThread::idealThreadCount")

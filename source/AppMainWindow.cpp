@@ -24,6 +24,7 @@
 #include "source/Views/FixtureWidget.h"
 #include "source/WindowPlacement.h"
 #include "source/WorkSpaceItems.h"
+#include "source/WorkspaceSaving.h"
 #include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"
 #include "sys/Trace/Trace.h"
@@ -120,7 +121,7 @@ void Trace(std::string const& message, bool isError)
 // Manufacturer and name with nothing that could lead the file out of the chosen folder.
 QString GetFilenameForExport(FixtureNode& node)
 {
-    Fe::Fixture& fixture = node.GetEditFixture();
+    Fe::Fixture const& fixture = node.ReadEditFixture();
     QString name = QString::fromStdString(fixture.mManufacturer.utf8StdString()) + QLatin1Char('-')
         + QString::fromStdString(fixture.mName.utf8StdString());
     for (QChar& c : name)
@@ -219,6 +220,8 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
             this,
             [this](QString const& text, bool isError) { AddString(text.toStdString(), isError, true); });
     connect(mWorkspaceTree->mModel, &TreeWorkSpaceModel::ReadEnded, this, &AppMainWindow::OnWorkspaceRead);
+    mSaving = std::make_unique<WorkspaceSaving>(*mWorkspaceTree->mModel, mFixtureLib);
+    connect(mSaving.get(), &WorkspaceSaving::Ended, this, &AppMainWindow::OnWorkspaceSaved);
     // A dialog of the panel (a preview's manufacturer name) keeps the
     // preview, which the answer goes to, until it closes.
     mWorkspaceTree->mModel->Handover().SetArrivalHold([this] {
@@ -301,6 +304,8 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
 
 AppMainWindow::~AppMainWindow()
 {
+    // A write under way ends before anything it was told to report to goes.
+    mSaving.reset();
     SettingWarnings::SetTarget({});
     // Said while the message log is still whole.
     if (mCurrentCloud != nullptr) {
@@ -983,7 +988,7 @@ void AppMainWindow::CheckMenuItemAvailability()
     FixtureNode* node = FindFixtureNode(true);
     bool visible = true;
     if (node != nullptr && privilege::IsLimitedUser())
-        visible = node->GetEditFixture().mOwner == mEmail.toStdString();
+        visible = node->ReadEditFixture().mOwner == mEmail.toStdString();
     mUi->mActionRemoveFromCloud->setVisible(visible);
 }
 
@@ -1041,7 +1046,7 @@ void AppMainWindow::OnCmSaveAs()
     if (node == nullptr)
         return;
     std::ostringstream report;
-    if (!node->GetEditFixture().IntegrityCheck(report)) {
+    if (!node->ReadEditFixture().IntegrityCheck(report)) {
         AddString(report.str(), true, false);
         AddString("Fixture, unable to save file - fixture failed integrity check", true, true);
         return;
@@ -1098,36 +1103,81 @@ void AppMainWindow::OnCmSaveAs()
 
 bool AppMainWindow::OnSaveWorkspace()
 {
+    // A closed window has nobody to answer: the save is done before the call returns.
+    if (IsEnding())
+        return SaveAndReport();
+    if (!ReadyToSave())
+        return false;
+    mSaving->Start();
+    return mSaving->IsUnderWay();
+}
+
+bool AppMainWindow::IsEnding() const
+{
+    return mLeaveSaveToRun || !isVisible();
+}
+
+bool AppMainWindow::ReadyToSave()
+{
     CommitOpenEditor();
     // Only the whole workspace is saved: a save while it is read waits in a
     // box that can be cancelled, unless the program is ending anyway. An
     // ending that comes during the wait saves at the run's end, once.
-    mSaveStopped =
-        !mLeaveSaveToRun && isVisible() && (!mWorkspaceTree->WaitForReadWithBox() || mLeaveSaveToRun);
-    if (mSaveStopped) {
-        if (!mLeaveSaveToRun)
-            AddString(tr("The workspace was not saved: it is still being read.").toStdString(), true, true);
+    mSaveStopped = !IsEnding() && (!mWorkspaceTree->WaitForReadWithBox() || mLeaveSaveToRun);
+    if (mSaveStopped && !mLeaveSaveToRun)
+        AddString(tr("The workspace was not saved: it is still being read.").toStdString(), true, true);
+    return !mSaveStopped;
+}
+
+bool AppMainWindow::SaveAndReport()
+{
+    const bool saved = SaveWorkspaceAtEnding(true);
+    OnWorkspaceSaved(saved);
+    return saved;
+}
+
+bool AppMainWindow::IsSavingWorkspace() const
+{
+    return mSaving->IsUnderWay();
+}
+
+bool AppMainWindow::SaveAndAwait()
+{
+    if (IsEnding())
+        return SaveAndReport();
+    if (!ReadyToSave())
         return false;
+    switch (mSaving->SaveAndAwait(this, mLeaveSaveToRun)) {
+    case WorkspaceSaving::Awaited::kSaved: return true;
+    case WorkspaceSaving::Awaited::kFailed: return false;
+    case WorkspaceSaving::Awaited::kGivenUp: break;
     }
-    if (mWorkspaceTree->writeData()) {
+    // The save goes on, and says how it went.
+    mSaveStopped = true;
+    return false;
+}
+
+void AppMainWindow::OnWorkspaceSaved(bool saved)
+{
+    if (saved) {
         if (mFixtureLibraryDialog != nullptr)
             mFixtureLibraryDialog->ReloadWorkspaceStore();
         // An earlier failure still in the bar is over.
         ClearStatusMessage(mShownSaveFailure);
-        return true;
+    } else {
+        mShownSaveFailure = tr("Unable to save the workspace to %1: %2")
+                                .arg(lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()),
+                                     mFixtureLib.GetWorkspaceWriteError());
+        AddString(mShownSaveFailure.toStdString(), true, true);
     }
-    mShownSaveFailure = tr("Unable to save the workspace to %1: %2")
-                            .arg(lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()),
-                                 mFixtureLib.GetWorkspaceWriteError());
-    AddString(mShownSaveFailure.toStdString(), true, true);
-    return false;
+    emit WorkspaceSaved(saved);
 }
 
 bool AppMainWindow::SaveWorkspaceAtEnding(bool widgetsStand)
 {
     if (widgetsStand)
         CommitOpenEditor();
-    return mWorkspaceTree->writeData();
+    return mSaving->SaveAndWait();
 }
 
 void AppMainWindow::OnCmExit()
@@ -1168,7 +1218,7 @@ bool AppMainWindow::SaveBeforeClosing()
 
 AppMainWindow::SaveAnswer AppMainWindow::SaveOrAsk(QString const& goOnText, QString const& lossText)
 {
-    while (!OnSaveWorkspace()) {
+    while (!SaveAndAwait()) {
         if (mSaveStopped)
             return SaveAnswer::kCancelled;
         const QString path = lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath());

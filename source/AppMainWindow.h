@@ -44,6 +44,7 @@ class SoftwareUpdateDialog;
 class UpdateChecker;
 class ViewAbleWorkspaceNode;
 class WindowPlacement;
+class WorkspaceSaving;
 class WorkspaceTree;
 class Ui_AppMainWindow;
 
@@ -102,6 +103,8 @@ public:
     // The desktop ends the program: the window closes without asking, and the
     // run saves the workspace after its event loop.
     void CloseLeavingSaveToRun();
+    // A save of the workspace is under way, or follows the one under way.
+    bool IsSavingWorkspace() const;
 
     QStandardItem* GetSelectedTreeItem() const;
     FixtureNode* FindFixtureNode(bool quiet);
@@ -126,6 +129,8 @@ signals:
     void SignInRefused();
     // The user closed the sign-in dialog; an empty ProfileLogin follows.
     void SignInCancelled();
+    // A save of the workspace, and any that followed it, has ended.
+    void WorkspaceSaved(bool saved);
 
 public slots:
     void OnSelectionChanged(QItemSelection const& selected, QItemSelection const& deselected);
@@ -138,11 +143,14 @@ public slots:
     void OnCmCloudSettings();
     void OnLogOutAction();
     void OnRightClickTreeNode(QPoint const& point);
-    // False, with the failure reported, when the workspace file could not be written.
+    // Saves the workspace while the window goes on answering; WorkspaceSaved
+    // tells how it went, and a failure is reported. False when it could not
+    // start. Once the window is closed: SaveWorkspaceAtEnding, reported.
     bool OnSaveWorkspace();
-    // An ending's save: the workspace and nothing else, the read joined
-    // rather than waited for in an event loop. While the widgets stand, the
-    // value being typed commits first. False when the file could not be written.
+    // An ending's save: the workspace and nothing else, the read and a write
+    // under way joined rather than waited for in an event loop, then what
+    // changed since written. While the widgets stand, the value being typed
+    // commits first. False when the file could not be written.
     bool SaveWorkspaceAtEnding(bool widgetsStand);
     // Commits the value being typed in the shown panel; every command that
     // reads the document calls it first.
@@ -190,6 +198,17 @@ private:
     void OnWorkspaceRead();
     void ReportCacheRecovery();
     bool SaveBeforeClosing();
+    // The program ends: no save may wait in an event loop.
+    bool IsEnding() const;
+    // Commits the open editor and waits for the rest of the workspace's read;
+    // false, reported, when the user gave the wait up.
+    bool ReadyToSave();
+    // Saves and waits for the save in a box; false when it failed, or was
+    // given up (mSaveStopped).
+    bool SaveAndAwait();
+    // SaveWorkspaceAtEnding, reported as any save is.
+    bool SaveAndReport();
+    void OnWorkspaceSaved(bool saved);
     enum class SaveAnswer { kSaved, kWithoutSaving, kCancelled };
     // Saves; while that fails, a box names the reason and offers Retry, going
     // on without saving (the button's text, the loss it means) and Cancel.
@@ -218,6 +237,8 @@ private:
     ShellOptions mOptions;
     lxe::CloudDB* mCurrentCloud = nullptr;
     lxe::KSFixtureLib mFixtureLib;
+    // Goes before the library, whose write it waits for.
+    std::unique_ptr<WorkspaceSaving> mSaving;
     std::set<QString> mAdminList;
     FixtureLibraryDialog* mFixtureLibraryDialog = nullptr;
     QString mEmail;

@@ -248,7 +248,7 @@ QString CloudCommands::CachedOwner(FixtureNode* node, bool* cachedFound)
 {
     lxe::LocalFixtureDB* cache = mHost.Library().GetCloudDB();
     const COMPtr<IFixtureClass> cached =
-        cache != nullptr ? cache->GetClass(node->GetEditFixture().mGuid) : COMPtr<IFixtureClass>();
+        cache != nullptr ? cache->GetClass(node->ReadEditFixture().mGuid) : COMPtr<IFixtureClass>();
     auto const* record = dynamic_cast<lxe::FixtureClass const*>(cached.Get());
     if (cachedFound != nullptr)
         *cachedFound = record != nullptr;
@@ -455,7 +455,7 @@ void CloudCommands::OnCmRemoveFromCloud()
             return;
         }
     }
-    cloud->RemoveFixture(node->GetEditFixture().mGuid);
+    cloud->RemoveFixture(node->ReadEditFixture().mGuid);
 }
 
 void CloudCommands::OnCmFixtureIntegrityCheck()
@@ -465,7 +465,7 @@ void CloudCommands::OnCmFixtureIntegrityCheck()
         return;
     mHost.ClearOutput();
     std::ostringstream report;
-    if (node->GetEditFixture().IntegrityCheck(report)) {
+    if (node->ReadEditFixture().IntegrityCheck(report)) {
         Report(kCheckPassed, false, true);
     } else {
         Report(kCheckFailed, true, true);
@@ -486,7 +486,7 @@ void CloudCommands::SearchFixtureLibrary()
     FixtureNode* node = mHost.FindFixtureNode();
     if (node == nullptr)
         return;
-    const COMPtr<lxe::FixtureClass> fixtureClass(node->GetEditFixture().ToFixtureClass());
+    const COMPtr<lxe::FixtureClass> fixtureClass(node->ReadEditFixture().ToFixtureClass());
     mHost.SetLibraryFilterRule(fixtureClass->mDefn);
 }
 
@@ -526,7 +526,7 @@ void CloudCommands::OnAddNewFixturesFromPublic()
     if (lxe::LocalFixtureDB* cache = library.GetCloudDB())
         known = cache->GetFixturesClassIds();
     for (FixtureNode* node : mHost.Workspace().mModel->GetFixtureNodes())
-        known.push_back(node->GetEditFixture().mGuid);
+        known.push_back(node->ReadEditFixture().mGuid);
     known = Sorted(std::move(known));
     const std::vector<sys::ClassId> offered = Sorted(publicLibrary.mFixtureStore->GetFixturesClassIds());
     std::vector<sys::ClassId> fresh;

@@ -2,6 +2,7 @@
 
 #include "source/FixtureEditorDataStructures.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -149,8 +150,20 @@ private:
 
 } // namespace
 
+namespace {
+
+std::atomic<std::uint64_t> gFingerprintsTaken{0};
+
+} // namespace
+
+std::uint64_t FingerprintsTaken()
+{
+    return gFingerprintsTaken.load(std::memory_order_relaxed);
+}
+
 std::uint64_t Fingerprint(Fixture const& fixture)
 {
+    gFingerprintsTaken.fetch_add(1, std::memory_order_relaxed);
     Fields fields;
     fields.Put(fixture.mGuid);
     fields.Put(fixture.mGuidHistory.size());

@@ -4,8 +4,8 @@
 // changed since a class was made from it (or it from a class) without making
 // the class again: a workspace save encodes only the fixtures whose
 // fingerprint moved. Edits reach the document by many roads (panels, models,
-// pastes, renames) and none of them is tracked, so the fingerprint reads the
-// whole document.
+// pastes, renames): the workspace marks the fixtures a road was open to, and
+// the fingerprint, which reads the whole document, tells which of those changed.
 
 #include <cstdint>
 
@@ -14,5 +14,7 @@ namespace Fe {
 class Fixture;
 
 std::uint64_t Fingerprint(Fixture const& fixture);
+// How many fingerprints this process has taken.
+std::uint64_t FingerprintsTaken();
 
 } // namespace Fe

@@ -67,6 +67,8 @@ void BeginStructureChange(WorkspaceTree* tree)
 // and the panel is made anew for what is selected now.
 void EndStructureChange(WorkspaceTree* tree, FixtureNode* fixtureNode)
 {
+    if (fixtureNode != nullptr)
+        fixtureNode->MarkChanged();
     AttrValuesNode* wheels = fixtureNode != nullptr ? fixtureNode->GetWheelsNode() : nullptr;
     // Wheel nodes still to come point at nothing yet.
     if (wheels != nullptr && wheels->ChildNodesBuilt()) {
@@ -397,7 +399,7 @@ void FixtureActions::CopyAction()
 {
     if (mNode == nullptr)
         return;
-    const std::unique_ptr<lxe::FixtureClass> converted(mNode->GetEditFixture().ToFixtureClass());
+    const std::unique_ptr<lxe::FixtureClass> converted(mNode->ReadEditFixture().ToFixtureClass());
     mCopy = new lxe::FixtureClass(*converted);
 }
 
@@ -481,7 +483,7 @@ void WheelActions::PrepareForPaste(Fe::FixtureEditorDataItem*& item)
 {
     if (!mCopy || mTargetFixture == nullptr)
         return;
-    const std::set<CAF::String> names = mTargetFixture->GetEditFixture().GetAttributeValueListNames();
+    const std::set<CAF::String> names = mTargetFixture->ReadEditFixture().GetAttributeValueListNames();
     const QString base = ToQString(mCopy->mName) + " copy";
     QString candidate = base;
     for (int number = 1; names.count(ToCafString(candidate)) != 0; ++number)

@@ -62,11 +62,21 @@ void NameIfUnnamed(Fe::Cell& cell, unsigned int row)
         cell.mName = ToCafString(QStringLiteral("Cell %1").arg(row + 1));
 }
 
-// An edit below a temporary fixture makes it part of the workspace.
+// An edit below a temporary fixture makes it part of the workspace; the
+// next save looks at the fixture.
 void MarkEdited(QStandardItem* item)
 {
     if (FixtureNode* fixtureNode = FindFixtureNode(item))
         fixtureNode->SetTemporaryState(false);
+}
+
+// The panel edits what the node shows, in the fixture's copy.
+FixtureEditorWidget* WatchedPanel(QStandardItem* node, FixtureEditorWidget* panel)
+{
+    FixtureNode* fixtureNode = FindFixtureNode(node);
+    if (fixtureNode != nullptr && panel != nullptr)
+        fixtureNode->WatchPanel(panel);
+    return panel;
 }
 
 } // namespace
@@ -131,22 +141,58 @@ IFixtureClass* FixtureNode::GetFixtureClass()
     return mClass;
 }
 
+Fe::Fixture& FixtureNode::GetEditFixture()
+{
+    MarkChanged();
+    return *mFixture;
+}
+
 IFixtureClass* FixtureNode::GetClassToSave()
 {
-    // Edits reach the copy by many roads, none of them tracked: its whole
-    // content decides whether it changed.
-    const std::uint64_t fingerprint = Fe::Fingerprint(*mFixture);
-    if (!mSavedClass || fingerprint != mSavedFingerprint) {
-        mSavedClass = COMPtr<IFixtureClass>(GetFixtureClass());
-        mSavedFingerprint = fingerprint;
-    }
+    if (IFixtureClass* saved = SavedClassIfUnchanged())
+        return saved;
+    return MakeClassToSave();
+}
+
+// Edits reach the copy by many roads, each of them marks it: the whole
+// content of a marked copy decides whether it changed.
+IFixtureClass* FixtureNode::SavedClassIfUnchanged()
+{
+    if (mSavedClass && !mMarked)
+        return mSavedClass.Get();
+    const std::uint64_t saved = mSavedFingerprint;
+    TakeFingerprint();
+    if (mSavedFingerprint != saved)
+        mSavedClass = COMPtr<IFixtureClass>();
+    return mSavedClass.Get();
+}
+
+// The class replaced goes before its successor is made.
+IFixtureClass* FixtureNode::MakeClassToSave()
+{
+    mSavedClass = COMPtr<IFixtureClass>();
+    mSavedClass = COMPtr<IFixtureClass>(GetFixtureClass());
     return mSavedClass.Get();
 }
 
 void FixtureNode::KeepAsSaved()
 {
     mSavedClass = COMPtr<IFixtureClass>(mClass);
+    TakeFingerprint();
+}
+
+void FixtureNode::TakeFingerprint()
+{
     mSavedFingerprint = Fe::Fingerprint(*mFixture);
+    mPanels.erase(std::remove(mPanels.begin(), mPanels.end(), nullptr), mPanels.end());
+    mMarked = !mPanels.empty();
+}
+
+void FixtureNode::WatchPanel(QObject* panel)
+{
+    MarkChanged();
+    mPanels.erase(std::remove(mPanels.begin(), mPanels.end(), nullptr), mPanels.end());
+    mPanels.emplace_back(panel);
 }
 
 QString FixtureNode::GetReport() const
@@ -165,6 +211,8 @@ FixtureEditorWidget* FixtureNode::CreateView(QWidget* parent)
 {
     auto const& make = EditorPanels::Get().fixture;
     FixtureEditorWidget* panel = make ? make(parent, *mFixture, mLibrary, mTemporary) : nullptr;
+    if (panel != nullptr)
+        WatchPanel(panel);
     // The window selects the wheel the panel names by its row, so its node
     // must stand by then; connected first, this runs before the window's slot.
     if (panel != nullptr)
@@ -224,6 +272,9 @@ void FixtureNode::PasteWheel(Fe::AttributeValuesList* wheel)
 
 void FixtureNode::SetTemporaryState(bool temporary)
 {
+    // Made part of the workspace by an edit, or kept as it is: saved either way.
+    if (!temporary)
+        MarkChanged();
     mTemporary = temporary;
     QFont font = data(Qt::FontRole).value<QFont>();
     font.setStyle(temporary ? QFont::StyleItalic : QFont::StyleNormal);
@@ -381,7 +432,7 @@ FixtureEditorWidget* FixtureModeNode::CreateView(QWidget* parent)
     // The panel names cells by their row for the window to select.
     EnsureChildNodes();
     auto const& make = EditorPanels::Get().mode;
-    return make ? make(parent, mParams, *modeData) : nullptr;
+    return make ? WatchedPanel(this, make(parent, mParams, *modeData)) : nullptr;
 }
 
 void FixtureModeNode::OnDataChanged()
@@ -423,6 +474,8 @@ void FixtureModeNode::OnLooseFocus()
     if (!macro.GetStates().empty())
         macros.Add(macro);
     mMode->mMacros = macros;
+    if (FixtureNode* fixtureNode = FindFixtureNode(this))
+        fixtureNode->MarkChanged();
     mReadOnStates.clear();
     mOnStates.clear();
     ReadOnStates();
@@ -529,7 +582,7 @@ FixtureEditorWidget* FixtureCellNode::CreateView(QWidget* parent)
     if (!make)
         return nullptr;
     FixtureEditorWidget* panel =
-        make(parent, mParams, *cellData, *mModeNode->GetMode(), mModeNode->GetOnStates());
+        WatchedPanel(this, make(parent, mParams, *cellData, *mModeNode->GetMode(), mModeNode->GetOnStates()));
     if (panel != nullptr && panel->metaObject()->indexOfSignal("NumChannelsChanged()") >= 0)
         connect(panel, SIGNAL(NumChannelsChanged()), this, SLOT(NumChannelsChanged()));
     return panel;
@@ -607,7 +660,7 @@ FixtureEditorWidget* FixtureAttributeNode::CreateView(QWidget* parent)
     const auto row = static_cast<std::size_t>(this->row());
     if (!make || row >= mAttributes.size())
         return nullptr;
-    return make(parent, mParams, mAttributes[row]);
+    return WatchedPanel(this, make(parent, mParams, mAttributes[row]));
 }
 
 // ---- AttrValuesNode
@@ -663,7 +716,7 @@ FixtureAttrValuesNode::FixtureAttrValuesNode(VelmoraParams& params, FixtureNode*
 FixtureEditorWidget* FixtureAttrValuesNode::CreateView(QWidget* parent)
 {
     auto const& make = EditorPanels::Get().wheel;
-    return make ? make(parent, mParams, *mWheel) : nullptr;
+    return make ? WatchedPanel(this, make(parent, mParams, *mWheel)) : nullptr;
 }
 
 void FixtureAttrValuesNode::OnDataChanged()

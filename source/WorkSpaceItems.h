@@ -11,6 +11,7 @@
 #include "util/COMPtr.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStandardItem>
 
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 struct IFixtureClass;
 class FixtureEditorWidget;
@@ -137,8 +139,21 @@ public:
     // one read from the workspace file, while the editable copy is as it was
     // then; else the class rebuilt from it now.
     IFixtureClass* GetClassToSave();
+    // GetClassToSave in two steps, so that a save lets the classes it
+    // replaces go before it makes their successors: the saved class while
+    // nothing changed the editable copy (null when it is to be made anew),
+    // then, right after a null, the class made anew.
+    IFixtureClass* SavedClassIfUnchanged();
+    IFixtureClass* MakeClassToSave();
     // The held class is what the workspace file holds for the fixture.
     void KeepAsSaved();
+    // Something was given the means to change the editable copy: the next
+    // save takes its fingerprint. Only marked fixtures are looked at.
+    void MarkChanged() { mMarked = true; }
+    bool IsMarkedChanged() const { return mMarked; }
+    // A panel of the fixture or of a node below it edits the copy directly:
+    // while it lives, the fixture stays marked.
+    void WatchPanel(QObject* panel);
     FixtureEditorWidget* CreateView(QWidget* parent) override;
     void OnDataChanged() override;
     void OnNodeTextChanged() override;
@@ -151,7 +166,9 @@ public:
     bool ExistsCloud(bool production, bool byName);
     bool AncestryExistsCloud();
 
-    Fe::Fixture& GetEditFixture() { return *mFixture; }
+    // For a change: the fixture is marked.
+    Fe::Fixture& GetEditFixture();
+    Fe::Fixture const& ReadEditFixture() const { return *mFixture; }
     // The "Wheels" group, or null while the fixture has no wheel.
     class AttrValuesNode* GetWheelsNode() const;
 
@@ -166,9 +183,14 @@ private:
     VelmoraParams mParams;
     lxe::KSFixtureLib& mLibrary;
     bool mTemporary = false;
+    // The fingerprint is taken now; the mark stays while a panel lives.
+    void TakeFingerprint();
+
     // The class saved last and the editable copy's fingerprint then.
     COMPtr<IFixtureClass> mSavedClass;
     std::uint64_t mSavedFingerprint = 0;
+    bool mMarked = true;
+    std::vector<QPointer<QObject>> mPanels;
 };
 
 class FixtureModeNode : public FixtureItemNode,

@@ -146,7 +146,7 @@ FixtureNode* WorkspaceReadHandover::AddedNodeOf(sys::ClassId const& guid) const
 {
     for (int row = FileRowCount(); row < mRoot.rowCount(); ++row) {
         auto* node = dynamic_cast<FixtureNode*>(mRoot.child(row));
-        if (node != nullptr && node->GetEditFixture().mGuid == guid)
+        if (node != nullptr && node->ReadEditFixture().mGuid == guid)
             return node;
     }
     return nullptr;
@@ -236,7 +236,7 @@ void WorkspaceReadHandover::ForEachInFileOrder(std::function<void(IFixtureClass*
     for (int row = FileRowCount(); row < mRoot.rowCount(); ++row) {
         auto* node = dynamic_cast<FixtureNode*>(mRoot.child(row));
         if (node != nullptr && !node->IsTemporary())
-            kept.push_back(node->GetEditFixture().mGuid);
+            kept.push_back(node->ReadEditFixture().mGuid);
     }
     std::size_t filled = 0;
     for (std::size_t entry = 0; entry < mPending.size(); ++entry) {

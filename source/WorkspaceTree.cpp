@@ -202,26 +202,52 @@ FixtureNode* TreeWorkSpaceModel::AddWsEntryAndSelect(IFixtureClass* fixtureClass
 
 bool TreeWorkSpaceModel::writeData()
 {
-    // Never a part of the file in place of the whole.
-    mHandover->JoinRead();
-    utl::InterfaceArray<IFixtureClass>& classes = mLibrary.GetLocalFixtures();
-    classes.DeleteRange(0, classes.Count());
-    classes.SetCount(0);
-    // The file's fixtures in its order, shown or not (those not shown are
-    // unchanged since the read), then the ones added since.
-    mHandover->ForEachInFileOrder([this](IFixtureClass* read) { mLibrary.AddLocalFixture(read); },
-                                  [this](int row) { SaveRow(row); });
-    for (int row = mHandover->FileRowCount(); row < mRoot->rowCount(); ++row)
-        SaveRow(row);
+    PrepareSave();
     return mLibrary.Write();
 }
 
-void TreeWorkSpaceModel::SaveRow(int row)
+// The workspace store takes the classes to save: the file's fixtures in its
+// order, shown or not (those not shown are unchanged since the read), then
+// the ones added since. Only fixtures marked since the last save are looked
+// at, and the classes that changed ones replace go before their successors
+// are made, so that the old and the new never live side by side.
+void TreeWorkSpaceModel::PrepareSave()
 {
-    auto* node = dynamic_cast<FixtureNode*>(mRoot->child(row));
-    KS_ASSERT(node);
-    if (!node->IsTemporary())
-        mLibrary.AddLocalFixture(node->GetClassToSave());
+    // Never a part of the file in place of the whole.
+    mHandover->JoinRead();
+    // Per fixture to save, its node, or the class of one not shown yet.
+    struct Saved {
+        FixtureNode* node;
+        IFixtureClass* fixtureClass;
+    };
+    std::vector<Saved> saved;
+    const auto addRow = [this, &saved](int row) {
+        auto* node = dynamic_cast<FixtureNode*>(mRoot->child(row));
+        KS_ASSERT(node);
+        if (!node->IsTemporary())
+            saved.push_back({node, nullptr});
+    };
+    mHandover->ForEachInFileOrder(
+        [&saved](IFixtureClass* read) {
+            saved.push_back({nullptr, read});
+        },
+        addRow);
+    for (int row = mHandover->FileRowCount(); row < mRoot->rowCount(); ++row)
+        addRow(row);
+    std::vector<IFixtureClass const*> unchanged;
+    for (Saved& fixture : saved) {
+        if (fixture.node != nullptr)
+            fixture.fixtureClass = fixture.node->SavedClassIfUnchanged();
+        if (fixture.fixtureClass != nullptr)
+            unchanged.push_back(fixture.fixtureClass);
+    }
+    utl::InterfaceArray<IFixtureClass>& classes = mLibrary.GetLocalFixtures();
+    classes.DeleteRange(0, classes.Count());
+    classes.SetCount(0);
+    mLibrary.KeepRecordsOnlyOf(unchanged);
+    for (Saved const& fixture : saved)
+        mLibrary.AddLocalFixture(fixture.fixtureClass != nullptr ? fixture.fixtureClass
+                                                                 : fixture.node->MakeClassToSave());
 }
 
 FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection,
@@ -280,7 +306,7 @@ void TreeWorkSpaceModel::LeavePreview()
 FixtureNode* TreeWorkSpaceModel::FindFixtureNode(sys::ClassId const& guid)
 {
     for (FixtureNode* node : GetBuiltFixtureNodes())
-        if (node != nullptr && !node->IsTemporary() && node->GetEditFixture().mGuid == guid)
+        if (node != nullptr && !node->IsTemporary() && node->ReadEditFixture().mGuid == guid)
             return node;
     return mHandover->BuildNodeOf(guid);
 }
@@ -319,7 +345,7 @@ QStringList TreeWorkSpaceModel::GetFixtureNames() const
     QStringList names;
     for (FixtureNode* node : GetBuiltFixtureNodes())
         if (node != nullptr)
-            names << ToQString(node->GetEditFixture().mName);
+            names << ToQString(node->ReadEditFixture().mName);
     mHandover->AppendPendingNames(names);
     return names;
 }

@@ -68,6 +68,9 @@ public:
     // whole workspace: a read under way is joined, as an ending does (a
     // user's save waits for it with the box first).
     bool writeData();
+    // writeData's first step: the library's workspace store takes the
+    // classes to save, made anew only for fixtures changed since the last save.
+    void PrepareSave();
     // A fixture already in the workspace is selected instead of added twice.
     FileInsert insertFixture(QString const& path, QItemSelectionModel* selection,
                              FixtureNode** shown = nullptr);
@@ -114,7 +117,6 @@ private:
     // What dropMimeData does, once no drag holds the pointer.
     void DropNow(std::vector<QString> const& paths, QByteArray const& dragged);
     FixtureNode* MakeNode(IFixtureClass* fixtureClass, bool temporary);
-    void SaveRow(int row);
 
     lxe::KSFixtureLib& mLibrary;
     QStandardItem* mRoot;

@@ -6,6 +6,7 @@
 #include "source/FixtureListModel.h"
 #include "source/FixtureListView.h"
 #include "source/LibraryClassLoader.h"
+#include "source/LibraryIndexUpkeep.h"
 #include "ui_fixturelibrarydialog.h"
 #include "utils/Cloud.h"
 #include "utils/Settings.h"
@@ -127,6 +128,7 @@ FixtureLibraryDialog::FixtureLibraryDialog(bool administrator, lxe::KSFixtureLib
             this,
             SLOT(OnManufacturerSelectionChanged(QItemSelection, QItemSelection)));
     connect(mForm->fixtureListView, &QAbstractItemView::clicked, this, &FixtureLibraryDialog::OnClickFixture);
+    new LibraryIndexUpkeep(mLibrary->GetCompositeStore(), this);
 
     LoadManufacturers();
 }

@@ -108,6 +108,20 @@ std::vector<FixtureIndexEntry> const& CompositeFixtureStore::ChildIndex(unsigned
     return kept.entries;
 }
 
+void CompositeFixtureStore::FollowChildren()
+{
+    for (unsigned int slot = 0; slot < kStoreCount; ++slot) {
+        KeptIndex& kept = mKeptIndex[slot];
+        std::uint64_t revision = 0;
+        if (mChildren[slot] == nullptr || !kept.valid || !mChildren[slot]->GetRevision(revision)
+            || kept.revision == revision)
+            continue;
+        // One that cannot tell its changes is read whole by the next index call.
+        kept.valid = UpdateKeptIndex(*mChildren[slot], kept);
+        kept.revision = revision;
+    }
+}
+
 // A changed fixture's entries take the place of its old ones; those of a new
 // fixture go to the end, where the store lists a fixture stored last.
 bool CompositeFixtureStore::UpdateKeptIndex(FixtureStore& child, KeptIndex& kept)

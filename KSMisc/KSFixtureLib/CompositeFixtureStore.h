@@ -52,6 +52,11 @@ public:
     std::optional<StoredClass> GetStoredClass(FixtureId id) override;
     // Not supported: classes are added to a child.
     void Add(IFixtureClass* fixtureClass) override;
+    // Brings each kept index up to date from the fixtures its child changed
+    // since: called while a sync writes, a few fixtures at a time, it spares
+    // the next index call the changes of a whole sync. An index not kept yet
+    // is left to that call.
+    void FollowChildren();
 
 private:
     // The slot that first supplied each GUID during one index call.

@@ -21,12 +21,11 @@ FixtureIndexEntryRep::FixtureIndexEntryRep(sys::ClassId const& classId, CAF::Str
                                            unsigned char mode, unsigned char modeCount,
                                            unsigned short channels)
     : mName(name), mManufacturer(manufacturer), mClassId(classId), mFlags(flags), mMode(mode),
-      mModeCount(modeCount), mChannels(channels)
+      mModeCount(modeCount), mChannels(channels), mDisplayName(DisplayName())
 {
 }
 
-// Built by appending: the library panel names every mode of the library at once.
-QString FixtureIndexEntryRep::GetName() const
+QString FixtureIndexEntryRep::DisplayName() const
 {
     QString text = ToQString(mName);
     text.reserve(text.size() + 32);

@@ -20,6 +20,8 @@ namespace lxe {
 
 // The record of one mode of one fixture. Built once with every value and a
 // count of zero that its first holder raises; only the flags change later.
+// Its display text is made once: the library panel lists every mode of the
+// library at each "All Manufacturers", and a kept index keeps the records.
 class FixtureIndexEntryRep : public utl::RefCount {
 public:
     FixtureIndexEntryRep(sys::ClassId const& classId, CAF::String const& name,
@@ -30,7 +32,7 @@ public:
     CAF::String const& GetShortName() const { return mName; }
     // The name, the mode (for fixtures of two modes or more) and the channels:
     // "Wash (Mode 2) (Chn = 16)".
-    QString GetName() const;
+    QString const& GetName() const { return mDisplayName; }
     CAF::String const& GetManufacturer() const { return mManufacturer; }
     sys::ClassId const& GetClassId() const { return mClassId; }
     FixtureFlags GetFlags() const { return mFlags; }
@@ -41,6 +43,8 @@ public:
     unsigned short GetChannels() const { return mChannels; }
 
 private:
+    QString DisplayName() const;
+
     CAF::String mName;
     CAF::String mManufacturer;
     sys::ClassId mClassId;
@@ -48,6 +52,7 @@ private:
     unsigned char mMode;
     unsigned char mModeCount;
     unsigned short mChannels;
+    QString mDisplayName;
 };
 
 class FixtureIndexEntry {

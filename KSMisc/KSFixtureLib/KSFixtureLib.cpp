@@ -193,11 +193,26 @@ std::uint32_t KSFixtureLib::GetReadDeclared() const
 
 bool KSFixtureLib::Write()
 {
-    if (IsReading())
+    if (IsWriting()) {
+        WaitForWrite();
+        FinishWrite();
+    }
+    if (!StartWrite())
+        return false;
+    WaitForWrite();
+    return FinishWrite();
+}
+
+bool KSFixtureLib::StartWrite()
+{
+    if (IsReading() || IsWriting())
         return false;
     const CAF::String path = getSharedStoragePath();
     mNoDataFolder = path.Len() == 0;
-    return !mNoDataFolder && mLocalStore.Write(path);
+    if (mNoDataFolder)
+        return false;
+    mLocalStore.StartWrite(path);
+    return true;
 }
 
 QString KSFixtureLib::GetWorkspaceWriteError() const

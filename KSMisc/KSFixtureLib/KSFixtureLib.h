@@ -72,8 +72,27 @@ public:
     std::uint32_t GetReadDone() const;
     std::uint32_t GetReadDeclared() const;
     // False, writing nothing, while a read is under way: the file is never
-    // replaced by part of itself.
+    // replaced by part of itself. A write under way ends first.
     bool Write();
+    // Starts Write's work on a thread of its own, with the workspace store as
+    // it is now; HasWriteEnded tells when it has ended. False, writing
+    // nothing, while a read or another write is under way, or when there is
+    // no data folder.
+    bool StartWrite();
+    bool IsWriting() const { return mLocalStore.IsWriting(); }
+    bool HasWriteEnded() const { return mLocalStore.HasWriteEnded(); }
+    // Blocks until the write under way has ended; no event loop runs.
+    void WaitForWrite() { mLocalStore.WaitForWrite(); }
+    // Takes the end of the write, once it has ended: whether it saved.
+    bool FinishWrite() { return mLocalStore.FinishWrite(); }
+    // Records written so far by the write under way, of those to write.
+    std::uint32_t GetWriteDone() const { return mLocalStore.GetWriteDone(); }
+    std::uint32_t GetWriteTotal() const { return mLocalStore.GetWriteTotal(); }
+    // Before a save makes new classes: the records kept for others go.
+    void KeepRecordsOnlyOf(std::vector<IFixtureClass const*> const& classes)
+    {
+        mLocalStore.KeepRecordsOnlyOf(classes);
+    }
     // Why the latest Write failed; empty after a successful one.
     QString GetWorkspaceWriteError() const;
     // Whether a Write would write what the workspace file already holds

@@ -3,6 +3,7 @@
 #include "Base/Assert.h"
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/QtText.h"
+#include "KSFixtureLib/WorkspaceWriteThread.h"
 #include "sys/RegularFile.h"
 #include "sys/ReplaceFile.h"
 #include "sys/Trace/Group.h"
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -64,10 +66,14 @@ public:
     KeptFile(KeptFile const&) = delete;
     KeptFile& operator=(KeptFile const&) = delete;
 
+    int Fd() const { return mFd; }
+
     bool Read(std::uint64_t offset, char* bytes, std::size_t count) const
     {
         while (mFd >= 0 && count > 0) {
             const ssize_t n = ::pread(mFd, bytes, count, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n <= 0)
                 return false;
             bytes += n;
@@ -75,6 +81,13 @@ public:
             offset += static_cast<std::uint64_t>(n);
         }
         return mFd >= 0;
+    }
+
+    // The file is the one the identity was taken of, as it was then.
+    bool Is(std::optional<sys::FileIdentity> const& identity) const
+    {
+        sys::FileIdentity now;
+        return mFd >= 0 && identity.has_value() && sys::IdentityOf(mFd, now) && now == *identity;
     }
 
 private:
@@ -155,8 +168,16 @@ COMPtr<IFixtureClass> MemBasedFixtureStore::GetClass(CAF::String const& name)
 
 void MemBasedFixtureStore::Add(IFixtureClass* fixtureClass)
 {
-    if (fixtureClass != nullptr)
-        mClasses.Add(fixtureClass);
+    if (fixtureClass == nullptr)
+        return;
+    mClasses.Add(fixtureClass);
+    ++mRevision;
+}
+
+bool MemBasedFixtureStore::GetRevision(std::uint64_t& revision) const
+{
+    revision = mRevision;
+    return true;
 }
 
 // Names are compared by their code units, as CAF::String compares them.
@@ -206,11 +227,15 @@ WorkspaceFileRead MemBasedFixtureStore::ReadFile(QString const& path, WorkspaceF
                                                  std::atomic<bool> const* stop)
 {
     const std::string name = Utf8Path(path);
+    sys::RemoveAbandonedReplacements(name);
     struct stat entry {};
     if (::lstat(name.c_str(), &entry) != 0 && (errno == ENOENT || errno == ENOTDIR))
         return {};
     WorkspaceFileContent content;
     const int fd = sys::OpenFileToRead(name, content.mReport.mReason);
+    sys::FileIdentity before;
+    sys::FileIdentity after;
+    bool identified = fd >= 0 && sys::IdentityOf(fd, before);
     QFile in;
     // Records are read whole into one buffer: a device buffer would only copy
     // each of them once more.
@@ -224,6 +249,7 @@ WorkspaceFileRead MemBasedFixtureStore::ReadFile(QString const& path, WorkspaceF
             content.mReport.mUnreadable = true;
             content.mReport.mReason = in.errorString().toStdString();
         }
+        identified = identified && sys::IdentityOf(fd, after) && after == before;
     } else {
         content.mReport.mUnreadable = true;
     }
@@ -232,6 +258,9 @@ WorkspaceFileRead MemBasedFixtureStore::ReadFile(QString const& path, WorkspaceF
     WorkspaceFileRead read;
     read.mTaken = content.mVersionAccepted;
     read.mReport = content.mReport;
+    // A file written to while it was read proves nothing.
+    if (identified)
+        read.mIdentity = after;
     if (read.mReport.IsLossy()) {
         // Only a file has content that a save could lose.
         read.mReport.mNothingToKeep = !IsFileWithContent(name);
@@ -250,13 +279,13 @@ bool MemBasedFixtureStore::Read(CAF::String const& path, WorkspaceFile::Progress
         classes.push_back(ReadClass{std::move(fixtureClass), record});
     };
     const WorkspaceFileRead read = ReadFile(file, keep, progress);
+    if (read.mTaken) {
+        ClearForRead(file);
+        for (ReadClass const& taken : classes)
+            AddRead(taken.mClass.Get(), taken.mRecord);
+    }
     TakeReadOutcome(file, read);
-    if (!read.mTaken)
-        return false;
-    ClearForRead(file);
-    for (ReadClass const& read : classes)
-        AddRead(read.mClass.Get(), read.mRecord);
-    return true;
+    return read.mTaken;
 }
 
 void MemBasedFixtureStore::TakeReadOutcome(QString const& path, WorkspaceFileRead const& read)
@@ -264,99 +293,240 @@ void MemBasedFixtureStore::TakeReadOutcome(QString const& path, WorkspaceFileRea
     mReadReport = read.mReport;
     if (read.mCopyPending)
         mPendingBackup = path;
+    // Else the store keeps what it held, and the records of that.
+    if (read.mTaken)
+        mKeptIdentity = read.mIdentity;
 }
 
 void MemBasedFixtureStore::ClearForRead(QString const& path)
 {
     mClasses.DeleteRange(0, mClasses.Count());
     mClasses.SetCount(0);
+    ++mRevision;
     mKept.clear();
     mKeptPath = Utf8Path(path);
+    mKeptIdentity.reset();
+    mFileRecords = 0;
 }
 
 void MemBasedFixtureStore::AddRead(IFixtureClass* fixtureClass, StoredRecord const& record)
 {
     Add(fixtureClass);
-    mKept[fixtureClass] = KeptRecord{COMPtr<IFixtureClass>(fixtureClass), record};
+    mKept[fixtureClass] = KeptRecord{COMPtr<IFixtureClass>(fixtureClass), record, mKeptMark};
+    ++mFileRecords;
 }
 
 bool MemBasedFixtureStore::Write(CAF::String const& path)
 {
-    const QString file = ToQString(path);
-    const std::string name = Utf8Path(file);
+    StartWrite(path);
+    WaitForWrite();
+    return FinishWrite();
+}
+
+void MemBasedFixtureStore::StartWrite(CAF::String const& path)
+{
+    KS_ASSERT(!mWriting);
     mWriteError.clear();
-    if (!mPendingBackup.isEmpty() && mPendingBackup == file) {
-        QString reason;
-        if (!CopyAside(file, mReadReport.mBackupPath, &reason)) {
-            mWriteError = reason + QStringLiteral("; the file there is kept until a copy of it can be made");
-            TraceError("Workspace not saved: the damaged file " + name + " could not be copied first");
-            return false;
-        }
+    mWriting = std::make_unique<WorkspaceWriteThread>(Snapshot(ToQString(path)), &WriteFile);
+}
+
+bool MemBasedFixtureStore::HasWriteEnded() const
+{
+    return mWriting != nullptr && mWriting->HasEnded();
+}
+
+void MemBasedFixtureStore::WaitForWrite()
+{
+    if (mWriting)
+        mWriting->Wait();
+}
+
+bool MemBasedFixtureStore::FinishWrite()
+{
+    KS_ASSERT(HasWriteEnded());
+    WorkspaceWriteOutcome const& outcome = mWriting->Outcome();
+    if (!outcome.mBackupPath.empty()) {
+        mReadReport.mBackupPath = outcome.mBackupPath;
         mPendingBackup.clear();
+    }
+    const bool saved = outcome.mSaved;
+    if (saved)
+        KeepRecords(mWriting->Snapshot(), outcome);
+    else
+        mWriteError = outcome.mError;
+    mWriting.reset();
+    return saved;
+}
+
+WorkspaceSnapshot MemBasedFixtureStore::Snapshot(QString const& path) const
+{
+    WorkspaceSnapshot snapshot;
+    snapshot.mPath = Utf8Path(path);
+    if (!mPendingBackup.isEmpty() && mPendingBackup == path)
+        snapshot.mCopyFirst = path;
+    snapshot.mRecords.reserve(mClasses.Count());
+    std::vector<bool> kept;
+    kept.reserve(mClasses.Count());
+    for (IFixtureClass* fixtureClass : mClasses) {
+        snapshot.mClasses.Add(fixtureClass);
+        const auto found = mKept.find(fixtureClass);
+        kept.push_back(found != mKept.end());
+        snapshot.mRecords.push_back(found != mKept.end() ? found->second.mRecord : StoredRecord());
+    }
+    for (std::size_t index = 0; index < kept.size(); ++index)
+        snapshot.mKept.push_back(kept[index] ? &snapshot.mRecords[index] : nullptr);
+    if (std::find(kept.begin(), kept.end(), true) != kept.end()) {
+        snapshot.mKeptPath = mKeptPath;
+        snapshot.mKeptIdentity = mKeptIdentity;
+    }
+    return snapshot;
+}
+
+namespace {
+
+// One replacement of the file: each kept record copied, where the file
+// replaced is proven unchanged, else read back and checked. `sourceFailed`
+// tells that a copy found that file other than it was said to be.
+bool ReplaceFromSnapshot(WorkspaceSnapshot const& snapshot, KeptFile const& kept, bool proven,
+                         WorkspaceFile::Progress const& progress, bool& sourceFailed,
+                         WorkspaceWriteOutcome& outcome)
+{
+    sys::FileSink const* current = nullptr;
+    WorkspaceFile::KeptSource source;
+    source.read = [&kept](std::uint64_t offset, char* bytes, std::size_t count) {
+        return kept.Read(offset, bytes, count);
+    };
+    if (proven)
+        source.copy = [&](std::uint64_t offset, std::uint64_t count) {
+            bool fromFailed = false;
+            const bool copied = current->CopyRange(kept.Fd(), offset, count, fromFailed);
+            sourceFailed = sourceFailed || fromFailed;
+            return copied;
+        };
+    const auto produce = [&](sys::FileSink const& sink) {
+        current = &sink;
+        bool written = WorkspaceFile::Encode(
+            snapshot.mClasses, snapshot.mKept, source, sink, outcome.mWritten, progress);
+        // A file changed under the copies gave what it holds now.
+        if (written && proven && !kept.Is(snapshot.mKeptIdentity)) {
+            sourceFailed = true;
+            written = false;
+        }
+        return written;
+    };
+    return sys::ReplaceFile(snapshot.mPath, produce, &outcome.mIdentity);
+}
+
+} // namespace
+
+std::uint32_t MemBasedFixtureStore::GetWriteDone() const
+{
+    return mWriting ? mWriting->Done() : 0;
+}
+
+std::uint32_t MemBasedFixtureStore::GetWriteTotal() const
+{
+    return mWriting ? mWriting->Total() : 0;
+}
+
+WorkspaceWriteOutcome MemBasedFixtureStore::WriteFile(WorkspaceSnapshot const& snapshot,
+                                                      WorkspaceFile::Progress const& progress)
+{
+    WorkspaceWriteOutcome outcome;
+    std::string const& name = snapshot.mPath;
+    if (!snapshot.mCopyFirst.isEmpty()) {
+        QString reason;
+        if (!CopyAside(snapshot.mCopyFirst, outcome.mBackupPath, &reason)) {
+            outcome.mError =
+                reason + QStringLiteral("; the file there is kept until a copy of it can be made");
+            TraceError("Workspace not saved: the damaged file " + name + " could not be copied first");
+            return outcome;
+        }
     }
     // Not a FIFO, socket or device, which a save would replace with a file.
     struct stat info {};
     if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        mWriteError = QString::fromStdString(sys::NotAFileReason(info.st_mode));
+        outcome.mError = QString::fromStdString(sys::NotAFileReason(info.st_mode));
         TraceError("Workspace not saved: " + name + " is no file");
-        return false;
+        return outcome;
     }
-    const std::vector<StoredRecord const*> stored = KeptRecordsOfClasses();
-    const KeptFile kept(mKept.empty() ? std::string() : mKeptPath);
-    const auto source = [&kept](std::uint64_t offset, char* bytes, std::size_t count) {
-        return kept.Read(offset, bytes, count);
-    };
-    std::vector<StoredRecord> written;
-    const auto produce = [&](sys::FileSink const& sink) {
-        return WorkspaceFile::Encode(mClasses, stored, source, sink, written);
-    };
-    const bool saved = sys::ReplaceFile(name, produce);
+    const KeptFile kept(snapshot.mKeptPath);
+    const bool proven = kept.Is(snapshot.mKeptIdentity);
+    bool sourceFailed = false;
+    outcome.mSaved = ReplaceFromSnapshot(snapshot, kept, proven, progress, sourceFailed, outcome);
+    // Read back and checked, each record is encoded again where the file no longer holds it.
+    if (!outcome.mSaved && proven && sourceFailed)
+        outcome.mSaved = ReplaceFromSnapshot(snapshot, kept, false, progress, sourceFailed, outcome);
     // Taken before the trace, whose own writes may change errno.
     const int error = errno;
-    if (saved) {
-        KeepRecords(name, written);
-        return true;
-    }
-    mWriteError = error != 0 ? QString::fromStdString(ErrorText(error))
-                             : QStringLiteral("the file could not be written");
+    if (outcome.mSaved)
+        return outcome;
+    outcome.mError = error != 0 ? QString::fromStdString(ErrorText(error))
+                                : QStringLiteral("the file could not be written");
     TraceError("Workspace not saved: " + name + " could not be written");
-    return false;
+    return outcome;
 }
 
 bool MemBasedFixtureStore::HoldsWhatTheFileHolds() const
 {
-    struct stat info {};
-    if (mClasses.Count() != mKept.size() || mKeptPath.empty() || ::stat(mKeptPath.c_str(), &info) != 0
-        || !S_ISREG(info.st_mode))
+    if (mClasses.Count() != mFileRecords || !KeptFile(mKeptPath).Is(mKeptIdentity))
         return false;
-    const std::vector<StoredRecord const*> records = KeptRecordsOfClasses();
-    for (std::size_t index = 0; index < records.size(); ++index)
-        if (records[index] == nullptr
-            || (index > 0 && records[index]->mOffset <= records[index - 1]->mOffset))
-            return false;
-    return records.empty()
-        || records.back()->mOffset + records.back()->mLength <= static_cast<std::uint64_t>(info.st_size);
-}
-
-std::vector<StoredRecord const*> MemBasedFixtureStore::KeptRecordsOfClasses() const
-{
-    std::vector<StoredRecord const*> records;
+    // As many distinct records as the file holds, each after the one before: all of them, in order.
+    StoredRecord const* previous = nullptr;
     for (IFixtureClass const* fixtureClass : mClasses) {
-        const auto found = mKept.find(fixtureClass);
-        records.push_back(found != mKept.end() ? &found->second.mRecord : nullptr);
+        const auto kept = mKept.find(fixtureClass);
+        if (kept == mKept.end() || (previous != nullptr && kept->second.mRecord.mOffset <= previous->mOffset))
+            return false;
+        previous = &kept->second.mRecord;
     }
-    return records;
+    return true;
 }
 
-void MemBasedFixtureStore::KeepRecords(std::string const& path, std::vector<StoredRecord> const& records)
+// Marked anew and the unmarked dropped, rather than built anew: a save of
+// one change among tens of thousands keeps nearly every entry.
+void MemBasedFixtureStore::KeepRecordsOnlyOf(std::vector<IFixtureClass const*> const& classes)
 {
-    KS_ASSERT(records.size() == mClasses.Count());
-    mKept.clear();
-    for (unsigned int index = 0; index < mClasses.Count(); ++index) {
-        IFixtureClass* fixtureClass = mClasses[index];
-        mKept[fixtureClass] = KeptRecord{COMPtr<IFixtureClass>(fixtureClass), records[index]};
+    ++mKeptMark;
+    for (IFixtureClass const* fixtureClass : classes) {
+        const auto found = mKept.find(fixtureClass);
+        if (found != mKept.end())
+            found->second.mMark = mKeptMark;
     }
-    mKeptPath = path;
+    DropUnmarkedRecords();
 }
+
+void MemBasedFixtureStore::KeepRecords(WorkspaceSnapshot const& snapshot,
+                                       WorkspaceWriteOutcome const& written)
+{
+    utl::InterfaceArray<IFixtureClass> const& classes = snapshot.mClasses;
+    KS_ASSERT(written.mWritten.size() == classes.Count());
+    ++mKeptMark;
+    for (unsigned int index = 0; index < classes.Count(); ++index) {
+        IFixtureClass* fixtureClass = classes[index];
+        const auto [kept, added] = mKept.try_emplace(fixtureClass);
+        if (added)
+            kept->second.mClass = COMPtr<IFixtureClass>(fixtureClass);
+        kept->second.mRecord = written.mWritten[index];
+        kept->second.mMark = mKeptMark;
+    }
+    DropUnmarkedRecords();
+    mKeptPath = snapshot.mPath;
+    mKeptIdentity = written.mIdentity;
+    mFileRecords = classes.Count();
+}
+
+void MemBasedFixtureStore::DropUnmarkedRecords()
+{
+    for (auto kept = mKept.begin(); kept != mKept.end();) {
+        if (kept->second.mMark != mKeptMark)
+            kept = mKept.erase(kept);
+        else
+            ++kept;
+    }
+}
+
+MemBasedFixtureStore::MemBasedFixtureStore() = default;
+
+MemBasedFixtureStore::~MemBasedFixtureStore() = default;
 
 } // namespace lxe

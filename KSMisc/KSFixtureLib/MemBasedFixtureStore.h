@@ -5,23 +5,32 @@
 // fixture id is its position, a manufacturer's id its position in first-seen
 // order. Every lookup is a linear walk. Read and Write load and save the
 // workspace file; a read that loses anything copies the file to a dated backup
-// beside it first and reports the loss once. A save takes the record of a
-// class that the file holds already from there instead of encoding it again.
+// beside it first and reports the loss once. A save runs on a thread of its
+// own from a snapshot of the classes, and takes the record of a class that the
+// file holds already from there instead of encoding it again.
 
 #include "CAF/String/CAFString.h"
 #include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/WorkspaceFile.h"
+#include "sys/ReplaceFile.h"
 #include "util/COMArray.h"
 #include "util/COMPtr.h"
 
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace lxe {
+
+class WorkspaceWriteThread;
+struct WorkspaceSnapshot;
+struct WorkspaceWriteOutcome;
 
 // What reading a workspace file gave besides its classes, for a store to take.
 struct WorkspaceFileRead {
@@ -31,14 +40,17 @@ struct WorkspaceFileRead {
     WorkspaceReadReport mReport;
     // A lossy file whose copy failed: it is not overwritten until one is made.
     bool mCopyPending = false;
+    // What proves the file unchanged since it was read; none when it changed meanwhile.
+    std::optional<sys::FileIdentity> mIdentity;
 };
 
 class MemBasedFixtureStore : public FixtureStore {
 public:
-    MemBasedFixtureStore() = default;
+    MemBasedFixtureStore();
     MemBasedFixtureStore(MemBasedFixtureStore const&) = delete;
     MemBasedFixtureStore& operator=(MemBasedFixtureStore const&) = delete;
-    ~MemBasedFixtureStore() override = default;
+    // Waits for a write under way.
+    ~MemBasedFixtureStore() override;
 
     std::vector<sys::ClassId> GetFixturesClassIds() override;
     std::vector<FixtureIndexEntry> GetIndex() override;
@@ -48,6 +60,8 @@ public:
     COMPtr<IFixtureClass> GetClass(sys::ClassId const& classId) override;
     // Appends a non-null class with a reference.
     void Add(IFixtureClass* fixtureClass) override;
+    // Moves at every change of the classes, and whenever they are handed out to be changed.
+    bool GetRevision(std::uint64_t& revision) const override;
     // The first class of that name.
     virtual COMPtr<IFixtureClass> GetClass(CAF::String const& name);
 
@@ -59,7 +73,8 @@ public:
     bool Read(CAF::String const& path, WorkspaceFile::Progress const& progress = WorkspaceFile::Progress());
     // Read's work on the file alone, on any thread: each class goes to the
     // sink in file order, a lossy file is copied aside and its loss traced.
-    // A read stopped by `stop` reports nothing and takes nothing.
+    // A read stopped by `stop` reports nothing and takes nothing. New files
+    // that saves killed half-way left beside the file are removed first.
     static WorkspaceFileRead ReadFile(QString const& path, WorkspaceFile::ClassSink const& sink,
                                       WorkspaceFile::Progress const& progress = WorkspaceFile::Progress(),
                                       std::atomic<bool> const* stop = nullptr);
@@ -75,28 +90,55 @@ public:
     // Replaces the file (through a link: its target) in one step; false, with
     // the old file whole, on failure, and where a folder, FIFO, socket or
     // device stands at the path. A class of the file last read or written is
-    // not encoded again: its record is copied while it reads as it was.
+    // not encoded again: its record is copied, where the file is proven
+    // unchanged, or read back while it reads as it was. StartWrite,
+    // WaitForWrite and FinishWrite in one.
     bool Write(CAF::String const& path);
-    // Whether the file last read or written still stands at its path and
-    // holds the classes, in their order, and no others: a Write would give
-    // what it holds.
+    // Starts Write's work on a thread of its own, with the classes as they are
+    // now. Not while a write is under way.
+    void StartWrite(CAF::String const& path);
+    bool IsWriting() const { return mWriting != nullptr; }
+    bool HasWriteEnded() const;
+    // Blocks until the write under way has ended.
+    void WaitForWrite();
+    // Takes the end of the write, once it has ended: whether it saved.
+    bool FinishWrite();
+    // Records written so far by the write under way, of those to write.
+    std::uint32_t GetWriteDone() const;
+    std::uint32_t GetWriteTotal() const;
+    // Write's work on the file alone, on any thread.
+    static WorkspaceWriteOutcome WriteFile(
+        WorkspaceSnapshot const& snapshot,
+        WorkspaceFile::Progress const& progress = WorkspaceFile::Progress());
+    // Whether the file last read or written still stands at its path as it
+    // was then and holds the classes, in their order, and no others: a Write
+    // would give what it holds.
     bool HoldsWhatTheFileHolds() const;
+    // The records kept for other classes go, with the references that keep
+    // the classes: a save lets the classes it replaces go before it makes
+    // their successors.
+    void KeepRecordsOnlyOf(std::vector<IFixtureClass const*> const& classes);
     // Whether the file last read or written holds a record of the class.
     bool HoldsRecordOf(IFixtureClass const* fixtureClass) const { return mKept.count(fixtureClass) > 0; }
     // Why the latest Write failed, for the user; empty after a successful one.
     QString const& GetWriteError() const { return mWriteError; }
 
     // The workspace tree reads the classes, and empties and refills them before a save.
-    utl::InterfaceArray<IFixtureClass>& GetClasses() { return mClasses; }
+    utl::InterfaceArray<IFixtureClass>& GetClasses()
+    {
+        ++mRevision;
+        return mClasses;
+    }
 
 private:
     void RebuildManufacturersIndex();
-    // The kept record of each class, in order; null for one the file lacks.
-    std::vector<StoredRecord const*> KeptRecordsOfClasses() const;
+    WorkspaceSnapshot Snapshot(QString const& path) const;
     // The records of the classes, in order, are in the file at the path.
-    void KeepRecords(std::string const& path, std::vector<StoredRecord> const& records);
+    void KeepRecords(WorkspaceSnapshot const& snapshot, WorkspaceWriteOutcome const& written);
+    void DropUnmarkedRecords();
 
     utl::InterfaceArray<IFixtureClass> mClasses;
+    std::uint64_t mRevision = 0;
     std::vector<CAF::String> mManufacturerNames;
     WorkspaceReadReport mReadReport;
     // A lossy file whose backup failed: it is not overwritten until one is made.
@@ -107,9 +149,16 @@ private:
     struct KeptRecord {
         COMPtr<IFixtureClass> mClass;
         StoredRecord mRecord;
+        std::uint64_t mMark = 0;
     };
     std::unordered_map<IFixtureClass const*, KeptRecord> mKept;
+    std::uint64_t mKeptMark = 0;
     std::string mKeptPath;
+    // What proves that file unchanged since; none when nothing does.
+    std::optional<sys::FileIdentity> mKeptIdentity;
+    // The records that file holds.
+    std::size_t mFileRecords = 0;
+    std::unique_ptr<WorkspaceWriteThread> mWriting;
 };
 
 } // namespace lxe

@@ -89,7 +89,10 @@ void DecodeRecords(RecordReader& reader, WorkspaceFileContent& content,
             report.mTruncated = true;
             return;
         }
-        const StoredRecord record{offset, length, StoredRecord::HashOf(bytes.data(), bytes.size())};
+        const StoredRecord record{offset,
+                                  length,
+                                  StoredRecord::HashOf(bytes.data(), bytes.size()),
+                                  StoredRecord::IsOwnForm(bytes.data(), bytes.size())};
         if (COMPtr<FixtureClass> fixtureClass = DecodeRecord(bytes)) {
             if (sink) {
                 sink(std::move(fixtureClass), record);
@@ -105,17 +108,30 @@ void DecodeRecords(RecordReader& reader, WorkspaceFileContent& content,
     report.mTrailingBytes = reader.Remaining() > 0;
 }
 
+// The text as the file's own form has it: the reader stops at a zero byte
+// and reads upper-case digits as lower-case ones.
+void ToOwnForm(std::string& text)
+{
+    text.resize(std::strlen(text.c_str()));
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'F')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+}
+
 // The writer's side of a save, in file order: the caller hands over the
 // JSON text of each class to encode, then an end; before each, and at the
 // end, the records kept in the file replaced are taken from there, when they
-// still hash as they did (else encoded here after all). Each record goes to
-// the sink behind its length, and where it landed is noted.
+// still hash as they did (else encoded here after all), or copied in runs
+// where that file is proven unchanged. Each record goes to the sink behind
+// its length, and where it landed is noted.
 class RecordWriting {
 public:
     RecordWriting(utl::InterfaceArray<IFixtureClass> const& classes,
-                  std::vector<StoredRecord const*> const& stored, WorkspaceFile::StoredSource const& source,
-                  WorkspaceFile::ByteSink const& sink, std::vector<StoredRecord>& written)
-        : mClasses(classes), mStored(stored), mSource(source), mSink(sink), mWritten(written)
+                  std::vector<StoredRecord const*> const& stored, WorkspaceFile::KeptSource const& kept,
+                  WorkspaceFile::ByteSink const& sink, std::vector<StoredRecord>& written,
+                  WorkspaceFile::Progress const& progress)
+        : mClasses(classes), mStored(stored), mKept(kept), mSink(sink), mWritten(written), mProgress(progress)
     {
     }
 
@@ -134,32 +150,76 @@ public:
     // text; after the last, the end's text is not used.
     bool Write(std::string& text)
     {
-        for (; mNext < mClasses.Count() && IsKept(mNext); ++mNext) {
-            if (!WriteKept(mNext, mKeptText))
+        while (mNext < mClasses.Count() && IsKept(mNext)) {
+            if (!WriteKeptRun())
                 return false;
+            Tell();
         }
         if (mNext == mClasses.Count())
             return true;
-        return WriteEncoded(mNext++, text);
+        const bool written = WriteEncoded(mNext++, text);
+        Tell();
+        return written;
     }
 
 private:
+    void Tell() const
+    {
+        if (mProgress)
+            mProgress(mNext, mClasses.Count());
+    }
+
     StoredRecord const* Kept(std::size_t index) const
     {
-        return mSource && index < mStored.size() ? mStored[index] : nullptr;
+        return mKept.read && index < mStored.size() ? mStored[index] : nullptr;
+    }
+
+    // Copied whole: a kept record in the file's own form, after its length field.
+    bool IsCopyable(std::size_t index) const
+    {
+        StoredRecord const* kept = Kept(index);
+        return mKept.copy && kept != nullptr && kept->mOwnForm && kept->mOffset >= 4;
+    }
+
+    // The kept records from the next one on that follow each other in the
+    // file replaced as they do here go in one copy; else the next is read back.
+    bool WriteKeptRun()
+    {
+        if (!IsCopyable(mNext))
+            return WriteKept(mNext++, mKeptText);
+        StoredRecord const& first = *Kept(mNext);
+        std::size_t end = mNext + 1;
+        for (; end < mClasses.Count() && IsCopyable(end); ++end) {
+            StoredRecord const& previous = *Kept(end - 1);
+            if (Kept(end)->mOffset != previous.mOffset + previous.mLength + 4)
+                break;
+        }
+        const std::uint64_t from = first.mOffset - 4;
+        StoredRecord const& last = *Kept(end - 1);
+        const std::uint64_t count = last.mOffset + last.mLength - from;
+        for (std::size_t index = mNext; index < end; ++index) {
+            mWritten[index] = *Kept(index);
+            mWritten[index].mOffset = mPosition + (Kept(index)->mOffset - from);
+        }
+        mPosition += count;
+        mNext = end;
+        return mKept.copy(from, count);
     }
 
     bool WriteKept(std::size_t index, std::string& text)
     {
         StoredRecord const& kept = *Kept(index);
         text.resize(kept.mLength);
-        if (!mSource(kept.mOffset, text.data(), text.size())
+        if (!mKept.read(kept.mOffset, text.data(), text.size())
             || StoredRecord::HashOf(text.data(), text.size()) != kept.mHash) {
             // No longer as it was written: the class is encoded after all.
             JsonTextOf(index, text);
             return WriteEncoded(index, text);
         }
-        return WriteText(index, text, kept.mHash);
+        if (kept.mOwnForm)
+            return WriteText(index, text, kept.mHash);
+        ToOwnForm(text);
+        return WriteText(index, text, StoredRecord::HashOf(text.data(), text.size()));
     }
 
     bool WriteEncoded(std::size_t index, std::string& text)
@@ -174,6 +234,7 @@ private:
         written.mOffset = mPosition + 4;
         written.mLength = static_cast<std::uint32_t>(text.size());
         written.mHash = hash;
+        written.mOwnForm = true;
         mPosition += 4 + text.size();
         mLengthBytes.clear();
         PutUint32(mLengthBytes, written.mLength);
@@ -182,9 +243,10 @@ private:
 
     utl::InterfaceArray<IFixtureClass> const& mClasses;
     std::vector<StoredRecord const*> const& mStored;
-    WorkspaceFile::StoredSource const& mSource;
+    WorkspaceFile::KeptSource const& mKept;
     WorkspaceFile::ByteSink const& mSink;
     std::vector<StoredRecord>& mWritten;
+    WorkspaceFile::Progress const& mProgress;
     unsigned int mNext = 0;
     // Past the header.
     std::uint64_t mPosition = 8;
@@ -197,6 +259,18 @@ private:
 std::uint64_t StoredRecord::HashOf(char const* text, std::size_t length)
 {
     return std::hash<std::string_view>()(std::string_view(text, length));
+}
+
+// Every byte looked at, without a branch per byte: records run to hundreds of kilobytes.
+bool StoredRecord::IsOwnForm(char const* text, std::size_t length)
+{
+    unsigned char other = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        other |= static_cast<unsigned char>(static_cast<unsigned char>(c - '0') > 9
+                                            && static_cast<unsigned char>(c - 'a') > 5);
+    }
+    return other == 0;
 }
 
 bool WorkspaceReadReport::IsLossy() const
@@ -231,15 +305,15 @@ std::string WorkspaceReadReport::Describe(std::string const& path) const
 bool WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes, ByteSink const& sink)
 {
     std::vector<StoredRecord> written;
-    return Encode(classes, {}, StoredSource(), sink, written);
+    return Encode(classes, {}, KeptSource(), sink, written);
 }
 
-// The JSON texts of the classes to encode are built here, where the classes
-// live; the cipher, the kept records and the writing run behind on a second
-// thread, which a kept record reaches without waiting for this one.
+// The JSON texts of the classes to encode are built on this thread; the
+// cipher, the kept records and the writing run behind on a second one, which
+// a kept record reaches without waiting for this one.
 bool WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes,
-                           std::vector<StoredRecord const*> const& stored, StoredSource const& source,
-                           ByteSink const& sink, std::vector<StoredRecord>& written)
+                           std::vector<StoredRecord const*> const& stored, KeptSource const& kept,
+                           ByteSink const& sink, std::vector<StoredRecord>& written, Progress const& progress)
 {
     std::string bytes;
     PutUint32(bytes, kVersion);
@@ -247,7 +321,7 @@ bool WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes,
     if (!sink(bytes.data(), bytes.size()))
         return false;
     written.assign(classes.Count(), StoredRecord());
-    RecordWriting writing(classes, stored, source, sink, written);
+    RecordWriting writing(classes, stored, kept, sink, written, progress);
     RecordWriterThread writer([&writing](std::string& text) { return writing.Write(text); });
     bool taken = true;
     std::string text;

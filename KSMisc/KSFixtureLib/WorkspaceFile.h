@@ -53,8 +53,13 @@ struct StoredRecord {
     std::uint64_t mOffset = 0;
     std::uint32_t mLength = 0;
     std::uint64_t mHash = 0;
+    // The text is in the file's own form: lower-case hexadecimal digits
+    // only. Else (upper-case digits, or a zero byte, where the reader
+    // stops) a save writes it in that form.
+    bool mOwnForm = true;
 
     static std::uint64_t HashOf(char const* text, std::size_t length);
+    static bool IsOwnForm(char const* text, std::size_t length);
 };
 
 // A class read, with where the file holds its record.
@@ -90,18 +95,30 @@ public:
     // Fills count bytes from the offset of the file a save replaces; false
     // when it could not.
     using StoredSource = std::function<bool(std::uint64_t offset, char* bytes, std::size_t count)>;
+    // The file a save replaces, which holds the records it keeps.
+    struct KeptSource {
+        StoredSource read;
+        // Where that file is proven to be as its records were noted: appends
+        // count bytes from the offset to the new file, in the sink's thread;
+        // false when it could not. Empty: each kept record is read back and
+        // its hash checked.
+        std::function<bool(std::uint64_t offset, std::uint64_t count)> copy;
+    };
 
     // The file's bytes for the classes in order; each must be a FixtureClass.
     // False as soon as the sink refuses bytes. The sink is called on a thread
     // of its own, one call at a time, and not after Encode returns.
     static bool Encode(utl::InterfaceArray<IFixtureClass> const& classes, ByteSink const& sink);
     // The same, but a class whose record is given (null: none) is not encoded
-    // again: its text is taken from the source, in the sink's thread, where it
-    // still hashes as it did (else the class is encoded there). `written` gets
-    // each record's place in the new file.
+    // again: its text is taken from the file replaced, in the sink's thread,
+    // where it still hashes as it did (else the class is encoded there), or
+    // copied with the records after it that follow it there as here, where
+    // that file is proven unchanged. `written` gets each record's place in
+    // the new file; the progress is told as records are written.
     static bool Encode(utl::InterfaceArray<IFixtureClass> const& classes,
-                       std::vector<StoredRecord const*> const& stored, StoredSource const& source,
-                       ByteSink const& sink, std::vector<StoredRecord>& written);
+                       std::vector<StoredRecord const*> const& stored, KeptSource const& kept,
+                       ByteSink const& sink, std::vector<StoredRecord>& written,
+                       Progress const& progress = Progress());
     static std::string Encode(utl::InterfaceArray<IFixtureClass> const& classes);
     // The file of size bytes read from the source; a source that fails reads
     // as a file that ends there.

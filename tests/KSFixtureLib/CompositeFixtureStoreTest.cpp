@@ -377,9 +377,15 @@ TEST_F(KeptCacheIndexTest, EqualsAFullReadAfterEveryWrite)
         std::vector<int> untouched;
     };
     const std::vector<Sequence> sequences = {
-        {"add", {[](auto& t) { EXPECT_TRUE(t.Add(5, 2, {1, 2, 3})); }}, {1, 2, 3, 4}},
+        {"add",
+         {[](auto& t) {
+             EXPECT_TRUE(t.Add(5, 2, {1, 2, 3}));
+         }},
+         {1, 2, 3, 4}},
         {"replace with more, fewer and renamed modes",
-         {[](auto& t) { EXPECT_TRUE(t.Update(2, {1, 2, 3}, "Spot")); },
+         {[](auto& t) {
+              EXPECT_TRUE(t.Update(2, {1, 2, 3}, "Spot"));
+          },
           [](auto& t) { EXPECT_TRUE(t.Update(3, {16}, "Beam")); }},
          {1, 4}},
         {"remove",
@@ -433,7 +439,7 @@ TEST_F(KeptCacheIndexTest, EqualsAFullReadAfterEveryWrite)
     }
 }
 
-// Counts the reads of its whole index.
+// Counts the reads of its whole index, and the fixtures read as changed.
 class CountingCache : public lxe::LocalFixtureDB {
 public:
     using LocalFixtureDB::GetIndex;
@@ -443,45 +449,118 @@ public:
         ++mFullReads;
         return LocalFixtureDB::GetIndex();
     }
+    bool GetIndexChanges(std::uint64_t revision, std::vector<lxe::FixtureId>& changed,
+                         std::vector<lxe::FixtureIndexEntry>& entries) override
+    {
+        const bool told = LocalFixtureDB::GetIndexChanges(revision, changed, entries);
+        mChangedRead += changed.size();
+        return told;
+    }
     int mFullReads = 0;
+    std::size_t mChangedRead = 0;
+};
+
+// A cache with one manufacturer, shown in a composite store, whose rows a
+// sync writes by id.
+class KeptCacheIndexWorkTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(mCache.AppendManufacturer(1, "Acme")); }
+    void TearDown() override { mComposite.SetChildStore(lxe::kCloudStore, nullptr); }
+
+    lxe::FixtureRecParams Row(int id, char const* name, std::initializer_list<unsigned int> modes)
+    {
+        const sys::ClassId guid = mGuids.try_emplace(id, sys::ClassId::Generate).first->second;
+        return localdb_test::RowOf(*store_test::MakeClass(name, "", modes, guid), id, 1);
+    }
+    // The composite's index equals a full read of the cache by a store of its own.
+    void ExpectAFullReadGives(std::vector<Listed> const& kept)
+    {
+        lxe::CompositeFixtureStore fresh;
+        fresh.SetChildStore(lxe::kCloudStore, &mCache);
+        EXPECT_EQ(kept, Listing(fresh.GetIndex()));
+        fresh.SetChildStore(lxe::kCloudStore, nullptr);
+    }
+
+    localdb_test::CacheFolder mFolder;
+    CountingCache mCache{mFolder.Path()};
+    std::map<int, sys::ClassId> mGuids;
+    lxe::CompositeFixtureStore mComposite;
 };
 
 // However many fixtures a sync wrote since the last choice of "All
 // Manufacturers" (here what a large sync stores in more than 20 s), the kept
 // index is brought up to date from those alone, not read whole.
-TEST(KeptCacheIndexWorkTest, ManyChangesAreReadWithoutReadingTheWholeIndex)
+TEST_F(KeptCacheIndexWorkTest, ManyChangesAreReadWithoutReadingTheWholeIndex)
 {
     constexpr int kKept = 100;
     constexpr int kWritten = 2500;
-    localdb_test::CacheFolder folder;
-    CountingCache cache(folder.Path());
-    ASSERT_TRUE(cache.AppendManufacturer(1, "Acme"));
-    std::map<int, sys::ClassId> guids;
-    const auto row = [&guids](int id, char const* name) {
-        const sys::ClassId guid = guids.try_emplace(id, sys::ClassId::Generate).first->second;
-        return localdb_test::RowOf(*store_test::MakeClass(name, "", {4}, guid), id, 1);
-    };
     for (int id = 1; id <= kKept; ++id)
-        ASSERT_TRUE(cache.AddFixture(row(id, "Wash")));
-    lxe::CompositeFixtureStore composite;
-    composite.SetChildStore(lxe::kCloudStore, &cache);
-    ASSERT_EQ(composite.GetIndex().size(), std::size_t(kKept));
-    ASSERT_EQ(cache.mFullReads, 1);
+        ASSERT_TRUE(mCache.AddFixture(Row(id, "Wash", {4})));
+    mComposite.SetChildStore(lxe::kCloudStore, &mCache);
+    ASSERT_EQ(mComposite.GetIndex().size(), std::size_t(kKept));
+    ASSERT_EQ(mCache.mFullReads, 1);
 
     for (int first = 1; first <= kWritten; first += 20) {
-        lxe::LocalDBBatch batch(cache);
+        lxe::LocalDBBatch batch(mCache);
         for (int id = first; id < first + 20; ++id)
-            ASSERT_TRUE(id <= kKept ? cache.UpdateFixture(row(id, "Spot")) : cache.AddFixture(row(id, "Beam")));
+            ASSERT_TRUE(id <= kKept ? mCache.UpdateFixture(Row(id, "Spot", {4}))
+                                    : mCache.AddFixture(Row(id, "Beam", {4})));
         ASSERT_TRUE(batch.Commit());
     }
-    const std::vector<Listed> kept = Listing(composite.GetIndex());
-    EXPECT_EQ(cache.mFullReads, 1);
+    const std::vector<Listed> kept = Listing(mComposite.GetIndex());
+    EXPECT_EQ(mCache.mFullReads, 1);
     EXPECT_EQ(kept.size(), std::size_t(kWritten));
-    lxe::CompositeFixtureStore fresh;
-    fresh.SetChildStore(lxe::kCloudStore, &cache);
-    EXPECT_EQ(kept, Listing(fresh.GetIndex()));
-    composite.SetChildStore(lxe::kCloudStore, nullptr);
-    fresh.SetChildStore(lxe::kCloudStore, nullptr);
+    ExpectAFullReadGives(kept);
+}
+
+// A kept index followed after each batch a sync stores leaves the next
+// index call (the choice of "All Manufacturers" after a long sync) only the
+// batch stored since to read, and equals a full read.
+TEST_F(KeptCacheIndexWorkTest, AnIndexFollowedDuringASyncLeavesTheLastBatchToRead)
+{
+    constexpr int kFixtures = 400;
+    constexpr int kBatch = 20;
+    for (int id = 1; id <= kFixtures; ++id)
+        ASSERT_TRUE(mCache.AddFixture(Row(id, "Wash", {4, 8})));
+    mComposite.SetChildStore(lxe::kCloudStore, &mCache);
+    ASSERT_EQ(mComposite.GetIndex().size(), std::size_t(2 * kFixtures));
+    const auto storeBatch = [&](int first) {
+        lxe::LocalDBBatch batch(mCache);
+        for (int id = first; id < first + kBatch; ++id)
+            ASSERT_TRUE(mCache.UpdateFixture(Row(id, "Spot", {4, 8})));
+        ASSERT_TRUE(batch.Commit());
+    };
+    for (int first = 1; first < kFixtures; first += kBatch) {
+        storeBatch(first);
+        mComposite.FollowChildren();
+    }
+    storeBatch(1);
+    mCache.mChangedRead = 0;
+    const std::vector<Listed> kept = Listing(mComposite.GetIndex());
+    EXPECT_EQ(mCache.mChangedRead, std::size_t(kBatch));
+    EXPECT_EQ(mCache.mFullReads, 1);
+    ExpectAFullReadGives(kept);
+}
+
+// The workspace store's index is kept until its classes change, or are
+// handed out to be changed.
+TEST(KeptWorkspaceIndexTest, TheWorkspaceIndexIsKeptUntilItsClassesChange)
+{
+    lxe::MemBasedFixtureStore workspace;
+    const auto first = store_test::MakeClass("Spot", "Acme", {4});
+    const auto second = store_test::MakeClass("Wash", "Acme", {8, 16});
+    workspace.Add(first.Get());
+    lxe::CompositeFixtureStore composite;
+    composite.SetChildStore(lxe::kLocalStore, &workspace);
+    const lxe::FixtureIndexEntryRep* read = composite.GetIndex().front().GetRep();
+    EXPECT_EQ(composite.GetIndex().front().GetRep(), read);
+    workspace.Add(second.Get());
+    EXPECT_EQ(composite.GetIndex().size(), 3u);
+    utl::InterfaceArray<IFixtureClass>& classes = workspace.GetClasses();
+    classes.DeleteRange(0, classes.Count());
+    classes.SetCount(0);
+    EXPECT_TRUE(composite.GetIndex().empty());
+    composite.SetChildStore(lxe::kLocalStore, nullptr);
 }
 
 // The log tells each fixture's latest write however many writes came

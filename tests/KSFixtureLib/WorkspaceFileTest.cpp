@@ -2,13 +2,17 @@
 
 #include "KSFixtureLib/ClassFacts.h"
 #include "StoreTestUtil.h"
-#include "WorkspaceTestUtil.h"
 #include "Support/FifoWatchdog.h"
 #include "Support/FileKinds.h"
 #include "Support/FileSizeLimit.h"
+#include "WorkspaceTestUtil.h"
+#include "sys/ReplaceFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -17,8 +21,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <functional>
 
 namespace {
@@ -48,6 +55,27 @@ std::string EncodedText(IFixtureClass* fixtureClass)
 QStringList Backups(QTemporaryDir const& dir)
 {
     return QDir(dir.path()).entryList({"Workspace.db.*.bak"}, QDir::Files);
+}
+
+// A child of this program that saves a workspace and holds its save.
+constexpr char kSaveChildVariable[] = "KS_WORKSPACE_SAVE_CHILD";
+
+bool WaitForFile(QString const& path)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(path)) {
+        if (waited.elapsed() > 120000)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// The new files that saves of the workspace left, or still write, beside it.
+QStringList NewFiles(QString const& folder)
+{
+    return QDir(folder).entryList({"Workspace.db.saving-*"}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
 class WorkspaceFileTest : public ::testing::Test {
@@ -405,6 +433,96 @@ TEST_F(WorkspaceFileTest, ReadsAndWritesRecordByRecord)
     EXPECT_EQ(progress, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 3}, {2, 3}, {3, 3}}));
 }
 
+// Where the file replaced is proven unchanged, its kept records go across in
+// runs, one copy for each run of records that follow each other there as
+// they do in the new file, and none is read back; else each is read back and
+// checked. Either way the new file is the same, record by record.
+TEST_F(WorkspaceFileTest, KeptRecordsAreCopiedInRunsWhereTheFileIsProven)
+{
+    const std::string old = File(1, {mTextA, mTextB, Encipher(ClassJson(kGuidC, "Beam", "Acme"))});
+    const lxe::WorkspaceFileContent read = lxe::WorkspaceFile::Decode(old.data(), old.size());
+    ASSERT_EQ(read.mClasses.size(), 3u);
+    const auto added = MakeClass("Added", "Acme", {4});
+    struct Case {
+        char const* name;
+        std::vector<int> order; // positions in the file read; -1 for the class added
+        bool proven;
+        int copies;
+        int reads;
+    };
+    const Case kCases[] = {
+        {"one added between, proven", {0, 1, -1, 2}, true, 2, 0},
+        {"one added between, not proven", {0, 1, -1, 2}, false, 0, 3},
+        {"the last moved first, proven", {2, 0, 1}, true, 2, 0},
+        {"nothing changed, proven", {0, 1, 2}, true, 1, 0},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        utl::InterfaceArray<IFixtureClass> classes(4, 0, 4, true, true);
+        std::vector<lxe::StoredRecord const*> stored;
+        std::vector<std::string> texts;
+        for (int position : c.order) {
+            classes.Add(position < 0 ? static_cast<IFixtureClass*>(added.Get())
+                                     : read.mClasses[std::size_t(position)].Get());
+            stored.push_back(position < 0 ? nullptr : &read.mRecords[std::size_t(position)]);
+            texts.push_back(position < 0 ? EncodedText(added.Get())
+                                         : old.substr(read.mRecords[std::size_t(position)].mOffset,
+                                                      read.mRecords[std::size_t(position)].mLength));
+        }
+        std::string file;
+        int copies = 0;
+        int reads = 0;
+        lxe::WorkspaceFile::KeptSource kept;
+        kept.read = [&](std::uint64_t offset, char* bytes, std::size_t count) {
+            ++reads;
+            old.copy(bytes, count, offset);
+            return true;
+        };
+        if (c.proven)
+            kept.copy = [&](std::uint64_t offset, std::uint64_t count) {
+                ++copies;
+                file += old.substr(offset, count);
+                return true;
+            };
+        const auto sink = [&file](char const* bytes, std::size_t count) {
+            file.append(bytes, count);
+            return true;
+        };
+        std::vector<lxe::StoredRecord> written;
+        ASSERT_TRUE(lxe::WorkspaceFile::Encode(classes, stored, kept, sink, written));
+        EXPECT_EQ(file, File(1, texts));
+        EXPECT_EQ(copies, c.copies);
+        EXPECT_EQ(reads, c.reads);
+        // Where the new file holds each record, for the save after.
+        ASSERT_EQ(written.size(), texts.size());
+        for (std::size_t index = 0; index < texts.size(); ++index)
+            EXPECT_EQ(file.substr(written[index].mOffset, written[index].mLength), texts[index]);
+    }
+}
+
+// A record the reader takes in a form the file does not allow (upper-case
+// digits, or a zero byte and more after it) is written in the file's own
+// form by the next save, and decodes to the same class; one in that form is
+// copied as it stands, also from a file written since.
+TEST_F(WorkspaceFileTest, ARecordInAnotherFormIsSavedInTheFilesOwnForm)
+{
+    std::string upper = mTextA;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return char(std::toupper(c)); });
+    const std::string trailing = mTextB + std::string("\0ZZ 12", 6);
+    ASSERT_TRUE(WriteBytes(mPath, File(1, {upper, trailing})));
+    lxe::MemBasedFixtureStore store;
+    ASSERT_TRUE(store.Read(Caf(mPath)));
+    EXPECT_EQ(NamesOf(store), (std::vector<std::string>{"Spot", "Wash"}));
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(save);
+        ASSERT_TRUE(store.Write(Caf(mPath)));
+        EXPECT_EQ(ReadBytes(mPath), File(1, {mTextA, mTextB}));
+    }
+    lxe::MemBasedFixtureStore back;
+    ASSERT_TRUE(back.Read(Caf(mPath)));
+    EXPECT_EQ(NamesOf(back), (std::vector<std::string>{"Spot", "Wash"}));
+}
+
 // A source that fails part-way (a file that shrinks while it is read) reads
 // as a file that ends there: the records before it stay.
 TEST_F(WorkspaceFileTest, FailingSourceReadsAsTruncated)
@@ -521,6 +639,80 @@ TEST_F(WorkspaceFileTest, ALinkedWorkspaceIsSavedThroughItsLink)
     ASSERT_TRUE(back.Read(Caf(target)));
     EXPECT_EQ(NamesOf(back), (std::vector<std::string>{"Spot", "Added"}));
     EXPECT_EQ(QDir(synced.path()).entryList(QDir::Files), QStringList{"Workspace.db"});
+}
+
+// Saves three classes into the workspace file the parent names; once part of
+// the file is written it says so, and holds the rest until the parent lets it
+// go (or kills it).
+TEST(WorkspaceSaveChild, DISABLED_HoldsItsSave)
+{
+    const QStringList parts = qEnvironmentVariable(kSaveChildVariable).split(QLatin1Char('|'));
+    ASSERT_EQ(parts.size(), 3);
+    utl::InterfaceArray<IFixtureClass> classes(4, 0, 4, true, true);
+    std::vector<COMPtr<lxe::FixtureClass>> made;
+    for (char const* name : {"One", "Two", "Three"}) {
+        made.push_back(MakeClass(name, "Acme", {4, 8}));
+        classes.Add(made.back().Get());
+    }
+    bool held = false;
+    EXPECT_TRUE(sys::ReplaceFile(parts[0].toStdString(), [&](sys::FileSink const& sink) {
+        return lxe::WorkspaceFile::Encode(classes, [&](char const* bytes, std::size_t count) {
+            if (!sink(bytes, count))
+                return false;
+            if (!held) {
+                held = true;
+                WriteBytes(parts[1], "ready");
+                EXPECT_TRUE(WaitForFile(parts[2]));
+            }
+            return true;
+        });
+    }));
+}
+
+// SIGKILL during a save leaves its half-written new file beside the
+// workspace: nothing of the program runs. The next start removes it, and
+// keeps the new file of another instance still saving, whose save then goes
+// through.
+TEST_F(WorkspaceFileTest, AStartRemovesWhatAKilledSaveLeftAndKeepsASaveUnderWay)
+{
+    const std::string old = File(1, {mTextA});
+    ASSERT_TRUE(WriteBytes(mPath, old));
+    const auto startChild = [this](QString const& name, QProcess& child) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(kSaveChildVariable,
+                           mPath + "|" + mDir.filePath(name + ".ready") + "|" + mDir.filePath(name + ".go"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(
+            QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
+            {"--gtest_filter=WorkspaceSaveChild.DISABLED_HoldsItsSave", "--gtest_also_run_disabled_tests"});
+        ASSERT_TRUE(child.waitForStarted(30000));
+        ASSERT_TRUE(WaitForFile(mDir.filePath(name + ".ready")));
+    };
+    QProcess killed;
+    startChild("killed", killed);
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(30000));
+    const QStringList left = NewFiles(mDir.path());
+    ASSERT_EQ(left.size(), 1);
+    QProcess saving;
+    startChild("saving", saving);
+    ASSERT_EQ(NewFiles(mDir.path()).size(), 2);
+
+    lxe::MemBasedFixtureStore store;
+    ASSERT_TRUE(store.Read(Caf(mPath)));
+    EXPECT_EQ(NamesOf(store), (std::vector<std::string>{"Spot"}));
+    const QStringList stillWritten = NewFiles(mDir.path());
+    ASSERT_EQ(stillWritten.size(), 1);
+    EXPECT_NE(stillWritten.front(), left.front());
+
+    ASSERT_TRUE(WriteBytes(mDir.filePath("saving.go"), "go"));
+    ASSERT_TRUE(saving.waitForFinished(120000));
+    EXPECT_EQ(saving.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(saving.exitCode(), 0);
+    EXPECT_TRUE(NewFiles(mDir.path()).isEmpty());
+    ASSERT_TRUE(store.Read(Caf(mPath)));
+    EXPECT_EQ(NamesOf(store), (std::vector<std::string>{"One", "Two", "Three"}));
 }
 
 } // namespace

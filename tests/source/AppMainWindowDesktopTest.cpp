@@ -365,7 +365,7 @@ TEST_F(AppMainWindowDesktopTest, SaveWorkspaceRefreshesTheLibraryPanel)
     };
     EXPECT_FALSE(listed());
     Add(*window);
-    EXPECT_TRUE(window->OnSaveWorkspace());
+    EXPECT_TRUE(shell_test::SaveWorkspace(*window));
     EXPECT_TRUE(listed());
 }
 
@@ -689,7 +689,7 @@ TEST_F(AppMainWindowDesktopTest, NewFixturesAreNumberedPastTheWorkspacesNames)
         const auto window = ShownWindow();
         Action(*window, "mActionNew")->trigger();
         Action(*window, "mActionNew")->trigger();
-        ASSERT_TRUE(window->OnSaveWorkspace());
+        ASSERT_TRUE(shell_test::SaveWorkspace(*window));
     }
     const auto window = ShownWindow();
     Add(*window, "New Fixture 7");

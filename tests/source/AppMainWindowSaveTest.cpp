@@ -48,8 +48,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -190,9 +193,10 @@ protected:
         return {
             {"Save Workspace by its key",
              false,
-             [this](WindowTest&, AppMainWindow&, FixtureNode&) {
+             [this](WindowTest&, AppMainWindow& window, FixtureNode&) {
                  QTest::keyClick(
                      QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+                 EXPECT_TRUE(shell_test::WaitFor([&window] { return !window.IsSavingWorkspace(); }));
                  return FirstSavedFixture(WorkspacePath());
              }},
             {"Save Fixture As",
@@ -359,12 +363,12 @@ TEST_F(AppMainWindowSaveTest, ASaveWhileTheWorkspaceIsReadSavesItWhole)
         std::function<bool(AppMainWindow&)> save;
     };
     const Case cases[] = {
-        {"Save Workspace", [](AppMainWindow& window) { return window.OnSaveWorkspace(); }},
+        {"Save Workspace", [](AppMainWindow& window) { return shell_test::SaveWorkspace(window); }},
         {"closing the window", [](AppMainWindow& window) { return window.close(); }},
         {"the session's end",
          [](AppMainWindow& window) {
              window.CloseLeavingSaveToRun();
-             return window.OnSaveWorkspace();
+             return shell_test::SaveWorkspace(window);
          }},
         {"Change User",
          [](AppMainWindow& window) {
@@ -405,7 +409,7 @@ TEST_F(AppMainWindowSaveTest, AWaitForTheReadCancelledSavesNothing)
     };
     const Case cases[] = {
         {"Save Workspace",
-         [](AppMainWindow& window) { EXPECT_FALSE(window.OnSaveWorkspace()); },
+         [](AppMainWindow& window) { EXPECT_FALSE(shell_test::SaveWorkspace(window)); },
          [](AppMainWindow& window) { return LogText(window).contains("not saved: it is still being read"); }},
         {"closing the window",
          [](AppMainWindow& window) { EXPECT_FALSE(window.close()); },
@@ -438,7 +442,7 @@ TEST_F(AppMainWindowSaveTest, AWaitForTheReadCancelledSavesNothing)
         EXPECT_EQ(FileBytes(WorkspacePath()), stored);
 
         window.GetWorkspaceTree()->mModel->Handover().JoinRead();
-        EXPECT_TRUE(window.OnSaveWorkspace());
+        EXPECT_TRUE(shell_test::SaveWorkspace(window));
         EXPECT_EQ(SavedFixtureCount(WorkspacePath()), made.size() + 1);
         StoreWorkspaceFile(made);
     }
@@ -460,6 +464,7 @@ TEST_F(AppMainWindowSaveTest, ALinkedWorkspaceIsSavedThroughTheLink)
     for (std::size_t saves = 1; saves <= 2; ++saves) {
         Action(*mWindow, "mActionNew")->trigger();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }));
         EXPECT_EQ(QFileInfo(WorkspacePath()).symLinkTarget(), target);
         EXPECT_EQ(SavedFixtureCount(target), saves);
     }
@@ -480,7 +485,7 @@ TEST_F(AppMainWindowSaveTest, AFifoInPlaceOfTheWorkspaceIsRefusedWithoutWaiting)
     EXPECT_TRUE(LogText(*mWindow).contains("it cannot be read (it is a named pipe (FIFO), not a file)"))
         << LogText(*mWindow).toStdString();
     Action(*mWindow, "mActionNew")->trigger();
-    EXPECT_FALSE(mWindow->OnSaveWorkspace());
+    EXPECT_FALSE(shell_test::SaveWorkspace(*mWindow));
     EXPECT_TRUE(LogText(*mWindow).contains(WorkspacePath() + ": it is a named pipe (FIFO), not a file"));
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(WorkspacePath()).constData(), &info), 0);
@@ -544,7 +549,7 @@ TEST_F(AppMainWindowSaveTest, ARecoveryFileGoesWhereverItCanBeWritten)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.block();
-        mWindow->OnSaveWorkspace();
+        shell_test::SaveWorkspace(*mWindow);
         QString written;
         {
             const ks::test::UmaskScope umask(c.umask);
@@ -568,7 +573,7 @@ TEST_F(AppMainWindowSaveTest, ARecoveryFileIsNeverWrittenThroughALink)
 {
     Open();
     Action(*mWindow, "mActionNew")->trigger();
-    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
     const QString folder = QFileInfo(WorkspacePath()).absolutePath();
     const QString planted = DataPath(QStringLiteral("planted"));
     ASSERT_TRUE(QDir().mkpath(planted));
@@ -592,7 +597,7 @@ TEST_F(AppMainWindowSaveTest, TheSettingsHoldRecoveryFilesOnlyWhileThereAreSome)
 {
     Open();
     Action(*mWindow, "mActionNew")->trigger();
-    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
     const auto stored = [] {
         QFile file(QSettings().fileName());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -635,6 +640,19 @@ protected:
                      {QStringLiteral("--gtest_filter=AppMainWindowSessionEndTest.Child")});
         EXPECT_TRUE(child->waitForStarted(30000));
         return child;
+    }
+
+    // Runs the child of the step on a desktop of its own (Xvfb and a window
+    // manager) until it ends by itself, ending its X server or not.
+    ks::test::DesktopRun RunChildOnDesktop(QString const& step) const
+    {
+        const EnvironmentRestore variable(kChildVariable);
+        qputenv(kChildVariable, ChildVariable(step).toUtf8());
+        return ks::test::RunOnDesktop(QStringLiteral("AppMainWindowSessionEndTest.Child"),
+                                      QSize(1024, 600),
+                                      10,
+                                      240,
+                                      ks::test::ChildEnd::kByItsCase);
     }
 
     // What tells a child its step and this test's folders.
@@ -685,7 +703,27 @@ protected:
     }
 
     // What the child has in its workspace when it is ended.
-    enum class Work { kTyped, kTypedWithBox, kTypedThenDisplayLost, kTypedInAnInactiveWindow, kLarge };
+    enum class Work {
+        kTyped,
+        kTypedWithBox,
+        kTypedThenDisplayLost,
+        kTypedInAnInactiveWindow,
+        kLarge,
+        // A value typed while large fixtures are saved, then the parent's
+        // signal, an exit() on the window's thread, or the display gone.
+        kSaving,
+        kSavingThenExit,
+        kSavingThenDisplayLost,
+    };
+    static bool IsSaving(Work work)
+    {
+        return work == Work::kSaving || work == Work::kSavingThenExit || work == Work::kSavingThenDisplayLost;
+    }
+    static constexpr int kLargeSaved = 4;
+    static QStringList NewFiles()
+    {
+        return QDir(Folder()).entryList({QStringLiteral("Workspace.db.saving-*")}, QDir::Files);
+    }
     // What a start showed: the recovery box's text (empty without one) and the Status Output.
     struct Seen {
         QString box;
@@ -756,11 +794,16 @@ bool EndDisplay()
 }
 
 // Signs in, types the channel count of the sample's mode without Enter (with
-// the box of a failed close open, or with another window active, when asked
-// for) or adds a fixture of a few megabytes, says so in a file, and waits to
-// be ended; or, on a desktop, ends its X server after typing.
+// the box of a failed close open, with another window active, or while
+// fixtures of a few megabytes are saved, when asked for) or adds such a
+// fixture, says so in a file, and waits to be ended; or ends itself (its X
+// server, or by exit()) once it typed.
 void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
 {
+    std::vector<COMPtr<lxe::FixtureClass>> saved;
+    if (IsSaving(work))
+        for (int number = 1; number <= kLargeSaved; ++number)
+            saved.push_back(ks::test::LargeClass(ks::test::LargeShape::kLongLists, 3 << 20, number));
     const COMPtr<lxe::FixtureClass> sample = work == Work::kLarge
         ? ks::test::LargeClass(ks::test::LargeShape::kLongLists, 3 << 20)
         : ws_test::CheckedClass();
@@ -787,8 +830,12 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
                 continue;
             driver.stop();
             WorkspaceTree* tree = window->GetWorkspaceTree();
+            for (COMPtr<lxe::FixtureClass> const& large : saved)
+                tree->mModel->AddWsEntryAndSelect(large.Get(), nullptr, false);
             FixtureNode* fixture =
                 tree->mModel->AddWsEntryAndSelect(sample.Get(), tree->selectionModel(), false);
+            if (IsSaving(work))
+                ASSERT_TRUE(window->OnSaveWorkspace());
             if (work == Work::kTypedInAnInactiveWindow) {
                 elsewhere = std::make_unique<QWidget>();
                 TypeWhileInactive(*window, *fixture, *elsewhere);
@@ -797,8 +844,18 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
                 ASSERT_TRUE(shell_test::WaitFor([&] { return window->isActiveWindow(); }, 10000));
                 kTypedEdits[2].type(*this, *window, *fixture);
             }
-            if (work == Work::kTypedThenDisplayLost) {
+            // Large enough to be written still when the ending comes.
+            if (IsSaving(work))
+                ASSERT_TRUE(window->IsSavingWorkspace());
+            if (work == Work::kTypedThenDisplayLost || work == Work::kSavingThenDisplayLost) {
                 EXPECT_TRUE(EndDisplay());
+                return;
+            }
+            if (work == Work::kSavingThenExit) {
+                // Taken, and the field left: the exit handler has no editor to commit.
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                tree->setFocus();
+                QTimer::singleShot(0, window, [] { std::exit(0); });
                 return;
             }
             if (work != Work::kTypedWithBox) {
@@ -811,9 +868,9 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
         }
     });
     driver.start(20);
-    if (work == Work::kTypedThenDisplayLost)
+    if (work == Work::kTypedThenDisplayLost || work == Work::kSavingThenDisplayLost)
         ::on_exit(ReportExitStatus, nullptr);
-    EXPECT_EQ(velmora::run(*qApp, Run()), velmora::kWorkspaceUnsavedExitCode);
+    EXPECT_EQ(velmora::run(*qApp, Run()), IsSaving(work) ? 0 : velmora::kWorkspaceUnsavedExitCode);
 }
 
 // Signs in, adds the fixture "Typed" and types its mode's channel count
@@ -1010,16 +1067,20 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         GTEST_SKIP() << "run as a child by the other tests of its suite";
     const QStringList parts = TakeParentFolders();
     const QString step = parts.front();
-    if (step == "end")
-        RunToBeEnded(Work::kTyped);
-    else if (step == "end-box")
-        RunToBeEnded(Work::kTypedWithBox);
-    else if (step == "end-large")
-        RunToBeEnded(Work::kLarge);
-    else if (step == "end-inactive")
-        RunToBeEnded(Work::kTypedInAnInactiveWindow);
-    else if (step == "display-lost")
-        RunToBeEnded(Work::kTypedThenDisplayLost);
+    static const std::pair<const char*, Work> kEnded[] = {
+        {"end", Work::kTyped},
+        {"end-box", Work::kTypedWithBox},
+        {"end-large", Work::kLarge},
+        {"end-inactive", Work::kTypedInAnInactiveWindow},
+        {"display-lost", Work::kTypedThenDisplayLost},
+        {"saving", Work::kSaving},
+        {"saving-exit", Work::kSavingThenExit},
+        {"saving-display-lost", Work::kSavingThenDisplayLost},
+    };
+    const auto ended = std::find_if(
+        std::begin(kEnded), std::end(kEnded), [&step](auto const& entry) { return step == entry.first; });
+    if (ended != std::end(kEnded))
+        RunToBeEnded(ended->second);
     else if (step == "unwritable-settings")
         RunAsAStartThatCannotWriteItsSettings();
     else if (step.startsWith("full-"))
@@ -1119,16 +1180,10 @@ TEST_F(AppMainWindowSessionEndTest, ALostDisplayKeepsTheTypedValue)
             ASSERT_TRUE(QDir().mkpath(Workspace()));
         ks::test::DesktopRun run;
         {
-            const EnvironmentRestore step(kChildVariable);
             const EnvironmentRestore sanitizer("ASAN_OPTIONS");
-            qputenv(kChildVariable, ChildVariable(QStringLiteral("display-lost")).toUtf8());
             // Qt ends the process with live objects on its stack.
             qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
-            run = ks::test::RunOnDesktop(QStringLiteral("AppMainWindowSessionEndTest.Child"),
-                                         QSize(1024, 600),
-                                         10,
-                                         240,
-                                         ks::test::ChildEnd::kByItsCase);
+            run = RunChildOnDesktop(QStringLiteral("display-lost"));
         }
         EXPECT_NE(run.exitCode, -1) << "the child did not end by itself";
         const QRegularExpressionMatch status = QRegularExpression("exit (\\d+)\n").match(run.report);
@@ -1144,6 +1199,58 @@ TEST_F(AppMainWindowSessionEndTest, ALostDisplayKeepsTheTypedValue)
         const std::unique_ptr<Fe::Fixture> fixture = FirstSavedFixture(kept);
         ASSERT_NE(fixture, nullptr);
         EXPECT_EQ(fixture->GetMode(0)->mNumChannels, 20u);
+    }
+}
+
+// An ending while a save of large fixtures is under way, with a value typed
+// since it began: SIGTERM, an exit() on the window's thread, or the X server
+// ended. The ending waits for the write by joining it, then saves what
+// changed since; the run ends without a crash and leaves nothing beside the
+// workspace.
+TEST_F(AppMainWindowSessionEndTest, AnEndingDuringASaveWaitsForItAndKeepsWhatChangedSince)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    struct Case {
+        const char* name;
+        const char* step;
+        int signal; // 0: the child ends itself
+        bool onDesktop;
+    };
+    const Case cases[] = {
+        {"SIGTERM", "saving", SIGTERM, false},
+        {"exit() on the window's thread", "saving-exit", 0, false},
+        {"the X server ended", "saving-display-lost", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveRecoveryFiles();
+        QFile::remove(Workspace());
+        const EnvironmentRestore sanitizer("ASAN_OPTIONS");
+        // Ended from inside the event loop, with live objects on the stack.
+        if (c.signal == 0)
+            qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
+        if (c.onDesktop) {
+            const ks::test::DesktopRun run = RunChildOnDesktop(QString::fromLatin1(c.step));
+            EXPECT_NE(run.exitCode, -1) << "the child did not end by itself";
+            EXPECT_TRUE(run.report.contains(QRegularExpression("exit \\d+\n"))) << run.report.toStdString();
+        } else {
+            const std::unique_ptr<QProcess> child(StartChild(QString::fromLatin1(c.step)));
+            if (c.signal != 0) {
+                EXPECT_TRUE(WaitReady(*child));
+                ::kill(static_cast<pid_t>(child->processId()), c.signal);
+            }
+            ASSERT_TRUE(child->waitForFinished(180000));
+            EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(child->exitCode(), 0);
+        }
+        EXPECT_TRUE(RecoveryFiles().isEmpty());
+        EXPECT_TRUE(NewFiles().isEmpty()) << NewFiles().join(' ').toStdString();
+        EXPECT_EQ(SavedFixtureCount(Workspace()), std::size_t(kLargeSaved + 1));
+        const QByteArray bytes = FileBytes(Workspace());
+        const lxe::WorkspaceFileContent content =
+            lxe::WorkspaceFile::Decode(bytes.constData(), std::size_t(bytes.size()));
+        ASSERT_FALSE(content.mClasses.empty());
+        EXPECT_EQ(Fe::Fixture(*content.mClasses.back()).GetMode(0)->mNumChannels, 20u);
     }
 }
 
@@ -1214,14 +1321,7 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
                 // An ending leaves live objects behind on purpose.
                 qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
                 if (std::strcmp(ending.how, "display") == 0) {
-                    const EnvironmentRestore variable(kChildVariable);
-                    qputenv(kChildVariable, ChildVariable(step).toUtf8());
-                    const ks::test::DesktopRun run =
-                        ks::test::RunOnDesktop(QStringLiteral("AppMainWindowSessionEndTest.Child"),
-                                               QSize(1024, 600),
-                                               10,
-                                               240,
-                                               ks::test::ChildEnd::kByItsCase);
+                    const ks::test::DesktopRun run = RunChildOnDesktop(step);
                     const QRegularExpressionMatch status =
                         QRegularExpression("exit (\\d+)\n").match(run.report);
                     EXPECT_TRUE(status.hasMatch()) << "no exit status: " << run.report.toStdString();

@@ -308,7 +308,7 @@ TEST_F(AppMainWindowTest, SaveWorkspaceWritesTheFileOrReportsWhyNot)
 {
     const auto window = SignedInWindow();
     Action(*window, "mActionNew")->trigger();
-    EXPECT_TRUE(window->OnSaveWorkspace());
+    EXPECT_TRUE(shell_test::SaveWorkspace(*window));
     QFile file(WorkspacePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -318,7 +318,7 @@ TEST_F(AppMainWindowTest, SaveWorkspaceWritesTheFileOrReportsWhyNot)
     // A folder where the file belongs cannot be replaced.
     ASSERT_TRUE(QFile::remove(WorkspacePath()));
     ASSERT_TRUE(QDir().mkpath(WorkspacePath()));
-    EXPECT_FALSE(window->OnSaveWorkspace());
+    EXPECT_FALSE(shell_test::SaveWorkspace(*window));
     EXPECT_TRUE(LogText(*window).contains("Unable to save the workspace"));
 }
 

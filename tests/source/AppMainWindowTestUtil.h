@@ -91,6 +91,25 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 1000
     return cloud_test::WaitFor(condition, timeoutMs);
 }
 
+// Save Workspace, waited for: its file is written on a thread of its own
+// while the window answers. Whether it saved.
+inline bool SaveWorkspace(AppMainWindow& window)
+{
+    bool ended = false;
+    bool saved = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(&window, &AppMainWindow::WorkspaceSaved, &window, [&](bool ok) {
+            ended = true;
+            saved = ok;
+        });
+    // Saved at once where the window is closed.
+    const bool started = window.OnSaveWorkspace();
+    if (started && window.IsSavingWorkspace())
+        EXPECT_TRUE(WaitFor([&] { return ended; }, 120000)) << "the save never ended";
+    QObject::disconnect(watch);
+    return ended ? saved : started;
+}
+
 // A valid prebuilt cache: one manufacturer, no fixtures.
 inline QByteArray PrebuiltCache()
 {
@@ -167,6 +186,9 @@ public:
     {
         QObject::connect(&mPoll, &QTimer::timeout, [this] { Poll(); });
         mPoll.start(5);
+        // A close or Change User waits for its save in a box once the write
+        // outlasts a moment, as a loaded machine may make it.
+        Allow(QStringLiteral("Saving the Workspace"));
     }
     ~ModalScript() { mPoll.stop(); }
 

@@ -241,13 +241,14 @@ protected:
     void SaveWorkspaceByKey()
     {
         QTest::keyClick(&Tree(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }));
         Settle();
     }
 
     // Empty when the workspace file holds the tree's permanent fixtures.
     std::string SavedDiffers()
     {
-        if (!mWindow->OnSaveWorkspace())
+        if (!shell_test::SaveWorkspace(*mWindow))
             return "the workspace was not saved";
         QFile file(WorkspacePath());
         if (!file.open(QIODevice::ReadOnly))
@@ -927,7 +928,7 @@ TEST_F(EditingSessionTest, AFixtureStillInTheReaderEndsAsOneNodeWhateverAddsIt)
         EXPECT_EQ(mWindow->GetSelectedTreeItem(), kept);
         EXPECT_EQ(Disagreement(), "");
 
-        ASSERT_TRUE(mWindow->OnSaveWorkspace());
+        ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
         EXPECT_EQ(SavedNames(), expected);
         Close();
         mHold.reset();
@@ -1476,7 +1477,7 @@ protected:
             for (int row = 0; !node->IsTemporary() && row < node->rowCount(); ++row)
                 if (auto* mode = dynamic_cast<FixtureModeNode*>(node->child(row)))
                     mode->RebuildChildNodes();
-        if (!mWindow->OnSaveWorkspace()) {
+        if (!shell_test::SaveWorkspace(*mWindow)) {
             mStepFailure = "the workspace was not saved before a restart";
             return true;
         }

@@ -140,7 +140,7 @@ protected:
     // The fixtures of the workspace file after "Save Workspace", as the editor opens them.
     std::vector<std::unique_ptr<Fe::Fixture>> Saved()
     {
-        EXPECT_TRUE(mWindow->OnSaveWorkspace());
+        EXPECT_TRUE(shell_test::SaveWorkspace(*mWindow));
         QFile file(WorkspacePath());
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();

@@ -292,7 +292,7 @@ TEST_F(WindowSelectionThreadTest, KeysAfterTheTreeTookTheFocusWithoutAClickActOn
 {
     Open();
     AddFixture(TwoModeClass().Get());
-    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
     Close();
     Open();
     ASSERT_EQ(Fixtures().size(), 1u);
@@ -327,7 +327,7 @@ TEST_F(WindowSelectionThreadTest, ALibraryClickOnAWorkspaceFixtureSelectsItInste
     FixtureNode* wash = AddFixture(TwoModeClass("Wash").Get());
     ClickTree(wash);
     // Saved, the workspace's fixtures are listed in the library.
-    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
 
     ClickLibraryRow(QStringLiteral("Acme"), QStringLiteral("Spot (Mode 1) (Chn = 4)"));
     ASSERT_EQ(Fixtures().size(), 2u) << "a preview of a workspace fixture was added";
@@ -339,7 +339,7 @@ TEST_F(WindowSelectionThreadTest, ALibraryClickOnAWorkspaceFixtureSelectsItInste
     ASSERT_NE(name, nullptr);
     QTest::keyClicks(name, "x");
 
-    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
     EXPECT_EQ(CountOf(guid), 1);
     EXPECT_EQ(fe_test::Utf8(spot->GetEditFixture().mName), "Spotx");
     Close();
@@ -426,7 +426,7 @@ TEST_F(WindowEditsThreadTest, DeletingAWheelInUseFailsTheCheckAtOnceAsAfterARest
     EXPECT_NE(report.find("Cell has undefined wheels"), std::string::npos) << report;
     EXPECT_EQ(Background(spot), QColor(255, 180, 180, 128)) << "the fixture is not shown failing";
 
-    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
     Close();
     Open();
     ASSERT_EQ(Fixtures().size(), 1u);

@@ -6,13 +6,18 @@
 #include "WindowDriver.h"
 #include "WorkspaceTestUtil.h"
 
+#include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/WorkspaceFile.h"
+#include "Support/FileSizeLimit.h"
+#include "source/FeFingerprint.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSpinBox>
+#include <QTimer>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -245,7 +250,130 @@ TEST_F(WorkspaceSaveTest, RecordsNoLongerInTheFileAreEncodedAgain)
     }
 }
 
-using WorkspaceSaveWindowTest = window_test::WindowTest;
+class WorkspaceSaveWindowTest : public window_test::WindowTest {
+protected:
+    // Fixtures that were never saved: the save encodes every one of them.
+    void AddFixtures(int count)
+    {
+        for (int number = 1; number <= count; ++number)
+            AddFixture(CheckedClass(("Fixture " + std::to_string(number)).c_str()).Get());
+    }
+
+    std::vector<std::string> SavedNames() const
+    {
+        const std::string bytes = ReadBytes(WorkspacePath());
+        std::vector<std::string> names;
+        for (COMPtr<lxe::FixtureClass> const& fixtureClass :
+             lxe::WorkspaceFile::Decode(bytes.data(), bytes.size()).mClasses)
+            names.push_back(lxe::LightNameOf(fixtureClass.Get()).utf8StdString());
+        return names;
+    }
+
+    // What saves left, or still write, beside the workspace file.
+    QStringList NewFiles() const
+    {
+        return QDir(QFileInfo(WorkspacePath()).absolutePath())
+            .entryList({"Workspace.db.saving-*"}, QDir::Files);
+    }
+
+    static std::string ReadBytes(QString const& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
+};
+
+// The file of 1,000 fixtures is written while the window goes on answering:
+// a 5 ms timer keeps firing while the write is under way.
+TEST_F(WorkspaceSaveWindowTest, TheWindowAnswersWhileTheWorkspaceIsWritten)
+{
+    Open();
+    AddFixtures(1000);
+    int firedWhileWriting = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (mWindow->IsSavingWorkspace())
+            ++firedWhileWriting;
+    });
+    timer.start(5);
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    EXPECT_GE(firedWhileWriting, 3);
+    EXPECT_EQ(SavedNames().size(), 1000u);
+}
+
+// A close right after Save Workspace, with a fixture renamed meanwhile,
+// waits for the write under way and saves what changed since: nothing is
+// lost, and nothing is left beside the file.
+TEST_F(WorkspaceSaveWindowTest, AClosedWindowWaitsForTheSaveUnderWayAndLosesNothing)
+{
+    Open();
+    AddFixtures(1000);
+    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    ASSERT_TRUE(mWindow->IsSavingWorkspace());
+    FixtureNode* last = Fixtures().back();
+    last->GetEditFixture().mName = CAF::String("Renamed while saved");
+    last->OnDataChanged();
+    EXPECT_TRUE(mWindow->close());
+    EXPECT_FALSE(mWindow->IsSavingWorkspace());
+    const std::vector<std::string> names = SavedNames();
+    ASSERT_EQ(names.size(), 1000u);
+    EXPECT_EQ(names.front(), "Fixture 1");
+    EXPECT_EQ(names.back(), "Renamed while saved");
+    EXPECT_TRUE(NewFiles().isEmpty()) << NewFiles().join(' ').toStdString();
+}
+
+// A close whose save finds the disk full shows the box that says why, and
+// the file is as it was, with nothing left beside it.
+TEST_F(WorkspaceSaveWindowTest, AFullDiskShowsTheBoxAndKeepsTheFileWhole)
+{
+    StoreWorkspaceFile({CheckedClass("Stored")});
+    Open();
+    ASSERT_EQ(Fixtures().size(), 1u);
+    AddFixtures(20);
+    const std::string stored = ReadBytes(WorkspacePath());
+    QString text;
+    shell_test::ModalScript script;
+    script.Then([&text](QWidget& box) {
+        text = static_cast<QMessageBox&>(box).text();
+        shell_test::PressButton(box, QStringLiteral("Cancel"));
+    });
+    {
+        const ks::test::FileSizeLimit limit(stored.size());
+        EXPECT_FALSE(mWindow->close());
+    }
+    EXPECT_TRUE(script.WaitDone());
+    EXPECT_TRUE(text.contains("could not be saved")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(std::strerror(EFBIG)))) << text.toStdString();
+    EXPECT_TRUE(mWindow->isVisible());
+    EXPECT_EQ(ReadBytes(WorkspacePath()), stored);
+    EXPECT_TRUE(NewFiles().isEmpty()) << NewFiles().join(' ').toStdString();
+}
+
+// A save looks only at the fixtures something could have changed since the
+// last save: none after a read, one whose panel was shown, and the file
+// holds its change.
+TEST_F(WorkspaceSaveWindowTest, ASaveLooksOnlyAtTheFixturesThatMayHaveChanged)
+{
+    std::vector<COMPtr<lxe::FixtureClass>> stored;
+    for (int number = 1; number <= 200; ++number)
+        stored.push_back(CheckedClass(("Stored " + std::to_string(number)).c_str()));
+    StoreWorkspaceFile(stored);
+    Open();
+    ASSERT_EQ(Fixtures().size(), 200u);
+    std::uint64_t taken = Fe::FingerprintsTaken();
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    EXPECT_EQ(Fe::FingerprintsTaken() - taken, 0u);
+
+    FixtureNode* shown = Fixtures()[100];
+    ClickTree(shown);
+    ASSERT_EQ(mWindow->GetPanelNode(), shown);
+    shown->GetEditFixture().mName = CAF::String("Changed in its panel");
+    taken = Fe::FingerprintsTaken();
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    EXPECT_EQ(Fe::FingerprintsTaken() - taken, 1u);
+    EXPECT_EQ(SavedNames()[100], "Changed in its panel");
+}
 
 // A fixture read from the workspace file and saved unchanged, then given a
 // value still being typed: Save Workspace by its key takes the value before
@@ -263,6 +391,7 @@ TEST_F(WorkspaceSaveWindowTest, AValueBeingTypedIntoAFixtureOfTheFileIsSaved)
     ASSERT_EQ(Fixtures().size(), 1u);
     FixtureNode& fixture = *Fixtures().front();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }));
 
     Tree().selectionModel()->select(fixture.child(0)->index(),
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -275,6 +404,7 @@ TEST_F(WorkspaceSaveWindowTest, AValueBeingTypedIntoAFixtureOfTheFileIsSaved)
     QTest::keyClicks(count, QStringLiteral("20"));
     ASSERT_NE(fixture.GetEditFixture().GetMode(0)->mNumChannels, 20u);
     QTest::keyClick(count, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }));
 
     QFile saved(WorkspacePath());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -228,6 +232,117 @@ TEST_F(ReplaceFileTest, ANewFileIsMadeOnlyWhereNothingIs)
     EXPECT_FALSE(
         sys::WriteNewFile(path, 0600, [](sys::FileSink const& sink) { return sink("w", 1) && false; }));
     EXPECT_FALSE(fs::exists(path));
+}
+
+// The bytes of a range of another file join the new one where the system
+// copies them itself and where this process must (a sink without a file);
+// a range past the other file's end fails as the source's fault, a sink that
+// takes nothing more as its own.
+TEST_F(ReplaceFileTest, RangesOfAnotherFileAreCopiedIn)
+{
+    const std::string other = (mDir / "other").string();
+    std::ofstream(other, std::ios::binary) << "0123456789";
+    const int from = ::open(other.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(from, 0);
+    bool sourceFailed = true;
+    ASSERT_TRUE(sys::ReplaceFile(mPath, [&](sys::FileSink const& sink) {
+        return sink("<", 1) && sink.CopyRange(from, 2, 3, sourceFailed) && sink(">", 1);
+    }));
+    EXPECT_EQ(Content(), "<234>");
+    EXPECT_FALSE(sourceFailed);
+
+    std::string written;
+    const sys::FileSink byHand([&written](const void* bytes, std::size_t count) {
+        written.append(static_cast<const char*>(bytes), count);
+        return true;
+    });
+    EXPECT_TRUE(byHand.CopyRange(from, 7, 3, sourceFailed));
+    EXPECT_EQ(written, "789");
+    EXPECT_FALSE(byHand.CopyRange(from, 8, 3, sourceFailed));
+    EXPECT_TRUE(sourceFailed);
+    EXPECT_FALSE(sys::ReplaceFile(
+        mPath, [&](sys::FileSink const& sink) { return sink.CopyRange(from, 9, 5, sourceFailed); }));
+    EXPECT_TRUE(sourceFailed);
+    EXPECT_EQ(Content(), "<234>");
+    const sys::FileSink full([](const void*, std::size_t) { return false; });
+    EXPECT_FALSE(full.CopyRange(from, 0, 3, sourceFailed));
+    EXPECT_FALSE(sourceFailed);
+    ::close(from);
+    EXPECT_EQ(FileCount(), 2u);
+}
+
+// The identity a save gives is that of the file it leaves, and any write to
+// that file changes it.
+TEST_F(ReplaceFileTest, TheIdentityOfTheNewFileIsGiven)
+{
+    sys::FileIdentity written;
+    ASSERT_TRUE(sys::ReplaceFile(
+        mPath, [](sys::FileSink const& sink) { return sink("new", 3); }, &written));
+    const int fd = ::open(mPath.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    sys::FileIdentity now;
+    ASSERT_TRUE(sys::IdentityOf(fd, now));
+    EXPECT_EQ(now, written);
+    EXPECT_EQ(now.size, 3u);
+    // Within the clock's step a write would keep the time: it lands after it.
+    struct timespec const later[2] = {{0, UTIME_OMIT}, {now.modifiedSeconds - 10, 0}};
+    ASSERT_EQ(::futimens(fd, later), 0);
+    ASSERT_TRUE(sys::IdentityOf(fd, now));
+    EXPECT_NE(now, written);
+    ::close(fd);
+}
+
+// A start removes the new files that saves killed half-way left behind: this
+// user's, that nobody writes (a writer holds a lock on its file), named as a
+// replacement names them beside the file or beside the file a link leads to.
+TEST_F(ReplaceFileTest, AStartRemovesTheNewFilesNobodyWrites)
+{
+    const fs::path synced = mDir / "synced";
+    fs::create_directories(synced);
+    fs::create_symlink("synced/file", mDir / "link");
+    const auto make = [](fs::path const& path) { std::ofstream(path, std::ios::binary) << "half"; };
+    const std::vector<fs::path> abandoned = {mDir / "file.saving-Ab12Cd", synced / "file.saving-zzzzzz"};
+    for (fs::path const& path : abandoned)
+        make(path);
+    const std::vector<fs::path> kept = {
+        mDir / "file.backup",
+        mDir / "file.saving-toolong",
+        mDir / "file.saving-ab.12c",
+        mDir / "other.saving-Ab12Cd",
+        synced / "file.saving-held01",
+    };
+    for (fs::path const& path : kept)
+        make(path);
+    fs::create_symlink("file", mDir / "file.saving-link01");
+    fs::create_directory(mDir / "file.saving-folder");
+    const int held = ::open((synced / "file.saving-held01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    EXPECT_EQ(sys::RemoveAbandonedReplacements(mPath), 1);
+    EXPECT_EQ(sys::RemoveAbandonedReplacements((mDir / "link").string()), 1);
+    for (fs::path const& path : abandoned)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    for (fs::path const& path : kept)
+        EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::is_symlink(mDir / "file.saving-link01"));
+    EXPECT_TRUE(fs::is_directory(mDir / "file.saving-folder"));
+    ::close(held);
+    EXPECT_EQ(sys::RemoveAbandonedReplacements((mDir / "link").string()), 1);
+}
+
+// A save under way is never taken for an abandoned one, and finds its file
+// where it left it.
+TEST_F(ReplaceFileTest, ASaveUnderWayKeepsItsNewFile)
+{
+    std::size_t removed = 0;
+    ASSERT_TRUE(sys::ReplaceFile(mPath, [&](sys::FileSink const& sink) {
+        removed = static_cast<std::size_t>(sys::RemoveAbandonedReplacements(mPath));
+        return sink("new", 3);
+    }));
+    EXPECT_EQ(removed, 0u);
+    EXPECT_EQ(Content(), "new");
+    EXPECT_EQ(FileCount(), 1u);
 }
 
 } // namespace

@@ -131,7 +131,17 @@ private:
                                           std::pair("Lumatek", "Wash Zoom 19")}) {
             shown = tree->mModel->AddWsEntryAndSelect(MovingHead(maker, name).Get(), nullptr, false);
         }
-        mWindow.OnSaveWorkspace();
+        // The library panel lists the workspace's fixtures once they are saved.
+        QObject::connect(&mWindow, &AppMainWindow::WorkspaceSaved, &mWindow, [this] { mSaved = true; });
+        if (mWindow.OnSaveWorkspace())
+            When([this] { return mSaved; }, [this, shown] { ShowLibrary(shown); });
+        else
+            ShowLibrary(shown);
+    }
+
+    void ShowLibrary(FixtureNode* shown)
+    {
+        WorkspaceTree* tree = mWindow.GetWorkspaceTree();
         auto* manufacturers = mWindow.GetFixtureLibraryPanel()->findChild<QListView*>("manufacturerListView");
         // The panel lists the modes of the selected manufacturer: the first after "All Manufacturers".
         if (manufacturers != nullptr && manufacturers->model()->rowCount() > 1)
@@ -163,6 +173,7 @@ private:
 
     AppMainWindow& mWindow;
     QString mFolder;
+    bool mSaved = false;
     bool mFailed = true;
 };
 

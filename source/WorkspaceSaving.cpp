@@ -1,0 +1,146 @@
+#include "source/WorkspaceSaving.h"
+
+#include "KSFixtureLib/KSFixtureLib.h"
+#include "source/WaitBox.h"
+#include "source/WorkspaceTree.h"
+
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// A shorter wait shows no box.
+constexpr int kQuietSaveWaitMs = 200;
+constexpr int kPollMs = 50;
+// How often the window looks whether the write has ended: the writing thread
+// calls nobody, so that nothing of Qt's is touched from it even at an ending.
+constexpr int kWriteWatchMs = 20;
+
+} // namespace
+
+WorkspaceSaving::WorkspaceSaving(TreeWorkSpaceModel& model, lxe::KSFixtureLib& library)
+    : mModel(model), mLibrary(library)
+{
+    connect(&mWriteWatch, &QTimer::timeout, this, &WorkspaceSaving::OnWriteEnded);
+}
+
+WorkspaceSaving::~WorkspaceSaving()
+{
+    if (!mLibrary.IsWriting())
+        return;
+    mLibrary.WaitForWrite();
+    mLibrary.FinishWrite();
+}
+
+void WorkspaceSaving::Start()
+{
+    if (mLibrary.IsWriting()) {
+        // What it took may be older than what is asked for now.
+        mAgain = true;
+        return;
+    }
+    if (Begin(false) == Begun::kRefused)
+        emit Ended(false);
+}
+
+bool WorkspaceSaving::IsUnderWay() const
+{
+    return mLibrary.IsWriting() || mAgain;
+}
+
+WorkspaceSaving::Begun WorkspaceSaving::Begin(bool onlyWhenChanged)
+{
+    mModel.PrepareSave();
+    if (onlyWhenChanged && mLibrary.WorkspaceHoldsItsFile())
+        return Begun::kNothingChanged;
+    if (!mLibrary.StartWrite())
+        return Begun::kRefused;
+    mWriteWatch.start(kWriteWatchMs);
+    return Begun::kWriting;
+}
+
+void WorkspaceSaving::OnWriteEnded()
+{
+    if (!mLibrary.HasWriteEnded()) {
+        // Taken already by a wait at an ending.
+        if (!mLibrary.IsWriting())
+            mWriteWatch.stop();
+        return;
+    }
+    mWriteWatch.stop();
+    const bool saved = mLibrary.FinishWrite();
+    if (!mAgain) {
+        emit Ended(saved);
+        return;
+    }
+    mAgain = false;
+    switch (Begin(true)) {
+    case Begun::kWriting: return;
+    case Begun::kNothingChanged: emit Ended(true); return;
+    case Begun::kRefused: emit Ended(false); return;
+    }
+}
+
+WorkspaceSaving::Awaited WorkspaceSaving::SaveAndAwait(QWidget* parent, bool const& ending)
+{
+    bool ended = false;
+    bool saved = false;
+    QEventLoop quiet;
+    const QMetaObject::Connection watch = connect(this, &WorkspaceSaving::Ended, &quiet, [&](bool ok) {
+        ended = true;
+        saved = ok;
+        quiet.quit();
+    });
+    Start();
+    if (!ended && !ending) {
+        // The keys and clicks of a short wait wait too, rather than change what is saved.
+        QTimer::singleShot(kQuietSaveWaitMs, &quiet, &QEventLoop::quit);
+        quiet.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!ended && !ending)
+        ShowWaitBox(parent, ended);
+    disconnect(watch);
+    if (!ended)
+        return Awaited::kGivenUp;
+    return saved ? Awaited::kSaved : Awaited::kFailed;
+}
+
+void WorkspaceSaving::ShowWaitBox(QWidget* parent, bool const& ended)
+{
+    const auto total = [this] { return std::max(1, int(mLibrary.GetWriteTotal())); };
+    QProgressDialog box(
+        tr("The workspace is being saved; this goes on once it is saved."), tr("Cancel"), 0, total(), parent);
+    SetUpWaitBox(box, tr("Saving the Workspace"));
+    box.setValue(int(mLibrary.GetWriteDone()));
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &box, [&] {
+        if (ended) {
+            box.accept();
+            return;
+        }
+        box.setMaximum(total());
+        box.setValue(std::min(int(mLibrary.GetWriteDone()), box.maximum()));
+    });
+    connect(this, &WorkspaceSaving::Ended, &box, &QDialog::accept);
+    poll.start(kPollMs);
+    box.exec();
+}
+
+bool WorkspaceSaving::SaveAndWait()
+{
+    bool followed = false;
+    if (mLibrary.IsWriting()) {
+        mLibrary.WaitForWrite();
+        mLibrary.FinishWrite();
+        mWriteWatch.stop();
+        mAgain = false;
+        followed = true;
+    }
+    mModel.PrepareSave();
+    if (followed && mLibrary.WorkspaceHoldsItsFile())
+        return true;
+    return mLibrary.Write();
+}

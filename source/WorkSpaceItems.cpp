@@ -77,6 +77,16 @@ EditorPanels& EditorPanels::Get()
     return panels;
 }
 
+ChildNodesOnDemand* ChildNodesOnDemandOf(QStandardItem* item)
+{
+    switch (item != nullptr ? item->type() : int(QStandardItem::Type)) {
+    case kModeNodeType: return static_cast<FixtureModeNode*>(item);
+    case kCellNodeType: return static_cast<FixtureCellNode*>(item);
+    case kWheelsNodeType: return static_cast<AttrValuesNode*>(item);
+    default: return nullptr;
+    }
+}
+
 FixtureNode* FindFixtureNode(QStandardItem* item)
 {
     for (; item != nullptr; item = item->parent()) {

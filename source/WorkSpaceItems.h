@@ -7,6 +7,7 @@
 
 #include "KSEngineBase/Client/AttributeType.h"
 #include "KSEngineBase/Fixture/FixtureMacro.h"
+#include "source/ChildNodesOnDemand.h"
 #include "source/FixtureEditorDataStructures.h"
 #include "util/COMPtr.h"
 
@@ -94,34 +95,6 @@ public slots:
     virtual void NumChannelsChanged() {}
 };
 
-// A node whose children may wait until they are needed: a large fixture
-// shown from the library has thousands of cell and attribute nodes nobody may
-// look at. They are built when the view expands the node (the model's
-// fetchMore), when its panel is made, and by every operation that reads or
-// changes them; until then child() and rowCount() see none.
-class ChildNodesOnDemand {
-public:
-    virtual ~ChildNodesOnDemand() = default;
-    bool ChildNodesBuilt() const { return mChildNodesBuilt; }
-    // Not built yet, with something to build.
-    bool ChildNodesPending() const { return !mChildNodesBuilt && ChildItemCount() > 0; }
-    void EnsureChildNodes()
-    {
-        if (!mChildNodesBuilt)
-            RebuildChildNodes();
-    }
-    // Discards the children and builds them anew from the document.
-    virtual void RebuildChildNodes() = 0;
-
-protected:
-    // How many children the document gives the node.
-    virtual std::size_t ChildItemCount() const = 0;
-    void SetChildNodesBuilt() { mChildNodesBuilt = true; }
-
-private:
-    bool mChildNodesBuilt = false;
-};
-
 class FixtureNode : public WorkspaceEntry, public FixtureItemNode, public ViewAbleWorkspaceNode {
 public:
     FixtureNode(IFixtureClass* fixtureClass, lxe::KSFixtureLib& library, bool temporary);
@@ -184,6 +157,7 @@ public:
     void OnNodeTextChanged() override;
     void OnLooseFocus() override;
 
+    int type() const override { return kModeNodeType; }
     void RebuildChildNodes() override;
     // The node's text alone; OnNodeTextChanged also counts as an edit.
     void UpdateModeText();
@@ -227,6 +201,7 @@ public:
 
     void NumChannelsChanged() override;
 
+    int type() const override { return kCellNodeType; }
     void UpdateCellText();
     void RebuildChildNodes() override;
     FixtureModeNode* GetModeNode() const { return mModeNode; }
@@ -261,6 +236,7 @@ public:
     AttrValuesNode(VelmoraParams& params, FixtureNode* fixtureNode, Fe::Fixture* fixture);
 
     void PasteItem(Fe::FixtureEditorDataItem* item) override;
+    int type() const override { return kWheelsNodeType; }
     void RebuildChildNodes() override;
     void RenewTexts();
     FixtureNode* GetFixtureNode() const { return mFixtureNode; }

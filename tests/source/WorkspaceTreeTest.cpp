@@ -890,6 +890,32 @@ TEST_F(PreviewNodesTest, APreviewBuildsTheNodesBelowItsModesAsTheUserExpandsThem
     EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
 }
 
+// The model finds the nodes whose children may wait by their item type: for
+// every node of a fixture and of a preview, built or not, the type tells what
+// a cast would.
+TEST_F(PreviewNodesTest, TheItemTypeTellsTheNodesWhoseChildrenMayWait)
+{
+    ShowTree();
+    Model().AddWsEntryAndSelect(ClassOf(*ThreeModeFixture()).Get(), nullptr, false);
+    Preview(*ThreeModeFixture());
+    int waiting = 0;
+    const std::function<void(QStandardItem*)> check = [&](QStandardItem* item) {
+        ChildNodesOnDemand* byType = ChildNodesOnDemandOf(item);
+        EXPECT_EQ(byType, dynamic_cast<ChildNodesOnDemand*>(item)) << Text(item);
+        waiting += byType != nullptr ? 1 : 0;
+        for (int row = 0; row < item->rowCount(); ++row)
+            check(item->child(row));
+    };
+    // Three modes, four cells and the "Wheels" group each; the preview's cells come with expandAll.
+    check(Model().invisibleRootItem());
+    EXPECT_EQ(waiting, 8 + 4);
+    waiting = 0;
+    mTree->expandAll();
+    check(Model().invisibleRootItem());
+    EXPECT_EQ(waiting, 8 + 8);
+    EXPECT_EQ(ChildNodesOnDemandOf(nullptr), nullptr);
+}
+
 // Edits and pastes that reach a preview's nodes, expanded or not, leave each
 // node standing for its document item; once expanded, the preview shows what
 // a fixture of the workspace with that document shows. The model tester,

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 struct IFixtureClass;
 class FixtureEditorWidget;
@@ -98,6 +99,11 @@ public slots:
 class FixtureNode : public WorkspaceEntry, public FixtureItemNode, public ViewAbleWorkspaceNode {
 public:
     FixtureNode(IFixtureClass* fixtureClass, lxe::KSFixtureLib& library, bool temporary);
+    // Makes the child nodes without appending them: rows inserted into the
+    // model in one call get the model, but their children do not. They are
+    // appended by AppendChildNodesMade once the node's row is in the model.
+    struct ChildNodesLater {};
+    FixtureNode(IFixtureClass* fixtureClass, lxe::KSFixtureLib& library, bool temporary, ChildNodesLater);
     ~FixtureNode() override;
 
     QString GetText() const override;
@@ -121,6 +127,7 @@ public:
     bool IsTemporary() const { return mTemporary; }
     bool CheckIntegritySetBackground();
     void RebuildChildNodes();
+    void AppendChildNodesMade();
     bool ExistsCloud(bool production, bool byName);
     bool AncestryExistsCloud();
 
@@ -129,6 +136,8 @@ public:
     class AttrValuesNode* GetWheelsNode() const;
 
 private:
+    // A node per mode, then the "Wheels" group while the fixture has a wheel.
+    std::vector<std::unique_ptr<QStandardItem>> MakeChildNodes();
     // Whether every child node still stands for the fixture's item at its row.
     bool ChildrenMatchFixture() const;
     void PasteWheel(Fe::AttributeValuesList* wheel);
@@ -139,6 +148,7 @@ private:
     VelmoraParams mParams;
     lxe::KSFixtureLib& mLibrary;
     bool mTemporary = false;
+    std::vector<std::unique_ptr<QStandardItem>> mChildNodesMade;
     // The class saved last and the editable copy's fingerprint then.
     COMPtr<IFixtureClass> mSavedClass;
     std::uint64_t mSavedFingerprint = 0;

@@ -1023,11 +1023,7 @@ void AppMainWindow::OnCmOpenFixture()
         AddString(tr("Already in the workspace, selected: %1").arg(path).toStdString(), false, true);
         break;
     case FileInsert::kUnreadable:
-        AddString(tr("Unable to read fixture file: %1: %2")
-                      .arg(QDir::cleanPath(path), fixture_file::UnreadableReason(path))
-                      .toStdString(),
-                  true,
-                  true);
+        AddString(fixture_file::UnreadableMessage(path).toStdString(), true, true);
         break;
     case FileInsert::kReadStopped:
         AddString(

@@ -12,6 +12,7 @@
 #include "source/SentryIntegration/SentryWrapper.h"
 #include "source/Views/RegisterEditorPanels.h"
 #include "source/WorkspaceRecovery.h"
+#include "sys/ExitFirst.h"
 #include "sys/Trace/Trace.h"
 #include "utils/SettingWarnings.h"
 #include "utils/Settings.h"
@@ -164,11 +165,11 @@ int SaveAtTheEnd(AppMainWindow& window, int code, Ending ending)
 // after the loop would never run. While an object lives, the workspace is
 // saved on the way out: when Qt says the connection broke, on the GUI thread
 // just before it exits, with everything still in place; else, on any other
-// exit from the GUI thread, by a process exit handler, which runs after the
-// objects made since it was registered are gone (Qt's registries among them),
-// so it saves the workspace and touches nothing else. Either way the sync
-// threads are stopped first, and work left in a recovery file ends the run
-// with its own code.
+// exit from the GUI thread, by a process exit handler armed again whenever the
+// sync threads made a registry of Qt's, so it runs before those go; other
+// objects made since may be gone, so it saves the workspace and touches
+// nothing else. Either way the sync threads are stopped first, and work left
+// in a recovery file ends the run with its own code.
 class ExitSave {
 public:
     explicit ExitSave(AppMainWindow& window)
@@ -177,7 +178,10 @@ public:
         smWindowThread = std::this_thread::get_id();
         smWindow = &window;
         smPreviousHandler = qInstallMessageHandler(OnMessage);
-        static const bool registered = std::atexit([] { SaveOnExit(); }) == 0;
+        static const bool registered = [] {
+            sys::RunFirstAtExit(SaveOnExit);
+            return true;
+        }();
         (void)registered;
     }
     ~ExitSave()
@@ -337,7 +341,7 @@ int run(QApplication& application, RunOptions const& options)
     auto exitSave = std::make_unique<ExitSave>(*window);
     if (options.onWindow)
         options.onWindow(*window);
-    ReportWorkspaceRecovery(*window);
+    ReportWorkspaceRecovery(*window, *window);
     window->show();
     splash.finish(window.get());
     // The splash screen waits for the window in an event loop of its own: a

@@ -3,6 +3,7 @@
 #include "sys/RegularFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -112,6 +113,21 @@ QString UnreadableReason(QString const& path)
     if (file.read(kFixtureFileStart.size()) == kFixtureFileStart)
         return Tr("the fixture data is damaged or cut short");
     return Tr("neither a fixture file (.ksfix) nor a fixture in JSON");
+}
+
+bool IsCefFile(QString const& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("cef"), Qt::CaseInsensitive) == 0;
+}
+
+QString UnreadableMessage(QString const& path)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (IsCefFile(path))
+        return Tr("CEF files do not open in the workspace; administrators convert them with "
+                  "Fixtures > Upload Cef: %1")
+            .arg(clean);
+    return Tr("Unable to read fixture file: %1: %2").arg(clean, UnreadableReason(path));
 }
 
 QString UnwritableReason(QString const& path, int error)

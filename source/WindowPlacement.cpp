@@ -1,5 +1,6 @@
 #include "source/WindowPlacement.h"
 
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QEvent>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -86,34 +88,63 @@ QRect WindowPlacement::Available() const
     return mFirstAvailable;
 }
 
-// The panels scroll within the central area, so it gives up height first.
-// Room is kept for the docks that may come below (hidden or floating ones):
-// a window whose minimum outgrew the room as a dock came would grow with it.
-// Measured without laying the window out at the larger minimum, which alone
-// would grow it.
+// The panels scroll within the central area, so it gives up height first:
+// as far as the window's height and the screen require, with room kept for
+// the docks that may come below (hidden or floating ones). The window's own
+// minimum is set apart from its layout's, which would otherwise grow the
+// window as a dock came: it is what the docks need with the central area at
+// its smallest, so the user can make the window that small too.
 void WindowPlacement::KeepMinimumWithinRoom()
 {
     const QRect available = Available();
     QWidget* central = mWindow.centralWidget();
-    if (!available.isValid() || central == nullptr)
+    if (!available.isValid() || central == nullptr || mKeeping)
         return;
+    mKeeping = true;
     const int roomHeight = available.height() - mFrame.top() - mFrame.bottom();
-    central->setMinimumHeight(mCentralMinimumHeight);
+    const int floor = MinimumHeightWithCentral(0);
+    const int excess = MinimumHeightWithCentral(mCentralMinimumHeight) + DocksToComeHeight()
+        - std::min(roomHeight, GivenHeight());
+    central->setMinimumHeight(std::max(0, mCentralMinimumHeight - std::max(0, excess)));
+    // Only the height is the window's own; the layout keeps setting the width.
+    mWindow.setMinimumSize(0, floor);
     mWindow.layout()->invalidate();
-    const int excess = mWindow.minimumSizeHint().height() + DocksToComeHeight() - roomHeight;
-    if (excess > 0)
-        central->setMinimumHeight(std::max(0, mCentralMinimumHeight - excess));
     mWindow.layout()->activate();
+    // Laid out now: the requests these changes posted would only start this again.
+    QCoreApplication::removePostedEvents(&mWindow, QEvent::LayoutRequest);
     // Not shown yet, the window is still as placed: a dock that came meanwhile does not grow it.
     if (!mWindow.isVisible() && mWindow.height() > roomHeight) {
         mWindow.resize(mWindow.width(), std::max(roomHeight, mWindow.minimumHeight()));
         mPlacedSize = mWindow.size();
     }
+    mKeeping = false;
+}
+
+// The window's minimum height from its layout, with that central minimum
+// (0: the central area's own, a scroll area's).
+int WindowPlacement::MinimumHeightWithCentral(int centralMinimum)
+{
+    mWindow.centralWidget()->setMinimumHeight(centralMinimum);
+    mWindow.layout()->invalidate();
+    return mWindow.minimumSizeHint().height();
+}
+
+// The height the user gave a shown window: a maximised one's is the height
+// it is restored to.
+int WindowPlacement::GivenHeight() const
+{
+    if (!mWindow.isVisible())
+        return INT_MAX;
+    if ((mWindow.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0
+        && mWindow.normalGeometry().isValid())
+        return std::min(mWindow.height(), mWindow.normalGeometry().height());
+    return mWindow.height();
 }
 
 int WindowPlacement::DocksToComeHeight() const
 {
-    const int separator = mWindow.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, &mWindow);
+    const int separator =
+        mWindow.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, &mWindow);
     int height = 0;
     for (QDockWidget* dock : mWindow.findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if ((dock->isHidden() || dock->isFloating()) && dock->isAreaAllowed(Qt::BottomDockWidgetArea))
@@ -123,14 +154,33 @@ int WindowPlacement::DocksToComeHeight() const
 
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != &mWindow || mFramed)
+    if (watched != &mWindow)
         return QObject::eventFilter(watched, event);
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && mWindow.isVisible())
-        FitToFrame();
+    switch (event->type()) {
     // The window manager may frame the window after its last move: asked for a while.
-    if (event->type() == QEvent::Show) {
-        mFramePolls = 0;
-        mFramePoll.start();
+    case QEvent::Show:
+        if (!mFramed) {
+            mFramePolls = 0;
+            mFramePoll.start();
+        }
+        break;
+    case QEvent::Move:
+        if (!mFramed && mWindow.isVisible())
+            FitToFrame();
+        break;
+    // Docks came, went or moved (laid out already, the window's minimum
+    // being its own), or the user sized the window: its height is the room
+    // of its docks from then on.
+    case QEvent::LayoutRequest: KeepMinimumWithinRoom(); break;
+    case QEvent::Resize:
+        if (!mWindow.isVisible())
+            break;
+        if (mFramed)
+            KeepMinimumWithinRoom();
+        else
+            FitToFrame();
+        break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -144,8 +194,9 @@ void WindowPlacement::PollFrame()
 }
 
 // Once the window manager has framed the window, its real frame replaces the
-// assumed one; the window is placed again only where its frame does not fit
-// and the user has not sized it meanwhile (maximised it, or dragged an edge).
+// assumed one, and the window is placed again with it (a taller frame would
+// not fit, a smaller one would leave a strip of the free area unused) unless
+// the user has sized it meanwhile (maximised it, or dragged an edge).
 void WindowPlacement::FitToFrame()
 {
     const QRect frame = mWindow.frameGeometry();
@@ -161,10 +212,19 @@ void WindowPlacement::FitToFrame()
     QScreen* shown = mWindow.screen();
     const bool sizedByUser = (mWindow.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0
         || mWindow.size() != mPlacedSize;
-    if (shown == nullptr || sizedByUser || shown->availableGeometry().contains(frame)) {
+    if (shown == nullptr || sizedByUser || IsPlaced(shown->availableGeometry(), margins)) {
         KeepMinimumWithinRoom();
         return;
     }
     const QRect available = shown->availableGeometry();
     QTimer::singleShot(0, this, [this, available, margins] { PlaceFirst(available, margins); });
+}
+
+// Where the first placement with that frame would put the window.
+bool WindowPlacement::IsPlaced(QRect const& available, QMargins const& frame) const
+{
+    const QSize size = FirstSize(available.size(), frame).expandedTo(mWindow.minimumSize());
+    return mWindow.size() == size
+        && mWindow.frameGeometry().topLeft()
+        == CentredFrameCorner(available.marginsRemoved(frame), size, frame);
 }

@@ -3,11 +3,11 @@
 // WindowPlacement: the size and place of the main window. The window is sized
 // and centred once, at its first placement, within the free area of the
 // screen it is on, with room for the window manager's frame: an assumed one
-// until the window is framed, then, once, the real one where the assumed one
-// left the frame outside the free area. From then on the size is the user's:
-// docks that come, go or move change only the central area's minimum height,
-// which gives way first, so that the window's minimum with its docks and its
-// frame stays within the free area of its screen. Owned by the window.
+// until the window is framed, then, once, the real one. From then on the size
+// is the user's: docks that come, go or move change only the central area's
+// minimum height, which gives way first, so that the window's minimum with
+// its docks stays within the window's height and, with its frame, within the
+// free area of its screen. Owned by the window.
 
 #include <QMargins>
 #include <QObject>
@@ -36,7 +36,8 @@ public:
     // The same on the screen the window is on, with the assumed frame.
     void PlaceFirst();
     // A dock came, went or moved: the central area gives up height until the
-    // window's minimum fits the room. The window's size is left alone.
+    // window's minimum fits its height and the screen. The window's size is
+    // left alone; the user's resizing calls it too.
     void KeepMinimumWithinRoom();
     // The frame taken for the window's: the real one once the window is framed.
     QMargins Frame() const { return mFrame; }
@@ -47,7 +48,10 @@ protected:
 private:
     QRect Available() const;
     int DocksToComeHeight() const;
+    int GivenHeight() const;
+    int MinimumHeightWithCentral(int centralMinimum);
     void FitToFrame();
+    bool IsPlaced(QRect const& available, QMargins const& frame) const;
     void PollFrame();
 
     static constexpr int kFramePolls = 100;
@@ -59,6 +63,8 @@ private:
     QMargins mFrame;
     QSize mPlacedSize;
     bool mFramed = false;
+    // Within KeepMinimumWithinRoom, whose layout may resize the window.
+    bool mKeeping = false;
     QTimer mFramePoll;
     int mFramePolls = 0;
 };

@@ -5,15 +5,16 @@
 // recovery file of its own, readable by the user alone: beside the workspace,
 // else in the data root, else in the home folder, else in the temporary
 // folder. Each start finds them there (and where the settings remember them)
-// and names them in the Status Output, the first time in a box too, until the
-// user has moved or deleted them.
+// and tells of them in the Status Output, the first time in a box too, until
+// the user has moved or deleted them.
 
 #include <QString>
 
-class AppMainWindow;
+class QWidget;
 
 namespace lxe {
 class KSFixtureLib;
+class MessageLog;
 }
 
 namespace velmora {
@@ -28,8 +29,10 @@ QString WriteWorkspaceRecovery(lxe::KSFixtureLib& library, bool remember = true)
 // WriteWorkspaceRecovery; empty when none was).
 QString RecoveryWrittenText(QString const& path);
 
-// Names every recovery file found in the window's Status Output, and those not
-// named before in a box once the event loop runs; forgets the others.
-void ReportWorkspaceRecovery(AppMainWindow& window);
+// Tells of the recovery files found in one message to the log (the window's
+// Status Output), with their count, their folders and the newest by name, and
+// of those not told of before in a box over the window once the event loop
+// runs; forgets the others.
+void ReportWorkspaceRecovery(lxe::MessageLog& log, QWidget& window);
 
 } // namespace velmora

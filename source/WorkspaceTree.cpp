@@ -12,7 +12,6 @@
 
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QPersistentModelIndex>
 #include <QProgressBar>
@@ -46,10 +45,7 @@ std::vector<QString> ReadMimeDataFileList(QMimeData const* data)
         return paths;
     for (QUrl const& url : data->urls()) {
         const QString path = url.toLocalFile();
-        if (path.isEmpty())
-            continue;
-        const QString suffix = QFileInfo(path).suffix();
-        if (suffix == "cef" || suffix == "ksfix" || suffix == "json")
+        if (!path.isEmpty() && std::find(paths.begin(), paths.end(), path) == paths.end())
             paths.push_back(path);
     }
     return paths;
@@ -231,7 +227,7 @@ void TreeWorkSpaceModel::SaveRow(int row)
 FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection,
                                              FixtureNode** shown)
 {
-    if (QFileInfo(path).suffix().toLower() == "cef")
+    if (fixture_file::IsCefFile(path))
         return FileInsert::kUnreadable;
     COMPtr<lxe::FixtureClass> fixtureClass;
     if (fixture_file::IsJsonFile(path))
@@ -297,17 +293,7 @@ void TreeWorkSpaceModel::ReportDroppedFile(QString const& path, FileInsert outco
     case FileInsert::kAlreadyOpen:
         emit DropReport(tr("Already in the workspace, selected: %1").arg(path), false);
         break;
-    case FileInsert::kUnreadable:
-        if (QFileInfo(path).suffix().toLower() == "cef")
-            emit DropReport(tr("CEF files do not open in the workspace; administrators convert them with "
-                               "Fixtures > Upload Cef: %1")
-                                .arg(path),
-                            true);
-        else
-            emit DropReport(
-                tr("Unable to read fixture file: %1: %2").arg(path, fixture_file::UnreadableReason(path)),
-                true);
-        break;
+    case FileInsert::kUnreadable: emit DropReport(fixture_file::UnreadableMessage(path), true); break;
     case FileInsert::kReadStopped:
         emit DropReport(tr("Not added, the workspace is still being read: %1").arg(path), true);
         break;
@@ -357,12 +343,30 @@ WorkspaceTree::WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library)
     mReadProgress->setRange(0, 1);
     mReadProgress->setValue(0);
     mReadProgress->setFormat(tr("Reading the workspace"));
-    mReadProgress->setVisible(mModel->IsReading());
+    ShowReadBar(mModel->IsReading());
     connect(mModel, &TreeWorkSpaceModel::ReadAdvanced, this, &WorkspaceTree::ShowReadProgress);
-    connect(mModel, &TreeWorkSpaceModel::ReadEnded, mReadProgress, &QWidget::hide);
+    connect(mModel, &TreeWorkSpaceModel::ReadEnded, this, [this] { ShowReadBar(false); });
     mModel->SetWaitParent(this);
     mModel->setParent(this);
     connect(mModel, &QAbstractItemModel::rowsAboutToBeInserted, this, &WorkspaceTree::TakeViewAnchor);
+}
+
+// In a margin of its own below the rows, which it would otherwise cover.
+void WorkspaceTree::ShowReadBar(bool shown)
+{
+    mReadProgress->setVisible(shown);
+    updateGeometries();
+}
+
+// The tree sets its margins for its header (hidden here); the read's bar
+// takes one below the rows.
+void WorkspaceTree::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    const QMargins margins(
+        0, 0, 0, mReadProgress->isVisibleTo(this) ? mReadProgress->sizeHint().height() : 0);
+    if (viewportMargins() != margins)
+        setViewportMargins(margins);
 }
 
 bool WorkspaceTree::WaitForReadWithBox()
@@ -381,12 +385,12 @@ void WorkspaceTree::ShowReadProgress()
     mReadProgress->setValue(read.ReadDone());
 }
 
-// Beside the viewport rather than in it, whose scrolling moves its children.
+// Below the viewport rather than in it, whose scrolling moves its children.
 void WorkspaceTree::PlaceReadProgress()
 {
     const QRect area = viewport()->geometry();
-    const int height = mReadProgress->sizeHint().height();
-    mReadProgress->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+    mReadProgress->setGeometry(
+        area.left(), area.bottom() + 1, area.width(), mReadProgress->sizeHint().height());
 }
 
 bool WorkspaceTree::viewportEvent(QEvent* event)

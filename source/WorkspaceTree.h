@@ -32,7 +32,8 @@ namespace lxe {
 class KSFixtureLib;
 }
 
-// The dropped files whose suffix, compared with case, is "cef", "ksfix" or "json".
+// The dropped local files, each once: read by their content as File > Open
+// Fixture reads them, whatever their names.
 std::vector<QString> ReadMimeDataFileList(QMimeData const* data);
 
 // What became of a fixture, or a fixture file, handed to the workspace;
@@ -159,6 +160,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void updateGeometries() override;
     void focusInEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -169,6 +171,7 @@ private:
     void SelectDropped(QModelIndex const& node);
     void SelectArrived(QModelIndex const& preview, QModelIndex const& arrived);
     void ShowReadProgress();
+    void ShowReadBar(bool shown);
     void PlaceReadProgress();
     // Rows inserted above what the user sees keep it in its place: the
     // selected row where it shows, else the top row.
@@ -176,7 +179,7 @@ private:
     void KeepViewAnchor();
 
     lxe::KSFixtureLib& mLibrary;
-    // Over the foot of the rows while the workspace file is read.
+    // Below the rows while the workspace file is read.
     QProgressBar* mReadProgress;
     QPersistentModelIndex mAnchor;
     int mAnchorTop = 0;

@@ -27,6 +27,9 @@ const QString kSearchResults = QStringLiteral("Search results:");
 // Lightness below this picks the icons drawn for dark windows.
 constexpr int kDarkLightness = 129;
 
+// Room at the status bar's right end, beside the connection dot.
+constexpr int kStatusRightInset = 4;
+
 // A fixture-list pattern that no row passes: no name holds U+0001.
 QString NoRowPattern()
 {
@@ -68,6 +71,9 @@ FixtureLibraryDialog::FixtureLibraryDialog(bool administrator, lxe::KSFixtureLib
     mForm->setupUi(this);
     mStatusBar = new QStatusBar(this);
     mStatusBar->setSizeGripEnabled(false);
+    // The bar insets its first widget only: the last, the connection dot,
+    // would touch the panel's right edge.
+    mStatusBar->setContentsMargins(0, 0, kStatusRightInset, 0);
     mForm->statusLayout->addWidget(mStatusBar);
 
     ChooseIcons();
@@ -150,7 +156,7 @@ void FixtureLibraryDialog::ShowStatusMessage(QString const& text, int timeoutMs)
     // The status bar's own margins and one layout gap per widget.
     constexpr int kMargins = 18;
     constexpr int kGap = 6;
-    int room = mStatusBar->width() - kMargins;
+    int room = mStatusBar->width() - kMargins - kStatusRightInset;
     for (QPointer<QWidget> const& widget : mPermanentWidgets)
         if (widget != nullptr && !widget->isHidden())
             room -= widget->sizeHint().width() + kGap;

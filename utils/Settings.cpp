@@ -119,12 +119,10 @@ int GlobalSettings::getIntAtLeast(const std::string& key, int floor, const std::
     if (value >= floor)
         return value;
     const int fallback = std::max(Private::getSettingItem(key).second.defaultValue.toInt(), floor);
-    if (hasValue(key))
+    // A value nobody set is raised silently; one the user wrote is told of, once a run.
+    if (hasValue(key) && getInstance().mPrivate->firstTime(key + '<' + std::to_string(floor)))
         SPDLOG_WARN(
             "setting {} is below {}, what the setting {} needs: {} is used", key, floor, floorKey, fallback);
-    else
-        SPDLOG_WARN(
-            "setting {} needs a setting {} of at least {}: {} is used", floorKey, key, floor, fallback);
     return fallback;
 }
 
@@ -260,6 +258,12 @@ void GlobalSettings::Private::dropCached(const std::string& key)
 {
     std::lock_guard<std::mutex> lock(cacheMutex);
     keyToValueMap.erase(key);
+}
+
+bool GlobalSettings::Private::firstTime(const std::string& matter)
+{
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    return toldOnce.insert(matter).second;
 }
 
 void GlobalSettings::Private::notify(const std::string& key)

@@ -43,8 +43,8 @@ public:
     static T getValue(const std::string& key, T defaultValue);
     // An integer key's value, which must also be no less than what the value
     // of another key needs, a floor known only at run time. Below it the
-    // table default (or the floor, when that is larger) is used, with a
-    // warning naming the key the user set.
+    // table default (or the floor, when that is larger) is used; a value the
+    // user stored is warned about, once a run.
     static int getIntAtLeast(const std::string& key, int floor, const std::string& floorKey);
 
     // Caches, stores (unless the key is never saved), flushes and announces the value;

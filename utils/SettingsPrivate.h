@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,8 @@ public:
     bool updateCache(const std::string& key, const QVariant& value, bool stored);
     void dropCached(const std::string& key);
     void notify(const std::string& key);
+    // True the first time in the run it is asked for that matter.
+    bool firstTime(const std::string& matter);
 
     std::map<std::string, QVariant> keyToValueMap;
     std::recursive_mutex mutex;
@@ -70,4 +73,5 @@ public:
     std::map<std::string, std::vector<Callback>> keyToCallbacksMap;
     std::mutex cacheMutex;
     std::mutex writeMutex;
+    std::set<std::string> toldOnce;
 };

@@ -8,7 +8,9 @@
 #include <QVariant>
 #include <QVector>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -177,10 +179,14 @@ void ChopTrailingSpaces(QString& text, int limit)
 }
 
 // The texts of a value: escapes resolved, quotes taken off, and split at the
-// commas outside quotes (a list) or whole (one text).
+// commas outside quotes (a list) or whole (one text). The bytes between the
+// escapes are UTF-8 in a file that starts with its mark, else Latin-1.
 class ValueUnescaper {
 public:
-    ValueUnescaper(const QByteArray& data, int from, int to) : mData(data), mI(from), mTo(to) {}
+    ValueUnescaper(const QByteArray& data, int from, int to, bool utf8)
+        : mData(data), mI(from), mTo(to), mUtf8(utf8)
+    {
+    }
 
     // True for a list.
     bool Run(QStringList& parts)
@@ -246,7 +252,8 @@ private:
         int j = mI + 1;
         while (j < mTo && mData.at(j) != '\\' && mData.at(j) != '"' && mData.at(j) != ',')
             ++j;
-        mText += QString::fromLatin1(mData.constData() + mI, j - mI);
+        mText += mUtf8 ? QString::fromUtf8(mData.constData() + mI, j - mI)
+                       : QString::fromLatin1(mData.constData() + mI, j - mI);
         mI = j;
     }
 
@@ -313,6 +320,7 @@ private:
     const QByteArray& mData;
     int mI;
     const int mTo;
+    const bool mUtf8;
     QString mText;
     int mChopLimit = 0;
     bool mList = false;
@@ -329,7 +337,9 @@ bool IsDecodedForm(const QString& text)
     return false;
 }
 
-QVariant TextValue(const QString& text, const QByteArray& raw)
+using Unreadable = std::function<QVariant()>;
+
+QVariant TextValue(const QString& text, const Unreadable& unreadable)
 {
     if (!text.startsWith(QLatin1Char('@')))
         return text;
@@ -339,7 +349,7 @@ QVariant TextValue(const QString& text, const QByteArray& raw)
         if (text.startsWith(QLatin1String("@String(")))
             return text.mid(8, text.size() - 9);
         if (IsDecodedForm(text))
-            return QVariant::fromValue(UnreadableBytes::Keep(raw));
+            return unreadable();
         if (text == QLatin1String("@Invalid()"))
             return QVariant();
     }
@@ -348,12 +358,12 @@ QVariant TextValue(const QString& text, const QByteArray& raw)
     return text;
 }
 
-QVariant ListValue(const QStringList& parts, const QByteArray& raw)
+QVariant ListValue(const QStringList& parts, const Unreadable& unreadable)
 {
     QVariantList variants;
     bool plain = true;
     for (const QString& part : parts) {
-        const QVariant value = TextValue(part, raw);
+        const QVariant value = TextValue(part, unreadable);
         if (TextIniFormat::IsUnreadable(value))
             return value;
         plain = plain && (!part.startsWith(QLatin1Char('@')) || part.startsWith(QLatin1String("@@")));
@@ -367,13 +377,52 @@ QVariant ListValue(const QStringList& parts, const QByteArray& raw)
     return texts;
 }
 
-QVariant ValueOf(const QByteArray& data, int from, int to)
+// True when the value's bytes, written after a key, end that line as they
+// ended theirs: no escape or quote left open that would take the next line in.
+bool EndsItsLine(const QByteArray& raw)
+{
+    const QByteArray line = "k=" + raw + "\nz=\n";
+    int pos = 0;
+    int start = 0;
+    int length = 0;
+    int equals = 0;
+    return NextLine(line, pos, start, length, equals) && start == 0 && length == raw.size() + 2;
+}
+
+bool IsAscii(const QByteArray& bytes)
+{
+    return std::all_of(
+        bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+void EscapeText(const QString& text, QByteArray& result);
+
+// An unreadable value goes back as it stood where that ends its line and
+// reads the same in a file without the mark of UTF-8, which a write leaves
+// out; else as its texts escaped anew, which read back the same.
+QByteArray KeptForm(const QByteArray& raw, const QStringList& parts, bool utf8)
+{
+    if (EndsItsLine(raw) && (!utf8 || IsAscii(raw)))
+        return raw;
+    QByteArray escaped;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i != 0)
+            escaped += ", ";
+        EscapeText(parts.at(i), escaped);
+    }
+    return escaped;
+}
+
+QVariant ValueOf(const QByteArray& data, int from, int to, bool utf8)
 {
     QStringList parts;
-    const QByteArray raw = data.mid(from, to - from);
-    if (ValueUnescaper(data, from, to).Run(parts))
-        return ListValue(parts, raw);
-    return TextValue(parts.front(), raw);
+    const bool list = ValueUnescaper(data, from, to, utf8).Run(parts);
+    const Unreadable unreadable = [&] {
+        return QVariant::fromValue(UnreadableBytes::Keep(KeptForm(data.mid(from, to - from), parts, utf8)));
+    };
+    if (list)
+        return ListValue(parts, unreadable);
+    return TextValue(parts.front(), unreadable);
 }
 
 QString SectionOf(const QByteArray& data, int start, int length)
@@ -533,7 +582,9 @@ bool TextIniFormat::IsUnreadable(const QVariant& value)
 bool TextIniFormat::Read(QIODevice& device, QSettings::SettingsMap& map)
 {
     const QByteArray data = device.readAll();
-    int pos = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    // Its mark makes the file UTF-8, as Qt reads it; keys stay Latin-1, as Qt's do.
+    const bool utf8 = data.startsWith("\xef\xbb\xbf");
+    int pos = utf8 ? 3 : 0;
     int start = 0;
     int length = 0;
     int equals = 0;
@@ -548,7 +599,8 @@ bool TextIniFormat::Read(QIODevice& device, QSettings::SettingsMap& map)
         int keyEnd = equals;
         while (keyEnd > start && (data.at(keyEnd - 1) == ' ' || data.at(keyEnd - 1) == '\t'))
             --keyEnd;
-        map.insert(section + UnescapeKey(data, start, keyEnd), ValueOf(data, equals + 1, start + length));
+        map.insert(section + UnescapeKey(data, start, keyEnd),
+                   ValueOf(data, equals + 1, start + length, utf8));
     }
     return true;
 }

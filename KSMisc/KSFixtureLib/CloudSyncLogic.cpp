@@ -11,6 +11,7 @@
 
 #include "CAF/String/CAFString.h"
 #include "json++/jsonxx.h"
+#include "sys/ExitFirst.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -141,6 +143,9 @@ void CloudSyncLogic::RenewManagerAfterAborts()
 
 void CloudSyncLogic::finished()
 {
+    // The first reply has made the network's registries, which exit destroys.
+    static std::once_flag armed;
+    std::call_once(armed, sys::ArmExitFirst);
     Guarded(&CloudSyncLogic::HandleCurrentReply);
 }
 

@@ -1,9 +1,11 @@
 #include "KSFixtureLib/LocalDBConnections.h"
 
 #include "KSFixtureLib/LocalDBTrace.h"
+#include "sys/ExitFirst.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -29,11 +31,15 @@ std::atomic<int> sNextSerial{0};
 // that ends after that must leave its connections alone.
 std::atomic<bool> sExiting{false};
 
-// Registered after the registry exists, so it runs before the registry goes.
+// Registered after the registry exists, so it runs before the registry goes,
+// and after it the work that stops the threads using the registry. A query
+// makes the rest of Qt's SQL registries first.
 void WatchProcessExit()
 {
     static const bool registered = [] {
+        { const QSqlQuery makesTheRegistries; }
         std::atexit([] { sExiting = true; });
+        sys::ArmExitFirst();
         return true;
     }();
     (void)registered;

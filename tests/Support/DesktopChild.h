@@ -29,9 +29,8 @@
 
 namespace ks::test {
 
-// Set in the child only: the path of its report, and of openbox's configuration.
+// Set in the child only: the path of its report.
 inline constexpr char kDesktopChildReport[] = "KS_DESKTOP_CHILD_REPORT";
-inline constexpr char kOpenboxConfigVariable[] = "VELMORA_OPENBOX_CONFIG";
 
 inline bool IsDesktopChild()
 {
@@ -62,13 +61,6 @@ inline bool WriteOpenboxConfig(QString const& path, int titlePointSize)
                "<openbox_config xmlns=\"http://openbox.org/3.4/rc\"><theme>"
                + fonts + "</theme></openbox_config>\n");
     return file.error() == QFileDevice::NoError;
-}
-
-// In the child, after WriteOpenboxConfig on its configuration: the running
-// openbox reads it again, for the windows mapped from then on.
-inline bool ReconfigureOpenbox()
-{
-    return QProcess::execute(QStringLiteral("openbox"), {QStringLiteral("--reconfigure")}) == 0;
 }
 
 // How a desktop child is to end.
@@ -103,7 +95,6 @@ inline QProcessEnvironment Environment(QString const& folder)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kDesktopChildReport), folder + QStringLiteral("/report.txt"));
-    environment.insert(QString::fromLatin1(kOpenboxConfigVariable), folder + QStringLiteral("/rc.xml"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // Without shared memory and GL, whose file descriptors and locks pass
     // through X libraries that ThreadSanitizer cannot see into.
@@ -200,8 +191,7 @@ inline DesktopRun RunOnDesktop(QString const& filter, QSize screen = QSize(1024,
 {
     QTemporaryDir folder;
     const QProcessEnvironment environment = desktop_child::Environment(folder.path());
-    EXPECT_TRUE(
-        WriteOpenboxConfig(environment.value(QString::fromLatin1(kOpenboxConfigVariable)), titlePointSize));
+    EXPECT_TRUE(WriteOpenboxConfig(folder.filePath(QStringLiteral("rc.xml")), titlePointSize));
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);

@@ -373,7 +373,8 @@ TEST_F(AppMainWindowCloudTest, AFixturePutOffIsToldOnceInTheStatusOutputAndTheSt
 // A reply cap below what the largest definition the cache takes needs would
 // keep such a fixture out of every cache. The key table's range starts at
 // that need for the default definition cap; a larger definition cap raises the
-// floor, and the warning names the setting the user made.
+// floor: a reply cap nobody set silently, one the user set with a warning,
+// once a run.
 TEST_F(AppMainWindowCloudTest, TheReplyCapStartsAtWhatTheLargestCachedDefinitionNeeds)
 {
     struct Case {
@@ -397,12 +398,9 @@ TEST_F(AppMainWindowCloudTest, TheReplyCapStartsAtWhatTheLargestCachedDefinition
          range.c_str()},
         {"just enough", lxe::kDefaultMaxDefinitionBytes, needed, needed, nullptr},
         {"what the largest definition cap needs", lxe::kDefaultMaxDefinitionBytes, largest, largest, nullptr},
-        {"a definition cap of 1 GiB, no reply cap set",
-         1 << 30,
-         0,
-         largest,
-         "setting CacheDefinitionMaxBytes needs a setting ServerReplyMaxBytes of at least 1073807360: "
-         "1073807360 is used"},
+        // Raised silently: the user set nothing to be told of.
+        {"a definition cap of 1 GiB, no reply cap set", 1 << 30, 0, largest, nullptr},
+        {"a definition cap of 64 MiB, no reply cap set", 64 * kMiB, 0, lxe::ReplyBytesForDefinition(64 * kMiB), nullptr},
         {"a definition cap of 64 MiB over a reply cap of 40 MiB",
          64 * kMiB,
          40 * kMiB,
@@ -429,6 +427,10 @@ TEST_F(AppMainWindowCloudTest, TheReplyCapStartsAtWhatTheLargestCachedDefinition
             EXPECT_NE(warnings.front().find(c.warning), std::string::npos) << warnings.front();
         }
     }
+    // Told once a run, not again at each connection.
+    ConnectionOptions(Options());
+    ConnectionOptions(Options());
+    EXPECT_EQ(sink->Take(), std::vector<std::string>{});
     spdlog::default_logger()->sinks().pop_back();
     lxe::LocalFixtureDBImpl::SetMaxDefinitionBytes(lxe::kDefaultMaxDefinitionBytes);
     GlobalSettings::removeValue("ServerReplyMaxBytes");

@@ -719,27 +719,65 @@ TEST_F(AppMainWindowDesktopTest, ASaveThatFailsNamesThePathAndTheReason)
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
-TEST_F(AppMainWindowDesktopTest, DroppedFilesThatDoNotOpenSayWhy)
+// A dropped file is read as File > Open Fixture reads it, by its content
+// whatever its name, and what does not read says why, as Open says it; what
+// is no file (a FIFO with no writer would hold the window for good, a device
+// may never end) is refused at once.
+TEST_F(AppMainWindowDesktopTest, DroppedFilesAreReadByTheirContentOrSayWhy)
 {
+    enum class Kind { kJson, kKsfix, kBytes, kFifo, kFolder, kDevice };
+    struct Case {
+        const char* name; // in the data folder; a device: its own path
+        Kind kind;
+        const char* fixture; // added; null: refused with the message
+        const char* message; // after the path
+    };
+    const Case kCases[] = {
+        {"Upper.JSON", Kind::kJson, "Upper Json", ""},
+        {"notes.txt", Kind::kJson, "Text", ""},
+        {"Binary.KSFIX", Kind::kKsfix, "Binary", ""},
+        {"binary.json", Kind::kKsfix, "Binary Json", ""},
+        {"/dev/zero", Kind::kDevice, nullptr, ": it is a device, not a file"},
+        {"pipe.json", Kind::kFifo, nullptr, ": it is a named pipe (FIFO), not a file"},
+        {"folder.ksfix", Kind::kFolder, nullptr, ": it is a folder"},
+        {"random.txt", Kind::kBytes, nullptr, ": neither a fixture file (.ksfix) nor a fixture in JSON"},
+        {"Library.CEF", Kind::kBytes, nullptr, ""},
+    };
     const auto window = ShownWindow();
     WorkspaceTree* tree = window->GetWorkspaceTree();
-    const QString bad = DataPath(QStringLiteral("bad.ksfix"));
-    WriteBytes(bad, "not a fixture");
-    const QString cef = DataPath(QStringLiteral("library.cef"));
-    WriteBytes(cef, "<Library/>");
-    const QString fifo = DataPath(QStringLiteral("pipe.json"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    {
-        ks::test::FifoWatchdog watchdog(QFile::encodeName(fifo).toStdString());
-        DropFiles(*tree, {bad, fifo, cef});
-        EXPECT_FALSE(watchdog.Fired()) << "the drop waited on the FIFO";
+    std::vector<std::string> added;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QString path =
+            c.kind == Kind::kDevice ? QString::fromLatin1(c.name) : DataPath(QString::fromLatin1(c.name));
+        const std::string name = QFile::encodeName(path).toStdString();
+        switch (c.kind) {
+        case Kind::kJson: ASSERT_TRUE(CheckedClass(c.fixture)->WriteJSON(lxe::FromQString(path))); break;
+        case Kind::kKsfix: ASSERT_TRUE(CheckedClass(c.fixture)->WriteKSFIX(lxe::FromQString(path))); break;
+        case Kind::kBytes: WriteBytes(path, QByteArray("<Library/>\n\x13\x99", 13)); break;
+        case Kind::kFifo: ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0); break;
+        case Kind::kFolder: ASSERT_TRUE(QDir().mkpath(path)); break;
+        case Kind::kDevice: break;
+        }
+        {
+            ks::test::FifoWatchdog watchdog(name);
+            DropFiles(*tree, {path});
+            EXPECT_FALSE(watchdog.Fired()) << "the drop waited on what is no file";
+        }
+        const QString said = LogText(*window).split('\n').last();
+        if (c.fixture != nullptr) {
+            added.emplace_back(c.fixture);
+            EXPECT_EQ(said, "Added to the workspace: " + path);
+        } else if (c.kind == Kind::kBytes && QString::fromLatin1(c.name).endsWith(".CEF")) {
+            EXPECT_EQ(said,
+                      "CEF files do not open in the workspace; administrators convert them with Fixtures > "
+                      "Upload Cef: "
+                          + path);
+        } else {
+            EXPECT_EQ(said, "Unable to read fixture file: " + path + QString::fromLatin1(c.message));
+        }
+        EXPECT_EQ(Names(*window), added);
     }
-    EXPECT_TRUE(tree->mModel->GetFixtureNodes().empty());
-    EXPECT_TRUE(LogText(*window).contains("Unable to read fixture file: " + bad + ": "));
-    EXPECT_TRUE(LogText(*window).contains("Unable to read fixture file: " + fifo
-                                          + ": it is a named pipe (FIFO), not a file"));
-    EXPECT_TRUE(LogText(*window).contains("CEF files do not open in the workspace"));
-    EXPECT_TRUE(LogText(*window).contains(cef));
 }
 
 TEST_F(AppMainWindowDesktopTest, AMissingManualIsNamed)

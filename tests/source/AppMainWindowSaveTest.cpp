@@ -599,7 +599,7 @@ TEST_F(AppMainWindowSaveTest, TheSettingsHoldRecoveryFilesOnlyWhileThereAreSome)
     };
     const auto report = [this] {
         // The box of a file named the first time comes once the loop runs.
-        velmora::ReportWorkspaceRecovery(*mWindow);
+        velmora::ReportWorkspaceRecovery(*mWindow, *mWindow);
         QTest::qWait(1);
         for (QMessageBox* box : mWindow->findChildren<QMessageBox*>())
             box->accept();
@@ -685,7 +685,7 @@ protected:
     }
 
     // What the child has in its workspace when it is ended.
-    enum class Work { kTyped, kTypedWithBox, kTypedThenDisplayLost, kLarge };
+    enum class Work { kTyped, kTypedWithBox, kTypedThenDisplayLost, kTypedInAnInactiveWindow, kLarge };
     // What a start showed: the recovery box's text (empty without one) and the Status Output.
     struct Seen {
         QString box;
@@ -704,6 +704,32 @@ protected:
     void RunAsTheNextStart();
     void RunAsAStartThatCannotWriteItsSettings();
 };
+
+// The mode's channel count typed while another window is the active one
+// (keys reach a window without the focus where no window manager gives it,
+// or the pointer's window takes them): the field holds the window's focus,
+// not the application's, and no leaving of the field will commit it.
+void TypeWhileInactive(AppMainWindow& window, FixtureNode& fixture, QWidget& active)
+{
+    active.show();
+    active.activateWindow();
+    ASSERT_TRUE(shell_test::WaitFor([&] { return active.isActiveWindow(); }, 10000));
+    window.GetWorkspaceTree()->selectionModel()->select(
+        fixture.child(0)->index(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QSpinBox* count = nullptr;
+    ASSERT_TRUE(shell_test::WaitFor(
+        [&] {
+            count = window.GetEditorPanel()->findChild<QSpinBox*>(QStringLiteral("numChannels"));
+            return count != nullptr;
+        },
+        10000));
+    count->setFocus();
+    ASSERT_EQ(window.focusWidget(), count);
+    ASSERT_FALSE(count->hasFocus());
+    QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(count, QStringLiteral("20"));
+    ASSERT_NE(fixture.GetEditFixture().GetMode(0)->mNumChannels, 20u) << "taken before the session ended";
+}
 
 // In a child on a desktop: tells the parent the status it ends with, which
 // xvfb-run does not pass on once its server has gone.
@@ -730,9 +756,9 @@ bool EndDisplay()
 }
 
 // Signs in, types the channel count of the sample's mode without Enter (with
-// the box of a failed close open, when asked for) or adds a fixture of a few
-// megabytes, says so in a file, and waits to be ended; or, on a desktop, ends
-// its X server after typing.
+// the box of a failed close open, or with another window active, when asked
+// for) or adds a fixture of a few megabytes, says so in a file, and waits to
+// be ended; or, on a desktop, ends its X server after typing.
 void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
 {
     const COMPtr<lxe::FixtureClass> sample = work == Work::kLarge
@@ -752,6 +778,7 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
             sayReady();
         }
     });
+    std::unique_ptr<QWidget> elsewhere;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -762,7 +789,10 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
             WorkspaceTree* tree = window->GetWorkspaceTree();
             FixtureNode* fixture =
                 tree->mModel->AddWsEntryAndSelect(sample.Get(), tree->selectionModel(), false);
-            if (work != Work::kLarge) {
+            if (work == Work::kTypedInAnInactiveWindow) {
+                elsewhere = std::make_unique<QWidget>();
+                TypeWhileInactive(*window, *fixture, *elsewhere);
+            } else if (work != Work::kLarge) {
                 window->activateWindow();
                 ASSERT_TRUE(shell_test::WaitFor([&] { return window->isActiveWindow(); }, 10000));
                 kTypedEdits[2].type(*this, *window, *fixture);
@@ -953,8 +983,8 @@ QStringList PlantedRecoveryFiles(QString const& workspaceFolder, QString const& 
 // A start whose settings cannot be written (their folder lies under a file,
 // as on a full disk; the servers' hosts are in the store's cache from the
 // child's set-up) still names every recovery file, in the box and in the
-// Status Output, the one in the temporary folder with the warning that a
-// restart removes it.
+// Status Output, with the warning that a restart removes the one in the
+// temporary folder.
 void AppMainWindowSessionEndTest::RunAsAStartThatCannotWriteItsSettings()
 {
     const QString blocked = DataRoot() + "/config-blocker/config";
@@ -967,8 +997,11 @@ void AppMainWindowSessionEndTest::RunAsAStartThatCannotWriteItsSettings()
         EXPECT_TRUE(seen.box.contains(path)) << seen.box.toStdString();
         EXPECT_TRUE(seen.log.contains(path)) << seen.log.toStdString();
     }
-    EXPECT_EQ(seen.log.count("A restart of the computer removes it"), 1) << seen.log.toStdString();
-    EXPECT_TRUE(seen.log.contains(planted.back() + ". To take it up")) << seen.log.toStdString();
+    // One message for all four, whose note names the one a restart removes.
+    EXPECT_EQ(seen.log.count("A restart of the computer removes the 1 in " + QDir::cleanPath(QDir::tempPath())
+                             + ": "),
+              1)
+        << seen.log.toStdString();
 }
 
 TEST_F(AppMainWindowSessionEndTest, Child)
@@ -983,6 +1016,8 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         RunToBeEnded(Work::kTypedWithBox);
     else if (step == "end-large")
         RunToBeEnded(Work::kLarge);
+    else if (step == "end-inactive")
+        RunToBeEnded(Work::kTypedInAnInactiveWindow);
     else if (step == "display-lost")
         RunToBeEnded(Work::kTypedThenDisplayLost);
     else if (step == "unwritable-settings")
@@ -996,10 +1031,10 @@ TEST_F(AppMainWindowSessionEndTest, Child)
 }
 
 // SIGTERM with a value being typed and a folder in place of the workspace
-// file, also while the box of a failed close waits, and SIGHUP (the terminal
-// that started the program was closed): the typed value is in a recovery
-// file beside it, the run ends with a code that is not 0, and the next
-// starts say where the file is.
+// file, also while the box of a failed close waits or typed while another
+// window is the active one, and SIGHUP (the terminal that started the program
+// was closed): the typed value is in a recovery file beside it, the run ends
+// with a code that is not 0, and the next starts say where the file is.
 TEST_F(AppMainWindowSessionEndTest, ATerminatedSessionKeepsTheTypedValueInARecoveryFile)
 {
     StoreEmail(QStringLiteral("user@example.com"));
@@ -1008,7 +1043,8 @@ TEST_F(AppMainWindowSessionEndTest, ATerminatedSessionKeepsTheTypedValueInARecov
         const char* step;
         int signal;
     };
-    const Ending endings[] = {{"end", SIGTERM}, {"end-box", SIGTERM}, {"end", SIGHUP}};
+    const Ending endings[] = {
+        {"end", SIGTERM}, {"end-box", SIGTERM}, {"end", SIGHUP}, {"end-inactive", SIGTERM}};
     for (const Ending& ending : endings) {
         SCOPED_TRACE(std::string(ending.step) + " " + strsignal(ending.signal));
         RemoveRecoveryFiles();

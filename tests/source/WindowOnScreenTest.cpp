@@ -1,18 +1,20 @@
-// The main window on a real 1024 x 600 screen with a window manager, where
-// the headless platform has neither a frame nor a screen of the user's size:
-// the first window with its frame fits the screen also when the frame is
-// taller than the one assumed before the window manager framed it; a size the
-// user gave (by hand, or maximised) stays through a docked Status Output and
-// a reconnection; with the Status Output docked every panel keeps its lists
-// and buttons whole (the panel scrolls); and after the first sign-in the
-// window has the focus, so that Ctrl+N works at once. The cases run in one
-// child under Xvfb and openbox.
+// The main window on real 1024 x 600 and 1366 x 768 screens with a window
+// manager, where the headless platform has neither a frame nor a screen of
+// the user's size: the first window with its frame fits the screen also when
+// the frame is taller than the one assumed before the window manager framed
+// it; a size the user gave (by hand, or maximised) stays through a docked,
+// undocked or closed Status Output and a reconnection, and the window can be
+// made smaller with it docked; with the Status Output docked every panel
+// keeps its lists and buttons whole (the panel scrolls); and after the first
+// sign-in the window has the focus, so that Ctrl+N works at once. The cases
+// run in children under Xvfb and openbox, one per screen and title font.
 
 #include "AppMainWindowTestUtil.h"
 #include "WorkspaceTestUtil.h"
 
 #include "Support/DesktopChild.h"
 #include "source/AppRun.h"
+#include "source/ConnectionIndicator.h"
 #include "source/Views/RegisterEditorPanels.h"
 #include "source/WindowPlacement.h"
 #include "source/WorkSpaceItems.h"
@@ -28,6 +30,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -56,38 +61,87 @@ protected:
         ShellTest::TearDown();
     }
 
-    // The title font for the windows mapped from now on.
-    static void UseTitleFont(int points)
-    {
-        const QString config = qEnvironmentVariable(ks::test::kOpenboxConfigVariable);
-        ASSERT_FALSE(config.isEmpty()) << "runs in the child of WindowOnScreenTest.OnA1024x600Screen";
-        ASSERT_TRUE(ks::test::WriteOpenboxConfig(config, points));
-        ASSERT_TRUE(ks::test::ReconfigureOpenbox());
-        QTest::qWait(300);
-    }
-
     static QRect Available(QWidget& window) { return window.screen()->availableGeometry(); }
 
-    // Shown as the program shows it, and framed by the window manager.
+    static QMargins FrameOf(QWidget& window)
+    {
+        const QRect frame = window.frameGeometry();
+        const QRect inner = window.geometry();
+        return QMargins(inner.left() - frame.left(),
+                        inner.top() - frame.top(),
+                        frame.right() - inner.right(),
+                        frame.bottom() - inner.bottom());
+    }
+
+    // What the window posted to itself has run (each round runs what the one
+    // before posted: a dock placed after its drop, a re-placement once framed).
+    static void RunPostedWork()
+    {
+        constexpr int kRounds = 5;
+        for (int round = 0; round < kRounds; ++round)
+            QCoreApplication::sendPostedEvents();
+    }
+
+    // The window manager handles requests in order: once a window mapped now
+    // is framed, it has answered everything asked of it before, and those
+    // answers have reached the program.
+    static void WindowManagerRoundTrip()
+    {
+        RunPostedWork();
+        QWidget probe;
+        probe.setAttribute(Qt::WA_ShowWithoutActivating);
+        // Off the screen, where its frame cannot show in a screenshot.
+        probe.setGeometry(-400, -400, 40, 40);
+        probe.show();
+        ASSERT_TRUE(shell_test::WaitFor([&] { return ks::test::IsFramed(probe); }, 10000));
+        RunPostedWork();
+    }
+
+    // Shown as the program shows it, framed by the window manager, and placed
+    // again with the real frame.
     static void ShowFramed(AppMainWindow& window)
     {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_TRUE(shell_test::WaitFor([&] { return window.frameGeometry() != window.geometry(); }, 5000));
-        Settle();
+        ASSERT_TRUE(shell_test::WaitFor(
+            [&] { return ks::test::IsFramed(window) && window.Placement().Frame() == FrameOf(window); },
+            10000));
+        WindowManagerRoundTrip();
     }
 
-    // The window manager answers requests of the window on its own time.
-    static void Settle() { QTest::qWait(400); }
+    // As a user gives it, by dragging the frame's edges.
+    static void SizeByHand(AppMainWindow& window, QSize size)
+    {
+        window.resize(size);
+        WindowManagerRoundTrip();
+    }
+
+    static QDockWidget* StatusOutput(AppMainWindow& window)
+    {
+        return window.findChild<QDockWidget*>(QStringLiteral("statusOutputDock"));
+    }
+
+    // View > Status Output: it first opens on its own.
+    static void ShowStatusOutput(AppMainWindow& window)
+    {
+        shell_test::Action(window, "actionDebugOutput")->trigger();
+        RunPostedWork();
+        EXPECT_TRUE(shell_test::WaitFor([&] { return StatusOutput(window)->isVisible(); }, 10000));
+        WindowManagerRoundTrip();
+    }
+
+    // Where a drag of the Status Output onto the window ends.
+    static void SetStatusOutputFloating(AppMainWindow& window, bool floating)
+    {
+        StatusOutput(window)->setFloating(floating);
+        WindowManagerRoundTrip();
+        EXPECT_EQ(StatusOutput(window)->isFloating(), floating);
+    }
 
     static void DockStatusOutput(AppMainWindow& window)
     {
-        auto* output = window.findChild<QDockWidget*>(QStringLiteral("statusOutputDock"));
-        shell_test::Action(window, "actionDebugOutput")->trigger();
-        Settle();
-        output->setFloating(false);
-        Settle();
-        EXPECT_FALSE(output->isFloating());
+        ShowStatusOutput(window);
+        SetStatusOutputFloating(window, false);
     }
 
     static FixtureNode* AddFixture(AppMainWindow& window)
@@ -101,68 +155,188 @@ protected:
     {
         WorkspaceTree* tree = window.GetWorkspaceTree();
         tree->selectionModel()->setCurrentIndex(item->index(), QItemSelectionModel::ClearAndSelect);
-        QTest::qWait(100);
+        RunPostedWork();
     }
 };
 
-// The parent: runs the cases below in one child on a 1024 x 600 screen.
+std::string SizeText(QSize size)
+{
+    return std::to_string(size.width()) + "x" + std::to_string(size.height());
+}
+
+// The parents: each runs its cases in one child on a screen of that size,
+// with the window manager's titles in that font.
+TEST_F(WindowOnScreenTest, OnA1024x600ScreenWithATallTitle)
+{
+    const ks::test::DesktopRun child = ks::test::RunOnDesktop(
+        QStringLiteral("WindowOnScreenTest.DISABLED_TheFirstWindowWithATallerFrameThanAssumedFitsTheScreen:"
+                       "WindowOnScreenTest.DISABLED_WithTheStatusOutputDockedEveryPanelKeepsItsButtonsWhole:"
+                       "WindowOnScreenTest.DISABLED_AfterTheFirstSignInCtrlNWorksAtOnce"),
+        QSize(1024, 600),
+        kTallTitlePoints);
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.completed, 3);
+}
+
 TEST_F(WindowOnScreenTest, OnA1024x600Screen)
 {
     const ks::test::DesktopRun child = ks::test::RunOnDesktop(
-        QStringLiteral("WindowOnScreenTest.DISABLED_*"), QSize(1024, 600), kTallTitlePoints);
+        QStringLiteral(
+            "WindowOnScreenTest.DISABLED_ASizeTheUserGaveStaysThroughADockAndAReconnection:"
+            "WindowOnScreenTest.DISABLED_HandSetSizesStayThroughADockAnUndockAndAClose:"
+            "WindowOnScreenTest.DISABLED_TheConnectionDotShowsWhole:"
+            "WindowOnScreenTest.DISABLED_TheFirstWindowWithASmallerFrameThanAssumedFillsTheFreeArea"),
+        QSize(1024, 600),
+        kUsualTitlePoints);
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_EQ(child.completed, 4);
 }
 
+TEST_F(WindowOnScreenTest, OnA1366x768Screen)
+{
+    const ks::test::DesktopRun child = ks::test::RunOnDesktop(
+        QStringLiteral(
+            "WindowOnScreenTest.DISABLED_HandSetSizesStayThroughADockAnUndockAndAClose:"
+            "WindowOnScreenTest.DISABLED_TheConnectionDotShowsWhole:"
+            "WindowOnScreenTest.DISABLED_TheFirstWindowWithASmallerFrameThanAssumedFillsTheFreeArea"),
+        QSize(1366, 768),
+        kUsualTitlePoints);
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.completed, 3);
+}
+
 TEST_F(WindowOnScreenTest, DISABLED_TheFirstWindowWithATallerFrameThanAssumedFitsTheScreen)
 {
-    UseTitleFont(kTallTitlePoints);
     const auto window = SignedInWindow();
     ShowFramed(*window);
-    EXPECT_TRUE(shell_test::WaitFor([&] { return Available(*window).contains(window->frameGeometry()); }, 5000))
+    EXPECT_TRUE(
+        shell_test::WaitFor([&] { return Available(*window).contains(window->frameGeometry()); }, 5000))
         << ScreenRectText(window->frameGeometry()) << " in " << ScreenRectText(Available(*window));
     EXPECT_GT(window->geometry().top() - window->frameGeometry().top(), 40)
         << "the frame is taller than assumed";
     EXPECT_EQ(window->Placement().Frame().top(), window->geometry().top() - window->frameGeometry().top());
 }
 
+// The window manager's usual frame is smaller than the assumed one: placed
+// again with the real frame, the first window takes the free area's whole
+// height (and its width, up to the first size's), centred, leaving no strip
+// of the desktop below the library's status row.
+TEST_F(WindowOnScreenTest, DISABLED_TheFirstWindowWithASmallerFrameThanAssumedFillsTheFreeArea)
+{
+    const auto window = SignedInWindow();
+    ShowFramed(*window);
+    const QRect frame = window->frameGeometry();
+    const QRect available = Available(*window);
+    EXPECT_EQ(frame.top(), available.top()) << ScreenRectText(frame) << " in " << ScreenRectText(available);
+    EXPECT_EQ(frame.bottom(), available.bottom())
+        << ScreenRectText(frame) << " in " << ScreenRectText(available);
+    EXPECT_EQ(frame.center().x(), available.center().x())
+        << ScreenRectText(frame) << " in " << ScreenRectText(available);
+    EXPECT_EQ(window->width(), std::min(1180, available.width() - (frame.width() - window->width())));
+}
+
 // The window manager's usual frame is smaller than the assumed one: the room
 // the user takes is larger than the first placement's.
 TEST_F(WindowOnScreenTest, DISABLED_ASizeTheUserGaveStaysThroughADockAndAReconnection)
 {
-    UseTitleFont(kUsualTitlePoints);
     for (const bool maximize : {false, true}) {
         SCOPED_TRACE(maximize ? "maximised" : "sized by hand");
         const auto window = SignedInWindow();
         ShowFramed(*window);
-        const QRect frame = window->frameGeometry();
-        const QRect inner = window->geometry();
         if (maximize) {
             window->showMaximized();
         } else {
             // The whole free area, as a user drags the corners out.
             const QRect available = Available(*window);
             window->move(available.topLeft());
-            window->resize(available.width() - (frame.width() - inner.width()),
-                           available.height() - (frame.height() - inner.height()));
+            window->resize(available.size().shrunkBy(FrameOf(*window)));
         }
-        Settle();
+        WindowManagerRoundTrip();
+        ASSERT_EQ(window->isMaximized(), maximize);
         const QSize given = window->size();
         ASSERT_GT(given.height(), 552) << "larger than the room of the assumed frame";
         DockStatusOutput(*window);
-        EXPECT_EQ(window->size(), given) << "docked";
+        EXPECT_EQ(SizeText(window->size()), SizeText(given)) << "docked";
         window->ConnectCloud();
-        Settle();
-        EXPECT_EQ(window->size(), given) << "reconnected";
+        WindowManagerRoundTrip();
+        EXPECT_EQ(SizeText(window->size()), SizeText(given)) << "reconnected";
         EXPECT_EQ(window->isMaximized(), maximize);
     }
+}
+
+// Sizes a user gives the window, below the screen's room: docking, undocking
+// and closing the Status Output leave them as they are, and with the Status
+// Output docked the window can still be made smaller.
+TEST_F(WindowOnScreenTest, DISABLED_HandSetSizesStayThroughADockAnUndockAndAClose)
+{
+    struct Screen {
+        QSize size;
+        std::vector<QSize> given;
+    };
+    const Screen kScreens[] = {
+        {QSize(1024, 600), {QSize(908, 500), QSize(888, 460)}},
+        {QSize(1366, 768), {QSize(880, 620), QSize(1200, 520)}},
+    };
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const auto shown = std::find_if(
+        std::begin(kScreens), std::end(kScreens), [&](Screen const& row) { return row.size == screen; });
+    ASSERT_NE(shown, std::end(kScreens)) << SizeText(screen);
+    constexpr int kSmaller = 40;
+    for (const QSize given : shown->given) {
+        SCOPED_TRACE(SizeText(given));
+        const auto window = SignedInWindow();
+        ShowFramed(*window);
+        SizeByHand(*window, given);
+        ASSERT_EQ(SizeText(window->size()), SizeText(given));
+        ShowStatusOutput(*window);
+        EXPECT_EQ(SizeText(window->size()), SizeText(given)) << "the Status Output opened on its own";
+
+        SetStatusOutputFloating(*window, false);
+        EXPECT_EQ(SizeText(window->size()), SizeText(given)) << "docked";
+        EXPECT_LE(window->minimumHeight(), given.height() - kSmaller) << "docked";
+        SizeByHand(*window, given - QSize(0, kSmaller));
+        EXPECT_EQ(SizeText(window->size()), SizeText(given - QSize(0, kSmaller)))
+            << "made smaller with the Status Output docked";
+        SizeByHand(*window, given);
+
+        SetStatusOutputFloating(*window, true);
+        EXPECT_EQ(SizeText(window->size()), SizeText(given)) << "undocked";
+
+        SetStatusOutputFloating(*window, false);
+        StatusOutput(*window)->close();
+        WindowManagerRoundTrip();
+        EXPECT_FALSE(StatusOutput(*window)->isVisible());
+        EXPECT_EQ(SizeText(window->size()), SizeText(given)) << "closed";
+    }
+}
+
+// The connection dot ends the library's status row: on screen it is whole,
+// with the panel's background between it and the window's edge.
+TEST_F(WindowOnScreenTest, DISABLED_TheConnectionDotShowsWhole)
+{
+    const auto window = SignedInWindow();
+    ShowFramed(*window);
+    ConnectionIndicator* dot = window->GetConnectionIndicator();
+    ASSERT_TRUE(dot->isVisible());
+    const QImage screen = window->screen()->grabWindow(0).toImage();
+    const QPoint centre = dot->mapToGlobal(dot->rect().center());
+    // Red or green, where the panel and the frame are grey.
+    const auto coloured = [&](int x) { return QColor(screen.pixel(x, centre.y())).saturation() > 100; };
+    int left = centre.x();
+    while (coloured(left - 1))
+        --left;
+    int right = centre.x();
+    while (right + 1 < screen.width() && coloured(right + 1))
+        ++right;
+    EXPECT_EQ(right - left + 1, dot->width()) << "the dot's row on screen: " << left << " to " << right;
+    const int windowRight = window->mapToGlobal(QPoint(window->width() - 1, 0)).x();
+    EXPECT_GE(windowRight - right, 2) << "between the dot and the window's edge";
 }
 
 // With the library and the Status Output docked the editor area is small; a
 // panel keeps its lists and buttons at their size and scrolls.
 TEST_F(WindowOnScreenTest, DISABLED_WithTheStatusOutputDockedEveryPanelKeepsItsButtonsWhole)
 {
-    UseTitleFont(kTallTitlePoints);
     const auto window = SignedInWindow();
     ShowFramed(*window);
     DockStatusOutput(*window);
@@ -190,8 +364,10 @@ TEST_F(WindowOnScreenTest, DISABLED_WithTheStatusOutputDockedEveryPanelKeepsItsB
         }
         // The lists and tables; their headers are views of their own.
         for (QAbstractItemView* view : panel->findChildren<QAbstractItemView*>()) {
-            if (view->isVisibleTo(panel) && view->window() == window.get() && !qobject_cast<QHeaderView*>(view)) {
-                EXPECT_GE(view->height(), view->minimumSizeHint().height()) << view->objectName().toStdString();
+            if (view->isVisibleTo(panel) && view->window() == window.get()
+                && !qobject_cast<QHeaderView*>(view)) {
+                EXPECT_GE(view->height(), view->minimumSizeHint().height())
+                    << view->objectName().toStdString();
             }
         }
         if (const QByteArray shot = qgetenv("VELMORA_SCREENSHOT"); !shot.isEmpty())

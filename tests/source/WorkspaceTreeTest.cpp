@@ -239,7 +239,8 @@ TEST_F(WorkspaceTreeTest, DropsAddFilesThenTheDraggedFixtureAsCopiesOnly)
                   QUrl::fromLocalFile(mFolder.Path("two.json"))});
     data.setData("kestravo/fixture",
                  QByteArray(reinterpret_cast<char const*>(record.data()), int(record.size())));
-    EXPECT_EQ(ReadMimeDataFileList(&data).size(), 3u);
+    // Every local file, whatever its name; the CEF file is refused later, with its reason.
+    EXPECT_EQ(ReadMimeDataFileList(&data).size(), 4u);
 
     EXPECT_FALSE(Model().canDropMimeData(&data, Qt::MoveAction, -1, -1, QModelIndex()));
     EXPECT_FALSE(Model().dropMimeData(&data, Qt::MoveAction, -1, -1, QModelIndex()));
@@ -247,9 +248,9 @@ TEST_F(WorkspaceTreeTest, DropsAddFilesThenTheDraggedFixtureAsCopiesOnly)
 
     EXPECT_TRUE(Model().canDropMimeData(&data, Qt::CopyAction, -1, -1, QModelIndex()));
     EXPECT_TRUE(Model().dropMimeData(&data, Qt::CopyAction, 0, 0, Root()->index()));
-    EXPECT_EQ(Names(), (std::vector<std::string>{"One", "Two", "Dragged"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"One", "Upper", "Two", "Dragged"}));
     // The last fixture the drop brought is selected.
-    EXPECT_EQ(mTree->selectionModel()->selectedRows(), QModelIndexList{Node(2)->index()});
+    EXPECT_EQ(mTree->selectionModel()->selectedRows(), QModelIndexList{Node(3)->index()});
 }
 
 TEST_F(WorkspaceTreeTest, BadDropsAddNothing)
@@ -470,6 +471,38 @@ TEST_F(WorkspaceTreeTest, ALargeWorkspaceIsReadAndShownAfterTheFirstPaintInOrder
     EXPECT_EQ(Names(), stored);
     // The modes, cells and wheels of every fixture read belong to the model too.
     EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
+}
+
+// While the workspace file is read its bar stands below the rows: the last
+// row in sight is not under it.
+TEST_F(WorkspaceTreeTest, TheReadsBarCoversNoRow)
+{
+    StoreWorkspace(250);
+    MakeTree();
+    // More rows than the tree shows, added while the file is read.
+    for (int index = 0; index < 20; ++index)
+        Model().AddWsEntryAndSelect(
+            ClassOf(*SampleFixture(("Added " + std::to_string(index)).c_str())).Get(), nullptr, false);
+    mTree->resize(240, 160);
+    // Laid out without running the event loop, which would take the read's end.
+    mTree->show();
+    ASSERT_TRUE(Model().IsReading());
+    auto* progress = mTree->findChild<QProgressBar*>("workspaceReadProgress");
+    ASSERT_TRUE(progress->isVisible());
+    const QRect bar = progress->geometry();
+    const QRect rows = mTree->viewport()->geometry();
+    const QModelIndex last = mTree->indexAt(QPoint(1, mTree->viewport()->height() - 1));
+    ASSERT_TRUE(last.isValid());
+    const QRect lastRow(mTree->viewport()->mapTo(mTree.get(), mTree->visualRect(last).topLeft()),
+                        mTree->visualRect(last).size());
+    EXPECT_FALSE(bar.intersects(lastRow.intersected(rows)))
+        << "bar " << bar.y() << "+" << bar.height() << ", last row " << lastRow.y() << "+"
+        << lastRow.height();
+    EXPECT_TRUE(mTree->rect().contains(bar));
+    // Read whole, the rows take the bar's place again.
+    QTRY_VERIFY_WITH_TIMEOUT(!Model().IsReading(), 20000);
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(mTree->viewport()->geometry().bottom(), mTree->contentsRect().bottom());
 }
 
 // An add while the workspace fills builds its own node only, below every

@@ -23,9 +23,24 @@ QString Show(const QVariant& value)
     return QString::fromLatin1(value.typeName()) + QLatin1Char(':') + value.toString();
 }
 
+const char kUtf8Mark[] = "\xef\xbb\xbf";
+
 class TextIniFormatTest : public ::testing::Test {
 protected:
     QString Path(const char* name) const { return mFolder.path() + QLatin1Char('/') + QLatin1String(name); }
+
+    // The file, after a program write of another key, as both readers see it;
+    // the bytes written.
+    QByteArray WriteAnother(const QByteArray& bytes, const QString& key, const QVariant& value)
+    {
+        const QString path = mFolder.path() + QStringLiteral("/write-%1.conf").arg(++mReads);
+        WriteFile(path, bytes);
+        {
+            QSettings settings(path, TextIniFormat::Format());
+            settings.setValue(key, value);
+        }
+        return ReadFile(path);
+    }
 
     static void WriteFile(const QString& path, const QByteArray& bytes)
     {
@@ -60,6 +75,13 @@ protected:
         return ReadAs(TextIniFormat::Format(), bytes);
     }
     QSettings::SettingsMap ReadQts(const QByteArray& bytes) { return ReadAs(QSettings::IniFormat, bytes); }
+    // Qt's reader takes the mark of UTF-8 for UTF-8 but keeps it in a key
+    // right after it; after a line end of its own it reads the text as ours
+    // reads it after the mark.
+    QSettings::SettingsMap ReadQtsMarked(const QByteArray& text)
+    {
+        return ReadQts(kUtf8Mark + QByteArray("\n") + text);
+    }
 
     // Keys and values alike, each difference named.
     static void ExpectSame(const QSettings::SettingsMap& ours, const QSettings::SettingsMap& qts)
@@ -100,9 +122,14 @@ TEST_F(TextIniFormatTest, GeneratedFilesReadAsQtReadsThem)
 {
     QRandomGenerator random(20240611);
     for (int round = 0; round < 2000; ++round) {
+        // A quarter start with the mark of UTF-8.
+        const bool marked = random.bounded(4) == 0;
         const QByteArray text = RandomIni(random);
         SCOPED_TRACE(QString::fromLatin1(text.toPercentEncoding(" =,;[]@")).toStdString());
-        ExpectSame(ReadOurs(text), ReadQts(text));
+        if (marked)
+            ExpectSame(ReadOurs(kUtf8Mark + text), ReadQtsMarked(text));
+        else
+            ExpectSame(ReadOurs(text), ReadQts(text));
         if (HasFailure())
             return;
     }
@@ -213,6 +240,100 @@ TEST_F(TextIniFormatTest, BinaryFormsAreKeptAsTheyStoodAndNeverDecoded)
         }
         EXPECT_EQ(ReadFile(path).toStdString(),
                   std::string("[General]\nadded=3\nafter=two\nbefore=1\nvalue=") + c.raw + "\n");
+    }
+}
+
+// A UTF-8 file with its mark reads as Qt reads it, whose reader takes the
+// mark for UTF-8; a program write of another key keeps every value, which Qt
+// then reads the same.
+TEST_F(TextIniFormatTest, AFileWithTheMarkOfUtf8IsReadAsUtf8AndWrittenSoQtReadsItTheSame)
+{
+    const QString email = QString::fromUtf8("j\xC3\xBCrgen@example.com");
+    const QStringList recovery{QString::fromUtf8("/home/j\xC3\xBCrgen/Workspace.recovered-1.db"),
+                               QString::fromUtf8("/home/j\xC3\xBCrgen/Workspace.recovered-2.db")};
+    struct Case {
+        const char* name;
+        QByteArray text; // after the mark
+        const char* key;
+        QVariant value;
+    };
+    const Case kCases[] = {
+        {"under [General]", "[General]\nEmail=j\xC3\xBCrgen@example.com\n", "Email", email},
+        {"a key right after the mark", "Email=j\xC3\xBCrgen@example.com\n", "Email", email},
+        {"quoted", "[General]\nEmail=\"j\xC3\xBCrgen@example.com\"\n", "Email", email},
+        {"a list of paths",
+         "[General]\nWorkspaceRecoveryFiles=/home/j\xC3\xBCrgen/Workspace.recovered-1.db, "
+         "/home/j\xC3\xBCrgen/Workspace.recovered-2.db\n",
+         "WorkspaceRecoveryFiles",
+         recovery},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = kUtf8Mark + c.text;
+        EXPECT_EQ(Show(ReadOurs(file).value(c.key)).toStdString(), Show(c.value).toStdString());
+        ExpectSame(ReadOurs(file), ReadQtsMarked(c.text));
+        const QByteArray written = WriteAnother(file, QStringLiteral("Other"), QStringLiteral("x"));
+        SCOPED_TRACE(written.toStdString());
+        for (const QSettings::SettingsMap& read : {ReadQts(written), ReadOurs(written)}) {
+            EXPECT_EQ(Show(read.value(c.key)).toStdString(), Show(c.value).toStdString());
+            EXPECT_EQ(read.value(QStringLiteral("Other")), QVariant(QStringLiteral("x")));
+        }
+    }
+    // A value in binary form with a letter beyond ASCII: the write, without
+    // the mark, keeps the bytes Qt decodes.
+    const QByteArray binary = kUtf8Mark + QByteArray("[General]\nA=@Variant(\\0\xC3\xA4)\n");
+    const QByteArray written = WriteAnother(binary, QStringLiteral("Other"), QStringLiteral("x"));
+    EXPECT_EQ(written.toStdString(), "[General]\nA=@Variant(\\0\\xe4)\nOther=x\n");
+}
+
+// A value in binary form that leaves an escape or a quote open at the end of
+// the file: kept as it stood, it would take the keys written after it into
+// its own line. It is written back in a form that reads the same, and every
+// other key stays, for Qt's reader too.
+TEST_F(TextIniFormatTest, AnOpenEscapeOrQuoteAtTheEndTakesNoKeyWrittenAfterIt)
+{
+    struct Case {
+        const char* name;
+        QByteArray file;
+        const char* written; // the whole file after the write of Other=x and Z/k=1
+    };
+    const Case kCases[] = {
+        {"a backslash at the end",
+         "[General]\nA=@Variant(\\0\\0\\0\\x7f\\0)\\",
+         "[General]\nA=@Variant(\\0\\0\\0\\x7f\\0)\nOther=x\n\n[Z]\nk=1\n"},
+        {"a backslash and a line end at the end",
+         "[General]\nA=@Variant(\\0\\0\\0\\x7f\\0)\\\n",
+         "[General]\nA=@Variant(\\0\\0\\0\\x7f\\0)\\\n\nOther=x\n\n[Z]\nk=1\n"},
+        {"an open quote", "[General]\nA=@Variant(\")", "[General]\nA=@Variant()\nOther=x\n\n[Z]\nk=1\n"},
+        {"an open quote in a list",
+         "[General]\nA=a, @Variant(\")",
+         "[General]\nA=a, @Variant()\nOther=x\n\n[Z]\nk=1\n"},
+        {"an open quote with an escape in it",
+         "[General]\nA=\"@Variant(\\0,\\x41)",
+         "[General]\nA=\"@Variant(\\0,A)\"\nOther=x\n\n[Z]\nk=1\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QSettings::SettingsMap before = ReadOurs(c.file);
+        ASSERT_TRUE(TextIniFormat::IsUnreadable(before.value(QStringLiteral("A"))));
+        const QString path = mFolder.path() + QStringLiteral("/open-%1.conf").arg(++mReads);
+        WriteFile(path, c.file);
+        {
+            QSettings settings(path, TextIniFormat::Format());
+            settings.setValue(QStringLiteral("Other"), QStringLiteral("x"));
+            settings.setValue(QStringLiteral("Z/k"), 1);
+        }
+        const QByteArray written = ReadFile(path);
+        EXPECT_EQ(written.toStdString(), c.written);
+        // Read as the same unreadable value, its text as before: written again, it is the same.
+        EXPECT_EQ(WriteAnother(written, QStringLiteral("Other"), QStringLiteral("x")).toStdString(),
+                  c.written);
+        for (const QSettings::SettingsMap& read : {ReadOurs(written), ReadQts(written)}) {
+            EXPECT_EQ(read.keys(), (QStringList{"A", "Other", "Z/k"}));
+            EXPECT_EQ(read.value(QStringLiteral("Other")), QVariant(QStringLiteral("x")));
+            EXPECT_EQ(read.value(QStringLiteral("Z/k")).toInt(), 1);
+        }
+        EXPECT_TRUE(TextIniFormat::IsUnreadable(ReadOurs(written).value(QStringLiteral("A"))));
     }
 }
 

@@ -14,9 +14,9 @@
 // (it numbers past the names of all 10,000: at least 0.1). The tree's layout
 // over 40,000 fixture rows, which it makes anew whenever rows come in at the
 // top level (each fill batch), against a plain QStandardItemModel of the same
-// shape under a QTreeView (`qt_items`: our model answers for each row
-// without a cast, at least 0.5). Thread CPU time: what the window's thread
-// spends.
+// shape under a QTreeView (`qt_items`; ours reads each fixture node, spread
+// through memory, where Qt's items lie together: 0.16 measured). Thread CPU
+// time: what the window's thread spends.
 #include "EditorBenchFixture.h"
 #include "RealisticWorkspace.h"
 #include "WidgetBenchMain.h"

@@ -14,6 +14,13 @@
 // user is stored and the server caches exist, so no dialog opens; the
 // servers are unreachable, so nothing waits on the network. Wall time;
 // peak_MB is the program's peak resident memory at its first paint.
+// The fill (`BM_FillLongestPause...`): from the first paint until every
+// fixture of 1,000 to 40,000 is in the tree, the window's longest pause, the
+// longest gap of a precise 5 ms timer (the benchmark's time), with the
+// window thread's CPU in that slice and in the whole fill beside it; against
+// the same at 1,000 fixtures (`1000_fixtures`: no slice grows with the
+// workspace, near 1). With KS_REFERENCE_STARTUP_CHILD naming another build's
+// startup_child, that build fills alike (`reference_build`), alternating.
 
 #include "RatioMain.h"
 #include "RealisticWorkspace.h"
@@ -33,6 +40,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -101,6 +109,16 @@ const Home& TenThousandHome()
     return home;
 }
 
+// The workspaces of the fill, made once each.
+const Home& HomeOf(int fixtures)
+{
+    static std::map<int, std::unique_ptr<Home>> homes;
+    std::unique_ptr<Home>& home = homes[fixtures];
+    if (!home)
+        home = std::make_unique<Home>(fixtures);
+    return *home;
+}
+
 QString ChildPath()
 {
     return QCoreApplication::applicationDirPath() + "/children/startup_child";
@@ -108,13 +126,14 @@ QString ChildPath()
 
 // Runs the child in the given mode until it writes the line starting with
 // `word`; returns that line's fields after the word, empty when none came.
-QList<QByteArray> RunChild(const Home& home, const char* mode, const QByteArray& word)
+QList<QByteArray> RunChild(const Home& home, const char* mode, const QByteArray& word,
+                           const QString& path = ChildPath())
 {
     QProcess child;
     child.setProcessEnvironment(home.Environment());
     // What the child reports on its way shows beside the table.
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(ChildPath(), {QString::fromLatin1(mode)});
+    child.start(path, {QString::fromLatin1(mode)});
     QByteArray said;
     while (!said.contains('\n') && child.waitForReadyRead(kChildMs))
         said += child.readAllStandardOutput();
@@ -152,6 +171,42 @@ void StartToWholeWorkspace(benchmark::State& state, const Home& home, const char
             break;
         }
     }
+}
+
+// The fill of `fixtures` by the child at `path`: the longest pause is the
+// iteration's time; the CPU figures are counters, in milliseconds.
+void Fill(benchmark::State& state, int fixtures, const QString& path)
+{
+    const Home& home = HomeOf(fixtures);
+    for (auto _ : state) {
+        const QList<QByteArray> filled = RunChild(home, "fill", "filled", path);
+        if (filled.size() < 5 || filled.front().toInt() != fixtures) {
+            state.SkipWithError("the child did not fill the whole workspace");
+            break;
+        }
+        state.SetIterationTime(filled[1].toDouble() / 1e3);
+        state.counters["slice_cpu_ms"] = filled[2].toDouble();
+        state.counters["fill_cpu_ms"] = filled[3].toDouble();
+        state.counters["fill_wall_s"] = filled[4].toDouble() / 1e3;
+    }
+}
+
+void RegisterFill(int fixtures)
+{
+    const std::string name = "BM_FillLongestPause" + std::to_string(fixtures) + "Fixtures/";
+    const auto add = [&name](const std::string& implementation, int size, const QString& path) {
+        benchmark::RegisterBenchmark((name + implementation).c_str(),
+                                     [size, path](benchmark::State& state) { Fill(state, size, path); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1);
+    };
+    add("ours", fixtures, ChildPath());
+    if (fixtures != 1000)
+        add("1000_fixtures", 1000, ChildPath());
+    const QString reference = qEnvironmentVariable("KS_REFERENCE_STARTUP_CHILD");
+    if (!reference.isEmpty())
+        add("reference_build", fixtures, reference);
 }
 
 void BM_EmptyOurs(benchmark::State& state)
@@ -271,6 +326,8 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     CoInitialize(0);
     CAFCore::InitCAFCore();
+    for (int fixtures : {1000, 10000, 20000, 40000})
+        RegisterFill(fixtures);
     const int result = ks::bench::RunWithRatios<ks::bench::WallTimeRatioReporter>(argc, argv);
     CAFCore::CleanupCAFCore();
     CoUninitialize();

@@ -4,7 +4,11 @@
 // "shown" starts as "ours" and writes "shown <fixtures>" once every fixture
 // of the workspace is in the tree. "read_first" and "read_first_shown" do
 // the same with the whole workspace read before the window shows, as the
-// program did before it read on a thread of its own.
+// program did before it read on a thread of its own. "fill" starts as "ours"
+// and, from the first paint until every fixture is in the tree, watches a
+// precise 5 ms timer: it writes "filled <fixtures> <longest gap ms> <CPU of
+// the longest slice ms> <window thread CPU ms> <wall ms>", the slice being
+// the window thread's CPU between two firings.
 
 #include "source/AppRun.h"
 #include "source/SentryIntegration/SentryWrapper.h"
@@ -14,7 +18,10 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -38,20 +45,97 @@ protected:
     }
 };
 
+// The fixtures read, once every one of them is in the tree; -1 before.
+int WholeWorkspaceShown(AppMainWindow& window)
+{
+    TreeWorkSpaceModel const& model = *window.GetWorkspaceTree()->mModel;
+    const int read = static_cast<int>(window.GetFixtureLibrary().GetLocalFixtures().Count());
+    if (model.IsReading() || model.GetRootItem()->rowCount() < read)
+        return -1;
+    return read;
+}
+
 // Writes "shown <fixtures>" and ends once every fixture read is in the tree.
 void ReportWholeWorkspace(QTimer& poll, AppMainWindow& window)
 {
     QObject::connect(&poll, &QTimer::timeout, [&window] {
-        TreeWorkSpaceModel const& model = *window.GetWorkspaceTree()->mModel;
-        const int read = static_cast<int>(window.GetFixtureLibrary().GetLocalFixtures().Count());
-        if (model.IsReading() || model.GetRootItem()->rowCount() < read)
+        const int shown = WholeWorkspaceShown(window);
+        if (shown < 0)
             return;
-        std::printf("shown %d\n", read);
+        std::printf("shown %d\n", shown);
         std::fflush(stdout);
         ::_exit(0);
     });
     poll.start(5);
 }
+
+double ThreadCpuMs()
+{
+    timespec now = {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double WallMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// From the window's first paint until every fixture is in the tree: the
+// longest gap between two firings of a precise 5 ms timer, which is what the
+// user waits for, and the window thread's CPU in that gap and in all.
+class FillWatch : public QObject {
+public:
+    explicit FillWatch(AppMainWindow& window) : mWindow(window)
+    {
+        mTick.setTimerType(Qt::PreciseTimer);
+        connect(&mTick, &QTimer::timeout, this, &FillWatch::Tick);
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !mTick.isActive()) {
+            mStartWall = mLastWall = WallMs();
+            mStartCpu = mLastCpu = ThreadCpuMs();
+            mTick.start(5);
+        }
+        return false;
+    }
+
+private:
+    void Tick()
+    {
+        const double wall = WallMs();
+        const double cpu = ThreadCpuMs();
+        mLongestGap = std::max(mLongestGap, wall - mLastWall);
+        mLongestSliceCpu = std::max(mLongestSliceCpu, cpu - mLastCpu);
+        mLastWall = wall;
+        mLastCpu = cpu;
+        const int shown = WholeWorkspaceShown(mWindow);
+        if (shown < 0)
+            return;
+        std::printf("filled %d %.2f %.2f %.1f %.1f\n",
+                    shown,
+                    mLongestGap,
+                    mLongestSliceCpu,
+                    cpu - mStartCpu,
+                    wall - mStartWall);
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+
+    AppMainWindow& mWindow;
+    QTimer mTick;
+    double mStartWall = 0;
+    double mStartCpu = 0;
+    double mLastWall = 0;
+    double mLastCpu = 0;
+    double mLongestGap = 0;
+    double mLongestSliceCpu = 0;
+};
 
 } // namespace
 
@@ -74,7 +158,12 @@ int main(int argc, char** argv)
     velmora::NameApplication();
     velmora::RunOptions options;
     QTimer poll;
+    std::unique_ptr<FillWatch> fill;
     options.onWindow = [&](AppMainWindow& window) {
+        if (mode == "fill") {
+            fill = std::make_unique<FillWatch>(window);
+            return;
+        }
         // As the program did before it read on a thread: the whole file read before the window shows.
         if (mode.rfind("read_first", 0) == 0)
             window.GetWorkspaceTree()->mModel->Handover().JoinRead();

@@ -11,8 +11,12 @@
 // the clicked one, at least 0.25) and against the click preceded by the
 // building of every node still to come (`fill_first`, what it cost before);
 // Ctrl+N's work in the tree at 10,000 against the same with no workspace
-// (it numbers past the names of all 10,000: at least 0.1). Thread CPU time:
-// what the window's thread spends.
+// (it numbers past the names of all 10,000: at least 0.1). The tree's layout
+// over 40,000 fixture rows, which it makes anew whenever rows come in at the
+// top level (each fill batch), against a plain QStandardItemModel of the same
+// shape under a QTreeView (`qt_items`; ours reads each fixture node, spread
+// through memory, where Qt's items lie together: 0.16 measured). Thread CPU
+// time: what the window's thread spends.
 #include "EditorBenchFixture.h"
 #include "RealisticWorkspace.h"
 #include "WidgetBenchMain.h"
@@ -28,7 +32,9 @@
 
 #include <QApplication>
 #include <QNetworkAccessManager>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <map>
 #include <memory>
@@ -207,6 +213,53 @@ void BM_NewFixtureEmpty(benchmark::State& state)
     AddDuringFill(state, 0, Add::kNewFixture);
 }
 
+constexpr int kLayoutRows = 40000;
+
+// A fixture of one mode of one cell: the layout looks at the rows alone.
+COMPtr<lxe::FixtureClass> SmallFixture()
+{
+    const std::unique_ptr<Fe::Fixture> fixture = ks::bench::LargeEditorFixture(0);
+    auto* mode = new Fe::Mode(CAF::String("Mode"));
+    mode->AddCell(new Fe::Cell(CAF::String("Cell"), 0));
+    fixture->mModes.Add(mode);
+    return COMPtr<lxe::FixtureClass>(fixture->ToFixtureClass());
+}
+
+void LayOut(benchmark::State& state, QTreeView& view)
+{
+    view.resize(300, 800);
+    view.show();
+    for (auto _ : state)
+        view.doItemsLayout();
+}
+
+void BM_LayoutOurs(benchmark::State& state)
+{
+    WorkspaceOf(0).Use();
+    ReadTree read;
+    const COMPtr<lxe::FixtureClass> fixtureClass = SmallFixture();
+    for (int row = 0; row < kLayoutRows; ++row)
+        read.tree.mModel->AddWsEntryAndSelect(fixtureClass.Get(), nullptr, false);
+    LayOut(state, read.tree);
+}
+
+void BM_LayoutQtItems(benchmark::State& state)
+{
+    QStandardItemModel model;
+    auto* root = new QStandardItem(QStringLiteral("Fixtures"));
+    model.appendRow(root);
+    for (int row = 0; row < kLayoutRows; ++row) {
+        auto* item = new QStandardItem(QStringLiteral("Bench, Acme"));
+        item->appendRow(new QStandardItem(QStringLiteral("Mode: Mode - DMX:1")));
+        root->appendRow(item);
+    }
+    QTreeView view;
+    view.setHeaderHidden(true);
+    view.setModel(&model);
+    view.setRootIndex(root->index());
+    LayOut(state, view);
+}
+
 } // namespace
 
 BENCHMARK(BM_RenameOurs)->Name("BM_WorkspaceRename/ours")->Unit(benchmark::kMillisecond);
@@ -245,6 +298,9 @@ BENCHMARK(BM_NewFixtureEmpty)
     ->Name("BM_NewFixtureDuringFill10000/empty_workspace")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+BENCHMARK(BM_LayoutOurs)->Name("BM_TreeLayout40000Rows/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutQtItems)->Name("BM_TreeLayout40000Rows/qt_items")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 using Fe::ToCafString;
 using Fe::ToQString;
@@ -87,6 +88,16 @@ EditorPanels& EditorPanels::Get()
     return panels;
 }
 
+ChildNodesOnDemand* ChildNodesOnDemandOf(QStandardItem* item)
+{
+    switch (item != nullptr ? item->type() : int(QStandardItem::Type)) {
+    case kModeNodeType: return static_cast<FixtureModeNode*>(item);
+    case kCellNodeType: return static_cast<FixtureCellNode*>(item);
+    case kWheelsNodeType: return static_cast<AttrValuesNode*>(item);
+    default: return nullptr;
+    }
+}
+
 FixtureNode* FindFixtureNode(QStandardItem* item)
 {
     for (; item != nullptr; item = item->parent()) {
@@ -99,6 +110,13 @@ FixtureNode* FindFixtureNode(QStandardItem* item)
 // ---- FixtureNode
 
 FixtureNode::FixtureNode(IFixtureClass* fixtureClass, lxe::KSFixtureLib& library, bool temporary)
+    : FixtureNode(fixtureClass, library, temporary, ChildNodesLater())
+{
+    AppendChildNodesMade();
+}
+
+FixtureNode::FixtureNode(IFixtureClass* fixtureClass, lxe::KSFixtureLib& library, bool temporary,
+                         ChildNodesLater)
     : FixtureItemNode(nullptr), mClass(fixtureClass), mFixture(MakeEditFixture(fixtureClass)),
       mLibrary(library)
 {
@@ -110,13 +128,14 @@ FixtureNode::FixtureNode(IFixtureClass* fixtureClass, lxe::KSFixtureLib& library
     setData(GetText(), Qt::DisplayRole);
     SetTemporaryState(temporary);
     CheckIntegritySetBackground();
-    RebuildChildNodes();
+    mChildNodesMade = MakeChildNodes();
 }
 
 FixtureNode::~FixtureNode()
 {
     // The child nodes point into the fixture: they go first.
     removeRows(0, rowCount());
+    mChildNodesMade.clear();
     mFixture.reset();
     if (mClass != nullptr)
         mClass->Release();
@@ -301,15 +320,27 @@ void FixtureNode::RebuildChildNodes()
         return;
     }
     removeRows(0, rowCount());
-    // Each new node builds its children, unless they wait to be needed,
-    // before it joins the model.
-    QList<QStandardItem*> rows;
+    mChildNodesMade = MakeChildNodes();
+    AppendChildNodesMade();
+}
+
+// Each new node builds its children, unless they wait to be needed, before
+// it joins the model.
+std::vector<std::unique_ptr<QStandardItem>> FixtureNode::MakeChildNodes()
+{
+    std::vector<std::unique_ptr<QStandardItem>> nodes;
     for (unsigned int index = 0; index < mFixture->GetModeCount(); ++index)
-        rows.append(new FixtureModeNode(mParams, mFixture->GetMode(index)));
+        nodes.push_back(std::make_unique<FixtureModeNode>(mParams, mFixture->GetMode(index)));
     if (mFixture->GetAttributeValueListCount() > 0)
-        rows.append(new AttrValuesNode(mParams, this, mFixture.get()));
-    for (QStandardItem* row : rows)
-        appendRow(row);
+        nodes.push_back(std::make_unique<AttrValuesNode>(mParams, this, mFixture.get()));
+    return nodes;
+}
+
+// One row at a time: a row appended alone gives the model to its descendants too.
+void FixtureNode::AppendChildNodesMade()
+{
+    for (std::unique_ptr<QStandardItem>& node : std::exchange(mChildNodesMade, {}))
+        appendRow(node.release());
 }
 
 bool FixtureNode::ChildrenMatchFixture() const

@@ -7,6 +7,7 @@
 
 #include "KSEngineBase/Client/AttributeType.h"
 #include "KSEngineBase/Fixture/FixtureMacro.h"
+#include "source/ChildNodesOnDemand.h"
 #include "source/FixtureEditorDataStructures.h"
 #include "util/COMPtr.h"
 
@@ -96,37 +97,14 @@ public slots:
     virtual void NumChannelsChanged() {}
 };
 
-// A node whose children may wait until they are needed: a large fixture
-// shown from the library has thousands of cell and attribute nodes nobody may
-// look at. They are built when the view expands the node (the model's
-// fetchMore), when its panel is made, and by every operation that reads or
-// changes them; until then child() and rowCount() see none.
-class ChildNodesOnDemand {
-public:
-    virtual ~ChildNodesOnDemand() = default;
-    bool ChildNodesBuilt() const { return mChildNodesBuilt; }
-    // Not built yet, with something to build.
-    bool ChildNodesPending() const { return !mChildNodesBuilt && ChildItemCount() > 0; }
-    void EnsureChildNodes()
-    {
-        if (!mChildNodesBuilt)
-            RebuildChildNodes();
-    }
-    // Discards the children and builds them anew from the document.
-    virtual void RebuildChildNodes() = 0;
-
-protected:
-    // How many children the document gives the node.
-    virtual std::size_t ChildItemCount() const = 0;
-    void SetChildNodesBuilt() { mChildNodesBuilt = true; }
-
-private:
-    bool mChildNodesBuilt = false;
-};
-
 class FixtureNode : public WorkspaceEntry, public FixtureItemNode, public ViewAbleWorkspaceNode {
 public:
     FixtureNode(IFixtureClass* fixtureClass, lxe::KSFixtureLib& library, bool temporary);
+    // Makes the child nodes without appending them: rows inserted into the
+    // model in one call get the model, but their children do not. They are
+    // appended by AppendChildNodesMade once the node's row is in the model.
+    struct ChildNodesLater {};
+    FixtureNode(IFixtureClass* fixtureClass, lxe::KSFixtureLib& library, bool temporary, ChildNodesLater);
     ~FixtureNode() override;
 
     QString GetText() const override;
@@ -163,6 +141,7 @@ public:
     bool IsTemporary() const { return mTemporary; }
     bool CheckIntegritySetBackground();
     void RebuildChildNodes();
+    void AppendChildNodesMade();
     bool ExistsCloud(bool production, bool byName);
     bool AncestryExistsCloud();
 
@@ -173,6 +152,8 @@ public:
     class AttrValuesNode* GetWheelsNode() const;
 
 private:
+    // A node per mode, then the "Wheels" group while the fixture has a wheel.
+    std::vector<std::unique_ptr<QStandardItem>> MakeChildNodes();
     // Whether every child node still stands for the fixture's item at its row.
     bool ChildrenMatchFixture() const;
     void PasteWheel(Fe::AttributeValuesList* wheel);
@@ -183,6 +164,7 @@ private:
     VelmoraParams mParams;
     lxe::KSFixtureLib& mLibrary;
     bool mTemporary = false;
+    std::vector<std::unique_ptr<QStandardItem>> mChildNodesMade;
     // The fingerprint is taken now; the mark stays while a panel lives.
     void TakeFingerprint();
 
@@ -206,6 +188,7 @@ public:
     void OnNodeTextChanged() override;
     void OnLooseFocus() override;
 
+    int type() const override { return kModeNodeType; }
     void RebuildChildNodes() override;
     // The node's text alone; OnNodeTextChanged also counts as an edit.
     void UpdateModeText();
@@ -249,6 +232,7 @@ public:
 
     void NumChannelsChanged() override;
 
+    int type() const override { return kCellNodeType; }
     void UpdateCellText();
     void RebuildChildNodes() override;
     FixtureModeNode* GetModeNode() const { return mModeNode; }
@@ -283,6 +267,7 @@ public:
     AttrValuesNode(VelmoraParams& params, FixtureNode* fixtureNode, Fe::Fixture* fixture);
 
     void PasteItem(Fe::FixtureEditorDataItem* item) override;
+    int type() const override { return kWheelsNodeType; }
     void RebuildChildNodes() override;
     void RenewTexts();
     FixtureNode* GetFixtureNode() const { return mFixtureNode; }

@@ -64,12 +64,23 @@ int WorkspaceReadHandover::ReadDeclared() const
     return static_cast<int>(std::min<std::uint32_t>(mLibrary.GetReadDeclared(), INT_MAX));
 }
 
-FixtureNode* WorkspaceReadHandover::MakeNode(IFixtureClass* fixtureClass)
+struct WorkspaceReadHandover::BuiltNode {
+    std::size_t entry;
+    std::unique_ptr<FixtureNode> node;
+};
+
+std::unique_ptr<FixtureNode> WorkspaceReadHandover::MakeNode(IFixtureClass* fixtureClass)
 {
     if (fixtureClass == nullptr)
         return nullptr;
     try {
-        return new FixtureNode(fixtureClass, mLibrary, false);
+        auto node =
+            std::make_unique<FixtureNode>(fixtureClass, mLibrary, false, FixtureNode::ChildNodesLater());
+        // The file holds the class as read, and the document is as its nodes
+        // show it (unnamed cells named): a save copies its record while the
+        // fixture stays as it is.
+        node->KeepAsSaved();
+        return node;
     } catch (...) {
         return nullptr;
     }
@@ -171,23 +182,45 @@ FixtureNode* WorkspaceReadHandover::BuildEntry(std::size_t entry)
         return added;
     }
     const COMPtr<IFixtureClass> fixtureClass = std::move(mPending[entry]);
-    FixtureNode* node = MakeNode(fixtureClass.Get());
-    if (node == nullptr)
+    std::unique_ptr<FixtureNode> made = MakeNode(fixtureClass.Get());
+    if (!made)
         return nullptr;
-    // The file holds the class as read: a save copies its record while the
-    // fixture stays as it is.
-    node->KeepAsSaved();
-    const auto place = std::lower_bound(mFilledRows.begin(), mFilledRows.end(), entry);
-    const int row = static_cast<int>(place - mFilledRows.begin());
-    mFilledRows.insert(place, entry);
-    // One row at a time: Qt's list insert gives the model to the rows only,
-    // not to their modes, cells and wheels.
-    mRoot.insertRow(row, node);
+    FixtureNode* node = made.get();
+    Batch one;
+    one.push_back({entry, std::move(made)});
+    InsertBatch(one);
     if (added != nullptr) {
         emit PreviewArrived(added->index(), node->index());
         mRoot.removeRow(added->row());
     }
     return node;
+}
+
+void WorkspaceReadHandover::InsertBatch(Batch& batch)
+{
+    for (std::size_t first = 0; first < batch.size();) {
+        const auto place = std::lower_bound(mFilledRows.begin(), mFilledRows.end(), batch[first].entry);
+        const int row = static_cast<int>(place - mFilledRows.begin());
+        // The run ends at a node of the file built ahead of the fill.
+        std::size_t end = first + 1;
+        while (end < batch.size() && (place == mFilledRows.end() || batch[end].entry < *place))
+            ++end;
+        std::vector<std::size_t> entries;
+        QList<QStandardItem*> rows;
+        for (std::size_t index = first; index < end; ++index) {
+            entries.push_back(batch[index].entry);
+            rows.append(batch[index].node.get());
+        }
+        mFilledRows.insert(place, entries.begin(), entries.end());
+        // The model owns them from here.
+        for (std::size_t index = first; index < end; ++index)
+            batch[index].node.release();
+        mRoot.insertRows(row, rows);
+        for (QStandardItem* inserted : rows)
+            static_cast<FixtureNode*>(inserted)->AppendChildNodesMade();
+        first = end;
+    }
+    batch.clear();
 }
 
 void WorkspaceReadHandover::Hold(std::size_t entry)
@@ -206,11 +239,19 @@ void WorkspaceReadHandover::SettleHeld()
     EndFillWhenDone();
 }
 
-void WorkspaceReadHandover::BuildNext()
+void WorkspaceReadHandover::BuildNext(Batch& batch)
 {
     const std::size_t entry = mNextPending++;
-    if (mPending[entry].IsValid() && std::find(mHeld.begin(), mHeld.end(), entry) == mHeld.end())
+    if (!mPending[entry].IsValid() || std::find(mHeld.begin(), mHeld.end(), entry) != mHeld.end())
+        return;
+    if (AddedNodeOf(lxe::ClassIdOf(mPending[entry].Get())) != nullptr) {
+        InsertBatch(batch);
         BuildEntry(entry);
+        return;
+    }
+    const COMPtr<IFixtureClass> fixtureClass = std::move(mPending[entry]);
+    if (std::unique_ptr<FixtureNode> node = MakeNode(fixtureClass.Get()))
+        batch.push_back({entry, std::move(node)});
 }
 
 FixtureNode* WorkspaceReadHandover::BuildNodeOf(sys::ClassId const& guid)
@@ -266,8 +307,10 @@ void WorkspaceReadHandover::FillSlice()
     mSliceDue = false;
     QElapsedTimer slice;
     slice.start();
+    Batch batch;
     while (mNextPending < mPending.size() && slice.elapsed() < kFillSliceMs)
-        BuildNext();
+        BuildNext(batch);
+    InsertBatch(batch);
     ScheduleSlice();
     EndFillWhenDone();
 }
@@ -291,8 +334,10 @@ void WorkspaceReadHandover::FillTheRest()
 void WorkspaceReadHandover::FillNow()
 {
     JoinRead();
+    Batch batch;
     while (mNextPending < mPending.size())
-        BuildNext();
+        BuildNext(batch);
+    InsertBatch(batch);
     EndFillWhenDone();
 }
 

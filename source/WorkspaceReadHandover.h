@@ -5,12 +5,14 @@
 // their nodes in slices between events once the tree has painted (a realistic
 // fixture's node with its modes, cells and attributes takes a third of a
 // millisecond): neither the first paint nor a fixture added meanwhile waits
-// for the rest. The file's nodes go in file order above the fixtures added
-// meanwhile, and each class is settled against a node of its GUID added
-// before it came: a preview gives way to it, a node the user made part of the
-// workspace (an edited preview) stays in its place. The rest of the read is
-// waited for in one of two ways: by the user, in a box that can be cancelled,
-// or by an ending, which joins the reading thread and builds nothing.
+// for the rest. A slice's nodes go into the model together, so the tree lays
+// itself out once for them. The file's nodes go in file order above the
+// fixtures added meanwhile, and each class is settled against a node of its
+// GUID added before it came: a preview gives way to it, a node the user made
+// part of the workspace (an edited preview) stays in its place. The rest of
+// the read is waited for in one of two ways: by the user, in a box that can be
+// cancelled, or by an ending, which joins the reading thread and builds
+// nothing.
 
 #include "util/COMPtr.h"
 
@@ -21,6 +23,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct IFixtureClass;
@@ -94,13 +97,23 @@ signals:
     void ReadEnded();
 
 private:
-    FixtureNode* MakeNode(IFixtureClass* fixtureClass);
+    // A node the fill built, waiting to go into the model with the others of its batch.
+    struct BuiltNode;
+    using Batch = std::vector<BuiltNode>;
+
+    // The node with its children made, to be appended once its row is in the model.
+    std::unique_ptr<FixtureNode> MakeNode(IFixtureClass* fixtureClass);
     void TakeArrivals();
     // The added node of the GUID, a preview or not; null when none.
     FixtureNode* AddedNodeOf(sys::ClassId const& guid) const;
     // Settles the entry: see BuildNodeOf. Null while it is held, or when no node can be made.
     FixtureNode* BuildEntry(std::size_t entry);
-    void BuildNext();
+    // The node of the next entry joins the batch; one of a fixture added
+    // meanwhile is settled at once (BuildEntry), after the batch so far.
+    void BuildNext(Batch& batch);
+    // Inserts each run of the batch's rows that stand together with one call:
+    // the tree lays itself out anew after each call, walking every row.
+    void InsertBatch(Batch& batch);
     void Hold(std::size_t entry);
     void SettleHeld();
     void ForgetFilledRows(QModelIndex const& parent, int first, int last);

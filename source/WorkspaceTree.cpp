@@ -158,7 +158,7 @@ Qt::DropActions TreeWorkSpaceModel::supportedDropActions() const
 
 bool TreeWorkSpaceModel::hasChildren(QModelIndex const& parent) const
 {
-    auto const* node = dynamic_cast<ChildNodesOnDemand const*>(itemFromIndex(parent));
+    ChildNodesOnDemand const* node = ChildNodesOnDemandOf(itemFromIndex(parent));
     if (node != nullptr && !node->ChildNodesBuilt())
         return node->ChildNodesPending();
     return QStandardItemModel::hasChildren(parent);
@@ -166,13 +166,13 @@ bool TreeWorkSpaceModel::hasChildren(QModelIndex const& parent) const
 
 bool TreeWorkSpaceModel::canFetchMore(QModelIndex const& parent) const
 {
-    auto const* node = dynamic_cast<ChildNodesOnDemand const*>(itemFromIndex(parent));
+    ChildNodesOnDemand const* node = ChildNodesOnDemandOf(itemFromIndex(parent));
     return node != nullptr && node->ChildNodesPending();
 }
 
 void TreeWorkSpaceModel::fetchMore(QModelIndex const& parent)
 {
-    if (auto* node = dynamic_cast<ChildNodesOnDemand*>(itemFromIndex(parent)))
+    if (ChildNodesOnDemand* node = ChildNodesOnDemandOf(itemFromIndex(parent)))
         node->EnsureChildNodes();
 }
 

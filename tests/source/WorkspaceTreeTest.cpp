@@ -1,6 +1,6 @@
 #include "ModelTestUtil.h"
+#include "WorkspaceFileTestUtil.h"
 #include "WorkspaceReadHold.h"
-#include "WorkspaceTestUtil.h"
 
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/LocalDBTestUtil.h"
@@ -453,53 +453,6 @@ namespace {
 
 using namespace ws_test;
 
-// Fixtures "F0", "F1", ... stored as the workspace file.
-std::vector<COMPtr<lxe::FixtureClass>> StoreWorkspaceClasses(int count)
-{
-    utl::InterfaceArray<IFixtureClass> classes(32, 0, 32, true, true);
-    std::vector<COMPtr<lxe::FixtureClass>> stored;
-    for (int index = 0; index < count; ++index) {
-        stored.push_back(ClassOf(*SampleFixture(("F" + std::to_string(index)).c_str())));
-        classes.Add(stored.back().Get());
-    }
-    QFile file(Fe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()));
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray::fromStdString(lxe::WorkspaceFile::Encode(classes)));
-    return stored;
-}
-
-std::vector<std::string> StoredNames(std::vector<COMPtr<lxe::FixtureClass>> const& classes)
-{
-    std::vector<std::string> names;
-    for (COMPtr<lxe::FixtureClass> const& fixtureClass : classes)
-        names.push_back(lxe::LightNameOf(fixtureClass.Get()).utf8StdString());
-    return names;
-}
-
-std::vector<std::string> StoreWorkspace(int count)
-{
-    return StoredNames(StoreWorkspaceClasses(count));
-}
-
-std::vector<std::string> SavedNames()
-{
-    QFile file(Fe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    std::vector<std::string> names;
-    for (COMPtr<lxe::FixtureClass> const& fixtureClass :
-         lxe::WorkspaceFile::Decode(bytes.constData(), std::size_t(bytes.size())).mClasses)
-        names.push_back(lxe::LightNameOf(fixtureClass.Get()).utf8StdString());
-    return names;
-}
-
-std::vector<std::string> With(std::vector<std::string> names, std::vector<std::string> const& more)
-{
-    names.insert(names.end(), more.begin(), more.end());
-    return names;
-}
-
 // The window paints before the workspace file is read: the tree shows none
 // of its fixtures and the read's progress, then all of them in file order.
 TEST_F(WorkspaceTreeTest, ALargeWorkspaceIsReadAndShownAfterTheFirstPaintInOrder)
@@ -683,7 +636,11 @@ TEST_F(WorkspaceTreeTest, ASaveDuringTheReadOrTheFillCopiesTheRecordsOfUnchanged
     std::vector<std::string> texts;
     std::string bytes = le32(lxe::WorkspaceFile::kVersion) + le32(30);
     for (int index = 0; index < 30; ++index) {
-        read.push_back(ClassOf(*SampleFixture(("F" + std::to_string(index)).c_str())));
+        auto fixture = SampleFixture(("F" + std::to_string(index)).c_str());
+        // Its node names the unnamed cell, which the record keeps unnamed.
+        if (index == 5)
+            fixture->GetMode(0)->AddCell(new Fe::Cell(CAF::String(""), 1));
+        read.push_back(ClassOf(*fixture));
         std::string text = read.back()->JsonText() + "        ";
         lxe::FixtureClass::EncipherJsonText(text);
         bytes += le32(text.size()) + text;
@@ -921,6 +878,32 @@ TEST_F(PreviewNodesTest, APreviewBuildsTheNodesBelowItsModesAsTheUserExpandsThem
     mTree->expandAll();
     EXPECT_EQ(Texts(preview), EagerTexts(*preview));
     EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
+}
+
+// The model finds the nodes whose children may wait by their item type: for
+// every node of a fixture and of a preview, built or not, the type tells what
+// a cast would.
+TEST_F(PreviewNodesTest, TheItemTypeTellsTheNodesWhoseChildrenMayWait)
+{
+    ShowTree();
+    Model().AddWsEntryAndSelect(ClassOf(*ThreeModeFixture()).Get(), nullptr, false);
+    Preview(*ThreeModeFixture());
+    int waiting = 0;
+    const std::function<void(QStandardItem*)> check = [&](QStandardItem* item) {
+        ChildNodesOnDemand* byType = ChildNodesOnDemandOf(item);
+        EXPECT_EQ(byType, dynamic_cast<ChildNodesOnDemand*>(item)) << Text(item);
+        waiting += byType != nullptr ? 1 : 0;
+        for (int row = 0; row < item->rowCount(); ++row)
+            check(item->child(row));
+    };
+    // Three modes, four cells and the "Wheels" group each; the preview's cells come with expandAll.
+    check(Model().invisibleRootItem());
+    EXPECT_EQ(waiting, 8 + 4);
+    waiting = 0;
+    mTree->expandAll();
+    check(Model().invisibleRootItem());
+    EXPECT_EQ(waiting, 8 + 8);
+    EXPECT_EQ(ChildNodesOnDemandOf(nullptr), nullptr);
 }
 
 // Edits and pastes that reach a preview's nodes, expanded or not, leave each

@@ -1,0 +1,48 @@
+#pragma once
+
+// Nodes of the workspace tree whose children may wait until they are needed,
+// and how the tree's model tells them from the other items.
+
+#include <QStandardItem>
+
+#include <cstddef>
+
+// The item types (QStandardItem::type) of the nodes whose children may wait:
+// the model tells them from the other rows without a cast, as it answers
+// for every row at every layout of the tree.
+enum ChildNodesOnDemandType {
+    kModeNodeType = QStandardItem::UserType + 1,
+    kCellNodeType,
+    kWheelsNodeType,
+};
+
+// A node whose children may wait until they are needed: a large fixture
+// shown from the library has thousands of cell and attribute nodes nobody may
+// look at. They are built when the view expands the node (the model's
+// fetchMore), when its panel is made, and by every operation that reads or
+// changes them; until then child() and rowCount() see none.
+class ChildNodesOnDemand {
+public:
+    virtual ~ChildNodesOnDemand() = default;
+    bool ChildNodesBuilt() const { return mChildNodesBuilt; }
+    // Not built yet, with something to build.
+    bool ChildNodesPending() const { return !mChildNodesBuilt && ChildItemCount() > 0; }
+    void EnsureChildNodes()
+    {
+        if (!mChildNodesBuilt)
+            RebuildChildNodes();
+    }
+    // Discards the children and builds them anew from the document.
+    virtual void RebuildChildNodes() = 0;
+
+protected:
+    // How many children the document gives the node.
+    virtual std::size_t ChildItemCount() const = 0;
+    void SetChildNodesBuilt() { mChildNodesBuilt = true; }
+
+private:
+    bool mChildNodesBuilt = false;
+};
+
+// The node's side whose children may wait, or null for any other item.
+ChildNodesOnDemand* ChildNodesOnDemandOf(QStandardItem* item);

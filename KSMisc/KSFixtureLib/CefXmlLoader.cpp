@@ -115,6 +115,7 @@ private:
         QString const what = QStringLiteral("the text up to the root element");
         qint64 nodes = 0;
         qint64 declaration = 0;
+        bool namesBeyondAscii = false;
         for (root = mScanner.Next(); !CefXmlPieces::IsStartTag(root); root = mScanner.Next()) {
             if (root.kind == Kind::kEnd)
                 return Failed(QStringLiteral("the file holds no element"), root.line);
@@ -123,15 +124,18 @@ private:
                 return reason;
             if (root.start == 0 && CefXmlPieces::IsDeclaration(root, mScanner.Text(root)))
                 declaration = root.end;
+            namesBeyondAscii = namesBeyondAscii || root.namesBeyondAscii;
         }
         if (!mScanner.CountNodes(nodes, root, what))
             return mScanner.Error();
         mRootName = mScanner.Name(root).toString();
         QString const closing =
             root.kind == Kind::kStartTag ? QStringLiteral("</%1>").arg(mRootName) : QString();
-        CefXmlPieces::Piece piece = PieceOf(root, 0, root.end);
+        // The prolog starts the document, whatever line the root is on.
+        CefXmlPieces::Piece piece = PieceOf(0, root.end, 1);
         piece.closing = closing;
         piece.declaration = declaration;
+        piece.namesBeyondAscii = namesBeyondAscii;
         QString const reason = CefXmlPieces::Judge(piece, mWatch);
         mScanner.Release();
         return reason;
@@ -141,7 +145,7 @@ private:
     {
         if (!mScanner.CountNodes(nodes, token, what))
             return mScanner.Error();
-        QString const declaration = CefXmlPieces::JudgeDeclaration(token, mScanner.Text(token));
+        QString const declaration = CefXmlPieces::JudgeDeclaration(token, mScanner.Text(token), mWatch);
         if (!declaration.isEmpty())
             return declaration;
         int const entities = token.kind == Kind::kDocumentType
@@ -235,7 +239,7 @@ private:
     {
         if (run.first.kind == Kind::kEnd)
             return QString();
-        CefXmlPieces::Piece const piece = PieceOf(run.first, run.first.start, run.end);
+        CefXmlPieces::Piece const piece = PieceOf(run.first.start, run.end, run.first.line);
         QString const reason = run.afterRoot ? CefXmlPieces::JudgeEpilog(piece, mWatch)
                                              : CefXmlPieces::JudgeContent(piece, run.after, mWatch);
         mScanner.Release();
@@ -246,12 +250,12 @@ private:
         return reason;
     }
 
-    CefXmlPieces::Piece PieceOf(Token const& first, qint64 start, qint64 end) const
+    CefXmlPieces::Piece PieceOf(qint64 start, qint64 end, int line) const
     {
         CefXmlPieces::Piece piece;
         piece.text = mScanner.Text(start, end);
         piece.start = start;
-        piece.line = first.line;
+        piece.line = line;
         piece.longMarkup = mScanner.LongMarkup(start, end);
         return piece;
     }

@@ -1,9 +1,11 @@
 #include "KSFixtureLib/CefXmlPieces.h"
 
 #include <QDomDocument>
+#include <QXmlInputSource>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <exception>
 
 namespace lxe {
 
@@ -13,6 +15,9 @@ using Kind = CefXmlScanner::Kind;
 
 // What the stream reader is given at a time: it decodes all it is given at once.
 constexpr qint64 kJudgedCharacters = 1024 * 1024;
+// What the DOM reader is given at a time: it builds nodes as it reads, at
+// many times the stream reader's cost per character.
+constexpr qint64 kDomSliceCharacters = 64 * 1024;
 
 QString Joined(QStringView before, QStringView text, QStringView after = {})
 {
@@ -29,12 +34,13 @@ QString Wrapped(QStringView text)
     return Joined(u"<r>", text, u"</r>");
 }
 
+// ASCII but DEL.
 bool IsAsciiName(QStringView name)
 {
-    return std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+    return std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x7F; });
 }
 
-// Names the stream reader read: beyond ASCII the DOM reader takes fewer
+// Names the stream reader read: from DEL on the DOM reader takes fewer
 // characters in names than the stream reader does.
 bool HasAsciiNames(QXmlStreamReader const& reader)
 {
@@ -187,6 +193,76 @@ private:
     qint64 mSinceStep = 0;
 };
 
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
+
+// Qt's DOM reader given the parts of a text slice by slice, with progress
+// told after each: the only way to read with it in steps. What the progress
+// throws must not pass through Qt: it ends the input, and is thrown again
+// once the reader has returned.
+class SlicedSource : public QXmlInputSource {
+public:
+    SlicedSource(std::vector<QStringView> parts, CefXmlPieces::Watch const& watch)
+        : mParts(std::move(parts)), mWatch(watch)
+    {
+        setData(NextSlice());
+    }
+
+    void fetchData() override
+    {
+        QString slice;
+        try {
+            if (mWatch.step)
+                mWatch.step();
+            slice = NextSlice();
+        } catch (...) {
+            mThrown = std::current_exception();
+            mParts.clear();
+            slice.clear();
+        }
+        setData(slice);
+    }
+
+    void RethrowStop() const
+    {
+        if (mThrown)
+            std::rethrow_exception(mThrown);
+    }
+
+private:
+    QString NextSlice()
+    {
+        while (!mParts.empty() && mParts.front().isEmpty())
+            mParts.erase(mParts.begin());
+        if (mParts.empty())
+            return QString();
+        QStringView& part = mParts.front();
+        qint64 length = std::min(kDomSliceCharacters, part.size());
+        // A surrogate pair and a CR LF stay whole.
+        bool const cut = length < part.size()
+            && (part[length - 1].isHighSurrogate() || part[length - 1] == QLatin1Char('\r'));
+        length -= cut ? 1 : 0;
+        QStringView const slice = part.left(length);
+        part = part.mid(length);
+        if (mWatch.judged)
+            mWatch.judged(CefReader::kDomReader, slice);
+        return slice.toString();
+    }
+
+    std::vector<QStringView> mParts;
+    CefXmlPieces::Watch const& mWatch;
+    std::exception_ptr mThrown;
+};
+
+// Whether Qt's DOM reader takes the source's text, else its reason and line.
+bool ReadByDom(SlicedSource& source, QString& message, int& line)
+{
+    QDomDocument document;
+    return document.setContent(&source, false, &message, &line);
+}
+
+QT_WARNING_POP
+
 } // namespace
 
 bool CefXmlPieces::IsXmlSpace(QChar c)
@@ -226,19 +302,19 @@ QString CefXmlPieces::Judge(Piece const& piece, Watch const& watch)
     }
     reader.Read(piece.text.mid(at));
     reader.Read(piece.closing);
-    if (reader.Taken())
+    if (reader.Taken() && !piece.namesBeyondAscii)
         return QString();
-    return JudgeByDom(Joined(piece.before, piece.text, piece.closing), piece.line, watch);
+    return JudgeByDom({piece.before, piece.text, piece.closing}, piece.line, watch);
 }
 
-QString CefXmlPieces::JudgeByDom(QString const& text, int line, Watch const& watch)
+QString CefXmlPieces::JudgeByDom(std::vector<QStringView> parts, int line, Watch const& watch)
 {
-    if (watch.judged)
-        watch.judged(CefReader::kDomReader, text);
-    QDomDocument document;
+    SlicedSource source(std::move(parts), watch);
     QString message;
     int errorLine = 0;
-    if (document.setContent(text, &message, &errorLine))
+    bool const taken = ReadByDom(source, message, errorLine);
+    source.RethrowStop();
+    if (taken)
         return QString();
     return message + QStringLiteral(" at line %1").arg(line + std::max(errorLine, 1) - 1);
 }
@@ -249,9 +325,10 @@ bool CefXmlPieces::IsDeclaration(CefXmlScanner::Token const& token, QStringView 
         && (IsXmlSpace(text[5]) || text[5] == QLatin1Char('?'));
 }
 
-QString CefXmlPieces::JudgeDeclaration(CefXmlScanner::Token const& token, QStringView text)
+QString CefXmlPieces::JudgeDeclaration(CefXmlScanner::Token const& token, QStringView text,
+                                       Watch const& watch)
 {
-    return IsDeclaration(token, text) ? JudgeByDom(Joined({}, text, u"<r/>"), token.line) : QString();
+    return IsDeclaration(token, text) ? JudgeByDom({text, u"<r/>"}, token.line, watch) : QString();
 }
 
 QString CefXmlPieces::JudgeContent(Piece piece, Kind after, Watch const& watch)

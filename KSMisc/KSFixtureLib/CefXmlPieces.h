@@ -48,6 +48,9 @@ public:
         // The length of the XML declaration the text starts with, which
         // JudgeDeclaration judges; 0 when there is none.
         qint64 declaration = 0;
+        // Names the stream reader does not report (a document type's) hold
+        // characters beyond ASCII: the DOM reader judges the piece.
+        bool namesBeyondAscii = false;
     };
 
     static bool IsStartTag(CefXmlScanner::Token const& token);
@@ -58,8 +61,9 @@ public:
 
     // Empty when the DOM reader takes the piece, else its reason with the line.
     static QString Judge(Piece const& piece, Watch const& watch = {});
-    // The DOM reader's verdict alone.
-    static QString JudgeByDom(QString const& text, int line, Watch const& watch = {});
+    // The DOM reader's verdict alone on the parts' text, given to it in
+    // slices with progress after each.
+    static QString JudgeByDom(std::vector<QStringView> parts, int line, Watch const& watch = {});
     // A run of the root's children, after a child of the given kind: the DOM
     // reader takes "]]>" at the start of text only after some kinds.
     static QString JudgeContent(Piece piece, CefXmlScanner::Kind after, Watch const& watch = {});
@@ -67,7 +71,8 @@ public:
     static QString JudgeEpilog(Piece piece, Watch const& watch = {});
     // The stream reader takes an XML declaration that gives a pseudo-attribute
     // twice: the DOM reader judges it. Empty for any other token.
-    static QString JudgeDeclaration(CefXmlScanner::Token const& token, QStringView text);
+    static QString JudgeDeclaration(CefXmlScanner::Token const& token, QStringView text,
+                                    Watch const& watch = {});
     // A processing instruction named "xml".
     static bool IsDeclaration(CefXmlScanner::Token const& token, QStringView text);
 

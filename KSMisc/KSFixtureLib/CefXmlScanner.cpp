@@ -34,10 +34,12 @@ bool EndsName(QChar c)
     return c.isSpace() || c == QLatin1Char('/') || c == QLatin1Char('>');
 }
 
-// A character below U+0020 that is not XML's white space.
+// A control character that is not XML's white space: below U+0020, DEL and
+// the C1 controls.
 bool IsControl(QChar c)
 {
-    return c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r');
+    return (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+        || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
 }
 
 } // namespace
@@ -257,9 +259,12 @@ bool CefXmlScanner::ScanTag(Token& token)
 // Outside its quoted literals, comments and processing instructions a
 // document type holds names, key words and punctuation: Qt's DOM reader
 // refuses a control character anywhere there, which the stream reader takes
-// in names.
+// in names, and takes fewer characters beyond ASCII in names. The DOM reader
+// builds a node of the document type's own, and one for each of its
+// comments, processing instructions and notations.
 bool CefXmlScanner::ScanDocumentType(Token& token)
 {
+    token.nodes = 1;
     QChar quote;
     int brackets = 0;
     bool inAttributeList = false;
@@ -284,13 +289,30 @@ bool CefXmlScanner::ScanDocumentType(Token& token)
             inAttributeList = false;
         } else if (c == QLatin1Char('<') && brackets > 0) {
             inAttributeList = StartsWith(i, QLatin1String("<!ATTLIST"));
-            if (!SkipSubsetMarkup(token, i))
+            if (!CountSubsetNode(token, i) || !SkipSubsetMarkup(token, i))
                 return false;
         } else if (IsControl(c)) {
             return Refuse(QStringLiteral("the document type holds a control character"),
                           token.line + LineBreaks(Text(token.start, i)));
+        } else if (c.unicode() >= 0x80) {
+            token.namesBeyondAscii = true;
         }
     }
+}
+
+// Counts the node of the markup of the internal subset at the offset, if it
+// gives the DOM one; a document type of more nodes than a fixture may hold is
+// refused while the scanner is still inside it.
+bool CefXmlScanner::CountSubsetNode(Token& token, qint64 offset)
+{
+    bool const node = StartsWith(offset, QLatin1String("<!--")) || StartsWith(offset, QLatin1String("<?"))
+        || StartsWith(offset, QLatin1String("<!NOTATION"));
+    token.nodes += node ? 1 : 0;
+    if (token.nodes <= CefXmlLoader::kMaxFixtureNodes)
+        return true;
+    return Refuse(
+        QStringLiteral("the document type holds more than %1 nodes").arg(CefXmlLoader::kMaxFixtureNodes),
+        token.line + LineBreaks(Text(token.start, offset)));
 }
 
 // Counts the attribute an attribute-list declaration declares at the offset,
@@ -351,7 +373,8 @@ bool CefXmlScanner::WithinNodeBound(Token& token)
     switch (token.kind) {
     case Kind::kStartTag:
     case Kind::kEmptyTag:
-    case Kind::kEndTag: break;
+    case Kind::kEndTag:
+    case Kind::kDocumentType: break;
     case Kind::kText:
         token.nodes = std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); }) ? 0
                                                                                                  : 1
@@ -362,7 +385,8 @@ bool CefXmlScanner::WithinNodeBound(Token& token)
     }
     if (token.nodes <= CefXmlLoader::kMaxFixtureNodes)
         return true;
-    // Only text gets here: a tag's attributes are bounded as it is scanned.
+    // Only text gets here: a tag's attributes and a document type's nodes are
+    // bounded as they are scanned.
     return Refuse(QStringLiteral("text holds more than %1 references").arg(CefXmlLoader::kMaxFixtureNodes),
                   token.line);
 }

@@ -44,9 +44,13 @@ public:
         qint64 start = 0;
         qint64 end = 0;
         int line = 1;
-        // What the token costs Qt's DOM reader: its node, a tag's attributes
-        // and a text's references; white space only text gives none.
+        // What the token costs Qt's DOM reader: its node, a tag's attributes,
+        // a text's references and the comments, processing instructions and
+        // notations of a document type; white space only text gives none.
         int nodes = 0;
+        // A document type whose names hold characters beyond ASCII, where
+        // Qt's DOM reader takes fewer than the stream reader.
+        bool namesBeyondAscii = false;
     };
 
     // Offsets in the decoded text, in UTF-16 units.
@@ -106,6 +110,7 @@ private:
     bool ScanDocumentType(Token& token);
     bool CountDeclaration(Token const& token, qint64 offset, int& declared, int& defaults);
     bool SkipSubsetMarkup(Token const& token, qint64& offset);
+    bool CountSubsetNode(Token& token, qint64 offset);
     void NoteMarkup(qint64 start, qint64 end);
     bool TooLong(Token const& token);
     bool WithinNodeBound(Token& token);

@@ -23,6 +23,9 @@ using namespace cef_test;
 constexpr int kCheckWorkMi = 1024 * 1024;
 // As long as the pieces a stream reader is given at a time, and a little more.
 constexpr qint64 kCheckWorkLongestStep = 2 * kCheckWorkMi + 64 * 1024;
+// What the DOM reader judges of a file the stream reader takes: the XML
+// declaration alone, with a root.
+constexpr qint64 kCheckWorkDeclarationJudged = 64;
 
 // What the child's check of a file gave.
 struct CheckedWork {
@@ -144,7 +147,7 @@ TEST(CefCheckWorkTest, ALongCommentInstructionOrCdataSectionIsReadOnce)
         CheckedWork const work = CheckInChild(c.xml);
         EXPECT_EQ(work.outcome.toStdString(), "taken");
         EXPECT_LE(work.stream, 2 * c.xml.size());
-        EXPECT_EQ(work.dom, 0);
+        EXPECT_LE(work.dom, kCheckWorkDeclarationJudged);
         EXPECT_LE(work.longest, kCheckWorkLongestStep);
     }
 }
@@ -176,8 +179,23 @@ TEST(CefCheckWorkTest, PiecesBetweenFixturesAreJudgedInRuns)
     }
 }
 
-// A document type of 8 Mi characters of notation declarations, in a file
-// that names its encoding.
+// A root with an attribute twice, which only the DOM reader takes, after a
+// document type of 8 Mi characters: the DOM reader judges all before the
+// root's end in slices, with progress between them.
+TEST(CefCheckWorkTest, TheDomReadersStepOnALongPrologReportsProgress)
+{
+    QByteArray const declaration = "<!ELEMENT Library ANY>";
+    CutDocument const document{"<!DOCTYPE Library [",
+                               "]><Library A=\"1\" A=\"1\">" + DimmerFixture().toUtf8() + "</Library>"};
+    QByteArray const xml = document.With(declaration, 8 * kCheckWorkMi / declaration.size());
+    CheckedWork const work = CheckInChild(xml);
+    EXPECT_EQ(work.outcome.toStdString(), "taken");
+    EXPECT_GE(work.dom, 8 * kCheckWorkMi - declaration.size());
+    EXPECT_LE(work.longest, kCheckWorkLongestStep);
+}
+
+// A document type of 8 Mi characters of notation and element declarations,
+// in a file that names its encoding.
 QByteArray Notations(char const* codec)
 {
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
@@ -185,7 +203,8 @@ QByteArray Notations(char const* codec)
         return QTextCodec::codecForName(codec)->fromUnicode(text.constData(), text.size(), &state);
     };
     QString const named = QLatin1String(codec).startsWith(QLatin1String("UTF-16")) ? "UTF-16" : codec;
-    QString const notation = QStringLiteral("<!NOTATION n SYSTEM 'x'>");
+    // Notations below the bound of a document type's nodes.
+    QString const notation = QStringLiteral("<!NOTATION n SYSTEM 'x'><!ELEMENT Library ANY>");
     CutDocument const document{
         encoded("<?xml version=\"1.0\" encoding=\"" + named + "\"?><!DOCTYPE Library ["),
         encoded("]><Library>" + DimmerFixture() + "</Library>")};
@@ -202,14 +221,15 @@ TEST(CefCheckWorkTest, AUtf16DocumentTypeIsJudgedWithProgress)
         QByteArray const xml = Notations(codec);
         CheckedWork const work = CheckInChild(xml);
         EXPECT_EQ(work.outcome.toStdString(), "taken");
-        EXPECT_EQ(work.dom, 0);
+        EXPECT_LE(work.dom, kCheckWorkDeclarationJudged);
         EXPECT_LE(work.longest, kCheckWorkLongestStep);
         EXPECT_GE(work.stream, 8 * kCheckWorkMi - 32);
     }
 }
 
-// Read whole, the UTF-16 file fits in half as much again as its UTF-8 copy
-// took, with the address space limited to that.
+// Read whole, the UTF-16 file fits in twice the peak its UTF-8 copy took,
+// with the address space limited to that (the text's spare capacity counts
+// there, not in the peak), and peaks about as high.
 TEST(CefCheckWorkTest, AUtf16DocumentTypeReadsInAboutTheMemoryOfItsUtf8Copy)
 {
     CefFile const utf8(Notations("UTF-8"));
@@ -217,8 +237,7 @@ TEST(CefCheckWorkTest, AUtf16DocumentTypeReadsInAboutTheMemoryOfItsUtf8Copy)
     ASSERT_EQ(copy.lines.value(0).toStdString(), "read 1");
     ASSERT_GT(copy.peakKiB, 0);
     CefFile const utf16(Notations("UTF-16LE"));
-    ChildOutcome const limited =
-        RunReadChild(utf16.Path(), copy.peakKiB * 3 / 2, {}, QStringLiteral("results"));
+    ChildOutcome const limited = RunReadChild(utf16.Path(), copy.peakKiB * 2, {}, QStringLiteral("results"));
     ASSERT_FALSE(limited.crashed);
     EXPECT_EQ(limited.lines.value(0).toStdString(), "read 1")
         << "the UTF-8 copy's peak: " << copy.peakKiB << " KiB";

@@ -243,8 +243,10 @@ TEST(CefReadChildTest, AnUploadShortOfMemorySaysHowManyFixturesWereNotSent)
     EXPECT_GT(outcomes.size(), 1) << "some limit is short of memory";
 }
 
-// Nodes of every kind and attributes, in a fixture or in another element:
-// just below the bound a file reads with a peak bounded whatever the kind;
+// Nodes of every kind and attributes, in a fixture, in another element or in
+// a document type the DOM reader judges whole (the whole-document read took
+// those of any number): just below the bound a file reads with a peak
+// bounded whatever the kind;
 // forty times the bound it is refused before any tree is built, in a few
 // MiB whatever the file's size.
 TEST(CefReadChildTest, TheDomsPeakIsBoundedForNodesOfEveryKind)
@@ -257,19 +259,23 @@ TEST(CefReadChildTest, TheDomsPeakIsBoundedForNodesOfEveryKind)
              {Channel(QStringLiteral("Dimmer"), Command(QStringLiteral("SetLightIntensityLevel"), 0, 255))})
             .toUtf8()
         + "</Fixture>";
+    enum class Place { kFixture, kOtherElement, kDocumentType };
     struct Case {
         char const* name;
         QByteArray piece;
         int perPiece;
-        bool inFixture;
+        Place place;
     };
     Case const cases[] = {
-        {"comments", "<!---->", 1, true},
-        {"processing instructions", "<?a?>", 1, true},
-        {"references", "&a;<!---->", 3, true},
-        {"CDATA sections", "<![CDATA[]]>", 1, true},
-        {"attributes", ManyAttributes(1), 27, true},
-        {"references in another element", "&a;<!---->", 3, false},
+        {"comments", "<!---->", 1, Place::kFixture},
+        {"processing instructions", "<?a?>", 1, Place::kFixture},
+        {"references", "&a;<!---->", 3, Place::kFixture},
+        {"CDATA sections", "<![CDATA[]]>", 1, Place::kFixture},
+        {"attributes", ManyAttributes(1), 27, Place::kFixture},
+        {"references in another element", "&a;<!---->", 3, Place::kOtherElement},
+        {"comments in the document type", "<!---->", 1, Place::kDocumentType},
+        {"instructions in the document type", "<?a?>", 1, Place::kDocumentType},
+        {"notations in the document type", "<!NOTATION n SYSTEM 'x'>", 1, Place::kDocumentType},
     };
     CefFile const small(Document({DimmerFixture(ReadChildIdentity(0))}));
     long const baseline = RunReadChild(small.Path(), 0, {}, QStringLiteral("results")).peakKiB;
@@ -278,9 +284,12 @@ TEST(CefReadChildTest, TheDomsPeakIsBoundedForNodesOfEveryKind)
         SCOPED_TRACE(c.name);
         for (int const times : {1, 40}) {
             QByteArray const pieces = c.piece.repeated(nodes / c.perPiece * times);
-            QByteArray const xml = c.inFixture
+            // The root's attribute given twice sends the document type to the DOM reader.
+            QByteArray const xml = c.place == Place::kFixture
                 ? "<Library>" + fixture + pieces + tail + "</Library>"
-                : "<Library>" + fixture + tail + "<Other>" + pieces + "</Other></Library>";
+                : c.place == Place::kOtherElement
+                ? "<Library>" + fixture + tail + "<Other>" + pieces + "</Other></Library>"
+                : "<!DOCTYPE Library [" + pieces + "]><Library A='1' A='1'>" + fixture + tail + "</Library>";
             CefFile const file(xml);
             ChildOutcome const outcome = RunReadChild(file.Path(), 0, {}, QStringLiteral("results"));
             ASSERT_FALSE(outcome.crashed);

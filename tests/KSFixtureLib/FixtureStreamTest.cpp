@@ -90,6 +90,17 @@ QByteArray EveryLongMarkup(QByteArray const& characters)
         + instruction + cdata + "x<Fixture/>]]></L>" + comment + instruction;
 }
 
+// A prolog the DOM reader judges, as its root has an attribute twice, with a
+// character outside the BMP and a CR LF across its slices of 64 Ki characters.
+QByteArray PrologAcrossDomSlices()
+{
+    QString xml = QStringLiteral("<!DOCTYPE L [<!--");
+    xml += QString(65535 - xml.size(), QLatin1Char('c')) + QString::fromUcs4(U"\U0001F600") + "--><!--";
+    xml += QString(131071 - xml.size(), QLatin1Char('c'))
+        + "\r\n--><!--\r\n-->]>\r\n<L A=\"1\" A=\"1\"><Fixture N=\"x\"><T>\r\n</T></Fixture></L>";
+    return xml.toUtf8();
+}
+
 TEST(FixtureStreamTest, TreesMatchTheWholeDocumentDom)
 {
     QString const longText =
@@ -182,6 +193,10 @@ TEST(FixtureStreamTest, TreesMatchTheWholeDocumentDom)
         {"a long declaration",
          "<?xml version=\"1.0\"" + QByteArray(int(lxe::CefXmlScanner::kLongMarkupCharacters), ' ')
              + "?><L><Fixture/></L>"},
+        {"names beyond ASCII the DOM takes in the document type",
+         "<!DOCTYPE L\xc3\xa9 [<!ELEMENT \xe4\xb8\xad ANY><!ATTLIST L a\xc3\xa9 CDATA #IMPLIED>]>"
+         "<L><Fixture/></L>"},
+        {"a long prolog the DOM reader judges in slices", PrologAcrossDomSlices()},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,6 +283,17 @@ TEST(FixtureStreamTest, WhatTheWholeDocumentDomRefusedIsRefused)
         {"a long comment in the document type ending in a dash",
          AroundLongBody("<!DOCTYPE L [<!--", "--->]><L/>")},
         {"a long instruction named xml", AroundLongBody("<L><Fixture/><?xml ", "?></L>")},
+        // The stream reader takes these in names, the DOM reader does not.
+        {"DEL in the document type's name", "<!DOCTYPE L\x7f><L><Fixture/></L>"},
+        {"U+0085 in the document type's name", "<!DOCTYPE L\xc2\x85><L><Fixture/></L>"},
+        {"U+00A0 in the document type's name", "<!DOCTYPE L\xc2\xa0><L><Fixture/></L>"},
+        {"a name character the DOM refuses in an attribute-list declaration",
+         "<!DOCTYPE L [<!ATTLIST L a\xc2\xb7 CDATA #IMPLIED>]><L><Fixture/></L>"},
+        {"DEL in an attribute name on the root", "<L a\x7f=\"1\"><Fixture/></L>"},
+        {"DEL in an attribute name in a fixture", "<L><Fixture a\x7f=\"1\"/></L>"},
+        {"a fault in a later slice of a prolog the DOM reader judges",
+         "<!DOCTYPE L [" + QByteArray("<!ELEMENT L ANY>").repeated(20000)
+             + "]><L A=\"1\" A=\"1\" 1b=\"2\"><Fixture/></L>"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include "Support/AllocationCount.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,16 @@ TEST(XmlLoaderTest, RefusalsSayWhy)
         {"a control character in the document type",
          "<!DOCTYPE r [\n<!ELEMENT r\x1e ANY>]><r/>",
          "the document type holds a control character at line 2"},
+        // The stream reader takes DEL and the C1 controls in the document type's names.
+        {"DEL in the document type's name",
+         "\n<!DOCTYPE r\x7f><r/>",
+         "the document type holds a control character at line 2"},
+        {"U+0085 in the document type's name",
+         "<!DOCTYPE r\xc2\x85><r/>",
+         "the document type holds a control character at line 1"},
+        {"U+009F in an attribute-list declaration",
+         "<!DOCTYPE r [<!ATTLIST r\n\na\xc2\x9f CDATA #IMPLIED>]><r/>",
+         "the document type holds a control character at line 3"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +145,54 @@ TEST(XmlLoaderTest, RefusalsSayWhy)
         QString error;
         EXPECT_FALSE(CefXmlLoader::Load(c.xml, document, &error));
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+    }
+}
+
+// Before the root a refusal names the line the whole-document DOM named:
+// the text up to the root is judged as the document's start, wherever the
+// root stands, by the stream reader, the DOM reader or the scanner.
+TEST(XmlLoaderTest, RefusalsBeforeTheRootAreAtTheDomsLine)
+{
+    QByteArray const declarations = QByteArray("<!ELEMENT r ANY>\n").repeated(40000);
+    QByteArray const longComment = "<!--" + QByteArray(int(lxe::CefXmlScanner::kLongMarkupCharacters), 'c');
+    struct Case {
+        char const* name;
+        QByteArray xml;
+    };
+    Case const cases[] = {
+        {"text before the root", "x\n\n<r/>"},
+        {"text after a comment", "<!-- c -->\n\nx\n\n<r/>"},
+        {"a declaration after the start", "\n\n<?xml version=\"1.0\"?>\n<r/>"},
+        {"a bad name in the document type",
+         "<?xml version=\"1.0\"?>\n<!-- 1 -->\n\n\n\n<!DOCTYPE r [<!ELEMENT 1r ANY>]>\n\n\n\n\n<r/>"},
+        {"a bad name late in a long document type",
+         "<!DOCTYPE r [\n" + declarations + "<!ELEMENT 1r ANY>]>\n\n<r/>"},
+        {"DEL in the document type's name", "\n<!DOCTYPE r\x7f>\n\n<r/>"},
+        {"U+0085 in the document type's name", "\n\n<!DOCTYPE r\xc2\x85>\n<r/>"},
+        {"U+00A0 in the document type's name", "\n\n<!DOCTYPE r\xc2\xa0>\n<r/>"},
+        {"a control character in the internal subset", "<!DOCTYPE r [\n\n<!ELEMENT r\x01 ANY>]>\n\n<r/>"},
+        {"two dashes in a long comment", "\n\n" + longComment + "-- -->\n\n<r/>"},
+        {"a root name starting with a digit", "<!-- c -->\n\n<1r/>"},
+        {"a root name the DOM refuses", "<!-- c -->\n\n\n<r\xc3\x97/>"},
+        {"DEL in the root's attribute name", "\n\n<r a\x7f=\"1\"/>"},
+        {"an attribute without a value on the root", "\n<r\n\na/>"},
+        // Taken by the DOM reader alone: it judges all before the fault.
+        {"an attribute twice, then a bad one", "\n<r a=\"1\" a=\"2\"\n\n1b=\"3\">\n</r>"},
+        {"a long document type and a root name the DOM refuses",
+         "<!DOCTYPE r [\n" + declarations + "]>\n\n<r\xc3\x97/>"},
+    };
+    QRegularExpression const atLine(QStringLiteral(" at line (\\d+)$"));
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString message;
+        int domLine = 0;
+        ASSERT_FALSE(QDomDocument().setContent(c.xml, &message, &domLine));
+        cef_test::CheckOutcome const outcome = cef_test::CheckBytes(c.xml);
+        EXPECT_FALSE(outcome.taken);
+        QRegularExpressionMatch const line = atLine.match(outcome.error);
+        ASSERT_TRUE(line.hasMatch()) << outcome.error.toStdString();
+        EXPECT_EQ(line.captured(1).toInt(), domLine)
+            << outcome.error.toStdString() << " / the DOM: " << message.toStdString();
     }
 }
 
@@ -174,6 +233,27 @@ TEST(XmlLoaderTest, TagsAndDocumentTypesOfTooManyAttributesAreRefusedBeforeTheyA
         EXPECT_EQ(outcome.error.toStdString(), c.reason);
         EXPECT_LE(outcome.bytesRead, 2 * lxe::CefXmlFeed::kChunkBytes) << "of " << c.xml.size() << " bytes";
     }
+}
+
+// The DOM reader judges a prolog the stream reader refuses in slices: a
+// progress that throws between them ends the check before the rest is read.
+TEST(XmlLoaderTest, AProgressThatThrowsEndsTheDomsStep)
+{
+    QByteArray xml =
+        "<!DOCTYPE r [" + QByteArray("<!ELEMENT r ANY>").repeated(200000) + "]><r a=\"1\" a=\"2\"/>";
+    qint64 domCharacters = 0;
+    auto const judged = [&](lxe::CefReader reader, QStringView text) {
+        domCharacters += reader == lxe::CefReader::kDomReader ? text.size() : 0;
+    };
+    auto const progress = [&](qint64, qint64) {
+        if (domCharacters > 0)
+            throw std::string("stopped");
+    };
+    QBuffer buffer(&xml);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cef_test::FaultOf([&] { CefXmlLoader::Check(buffer, nullptr, progress, judged); }), "stopped");
+    EXPECT_GT(domCharacters, 0);
+    EXPECT_LT(domCharacters, xml.size() / 4);
 }
 
 TEST(XmlLoaderTest, DocumentsAtTheDepthLimitLoad)

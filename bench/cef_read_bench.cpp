@@ -68,6 +68,15 @@ QString Repeated(QString const& piece, int characters)
     return piece.repeated(std::max(1, characters / piece.size()));
 }
 
+// Notation and element declarations below the bound of the text before the
+// root element, their notations below the bound of a document type's nodes.
+QString Declarations(int characters)
+{
+    return Repeated(QStringLiteral("<!NOTATION n SYSTEM 'x'>")
+                        + QStringLiteral("<!ELEMENT Library ANY>").repeated(5),
+                    characters - 4096);
+}
+
 struct Shape {
     char const* name;
     std::function<QByteArray(int characters)> file;
@@ -106,11 +115,17 @@ std::vector<Shape> const& Shapes()
          }},
         {"utf16_doctype",
          [](int n) {
-             // Below the bound of the text before the root element.
-             QString const notations = Repeated(QStringLiteral("<!NOTATION n SYSTEM 'x'>"), n - 4096);
-             QString const text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE Library [" + notations
-                 + "]><Library>" + Fixture(0) + "</Library>";
+             QString const text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE Library ["
+                 + Declarations(n) + "]><Library>" + Fixture(0) + "</Library>";
              return QTextCodec::codecForName("UTF-16LE")->fromUnicode(text);
+         }},
+        // The root's attribute given twice, which only the DOM reader takes:
+        // it judges the document type too.
+        {"dom_doctype",
+         [](int n) {
+             return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE Library [" + Declarations(n)
+                     + "]><Library A='1' A='1'>" + Fixture(0) + "</Library>")
+                 .toUtf8();
          }},
     };
     return shapes;

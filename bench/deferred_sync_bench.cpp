@@ -12,6 +12,17 @@
 // a read on another thread (the library's, on the window's thread) meanwhile;
 // and the fewest requests the protocol allows against those ours sent.
 // KS_WAITING_RECORDS sets another number of records.
+//
+// The rate of requests against a server that fails every retry: 5,000
+// records at consecutive versions are due (their manufacturer is in the
+// cache) and every request for them is answered HTTP 500; a sync thread at
+// the product's pacing runs for a window of 30 s:
+//   BM_RequestsFailingServer: those records due.
+//   BM_RequestsIdleServer: the same records waiting for a manufacturer the
+//     server does not list, so that nothing is due: an idle sync's rate.
+// Counters: the requests a minute and the retries among them; the closing
+// line gives idle / failing in requests a minute (near 1: a failing server
+// is asked no more often than an idle one).
 
 #include "CacheReader.h"
 #include "KSFixtureLib/CloudSyncLogic.h"
@@ -33,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -110,6 +122,122 @@ Prepared& Server()
 
 double gOursRequests = 0;
 
+constexpr int kFailingRecords = 5000;
+constexpr int kWindowSeconds = 30;
+
+// A server whose records of manufacturer 3 the caches list as deferred: in
+// one waiting for 3, which they hold, so all are due; in the other for 4,
+// which the server does not list. Every request from below the position is
+// answered HTTP 500.
+struct FailingServer {
+    LoopbackServer loopback;
+    QTemporaryDir folder;
+    QString due = folder.filePath(QStringLiteral("due.db"));
+    QString notDue = folder.filePath(QStringLiteral("not-due.db"));
+};
+
+void ListDeferred(const QString& path, const std::vector<ks::test::FixtureServerModel::Fixture>& fixtures,
+                  int manufacturer)
+{
+    localdb_test::Probe probe(path);
+    probe.Exec(QStringLiteral(
+        "create table deferred (id int primary key, modver int, reason int, cause int, name text)"));
+    probe.Exec(QStringLiteral("BEGIN"));
+    for (const auto& fixture : fixtures)
+        probe.Exec(QStringLiteral("insert into deferred values (%1, %2, 1, %3, '%4')")
+                       .arg(fixture.id)
+                       .arg(fixture.modVersion)
+                       .arg(manufacturer)
+                       .arg(fixture.name));
+    probe.Exec(QStringLiteral("COMMIT"));
+}
+
+FailingServer& Failing()
+{
+    static FailingServer* const prepared = [] {
+        auto* made = new FailingServer;
+        ks::test::FixtureServerModel& model = made->loopback.model;
+        for (int m = 1; m <= 3; ++m)
+            model.AddManufacturer(QStringLiteral("Maker %1").arg(m));
+        model.AddFixtureClass(QStringLiteral("Spot"));
+        SyncOnce(made->loopback, made->due);
+        const QString definition = StoredDefinition(1);
+        for (int i = 0; i < kFailingRecords; ++i) {
+            ks::test::FixtureServerModel::Fixture fixture;
+            fixture.guid = QStringLiteral("{%1-0000-4000-8000-000000000001}")
+                               .arg(i + 1, 8, 16, QLatin1Char('0'))
+                               .toUpper();
+            fixture.name = QStringLiteral("Due %1").arg(i);
+            fixture.manufacturerId = 3;
+            fixture.classId = 1;
+            fixture.numModes = 1;
+            fixture.definition = definition;
+            model.AddFixture(fixture);
+        }
+        CopyCache(made->due, made->notDue);
+        const auto fixtures = model.LiveFixtures();
+        ListDeferred(made->due, fixtures, 3);
+        ListDeferred(made->notDue, fixtures, 4);
+        const int position = fixtures.back().modVersion;
+        made->loopback.server.AddFaultWhen(
+            [position](const ks::test::HttpRequest& request) {
+                return request.path == "/index.php/fixture/get"
+                    && request.Param(QStringLiteral("version")).toInt() < position;
+            },
+            ks::test::Fault::Status(500),
+            0,
+            -1);
+        return made;
+    }();
+    return *prepared;
+}
+
+double gFailingPerMinute = 0;
+double gIdlePerMinute = 0;
+
+// A sync thread at the product's pacing on a copy of the cache for the window.
+void RequestRate(benchmark::State& state, QString FailingServer::*from, double& perMinute)
+{
+    FailingServer& prepared = Failing();
+    lxe::CloudSyncOptions options;
+    options.request.ssl = FastOptions().request.ssl;
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("kscloud.db"));
+        CopyCache(prepared.*from, path);
+        auto db = std::make_shared<lxe::LocalFixtureDB>(path);
+        lxe::CloudSyncThread thread(nullptr, prepared.loopback.server.BaseUrl(), db, options);
+        prepared.loopback.server.ClearLog();
+        const auto start = std::chrono::steady_clock::now();
+        thread.start();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(kWindowSeconds)) {
+            QCoreApplication::processEvents();
+            QThread::msleep(50);
+        }
+        thread.Stop();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        const auto log = prepared.loopback.server.Log();
+        perMinute = static_cast<double>(log.size()) * 60 / took.count();
+        state.counters["requests_per_minute"] = perMinute;
+        state.counters["retries"] =
+            static_cast<double>(std::count_if(log.begin(), log.end(), [](const auto& r) {
+                return r.path == "/index.php/fixture/get"
+                    && r.Param(QStringLiteral("version")).toInt() < kFailingRecords;
+            }));
+    }
+}
+
+void BM_RequestsFailingServer(benchmark::State& state)
+{
+    RequestRate(state, &FailingServer::due, gFailingPerMinute);
+}
+
+void BM_RequestsIdleServer(benchmark::State& state)
+{
+    RequestRate(state, &FailingServer::notDue, gIdlePerMinute);
+}
+
 // The first cycle's three versions, the manufacturer and the empty fixture
 // batch, and one request for each 20 records.
 double ProtocolMinimum()
@@ -177,6 +305,9 @@ BENCHMARK(BM_WaitingAsNew)
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 
+BENCHMARK(BM_RequestsFailingServer)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RequestsIdleServer)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -188,5 +319,11 @@ int main(int argc, char** argv)
     if (gOursRequests > 0)
         std::printf("ratio BM_WaitingRequests10000: minimum / ours = %.2f\n",
                     ProtocolMinimum() / gOursRequests);
+    if (gFailingPerMinute > 0 && gIdlePerMinute > 0)
+        std::printf(
+            "ratio BM_RequestsFailingServer: idle / failing in requests a minute = %.2f (%.0f / %.0f)\n",
+            gIdlePerMinute / gFailingPerMinute,
+            gIdlePerMinute,
+            gFailingPerMinute);
     return result;
 }

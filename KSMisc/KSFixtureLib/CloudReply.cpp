@@ -161,6 +161,13 @@ bool ParseCloudObject(const std::string& text, jsonxx::Object& object)
     return object.parse(text);
 }
 
+const jsonxx::Array* ReadCloudBatch(const std::string& text, jsonxx::Object& object)
+{
+    if (!ParseCloudObject(text, object) || !object.has<jsonxx::Array>("data"))
+        return nullptr;
+    return &object.get<jsonxx::Array>("data");
+}
+
 CAF::String CloudText(const std::string& utf8)
 {
     return FromQString(QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));

@@ -87,7 +87,13 @@ constexpr std::size_t kMaxCloudReplyValues = 16384;
 // than kMaxCloudReplyValues.
 bool ParseCloudObject(const std::string& text, jsonxx::Object& object);
 
-// The refusal marker of the protocol: "ERROR" anywhere, case-sensitive.
+// The "data" array of a batch reply parsed into the object; null when the
+// text is no JSON object with one. Every batch reply is read so: one that
+// reads is judged by its keys, whatever its names hold.
+const jsonxx::Array* ReadCloudBatch(const std::string& text, jsonxx::Object& object);
+
+// The refusal marker of the protocol: "ERROR" anywhere, case-sensitive. It
+// names why a reply that does not read failed, never refuses one that does.
 bool HasErrorMarker(const std::string& text);
 
 // UTF-8 from a server; what does not decode becomes U+FFFD, and the text

@@ -5,7 +5,10 @@
 // modification version) fetches the due records at the versions that follow
 // with it, as far as a batch reaches. A retry that settles a record nothing
 // (a failure, a refusal, no answer, an answer without it, a cache that
-// refuses it) sends it to the back of the line to wait a pause of its own.
+// refuses it) sends it to the back of the line to wait a pause of its own;
+// but one that settles no record of a run of several says nothing of which
+// record it failed at: the run is split, its first record leading one of
+// half the versions, until the record that fails is asked for alone.
 
 #include "KSFixtureLib/CloudSyncLogic.h"
 
@@ -112,6 +115,8 @@ void CloudSyncLogic::StartRetries()
         mDeferred.SlowIntervalDue();
         QueueWaitedManufacturers();
     }
+    for (const quint32 manufacturer : mDeferred.LookupsDue(Now()))
+        mManufacturerChecks.insert(manufacturer);
     mAfterLookups = AfterLookups::kRetries;
     while (!mManufacturerChecks.empty() && mRetriesLeft > 0) {
         mLookups.push_back(*mManufacturerChecks.begin());
@@ -124,7 +129,7 @@ void CloudSyncLogic::StartRetries()
 void CloudSyncLogic::RetryNextDeferred()
 {
     std::vector<quint32> run;
-    if (mRetriesLeft > 0)
+    if (mRetriesLeft > 0 && !mNetworkFailed)
         run = mDeferred.NextRun(Now(), mRunSpan);
     if (run.empty()) {
         EndRetries();
@@ -146,7 +151,8 @@ void CloudSyncLogic::HandleDeferredFixtureReply()
     CloudReply reply = ReadCloudReply(mReply);
     if (reply.status == CloudReplyStatus::NetworkFailure) {
         // The server may be out of reach: the other records wait for the next cycle.
-        RetryFailed(mRetryRun, "no answer (" + reply.failure.toStdString() + ")");
+        mNetworkFailed = true;
+        RunFailed("no answer (" + reply.failure.toStdString() + ")");
         EndRetries();
         return;
     }
@@ -159,13 +165,13 @@ void CloudSyncLogic::HandleDeferredFixtureReply()
         return;
     }
     jsonxx::Object object;
-    if (HasErrorMarker(reply.text) || !ParseCloudObject(reply.text, object)
-        || !object.has<jsonxx::Array>("data")) {
-        RetryFailed(mRetryRun, HasErrorMarker(reply.text) ? "the server refused" : "an unexpected answer");
+    const jsonxx::Array* read = ReadCloudBatch(reply.text, object);
+    if (read == nullptr) {
+        RunFailed(HasErrorMarker(reply.text) ? "the server refused" : "an unexpected answer");
         RetryNextDeferred();
         return;
     }
-    const jsonxx::Array& data = object.get<jsonxx::Array>("data");
+    const jsonxx::Array& data = *read;
     if (QueueMissingManufacturers(data, &mRetryRun)) {
         mPendingText = std::move(reply.text);
         mAfterLookups = AfterLookups::kRetry;
@@ -209,7 +215,12 @@ void CloudSyncLogic::SettleDeferredReply(const jsonxx::Array& data)
                  || id == mRetryRun.front())
             unsettled.push_back(id);
     }
+    const std::size_t before = unsettled.size();
     RetryDeferred(retried, position, unsettled);
+    if (unsettled.size() - before == retried.size()) {
+        RunFailed("not in the answer");
+        return;
+    }
     RetryFailed(unsettled, "not in the answer");
 }
 
@@ -245,7 +256,7 @@ void CloudSyncLogic::RetryDeferred(const std::map<quint32, CloudFixtureRecord>& 
     try {
         batch.Commit();
     } catch (const XLocalDB&) {
-        RetryFailed(mRetryRun, "the cache failed");
+        RunFailed("the cache failed");
         throw;
     }
 }
@@ -262,6 +273,17 @@ void CloudSyncLogic::RetryFailed(const std::vector<quint32>& ids, const std::str
     }
 }
 
+void CloudSyncLogic::RunFailed(const std::string& why)
+{
+    if (mRetryRun.size() < 2) {
+        RetryFailed(mRetryRun, why);
+        return;
+    }
+    TraceCloud("A run of " + std::to_string(mRetryRun.size()) + " deferred fixtures settled none (" + why
+               + "); split");
+    mDeferred.Split(mRetryRun.front(), mRetryCount / 2);
+}
+
 // While more records are due than a cycle's requests took, the next cycle
 // follows the pause: it asks for new changes first. Once none is due but
 // those waiting for a pause, the user hears of what still waits.
@@ -271,7 +293,7 @@ void CloudSyncLogic::EndRetries()
     ReleaseReply();
     mRetryRun.clear();
     if (!mManufacturerChecks.empty() || !mDeferred.NextRun(Now(), 1).empty()) {
-        mPauseTimer->start(mOptions.batchPauseMs);
+        PauseBeforeNextCycle();
         return;
     }
     TellDeferrals();

@@ -243,9 +243,10 @@ void CloudSyncLogic::Refuse(const std::string& text, const char* what)
 
 const jsonxx::Array& CloudSyncLogic::BatchData(const std::string& text, jsonxx::Object& object, const char* what)
 {
-    if (!ParseCloudObject(text, object) || !object.has<jsonxx::Array>("data"))
+    const jsonxx::Array* data = ReadCloudBatch(text, object);
+    if (data == nullptr)
         Refuse(text, what);
-    return object.get<jsonxx::Array>("data");
+    return *data;
 }
 
 int CloudSyncLogic::ReadVersion(const std::string& text)
@@ -398,6 +399,7 @@ int CloudSyncLogic::AppendEntities(const jsonxx::Array& data, unsigned int local
 void CloudSyncLogic::IssueGetManufacturesVersion()
 {
     mHoldCounted = false;
+    mNetworkFailed = false;
     RenewManagerAfterAborts();
     Send(kManufacturerVersion, cloudpath::kManufacturerVersion, CloudForm());
 }
@@ -542,7 +544,7 @@ void CloudSyncLogic::ApplyBatch(const jsonxx::Array& data)
     batch.Commit();
     if (complete) {
         Moved();
-        mPauseTimer->start(mOptions.batchPauseMs);
+        PauseBeforeNextCycle();
     } else {
         EndCycle();
     }
@@ -605,13 +607,14 @@ bool CloudSyncLogic::PassOver(const CloudFixtureRecord& record, Outcome outcome,
     }
 }
 
-// A cache that keeps failing stops the sync: the user is told once.
+// A cache that keeps failing stops the sync: the user is told once for the
+// cache, whichever of the syncs that write it fails first.
 void CloudSyncLogic::NoteHold(const std::string& fixture, const std::string& reason)
 {
     if (mHoldCounted)
         return;
     mHoldCounted = true;
-    if (++mHolds < kHoldsBeforeReport)
+    if (++mHolds < kHoldsBeforeReport || mBlockReported || !mDB->TakeFailureNotice())
         return;
     ReportBlocked("The fixture sync cannot move past " + (fixture.empty() ? std::string("the next fixture") : fixture)
                   + ": the cache file failed " + std::to_string(mHolds) + " times in a row (" + reason
@@ -621,6 +624,7 @@ void CloudSyncLogic::NoteHold(const std::string& fixture, const std::string& rea
 
 void CloudSyncLogic::Moved()
 {
+    mDB->FailureOver();
     mHolds = 0;
     mBlockReported = false;
     mBlocked.reset();
@@ -633,6 +637,16 @@ void CloudSyncLogic::ReportBlocked(const std::string& text)
     mBlockReported = true;
     TraceCloudError(text);
     emit SyncMessage(QString::fromStdString(text));
+}
+
+// After a network failure the timer's next cycle follows, not the short
+// pause: a server out of reach is not asked again at once.
+void CloudSyncLogic::PauseBeforeNextCycle()
+{
+    if (mNetworkFailed)
+        mFullUpdate = false;
+    else
+        mPauseTimer->start(mOptions.batchPauseMs);
 }
 
 void CloudSyncLogic::ContinueAfterPause()

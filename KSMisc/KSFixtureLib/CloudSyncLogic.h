@@ -11,8 +11,9 @@
 // (full, out of memory) stops the batch without moving the position, and
 // each cycle tries again. A fixture naming a manufacturer the cache lacks
 // below its highest one (the server listed it late) has that manufacturer
-// fetched alone first; a lookup that fails counts as the manufacturer not
-// listed. A record that a later change may let in (its manufacturer not
+// fetched alone first; only an answer that leaves it out counts as the
+// manufacturer not listed, a lookup that fails is asked again after a
+// growing pause. A record that a later change may let in (its manufacturer not
 // listed, its size over the reply cap) is deferred: the cache file lists
 // it, the position moves on, and once the position is up to date, or can
 // move no further, the deferred records whose cause may have gone (their
@@ -20,14 +21,17 @@
 // are fetched again, runs of them at consecutive versions in one request,
 // a few requests a cycle, the next cycle following at once while more are
 // due; a record leaves the list only once stored, removed or replaced, and
-// one whose retry settles nothing waits its turn again. A fixture batch
+// one whose retry settles nothing waits its turn again; a run that settles
+// none of its records is split until the record that fails is asked for
+// alone, so that it holds up no other. A fixture batch
 // whose reply is over the cap is asked for again with fewer records; a
 // single record is deferred as too large only when a reply of it alone,
 // read past the cap, is too large for its definition alone. When the sync
 // cannot move at all it says so once (SyncMessage) and asks again only
 // when the server's fixtures change or at the slow interval; the deferred
 // records are told once a run, once their retries have shown what still
-// waits. One request is outstanding at a time; the cache is not owned, the
+// waits. After a network failure the next cycle waits for the timer. One
+// request is outstanding at a time; the cache is not owned, the
 // replies belong to the manager, which is replaced by a fresh one after
 // aborted replies, since each leaves some memory in it.
 
@@ -166,6 +170,7 @@ private:
     void ApplyBatch(const jsonxx::Array& data);
     bool ApplyFixtures(const jsonxx::Array& data);
     void ReachedInSync();
+    void PauseBeforeNextCycle();
     void ContinueAfterPause();
     static bool CheckFixtureFields(const jsonxx::Object& object, CloudFixtureRecord& record);
     enum class Outcome { kApplied, kRetry, kDefer, kSkip };
@@ -204,6 +209,8 @@ private:
                        std::vector<quint32>& unsettled);
     // The records go to the back of the line, each to wait its own pause.
     void RetryFailed(const std::vector<quint32>& ids, const std::string& why, bool longest = false);
+    // The run settled none of its records: split when it holds more than one.
+    void RunFailed(const std::string& why);
     void EndRetries();
     void TellDeferrals();
     // The logic's clock, for the pauses of the deferred records.
@@ -216,9 +223,11 @@ private:
     bool QueueMissingManufacturers(const jsonxx::Array& data, const std::vector<quint32>* only);
     void IssueNextLookup();
     void HandleManufacturerLookupReply();
-    // The manufacturer's name as the answer lists it; none when it does not,
-    // or when the answer is a failure, a refusal or none at all.
-    std::optional<std::string> ListedManufacturer(quint32 wanted);
+    enum class Lookup { kListed, kNotListed, kFailed, kNoAnswer };
+    // What the answer says of the manufacturer, and its name when it lists it.
+    Lookup ReadLookup(quint32 wanted, std::string& name);
+    // Asked for again after the growing pause of a failed retry.
+    void LookupFailed(quint32 manufacturer, const std::string& why);
     void ContinueAfterLookups();
     // The records of a manufacturer the cache has are due; one the cache
     // lacks below its highest id is looked up at the next retries, once in
@@ -285,8 +294,10 @@ private:
     std::vector<quint32> mLookups;
     AfterLookups mAfterLookups = AfterLookups::kRetries;
     std::string mPendingText;
-    // Asked for in this run and not listed: not asked again until the slow interval.
+    // Answered as not listed in this run: not asked again until the slow interval.
     std::set<quint32> mAbsentManufacturers;
+    // A request of this cycle got no answer: the server may be out of reach.
+    bool mNetworkFailed = false;
     // Manufacturers the deferred records wait for, to ask for at the next retries.
     std::set<quint32> mManufacturerChecks;
     // How many fixture records the next request asks for: fewer while a

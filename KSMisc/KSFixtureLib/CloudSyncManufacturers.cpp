@@ -3,10 +3,14 @@
 // one first, and the manufacturer batches, which ask from the cache's highest
 // id on, never fetch the other. A fixture naming one has it asked for alone
 // (request 2 from its id, count 1) before the fixture is stored, and deferred
-// when the server does not list it: the answer leaves it out, or is a
-// failure, a refusal or none at all, which holds up nothing else. A deferred
-// record's manufacturer that the highest id passes is asked for alike. Ids
-// above the highest come with the batches, in order.
+// when the cache cannot have it: the answer leaves it out, and it is not
+// asked for again until the slow interval; or the lookup failed (no answer,
+// a refusal, an answer that does not read), and it is asked for again after
+// the growing pause of a failed retry. Neither holds up anything else; once
+// a lookup got no answer the others of the cycle count as failed, so that a
+// server out of reach costs one time-out a cycle. A deferred record's
+// manufacturer that the highest id passes is asked for alike. Ids above the
+// highest come with the batches, in order.
 
 #include "KSFixtureLib/CloudSyncLogic.h"
 
@@ -53,7 +57,8 @@ bool CloudSyncLogic::QueueMissingManufacturers(const jsonxx::Array& data, const 
         const qint64 manufacturer = LenientCloudNumber(element, "Manufacturer");
         if ((LenientCloudNumber(element, "Flags") & kFixtureFlagRemoved) || manufacturer <= 0
             || manufacturer >= static_cast<qint64>(highest) || !checked.insert(manufacturer).second
-            || mAbsentManufacturers.count(static_cast<quint32>(manufacturer)) != 0)
+            || mAbsentManufacturers.count(static_cast<quint32>(manufacturer)) != 0
+            || mDeferred.LookupWaits(static_cast<quint32>(manufacturer), Now()))
             continue;
         bool has = false;
         if (!mDB->HasManufacturer(static_cast<int>(manufacturer), has))
@@ -82,45 +87,63 @@ void CloudSyncLogic::HandleManufacturerLookupReply()
 {
     const quint32 wanted = mLookups.back();
     mLookups.pop_back();
-    const std::optional<std::string> name = ListedManufacturer(wanted);
-    if (!name) {
-        mAbsentManufacturers.insert(wanted);
-        IssueNextLookup();
-        return;
-    }
-    {
+    std::string name;
+    switch (ReadLookup(wanted, name)) {
+    case Lookup::kListed: {
         LocalDBBatch batch(*mDB, mGeneration);
-        if (!mDB->AddMissingManufacturer(static_cast<int>(wanted), CloudText(*name)) || !batch.Commit())
+        if (!mDB->AddMissingManufacturer(static_cast<int>(wanted), CloudText(name)) || !batch.Commit())
             throw XLocalDB();
+        mDeferred.ManufacturerStored(wanted);
+        TraceCloud("Manufacturer " + std::to_string(wanted) + ", missing below the cache's highest, stored");
+        break;
     }
-    mDeferred.ManufacturerStored(wanted);
-    TraceCloud("Manufacturer " + std::to_string(wanted) + ", missing below the cache's highest, stored");
+    case Lookup::kNotListed:
+        mAbsentManufacturers.insert(wanted);
+        mDeferred.LookupAnswered(wanted);
+        break;
+    case Lookup::kNoAnswer:
+        mNetworkFailed = true;
+        for (const quint32 other : mLookups)
+            LookupFailed(other, "not asked: a lookup before it got no answer");
+        mLookups.clear();
+        break;
+    case Lookup::kFailed: break;
+    }
     IssueNextLookup();
 }
 
-std::optional<std::string> CloudSyncLogic::ListedManufacturer(quint32 wanted)
+CloudSyncLogic::Lookup CloudSyncLogic::ReadLookup(quint32 wanted, std::string& name)
 {
     TraceCloud("HandleManufacturerLookupReply");
     const CloudReply reply = ReadCloudReply(mReply);
     jsonxx::Object object;
-    if (reply.status != CloudReplyStatus::Answered || HasErrorMarker(reply.text)
-        || !ParseCloudObject(reply.text, object) || !object.has<jsonxx::Array>("data")) {
-        const std::string why = reply.status == CloudReplyStatus::Answered
-            ? std::string("an unexpected answer")
-            : reply.failure.toStdString();
-        TraceCloud("Manufacturer " + std::to_string(wanted) + " not looked up (" + why
-                   + "); taken as not listed");
-        return std::nullopt;
+    const jsonxx::Array* data =
+        reply.status == CloudReplyStatus::Answered ? ReadCloudBatch(reply.text, object) : nullptr;
+    if (data == nullptr) {
+        if (reply.status != CloudReplyStatus::Answered)
+            LookupFailed(wanted, reply.failure.toStdString());
+        else
+            LookupFailed(wanted, HasErrorMarker(reply.text) ? "the server refused" : "an unexpected answer");
+        return reply.status == CloudReplyStatus::NetworkFailure ? Lookup::kNoAnswer : Lookup::kFailed;
     }
-    const jsonxx::Array& data = object.get<jsonxx::Array>("data");
-    for (size_t i = 0; i < data.size(); ++i) {
+    for (size_t i = 0; i < data->size(); ++i) {
         quint32 id = 0;
-        if (data.has<jsonxx::Object>(i) && ReadCloudNumber(data.get<jsonxx::Object>(i), "ID", kMaxCloudId, id)
-            && id == wanted && data.get<jsonxx::Object>(i).has<jsonxx::String>("Name"))
-            return data.get<jsonxx::Object>(i).get<jsonxx::String>("Name");
+        if (data->has<jsonxx::Object>(i)
+            && ReadCloudNumber(data->get<jsonxx::Object>(i), "ID", kMaxCloudId, id) && id == wanted
+            && data->get<jsonxx::Object>(i).has<jsonxx::String>("Name")) {
+            name = data->get<jsonxx::Object>(i).get<jsonxx::String>("Name");
+            return Lookup::kListed;
+        }
     }
     TraceCloud("Manufacturer " + std::to_string(wanted) + " is not listed by the server");
-    return std::nullopt;
+    return Lookup::kNotListed;
+}
+
+void CloudSyncLogic::LookupFailed(quint32 manufacturer, const std::string& why)
+{
+    TraceCloud("Manufacturer " + std::to_string(manufacturer) + " not looked up (" + why
+               + "); asked for again later");
+    mDeferred.LookupFailed(manufacturer, Now(), mOptions.intervalMs, mOptions.deferredRetryMs);
 }
 
 void CloudSyncLogic::ContinueAfterLookups()
@@ -152,7 +175,8 @@ void CloudSyncLogic::QueueWaitedManufacturers()
             continue;
         if (has)
             mDeferred.ManufacturerStored(manufacturer);
-        else if (manufacturer < highest && mAbsentManufacturers.count(manufacturer) == 0)
+        else if (manufacturer < highest && mAbsentManufacturers.count(manufacturer) == 0
+                 && !mDeferred.LookupWaits(manufacturer, Now()))
             mManufacturerChecks.insert(manufacturer);
     }
 }

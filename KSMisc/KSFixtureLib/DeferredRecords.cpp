@@ -46,6 +46,7 @@ void DeferredRecords::Load(const std::vector<DeferredFixture>& rows,
             entry.failures = before->second.failures;
             entry.notBefore = before->second.notBefore;
             entry.turn = before->second.turn;
+            entry.span = before->second.span;
         }
         const auto placed = mEntries.emplace(id, std::move(entry));
         if (!placed.second)
@@ -66,6 +67,7 @@ void DeferredRecords::Put(quint32 id, Entry entry)
     entry.due = false;
     entry.failures = 0;
     entry.notBefore = 0;
+    entry.span = std::numeric_limits<quint32>::max();
     mHighest = std::max(mHighest, entry.modVersion);
     mByVersion.emplace(entry.modVersion, id);
     mEntries.emplace(id, std::move(entry));
@@ -105,6 +107,7 @@ void DeferredRecords::MakeDue(quint32 id, Entry& entry)
 // In version order, so that the records of a run come up together.
 void DeferredRecords::ManufacturerStored(quint32 manufacturer)
 {
+    mFailedLookups.erase(manufacturer);
     for (const auto& [version, id] : mByVersion) {
         Entry& entry = mEntries.at(id);
         if (entry.reason == DeferralReason::kManufacturer
@@ -138,7 +141,9 @@ std::vector<quint32> DeferredRecords::NextRun(qint64 now, quint32 span) const
     });
     if (first == mLine.end() || span == 0)
         return {};
-    const quint32 from = mEntries.at(first->second).modVersion;
+    const Entry& lead = mEntries.at(first->second);
+    span = std::min(span, lead.span);
+    const quint32 from = lead.modVersion;
     std::vector<quint32> run;
     for (auto at = mByVersion.lower_bound({from, 0}); at != mByVersion.end() && at->first - from < span;
          ++at) {
@@ -158,12 +163,46 @@ void DeferredRecords::Failed(quint32 id, qint64 now, qint64 firstPauseMs, qint64
     if (entry.due)
         mLine.erase({entry.turn, id});
     entry.due = false;
-    qint64 pause = std::max<qint64>(1, firstPauseMs);
-    for (int doubled = 0; doubled < entry.failures && pause < longestPauseMs; ++doubled)
-        pause *= 2;
-    ++entry.failures;
-    entry.notBefore = now + std::min(pause, longestPauseMs);
+    entry.notBefore = now + Pause(entry.failures++, firstPauseMs, longestPauseMs);
     MakeDue(id, entry);
+}
+
+void DeferredRecords::Split(quint32 id, quint32 span)
+{
+    const auto found = mEntries.find(id);
+    if (found != mEntries.end())
+        found->second.span = std::max<quint32>(1, std::min(span, found->second.span));
+}
+
+qint64 DeferredRecords::Pause(int failures, qint64 firstPauseMs, qint64 longestPauseMs)
+{
+    qint64 pause = std::max<qint64>(1, firstPauseMs);
+    for (int doubled = 0; doubled < failures && pause < longestPauseMs; ++doubled)
+        pause *= 2;
+    return std::min(pause, longestPauseMs);
+}
+
+void DeferredRecords::LookupFailed(quint32 manufacturer, qint64 now, qint64 firstPauseMs,
+                                   qint64 longestPauseMs)
+{
+    FailedLookup& lookup = mFailedLookups[manufacturer];
+    lookup.notBefore = now + Pause(lookup.failures++, firstPauseMs, longestPauseMs);
+}
+
+bool DeferredRecords::LookupWaits(quint32 manufacturer, qint64 now) const
+{
+    const auto found = mFailedLookups.find(manufacturer);
+    return found != mFailedLookups.end() && found->second.notBefore > now;
+}
+
+std::vector<quint32> DeferredRecords::LookupsDue(qint64 now) const
+{
+    const std::set<quint32> waited = WaitedManufacturers();
+    std::vector<quint32> due;
+    for (const auto& [manufacturer, lookup] : mFailedLookups)
+        if (lookup.notBefore <= now && waited.count(manufacturer) != 0)
+            due.push_back(manufacturer);
+    return due;
 }
 
 // The count and a few names of those not told of before come first, as a
@@ -171,26 +210,35 @@ void DeferredRecords::Failed(quint32 id, qint64 now, qint64 firstPauseMs, qint64
 QString DeferredRecords::TakeNotice(qint64 replyCap)
 {
     const std::lock_guard<std::mutex> lock(mTold->mutex);
-    std::set<quint32>& told = mTold->ids;
-    const bool news = std::any_of(
-        mEntries.begin(), mEntries.end(), [&told](const auto& item) { return told.count(item.first) == 0; });
+    std::set<std::pair<quint32, quint32>>& told = mTold->records;
+    const bool news = std::any_of(mEntries.begin(), mEntries.end(), [&told](const auto& item) {
+        return told.count({item.first, item.second.modVersion}) == 0;
+    });
     if (!news)
         return QString();
-    std::map<DeferralReason, std::size_t> counts;
-    std::map<DeferralReason, QStringList> names;
+    // What each waits for, as told: a manufacturer whose lookup failed is not
+    // one the server does not list.
+    enum class Kind { kNotListed, kLookupFailed, kTooLarge };
+    std::map<Kind, std::size_t> counts;
+    std::map<Kind, QStringList> names;
     for (const auto& [id, entry] : mEntries) {
-        ++counts[entry.reason];
-        QStringList& listed = names[entry.reason];
-        if (told.insert(id).second && !entry.name.isEmpty() && listed.size() < kNamesTold)
+        Kind what = Kind::kTooLarge;
+        if (entry.reason == DeferralReason::kManufacturer)
+            what = entry.cause > 0 && mFailedLookups.count(static_cast<quint32>(entry.cause)) != 0
+                ? Kind::kLookupFailed
+                : Kind::kNotListed;
+        ++counts[what];
+        QStringList& listed = names[what];
+        if (told.insert({id, entry.modVersion}).second && !entry.name.isEmpty() && listed.size() < kNamesTold)
             listed.push_back(Listed(entry));
     }
     QStringList kinds;
     // Each kind as "<names> <what it waits for>", its verbs in the singular for one record.
-    const auto kind = [&](DeferralReason reason, const QString& one, const QString& many) {
-        const std::size_t count = counts[reason];
+    const auto kind = [&](Kind what, const QString& one, const QString& many) {
+        const std::size_t count = counts[what];
         if (count == 0)
             return;
-        const QStringList& listed = names[reason];
+        const QStringList& listed = names[what];
         QString subject = listed.join(QStringLiteral(", "));
         const std::size_t rest = count - static_cast<std::size_t>(listed.size());
         if (listed.isEmpty())
@@ -199,13 +247,18 @@ QString DeferredRecords::TakeNotice(qint64 replyCap)
             subject += QStringLiteral(" and %1 more").arg(rest);
         kinds.push_back(subject + QLatin1Char(' ') + (count == 1 ? one : many));
     };
-    kind(DeferralReason::kManufacturer,
+    kind(Kind::kNotListed,
          QStringLiteral(
              "waits for a manufacturer the server does not list, and arrives once the server lists it"),
          QStringLiteral(
              "wait for manufacturers the server does not list, each arriving once the server lists its "
              "manufacturer"));
-    kind(DeferralReason::kTooLarge,
+    kind(Kind::kLookupFailed,
+         QStringLiteral("waits for a manufacturer whose lookup failed, and arrives once a lookup asked for "
+                        "again finds it"),
+         QStringLiteral("wait for manufacturers whose lookups failed, each arriving once a lookup asked for "
+                        "again finds its manufacturer"));
+    kind(Kind::kTooLarge,
          QStringLiteral("is larger than a reply may be (ServerReplyMaxBytes, now %1 bytes): raising "
                         "ServerReplyMaxBytes above its size and starting the program again lets it through")
              .arg(replyCap),

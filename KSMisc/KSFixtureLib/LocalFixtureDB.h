@@ -97,6 +97,11 @@ public:
     // whichever sync thread writing this cache, and whichever of its files,
     // defers it.
     std::shared_ptr<DeferredRecords::Told> ToldDeferrals() const { return mToldDeferrals; }
+    // Whether to tell the user now that writing this cache keeps failing:
+    // true once, whichever sync writing it asks first, until one of them
+    // writes again (FailureOver).
+    bool TakeFailureNotice() { return !mFailureTold.exchange(true); }
+    void FailureOver() { mFailureTold = false; }
 
     bool Exists(sys::ClassId const& classId);
     // The name and manufacturer name the index lists the class under; false
@@ -165,6 +170,7 @@ private:
     // The file could not be opened anew: an empty one in memory stands in.
     bool mStandIn = false;
     const std::shared_ptr<DeferredRecords::Told> mToldDeferrals = std::make_shared<DeferredRecords::Told>();
+    std::atomic<bool> mFailureTold{false};
 };
 
 } // namespace lxe

@@ -2,9 +2,11 @@
 // the list existed, and prebuilt downloads, get the table with their first
 // deferred record; a list made before it kept each record's cause and name
 // gets those columns then, its rows reading as cause unknown. A table of any
-// other shape (damaged, or made by something else) is brought to this one
-// when it is read or written: the rows that keep an id and a version stay,
-// read as waiting for a manufacturer not known, so they are fetched again.
+// other shape (damaged, or made by something else: a column missing, of
+// another type or constraint, or one the list does not write) is brought to
+// this one when it is read or written: the rows that keep an id and a
+// version stay, read as waiting for a manufacturer not known, so they are
+// fetched again.
 
 #include "KSFixtureLib/LocalFixtureDB.h"
 
@@ -13,8 +15,10 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <QVariant>
 
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -23,32 +27,56 @@ namespace lxe {
 
 namespace {
 
-char const* const kCreateDeferred =
-    "create table deferred (id int primary key, modver int, reason int, cause int, name text)";
+// The list's columns in order: each as the cache declares it, the id the
+// primary key, none with a constraint or default of its own.
+struct DeferredColumn {
+    char const* name;
+    char const* type;
+};
+constexpr DeferredColumn kDeferredColumns[] = {
+    {"id", "int"}, {"modver", "int"}, {"reason", "int"}, {"cause", "int"}, {"name", "text"}};
+// The columns of the earliest list; the later ones are added to it.
+constexpr int kFirstDeferredColumns = 3;
 
-// The columns a list of an earlier form lacks.
-char const* const kLaterColumns[] = {"cause int", "name text"};
+QString CreateDeferred(QString const& table)
+{
+    QStringList columns;
+    for (DeferredColumn const& column : kDeferredColumns)
+        columns.push_back(
+            QStringLiteral("%1 %2").arg(QLatin1String(column.name), QLatin1String(column.type)));
+    columns.front() += QStringLiteral(" primary key");
+    return QStringLiteral("create table %1 (%2)").arg(table, columns.join(QStringLiteral(", ")));
+}
 
-// The columns of a list as the cache keeps it, by name; the id's also when it
-// is the primary key.
+// The columns of the table as the cache lists them: how many match the
+// list's, in order and whole, and the names of all.
 struct DeferredColumns {
     QStringList names;
-    bool idIsKey = false;
+    int matching = 0;
 
     bool Has(char const* name) const { return names.contains(QString::fromLatin1(name)); }
-    // The current form, or the earlier one that lacks only later columns.
-    bool Readable() const { return idIsKey && Has("modver") && Has("reason"); }
-    bool Current() const { return Readable() && Has("cause") && Has("name"); }
+    // The current form, or an earlier one that lacks only later columns.
+    bool Readable() const { return matching == names.size() && matching >= kFirstDeferredColumns; }
 };
+
+bool IsDeferredColumn(QSqlQuery const& pragma, int at)
+{
+    DeferredColumn const& column = kDeferredColumns[at];
+    return pragma.value(1).toString() == QLatin1String(column.name)
+        && pragma.value(2).toString().compare(QLatin1String(column.type), Qt::CaseInsensitive) == 0
+        && pragma.value(3).toInt() == 0 && pragma.value(4).isNull()
+        && pragma.value(5).toInt() == (at == 0 ? 1 : 0);
+}
 
 DeferredColumns ReadDeferredColumns(QSqlQuery& pragma)
 {
     DeferredColumns read;
     while (pragma.next()) {
-        const QString name = pragma.value(1).toString();
-        read.names.push_back(name);
-        if (name == QLatin1String("id") && pragma.value(5).toInt() == 1)
-            read.idIsKey = true;
+        const int at = static_cast<int>(read.names.size());
+        read.names.push_back(pragma.value(1).toString());
+        if (read.matching == at && at < static_cast<int>(std::size(kDeferredColumns))
+            && IsDeferredColumn(pragma, at))
+            ++read.matching;
     }
     return read;
 }
@@ -58,7 +86,7 @@ DeferredColumns ReadDeferredColumns(QSqlQuery& pragma)
 // table, which keeps the rows that hold an id and a version, one per id.
 std::vector<QString> ShapingStatements(QString const& kind, DeferredColumns const& columns)
 {
-    const QString create = QString::fromLatin1(kCreateDeferred);
+    const QString create = CreateDeferred(QStringLiteral("deferred"));
     if (kind.isEmpty())
         return {create};
     if (kind != QLatin1String("table")) {
@@ -69,14 +97,13 @@ std::vector<QString> ShapingStatements(QString const& kind, DeferredColumns cons
     }
     std::vector<QString> statements;
     if (columns.Readable()) {
-        for (char const* column : kLaterColumns) {
-            const QString definition = QString::fromLatin1(column);
-            if (!columns.names.contains(definition.section(QLatin1Char(' '), 0, 0)))
-                statements.push_back(QStringLiteral("alter table deferred add column ") + definition);
-        }
+        for (int at = columns.matching; at < static_cast<int>(std::size(kDeferredColumns)); ++at)
+            statements.push_back(
+                QStringLiteral("alter table deferred add column %1 %2")
+                    .arg(QLatin1String(kDeferredColumns[at].name), QLatin1String(kDeferredColumns[at].type)));
         return statements;
     }
-    statements.push_back(QString(create).replace(QStringLiteral("deferred"), QStringLiteral("deferred_new")));
+    statements.push_back(CreateDeferred(QStringLiteral("deferred_new")));
     if (columns.Has("id") && columns.Has("modver")) {
         const auto column = [&columns](char const* name, char const* otherwise) {
             return QString::fromLatin1(columns.Has(name) ? name : otherwise);

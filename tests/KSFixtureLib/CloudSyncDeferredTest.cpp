@@ -317,6 +317,11 @@ TEST(DeferredRecordsTest, OneNoticeNamesTheFirstRecordsAndWhatLetsEachKindThroug
               "2 fixture records put off: \"B\" of manufacturer 4 and 1 more wait for manufacturers the "
               "server does "
               "not list, each arriving once the server lists its manufacturer.");
+    // Stored, then moved on the server to a manufacturer it does not list: a record anew.
+    after.Put(1, {30, DeferralReason::kManufacturer, 6, QStringLiteral("A"), false});
+    EXPECT_EQ(after.TakeNotice(65536).toStdString(),
+              "2 fixture records put off: \"A\" of manufacturer 6 and 1 more wait for manufacturers the "
+              "server does not list, each arriving once the server lists its manufacturer.");
 }
 
 // Due records take turns, and those at the versions that follow a record's

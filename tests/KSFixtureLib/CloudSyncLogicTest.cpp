@@ -131,21 +131,44 @@ TEST_F(CloudSyncLogicTest, FixturesOfAManufacturerListedLateArriveOnceItIs)
     EXPECT_TRUE(Deferred().empty());
 }
 
+// A reply that reads is judged by its keys, whatever its names hold: in a
+// fixture batch, in the lookup of a manufacturer listed after a higher one,
+// and in the retry of a record deferred until its manufacturer was listed.
 TEST_F(CloudSyncLogicTest, NamesThatHoldTheErrorMarkerSync)
 {
-    mLoopback.model.AddManufacturer(QStringLiteral("ERROR Lights"));
-    mLoopback.model.AddFixtureClass(QStringLiteral("Spot"));
-    Populate(mLoopback.model, 1, 1, 0);
-    ks::test::FixtureServerModel::Fixture fixture;
-    fixture.guid = QStringLiteral("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
-    fixture.name = QStringLiteral("TERROR FX");
-    fixture.manufacturerId = 1;
-    fixture.classId = 1;
-    fixture.numModes = 1;
-    fixture.definition = StoredDefinition(1);
-    mLoopback.model.AddFixture(fixture);
-    Start();
-    EXPECT_TRUE(Converges());
+    struct Case {
+        const char* name;
+        // The batches leave out manufacturer 4, the fixture's: it is looked up alone.
+        bool lookedUp;
+        // The fixture is deferred first: its manufacturer is listed only then.
+        bool deferredFirst;
+    };
+    const Case kCases[] = {
+        {"fixture batch", false, false},
+        {"lookup of the manufacturer", true, false},
+        {"retry of the deferred record", false, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer loopback;
+        localdb_test::CacheFolder folder;
+        for (int m = 1; m <= 3; ++m)
+            loopback.model.AddManufacturer(QStringLiteral("Maker %1").arg(m));
+        loopback.model.AddFixtureClass(QStringLiteral("Spot"));
+        auto fixture = SmallFixture(QStringLiteral("TERROR FX"), StoredDefinition(1));
+        fixture.manufacturerId = 4;
+        loopback.model.AddFixture(fixture);
+        for (int i = 0; i < 3; ++i)
+            loopback.model.AddFixture(SmallFixture(QStringLiteral("After %1").arg(i), StoredDefinition(1)));
+        if (c.deferredFirst)
+            ASSERT_TRUE(SyncUntilEqual(loopback, folder.Path(), mOptions, {fixture.guid}));
+        loopback.model.AddManufacturer(QStringLiteral("ERROR Lights"));
+        if (c.lookedUp) {
+            loopback.model.AddManufacturer(QStringLiteral("Maker 5"));
+            LeaveOutManufacturer(loopback, 4);
+        }
+        EXPECT_TRUE(SyncUntilEqual(loopback, folder.Path(), mOptions));
+    }
 }
 
 // A name holding \u0000 is stored up to it, as its UTF-8 form ends there,
@@ -405,6 +428,37 @@ TEST_F(CloudSyncLogicTest, ALockedCacheLosesNothingWithOrWithoutARestart)
             Start();
         ASSERT_TRUE(Converges());
     }
+}
+
+// Two libraries of one host share the cache object of a file, each with a
+// sync of its own. While another process holds the file's write lock, every
+// cycle of both fails: the user hears of it once for the cache, not once
+// for each sync; once the lock goes both move on.
+TEST_F(CloudSyncLogicTest, ALockedCacheSharedByTwoSyncsIsToldOnce)
+{
+    Populate(mLoopback.model, 2, 2, 10);
+    Start();
+    ASSERT_TRUE(Converges());
+    QNetworkAccessManager otherManager;
+    lxe::CloudSyncLogic other(otherManager, mLoopback.server.BaseUrl(), mDB.get(), mOptions);
+    std::vector<std::string> otherMessages;
+    QObject::connect(&other, &lxe::CloudSyncLogic::SyncMessage, [&otherMessages](const QString& text) {
+        otherMessages.push_back(text.toStdString());
+    });
+    QObject::connect(&mTicker, &QTimer::timeout, &other, &lxe::CloudSyncLogic::DoSync);
+    localdb_test::Probe holder(mFolder.Path());
+    ASSERT_TRUE(WaitFor([&holder] { return holder.Exec(QStringLiteral("BEGIN IMMEDIATE")); }, 10000));
+    for (int i = 0; i < 5; ++i)
+        mLoopback.model.AddFixture(SmallFixture(QStringLiteral("New %1").arg(i), StoredDefinition(1)));
+    mLoopback.server.ClearLog();
+    // Each sync's cycles fail more often than the three before the user is told.
+    ASSERT_TRUE(WaitFor([this] { return Requests(kFixtureGet).size() >= 24; }, 60000));
+    std::vector<std::string> told = mMessages;
+    told.insert(told.end(), otherMessages.begin(), otherMessages.end());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("failed 3 times in a row"), std::string::npos) << told[0];
+    ASSERT_TRUE(holder.Exec(QStringLiteral("ROLLBACK")));
+    ASSERT_TRUE(Converges());
 }
 
 // Definitions large enough that a batch's reply is over the cap: the batch is

@@ -28,15 +28,25 @@ protected:
     // names it; the fixtures of the higher one follow. Whether the answer
     // lets the fixture through is given.
     void LookupAnswered(const Fault& fault, bool passes);
-    // Two records wait for one manufacturer; once it is listed, the first
-    // one's retry is answered so (the cache refuses it when no fault is given).
-    void RetryAnswered(const std::optional<Fault>& fault, bool passes);
+    // Two records wait for one manufacturer, at consecutive versions or
+    // apart by more than one request reaches; once it is listed, every
+    // request for the first one is answered so, or, when no fault is given,
+    // the cache fails it with the raise given.
+    void RetryAnswered(const std::optional<Fault>& fault, const char* raise, bool sideBySide, bool passes);
 };
 
 bool IsRetryOf(const HttpRequest& request, const ServerFixture& fixture)
 {
     return request.path == kFixtureGet
         && request.Param(QStringLiteral("version")) == QString::number(fixture.modVersion - 1);
+}
+
+// A fixture request whose answer reaches the record.
+bool Holds(const HttpRequest& request, const ServerFixture& fixture)
+{
+    const int version = request.Param(QStringLiteral("version")).toInt();
+    return request.path == kFixtureGet && version < fixture.modVersion
+        && fixture.modVersion <= version + request.Param(QStringLiteral("count")).toInt();
 }
 
 long Count(const LoopbackServer& loopback, const std::function<bool(const HttpRequest&)>& which)
@@ -105,17 +115,23 @@ void CloudSyncRetryTest::LookupAnswered(const Fault& fault, bool passes)
         << "the record arrived once its maker was listed";
 }
 
-void CloudSyncRetryTest::RetryAnswered(const std::optional<Fault>& fault, bool passes)
+void CloudSyncRetryTest::RetryAnswered(const std::optional<Fault>& fault, const char* raise, bool sideBySide,
+                                       bool passes)
 {
     LoopbackServer loopback;
     localdb_test::CacheFolder folder;
     // Above the first versions, so that an answer can reach below them.
     Populate(loopback.model, 2, 1, 3);
-    // Apart by more versions than one request reaches: each is retried alone.
+    const auto addOthers = [&loopback] {
+        for (int i = 0; i < 25; ++i)
+            loopback.model.AddFixture(SmallFixture(QStringLiteral("Other %1").arg(i), StoredDefinition(1)));
+    };
     const ServerFixture first = LiveFixture(loopback.model, AddOrphan(loopback.model, 3).id);
-    for (int i = 0; i < 25; ++i)
-        loopback.model.AddFixture(SmallFixture(QStringLiteral("Between %1").arg(i), StoredDefinition(1)));
+    if (!sideBySide)
+        addOthers();
     const ServerFixture second = LiveFixture(loopback.model, AddOrphan(loopback.model, 3).id);
+    if (sideBySide)
+        addOthers();
     lxe::CloudSyncOptions options = mOptions;
     SyncRun run(loopback, folder.Path(), options);
     ASSERT_TRUE(WaitFor(
@@ -125,6 +141,7 @@ void CloudSyncRetryTest::RetryAnswered(const std::optional<Fault>& fault, bool p
                 == Without(ServerContent(loopback.model), {first.guid, second.guid});
         },
         30000));
+    loopback.server.ClearLog();
 
     localdb_test::Probe probe(folder.Path());
     if (fault)
@@ -133,8 +150,9 @@ void CloudSyncRetryTest::RetryAnswered(const std::optional<Fault>& fault, bool p
     else
         ASSERT_TRUE(
             probe.Exec(QStringLiteral("create trigger refuse before insert on fixture when new.id = %1 "
-                                      "begin select raise(ABORT, 'refused'); end")
-                           .arg(first.id)));
+                                      "begin select raise(%2, 'refused'); end")
+                           .arg(first.id)
+                           .arg(QLatin1String(raise))));
     loopback.model.AddManufacturer(QStringLiteral("Maker 3"));
     const std::size_t watched = run.watch.size();
     EXPECT_TRUE(WaitFor(
@@ -145,7 +163,13 @@ void CloudSyncRetryTest::RetryAnswered(const std::optional<Fault>& fault, bool p
         30000))
         << "the second record arrived while the first one's retry failed";
     EXPECT_EQ(Cached(run.db, first.guid), passes);
-    EXPECT_EQ(Count(loopback, [&](const HttpRequest& r) { return IsRetryOf(r, second); }), 1);
+    // Side by side the second may arrive with the first, in the run they share.
+    const long alone =
+        Count(loopback, [&](const HttpRequest& r) { return Holds(r, second) && !Holds(r, first); });
+    if (sideBySide)
+        EXPECT_LE(alone, 1);
+    else
+        EXPECT_EQ(alone, 1);
     EXPECT_EQ(std::count(run.watch.begin() + static_cast<long>(watched), run.watch.end(), false), 0)
         << "the server is not shown as down";
     if (fault)
@@ -166,24 +190,28 @@ void CloudSyncRetryTest::RetryAnswered(const std::optional<Fault>& fault, bool p
 // at its 15 minutes): also when the answer reaches below the record, as
 // from a server that ignores the version asked from. An answer that holds
 // the record twice lets it in once. A retry also meets a cache that refuses
-// the record.
+// the record or fails the whole batch at it. The two waiting records are
+// retried side by side, at consecutive versions that one request asks for
+// together, and apart, each alone.
 TEST_F(CloudSyncRetryTest, AFailedAnswerHoldsUpNoOtherRecord)
 {
     struct Answer {
         const char* name;
         std::optional<Fault> fault;
+        const char* raise; // without a fault: how the cache fails the record
         bool passes; // the record is in the answer, once
     };
     const Answer kAnswers[] = {
-        {"HTTP error", Fault::Status(404), false},
-        {"refused", Fault::Body(R"({"success":false})"), false},
-        {"never answered", Fault::NoAnswer(), false},
-        {"empty", Fault::Body(R"({"data":[]})"), false},
+        {"HTTP error", Fault::Status(404), nullptr, false},
+        {"refused", Fault::Body(R"({"success":false})"), nullptr, false},
+        {"never answered", Fault::NoAnswer(), nullptr, false},
+        {"empty", Fault::Body(R"({"data":[]})"), nullptr, false},
         {"another id",
          Fault::Transform([](const QByteArray& body) {
              QByteArray changed = body;
              return changed.replace("\"ID\":\"", "\"ID\":\"9");
          }),
+         nullptr,
          false},
         {"another record, older",
          ChangeFixtures([](QJsonObject& record, int) {
@@ -192,23 +220,104 @@ TEST_F(CloudSyncRetryTest, AFailedAnswerHoldsUpNoOtherRecord)
              if (record.contains(QStringLiteral("VersionMod")))
                  record.insert(QStringLiteral("VersionMod"), QStringLiteral("1"));
          }),
+         nullptr,
          false},
         {"the record twice",
          ChangeData([](QJsonArray& data) {
              if (!data.isEmpty())
                  data.insert(1, data.first());
          }),
+         nullptr,
          true},
-        {"the cache refusing the record", std::nullopt, false},
+        {"the cache refusing the record", std::nullopt, "ABORT", false},
+        {"the cache failing the whole batch", std::nullopt, "ROLLBACK", false},
     };
     for (const Answer& answer : kAnswers) {
         if (answer.fault) {
             SCOPED_TRACE(std::string("lookup: ") + answer.name);
             LookupAnswered(*answer.fault, answer.passes);
         }
-        SCOPED_TRACE(std::string("retry: ") + answer.name);
-        RetryAnswered(answer.fault, answer.passes);
+        for (const bool sideBySide : {true, false}) {
+            SCOPED_TRACE(std::string("retry: ") + answer.name + (sideBySide ? ", side by side" : ", apart"));
+            RetryAnswered(answer.fault, answer.raise, sideBySide, answer.passes);
+        }
     }
+}
+
+// A lookup that fails is no answer: at the product's settings the
+// manufacturer is asked for again after the pause of a failed retry, long
+// before the slow interval of 15 minutes, and the user hears that its lookup
+// failed, not that the server does not list it.
+TEST_F(CloudSyncRetryTest, AFailedLookupIsAskedForAgainSoonAndToldAsFailed)
+{
+    for (int m = 1; m <= 5; ++m)
+        mLoopback.model.AddManufacturer(QStringLiteral("Maker %1").arg(m));
+    mLoopback.model.AddFixtureClass(QStringLiteral("Spot"));
+    LeaveOutManufacturer(mLoopback, 4);
+    mLoopback.server.AddFaultWhen(
+        [](const HttpRequest& r) { return IsLookupOf(r, 4); }, Fault::Status(500), 0, -1);
+    auto ofFour = SmallFixture(QStringLiteral("Of maker 4"), StoredDefinition(1));
+    ofFour.manufacturerId = 4;
+    mLoopback.model.AddFixture(ofFour);
+    const ServerFixture later = SmallFixture(QStringLiteral("Of maker 5"), StoredDefinition(1));
+    mLoopback.model.AddFixture(later);
+    mOptions = lxe::CloudSyncOptions();
+    mOptions.request.ssl = FastOptions().request.ssl;
+    Start();
+    ASSERT_TRUE(WaitFor([this] { return !mMessages.empty(); }, 60000));
+    EXPECT_TRUE(Cached(*mDB, later.guid));
+    EXPECT_NE(
+        mMessages[0].find("\"Of maker 4\" of manufacturer 4 waits for a manufacturer whose lookup failed"),
+        std::string::npos)
+        << mMessages[0];
+    mLoopback.server.ClearFaults();
+    LeaveOutManufacturer(mLoopback, 4);
+    EXPECT_TRUE(WaitFor([&] { return Cached(*mDB, ofFour.guid); }, 60000));
+    EXPECT_TRUE(Deferred().empty());
+    EXPECT_EQ(mMessages.size(), 1u);
+}
+
+// Once a lookup got no answer the server may be out of reach: the other
+// lookups of the cycle count as failed without a request, so that the
+// fixtures they would hold up arrive after one time-out, not one each.
+TEST_F(CloudSyncRetryTest, AfterALookupGotNoAnswerTheOthersOfItsCycleWait)
+{
+    for (int m = 1; m <= 6; ++m)
+        mLoopback.model.AddManufacturer(QStringLiteral("Maker %1").arg(m));
+    mLoopback.model.AddFixtureClass(QStringLiteral("Spot"));
+    // Manufacturer batches without 4 and 5.
+    mLoopback.server.AddFaultWhen(
+        [](const HttpRequest& r) {
+            return r.path == kManufacturerGet && r.Param(QStringLiteral("count")) != QLatin1String("1");
+        },
+        ChangeData([](QJsonArray& data) {
+            for (int i = data.size() - 1; i >= 0; --i) {
+                const QString id = data[i].toObject().value(QStringLiteral("ID")).toString();
+                if (id == QLatin1String("4") || id == QLatin1String("5"))
+                    data.removeAt(i);
+            }
+        }),
+        0,
+        -1);
+    const auto isGapLookup = [](const HttpRequest& r) { return IsLookupOf(r, 4) || IsLookupOf(r, 5); };
+    mLoopback.server.AddFaultWhen(isGapLookup, Fault::NoAnswer(), 0, -1);
+    std::vector<ServerFixture> later;
+    for (int manufacturer : {4, 5, 6, 6}) {
+        auto fixture = SmallFixture(QStringLiteral("Of maker %1").arg(manufacturer), StoredDefinition(1));
+        fixture.manufacturerId = manufacturer;
+        mLoopback.model.AddFixture(fixture);
+        if (manufacturer == 6)
+            later.push_back(fixture);
+    }
+    Start();
+    long lookups = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            lookups = Count(mLoopback, isGapLookup);
+            return AllCached(*mDB, later);
+        },
+        60000));
+    EXPECT_EQ(lookups, 1);
 }
 
 // Cycles begun between the first request the first test picks and the first

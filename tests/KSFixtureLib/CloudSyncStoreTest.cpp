@@ -137,27 +137,44 @@ TEST_F(CloudSyncStoreTest, AManufacturerAnsweredAfterTheFileWasRenewedGoesIntoNo
     EXPECT_TRUE(Converges());
 }
 
-// A list of deferred records in a table without its reason column (damaged,
-// or made by another program): it is brought to the current shape, the
-// record is deferred and the records behind it arrive; the user hears of
-// the deferred record, not of a failing cache.
-TEST_F(CloudSyncStoreTest, ADeferredTableWithoutItsReasonIsMended)
+// A list of deferred records in a table of another shape (damaged, or made
+// by another program): without its reason column, or with a column the sync
+// does not write, which refuses its rows. It is brought to the current
+// shape, the record is deferred and the records behind it arrive; the user
+// hears of the deferred record, not of a failing cache.
+TEST_F(CloudSyncStoreTest, ADeferredTableOfAnotherShapeIsMended)
 {
-    Populate(mLoopback.model, 2, 1, 3);
-    const ServerFixture orphan = AddOrphan(mLoopback.model, 3);
-    for (int i = 0; i < 3; ++i)
-        mLoopback.model.AddFixture(SmallFixture(QStringLiteral("After %1").arg(i), StoredDefinition(1)));
-    {
-        lxe::LocalFixtureDB made(mCache);
+    const char* const kTables[] = {
+        "create table deferred (id int primary key, modver int)",
+        "create table deferred (id int primary key, modver int, reason int, cause int, name text, "
+        "note text not null)",
+    };
+    for (const char* table : kTables) {
+        SCOPED_TRACE(table);
+        LoopbackServer loopback;
+        localdb_test::CacheFolder folder;
+        Populate(loopback.model, 2, 1, 3);
+        const ServerFixture orphan = AddOrphan(loopback.model, 3);
+        for (int i = 0; i < 3; ++i)
+            loopback.model.AddFixture(SmallFixture(QStringLiteral("After %1").arg(i), StoredDefinition(1)));
+        {
+            lxe::LocalFixtureDB made(folder.Path());
+        }
+        localdb_test::Probe probe(folder.Path());
+        ASSERT_TRUE(probe.Exec(QString::fromLatin1(table)));
+        SyncRun run(loopback, folder.Path(), mOptions);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return run.inSync > 0 && !run.messages.empty()
+                    && CacheContent(folder.Path()) == Without(ServerContent(loopback.model), {orphan.guid});
+            },
+            60000));
+        EXPECT_EQ(probe.Texts(QStringLiteral("select id || ':' || modver || ':' || reason from deferred")),
+                  std::vector<std::string>{DeferredEntry(LiveFixture(loopback.model, orphan.id), 1)});
+        ASSERT_EQ(run.messages.size(), 1u);
+        EXPECT_TRUE(run.messages[0].contains(QStringLiteral("put off: \"Orphan\" of manufacturer 3")))
+            << run.messages[0].toStdString();
     }
-    ASSERT_TRUE(localdb_test::Probe(mCache).Exec(
-        QStringLiteral("create table deferred (id int primary key, modver int)")));
-    Start();
-    ASSERT_TRUE(Converges({orphan.guid}));
-    EXPECT_EQ(Deferred(),
-              std::vector<std::string>{DeferredEntry(LiveFixture(mLoopback.model, orphan.id), 1)});
-    ASSERT_EQ(mMessages.size(), 1u);
-    EXPECT_NE(mMessages[0].find("put off: \"Orphan\" of manufacturer 3"), std::string::npos) << mMessages[0];
 }
 
 // A GUID that holds a NUL cannot be stored whole, and cut there it could be

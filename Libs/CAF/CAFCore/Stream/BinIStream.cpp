@@ -101,6 +101,8 @@ std::string BinIStream::readAtMost(unsigned int count)
     return bytes;
 }
 
+// The end is found once: seeking a file's buffer to its end and back would
+// drop what it has read ahead.
 std::streamoff BinIStream::bytesLeft()
 {
     std::streambuf* buffer = rdbuf();
@@ -109,12 +111,14 @@ std::streamoff BinIStream::bytesLeft()
     const std::streamoff here = buffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
     if (here < 0)
         return -1;
-    const std::streamoff end = buffer->pubseekoff(0, std::ios_base::end, std::ios_base::in);
-    if (std::streamoff(buffer->pubseekpos(here, std::ios_base::in)) != here) {
-        setstate(failbit);
-        return -1;
+    if (mEnd == kEndNotFound) {
+        mEnd = buffer->pubseekoff(0, std::ios_base::end, std::ios_base::in);
+        if (std::streamoff(buffer->pubseekpos(here, std::ios_base::in)) != here) {
+            setstate(failbit);
+            return -1;
+        }
     }
-    return end < here ? -1 : end - here;
+    return mEnd < here ? -1 : mEnd - here;
 }
 
 bool BinIStream::holds(unsigned long long count)

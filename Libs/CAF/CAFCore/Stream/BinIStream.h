@@ -78,7 +78,11 @@ public:
 private:
     unsigned long long readLittleEndian(unsigned width);
 
+    static constexpr std::streamoff kEndNotFound = -2;
+
     unsigned int mVersion = 0;
+    // Where the data ends; -1 when the buffer cannot tell.
+    std::streamoff mEnd = kEndNotFound;
 };
 
 // Reads the head of an existing stream.

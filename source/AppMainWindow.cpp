@@ -1030,6 +1030,9 @@ void AppMainWindow::OnCmOpenFixture()
     case FileInsert::kUnreadable:
         AddString(fixture_file::UnreadableMessage(path).toStdString(), true, true);
         break;
+    case FileInsert::kReading:
+        AddString(tr("Reading the fixture file: %1").arg(QDir::cleanPath(path)).toStdString(), false, true);
+        break;
     case FileInsert::kReadStopped:
         AddString(
             tr("Not added, the workspace is still being read: %1").arg(QDir::cleanPath(path)).toStdString(),

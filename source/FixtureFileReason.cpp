@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QtEndian>
 
 #include <sys/vfs.h>
 
@@ -15,8 +16,13 @@
 
 namespace {
 
-// The stream version word a fixture file (.ksfix) starts with.
-const QByteArray kFixtureFileStart("\xAA\xAA\x09\x55", 4);
+// The framework stream's version word, which a fixture file (.ksfix)
+// starts with: AA AA, the version, 55.
+constexpr quint32 kVersionWordMask = 0xFF00FFFFu;
+constexpr quint32 kVersionWord = 0x5500AAAAu;
+// How far blanks before a JSON text are looked through on the window's
+// thread; a file blank so far is left to the JSON reader.
+constexpr qint64 kBlanksLookedAt = 64 * 1024;
 
 QString Tr(char const* text)
 {
@@ -76,17 +82,22 @@ char const* PseudoFileSystemOf(QString const& path)
 
 namespace fixture_file {
 
-bool IsJsonFile(QString const& path)
+FileKind KindOf(QString const& path)
 {
     QFile file;
     QString reason;
     if (!OpenRegularFile(path, file, reason))
-        return false;
-    char first = 0;
-    while (file.getChar(&first))
+        return FileKind::kNeither;
+    const QByteArray head = file.read(kBlanksLookedAt);
+    if (head.size() >= 4) {
+        const auto* bytes = reinterpret_cast<uchar const*>(head.constData());
+        if ((qFromLittleEndian<quint32>(bytes) & kVersionWordMask) == kVersionWord)
+            return FileKind::kBinary;
+    }
+    for (char const first : head)
         if (!QChar::isSpace(static_cast<unsigned char>(first)))
-            return first == '{';
-    return false;
+            return first == '{' ? FileKind::kJson : FileKind::kNeither;
+    return head.size() == kBlanksLookedAt ? FileKind::kJson : FileKind::kNeither;
 }
 
 QString UnreadableReason(QString const& path)
@@ -102,16 +113,17 @@ QString UnreadableReason(QString const& path)
         return reason;
     if (file.size() == 0)
         return Tr("the file is empty");
-    if (IsJsonFile(path)) {
+    switch (KindOf(path)) {
+    case FileKind::kJson: {
         QJsonParseError error{};
         QJsonDocument::fromJson(file.readAll(), &error);
         if (error.error != QJsonParseError::NoError)
             return Tr("not valid JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset);
         return Tr("JSON, but not a fixture definition");
     }
-    // Only its start tells: a large file that is no fixture is not read whole.
-    if (file.read(kFixtureFileStart.size()) == kFixtureFileStart)
-        return Tr("the fixture data is damaged or cut short");
+    case FileKind::kBinary: return Tr("the fixture data is damaged or cut short");
+    case FileKind::kNeither: break;
+    }
     return Tr("neither a fixture file (.ksfix) nor a fixture in JSON");
 }
 
@@ -120,14 +132,15 @@ bool IsCefFile(QString const& path)
     return QFileInfo(path).suffix().compare(QLatin1String("cef"), Qt::CaseInsensitive) == 0;
 }
 
-QString UnreadableMessage(QString const& path)
+QString UnreadableMessage(QString const& path, QString const& reason)
 {
     const QString clean = QDir::cleanPath(path);
     if (IsCefFile(path))
         return Tr("CEF files do not open in the workspace; administrators convert them with "
                   "Fixtures > Upload Cef: %1")
             .arg(clean);
-    return Tr("Unable to read fixture file: %1: %2").arg(clean, UnreadableReason(path));
+    return Tr("Unable to read fixture file: %1: %2")
+        .arg(clean, reason.isNull() ? UnreadableReason(path) : reason);
 }
 
 QString UnwritableReason(QString const& path, int error)

@@ -2,7 +2,6 @@
 
 #include "Base/Assert.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
-#include "KSFixtureLib/CefFixtureReader.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "source/FeQtText.h"
 #include "source/FixtureFileReason.h"
@@ -12,6 +11,7 @@
 
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPersistentModelIndex>
 #include <QProgressBar>
@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <utility>
 
-using Fe::ToCafString;
 using Fe::ToQString;
 
 namespace {
@@ -62,10 +61,12 @@ TreeWorkSpaceModel::TreeWorkSpaceModel(lxe::KSFixtureLib& library)
     connect(mHandover, &WorkspaceReadHandover::PreviewArrived, this, &TreeWorkSpaceModel::PreviewArrived);
     connect(mHandover, &WorkspaceReadHandover::ReadAdvanced, this, &TreeWorkSpaceModel::ReadAdvanced);
     connect(mHandover, &WorkspaceReadHandover::ReadEnded, this, &TreeWorkSpaceModel::ReadEnded);
+    mLoader = new FixtureFileLoader([this](FixtureFileLoader::Read const& read) { TakeRead(read); }, this);
 }
 
 TreeWorkSpaceModel::~TreeWorkSpaceModel()
 {
+    delete mLoader;
     // The read ends with the model, and its rows go unwatched.
     delete mHandover;
 }
@@ -123,11 +124,14 @@ void TreeWorkSpaceModel::DropNow(std::vector<QString> const& paths, QByteArray c
         if (shown != nullptr)
             landed = shown;
     }
-    if (!dragged.isEmpty()) {
-        const COMPtr<lxe::FixtureClass> fixtureClass(
-            lxe::FixtureClass::ReadKSFIX(reinterpret_cast<unsigned char const*>(dragged.constData()),
-                                         static_cast<std::size_t>(dragged.size())));
-        if (FixtureNode* shown = DropClass(fixtureClass.Get()))
+    // Behind the files still to be read, when there are some.
+    if (!dragged.isEmpty() && mLoader->Busy()) {
+        mLoader->LoadDragged(dragged);
+    } else if (!dragged.isEmpty()) {
+        FixtureFileLoader::Read read;
+        read.dragged = dragged;
+        FixtureFileLoader::ReadNow(read);
+        if (FixtureNode* shown = DropClass(read.fixtureClass.Get()))
             landed = shown;
     }
     if (landed != nullptr)
@@ -253,16 +257,35 @@ void TreeWorkSpaceModel::PrepareSave()
 FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection,
                                              FixtureNode** shown)
 {
-    if (fixture_file::IsCefFile(path))
+    if (fixture_file::IsCefFile(path) || fixture_file::KindOf(path) == fixture_file::FileKind::kNeither)
         return FileInsert::kUnreadable;
-    COMPtr<lxe::FixtureClass> fixtureClass;
-    if (fixture_file::IsJsonFile(path))
-        fixtureClass = COMPtr<lxe::FixtureClass>(lxe::JsonFixtureReader::LoadFixture(path));
-    else
-        fixtureClass = COMPtr<lxe::FixtureClass>(lxe::FixtureClass::ReadKSFIX(ToCafString(path)));
-    if (!fixtureClass.IsValid())
+    // A large file, or one given while others wait to be read, is read off
+    // the window's thread and comes in its turn.
+    if (mLoader->Busy() || QFileInfo(path).size() >= FixtureFileLoader::kReadAsideBytes) {
+        mLoader->LoadFile(path);
+        return FileInsert::kReading;
+    }
+    FixtureFileLoader::Read read;
+    read.path = path;
+    FixtureFileLoader::ReadNow(read);
+    if (!read.fixtureClass.IsValid())
         return FileInsert::kUnreadable;
-    return AddOrSelect(fixtureClass.Get(), selection, false, shown);
+    return AddOrSelect(read.fixtureClass.Get(), selection, false, shown);
+}
+
+void TreeWorkSpaceModel::TakeRead(FixtureFileLoader::Read const& read)
+{
+    FixtureNode* shown = nullptr;
+    if (read.path.isEmpty()) {
+        shown = DropClass(read.fixtureClass.Get());
+    } else {
+        const FileInsert outcome = read.fixtureClass.IsValid()
+            ? AddOrSelect(read.fixtureClass.Get(), nullptr, false, &shown)
+            : FileInsert::kUnreadable;
+        ReportDroppedFile(read.path, outcome, read.reason);
+    }
+    if (shown != nullptr)
+        emit DropLanded(shown->index());
 }
 
 FileInsert TreeWorkSpaceModel::AddOrSelect(IFixtureClass* fixtureClass, QItemSelectionModel* selection,
@@ -311,7 +334,7 @@ FixtureNode* TreeWorkSpaceModel::FindFixtureNode(sys::ClassId const& guid)
     return mHandover->BuildNodeOf(guid);
 }
 
-void TreeWorkSpaceModel::ReportDroppedFile(QString const& path, FileInsert outcome)
+void TreeWorkSpaceModel::ReportDroppedFile(QString const& path, FileInsert outcome, QString const& reason)
 {
     switch (outcome) {
     // Each file says what became of it, so the last word is the last file's.
@@ -319,7 +342,8 @@ void TreeWorkSpaceModel::ReportDroppedFile(QString const& path, FileInsert outco
     case FileInsert::kAlreadyOpen:
         emit DropReport(tr("Already in the workspace, selected: %1").arg(path), false);
         break;
-    case FileInsert::kUnreadable: emit DropReport(fixture_file::UnreadableMessage(path), true); break;
+    case FileInsert::kUnreadable: emit DropReport(fixture_file::UnreadableMessage(path, reason), true); break;
+    case FileInsert::kReading: emit DropReport(tr("Reading the fixture file: %1").arg(path), false); break;
     case FileInsert::kReadStopped:
         emit DropReport(tr("Not added, the workspace is still being read: %1").arg(path), true);
         break;

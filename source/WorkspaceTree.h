@@ -8,6 +8,7 @@
 // workspace twice: an add is decided against the whole workspace file, also
 // while it is still read.
 
+#include "source/FixtureFileLoader.h"
 #include "source/WorkspaceReadHandover.h"
 
 #include <QPersistentModelIndex>
@@ -38,8 +39,10 @@ std::vector<QString> ReadMimeDataFileList(QMimeData const* data);
 
 // What became of a fixture, or a fixture file, handed to the workspace;
 // kReadStopped: the user stopped the wait for the rest of the workspace
-// file, which had to decide, and nothing was added.
-enum class FileInsert { kAdded, kAlreadyOpen, kUnreadable, kReadStopped };
+// file, which had to decide, and nothing was added; kReading: a large file
+// (or one behind it) is read off the window's thread, and what became of it
+// is told through DropReport when it comes.
+enum class FileInsert { kAdded, kAlreadyOpen, kUnreadable, kReadStopped, kReading };
 
 class TreeWorkSpaceModel : public QStandardItemModel {
     Q_OBJECT
@@ -72,6 +75,7 @@ public:
     // classes to save, made anew only for fixtures changed since the last save.
     void PrepareSave();
     // A fixture already in the workspace is selected instead of added twice.
+    // A file whose first bytes show it can be no fixture is refused at once.
     FileInsert insertFixture(QString const& path, QItemSelectionModel* selection,
                              FixtureNode** shown = nullptr);
     // Adds the class, or selects the workspace's node of its GUID: no GUID is
@@ -110,7 +114,10 @@ signals:
     void ReadEnded();
 
 private:
-    void ReportDroppedFile(QString const& path, FileInsert outcome);
+    // The reason, when given, is why the file did not read.
+    void ReportDroppedFile(QString const& path, FileInsert outcome, QString const& reason = QString());
+    // A file or dragged record read off the window's thread has come.
+    void TakeRead(FixtureFileLoader::Read const& read);
     // PreviewLeaving, when the last row is a temporary fixture.
     void LeavePreview();
     FixtureNode* DropClass(IFixtureClass* fixtureClass);
@@ -121,6 +128,7 @@ private:
     lxe::KSFixtureLib& mLibrary;
     QStandardItem* mRoot;
     WorkspaceReadHandover* mHandover;
+    FixtureFileLoader* mLoader;
     QPointer<QWidget> mWaitParent;
 };
 

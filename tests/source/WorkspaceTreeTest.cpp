@@ -6,11 +6,13 @@
 #include "KSFixtureLib/LocalDBTestUtil.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/WorkspaceFile.h"
+#include "Support/AllocationCount.h"
 #include "source/WorkSpaceActions.h"
 
 #include <QAbstractItemModelTester>
 #include <QBrush>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -19,6 +21,7 @@
 #include <QSignalSpy>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -219,7 +222,9 @@ TEST_F(WorkspaceTreeTest, FilesOpenByTheirLoweredSuffix)
     mTree->insertFixture(mFolder.Path("a.b.json"));
     mTree->insertFixture(mFolder.Path("broken.json"));
     mTree->insertFixture(mFolder.Path("missing.ksfix"));
-    mTree->insertFixture(mFolder.Path("x.cef"));
+    // A CEF file by its name, whatever it holds: only Upload Cef converts one.
+    ASSERT_TRUE(ClassOf(*SampleFixture("FromCef"))->WriteKSFIX(ToCafString(mFolder.Path("x.cef"))));
+    EXPECT_EQ(mTree->insertFixture(mFolder.Path("x.cef")), FileInsert::kUnreadable);
     EXPECT_EQ(Names(), (std::vector<std::string>{"FromKsfix", "FromJson"}));
     EXPECT_TRUE(mTree->selectionModel()->isSelected(Node(1)->index()));
 }
@@ -980,6 +985,155 @@ TEST_F(PreviewNodesTest, EditsAndPastesReachThePreviewsNodesBuiltOrNot)
         EXPECT_EQ(Texts(preview), EagerTexts(*preview));
         const model_test::WatchedModel watched(&Model());
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace ws_test;
+using Fe::ToCafString;
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+// The longest time between two firings of a precise 5 ms timer since it
+// started, the stretch still running included: how long the window went
+// without answering.
+class WindowGap {
+public:
+    WindowGap()
+    {
+        mTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { Mark(); });
+        mClock.start();
+        mTimer.start(5);
+    }
+    qint64 LongestMs()
+    {
+        Mark();
+        return mLongest;
+    }
+
+private:
+    void Mark()
+    {
+        const qint64 now = mClock.elapsed();
+        mLongest = std::max(mLongest, now - mLast);
+        mLast = now;
+    }
+
+    QTimer mTimer;
+    QElapsedTimer mClock;
+    qint64 mLast = 0;
+    qint64 mLongest = 0;
+};
+
+// Pseudo-random bytes, as a video dropped by mistake holds.
+void WriteRandomFile(QString const& path, qint64 size)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    std::vector<quint64> block(kMiB / sizeof(quint64));
+    quint64 state = 0x9E3779B97F4A7C15ull;
+    for (qint64 written = 0; written < size; written += kMiB) {
+        for (quint64& word : block) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            word = state;
+        }
+        ASSERT_EQ(file.write(reinterpret_cast<char const*>(block.data()), kMiB), kMiB);
+    }
+}
+
+QMimeData* FilesDropped(std::vector<QString> const& paths)
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (QString const& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+// A file that can be no fixture is refused by its first bytes, within the
+// drop: neither read whole nor decoded, whatever its size.
+TEST_F(WorkspaceTreeTest, ALargeFileThatIsNoFixtureIsRefusedByItsFirstBytes)
+{
+    MakeTree();
+    const QString path = mFolder.Path("holiday.mp4");
+    WriteRandomFile(path, 300 * kMiB);
+    QElapsedTimer reading;
+    reading.start();
+    EXPECT_EQ(COMPtr<lxe::FixtureClass>(lxe::FixtureClass::ReadKSFIX(ToCafString(path))).Get(), nullptr);
+    const qint64 readingMs = reading.elapsed();
+
+    QSignalSpy reports(&Model(), &TreeWorkSpaceModel::DropReport);
+    const std::unique_ptr<QMimeData> data(FilesDropped({path}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().IsReading(); }, 60000));
+    WindowGap gap;
+    QTest::qWait(20);
+    {
+        const ks::test::AllocationCount allocations;
+        EXPECT_TRUE(Model().dropMimeData(data.get(), Qt::CopyAction, -1, -1, QModelIndex()));
+        ASSERT_EQ(reports.count(), 1);
+        if (ks::test::AllocationCount::Available()) {
+            EXPECT_LT(allocations.Bytes(), 4 * kMiB);
+        }
+    }
+    QTest::qWait(20);
+    const qint64 longestMs = gap.LongestMs();
+    EXPECT_LT(longestMs * 4, readingMs) << longestMs << " ms without an answer, " << readingMs << " ms to read it";
+    EXPECT_EQ(reports.at(0).at(0).toString(),
+              "Unable to read fixture file: " + path + ": neither a fixture file (.ksfix) nor a fixture in JSON");
+    EXPECT_EQ(reports.at(0).at(1).toBool(), true);
+    EXPECT_TRUE(Names().empty());
+}
+
+// A large fixture file is read off the window's thread; what is dropped or
+// opened while it is read is not lost, and comes after it.
+TEST_F(WorkspaceTreeTest, ALargeFixtureFileIsReadWhileTheWindowAnswersAndLaterFilesComeAfterIt)
+{
+    MakeTree();
+    const COMPtr<lxe::FixtureClass> large = CheckedClass("Large");
+    large->mImage = CAF::String(std::size_t(24) * kMiB, u'i');
+    const QString largePath = mFolder.Path("large.ksfix");
+    ASSERT_TRUE(large->WriteKSFIX(ToCafString(largePath)));
+    const QString secondPath = mFolder.Path("second.json");
+    const QString thirdPath = mFolder.Path("third.ksfix");
+    ASSERT_TRUE(CheckedClass("Second")->WriteJSON(ToCafString(secondPath)));
+    ASSERT_TRUE(CheckedClass("Third")->WriteKSFIX(ToCafString(thirdPath)));
+    const std::unique_ptr<QMimeData> first(FilesDropped({largePath}));
+    const std::unique_ptr<QMimeData> second(FilesDropped({secondPath}));
+    QSignalSpy reports(&Model(), &TreeWorkSpaceModel::DropReport);
+    // Drops wait for the end of the workspace file's read.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().IsReading(); }, 60000));
+
+    WindowGap gap;
+    QElapsedTimer took;
+    took.start();
+    EXPECT_TRUE(Model().dropMimeData(first.get(), Qt::CopyAction, -1, -1, QModelIndex()));
+    EXPECT_TRUE(Model().dropMimeData(second.get(), Qt::CopyAction, -1, -1, QModelIndex()));
+    // File > Open Fixture's path, behind both.
+    EXPECT_EQ(mTree->insertFixture(thirdPath), FileInsert::kReading);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Root()->rowCount() == 3; }, 60000));
+    const qint64 tookMs = took.elapsed();
+    const qint64 longestMs = gap.LongestMs();
+    EXPECT_LT(longestMs * 4, tookMs) << longestMs << " ms without an answer, " << tookMs << " ms to read it";
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Large", "Second", "Third"}));
+    EXPECT_EQ(mTree->selectionModel()->selectedRows(), QModelIndexList{Node(2)->index()});
+    std::vector<std::string> said;
+    for (QList<QVariant> const& report : reports)
+        said.push_back(report.at(0).toString().toStdString());
+    const std::vector<QString> expected = {"Reading the fixture file: " + largePath,
+                                           "Reading the fixture file: " + secondPath,
+                                           "Added to the workspace: " + largePath,
+                                           "Added to the workspace: " + secondPath,
+                                           "Added to the workspace: " + thirdPath};
+    std::vector<std::string> want;
+    for (QString const& text : expected)
+        want.push_back(text.toStdString());
+    EXPECT_EQ(said, want);
 }
 
 } // namespace

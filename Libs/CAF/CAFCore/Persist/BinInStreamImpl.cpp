@@ -111,12 +111,33 @@ HRESULT BinInStreamImpl::ReadADIString(ICAFString** text)
         CAF::String(bytes.get()).GetADIStringI(text);
         return S_OK;
     }
+    if (!UnitsFitInTheRest())
+        return E_FAIL;
     try {
         CAF::String(static_cast<IBinInStream*>(this)).GetADIStringI(text);
     } catch (CAF::XCAF const&) {
         return E_FAIL;
     }
     return S_OK;
+}
+
+// Looks at the string's head (version word and unit count) and goes back: a
+// count of units past the end of the data fails the stream before anything
+// is allocated for it.
+bool BinInStreamImpl::UnitsFitInTheRest()
+{
+    const std::streamoff left = bytesLeft();
+    if (left < 0)
+        return good();
+    const std::streampos start = tellg();
+    const unsigned int version = readWord32();
+    const unsigned long long units = readWord32();
+    if (!good())
+        return false;
+    seekg(start);
+    if (version != kStringVersion)
+        return good();
+    return holds(kStringHeadBytes + units * sizeof(char16_t));
 }
 
 HRESULT BinInStreamImpl::ReadObjectEx(_GUID const& iid, void** object)

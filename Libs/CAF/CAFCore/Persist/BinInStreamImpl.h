@@ -55,6 +55,7 @@ private:
     HRESULT ReadRecord(unsigned int index, IUnknown** object);
     HRESULT ReadReference(unsigned int index, IUnknown** object);
     HRESULT Query(HRESULT read, IUnknown* object, _GUID const& iid, void** out);
+    bool UnitsFitInTheRest();
 
     ULONG mRefCount = 0;
     COMPtr<IObjectFactory> mFactory;

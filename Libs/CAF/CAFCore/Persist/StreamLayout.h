@@ -16,6 +16,9 @@ constexpr unsigned char kStreamVersion = 9;
 constexpr unsigned int kCFW400Version = 6;
 // First version whose strings are in the UTF-16 form.
 constexpr unsigned int kUtf16StringVersion = 9;
+// A UTF-16 string's head: its version word (kStringVersion) and unit count.
+constexpr unsigned int kStringVersion = 1;
+constexpr unsigned int kStringHeadBytes = 8;
 // Offset of the two map offsets in the header.
 constexpr unsigned int kMapPointerOffset = 8;
 constexpr unsigned int kHeaderSize = 16;

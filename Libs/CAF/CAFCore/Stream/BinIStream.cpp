@@ -101,11 +101,42 @@ std::string BinIStream::readAtMost(unsigned int count)
     return bytes;
 }
 
+// The end is found once: seeking a file's buffer to its end and back would
+// drop what it has read ahead.
+std::streamoff BinIStream::bytesLeft()
+{
+    std::streambuf* buffer = rdbuf();
+    if (!good())
+        return -1;
+    const std::streamoff here = buffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+    if (here < 0)
+        return -1;
+    if (mEnd == kEndNotFound) {
+        mEnd = buffer->pubseekoff(0, std::ios_base::end, std::ios_base::in);
+        if (std::streamoff(buffer->pubseekpos(here, std::ios_base::in)) != here) {
+            setstate(failbit);
+            return -1;
+        }
+    }
+    return mEnd < here ? -1 : mEnd - here;
+}
+
+bool BinIStream::holds(unsigned long long count)
+{
+    const std::streamoff left = bytesLeft();
+    if (!good() || (left >= 0 && static_cast<unsigned long long>(left) < count)) {
+        setstate(failbit);
+        return false;
+    }
+    return true;
+}
+
 char* BinIStream::readString()
 {
     const unsigned int length = readWord32();
-    if (!good() || length == 0xFFFFFFFFu)
+    if (!good() || length == 0xFFFFFFFFu || !holds(length))
         return nullptr;
+    // A buffer that cannot tell its size is read piece by piece.
     const std::string bytes = readAtMost(length);
     char* text = new char[bytes.size() + 1];
     std::memcpy(text, bytes.data(), bytes.size());

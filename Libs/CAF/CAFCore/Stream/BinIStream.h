@@ -32,7 +32,15 @@ public:
     // count bytes, or those before the end with failbit set; memory grows
     // with what is there, not with a count read from the stream.
     std::string readAtMost(unsigned int count);
-    // A new[] array owned by the caller, or null for the null string.
+    // The bytes between the input position and the end; -1 when the buffer
+    // cannot tell.
+    std::streamoff bytesLeft();
+    // False, with failbit set, when the buffer tells that fewer than count
+    // bytes are left: a length read from the stream that reaches past its end
+    // is refused before anything is allocated for it.
+    bool holds(unsigned long long count);
+    // A new[] array owned by the caller, or null for the null string and for
+    // a length past the end of the data.
     char* readString();
     // Into the caller's buffer; null when the string does not fit (its bytes
     // are then left unread).
@@ -70,7 +78,11 @@ public:
 private:
     unsigned long long readLittleEndian(unsigned width);
 
+    static constexpr std::streamoff kEndNotFound = -2;
+
     unsigned int mVersion = 0;
+    // Where the data ends; -1 when the buffer cannot tell.
+    std::streamoff mEnd = kEndNotFound;
 };
 
 // Reads the head of an existing stream.

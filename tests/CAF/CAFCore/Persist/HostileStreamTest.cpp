@@ -6,6 +6,7 @@
 #include "CAF/CAFCore/Persist/StreamLayout.h"
 #include "CAF/Client/CafIds.h"
 #include "CAF/Client/Errors/CAFX.h"
+#include "Support/AllocationCount.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,44 @@ TEST(HostileStreamTest, RunTimeIdsOfStreamsUseNoProcessIds)
     const std::uint32_t process = CAFId::Allocate();
     EXPECT_GE(process, CAFId::kFirstRunTimeId);
     EXPECT_LT(process, CAFId::kFirstStreamRunTimeId);
+}
+
+// A string whose length reaches past the end of the data, in either form,
+// fails the stream before anything is allocated for it; one up to the end reads.
+TEST(HostileStreamTest, AStringLengthPastTheEndIsRefusedUnallocated)
+{
+    const std::string v9 = Header(0, 0);
+    const std::string v5 = H("AA AA 05 55");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        HRESULT result;
+        const char* text; // null: no string handed out
+        int state;
+    };
+    const Case kCases[] = {
+        {"UTF-16, a count near 2^31", v9 + U32(1) + U32(0x7FFFFFF0u) + "a" + std::string(1, '\0'), E_FAIL,
+         nullptr, CAFCore::BinStream::failbit},
+        {"UTF-16, one unit past the end", v9 + U32(1) + U32(3) + H("61 00 62 00"), E_FAIL, nullptr,
+         CAFCore::BinStream::failbit},
+        {"UTF-16, up to the end", v9 + U32(1) + U32(3) + H("61 00 62 00 00 00"), S_OK, "ab", 0},
+        {"8-bit, a length near 2^32", v5 + U32(0xFFFFFFF0u) + "ab", S_OK, "", CAFCore::BinStream::failbit},
+        {"8-bit, up to the end", v5 + U32(2) + "ab", S_OK, "ab", 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Reader r(c.bytes);
+        ASSERT_EQ(r->rdstate(), 0);
+        ICAFString* text = nullptr;
+        const ks::test::AllocationCount allocations;
+        EXPECT_EQ(r->ReadADIString(&text), c.result);
+        EXPECT_LT(allocations.Bytes(), 1024);
+        EXPECT_EQ(r->rdstate(), c.state);
+        ASSERT_EQ(text != nullptr, c.text != nullptr);
+        if (text != nullptr) {
+            EXPECT_EQ(CAF::AdoptString(text), CAF::String(c.text));
+        }
+    }
 }
 
 #ifdef KS_HAVE_ALLOCATED_BYTES

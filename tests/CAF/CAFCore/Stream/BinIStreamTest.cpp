@@ -1,5 +1,7 @@
 #include "StreamTestUtil.h"
 
+#include "Support/AllocationCount.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -185,8 +187,9 @@ TEST(BinIStreamTest, EightBitStrings)
         {"empty", Bytes({0, 0, 0, 0}), "", 0},
         {"null", Bytes({0xFF, 0xFF, 0xFF, 0xFF}), nullptr, 0},
         {"embedded NUL", Bytes({3, 0, 0, 0, 'a', 0, 'c'}), "a", 0},
-        {"huge count", Bytes({0xFE, 0xFF, 0xFF, 0xFF, 'a', 'b', 'c'}), "abc", BinStream::failbit},
-        {"count past the end", Bytes({5, 0, 0, 0, 'a', 'b'}), "ab", BinStream::failbit},
+        {"huge count", Bytes({0xFE, 0xFF, 0xFF, 0xFF, 'a', 'b', 'c'}), nullptr, BinStream::failbit},
+        {"count past the end", Bytes({5, 0, 0, 0, 'a', 'b'}), nullptr, BinStream::failbit},
+        {"count up to the end", Bytes({2, 0, 0, 0, 'a', 'b'}), "ab", 0},
         {"truncated count", Bytes({5, 0}), nullptr, BinStream::failbit},
         {"nothing", "", nullptr, BinStream::failbit},
     };
@@ -200,6 +203,39 @@ TEST(BinIStreamTest, EightBitStrings)
             EXPECT_EQ(text.get(), nullptr);
         EXPECT_EQ(r.in.rdstate(), c.state);
     }
+}
+
+// A length read from the stream is weighed against the bytes left before
+// anything is allocated for it; a buffer that cannot tell its size is read
+// piece by piece, memory following the bytes that come.
+TEST(BinIStreamTest, AStringLengthPastTheEndIsRefusedWithoutAllocatingIt)
+{
+    struct NoEnd : std::stringbuf {
+        using std::stringbuf::stringbuf;
+        pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+        {
+            return dir == std::ios_base::end ? pos_type(-1) : std::stringbuf::seekoff(off, dir, which);
+        }
+    };
+    const std::string bytes = Bytes({0xF0, 0xFF, 0xFF, 0x7F}) + std::string(1000, 'x') + Bytes({9, 0, 0, 0});
+    {
+        Reader r(bytes);
+        const ks::test::AllocationCount allocations;
+        EXPECT_EQ(r.in.readString(), nullptr);
+        if (ks::test::AllocationCount::Available()) {
+            EXPECT_EQ(allocations.Allocations(), 0);
+        }
+        EXPECT_EQ(r.in.rdstate(), BinStream::failbit);
+        // Nothing past the length was taken.
+        EXPECT_EQ(static_cast<std::streamoff>(r.buf.pubseekoff(0, std::ios_base::cur, std::ios_base::in)), 4);
+    }
+    NoEnd buf(bytes);
+    BinIStream in(&buf, false);
+    const ks::test::AllocationCount allocations;
+    std::unique_ptr<char[]> text(in.readString());
+    EXPECT_EQ(std::strlen(text.get()), 1001u);
+    EXPECT_EQ(in.rdstate(), BinStream::failbit);
+    EXPECT_LT(allocations.Bytes(), 256 * 1024);
 }
 
 TEST(BinIStreamTest, EightBitStringIntoABuffer)

@@ -22,6 +22,7 @@
 #include "source/ColourWheelModel.h"
 #include "source/FeFixture.h"
 #include "source/WorkspaceRecovery.h"
+#include "sys/ExitFirst.h"
 #include "source/fixturelibrarydialog.h"
 
 #include <QAbstractButton>
@@ -745,6 +746,17 @@ protected:
     void RunOnAFullDisk(bool changed);
     void RunAsTheNextStart();
     void RunAsAStartThatCannotWriteItsSettings();
+    static void RunARecoveryAtExit();
+
+    // A recovery file's name holds the date and time it was written, about now.
+    static void ExpectNamedWithTheDate(QString const& name)
+    {
+        const QRegularExpressionMatch stamp =
+            QRegularExpression("^Workspace\\.recovered-(\\d{8}-\\d{6})\\.db$").match(name);
+        ASSERT_TRUE(stamp.hasMatch()) << name.toStdString();
+        const QDateTime named = QDateTime::fromString(stamp.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+        EXPECT_LE(std::abs(named.secsTo(QDateTime::currentDateTime())), 600) << name.toStdString();
+    }
 };
 
 // The mode's channel count typed while another window is the active one
@@ -1065,6 +1077,29 @@ void AppMainWindowSessionEndTest::RunAsAStartThatCannotWriteItsSettings()
         << seen.log.toStdString();
 }
 
+// The recovery file of an exit handler armed before anything made Qt's date
+// and locale statics: made later, they are gone by the time it runs (a run
+// whose fixture cache could not be made has nothing else arm it again). It
+// ends the process as the program's handler does.
+lxe::KSFixtureLib* gLibraryAtExit = nullptr;
+
+void WriteRecoveryAtExit(int)
+{
+    velmora::WriteWorkspaceRecovery(*gLibraryAtExit, false);
+    std::_Exit(velmora::kWorkspaceUnsavedExitCode);
+}
+
+void AppMainWindowSessionEndTest::RunARecoveryAtExit()
+{
+    // Never destroyed: the process ends in the handler.
+    gLibraryAtExit = new lxe::KSFixtureLib(*new QNetworkAccessManager);
+    gLibraryAtExit->AddLocalFixture(ws_test::CheckedClass("Kept").Get());
+    sys::RunFirstAtExit(WriteRecoveryAtExit);
+    // Qt's date statics, first made now.
+    EXPECT_FALSE(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd")).isEmpty());
+    std::exit(0);
+}
+
 TEST_F(AppMainWindowSessionEndTest, Child)
 {
     if (qEnvironmentVariableIsEmpty(kChildVariable))
@@ -1085,6 +1120,8 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         std::begin(kEnded), std::end(kEnded), [&step](auto const& entry) { return step == entry.first; });
     if (ended != std::end(kEnded))
         RunToBeEnded(ended->second);
+    else if (step == "recovery-at-exit")
+        RunARecoveryAtExit();
     else if (step.startsWith("end-exit-"))
         RunToBeEnded(Work::kTypedThenExit, step.section('-', 2).toInt());
     else if (step == "unwritable-settings")
@@ -1185,16 +1222,28 @@ TEST_F(AppMainWindowSessionEndTest, AnExitOnTheWindowsThreadKeepsTheTypedValueAn
         QString kept = Workspace();
         if (!c.workspaceSaves) {
             kept = QDir(Folder()).filePath(recovered.front());
-            const QRegularExpressionMatch stamp =
-                QRegularExpression("^Workspace\\.recovered-(\\d{8}-\\d{6})\\.db$").match(recovered.front());
-            ASSERT_TRUE(stamp.hasMatch()) << recovered.front().toStdString();
-            const QDateTime named = QDateTime::fromString(stamp.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
-            EXPECT_LE(std::abs(named.secsTo(QDateTime::currentDateTime())), 600) << recovered.front().toStdString();
+            ExpectNamedWithTheDate(recovered.front());
         }
         const std::unique_ptr<Fe::Fixture> fixture = FirstSavedFixture(kept);
         ASSERT_NE(fixture, nullptr);
         EXPECT_EQ(fixture->GetMode(0)->mNumChannels, 20u);
     }
+}
+
+// The exit handler's recovery file is named with the date and time also when
+// Qt's date statics were made after the handler was armed, and are gone by
+// the time it runs.
+TEST_F(AppMainWindowSessionEndTest, TheExitHandlersRecoveryFileIsNamedWithTheDate)
+{
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    const std::unique_ptr<QProcess> ended(StartChild(QStringLiteral("recovery-at-exit")));
+    ASSERT_TRUE(ended->waitForFinished(180000));
+    EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ended->exitCode(), velmora::kWorkspaceUnsavedExitCode);
+    const QStringList recovered = QDir(Folder()).entryList({QStringLiteral("Workspace.recovered*")}, QDir::Files);
+    ASSERT_EQ(recovered.size(), 1);
+    ExpectNamedWithTheDate(recovered.front());
+    EXPECT_EQ(SavedFixtureNames(QDir(Folder()).filePath(recovered.front())), std::vector<std::string>{"Kept"});
 }
 
 // Two instances, neither able to save, ended in the same second: each keeps

@@ -89,9 +89,10 @@ QString RestartNote(QString const& path)
 QString NameStamp()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     char stamp[32] = {};
-    if (::localtime_r(&now, &local) == nullptr || std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0)
+    if (::localtime_r(&now, &local) == nullptr
+        || std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0)
         return QStringLiteral("00000000-000000");
     return QString::fromLatin1(stamp);
 }

@@ -22,8 +22,8 @@
 #include "source/ColourWheelModel.h"
 #include "source/FeFixture.h"
 #include "source/WorkspaceRecovery.h"
-#include "sys/ExitFirst.h"
 #include "source/fixturelibrarydialog.h"
+#include "sys/ExitFirst.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -1191,9 +1191,15 @@ TEST_F(AppMainWindowSessionEndTest, AnExitOnTheWindowsThreadKeepsTheTypedValueAn
         const char* said;
     };
     const Case cases[] = {
-        {"exit(3), the program's code for lost work", 3, true, 3,
+        {"exit(3), the program's code for lost work",
+         3,
+         true,
+         3,
          "Velmora: the workspace holds the work; exit(3) ended the program."},
-        {"exit(0), a folder in the workspace's place", 0, false, velmora::kWorkspaceUnsavedExitCode,
+        {"exit(0), a folder in the workspace's place",
+         0,
+         false,
+         velmora::kWorkspaceUnsavedExitCode,
          "Velmora: The workspace could not be saved; its content was written to "},
     };
     for (const Case& c : cases) {
@@ -1240,10 +1246,12 @@ TEST_F(AppMainWindowSessionEndTest, TheExitHandlersRecoveryFileIsNamedWithTheDat
     ASSERT_TRUE(ended->waitForFinished(180000));
     EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(ended->exitCode(), velmora::kWorkspaceUnsavedExitCode);
-    const QStringList recovered = QDir(Folder()).entryList({QStringLiteral("Workspace.recovered*")}, QDir::Files);
+    const QStringList recovered =
+        QDir(Folder()).entryList({QStringLiteral("Workspace.recovered*")}, QDir::Files);
     ASSERT_EQ(recovered.size(), 1);
     ExpectNamedWithTheDate(recovered.front());
-    EXPECT_EQ(SavedFixtureNames(QDir(Folder()).filePath(recovered.front())), std::vector<std::string>{"Kept"});
+    EXPECT_EQ(SavedFixtureNames(QDir(Folder()).filePath(recovered.front())),
+              std::vector<std::string>{"Kept"});
 }
 
 // Two instances, neither able to save, ended in the same second: each keeps

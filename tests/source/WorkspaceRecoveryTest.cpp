@@ -161,7 +161,8 @@ TEST_F(WorkspaceRecoveryTest, OnlyNamesInTheProgramsOwnCaseAreRecoveryFiles)
     ASSERT_EQ(log.entries.size(), 1u);
     const QString text = QString::fromStdString(log.entries.front().text);
     for (const Case& c : cases)
-        EXPECT_EQ(text.contains(folder + "/" + c.name), c.found) << c.name << ": " << log.entries.front().text;
+        EXPECT_EQ(text.contains(folder + "/" + c.name), c.found)
+            << c.name << ": " << log.entries.front().text;
 }
 
 } // namespace

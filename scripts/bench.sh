@@ -8,6 +8,7 @@
 # Arguments go to every benchmark program (e.g. --benchmark_repetitions=9).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/help.sh"
 "$root/scripts/setup.sh"
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -4,3 +4,5 @@
 ks_sanitizer_build=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+# Run rather than sourced, it only answers --help.
+[[ "${BASH_SOURCE[0]}" != "$0" ]] || source "$(dirname "$0")/help.sh"

@@ -4,6 +4,7 @@
 # seed corpus fuzz/corpus/NAME. Crashing inputs land in fuzz/findings/NAME/.
 # Usage: scripts/fuzz.sh NAME SECONDS [more libFuzzer options]
 set -euo pipefail
+source "$(dirname "$0")/help.sh"
 if [[ $# -lt 2 ]]; then
   echo "usage: $0 NAME SECONDS [libFuzzer options]" >&2
   exit 2

@@ -5,6 +5,7 @@
 # through sudo.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/help.sh"
 
 missing=()
 while read -r pkg; do

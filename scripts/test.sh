@@ -14,6 +14,7 @@
 # With arguments (ctest options such as -R Blob) only the third run happens.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/help.sh"
 "$root/scripts/setup.sh"
 source "$root/scripts/build-flags.sh"
 if [[ $# -eq 0 ]]; then

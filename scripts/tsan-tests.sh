@@ -6,6 +6,7 @@
 # sources that define them (the target threaded_tests).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/help.sh"
 "$root/scripts/setup.sh"
 source "$root/scripts/build-flags.sh"
 build="$root/build/tsan"

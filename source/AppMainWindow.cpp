@@ -239,6 +239,9 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     mOutputWindow = new OutputWindow(this);
     mStatusOutputDock.setWidget(mOutputWindow);
     addDockWidget(Qt::BottomDockWidgetArea, &mStatusOutputDock);
+    // It first opens as a window of its own: shown docked, even for a moment,
+    // it would split the library's row and leave a strip there once floated.
+    mStatusOutputDock.setFloating(true);
     connect(&mStatusOutputDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible)
             SizeStatusOutputOnce();
@@ -1303,11 +1306,8 @@ void AppMainWindow::SizeStatusOutputOnce()
     place.moveCenter(frameGeometry().center());
     if (QScreen* shown = screen())
         place = place.intersected(shown->availableGeometry());
-    // After the dock's own showing, which a change of place would interrupt.
-    QTimer::singleShot(0, this, [this, place] {
-        mStatusOutputDock.setFloating(true);
+    if (mStatusOutputDock.isFloating())
         mStatusOutputDock.setGeometry(place);
-    });
 }
 
 // ---- help

@@ -221,6 +221,11 @@ private:
         if (smWindow.load() == nullptr || std::this_thread::get_id() != smWindowThread)
             return;
         const int code = SaveOnce(Ending::kExitBegun);
+        // A library's code may be one of the program's own (2, 3): this line
+        // tells that the work is kept all the same.
+        if (code == 0 && status != 0)
+            std::fprintf(
+                stderr, "Velmora: the workspace holds the work; exit(%d) ended the program.\n", status);
         std::fflush(nullptr);
         std::_Exit(code != 0 ? code : status);
     }

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <vector>
 
 namespace velmora {
@@ -83,6 +84,19 @@ QString RestartNote(QString const& path)
                                : QString();
 }
 
+// The local date and time, as "20240102-030405". By the C library: at an
+// exit() Qt's date and locale statics may already be gone.
+QString NameStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char stamp[32] = {};
+    if (::localtime_r(&now, &local) == nullptr
+        || std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0)
+        return QStringLiteral("00000000-000000");
+    return QString::fromLatin1(stamp);
+}
+
 // Made for this file alone, never through a link or over another file: an
 // instance that ends in the same second takes the next name. Its path, or
 // empty when the folder takes none.
@@ -90,8 +104,7 @@ QString WriteRecoveryFile(QString const& folder, utl::InterfaceArray<IFixtureCla
 {
     constexpr int kMostNames = 100;
     constexpr unsigned kOwnerOnly = 0600;
-    const QString stem =
-        folder + "/Workspace.recovered-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    const QString stem = folder + "/Workspace.recovered-" + NameStamp();
     for (int n = 1; n <= kMostNames; ++n) {
         const QString path = n == 1 ? stem + ".db" : stem + "-" + QString::number(n) + ".db";
         const bool written = sys::WriteNewFile(
@@ -136,10 +149,12 @@ std::vector<RecoveryFile> FoundRecoveryFiles()
     };
     for (QString const& path : GlobalSettings::getValue<QStringList>(kRecoveryFilesKey))
         take(path);
+    // Named as they are written: "Workspace.recovereD-1.db" is a file of the user's own.
     for (QString const& folder : RecoveryFolders())
-        for (QString const& name : QDir(folder).entryList({QStringLiteral("Workspace.recovered-*.db")},
-                                                          QDir::Files | QDir::Hidden | QDir::System,
-                                                          QDir::Name))
+        for (QString const& name :
+             QDir(folder).entryList({QStringLiteral("Workspace.recovered-*.db")},
+                                    QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive,
+                                    QDir::Name))
             take(folder + "/" + name);
     std::sort(found.begin(), found.end(), [](RecoveryFile const& a, RecoveryFile const& b) {
         return a.modified != b.modified ? a.modified > b.modified : a.path > b.path;

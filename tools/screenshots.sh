@@ -6,6 +6,7 @@
 # build/release, configured as scripts/start.sh does when it is missing).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/help.sh"
 output=$(realpath -m "${1:-$root/docs/screenshots}")
 "$root/scripts/setup.sh"
 build="${VELMORA_BUILD:-$root/build/release}"

@@ -162,9 +162,31 @@ bool IsNewFileName(const std::string& name, const std::string& prefix)
     });
 }
 
-// Only a file of this user that nobody holds locked, removed under a lock of
-// this call's own and only while the name still leads to it.
-bool RemoveIfAbandoned(int folder, const char* name)
+// The earlier version's saves wrote their new file as the path, a dot and six
+// random letters and digits, and locked nothing. A word or a number there
+// ("backup", "Backup", "BACKUP", "240102") is a copy the user named.
+bool IsEarlierNewFileName(const std::string& name, const std::string& prefix)
+{
+    if (!IsNewFileName(name, prefix))
+        return false;
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto first = name.begin() + static_cast<std::ptrdiff_t>(prefix.size());
+    const bool word = (lower(*first) || upper(*first)) && std::all_of(first + 1, name.end(), lower);
+    return !word && !std::all_of(first, name.end(), upper) && !std::all_of(first, name.end(), digit);
+}
+
+bool IsOlder(struct stat const& file, struct timespec const& than)
+{
+    return file.st_mtim.tv_sec != than.tv_sec ? file.st_mtim.tv_sec < than.tv_sec
+                                              : file.st_mtim.tv_nsec < than.tv_nsec;
+}
+
+// Only a file of this user that nobody holds locked (and, where given, that
+// is older than that time), removed under a lock of this call's own and only
+// while the name still leads to it.
+bool RemoveIfAbandoned(int folder, const char* name, struct timespec const* olderThan = nullptr)
 {
     const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -172,8 +194,9 @@ bool RemoveIfAbandoned(int folder, const char* name)
     struct stat opened {};
     struct stat named {};
     const bool removed = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid()
-        && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0
-        && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino && ::unlinkat(folder, name, 0) == 0;
+        && (olderThan == nullptr || IsOlder(opened, *olderThan)) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev
+        && named.st_ino == opened.st_ino && ::unlinkat(folder, name, 0) == 0;
     ::close(fd);
     return removed;
 }
@@ -294,12 +317,19 @@ int RemoveAbandonedReplacements(const std::string& linkOrPath)
         return 0;
     const std::string folder = FolderOf(path);
     const std::string prefix = path.substr(folder.size()) + kNewFileMark;
+    const std::string earlierPrefix = path.substr(folder.size()) + ".";
+    // An earlier version's new file is known to be abandoned once the file has been saved since.
+    struct stat file {};
+    const bool saved = ::stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode);
     DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
     if (listing == nullptr)
         return 0;
     int removed = 0;
     while (const dirent* entry = ::readdir(listing)) {
         if (IsNewFileName(entry->d_name, prefix) && RemoveIfAbandoned(::dirfd(listing), entry->d_name))
+            ++removed;
+        else if (saved && IsEarlierNewFileName(entry->d_name, earlierPrefix)
+                 && RemoveIfAbandoned(::dirfd(listing), entry->d_name, &file.st_mtim))
             ++removed;
     }
     ::closedir(listing);

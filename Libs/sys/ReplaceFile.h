@@ -71,7 +71,9 @@ bool ReplaceFile(const std::string& path, const std::function<bool(const FileSin
 
 // Removes the new files that replacements of the path (through a link: of its
 // target) left behind when their process ended mid-write: those of this user
-// that no process is writing. The number removed.
+// that no process is writing. Those of the earlier version's form (the path, a
+// dot and six random letters and digits) go only once they are older than
+// the file. The number removed.
 int RemoveAbandonedReplacements(const std::string& path);
 
 // Writes what the producer hands to its sink into a new file at the path,

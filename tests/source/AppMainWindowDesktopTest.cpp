@@ -577,6 +577,27 @@ TEST_F(AppMainWindowDesktopTest, TheWindowWithItsFrameFitsEachScreenWithSyncThre
     }
 }
 
+// The first View > Status Output opens the log as a window of its own: the
+// library panel keeps the whole bottom row, with no empty strip beside it.
+TEST_F(AppMainWindowDesktopTest, TheFirstStatusOutputLeavesTheLibraryItsRowWithSyncThreads)
+{
+    const auto window = ShownWindow();
+    QDockWidget* library = window->findChild<QDockWidget*>("fixtureLibraryDock");
+    QDockWidget* output = window->findChild<QDockWidget*>("statusOutputDock");
+    Settle();
+    ASSERT_TRUE(library->isVisible());
+    const auto place = [library] {
+        const QRect rect = library->geometry();
+        return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    };
+    const QString row = place();
+    Action(*window, "actionDebugOutput")->trigger();
+    Settle();
+    EXPECT_TRUE(output->isVisible());
+    EXPECT_TRUE(output->isFloating());
+    EXPECT_EQ(place(), row);
+}
+
 // Docked by dragging, the Status Output goes below the library, not into a
 // tab over it; while anything covers the library, the window's own status bar
 // shows the messages, the sign-in label and the dot.

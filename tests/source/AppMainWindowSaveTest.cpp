@@ -23,6 +23,7 @@
 #include "source/FeFixture.h"
 #include "source/WorkspaceRecovery.h"
 #include "source/fixturelibrarydialog.h"
+#include "sys/ExitFirst.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -630,12 +631,13 @@ protected:
 
     // Runs the child of the step with this test's folders.
     QProcess* StartChild(QString const& step,
-                         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
+                         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+                         QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels)
     {
         auto* child = new QProcess;
         environment.insert(kChildVariable, ChildVariable(step));
         child->setProcessEnvironment(environment);
-        child->setProcessChannelMode(QProcess::ForwardedChannels);
+        child->setProcessChannelMode(channels);
         child->start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--gtest_filter=AppMainWindowSessionEndTest.Child")});
         EXPECT_TRUE(child->waitForStarted(30000));
@@ -707,6 +709,8 @@ protected:
         kTyped,
         kTypedWithBox,
         kTypedThenDisplayLost,
+        // Typed and confirmed, then an exit() on the window's thread.
+        kTypedThenExit,
         kTypedInAnInactiveWindow,
         kLarge,
         // A value typed while large fixtures are saved, then the parent's
@@ -731,7 +735,8 @@ protected:
     };
     Seen RunAStart(bool boxExpected, bool quitWithoutSaving);
 
-    void RunToBeEnded(Work work);
+    // `exitStatus`: what kTypedThenExit's exit() is given.
+    void RunToBeEnded(Work work, int exitStatus = 0);
     // What an ending child does, of "ending-<how>-<state>": see RunAnEnding.
     static QString EndingStep(QString const& how, QString const& state)
     {
@@ -741,6 +746,17 @@ protected:
     void RunOnAFullDisk(bool changed);
     void RunAsTheNextStart();
     void RunAsAStartThatCannotWriteItsSettings();
+    static void RunARecoveryAtExit();
+
+    // A recovery file's name holds the date and time it was written, about now.
+    static void ExpectNamedWithTheDate(QString const& name)
+    {
+        const QRegularExpressionMatch stamp =
+            QRegularExpression("^Workspace\\.recovered-(\\d{8}-\\d{6})\\.db$").match(name);
+        ASSERT_TRUE(stamp.hasMatch()) << name.toStdString();
+        const QDateTime named = QDateTime::fromString(stamp.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+        EXPECT_LE(std::abs(named.secsTo(QDateTime::currentDateTime())), 600) << name.toStdString();
+    }
 };
 
 // The mode's channel count typed while another window is the active one
@@ -798,7 +814,7 @@ bool EndDisplay()
 // fixtures of a few megabytes are saved, when asked for) or adds such a
 // fixture, says so in a file, and waits to be ended; or ends itself (its X
 // server, or by exit()) once it typed.
-void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
+void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus)
 {
     std::vector<COMPtr<lxe::FixtureClass>> saved;
     if (IsSaving(work))
@@ -851,11 +867,11 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work)
                 EXPECT_TRUE(EndDisplay());
                 return;
             }
-            if (work == Work::kSavingThenExit) {
+            if (work == Work::kSavingThenExit || work == Work::kTypedThenExit) {
                 // Taken, and the field left: the exit handler has no editor to commit.
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                 tree->setFocus();
-                QTimer::singleShot(0, window, [] { std::exit(0); });
+                QTimer::singleShot(0, window, [exitStatus] { std::exit(exitStatus); });
                 return;
             }
             if (work != Work::kTypedWithBox) {
@@ -1061,6 +1077,29 @@ void AppMainWindowSessionEndTest::RunAsAStartThatCannotWriteItsSettings()
         << seen.log.toStdString();
 }
 
+// The recovery file of an exit handler armed before anything made Qt's date
+// and locale statics: made later, they are gone by the time it runs (a run
+// whose fixture cache could not be made has nothing else arm it again). It
+// ends the process as the program's handler does.
+lxe::KSFixtureLib* gLibraryAtExit = nullptr;
+
+void WriteRecoveryAtExit(int)
+{
+    velmora::WriteWorkspaceRecovery(*gLibraryAtExit, false);
+    std::_Exit(velmora::kWorkspaceUnsavedExitCode);
+}
+
+void AppMainWindowSessionEndTest::RunARecoveryAtExit()
+{
+    // Never destroyed: the process ends in the handler.
+    gLibraryAtExit = new lxe::KSFixtureLib(*new QNetworkAccessManager);
+    gLibraryAtExit->AddLocalFixture(ws_test::CheckedClass("Kept").Get());
+    sys::RunFirstAtExit(WriteRecoveryAtExit);
+    // Qt's date statics, first made now.
+    EXPECT_FALSE(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd")).isEmpty());
+    std::exit(0);
+}
+
 TEST_F(AppMainWindowSessionEndTest, Child)
 {
     if (qEnvironmentVariableIsEmpty(kChildVariable))
@@ -1081,6 +1120,10 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         std::begin(kEnded), std::end(kEnded), [&step](auto const& entry) { return step == entry.first; });
     if (ended != std::end(kEnded))
         RunToBeEnded(ended->second);
+    else if (step == "recovery-at-exit")
+        RunARecoveryAtExit();
+    else if (step.startsWith("end-exit-"))
+        RunToBeEnded(Work::kTypedThenExit, step.section('-', 2).toInt());
     else if (step == "unwritable-settings")
         RunAsAStartThatCannotWriteItsSettings();
     else if (step.startsWith("full-"))
@@ -1129,6 +1172,86 @@ TEST_F(AppMainWindowSessionEndTest, ATerminatedSessionKeepsTheTypedValueInARecov
     ASSERT_TRUE(next->waitForFinished(300000));
     EXPECT_EQ(next->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(next->exitCode(), 0) << "the next starts' checks failed";
+}
+
+// An exit() on the window's thread (a library's or Qt's) with a value typed:
+// the exit handler saves it, and ends with exit()'s code, saying on the
+// standard error that the work is kept, as a library's code may be one of
+// the program's own. Where the workspace cannot be saved, the recovery file
+// is named with the date and time as any other (Qt's date statics may be gone
+// by then), and the program's code tells of it.
+TEST_F(AppMainWindowSessionEndTest, AnExitOnTheWindowsThreadKeepsTheTypedValueAndSaysWhere)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    struct Case {
+        const char* name;
+        int status;
+        bool workspaceSaves;
+        int code;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"exit(3), the program's code for lost work",
+         3,
+         true,
+         3,
+         "Velmora: the workspace holds the work; exit(3) ended the program."},
+        {"exit(0), a folder in the workspace's place",
+         0,
+         false,
+         velmora::kWorkspaceUnsavedExitCode,
+         "Velmora: The workspace could not be saved; its content was written to "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveRecoveryFiles();
+        QDir(Workspace()).removeRecursively();
+        QFile::remove(Workspace());
+        if (!c.workspaceSaves)
+            ASSERT_TRUE(QDir().mkpath(Workspace()));
+        QString said;
+        {
+            const EnvironmentRestore sanitizer("ASAN_OPTIONS");
+            // Ended from inside the event loop, with live objects on the stack.
+            qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
+            const std::unique_ptr<QProcess> ended(StartChild(QStringLiteral("end-exit-%1").arg(c.status),
+                                                             QProcessEnvironment::systemEnvironment(),
+                                                             QProcess::ForwardedOutputChannel));
+            ASSERT_TRUE(ended->waitForFinished(180000));
+            said = QString::fromLocal8Bit(ended->readAllStandardError());
+            EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(ended->exitCode(), c.code) << said.toStdString();
+        }
+        EXPECT_TRUE(said.contains(QString::fromLatin1(c.said))) << said.toStdString();
+        const QStringList recovered = RecoveryFiles();
+        ASSERT_EQ(recovered.size(), c.workspaceSaves ? 0 : 1);
+        QString kept = Workspace();
+        if (!c.workspaceSaves) {
+            kept = QDir(Folder()).filePath(recovered.front());
+            ExpectNamedWithTheDate(recovered.front());
+        }
+        const std::unique_ptr<Fe::Fixture> fixture = FirstSavedFixture(kept);
+        ASSERT_NE(fixture, nullptr);
+        EXPECT_EQ(fixture->GetMode(0)->mNumChannels, 20u);
+    }
+}
+
+// The exit handler's recovery file is named with the date and time also when
+// Qt's date statics were made after the handler was armed, and are gone by
+// the time it runs.
+TEST_F(AppMainWindowSessionEndTest, TheExitHandlersRecoveryFileIsNamedWithTheDate)
+{
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    const std::unique_ptr<QProcess> ended(StartChild(QStringLiteral("recovery-at-exit")));
+    ASSERT_TRUE(ended->waitForFinished(180000));
+    EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ended->exitCode(), velmora::kWorkspaceUnsavedExitCode);
+    const QStringList recovered =
+        QDir(Folder()).entryList({QStringLiteral("Workspace.recovered*")}, QDir::Files);
+    ASSERT_EQ(recovered.size(), 1);
+    ExpectNamedWithTheDate(recovered.front());
+    EXPECT_EQ(SavedFixtureNames(QDir(Folder()).filePath(recovered.front())),
+              std::vector<std::string>{"Kept"});
 }
 
 // Two instances, neither able to save, ended in the same second: each keeps

@@ -128,14 +128,18 @@ protected:
         EXPECT_TRUE(shell_test::WaitFor([&] { return mWindow->isActiveWindow(); }, 2000));
     }
 
+    // The longest wait for a large class's decoding.
+    static constexpr int kDecodeWaitMs = 60000;
+
     // A click on the manufacturer's first fixture row matching the text, in
     // the library panel, as the user makes it.
     void ClickLibraryRow(QString const& manufacturer, QString const& row, Qt::MatchFlags match = Qt::MatchExactly)
     {
         StartLibraryClick(manufacturer, row, match);
-        // A large class is decoded off the window's thread.
+        // A large class is decoded off the window's thread, for as long as a
+        // loaded machine under a sanitizer takes.
         FixtureLibraryDialog* library = mWindow->GetFixtureLibraryPanel();
-        ASSERT_TRUE(QTest::qWaitFor([library] { return !library->SelectionPending(); }));
+        ASSERT_TRUE(QTest::qWaitFor([library] { return !library->SelectionPending(); }, kDecodeWaitMs));
         Settle();
     }
 

@@ -135,4 +135,34 @@ TEST_F(WorkspaceRecoveryTest, TwoThousandRecoveryFilesAreToldOfInOneMessage)
     }
 }
 
+// Only the names the program writes are recovery files: one that differs in
+// letter case is a file of the user's own, which no start tells of.
+TEST_F(WorkspaceRecoveryTest, OnlyNamesInTheProgramsOwnCaseAreRecoveryFiles)
+{
+    struct Case {
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Workspace.recovered-20240102-030405.db", true},
+        {"Workspace.recovereD-1.db", false},
+        {"workspace.recovered-20240102-030405.db", false},
+        {"Workspace.recovered-20240102-030405.DB", false},
+    };
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    for (const Case& c : cases) {
+        QFile file(folder + "/" + c.name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[]");
+    }
+    QWidget window;
+    RecordedLog log;
+    Report(log, window);
+    ASSERT_EQ(log.entries.size(), 1u);
+    const QString text = QString::fromStdString(log.entries.front().text);
+    for (const Case& c : cases)
+        EXPECT_EQ(text.contains(folder + "/" + c.name), c.found)
+            << c.name << ": " << log.entries.front().text;
+}
+
 } // namespace

@@ -331,6 +331,56 @@ TEST_F(ReplaceFileTest, AStartRemovesTheNewFilesNobodyWrites)
     EXPECT_EQ(sys::RemoveAbandonedReplacements((mDir / "link").string()), 1);
 }
 
+// The earlier version's saves left "file.u3Mo2G" and the like, unlocked. A
+// start removes one once the file has been saved since (it is older), and
+// keeps a newer one (a save of that version may still be writing it), a
+// locked one, a name that is a word or a number (the user's own copy), and
+// those of a file that is not there.
+TEST_F(ReplaceFileTest, AStartRemovesTheEarlierVersionsLeftoversOnceTheFileWasSavedSince)
+{
+    struct Case {
+        const char* name;
+        int age; // seconds before the file was saved; negative: after
+        bool locked;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"file.u3Mo2G", 60, false, true},
+        {"file.AB12cd", 1, false, true},
+        {"file.a1b2c3", 3600, false, true},
+        {"file.Zq9XkP", -60, false, false},
+        {"file.Rt5Lw2", 60, true, false},
+        {"file.backup", 60, false, false},
+        {"file.Backup", 60, false, false},
+        {"file.BACKUP", 60, false, false},
+        {"file.240102", 60, false, false},
+        {"file.u3Mo2", 60, false, false},
+        {"file.u3Mo2G7", 60, false, false},
+        {"other.u3Mo2G", 60, false, false},
+        {"gone.u3Mo2G", 60, false, false},
+    };
+    struct stat saved {};
+    ASSERT_EQ(::stat(mPath.c_str(), &saved), 0);
+    std::vector<int> locks;
+    for (const Case& c : cases) {
+        const fs::path path = mDir / c.name;
+        std::ofstream(path, std::ios::binary) << "half";
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {saved.st_mtim.tv_sec - c.age, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        if (!c.locked)
+            continue;
+        locks.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
+    }
+
+    EXPECT_EQ(sys::RemoveAbandonedReplacements((mDir / "gone").string()), 0);
+    EXPECT_EQ(sys::RemoveAbandonedReplacements(mPath), 3);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(mDir / c.name), !c.removed) << c.name;
+    for (const int fd : locks)
+        ::close(fd);
+}
+
 // A save under way is never taken for an abandoned one, and finds its file
 // where it left it.
 TEST_F(ReplaceFileTest, ASaveUnderWayKeepsItsNewFile)

@@ -69,10 +69,12 @@ struct Library {
     std::vector<lxe::FixtureRecParams> updates;
 };
 
+// Gone before the program's statics: a cache closes its connections.
+std::map<int, std::unique_ptr<Library>> gLibraries;
+
 Library& LibraryOf(int fixtures)
 {
-    static std::map<int, std::unique_ptr<Library>> libraries;
-    std::unique_ptr<Library>& library = libraries[fixtures];
+    std::unique_ptr<Library>& library = gLibraries[fixtures];
     if (!library)
         library = std::make_unique<Library>(fixtures);
     return *library;
@@ -147,5 +149,8 @@ BENCHMARK_TEMPLATE(BM_WindowDuringSync, 5000, 20000)
 int main(int argc, char** argv)
 {
     localdb_test::EnsureCoreApplication();
-    return ks::bench::RunWithRatios<ks::bench::RatioReporter>(argc, argv);
+    const int result = ks::bench::RunWithRatios<ks::bench::RatioReporter>(argc, argv);
+    gLibraries.clear();
+    lxe::LocalDBConnections::ReleaseThisThread();
+    return result;
 }

@@ -1166,7 +1166,7 @@ bool AppMainWindow::SaveAndAwait()
 void AppMainWindow::OnWorkspaceSaved(bool saved)
 {
     if (saved) {
-        if (mFixtureLibraryDialog != nullptr)
+        if (mFixtureLibraryDialog != nullptr && !mFixtureLibraryDialog->ListsWrittenWorkspace())
             mFixtureLibraryDialog->ReloadWorkspaceStore();
         // An earlier failure still in the bar is over.
         ClearStatusMessage(mShownSaveFailure);

@@ -43,6 +43,13 @@ void ManufacturerProxyModel::SetSearchResult(lxe::MatchingModeIndex result)
     invalidateFilter();
 }
 
+void ManufacturerProxyModel::MoveSearchResult(lxe::MatchingModeIndex result)
+{
+    mSearchResult = std::move(result);
+    if (mSearching)
+        invalidateFilter();
+}
+
 bool ManufacturerProxyModel::filterAcceptsRow(int sourceRow, QModelIndex const& sourceParent) const
 {
     if (!mSearching)

@@ -26,6 +26,9 @@ public:
     void EndSearch() { mSearching = false; }
     bool IsSearching() const { return mSearching; }
     lxe::MatchingModeIndex const& GetSearchResult() const { return mSearchResult; }
+    // The same result under the ids of a manufacturer list built anew, still
+    // shown if it was; the fixture list may show it still.
+    void MoveSearchResult(lxe::MatchingModeIndex result);
 
 protected:
     bool filterAcceptsRow(int sourceRow, QModelIndex const& sourceParent) const override;

@@ -167,10 +167,67 @@ void FixtureLibraryDialog::ShowStatusMessage(QString const& text, int timeoutMs)
     mStatusBar->showMessage(shown, timeoutMs);
 }
 
+// Only the lists are built anew: what the user chose and typed, a search
+// made while the save was written included, stays.
 void FixtureLibraryDialog::ReloadWorkspaceStore()
 {
-    if (mLocalCheckBox->checkState() == Qt::Checked)
-        ServerSwitch<lxe::kLocalStore>(Qt::Checked);
+    if (mLocalCheckBox->checkState() != Qt::Checked)
+        return;
+    const QString manufacturer = mForm->manufacturerListView->currentIndex().data(Qt::DisplayRole).toString();
+    const QString fixture = mForm->fixtureListView->currentIndex().data(Qt::DisplayRole).toString();
+    const std::map<QString, std::set<lxe::ModeId>> searched = SearchResultByName();
+    LoadManufacturers();
+    mManufacturerProxy->MoveSearchResult(SearchResultById(searched));
+    SelectRow(*mForm->manufacturerListView, manufacturer);
+    if (!mForm->manufacturerListView->currentIndex().isValid())
+        LoadFixturesForManufacturer(kNoManufacturer);
+    SelectRow(*mForm->fixtureListView, fixture);
+}
+
+bool FixtureLibraryDialog::ListsWrittenWorkspace() const
+{
+    return mListedWrittenRevision == mLibrary->GetWrittenClassesRevision();
+}
+
+// A new workspace manufacturer moves the ids of those after it in the list.
+std::map<QString, std::set<lxe::ModeId>> FixtureLibraryDialog::SearchResultByName() const
+{
+    std::map<int, QString> names;
+    for (int row = 0; row < mManufacturerModel->rowCount(); ++row) {
+        QStandardItem const* item = mManufacturerModel->item(row);
+        names.emplace(item->data(Qt::UserRole).toInt(), item->text());
+    }
+    std::map<QString, std::set<lxe::ModeId>> byName;
+    for (auto const& [id, modes] : mManufacturerProxy->GetSearchResult()) {
+        const auto name = id.GetIndex() <= std::uint64_t(INT_MAX) ? names.find(int(id.GetIndex())) : names.end();
+        if (name != names.end())
+            byName.emplace(name->second, modes);
+    }
+    return byName;
+}
+
+lxe::MatchingModeIndex FixtureLibraryDialog::SearchResultById(
+    std::map<QString, std::set<lxe::ModeId>> const& byName) const
+{
+    lxe::MatchingModeIndex byId;
+    for (int row = 0; row < mManufacturerModel->rowCount(); ++row) {
+        QStandardItem const* item = mManufacturerModel->item(row);
+        const auto modes = byName.find(item->text());
+        const int id = item->data(Qt::UserRole).toInt();
+        if (modes != byName.end() && id >= 0)
+            byId.emplace(lxe::ManufacturerId(std::uint64_t(id)), modes->second);
+    }
+    return byId;
+}
+
+void FixtureLibraryDialog::SelectRow(QAbstractItemView& view, QString const& text)
+{
+    QAbstractItemModel* model = view.model();
+    if (text.isEmpty() || model->rowCount() == 0)
+        return;
+    const QModelIndexList hits = model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly);
+    if (!hits.isEmpty())
+        view.setCurrentIndex(hits.first());
 }
 
 void FixtureLibraryDialog::ChooseIcons()
@@ -281,6 +338,7 @@ void FixtureLibraryDialog::LoadManufacturers()
     }
     model->appendColumn(items);
     mManufacturerIds = std::move(ids);
+    mListedWrittenRevision = mLibrary->GetWrittenClassesRevision();
     mManufacturerProxy->setSourceModel(model);
     delete mManufacturerModel;
     mManufacturerModel = model;

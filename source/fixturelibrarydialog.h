@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@ class FixtureListModel;
 class FixtureProxyModel;
 class LibraryClassLoader;
 class ManufacturerProxyModel;
+class QAbstractItemView;
 class QCheckBox;
 class QItemSelection;
 class QStandardItemModel;
@@ -50,8 +53,13 @@ public:
     QStatusBar* GetStatusBar() const { return mStatusBar; }
     // The message, shortened with an ellipsis to the room left of the permanent widgets.
     void ShowStatusMessage(QString const& text, int timeoutMs);
-    // Lists the workspace store anew after it was written (while it is shown).
+    // Lists the workspace store anew after it was read or written (while it
+    // is shown), keeping the chosen manufacturer and fixture and a
+    // similar-mode search.
     void ReloadWorkspaceStore();
+    // Whether the lists show the workspace classes as last written: after a
+    // save of nothing changed they need no new listing.
+    bool ListsWrittenWorkspace() const;
 
     void LoadManufacturers();
     void LoadFixturesForManufacturer(int manufacturer);
@@ -83,6 +91,10 @@ private:
 
     void ChooseIcons();
     void EndSearch();
+    // A search result keyed by manufacturer name, and back by the ids of the current list.
+    std::map<QString, std::set<lxe::ModeId>> SearchResultByName() const;
+    lxe::MatchingModeIndex SearchResultById(std::map<QString, std::set<lxe::ModeId>> const& byName) const;
+    void SelectRow(QAbstractItemView& view, QString const& text);
     FixtureListModel* BuildFixtureModel(int manufacturer) const;
     void SetFixtureModel(FixtureListModel* model);
 
@@ -108,5 +120,7 @@ private:
     bool mFixtureRowsPending = false;
     // The manufacturer ids of the latest manufacturer list: the only ones the store takes.
     std::set<int> mManufacturerIds;
+    // The library's written-classes revision when the lists were last built.
+    std::uint64_t mListedWrittenRevision = 0;
     std::vector<QPointer<QWidget>> mPermanentWidgets;
 };

@@ -79,9 +79,16 @@ std::vector<FixtureIndexEntry> CompositeFixtureStore::GetIndex()
     std::vector<FixtureIndexEntry> entries;
     GuidSlots guidSlots;
     for (unsigned int slot = 0; slot < kStoreCount; ++slot) {
-        std::vector<FixtureIndexEntry> fresh;
-        if (mChildren[slot] != nullptr)
-            AddChildEntries(slot, ChildIndex(slot, fresh), guidSlots, entries);
+        if (mChildren[slot] == nullptr)
+            continue;
+        KeptFixtureIndex const* kept = ChildIndex(slot);
+        if (kept == nullptr) {
+            AddChildEntries(slot, mChildren[slot]->GetIndex(), guidSlots, entries);
+            continue;
+        }
+        guidSlots.reserve(guidSlots.size() + kept->EntryCount());
+        entries.reserve(entries.size() + kept->EntryCount());
+        kept->ForEach([&](FixtureIndexEntry const& entry) { AddChildEntry(slot, entry, guidSlots, entries); });
     }
     return entries;
 }
@@ -89,23 +96,20 @@ std::vector<FixtureIndexEntry> CompositeFixtureStore::GetIndex()
 // A cache's index runs to tens of thousands of modes read from its database,
 // and a sync writes to it every few hundred milliseconds: after a write only
 // the fixtures written are read again.
-std::vector<FixtureIndexEntry> const& CompositeFixtureStore::ChildIndex(unsigned int slot,
-                                                                        std::vector<FixtureIndexEntry>& fresh)
+KeptFixtureIndex const* CompositeFixtureStore::ChildIndex(unsigned int slot)
 {
     FixtureStore* child = mChildren[slot];
     std::uint64_t revision = 0;
-    if (!child->GetRevision(revision)) {
-        fresh = child->GetIndex();
-        return fresh;
-    }
+    if (!child->GetRevision(revision))
+        return nullptr;
     KeptIndex& kept = mKeptIndex[slot];
     if (kept.valid && kept.revision == revision)
-        return kept.entries;
+        return &kept.index;
     if (!kept.valid || !UpdateKeptIndex(*child, kept))
-        kept.entries = child->GetIndex();
+        kept.index.Assign(child->GetIndex());
     kept.revision = revision;
     kept.valid = true;
-    return kept.entries;
+    return &kept.index;
 }
 
 void CompositeFixtureStore::FollowChildren()
@@ -122,38 +126,15 @@ void CompositeFixtureStore::FollowChildren()
     }
 }
 
-// A changed fixture's entries take the place of its old ones; those of a new
-// fixture go to the end, where the store lists a fixture stored last.
+// Only the changed fixtures' entries are touched: a sync's tick costs what
+// it wrote, not the size of the library.
 bool CompositeFixtureStore::UpdateKeptIndex(FixtureStore& child, KeptIndex& kept)
 {
     std::vector<FixtureId> changed;
     std::vector<FixtureIndexEntry> changedEntries;
     if (!child.GetIndexChanges(kept.revision, changed, changedEntries))
         return false;
-    if (changed.empty())
-        return true;
-    // Per changed fixture, its entries now and whether they have their place.
-    std::unordered_map<std::uint64_t, std::pair<std::vector<FixtureIndexEntry>, bool>> byFixture;
-    for (FixtureId id : changed)
-        byFixture[id.GetIndex()];
-    for (FixtureIndexEntry const& entry : changedEntries)
-        byFixture[entry.GetFixtureId().GetIndex()].first.push_back(entry);
-    std::vector<FixtureIndexEntry> entries;
-    entries.reserve(kept.entries.size() + changedEntries.size());
-    for (FixtureIndexEntry const& entry : kept.entries) {
-        const auto found = byFixture.find(entry.GetFixtureId().GetIndex());
-        if (found == byFixture.end()) {
-            entries.push_back(entry);
-        } else if (!found->second.second) {
-            entries.insert(entries.end(), found->second.first.begin(), found->second.first.end());
-            found->second.second = true;
-        }
-    }
-    for (FixtureIndexEntry const& entry : changedEntries) {
-        if (!byFixture[entry.GetFixtureId().GetIndex()].second)
-            entries.push_back(entry);
-    }
-    kept.entries.swap(entries);
+    kept.index.Patch(changed, changedEntries);
     return true;
 }
 
@@ -179,17 +160,21 @@ void CompositeFixtureStore::AddChildEntries(unsigned int slot,
 {
     guidSlots.reserve(guidSlots.size() + childEntries.size());
     entries.reserve(entries.size() + childEntries.size());
-    for (FixtureIndexEntry const& entry : childEntries) {
-        if (!FitsBelowSlot(entry.GetFixtureId()))
-            continue;
-        FixtureIndexEntryRep* rep = entry.GetRep();
-        const auto [found, added] = guidSlots.emplace(rep->GetClassId(), slot);
-        if (!added && found->second != slot)
-            continue;
-        rep->AddFlags(FlagOfSlot(slot));
-        entries.emplace_back(rep,
-                             GetCompositeFixtureId(static_cast<unsigned short>(slot), entry.GetFixtureId()));
-    }
+    for (FixtureIndexEntry const& entry : childEntries)
+        AddChildEntry(slot, entry, guidSlots, entries);
+}
+
+void CompositeFixtureStore::AddChildEntry(unsigned int slot, FixtureIndexEntry const& entry, GuidSlots& guidSlots,
+                                          std::vector<FixtureIndexEntry>& entries)
+{
+    if (!FitsBelowSlot(entry.GetFixtureId()))
+        return;
+    FixtureIndexEntryRep* rep = entry.GetRep();
+    const auto [found, added] = guidSlots.emplace(rep->GetClassId(), slot);
+    if (!added && found->second != slot)
+        return;
+    rep->AddFlags(FlagOfSlot(slot));
+    entries.emplace_back(rep, GetCompositeFixtureId(static_cast<unsigned short>(slot), entry.GetFixtureId()));
 }
 
 std::vector<ManufacturerIndexEntry> CompositeFixtureStore::GetManufacturerIndex()

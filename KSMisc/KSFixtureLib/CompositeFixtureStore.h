@@ -9,6 +9,7 @@
 // child dies.
 
 #include "KSFixtureLib/FixtureStore.h"
+#include "KSFixtureLib/KeptFixtureIndex.h"
 
 #include <array>
 #include <cstdint>
@@ -66,10 +67,12 @@ private:
     struct KeptIndex {
         bool valid = false;
         std::uint64_t revision = 0;
-        std::vector<FixtureIndexEntry> entries;
+        KeptFixtureIndex index;
     };
 
-    std::vector<FixtureIndexEntry> const& ChildIndex(unsigned int slot, std::vector<FixtureIndexEntry>& fresh);
+    // The child's kept index brought up to its revision; null for a child
+    // that cannot tell one, whose index is read afresh.
+    KeptFixtureIndex const* ChildIndex(unsigned int slot);
     // The kept index brought up to date from the fixtures the child changed
     // since its revision; false when the child cannot tell them.
     static bool UpdateKeptIndex(FixtureStore& child, KeptIndex& kept);
@@ -77,6 +80,8 @@ private:
     void RebuildManufacturesIndex();
     void AddChildEntries(unsigned int slot, std::vector<FixtureIndexEntry> const& childEntries,
                          GuidSlots& guidSlots, std::vector<FixtureIndexEntry>& entries) const;
+    static void AddChildEntry(unsigned int slot, FixtureIndexEntry const& entry, GuidSlots& guidSlots,
+                              std::vector<FixtureIndexEntry>& entries);
     ManufacturerId CompositeManufacturerId(unsigned int slot, ManufacturerId childId) const;
 
     std::array<FixtureStore*, kStoreCount> mChildren{};

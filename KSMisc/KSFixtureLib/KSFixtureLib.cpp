@@ -211,6 +211,8 @@ bool KSFixtureLib::StartWrite()
     mNoDataFolder = path.Len() == 0;
     if (mNoDataFolder)
         return false;
+    if (!mLocalStore.HoldsWhatTheFileHolds())
+        ++mWrittenClassesRevision;
     mLocalStore.StartWrite(path);
     return true;
 }

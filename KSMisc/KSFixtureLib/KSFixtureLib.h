@@ -98,6 +98,9 @@ public:
     // Whether a Write would write what the workspace file already holds
     // since it was read or last written: nothing changed.
     bool WorkspaceHoldsItsFile() const { return !IsReading() && mLocalStore.HoldsWhatTheFileHolds(); }
+    // Moves whenever a write starts with other classes than the file holds:
+    // a save of nothing changed leaves what lists the workspace as it is.
+    std::uint64_t GetWrittenClassesRevision() const { return mWrittenClassesRevision; }
     // What the latest Read could not take from the workspace file.
     WorkspaceReadReport const& GetWorkspaceReadReport() const { return mLocalStore.GetReadReport(); }
     void AddLocalFixture(IFixtureClass* fixtureClass);
@@ -154,6 +157,7 @@ private:
     // What the store held when the read started: the workspace when the file gives nothing.
     std::vector<COMPtr<IFixtureClass>> mHeldAtRead;
     bool mNoDataFolder = false;
+    std::uint64_t mWrittenClassesRevision = 0;
     CompositeFixtureStore mComposite;
     QNetworkAccessManager& mManager;
     CloudConnectionOptions mOptions;

@@ -7,6 +7,7 @@
 #include "KSFixtureLib/StoreChangeLog.h"
 #include "LocalDBTestUtil.h"
 #include "StoreTestUtil.h"
+#include "Support/AllocationCount.h"
 
 #include <gtest/gtest.h>
 
@@ -540,6 +541,63 @@ TEST_F(KeptCacheIndexWorkTest, AnIndexFollowedDuringASyncLeavesTheLastBatchToRea
     EXPECT_EQ(mCache.mChangedRead, std::size_t(kBatch));
     EXPECT_EQ(mCache.mFullReads, 1);
     ExpectAFullReadGives(kept);
+}
+
+// A sync of a few thousand updated fixtures, followed batch by batch as the
+// panel's upkeep follows it on the window's thread, costs that thread what
+// the sync wrote: the bytes the follow-ups allocate (the entries they take
+// in) are the same over a library of 500 fixtures and of 5,000. A rebuild
+// of the kept index at every follow-up takes in the whole library each time:
+// 1.8 times as much over the larger one.
+TEST(KeptCacheIndexSyncTest, FollowingASyncCostsWhatItWroteNotTheLibrary)
+{
+    if (!ks::test::AllocationCount::Available())
+        GTEST_SKIP() << "allocations are counted through a sanitizer runtime";
+    constexpr int kSynced = 2000;
+    constexpr int kBatch = 20;
+    const auto followedSync = [](int library) {
+        localdb_test::CacheFolder folder(localdb_test::CacheFolder::kMemory);
+        CountingCache cache(folder.Path());
+        EXPECT_TRUE(cache.AppendManufacturer(1, "Acme"));
+        std::vector<sys::ClassId> guids(std::size_t(library) + 1);
+        const auto row = [&guids](int id, char const* name) {
+            return localdb_test::RowOf(*store_test::MakeClass(name, "Acme", {4, 8}, guids[std::size_t(id)]), id, 1);
+        };
+        {
+            lxe::LocalDBBatch batch(cache);
+            for (int id = 1; id <= library; ++id) {
+                guids[std::size_t(id)] = sys::ClassId(sys::ClassId::Generate);
+                EXPECT_TRUE(cache.AddFixture(row(id, "Wash")));
+            }
+            EXPECT_TRUE(batch.Commit());
+        }
+        lxe::CompositeFixtureStore composite;
+        composite.SetChildStore(lxe::kCloudStore, &cache);
+        EXPECT_EQ(composite.GetIndex().size(), std::size_t(2 * library));
+        long long bytes = 0;
+        for (int first = 0; first < kSynced; first += kBatch) {
+            {
+                lxe::LocalDBBatch batch(cache);
+                for (int k = first; k < first + kBatch; ++k)
+                    EXPECT_TRUE(cache.UpdateFixture(row(k % library + 1, "Spot")));
+                EXPECT_TRUE(batch.Commit());
+            }
+            const ks::test::AllocationCount count;
+            composite.FollowChildren();
+            bytes += count.Bytes();
+        }
+        EXPECT_EQ(cache.mFullReads, 1);
+        EXPECT_EQ(cache.mChangedRead, std::size_t(kSynced));
+        lxe::CompositeFixtureStore fresh;
+        fresh.SetChildStore(lxe::kCloudStore, &cache);
+        EXPECT_EQ(Listing(composite.GetIndex()), Listing(fresh.GetIndex()));
+        fresh.SetChildStore(lxe::kCloudStore, nullptr);
+        composite.SetChildStore(lxe::kCloudStore, nullptr);
+        return bytes;
+    };
+    const long long small = followedSync(500);
+    const long long large = followedSync(5000);
+    EXPECT_LT(large, small * 5 / 4) << "over 500 fixtures " << small << " bytes, over 5,000 " << large;
 }
 
 // The workspace store's index is kept until its classes change, or are

@@ -622,6 +622,7 @@ void CloudSyncLogic::NoteHold(const std::string& fixture, const std::string& rea
 void CloudSyncLogic::Moved()
 {
     mHolds = 0;
+    mServerFaults = 0;
     mBlockReported = false;
     mBlocked.reset();
 }

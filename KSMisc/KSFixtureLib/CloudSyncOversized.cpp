@@ -216,16 +216,17 @@ void CloudSyncLogic::HoldAfterServerFault(const std::optional<CloudFixtureRecord
     Block(pause);
     if (mServerFaults < kFaultsBeforeReport)
         return;
-    const std::string fixture = named ? FixtureText(*named) + " (id " + IdText(*named) + ", modification version "
-            + std::to_string(named->modVersion) + ")"
+    const std::string fixture = named ? FixtureText(*named) + " (id " + IdText(*named)
+            + ", modification version " + std::to_string(named->modVersion) + ")"
                                       : std::string("the next fixture");
-    ReportBlocked("The fixture sync cannot move past " + fixture + ": the server's reply of its record, "
-                  + std::to_string(bodyBytes) + " bytes, is larger than a reply may be (ServerReplyMaxBytes, now "
-                  + std::to_string(mOptions.request.maxReplyBytes) + " bytes) and did not read as that record alone "
-                  + std::to_string(mServerFaults)
-                  + " times in a row. The sync asks for it again after a pause that doubles each time, at most "
-                  + std::to_string(mOptions.deferredRetryMs / 60000)
-                  + " minutes. Raising ServerReplyMaxBytes above the reply's size lets it through.");
+    ReportBlocked(
+        "The fixture sync cannot move past " + fixture + ": the server's reply of its record, "
+        + std::to_string(bodyBytes) + " bytes, is larger than a reply may be (ServerReplyMaxBytes, now "
+        + std::to_string(mOptions.request.maxReplyBytes) + " bytes) and did not read as that record alone "
+        + std::to_string(mServerFaults)
+        + " times in a row. The sync asks for it again after a pause that doubles each time, at most "
+        + std::to_string(mOptions.deferredRetryMs / 60000)
+        + " minutes. Raising ServerReplyMaxBytes above the reply's size lets it through.");
 }
 
 // The oversized-record steps end with the record named: a removal needs no

@@ -129,8 +129,8 @@ TEST_F(CloudSyncStoreTest, AnOverCapReplyLargeOutsideTheDefinitionEveryTimeIsTol
     EXPECT_LE(namings() - named, 8);
     ASSERT_EQ(run.messages.size(), 1u);
     const std::string told = run.messages[0].toStdString();
-    const std::string fixture = "Fixture \"1, Small\" (id " + std::to_string(small.id) + ", modification version "
-        + std::to_string(LiveFixture(loopback.model, small.id).modVersion) + ")";
+    const std::string fixture = "Fixture \"1, Small\" (id " + std::to_string(small.id)
+        + ", modification version " + std::to_string(LiveFixture(loopback.model, small.id).modVersion) + ")";
     EXPECT_NE(told.find(fixture), std::string::npos) << told;
     EXPECT_NE(told.find("ServerReplyMaxBytes"), std::string::npos) << told;
     EXPECT_FALSE(Cached(run.db, small.guid));

@@ -365,12 +365,14 @@ void CloudDB::StopShortOfMemory()
 
 QNetworkReply* CloudDB::Send(char const* path, CloudForm const& form, bool post)
 {
-    QNetworkRequest request =
-        MakeCloudRequest(CloudRequestUrl(mUrl, path, post ? CloudForm() : form), mUploadOptions);
-    SetCloudCredentials(request, mUser, mPassword);
+    const QUrl url = CloudRequestUrl(mUrl, path, post ? CloudForm() : form);
     const QByteArray body = post ? form.Encoded() : QByteArray();
-    QNetworkReply* reply =
-        ks::CallIntoQt([&] { return post ? mManager->post(request, body) : mManager->get(request); });
+    // The request is Qt's network code too: built and dropped inside the barrier.
+    QNetworkReply* reply = ks::CallIntoQt([&] {
+        QNetworkRequest request = MakeCloudRequest(url, mUploadOptions);
+        SetCloudCredentials(request, mUser, mPassword);
+        return post ? mManager->post(request, body) : mManager->get(request);
+    });
     CloudReplyWatch::Attach(reply, mUploadOptions);
     return reply;
 }

@@ -10,11 +10,16 @@ constexpr std::size_t kMaxFieldBytes = 256;
 
 // Walks the kept text as the JSON of a reply of one record, as if it were
 // whole; the caller then checks that the part not kept lies inside the
-// definition's string. Reads what it is given, whatever that is, in one pass
-// and without recursion.
+// definition's string. Whether the part not kept ended inside an escape
+// (the backslash not kept, its character kept) cannot be seen: the reader
+// is told which to take. Reads what it is given, whatever that is, in one
+// pass and without recursion.
 class SkimReader {
 public:
-    explicit SkimReader(const std::string& text) : mText(text) {}
+    SkimReader(const std::string& text, std::size_t cut, bool escapedAtCut)
+        : mText(text), mCut(cut), mEscapedAtCut(escapedAtCut)
+    {
+    }
 
     // False when the text is no such reply; the fields read so far stay.
     bool Reply(SkimmedRecord& record)
@@ -91,19 +96,24 @@ private:
     }
 
     // At the opening quote; keeps the text (escapes read, the first bytes
-    // only) when a place is given.
+    // only) when a place is given. An escape the kept start ends in is left
+    // open: the kept end begins where the part not kept left off.
     bool String(std::string* value)
     {
+        bool escaped = false;
         for (++mAt; mAt < mText.size(); ++mAt) {
+            if (mAt == mCut)
+                escaped = mEscapedAtCut;
             char c = mText[mAt];
-            if (c == '"') {
+            if (escaped) {
+                escaped = false;
+                c = Unescaped(c);
+            } else if (c == '"') {
                 ++mAt;
                 return true;
-            }
-            if (c == '\\') {
-                if (++mAt >= mText.size())
-                    return false;
-                c = Unescaped(mText[mAt]);
+            } else if (c == '\\') {
+                escaped = true;
+                continue;
             }
             if (value != nullptr && value->size() < kMaxFieldBytes)
                 value->push_back(c);
@@ -158,23 +168,18 @@ private:
     }
 
     const std::string& mText;
+    const std::size_t mCut;
+    const bool mEscapedAtCut;
     std::size_t mAt = 0;
     std::size_t mDefinitionOpen = std::string::npos;
     std::size_t mDefinitionClose = std::string::npos;
 };
 
-} // namespace
-
-std::string SkimmedRecord::Field(const char* key) const
-{
-    const auto found = fields.find(key);
-    return found == fields.end() ? std::string("?") : found->second;
-}
-
-SkimmedRecord ReadSkimmedRecord(const CloudReply& reply)
+// One reading of the kept text, the kept end starting inside an escape or not.
+SkimmedRecord ReadAs(const CloudReply& reply, bool escapedAtCut)
 {
     SkimmedRecord record;
-    SkimReader reader(reply.text);
+    SkimReader reader(reply.text, reply.cut, escapedAtCut);
     if (!reader.Reply(record) || reader.DefinitionOpen() == std::string::npos)
         return record;
     const std::size_t open = reader.DefinitionOpen();
@@ -186,6 +191,28 @@ SkimmedRecord ReadSkimmedRecord(const CloudReply& reply)
         bytes += reply.bodyBytes - static_cast<qint64>(reply.text.size());
     }
     record.definitionBytes = bytes;
+    return record;
+}
+
+} // namespace
+
+std::string SkimmedRecord::Field(const char* key) const
+{
+    const auto found = fields.find(key);
+    return found == fields.end() ? std::string("?") : found->second;
+}
+
+// A definition in JSON text is full of escaped quotes: the kept end may
+// start at the quote of one, which read as plain text would end the
+// definition early. The reading that shows the record is taken.
+SkimmedRecord ReadSkimmedRecord(const CloudReply& reply)
+{
+    SkimmedRecord record = ReadAs(reply, false);
+    if (record.definitionBytes < 0 && reply.cut != std::string::npos) {
+        SkimmedRecord escaped = ReadAs(reply, true);
+        if (escaped.definitionBytes >= 0)
+            return escaped;
+    }
     return record;
 }
 

@@ -92,8 +92,8 @@ void CloudSyncLogic::Send(State state, const char* path, const CloudForm& query,
 {
     mState = state;
     ReleaseReply();
-    QNetworkRequest request = MakeCloudRequest(CloudRequestUrl(mUrl, path, query), mOptions.request);
-    mReply = ks::CallIntoQt([&] { return mManager->get(request); });
+    const QUrl url = CloudRequestUrl(mUrl, path, query);
+    mReply = ks::CallIntoQt([&] { return mManager->get(MakeCloudRequest(url, mOptions.request)); });
     if (skim)
         CloudReplyWatch::AttachSkimming(mReply, mOptions.request);
     else
@@ -626,6 +626,7 @@ void CloudSyncLogic::Moved()
 {
     mDB->FailureOver();
     mHolds = 0;
+    mServerFaults = 0;
     mBlockReported = false;
     mBlocked.reset();
 }

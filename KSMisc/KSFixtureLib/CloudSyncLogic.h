@@ -161,11 +161,14 @@ private:
     void ReportCountIgnored(const jsonxx::Array& data);
     void SettleOversized(const CloudFixtureRecord& record);
     // The sync cannot move past the position: it asks again when the
-    // server's fixtures change or at the slow interval. Meanwhile the
-    // deferred records are retried and told as at the position's end.
-    void Block();
+    // server's fixtures change or the hold is over (HoldAtBlock: the slow
+    // interval). Meanwhile the deferred records are retried and told as at
+    // the position's end.
+    void Block(qint64 holdMs);
     void HoldAtBlock();
     bool HeldByBlock(quint32 position);
+    // A reply of the record alone over the cap that did not read as that record.
+    void HoldAfterServerFault(const std::optional<CloudFixtureRecord>& named, qint64 bodyBytes);
     void ProcessFixtures(const std::string& text);
     void ApplyBatch(const jsonxx::Array& data);
     bool ApplyFixtures(const jsonxx::Array& data);
@@ -266,6 +269,9 @@ private:
     bool mHoldCounted = false;
     // The user has been told that the sync cannot move; cleared when it does.
     bool mBlockReported = false;
+    // Replies of the record alone over the cap in a row, since the position
+    // last moved, that did not read as that record: the server's fault.
+    int mServerFaults = 0;
     // The record a includeDfn=0 request named after an oversized reply.
     std::optional<CloudFixtureRecord> mOversized;
     // The server's fixture version from the last cycle, and where the sync
@@ -274,6 +280,7 @@ private:
     struct Blocked {
         quint32 position;
         int fixtureVersion;
+        qint64 holdMs;
     };
     std::optional<Blocked> mBlocked;
     QElapsedTimer mBlockedSince;

@@ -3,10 +3,11 @@
 // definition, and deferred only when a reply of it alone, read past the cap,
 // holds that record and is too large for its definition alone; a reply made
 // large by anything else is the server's fault, and the record is asked for
-// again. A server that cannot be made to send the record alone (it sends
-// definitions or more records than asked for) stops the sync: the user is
-// told once, and the sync asks again only when the server's fixtures change
-// or at the slow interval.
+// again, after a pause that doubles with each such reply in a row; after a
+// few the user is told. A server that cannot be made to send the record
+// alone (it sends definitions or more records than asked for) stops the
+// sync: the user is told once, and the sync asks again only when the
+// server's fixtures change or at the slow interval.
 
 #include "KSFixtureLib/CloudSyncLogic.h"
 
@@ -24,7 +25,16 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace lxe {
+
+namespace {
+
+// Replies in a row over the cap that did not read as the record alone before the user is told.
+constexpr int kFaultsBeforeReport = 3;
+
+} // namespace
 
 // Large definitions can put a batch over the reply cap: it is asked for again
 // with half as many records. When one record alone is over the cap, the
@@ -88,15 +98,15 @@ void CloudSyncLogic::ReportCountIgnored(const jsonxx::Array& data)
                     "through.");
 }
 
-void CloudSyncLogic::Block()
+void CloudSyncLogic::Block(qint64 holdMs)
 {
-    mBlocked = Blocked{FixturePosition(), mFixtureVersion};
+    mBlocked = Blocked{FixturePosition(), mFixtureVersion, holdMs};
     mBlockedSince.start();
 }
 
 void CloudSyncLogic::HoldAtBlock()
 {
-    Block();
+    Block(mOptions.deferredRetryMs);
     mOversized.reset();
     mFixtureCount = kFixtureBatchSize;
     mFullUpdate = false;
@@ -108,7 +118,7 @@ bool CloudSyncLogic::HeldByBlock(quint32 position)
     if (!mBlocked)
         return false;
     if (mBlocked->position == position && mBlocked->fixtureVersion == mFixtureVersion
-        && !mBlockedSince.hasExpired(mOptions.deferredRetryMs))
+        && !mBlockedSince.hasExpired(mBlocked->holdMs))
         return true;
     mBlocked.reset();
     return false;
@@ -187,8 +197,36 @@ void CloudSyncLogic::HandleOversizedCheckReply()
         SettleOversized(*named);
         return;
     }
-    TraceCloud("A reply over the cap did not hold the record alone, sync cycle ended");
+    HoldAfterServerFault(named, reply.bodyBytes);
     throw XCloudDB();
+}
+
+// The fault may be the server's of a moment; one that recurs costs a reply
+// past the cap each time, so it is asked for again ever more slowly, and the
+// user hears of it.
+void CloudSyncLogic::HoldAfterServerFault(const std::optional<CloudFixtureRecord>& named, qint64 bodyBytes)
+{
+    ++mServerFaults;
+    qint64 pause = std::max(1, mOptions.intervalMs);
+    for (int doubled = 1; doubled < mServerFaults && pause < mOptions.deferredRetryMs; ++doubled)
+        pause *= 2;
+    pause = std::min<qint64>(pause, mOptions.deferredRetryMs);
+    TraceCloud("A reply over the cap did not hold the record alone, sync cycle ended; asked for again in "
+               + std::to_string(pause) + " ms");
+    Block(pause);
+    if (mServerFaults < kFaultsBeforeReport)
+        return;
+    const std::string fixture = named ? FixtureText(*named) + " (id " + IdText(*named)
+            + ", modification version " + std::to_string(named->modVersion) + ")"
+                                      : std::string("the next fixture");
+    ReportBlocked(
+        "The fixture sync cannot move past " + fixture + ": the server's reply of its record, "
+        + std::to_string(bodyBytes) + " bytes, is larger than a reply may be (ServerReplyMaxBytes, now "
+        + std::to_string(mOptions.request.maxReplyBytes) + " bytes) and did not read as that record alone "
+        + std::to_string(mServerFaults)
+        + " times in a row. The sync asks for it again after a pause that doubles each time, at most "
+        + std::to_string(mOptions.deferredRetryMs / 60000)
+        + " minutes. Raising ServerReplyMaxBytes above the reply's size lets it through.");
 }
 
 // The oversized-record steps end with the record named: a removal needs no

@@ -92,10 +92,13 @@ void FileDownloader::download(QString const& url, QString const& targetPath)
         QTimer::singleShot(0, this, &FileDownloader::End);
         return;
     }
-    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setSslConfiguration(mSsl);
-    mReply = ks::CallIntoQt([&] { return mManager.get(request); });
+    const QUrl source(url, QUrl::TolerantMode);
+    mReply = ks::CallIntoQt([&] {
+        QNetworkRequest request(source);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setSslConfiguration(mSsl);
+        return mManager.get(request);
+    });
     connect(mReply, &QNetworkReply::readyRead, this, &FileDownloader::WriteAvailable);
 }
 
@@ -111,24 +114,33 @@ void FileDownloader::cancel()
     if (mReply == nullptr)
         return;
     mRefused = true;
-    ks::CallIntoQt([this] { mReply->abort(); });
+    Abort();
 }
 
-bool FileDownloader::StatusIsOk() const
+int FileDownloader::Status() const
 {
-    return mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    return mReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
+// A refused body is read and dropped as it comes: the reply keeps none of it.
 void FileDownloader::WriteAvailable()
 {
-    if (mRefused)
-        return;
     const QByteArray bytes = mReply->readAll();
     mWritten += bytes.size();
-    if (!StatusIsOk() || mWritten > mMaxBytes || mPartial.write(bytes) != bytes.size()) {
-        mRefused = true;
+    if (!mRefused && Status() == 200 && mWritten <= mMaxBytes && mPartial.write(bytes) == bytes.size())
+        return;
+    mRefused = true;
+    // Qt ends a reply of an HTTP error itself, with its error, once the page
+    // has come; aborted before, that error comes after the abort's, and Qt
+    // warns of a reply ended twice. Only a page larger than any error page is cut.
+    if (Status() < 400 || mWritten > kErrorPageBytes)
+        Abort();
+}
+
+void FileDownloader::Abort()
+{
+    if (mReply->isRunning())
         ks::CallIntoQt([this] { mReply->abort(); });
-    }
 }
 
 void FileDownloader::fileDownloaded(QNetworkReply* reply)
@@ -138,7 +150,7 @@ void FileDownloader::fileDownloaded(QNetworkReply* reply)
     if (!mRefused && reply->error() == QNetworkReply::NoError)
         WriteAvailable();
     const bool complete =
-        !mRefused && reply->error() == QNetworkReply::NoError && StatusIsOk() && mWritten > 0;
+        !mRefused && reply->error() == QNetworkReply::NoError && Status() == 200 && mWritten > 0;
     mReply = nullptr;
     reply->deleteLater();
     if (!complete || !mPartial.flush()) {

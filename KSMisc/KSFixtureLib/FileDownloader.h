@@ -25,6 +25,8 @@ class FileDownloader : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kDefaultMaxBytes = qint64(1) << 30;
+    // Far more than a server's page of an HTTP error.
+    static constexpr qint64 kErrorPageBytes = 64 * 1024;
 
     explicit FileDownloader(QObject* parent = nullptr);
     ~FileDownloader() override;
@@ -59,7 +61,9 @@ private:
     static void RunQueuedCheck();
 
     void WriteAvailable();
-    bool StatusIsOk() const;
+    int Status() const;
+    // Aborts the reply unless it has ended.
+    void Abort();
     void StartCheck();
     // The check's answer no longer reaches this object.
     void DropCheck();

@@ -3,11 +3,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 namespace {
 
 thread_local std::size_t tArmedSize = 0;
 thread_local int tSkip = 0;
+thread_local std::vector<std::size_t>* tRecorded = nullptr;
 std::atomic<bool> gFailed{false};
 
 void* Allocate(std::size_t size)
@@ -16,6 +18,12 @@ void* Allocate(std::size_t size)
         tArmedSize = 0;
         gFailed = true;
         throw std::bad_alloc();
+    }
+    if (tRecorded != nullptr) {
+        // The record's own growth is not the work's.
+        std::vector<std::size_t>* recorded = std::exchange(tRecorded, nullptr);
+        recorded->push_back(size);
+        tRecorded = recorded;
     }
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr)
@@ -37,6 +45,16 @@ void FailNextAllocationOf(std::size_t size, int skip)
 bool AllocationFailed()
 {
     return gFailed;
+}
+
+std::vector<std::size_t> AllocationsOf(const std::function<void()>& work)
+{
+    std::vector<std::size_t> recorded;
+    recorded.reserve(1024);
+    tRecorded = &recorded;
+    work();
+    tRecorded = nullptr;
+    return recorded;
 }
 
 } // namespace ks::test

@@ -9,6 +9,8 @@
 // themselves, so the replacement would show their hand-overs as races.
 
 #include <cstddef>
+#include <functional>
+#include <vector>
 
 namespace ks::test {
 
@@ -19,6 +21,8 @@ constexpr bool kCanFailAllocations = true;
 #endif
 
 void FailNextAllocationOf(std::size_t size, int skip = 0);
+// The sizes of the allocations the work makes on this thread, in order.
+std::vector<std::size_t> AllocationsOf(const std::function<void()>& work);
 // Whether the armed allocation has failed since it was armed.
 bool AllocationFailed();
 

@@ -243,6 +243,22 @@ TEST(CloudReplySkimTest, TheDefinitionIsKnownOnlyWhereItHoldsWhatWasNotKept)
         {"cut before its closing quote", head + "ABCD" + tail, head.size() + 4, 1000, 1004, all},
         {"cut before the definition", head + "ABCD" + tail, head.size() - 2, 1000, -1, all},
         {"cut after the definition", head + "ABCD" + tail, head.size() + 6, 1000, -1, all},
+        // The part not kept ends with an escape's backslash: its quote is
+        // the definition's, and the closing quote comes later.
+        {"kept end starting at an escaped quote",
+         head + "AB" + R"("CD)" + tail,
+         head.size() + 2,
+         1000,
+         1005,
+         all},
+        // ... or with the first backslash of an escaped one: the quote after it closes.
+        {"kept end starting at an escaped backslash",
+         head + "AB" + R"(\)" + tail,
+         head.size() + 2,
+         1000,
+         1003,
+         all},
+        {"kept start ending with a backslash", head + R"(AB\)" + tail, head.size() + 3, 1000, 1003, all},
         {"two records", head + "AB" + R"("},{"ID":"8"}]})", std::string::npos, 0, -1, {"7", "Be\"am", "?"}},
         {"no definition",
          R"({"data":[{"ID":"7","VersionMod":"12"}]})",

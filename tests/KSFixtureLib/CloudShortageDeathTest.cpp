@@ -6,11 +6,13 @@
 #include "KSFixtureLib/CloudDBInterface.h"
 #include "KSFixtureLib/CloudSyncLogic.h"
 #include "KSFixtureLib/CloudSyncThread.h"
+#include "KSFixtureLib/FileDownloader.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/QtText.h"
 
 #include "Base/TsanHandOver.h"
 
+#include "AllocationFailure.h"
 #include "CloudTestUtil.h"
 #include "UploadTestUtil.h"
 
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -64,6 +67,13 @@ private:
     std::vector<COMPtr<lxe::FixtureClass>> mClasses;
     std::size_t mNext = 0;
 };
+
+// The request's own part: the first allocation of building a request.
+std::size_t RequestAllocation()
+{
+    const QUrl url(QStringLiteral("https://fixtures.example.com/"));
+    return ks::test::AllocationsOf([&url] { QNetworkRequest request(url); }).front();
+}
 
 class CloudShortageDeathTest : public ::testing::Test {
 protected:
@@ -167,6 +177,79 @@ TEST_F(CloudShortageDeathTest, AnExceptionInTheSyncThreadsEventLoopEndsTheProgra
         thread.Stop();
     };
     EXPECT_EXIT(throwOnTheSyncThread(), ::testing::KilledBySignal(SIGABRT), kTerminated);
+}
+
+// A shortage while Qt builds a request (its own part, the first allocation of
+// building one) ends the program with its report: the sync's request after a
+// reply, a transfer's first request and the next one after a reply, the cache
+// download's. Before, it crashed in the request's destructor, or was taken
+// for a failure of ours: the sync went on, the transfer left the connection
+// busy.
+TEST_F(CloudShortageDeathTest, AShortageWhileARequestIsBuiltEndsTheProgram)
+{
+    if (!ks::test::kCanFailAllocations)
+        GTEST_SKIP() << "allocations cannot be made to fail under ThreadSanitizer";
+    Populate(mLoopback.model, 3, 2, 5);
+    const std::size_t request = RequestAllocation();
+    const auto transfer = [&](bool afterReply) {
+        QNetworkAccessManager manager;
+        lxe::CloudConnectionOptions options;
+        options.upload = FastOptions().request;
+        lxe::CloudDB cloud(manager,
+                           lxe::FromQString(upload_test::HostOf(mLoopback.server)),
+                           CAF::String("fixture_user"),
+                           CAF::String("secret"),
+                           std::make_shared<lxe::LocalFixtureDB>(mFolder.Path()),
+                           nullptr,
+                           options);
+        upload_test::RecordingLog log;
+        cloud.SetMessageLog(&log);
+        utl::InterfaceArray<IFixtureClass> list;
+        const auto spot = upload_test::MakeUploadClass(QStringLiteral("Spot"), QStringLiteral("Maker"));
+        list.Add(spot.Get());
+        bool finished = false;
+        QObject::connect(&cloud, &lxe::CloudDB::Finished, [&finished] { finished = true; });
+        // The manager tells of a finished reply before the reply's own receivers hear of it.
+        QObject::connect(&manager, &QNetworkAccessManager::finished, [&] {
+            if (afterReply)
+                ks::test::FailNextAllocationOf(request);
+        });
+        if (!afterReply)
+            ks::test::FailNextAllocationOf(request);
+        cloud.AddFixtures(list);
+        WaitFor([&finished] { return finished; }, 30000);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"sync, after a reply",
+         [&] {
+             QNetworkAccessManager manager;
+             lxe::LocalFixtureDB db(mFolder.Path());
+             lxe::CloudSyncLogic logic(manager, mLoopback.server.BaseUrl(), &db, FastOptions());
+             // Told as the first reply is read, before the next request is built.
+             QObject::connect(&logic, &lxe::CloudSyncLogic::ConnectionWatch, [request] {
+                 ks::test::FailNextAllocationOf(request);
+             });
+             logic.Sync();
+             WaitFor([] { return false; }, 10000);
+         }},
+        {"transfer, first request", [&] { transfer(false); }},
+        {"transfer, after a reply", [&] { transfer(true); }},
+        {"download",
+         [&] {
+             lxe::FileDownloader downloader;
+             ks::test::FailNextAllocationOf(request);
+             downloader.download(mLoopback.server.BaseUrl() + "Schema2/kscloud.db", mFolder.Path());
+             WaitFor([] { return false; }, 10000);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(c.run(), ::testing::KilledBySignal(SIGABRT), kTerminated);
+    }
 }
 
 } // namespace

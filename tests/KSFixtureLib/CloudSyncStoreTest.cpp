@@ -5,6 +5,9 @@
 // failing cache, and a GUID that cannot be read whole gives no record
 // another's identity.
 
+#include "KSFixtureLib/CloudReply.h"
+#include "KSFixtureLib/CloudRequestOptions.h"
+
 #include "CloudSyncTestUtil.h"
 
 #include <QFile>
@@ -82,6 +85,144 @@ TEST_F(CloudSyncStoreTest, AnOverCapReplyLargeOutsideTheDefinitionDefersNothing)
                   0);
         for (const QString& message : run.messages)
             EXPECT_FALSE(message.contains(QStringLiteral("ServerReplyMaxBytes"))) << message.toStdString();
+    }
+}
+
+// The padding of the test above on every reply of the record alone: each is
+// the server's fault, and each costs a reply past the cap. The user is told
+// once, naming the record and what lets it through, and the record is asked
+// for ever more slowly instead of at every cycle.
+TEST_F(CloudSyncStoreTest, AnOverCapReplyLargeOutsideTheDefinitionEveryTimeIsToldAndAskedEverMoreSlowly)
+{
+    LoopbackServer loopback;
+    localdb_test::CacheFolder folder;
+    Populate(loopback.model, 2, 1, 0);
+    ServerFixture small = SmallFixture(QStringLiteral("Small"), StoredDefinition(1));
+    small.id = loopback.model.AddFixture(small);
+    const QByteArray padding(100 * 1024, 'x');
+    loopback.server.AddFaultWhen(
+        [](const HttpRequest& r) {
+            return r.path == kFixtureGet && r.Param(QStringLiteral("includeDfn")) == QLatin1String("1");
+        },
+        Fault::Transform([padding](const QByteArray& body) {
+            QByteArray padded = body;
+            return padded.replace("\"NumModes\":", "\"Padding\":\"" + padding + "\",\"NumModes\":");
+        }),
+        0,
+        -1);
+    lxe::CloudSyncOptions options = mOptions;
+    options.request.maxReplyBytes = 65536;
+    options.request.timeoutMs = 60000;
+    const auto cycles = [&loopback] { return RequestsPerCycle(loopback.server.Log()).size(); };
+    const auto namings = [&loopback] {
+        const auto log = loopback.server.Log();
+        return std::count_if(log.begin(), log.end(), [](const HttpRequest& r) {
+            return r.path == kFixtureGet && r.Param(QStringLiteral("includeDfn")) == QLatin1String("0");
+        });
+    };
+    SyncRun run(loopback, folder.Path(), options);
+    ASSERT_TRUE(WaitFor([&run] { return !run.messages.empty(); }, 60000));
+    const auto since = cycles();
+    const auto named = namings();
+    ASSERT_TRUE(WaitFor([&] { return cycles() >= since + 64; }, 120000));
+    // Asked at every cycle, it would be named 64 times; with the pause doubling, a few.
+    EXPECT_LE(namings() - named, 8);
+    ASSERT_EQ(run.messages.size(), 1u);
+    const std::string told = run.messages[0].toStdString();
+    const std::string fixture = "Fixture \"1, Small\" (id " + std::to_string(small.id)
+        + ", modification version " + std::to_string(LiveFixture(loopback.model, small.id).modVersion) + ")";
+    EXPECT_NE(told.find(fixture), std::string::npos) << told;
+    EXPECT_NE(told.find("ServerReplyMaxBytes"), std::string::npos) << told;
+    EXPECT_FALSE(Cached(run.db, small.guid));
+}
+
+// A definition in JSON text (format 0) is full of escaped quotes, and the
+// kept end of a reply of the record alone, read past the cap, may start at
+// any byte of one. Wherever it starts, the record is told from a server's
+// fault: it is deferred as too large and the fixtures after it arrive. The
+// rows shift the start over the bytes of an escaped item, around its quote;
+// one row is at the product's cap.
+TEST_F(CloudSyncStoreTest, AnOverCapRecordInJsonTextIsDeferredWhereverItsKeptEndStarts)
+{
+    // Escaped items "ab", of 7 bytes in the reply: \"ab\",
+    const auto definition = [](qint64 padding, int shift) {
+        return QStringLiteral("{\"Pad\":\"") + QString(static_cast<int>(padding), QLatin1Char('x'))
+            + QStringLiteral("\",\"Items\":[") + QStringLiteral("\"ab\",").repeated(20000)
+            + QStringLiteral("\"ab\"]}") + QString(shift, QLatin1Char(' '));
+    };
+    const auto alone = [](const ServerFixture& fixture) {
+        HttpRequest request;
+        request.path = kFixtureGet;
+        request.params = {{QStringLiteral("count"), QStringLiteral("1")},
+                          {QStringLiteral("version"), QString::number(fixture.modVersion - 1)},
+                          {QStringLiteral("includeDfn"), QStringLiteral("1")}};
+        return request;
+    };
+    constexpr int kKept = lxe::CloudReplyWatch::kSkimBytes;
+    // The shift that starts the kept end at an escaped quote: each space at
+    // the definition's end starts it one byte later in the items, which
+    // repeat every 7 bytes.
+    int atQuote = -1;
+    {
+        ks::test::FixtureServerModel model;
+        Populate(model, 1, 1, 0);
+        ServerFixture probe = SmallFixture(QStringLiteral("Probe"), definition(0, 0));
+        probe.format = 0;
+        probe.id = model.AddFixture(probe);
+        const QByteArray body = model.Handle(alone(LiveFixture(model, probe.id))).body;
+        const int start = body.size() - kKept;
+        for (int shift = 0; shift < 7 && atQuote < 0; ++shift)
+            if (body[start + shift] == '"' && body[start + shift - 1] == '\\')
+                atQuote = shift;
+    }
+    ASSERT_GE(atQuote, 0);
+    struct Case {
+        const char* name;
+        int shift;
+        qint64 cap;
+        int deadlineMs;
+    };
+    // The server takes seconds to make each reply of a record past the
+    // product's cap, and the batch is halved down to it first.
+    const Case kCases[] = {
+        {"at an escaped quote", atQuote, 128 * 1024, 60000},
+        {"at its backslash", atQuote + 6, 128 * 1024, 60000},
+        {"before its backslash", atQuote + 5, 128 * 1024, 60000},
+        {"after the quote", atQuote + 1, 128 * 1024, 60000},
+        {"at an escaped quote, the product's cap", atQuote, lxe::kDefaultMaxReplyBytes, 300000},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer loopback;
+        localdb_test::CacheFolder folder;
+        Populate(loopback.model, 2, 1, 2);
+        ServerFixture large = SmallFixture(QStringLiteral("Large"), definition(c.cap, c.shift));
+        large.format = 0;
+        large.id = loopback.model.AddFixture(large);
+        for (int i = 0; i < 3; ++i)
+            loopback.model.AddFixture(SmallFixture(QStringLiteral("After %1").arg(i), StoredDefinition(1)));
+        const QByteArray body = loopback.model.Handle(alone(LiveFixture(loopback.model, large.id))).body;
+        ASSERT_GT(body.size(), c.cap);
+        if (c.shift == atQuote) {
+            const int start = body.size() - kKept;
+            ASSERT_EQ(body.mid(start - 1, 2), QByteArray("\\\""));
+        }
+        lxe::CloudSyncOptions options = mOptions;
+        options.request.maxReplyBytes = c.cap;
+        options.request.timeoutMs = 60000;
+        SyncRun run(loopback, folder.Path(), options);
+        int checked = 0;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                if (run.inSync == checked)
+                    return false;
+                checked = run.inSync;
+                return CacheContent(folder.Path()) == Without(ServerContent(loopback.model), {large.guid});
+            },
+            c.deadlineMs));
+        EXPECT_EQ(localdb_test::Probe(folder.Path())
+                      .Number(QStringLiteral("select count(*) from deferred where reason = 2")),
+                  1);
     }
 }
 

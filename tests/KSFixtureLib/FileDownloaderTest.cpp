@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -233,6 +234,84 @@ TEST_F(FileDownloaderTest, AFileAlreadyThereIsKept)
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), "kept");
     EXPECT_TRUE(server.Log().empty());
+}
+
+// Counts Qt's warning that a reply was ended twice, which it prints when a
+// reply that has already failed is aborted.
+class EndedTwiceWarnings {
+public:
+    EndedTwiceWarnings()
+    {
+        sCount = 0;
+        sPrevious = qInstallMessageHandler(&Handle);
+    }
+    ~EndedTwiceWarnings() { qInstallMessageHandler(sPrevious); }
+    EndedTwiceWarnings(const EndedTwiceWarnings&) = delete;
+    EndedTwiceWarnings& operator=(const EndedTwiceWarnings&) = delete;
+    int Count() const { return sCount; }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (text.contains(QLatin1String("must only be called once")))
+            ++sCount;
+        if (sPrevious != nullptr)
+            sPrevious(type, context, text);
+    }
+    static inline std::atomic<int> sCount{0};
+    static inline QtMessageHandler sPrevious = nullptr;
+};
+
+// A download refused on its status (a server's page of an HTTP error) or its
+// size, or ended by the downloader's end (the program's ending) after its
+// reply failed, ends that reply once: Qt has nothing to warn of on the
+// user's console.
+TEST_F(FileDownloaderTest, ARefusedOrEndedDownloadEndsItsReplyOnce)
+{
+    struct Case {
+        const char* name;
+        int status;
+        qint64 maxBytes;
+        // The downloader is destroyed once the server has answered.
+        bool destroyed;
+    };
+    const QByteArray page = "<html><body>" + QByteArray(2000, 'x') + "</body></html>";
+    const Case cases[] = {
+        {"not found", 404, lxe::FileDownloader::kDefaultMaxBytes, false},
+        {"server error", 500, lxe::FileDownloader::kDefaultMaxBytes, false},
+        {"over the size cap", 200, page.size() / 2, false},
+        {"not found, then destroyed", 404, lxe::FileDownloader::kDefaultMaxBytes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ks::test::HttpsTestServer server([&c, &page](const HttpRequest&) {
+            HttpResponse response;
+            response.status = c.status;
+            response.body = page;
+            return response;
+        });
+        EndedTwiceWarnings warnings;
+        {
+            lxe::FileDownloader downloader;
+            downloader.SetSslConfiguration(ks::test::TestPki::Get().ClientConfiguration());
+            downloader.SetMaxBytes(c.maxBytes);
+            if (c.destroyed) {
+                downloader.download(server.BaseUrl() + "Schema2/kscloud.db", Target());
+                ASSERT_TRUE(WaitFor(
+                    [&server] {
+                        const auto log = server.Log();
+                        return !log.empty() && log.front().answeredMs >= 0;
+                    },
+                    10000));
+            } else {
+                EXPECT_FALSE(Download(server.BaseUrl() + "Schema2/kscloud.db", &downloader));
+            }
+        }
+        WaitFor([] { return false; }, 200);
+        EXPECT_EQ(warnings.Count(), 0);
+        EXPECT_FALSE(QFile::exists(Target()));
+        EXPECT_FALSE(QFile::exists(Target() + ".part"));
+    }
 }
 
 // A crash leaves the cache's log beside it, and the user may delete the cache

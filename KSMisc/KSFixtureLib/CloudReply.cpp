@@ -1,5 +1,6 @@
 #include "KSFixtureLib/CloudReply.h"
 
+#include "Base/CallIntoQt.h"
 #include "KSFixtureLib/QtText.h"
 
 #include <QNetworkReply>
@@ -55,7 +56,7 @@ void CloudReplyWatch::CheckSize()
         && (!announced.isValid() || announced.toLongLong() <= mMaxBytes))
         return;
     mTooLarge = true;
-    mReply->abort();
+    ks::CallIntoQt([this] { mReply->abort(); });
 }
 
 // Whole while within the cap, then only the ends.
@@ -87,7 +88,7 @@ QByteArray CloudReplyWatch::Skimmed()
 void CloudReplyWatch::Expire()
 {
     mTimedOut = true;
-    mReply->abort();
+    ks::CallIntoQt([this] { mReply->abort(); });
 }
 
 namespace {

@@ -35,7 +35,7 @@ WorkspaceReadHandover::WorkspaceReadHandover(lxe::KSFixtureLib& library, QStanda
     connect(root.model(),
             &QAbstractItemModel::rowsAboutToBeRemoved,
             this,
-            &WorkspaceReadHandover::ForgetFilledRows);
+            &WorkspaceReadHandover::ForgetRemovedRows);
     // A lossy read keeps a backup of the file (the library's store sees to it).
     mLibrary.StartRead();
     connect(&mArrivals, &QTimer::timeout, this, &WorkspaceReadHandover::TakeArrivals);
@@ -126,7 +126,7 @@ void WorkspaceReadHandover::JoinRead()
         return;
     mLibrary.WaitForRead();
     for (COMPtr<IFixtureClass>& fixtureClass : mLibrary.TakeRead())
-        mPending.push_back(std::move(fixtureClass));
+        Receive(std::move(fixtureClass));
     mEndUnannounced = true;
 }
 
@@ -136,10 +136,11 @@ void WorkspaceReadHandover::TakeArrivals()
 {
     const bool reading = mLibrary.IsReading();
     for (COMPtr<IFixtureClass>& fixtureClass : mLibrary.TakeRead()) {
-        mPending.push_back(std::move(fixtureClass));
+        const std::size_t received = mPending.size();
+        Receive(std::move(fixtureClass));
         // One of the fixtures added meanwhile is settled at once, where the user sees it.
-        if (AddedNodeOf(lxe::ClassIdOf(mPending.back().Get())) != nullptr)
-            BuildEntry(mPending.size() - 1);
+        if (mPending.size() > received && AddedNodeOf(lxe::ClassIdOf(mPending.back().Get())) != nullptr)
+            BuildEntry(received);
     }
     if (!reading && !mEndUnannounced)
         return;
@@ -151,6 +152,13 @@ void WorkspaceReadHandover::TakeArrivals()
     }
     ScheduleSlice();
     EndFillWhenDone();
+}
+
+void WorkspaceReadHandover::Receive(COMPtr<IFixtureClass> fixtureClass)
+{
+    // As after the read, a fixture deleted is gone: its file copy comes no more.
+    if (std::find(mDeleted.begin(), mDeleted.end(), lxe::ClassIdOf(fixtureClass.Get())) == mDeleted.end())
+        mPending.push_back(std::move(fixtureClass));
 }
 
 FixtureNode* WorkspaceReadHandover::AddedNodeOf(sys::ClassId const& guid) const
@@ -292,9 +300,17 @@ void WorkspaceReadHandover::ForEachInFileOrder(std::function<void(IFixtureClass*
     }
 }
 
-void WorkspaceReadHandover::ForgetFilledRows(QModelIndex const& parent, int first, int last)
+void WorkspaceReadHandover::ForgetRemovedRows(QModelIndex const& parent, int first, int last)
 {
-    if (parent != mRoot.index() || first >= FileRowCount())
+    if (parent != mRoot.index())
+        return;
+    // A preview that goes leaves the file's copy of its GUID to come.
+    for (int row = std::max(first, FileRowCount()); mLibrary.IsReading() && row <= last; ++row) {
+        auto* node = dynamic_cast<FixtureNode*>(mRoot.child(row));
+        if (node != nullptr && !node->IsTemporary())
+            mDeleted.push_back(node->ReadEditFixture().mGuid);
+    }
+    if (first >= FileRowCount())
         return;
     const int end = std::min(last + 1, FileRowCount());
     mFilledRows.erase(mFilledRows.begin() + first, mFilledRows.begin() + end);
@@ -348,4 +364,5 @@ void WorkspaceReadHandover::EndFillWhenDone()
     mPending.clear();
     mNextPending = 0;
     mFilledRows.clear();
+    mDeleted.clear();
 }

@@ -17,8 +17,11 @@
 
 namespace {
 
-// Well below the tenth of a second that a user notices.
-constexpr qint64 kFillSliceMs = 30;
+// A slice, its nodes' building and the layout of every row that their
+// insert causes: well below the tenth of a second that a user notices.
+constexpr qint64 kFillSliceNs = 30'000'000;
+// What a slice builds at least, however long the layout grows with the rows.
+constexpr qint64 kLeastBuildNs = 5'000'000;
 // A wait for the rest of the read this short shows no box.
 constexpr int kQuietReadWaitMs = 200;
 // How often the classes read come into the tree: each batch lays the tree
@@ -323,10 +326,15 @@ void WorkspaceReadHandover::FillSlice()
     mSliceDue = false;
     QElapsedTimer slice;
     slice.start();
+    // The layout walks every row: the more rows, the less building.
+    const qint64 build = std::max(kLeastBuildNs, kFillSliceNs - mInsertNs);
     Batch batch;
-    while (mNextPending < mPending.size() && slice.elapsed() < kFillSliceMs)
+    while (mNextPending < mPending.size() && slice.nsecsElapsed() < build)
         BuildNext(batch);
+    const qint64 built = slice.nsecsElapsed();
     InsertBatch(batch);
+    emit FillInserted();
+    mInsertNs = slice.nsecsElapsed() - built;
     ScheduleSlice();
     EndFillWhenDone();
 }

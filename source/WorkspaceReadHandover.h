@@ -96,6 +96,9 @@ signals:
     // Classes of the workspace file have come; ReadEnded once it is read whole.
     void ReadAdvanced();
     void ReadEnded();
+    // A slice's nodes are in the model: a view lays itself out for them now,
+    // inside the slice, whose cost the next one leaves room for.
+    void FillInserted();
 
 private:
     // A node the fill built, waiting to go into the model with the others of its batch.
@@ -141,6 +144,8 @@ private:
     std::vector<std::size_t> mFilledRows;
     // The GUIDs of fixtures added for good and deleted while the file is read.
     std::vector<sys::ClassId> mDeleted;
+    // What the last slice's insert cost, with the layout it caused.
+    qint64 mInsertNs = 0;
     bool mSlicing = false;
     bool mSliceDue = false;
     // The read has ended, and no batch has said so yet.

@@ -22,6 +22,9 @@ namespace {
 constexpr qint64 kFillSliceNs = 30'000'000;
 // What a slice builds at least, however long the layout grows with the rows.
 constexpr qint64 kLeastBuildNs = 5'000'000;
+// The next slice's turn: a timer of no interval is an event posted, which
+// comes before the timers that fell due meanwhile.
+constexpr int kSliceAfterMs = 1;
 // A wait for the rest of the read this short shows no box.
 constexpr int kQuietReadWaitMs = 200;
 // How often the classes read come into the tree: each batch lays the tree
@@ -344,7 +347,9 @@ void WorkspaceReadHandover::ScheduleSlice()
     if (!mSlicing || mSliceDue || mNextPending == mPending.size())
         return;
     mSliceDue = true;
-    QTimer::singleShot(0, this, &WorkspaceReadHandover::FillSlice);
+    // A timer, not an event posted: the timers due by then, the window's own
+    // among them, come before the slice, never one slice right after another.
+    QTimer::singleShot(kSliceAfterMs, Qt::PreciseTimer, this, &WorkspaceReadHandover::FillSlice);
 }
 
 void WorkspaceReadHandover::FillTheRest()

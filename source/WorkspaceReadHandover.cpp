@@ -17,8 +17,14 @@
 
 namespace {
 
-// Well below the tenth of a second that a user notices.
-constexpr qint64 kFillSliceMs = 30;
+// A slice, its nodes' building and the layout of every row that their
+// insert causes: well below the tenth of a second that a user notices.
+constexpr qint64 kFillSliceNs = 30'000'000;
+// What a slice builds at least, however long the layout grows with the rows.
+constexpr qint64 kLeastBuildNs = 5'000'000;
+// The next slice's turn: a timer of no interval is an event posted, which
+// comes before the timers that fell due meanwhile.
+constexpr int kSliceAfterMs = 1;
 // A wait for the rest of the read this short shows no box.
 constexpr int kQuietReadWaitMs = 200;
 // How often the classes read come into the tree: each batch lays the tree
@@ -35,7 +41,7 @@ WorkspaceReadHandover::WorkspaceReadHandover(lxe::KSFixtureLib& library, QStanda
     connect(root.model(),
             &QAbstractItemModel::rowsAboutToBeRemoved,
             this,
-            &WorkspaceReadHandover::ForgetFilledRows);
+            &WorkspaceReadHandover::ForgetRemovedRows);
     // A lossy read keeps a backup of the file (the library's store sees to it).
     mLibrary.StartRead();
     connect(&mArrivals, &QTimer::timeout, this, &WorkspaceReadHandover::TakeArrivals);
@@ -126,7 +132,7 @@ void WorkspaceReadHandover::JoinRead()
         return;
     mLibrary.WaitForRead();
     for (COMPtr<IFixtureClass>& fixtureClass : mLibrary.TakeRead())
-        mPending.push_back(std::move(fixtureClass));
+        Receive(std::move(fixtureClass));
     mEndUnannounced = true;
 }
 
@@ -136,10 +142,11 @@ void WorkspaceReadHandover::TakeArrivals()
 {
     const bool reading = mLibrary.IsReading();
     for (COMPtr<IFixtureClass>& fixtureClass : mLibrary.TakeRead()) {
-        mPending.push_back(std::move(fixtureClass));
+        const std::size_t received = mPending.size();
+        Receive(std::move(fixtureClass));
         // One of the fixtures added meanwhile is settled at once, where the user sees it.
-        if (AddedNodeOf(lxe::ClassIdOf(mPending.back().Get())) != nullptr)
-            BuildEntry(mPending.size() - 1);
+        if (mPending.size() > received && AddedNodeOf(lxe::ClassIdOf(mPending.back().Get())) != nullptr)
+            BuildEntry(received);
     }
     if (!reading && !mEndUnannounced)
         return;
@@ -151,6 +158,13 @@ void WorkspaceReadHandover::TakeArrivals()
     }
     ScheduleSlice();
     EndFillWhenDone();
+}
+
+void WorkspaceReadHandover::Receive(COMPtr<IFixtureClass> fixtureClass)
+{
+    // As after the read, a fixture deleted is gone: its file copy comes no more.
+    if (std::find(mDeleted.begin(), mDeleted.end(), lxe::ClassIdOf(fixtureClass.Get())) == mDeleted.end())
+        mPending.push_back(std::move(fixtureClass));
 }
 
 FixtureNode* WorkspaceReadHandover::AddedNodeOf(sys::ClassId const& guid) const
@@ -292,9 +306,17 @@ void WorkspaceReadHandover::ForEachInFileOrder(std::function<void(IFixtureClass*
     }
 }
 
-void WorkspaceReadHandover::ForgetFilledRows(QModelIndex const& parent, int first, int last)
+void WorkspaceReadHandover::ForgetRemovedRows(QModelIndex const& parent, int first, int last)
 {
-    if (parent != mRoot.index() || first >= FileRowCount())
+    if (parent != mRoot.index())
+        return;
+    // A preview that goes leaves the file's copy of its GUID to come.
+    for (int row = std::max(first, FileRowCount()); mLibrary.IsReading() && row <= last; ++row) {
+        auto* node = dynamic_cast<FixtureNode*>(mRoot.child(row));
+        if (node != nullptr && !node->IsTemporary())
+            mDeleted.push_back(node->ReadEditFixture().mGuid);
+    }
+    if (first >= FileRowCount())
         return;
     const int end = std::min(last + 1, FileRowCount());
     mFilledRows.erase(mFilledRows.begin() + first, mFilledRows.begin() + end);
@@ -307,10 +329,15 @@ void WorkspaceReadHandover::FillSlice()
     mSliceDue = false;
     QElapsedTimer slice;
     slice.start();
+    // The layout walks every row: the more rows, the less building.
+    const qint64 build = std::max(kLeastBuildNs, kFillSliceNs - mInsertNs);
     Batch batch;
-    while (mNextPending < mPending.size() && slice.elapsed() < kFillSliceMs)
+    while (mNextPending < mPending.size() && slice.nsecsElapsed() < build)
         BuildNext(batch);
+    const qint64 built = slice.nsecsElapsed();
     InsertBatch(batch);
+    emit FillInserted();
+    mInsertNs = slice.nsecsElapsed() - built;
     ScheduleSlice();
     EndFillWhenDone();
 }
@@ -320,7 +347,9 @@ void WorkspaceReadHandover::ScheduleSlice()
     if (!mSlicing || mSliceDue || mNextPending == mPending.size())
         return;
     mSliceDue = true;
-    QTimer::singleShot(0, this, &WorkspaceReadHandover::FillSlice);
+    // A timer, not an event posted: the timers due by then, the window's own
+    // among them, come before the slice, never one slice right after another.
+    QTimer::singleShot(kSliceAfterMs, Qt::PreciseTimer, this, &WorkspaceReadHandover::FillSlice);
 }
 
 void WorkspaceReadHandover::FillTheRest()
@@ -348,4 +377,5 @@ void WorkspaceReadHandover::EndFillWhenDone()
     mPending.clear();
     mNextPending = 0;
     mFilledRows.clear();
+    mDeleted.clear();
 }

@@ -9,7 +9,8 @@
 // itself out once for them. The file's nodes go in file order above the
 // fixtures added meanwhile, and each class is settled against a node of its
 // GUID added before it came: a preview gives way to it, a node the user made
-// part of the workspace (an edited preview) stays in its place. The rest of
+// part of the workspace (an edited preview) stays in its place, and one the
+// user deleted from the workspace meanwhile stays deleted. The rest of
 // the read is waited for in one of two ways: by the user, in a box that can be
 // cancelled, or by an ending, which joins the reading thread and builds
 // nothing.
@@ -95,6 +96,9 @@ signals:
     // Classes of the workspace file have come; ReadEnded once it is read whole.
     void ReadAdvanced();
     void ReadEnded();
+    // A slice's nodes are in the model: a view lays itself out for them now,
+    // inside the slice, whose cost the next one leaves room for.
+    void FillInserted();
 
 private:
     // A node the fill built, waiting to go into the model with the others of its batch.
@@ -104,6 +108,8 @@ private:
     // The node with its children made, to be appended once its row is in the model.
     std::unique_ptr<FixtureNode> MakeNode(IFixtureClass* fixtureClass);
     void TakeArrivals();
+    // The class read joins those to come, unless the user deleted its fixture meanwhile.
+    void Receive(COMPtr<IFixtureClass> fixtureClass);
     // The added node of the GUID, a preview or not; null when none.
     FixtureNode* AddedNodeOf(sys::ClassId const& guid) const;
     // Settles the entry: see BuildNodeOf. Null while it is held, or when no node can be made.
@@ -116,7 +122,9 @@ private:
     void InsertBatch(Batch& batch);
     void Hold(std::size_t entry);
     void SettleHeld();
-    void ForgetFilledRows(QModelIndex const& parent, int first, int last);
+    // A file's row deleted is forgotten; a fixture added for good and
+    // deleted takes its GUID's records still to come with it.
+    void ForgetRemovedRows(QModelIndex const& parent, int first, int last);
     // Builds as many of the nodes still to come as one slice allows.
     void FillSlice();
     void ScheduleSlice();
@@ -134,6 +142,10 @@ private:
     // The entry whose node stands in each of the first rows, ascending; the
     // fixtures added while the workspace fills stand below them.
     std::vector<std::size_t> mFilledRows;
+    // The GUIDs of fixtures added for good and deleted while the file is read.
+    std::vector<sys::ClassId> mDeleted;
+    // What the last slice's insert cost, with the layout it caused.
+    qint64 mInsertNs = 0;
     bool mSlicing = false;
     bool mSliceDue = false;
     // The read has ended, and no batch has said so yet.

@@ -3,6 +3,7 @@
 #include "Base/Assert.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/KSFixtureLib.h"
+#include "source/ChildlessFixtureRows.h"
 #include "source/FeQtText.h"
 #include "source/FixtureFileReason.h"
 #include "source/WorkSpaceItems.h"
@@ -56,6 +57,7 @@ TreeWorkSpaceModel::TreeWorkSpaceModel(lxe::KSFixtureLib& library)
     : mLibrary(library), mRoot(new QStandardItem(QStringLiteral("Fixtures")))
 {
     invisibleRootItem()->appendRow(mRoot);
+    mChildlessRows = new ChildlessFixtureRows(*mRoot, this);
     mHandover = new WorkspaceReadHandover(library, *mRoot, this);
     connect(mHandover, &WorkspaceReadHandover::PreviewLeaving, this, &TreeWorkSpaceModel::PreviewLeaving);
     connect(mHandover, &WorkspaceReadHandover::PreviewArrived, this, &TreeWorkSpaceModel::PreviewArrived);
@@ -162,6 +164,8 @@ Qt::DropActions TreeWorkSpaceModel::supportedDropActions() const
 
 bool TreeWorkSpaceModel::hasChildren(QModelIndex const& parent) const
 {
+    if (parent.isValid() && parent.parent() == mRoot->index())
+        return mChildlessRows->HasChildren(parent.row());
     ChildNodesOnDemand const* node = ChildNodesOnDemandOf(itemFromIndex(parent));
     if (node != nullptr && !node->ChildNodesBuilt())
         return node->ChildNodesPending();
@@ -385,6 +389,11 @@ WorkspaceTree::WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library)
     setDragDropMode(QAbstractItemView::DropOnly);
     setDefaultDropAction(Qt::CopyAction);
     setRootIndex(mModel->GetRootItem()->index());
+    UniformRowsWhereTheyAre();
+    // The fill's slice takes the layout its rows cause into its own cost.
+    connect(&mModel->Handover(), &WorkspaceReadHandover::FillInserted, this, [this] {
+        executeDelayedItemsLayout();
+    });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &WorkspaceTree::RevealSelection);
     connect(mModel, &TreeWorkSpaceModel::DropLanded, this, &WorkspaceTree::SelectDropped);
     connect(mModel, &TreeWorkSpaceModel::PreviewArrived, this, &WorkspaceTree::SelectArrived);
@@ -417,6 +426,22 @@ void WorkspaceTree::updateGeometries()
         0, 0, 0, mReadProgress->isVisibleTo(this) ? mReadProgress->sizeHint().height() : 0);
     if (viewportMargins() != margins)
         setViewportMargins(margins);
+}
+
+void WorkspaceTree::UniformRowsWhereTheyAre()
+{
+    // A fixture row's font is the application's, italic while it is a preview.
+    QFont italic;
+    italic.setItalic(true);
+    const int upright = QFontMetrics(QFont()).height();
+    setUniformRowHeights(upright == QFontMetrics(italic).height() && upright == fontMetrics().height());
+}
+
+void WorkspaceTree::changeEvent(QEvent* event)
+{
+    QTreeView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange)
+        UniformRowsWhereTheyAre();
 }
 
 bool WorkspaceTree::WaitForReadWithBox()

@@ -20,6 +20,7 @@
 #include <vector>
 
 struct IFixtureClass;
+class ChildlessFixtureRows;
 class FixtureNode;
 class QItemSelectionModel;
 class QMimeData;
@@ -59,7 +60,8 @@ public:
     Qt::ItemFlags flags(QModelIndex const& index) const override;
     Qt::DropActions supportedDropActions() const override;
     // A node whose children wait to be needed (a preview's) shows that it has
-    // some, and builds them when the view expands it.
+    // some, and builds them when the view expands it. A fixture row answers
+    // without its node: the tree's layout asks every one.
     bool hasChildren(QModelIndex const& parent = QModelIndex()) const override;
     bool canFetchMore(QModelIndex const& parent) const override;
     void fetchMore(QModelIndex const& parent) override;
@@ -129,6 +131,7 @@ private:
     QStandardItem* mRoot;
     WorkspaceReadHandover* mHandover;
     FixtureFileLoader* mLoader;
+    ChildlessFixtureRows* mChildlessRows;
     QPointer<QWidget> mWaitParent;
 };
 
@@ -171,6 +174,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void updateGeometries() override;
+    void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -180,6 +184,9 @@ private:
     void RevealSelection();
     void SelectDropped(QModelIndex const& node);
     void SelectArrived(QModelIndex const& preview, QModelIndex const& arrived);
+    // Every row is a line of text in one font, upright or italic: where
+    // both are of one height, the tree measures the first row for all.
+    void UniformRowsWhereTheyAre();
     void ShowReadProgress();
     void ShowReadBar(bool shown);
     void PlaceReadProgress();

@@ -827,8 +827,9 @@ TEST_F(EditingSessionTest, APreviewEditedInItsPanelIsSavedWholeAndShowsTheSameAf
 // copy of it is still in the reader: the outcome is what it is after the
 // read. An add for good waits for the rest of the file and selects the file's
 // fixture; a preview the user edited (committed with Enter, or by the
-// arrival itself) stays the one node of its GUID. Then a save, its file
-// decoded, and a second read: every GUID once.
+// arrival itself) stays the one node of its GUID, and one the user then
+// deleted stays deleted. Then a save, its file decoded, and a second read:
+// every GUID once.
 TEST_F(EditingSessionTest, AFixtureStillInTheReaderEndsAsOneNodeWhateverAddsIt)
 {
     GlobalSettings::setValue<bool>("LocalAdministratorToolsNoServerRights", true);
@@ -837,7 +838,8 @@ TEST_F(EditingSessionTest, AFixtureStillInTheReaderEndsAsOneNodeWhateverAddsIt)
     struct Case {
         const char* name;
         std::function<void(lxe::FixtureClass& cached)> act;
-        // What "F8" is called afterwards, and whether its node stands below the file's others.
+        // What "F8" is called afterwards (null: it is gone), and whether its
+        // node stands below the file's others.
         const char* kept;
         bool last;
     };
@@ -887,6 +889,23 @@ TEST_F(EditingSessionTest, AFixtureStillInTheReaderEndsAsOneNodeWhateverAddsIt)
          false},
         {"a library click, then the name typed with Enter", editPreview(true), "Edited", true},
         {"a library click, then the name typed without Enter", editPreview(false), "Edited", true},
+        {"a library click, the name typed with Enter, then Delete Fixture",
+         [this](lxe::FixtureClass&) {
+             ClickLibraryRow(QStringLiteral("Acme"), QStringLiteral("F8 cached ("), Qt::MatchStartsWith);
+             ASSERT_NE(Shown<FixtureWidget>(), nullptr);
+             Type("mModelTextBox", "Edited");
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+             FixtureNode* edited = Built().back();
+             ASSERT_FALSE(edited->IsTemporary());
+             const bool asked = ks::test::DriveModal(
+                 [&] { EXPECT_TRUE(ContextMenu(edited, "Delete Fixture")); },
+                 [](QDialog& box) { static_cast<QMessageBox&>(box).button(QMessageBox::Yes)->click(); },
+                 60000);
+             EXPECT_TRUE(asked);
+             ASSERT_TRUE(Model().IsReading()) << "the read ended before the delete";
+         },
+         nullptr,
+         false},
         {"the integrity scan opening what fails",
          [this](lxe::FixtureClass&) {
              shell_test::ModalScript script;
@@ -917,15 +936,19 @@ TEST_F(EditingSessionTest, AFixtureStillInTheReaderEndsAsOneNodeWhateverAddsIt)
         ASSERT_TRUE(shell_test::WaitFor([this] { return !Model().IsReading(); }));
         std::vector<std::string> expected;
         for (int index = 0; index < 12; ++index)
-            if (index != 8 || !c.last)
-                expected.push_back(index == 8 ? c.kept : "F" + std::to_string(index));
+            if (index != 8)
+                expected.push_back("F" + std::to_string(index));
+            else if (c.kept != nullptr && !c.last)
+                expected.push_back(c.kept);
         if (c.last)
             expected.push_back(c.kept);
         EXPECT_EQ(Names(), expected);
         FixtureNode* kept = OnlyNodeOf(stored[8]->mClassId);
-        ASSERT_NE(kept, nullptr);
-        EXPECT_FALSE(kept->IsTemporary());
-        EXPECT_EQ(mWindow->GetSelectedTreeItem(), kept);
+        ASSERT_EQ(kept != nullptr, c.kept != nullptr);
+        if (kept != nullptr) {
+            EXPECT_FALSE(kept->IsTemporary());
+            EXPECT_EQ(mWindow->GetSelectedTreeItem(), kept);
+        }
         EXPECT_EQ(Disagreement(), "");
 
         ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
@@ -935,7 +958,7 @@ TEST_F(EditingSessionTest, AFixtureStillInTheReaderEndsAsOneNodeWhateverAddsIt)
         Open(admin);
         ASSERT_TRUE(shell_test::WaitFor([this] { return !Model().IsReading(); }));
         EXPECT_EQ(Names(), expected);
-        EXPECT_NE(OnlyNodeOf(stored[8]->mClassId), nullptr);
+        EXPECT_EQ(OnlyNodeOf(stored[8]->mClassId) != nullptr, c.kept != nullptr);
         Close();
     }
 }

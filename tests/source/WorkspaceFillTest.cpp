@@ -3,6 +3,7 @@
 #include "WorkspaceReadHold.h"
 
 #include <QAbstractItemModel>
+#include <QTimer>
 
 #include <functional>
 #include <iterator>
@@ -137,6 +138,35 @@ TEST_F(WorkspaceFillTest, TheFillLaysTheTreeOutOncePerSliceNotOncePerFixture)
     EXPECT_LE(mTree->Layouts() - layouts, int(inserts.Rows().size()) + 1);
     EXPECT_EQ(Names(), stored);
     EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
+}
+
+// The fill's slices follow one another with the window's timers due between
+// them: a timer due whenever a slice ends fires between any two inserts of
+// the fill, also when every node is still to come at once.
+TEST_F(WorkspaceFillTest, TheTimersDueFireBetweenTwoSlicesOfTheFill)
+{
+    const std::vector<std::string> stored = StoredNames(StoreWorkspaceClasses(2000));
+    ReadHold hold(1);
+    ShowTreeHolding(hold, 1);
+    hold.Release();
+    // Every class is to come: the slices could follow one another at once.
+    Model().Handover().JoinRead();
+    int ticks = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    std::vector<int> ticksAtInsert;
+    QObject context;
+    QObject::connect(&Model(), &QAbstractItemModel::rowsInserted, &context, [&](QModelIndex const& parent) {
+        if (parent == Root()->index())
+            ticksAtInsert.push_back(ticks);
+    });
+    tick.start(1);
+    QTRY_COMPARE_WITH_TIMEOUT(Root()->rowCount(), 2000, 60000);
+    ASSERT_GE(ticksAtInsert.size(), 3u) << "too few slices to tell";
+    for (std::size_t insert = 1; insert < ticksAtInsert.size(); ++insert)
+        EXPECT_GT(ticksAtInsert[insert], ticksAtInsert[insert - 1]) << "insert " << insert;
+    EXPECT_EQ(Names(), stored);
 }
 
 // Edits, adds and removals while the workspace fills keep the model sound

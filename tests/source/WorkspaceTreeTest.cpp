@@ -299,6 +299,58 @@ namespace {
 
 using namespace ws_test;
 
+// The model answers whether a fixture row has children without its node,
+// which the tree's layout would read for every row: the answer follows the
+// node through every change of its children and of the rows around it.
+TEST_F(WorkspaceTreeTest, AFixtureRowSaysWhetherItHasChildrenThroughEveryChange)
+{
+    MakeTree();
+    auto bare = SampleFixture("Bare");
+    bare->RemoveMode(0);
+    bare->RemoveAttributeValues(0);
+    const COMPtr<lxe::FixtureClass> bareClass = ClassOf(*bare);
+    const COMPtr<lxe::FixtureClass> spotClass = CheckedClass("Spot");
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a fixture without modes or wheels",
+         [&] { Model().AddWsEntryAndSelect(bareClass.Get(), nullptr, false); }},
+        {"a fixture with both", [&] { Model().AddWsEntryAndSelect(spotClass.Get(), nullptr, false); }},
+        {"a mode pasted into the bare one", [&] { Node(0)->PasteItem(new Fe::Mode(CAF::String("Pasted"))); }},
+        {"its mode's row deleted", [&] { mTree->deleteNode(Node(0)->child(0)); }},
+        {"the other's modes and wheels gone, its children rebuilt",
+         [&] {
+             Node(1)->GetEditFixture().RemoveMode(0);
+             Node(1)->GetEditFixture().RemoveAttributeValues(0);
+             Node(1)->OnDataChanged();
+         }},
+        {"a mode added to it, its children rebuilt",
+         [&] {
+             Node(1)->GetEditFixture().mModes.Add(new Fe::Mode(CAF::String("Added")));
+             Node(1)->OnDataChanged();
+         }},
+        {"the bare one deleted, another fixture added",
+         [&] {
+             mTree->deleteNode(Node(0));
+             Model().AddWsEntryAndSelect(spotClass.Get(), nullptr, false);
+         }},
+        {"a bare preview, then another add replacing it",
+         [&] {
+             Model().AddWsEntryAndSelect(bareClass.Get(), nullptr, true);
+             Model().AddWsEntryAndSelect(bareClass.Get(), nullptr, false);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        for (int row = 0; row < Root()->rowCount(); ++row)
+            EXPECT_EQ(Model().hasChildren(Node(row)->index()), Node(row)->rowCount() > 0) << "row " << row;
+    }
+    EXPECT_EQ(Root()->rowCount(), 3);
+}
+
 TEST_F(WorkspaceTreeTest, DataChangesRenewTextsInPlaceUntilTheShapeChanges)
 {
     MakeTree();

@@ -4,6 +4,7 @@
 // fixture again gives.
 
 #include "WindowDriver.h"
+#include "WorkspaceSaveUtil.h"
 #include "WorkspaceTestUtil.h"
 
 #include "KSFixtureLib/ClassFacts.h"
@@ -79,7 +80,7 @@ protected:
             for (char const* name : {"One", "Two", "Three"})
                 tree.mModel->AddWsEntryAndSelect(CheckedClass(name).Get(), nullptr, false);
             tree.mModel->AddWsEntryAndSelect(OddClass().Get(), nullptr, false);
-            ASSERT_TRUE(tree.writeData());
+            ASSERT_TRUE(SaveWorkspace(tree, *mLibrary));
         }
         mTree = std::make_unique<WorkspaceTree>(nullptr, *mLibrary);
         ASSERT_EQ(Model().GetFixtureNodes().size(), 4u);
@@ -93,7 +94,7 @@ protected:
     void SaveAndCompare()
     {
         const std::string expected = EncodedAgain(Model());
-        ASSERT_TRUE(mTree->writeData());
+        ASSERT_TRUE(SaveWorkspace(*mTree, *mLibrary));
         EXPECT_EQ(WorkspaceBytes(), expected);
     }
 
@@ -216,7 +217,7 @@ TEST_F(WorkspaceSaveTest, AfterAFailedSaveTheNextOneHoldsEveryChange)
     Fixture(0).mName = CAF::String("Changed before");
     ASSERT_TRUE(QFile::rename(StoredWorkspacePath(), aside));
     ASSERT_TRUE(QDir().mkdir(StoredWorkspacePath()));
-    EXPECT_FALSE(mTree->writeData());
+    EXPECT_FALSE(SaveWorkspace(*mTree, *mLibrary));
     ASSERT_TRUE(QDir().rmdir(StoredWorkspacePath()));
     ASSERT_TRUE(QFile::rename(aside, StoredWorkspacePath()));
     EXPECT_EQ(WorkspaceBytes(), read);

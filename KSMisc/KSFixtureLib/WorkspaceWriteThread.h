@@ -67,8 +67,21 @@ struct WorkspaceWriteOutcome {
     std::vector<COMPtr<IFixtureClass>> mDropped;
 };
 
+// Holds a write before it begins for as long as a test needs the state "a
+// save under way"; a wait for the write's end lets it go on.
+class WorkspaceWriteHold {
+public:
+    virtual ~WorkspaceWriteHold() = default;
+    // On the writing thread; returns when the write may begin, at the latest
+    // once `waitedFor` is true.
+    virtual void BeforeWrite(std::atomic<bool> const& waitedFor) = 0;
+};
+
 class WorkspaceWriteThread {
 public:
+    // The hold every write started from now on meets; null for none.
+    static void SetHold(WorkspaceWriteHold* hold) { smHold = hold; }
+
     using Write = std::function<WorkspaceWriteOutcome(WorkspaceSnapshot&, WorkspaceFile::Progress const&)>;
 
     // Runs the write.
@@ -97,6 +110,9 @@ private:
     bool mEnded = false;
     WorkspaceWriteOutcome mOutcome;
     std::atomic<std::uint32_t> mDone{0};
+    std::atomic<bool> mWaitedFor{false};
+    WorkspaceWriteHold* const mHold = smHold;
+    static inline std::atomic<WorkspaceWriteHold*> smHold{nullptr};
     std::thread mThread;
 };
 

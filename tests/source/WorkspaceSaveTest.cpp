@@ -327,8 +327,8 @@ private:
 // A save of a few hundred changed fixtures makes each one's class and
 // writes the file on the library's thread: the window's longest pause, from
 // Save Workspace until the save has ended, stays far below the time the
-// window would spend building those classes alone. The shortest pause of a
-// few saves counts: a loaded machine may stop the window at any moment.
+// window would spend building those classes alone. The shortest of a few
+// pauses and builds counts: a loaded machine may stop either at any moment.
 TEST_F(WorkspaceSaveWindowTest, TheWindowAnswersWhileTheWorkspaceIsWritten)
 {
     Open();
@@ -337,11 +337,15 @@ TEST_F(WorkspaceSaveWindowTest, TheWindowAnswersWhileTheWorkspaceIsWritten)
     for (int number = 1; number <= kFixtures; ++number)
         AddFixture(large.Get())->GetEditFixture().InitNewFixture();
     Settle();
-    QElapsedTimer build;
-    build.start();
-    for (FixtureNode* node : Fixtures())
-        COMPtr<lxe::FixtureClass>(node->ReadEditFixture().ToFixtureClass());
-    const double buildMs = double(build.nsecsElapsed()) / 1e6;
+    double buildMs = 0;
+    for (int build = 1; build <= 2; ++build) {
+        QElapsedTimer clock;
+        clock.start();
+        for (FixtureNode* node : Fixtures())
+            COMPtr<lxe::FixtureClass>(node->ReadEditFixture().ToFixtureClass());
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        buildMs = build == 1 ? ms : std::min(buildMs, ms);
+    }
     double gapMs = buildMs;
     for (int save = 1; save <= 3 && gapMs * 2 >= buildMs; ++save) {
         for (FixtureNode* node : Fixtures())

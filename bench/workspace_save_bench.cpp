@@ -1,12 +1,14 @@
 // Save Workspace of realistic fixtures (RealisticFixture.h, about 64 KB each
 // in the file) as the main window saves them: read from the workspace file,
-// every node built, one fixture renamed before each save, the classes taken
-// on the window's thread and the file written on the library's, the library
-// panel's workspace store reloaded once it is saved.
+// every node built, fixtures renamed before each save, copies of the changed
+// ones taken on the window's thread, their classes made and the file written
+// on the library's, the library panel's workspace store reloaded once it is
+// saved.
 //
-// The window's longest pause at 1,000, 10,000 and 20,000 fixtures (manual
-// time: the longest gap between two firings of a 5 ms timer, from the command
-// until the save has ended) against writing the file's bytes alone with one
+// The window's longest pause at 1,000, 10,000 and 20,000 fixtures with one,
+// 300 and every one changed (manual time: the longest gap between two
+// firings of a 5 ms timer, from the command until the save has ended)
+// against writing the file's bytes alone with one
 // fsync on the window's thread (`file_write`, what a save there held at
 // least). At 1,000 also the window's thread kept busy per save (CPU time)
 // against the save as it once was, every fixture's class made again and
@@ -189,12 +191,15 @@ QByteArray FileBytes(QString const& path)
     return file.readAll();
 }
 
-template <int kFixtures>
+// kChanged fixtures renamed before each save; 0 for every one.
+template <int kFixtures, int kChanged>
 void BM_PauseOurs(benchmark::State& state)
 {
     Workspace& workspace = TheWorkspace(kFixtures);
+    const int changed = kChanged > 0 ? kChanged : kFixtures;
     for (auto _ : state) {
-        workspace.RenameOne();
+        for (int n = 0; n < changed; ++n)
+            workspace.RenameOne();
         workspace.ended = false;
         const double pause = LongestPauseSeconds([&workspace] { workspace.saving->Start(); },
                                                  [&workspace] { return workspace.ended; });
@@ -307,19 +312,25 @@ struct SaveLimits {
 
 } // namespace
 
-BENCHMARK_TEMPLATE(BM_PauseOurs, 1000)->Name("BM_WindowPauseDuringSave1000/ours")->Apply(Pause);
+BENCHMARK_TEMPLATE(BM_PauseOurs, 1000, 1)->Name("BM_WindowPauseDuringSave1000/ours")->Apply(Pause);
+BENCHMARK_TEMPLATE(BM_PauseOurs, 1000, 300)->Name("BM_WindowPauseDuringSave1000/ours_300_changed")->Apply(Pause);
+BENCHMARK_TEMPLATE(BM_PauseOurs, 1000, 0)->Name("BM_WindowPauseDuringSave1000/ours_all_changed")->Apply(Pause);
 BENCHMARK_TEMPLATE(BM_PauseFileWrite, 1000)->Name("BM_WindowPauseDuringSave1000/file_write")->Apply(Pause);
 BENCHMARK(BM_SaveOurs)->Name("BM_WorkspaceSave1000OneChanged/ours")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveEncodeAll)->Name("BM_WorkspaceSave1000OneChanged/encode_all")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFileWrite)->Name("BM_WorkspaceSave1000OneChanged/file_write")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_PauseOurs, 10000)->Name("BM_WindowPauseDuringSave10000/ours")->Apply(Pause);
+BENCHMARK_TEMPLATE(BM_PauseOurs, 10000, 1)->Name("BM_WindowPauseDuringSave10000/ours")->Apply(Pause);
+BENCHMARK_TEMPLATE(BM_PauseOurs, 10000, 300)->Name("BM_WindowPauseDuringSave10000/ours_300_changed")->Apply(Pause);
+BENCHMARK_TEMPLATE(BM_PauseOurs, 10000, 0)->Name("BM_WindowPauseDuringSave10000/ours_all_changed")->Apply(Pause);
 BENCHMARK_TEMPLATE(BM_PauseFileWrite, 10000)->Name("BM_WindowPauseDuringSave10000/file_write")->Apply(Pause);
 BENCHMARK(BM_SavePeakAllChanged)
     ->Name("BM_SavePeakAllChanged10000")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
-BENCHMARK_TEMPLATE(BM_PauseOurs, 20000)->Name("BM_WindowPauseDuringSave20000/ours")->Apply(Pause);
+BENCHMARK_TEMPLATE(BM_PauseOurs, 20000, 1)->Name("BM_WindowPauseDuringSave20000/ours")->Apply(Pause);
+BENCHMARK_TEMPLATE(BM_PauseOurs, 20000, 300)->Name("BM_WindowPauseDuringSave20000/ours_300_changed")->Apply(Pause);
+BENCHMARK_TEMPLATE(BM_PauseOurs, 20000, 0)->Name("BM_WindowPauseDuringSave20000/ours_all_changed")->Apply(Pause);
 BENCHMARK_TEMPLATE(BM_PauseFileWrite, 20000)->Name("BM_WindowPauseDuringSave20000/file_write")->Apply(Pause);
 
 int main(int argc, char** argv)

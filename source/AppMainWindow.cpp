@@ -1147,13 +1147,13 @@ bool AppMainWindow::IsSavingWorkspace() const
     return mSaving->IsUnderWay();
 }
 
-bool AppMainWindow::SaveAndAwait()
+bool AppMainWindow::SaveWithBox()
 {
     if (IsEnding())
         return SaveAndReport();
     if (!ReadyToSave())
         return false;
-    switch (mSaving->SaveAndAwait(this, mLeaveSaveToRun)) {
+    switch (mSaving->SaveWithBox(this, mLeaveSaveToRun)) {
     case WorkspaceSaving::Awaited::kSaved: return true;
     case WorkspaceSaving::Awaited::kFailed: return false;
     case WorkspaceSaving::Awaited::kGivenUp: break;
@@ -1183,7 +1183,7 @@ bool AppMainWindow::SaveWorkspaceAtEnding(bool widgetsStand)
 {
     if (widgetsStand)
         CommitOpenEditor();
-    return mSaving->SaveAndWait();
+    return mSaving->SaveByJoining();
 }
 
 void AppMainWindow::OnCmExit()
@@ -1224,7 +1224,7 @@ bool AppMainWindow::SaveBeforeClosing()
 
 AppMainWindow::SaveAnswer AppMainWindow::SaveOrAsk(QString const& goOnText, QString const& lossText)
 {
-    while (!SaveAndAwait()) {
+    while (!SaveWithBox()) {
         if (mSaveStopped)
             return SaveAnswer::kCancelled;
         const QString path = lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath());

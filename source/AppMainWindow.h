@@ -205,7 +205,7 @@ private:
     bool ReadyToSave();
     // Saves and waits for the save in a box; false when it failed, or was
     // given up (mSaveStopped).
-    bool SaveAndAwait();
+    bool SaveWithBox();
     // SaveWorkspaceAtEnding, reported as any save is.
     bool SaveAndReport();
     void OnWorkspaceSaved(bool saved);

@@ -21,6 +21,14 @@ Fixture::Fixture(lxe::FixtureClass const& fixtureClass)
         mWheels.push_back(AttributeValuesList(named.second, 0, 255));
 }
 
+Fixture::Fixture(Fixture const& other)
+    : QObject(), FixtureEditorDataItem(other), mGuid(other.mGuid), mGuidHistory(other.mGuidHistory),
+      mOwner(other.mOwner), mName(other.mName), mManufacturer(other.mManufacturer), mWheels(other.mWheels)
+{
+    for (unsigned int i = 0; i < other.GetModeCount(); ++i)
+        mModes.Add(new Mode(*other.GetMode(i)));
+}
+
 lxe::FixtureClass* Fixture::ToFixtureClass() const
 {
     lxe::FixtureDefn defn;

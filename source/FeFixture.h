@@ -37,6 +37,9 @@ public:
     // A new, empty fixture of the owner (an e-mail address) with a fresh GUID.
     explicit Fixture(std::string const& owner);
     explicit Fixture(lxe::FixtureClass const& fixtureClass);
+    // A deep copy of the document, without the connections: what a save
+    // builds the class from on another thread.
+    explicit Fixture(Fixture const& other);
 
     int GetViewId() const override { return kViewFixture; }
 

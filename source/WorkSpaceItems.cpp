@@ -6,6 +6,7 @@
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "source/FeFingerprint.h"
+#include "source/FixtureCopyMaker.h"
 #include "source/FeQtText.h"
 #include "source/Views/FixtureEditorWidget.h"
 
@@ -166,32 +167,25 @@ Fe::Fixture& FixtureNode::GetEditFixture()
     return *mFixture;
 }
 
-IFixtureClass* FixtureNode::GetClassToSave()
-{
-    if (IFixtureClass* saved = SavedClassIfUnchanged())
-        return saved;
-    return MakeClassToSave();
-}
-
 // Edits reach the copy by many roads, each of them marks it: the whole
 // content of a marked copy decides whether it changed.
-IFixtureClass* FixtureNode::SavedClassIfUnchanged()
+lxe::FixtureToSave FixtureNode::ToSave()
 {
     if (mSavedClass && !mMarked)
-        return mSavedClass.Get();
+        return {mSavedClass, nullptr};
     const std::uint64_t saved = mSavedFingerprint;
     TakeFingerprint();
-    if (mSavedFingerprint != saved)
-        mSavedClass = COMPtr<IFixtureClass>();
-    return mSavedClass.Get();
+    if (mSavedClass && mSavedFingerprint == saved)
+        return {mSavedClass, nullptr};
+    // The class replaced goes once the save has made its successor.
+    mSavedClass = COMPtr<IFixtureClass>();
+    return {COMPtr<IFixtureClass>(), std::make_unique<FixtureCopyMaker>(*this, *mFixture, mClass)};
 }
 
-// The class replaced goes before its successor is made.
-IFixtureClass* FixtureNode::MakeClassToSave()
+void FixtureNode::KeepSaved(IFixtureClass* made)
 {
-    mSavedClass = COMPtr<IFixtureClass>();
-    mSavedClass = COMPtr<IFixtureClass>(GetFixtureClass());
-    return mSavedClass.Get();
+    SetFixture(made);
+    mSavedClass = COMPtr<IFixtureClass>(made);
 }
 
 void FixtureNode::KeepAsSaved()

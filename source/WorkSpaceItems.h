@@ -7,6 +7,7 @@
 
 #include "KSEngineBase/Client/AttributeType.h"
 #include "KSEngineBase/Fixture/FixtureMacro.h"
+#include "KSFixtureLib/WorkspaceSaveList.h"
 #include "source/ChildNodesOnDemand.h"
 #include "source/FixtureEditorDataStructures.h"
 #include "util/COMPtr.h"
@@ -113,16 +114,13 @@ public:
     QString GetReport() const override;
     // The class rebuilt from the editable copy; it replaces the held one.
     virtual IFixtureClass* GetFixtureClass();
-    // The class a workspace save writes: the one the last save wrote, or the
-    // one read from the workspace file, while the editable copy is as it was
-    // then; else the class rebuilt from it now.
-    IFixtureClass* GetClassToSave();
-    // GetClassToSave in two steps, so that a save lets the classes it
-    // replaces go before it makes their successors: the saved class while
-    // nothing changed the editable copy (null when it is to be made anew),
-    // then, right after a null, the class made anew.
-    IFixtureClass* SavedClassIfUnchanged();
-    IFixtureClass* MakeClassToSave();
+    // What a workspace save writes of the fixture: the class the last save
+    // wrote, or the one read from the workspace file, while the editable copy
+    // is as it was then; else the maker of its class from a copy taken now,
+    // which the save's thread builds (KeepSaved takes it back).
+    lxe::FixtureToSave ToSave();
+    // The class a save made of the fixture as it was then is the one saved.
+    void KeepSaved(IFixtureClass* made);
     // The held class is what the workspace file holds for the fixture.
     void KeepAsSaved();
     // Something was given the means to change the editable copy: the next

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -53,10 +54,10 @@ bool WorkspaceSaving::IsUnderWay() const
 
 WorkspaceSaving::Begun WorkspaceSaving::Begin(bool onlyWhenChanged)
 {
-    mModel.PrepareSave();
-    if (onlyWhenChanged && mLibrary.WorkspaceHoldsItsFile())
+    lxe::WorkspaceSaveList fixtures = mModel.PrepareSave();
+    if (onlyWhenChanged && mLibrary.WorkspaceHoldsItsFile(fixtures))
         return Begun::kNothingChanged;
-    if (!mLibrary.StartWrite())
+    if (!mLibrary.StartWrite(std::move(fixtures)))
         return Begun::kRefused;
     mWriteWatch.start(kWriteWatchMs);
     return Begun::kWriting;
@@ -84,7 +85,7 @@ void WorkspaceSaving::OnWriteEnded()
     }
 }
 
-WorkspaceSaving::Awaited WorkspaceSaving::SaveAndAwait(QWidget* parent, bool const& ending)
+WorkspaceSaving::Awaited WorkspaceSaving::SaveWithBox(QWidget* parent, bool const& ending)
 {
     bool ended = false;
     bool saved = false;
@@ -129,7 +130,7 @@ void WorkspaceSaving::ShowWaitBox(QWidget* parent, bool const& ended)
     box.exec();
 }
 
-bool WorkspaceSaving::SaveAndWait()
+bool WorkspaceSaving::SaveByJoining()
 {
     bool followed = false;
     if (mLibrary.IsWriting()) {
@@ -139,8 +140,11 @@ bool WorkspaceSaving::SaveAndWait()
         mAgain = false;
         followed = true;
     }
-    mModel.PrepareSave();
-    if (followed && mLibrary.WorkspaceHoldsItsFile())
+    lxe::WorkspaceSaveList fixtures = mModel.PrepareSave();
+    if (followed && mLibrary.WorkspaceHoldsItsFile(fixtures))
         return true;
-    return mLibrary.Write();
+    if (!mLibrary.StartWrite(std::move(fixtures)))
+        return false;
+    mLibrary.WaitForWrite();
+    return mLibrary.FinishWrite();
 }

@@ -208,54 +208,29 @@ FixtureNode* TreeWorkSpaceModel::AddWsEntryAndSelect(IFixtureClass* fixtureClass
     return node;
 }
 
-bool TreeWorkSpaceModel::writeData()
-{
-    PrepareSave();
-    return mLibrary.Write();
-}
-
-// The workspace store takes the classes to save: the file's fixtures in its
-// order, shown or not (those not shown are unchanged since the read), then
-// the ones added since. Only fixtures marked since the last save are looked
-// at, and the classes that changed ones replace go before their successors
-// are made, so that the old and the new never live side by side.
-void TreeWorkSpaceModel::PrepareSave()
+// What a save writes: the file's fixtures in its order, shown or not (those
+// not shown are unchanged since the read), then the ones added since. Only
+// fixtures marked since the last save are looked at; a changed one is handed
+// over as a copy whose class the save's thread makes.
+lxe::WorkspaceSaveList TreeWorkSpaceModel::PrepareSave()
 {
     // Never a part of the file in place of the whole.
     mHandover->JoinRead();
-    // Per fixture to save, its node, or the class of one not shown yet.
-    struct Saved {
-        FixtureNode* node;
-        IFixtureClass* fixtureClass;
-    };
-    std::vector<Saved> saved;
-    const auto addRow = [this, &saved](int row) {
-        auto* node = dynamic_cast<FixtureNode*>(mRoot->child(row));
-        KS_ASSERT(node);
+    lxe::WorkspaceSaveList fixtures;
+    const auto addRow = [this, &fixtures](int row) {
+        // Every row of the root is a fixture's by construction.
+        auto* node = static_cast<FixtureNode*>(mRoot->child(row));
         if (!node->IsTemporary())
-            saved.push_back({node, nullptr});
+            fixtures.push_back(node->ToSave());
     };
     mHandover->ForEachInFileOrder(
-        [&saved](IFixtureClass* read) {
-            saved.push_back({nullptr, read});
+        [&fixtures](IFixtureClass* read) {
+            fixtures.push_back({COMPtr<IFixtureClass>(read), nullptr});
         },
         addRow);
     for (int row = mHandover->FileRowCount(); row < mRoot->rowCount(); ++row)
         addRow(row);
-    std::vector<IFixtureClass const*> unchanged;
-    for (Saved& fixture : saved) {
-        if (fixture.node != nullptr)
-            fixture.fixtureClass = fixture.node->SavedClassIfUnchanged();
-        if (fixture.fixtureClass != nullptr)
-            unchanged.push_back(fixture.fixtureClass);
-    }
-    utl::InterfaceArray<IFixtureClass>& classes = mLibrary.GetLocalFixtures();
-    classes.DeleteRange(0, classes.Count());
-    classes.SetCount(0);
-    mLibrary.KeepRecordsOnlyOf(unchanged);
-    for (Saved const& fixture : saved)
-        mLibrary.AddLocalFixture(fixture.fixtureClass != nullptr ? fixture.fixtureClass
-                                                                 : fixture.node->MakeClassToSave());
+    return fixtures;
 }
 
 FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection,
@@ -553,11 +528,6 @@ void WorkspaceTree::paintEvent(QPaintEvent* event)
 WorkspaceTree::~WorkspaceTree()
 {
     mModel->disconnect(this);
-}
-
-bool WorkspaceTree::writeData()
-{
-    return mModel->writeData();
 }
 
 FileInsert WorkspaceTree::insertFixture(QString const& path)

@@ -8,6 +8,7 @@
 // workspace twice: an add is decided against the whole workspace file, also
 // while it is still read.
 
+#include "KSFixtureLib/WorkspaceSaveList.h"
 #include "source/FixtureFileLoader.h"
 #include "source/WorkspaceReadHandover.h"
 
@@ -69,13 +70,11 @@ public:
     // The new node, or null when the class cannot be shown.
     FixtureNode* AddWsEntryAndSelect(IFixtureClass* fixtureClass, QItemSelectionModel* selection,
                                      bool temporary);
-    // False when the library could not write the workspace file. Saves the
-    // whole workspace: a read under way is joined, as an ending does (a
-    // user's save waits for it with the box first).
-    bool writeData();
-    // writeData's first step: the library's workspace store takes the
-    // classes to save, made anew only for fixtures changed since the last save.
-    void PrepareSave();
+    // What a save of the whole workspace writes (WorkspaceSaving): a read
+    // under way is joined, as an ending does (a user's save waits for it
+    // with the box first). Classes are made anew only for fixtures changed
+    // since the last save, on the save's thread.
+    lxe::WorkspaceSaveList PrepareSave();
     // A fixture already in the workspace is selected instead of added twice.
     // A file whose first bytes show it can be no fixture is refused at once.
     FileInsert insertFixture(QString const& path, QItemSelectionModel* selection,
@@ -142,7 +141,6 @@ public:
     WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library);
     ~WorkspaceTree() override;
 
-    bool writeData();
     FileInsert insertFixture(QString const& path);
     // Removes every selected row once, the highest first, so that no removal
     // shifts a row still to go.

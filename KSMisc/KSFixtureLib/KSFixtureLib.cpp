@@ -217,6 +217,22 @@ bool KSFixtureLib::StartWrite()
     return true;
 }
 
+bool KSFixtureLib::StartWrite(WorkspaceSaveList fixtures)
+{
+    if (!IsReading() && !IsWriting()) {
+        const CAF::String path = getSharedStoragePath();
+        mNoDataFolder = path.Len() == 0;
+        if (!mNoDataFolder) {
+            if (!mLocalStore.HoldsWhatTheFileHolds(fixtures))
+                ++mWrittenClassesRevision;
+            mLocalStore.StartWrite(path, std::move(fixtures));
+            return true;
+        }
+    }
+    mLocalStore.TakeUnsaved(std::move(fixtures));
+    return false;
+}
+
 QString KSFixtureLib::GetWorkspaceWriteError() const
 {
     if (IsReading())

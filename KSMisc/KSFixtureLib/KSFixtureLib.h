@@ -79,6 +79,10 @@ public:
     // nothing, while a read or another write is under way, or when there is
     // no data folder.
     bool StartWrite();
+    // The same for the fixtures of the list (MemBasedFixtureStore::StartWrite).
+    // Refused, the store takes their classes at once, made here: they are
+    // what the workspace holds, for a recovery file.
+    bool StartWrite(WorkspaceSaveList fixtures);
     bool IsWriting() const { return mLocalStore.IsWriting(); }
     bool HasWriteEnded() const { return mLocalStore.HasWriteEnded(); }
     // Blocks until the write under way has ended; no event loop runs.
@@ -88,16 +92,16 @@ public:
     // Records written so far by the write under way, of those to write.
     std::uint32_t GetWriteDone() const { return mLocalStore.GetWriteDone(); }
     std::uint32_t GetWriteTotal() const { return mLocalStore.GetWriteTotal(); }
-    // Before a save makes new classes: the records kept for others go.
-    void KeepRecordsOnlyOf(std::vector<IFixtureClass const*> const& classes)
-    {
-        mLocalStore.KeepRecordsOnlyOf(classes);
-    }
     // Why the latest Write failed; empty after a successful one.
     QString GetWorkspaceWriteError() const;
     // Whether a Write would write what the workspace file already holds
     // since it was read or last written: nothing changed.
     bool WorkspaceHoldsItsFile() const { return !IsReading() && mLocalStore.HoldsWhatTheFileHolds(); }
+    // The same for a save of the fixtures of the list.
+    bool WorkspaceHoldsItsFile(WorkspaceSaveList const& fixtures) const
+    {
+        return !IsReading() && mLocalStore.HoldsWhatTheFileHolds(fixtures);
+    }
     // Moves whenever a write starts with other classes than the file holds:
     // a save of nothing changed leaves what lists the workspace as it is.
     std::uint64_t GetWrittenClassesRevision() const { return mWrittenClassesRevision; }

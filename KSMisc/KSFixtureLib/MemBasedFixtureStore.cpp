@@ -3,7 +3,6 @@
 #include "Base/Assert.h"
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/QtText.h"
-#include "KSFixtureLib/WorkspaceWriteThread.h"
 #include "sys/RegularFile.h"
 #include "sys/ReplaceFile.h"
 #include "sys/Trace/Group.h"
@@ -16,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <string>
 #include <system_error>
 #include <unordered_set>
@@ -325,9 +325,31 @@ bool MemBasedFixtureStore::Write(CAF::String const& path)
 
 void MemBasedFixtureStore::StartWrite(CAF::String const& path)
 {
+    WorkspaceSaveList fixtures;
+    fixtures.reserve(mClasses.Count());
+    for (IFixtureClass* fixtureClass : mClasses)
+        fixtures.push_back(FixtureToSave{COMPtr<IFixtureClass>(fixtureClass), nullptr});
+    StartWrite(path, std::move(fixtures));
+}
+
+// Nothing here walks the fixtures: the write looks up their records and
+// keeps those of the new file on its own thread.
+void MemBasedFixtureStore::StartWrite(CAF::String const& path, WorkspaceSaveList fixtures)
+{
     KS_ASSERT(!mWriting);
     mWriteError.clear();
-    mWriting = std::make_unique<WorkspaceWriteThread>(Snapshot(ToQString(path)), &WriteFile);
+    WorkspaceSnapshot snapshot;
+    const QString file = ToQString(path);
+    snapshot.mPath = Utf8Path(file);
+    if (!mPendingBackup.isEmpty() && mPendingBackup == file)
+        snapshot.mCopyFirst = file;
+    snapshot.mFixtures = std::move(fixtures);
+    snapshot.mKept = std::move(mKept);
+    mKept.clear();
+    snapshot.mKeptMark = mKeptMark;
+    snapshot.mKeptPath = mKeptPath;
+    snapshot.mKeptIdentity = mKeptIdentity;
+    mWriting = std::make_unique<WorkspaceWriteThread>(std::move(snapshot), &WriteFile);
 }
 
 bool MemBasedFixtureStore::HasWriteEnded() const
@@ -345,41 +367,60 @@ bool MemBasedFixtureStore::FinishWrite()
 {
     KS_ASSERT(HasWriteEnded());
     WorkspaceWriteOutcome const& outcome = mWriting->Outcome();
+    WorkspaceSnapshot& snapshot = mWriting->Snapshot();
     if (!outcome.mBackupPath.empty()) {
         mReadReport.mBackupPath = outcome.mBackupPath;
         mPendingBackup.clear();
     }
+    mKept = std::move(snapshot.mKept);
+    mKeptMark = snapshot.mKeptMark;
+    TakeSavedClasses(snapshot.mFixtures);
     const bool saved = outcome.mSaved;
-    if (saved)
-        KeepRecords(mWriting->Snapshot(), outcome);
-    else
+    if (saved) {
+        mKeptPath = snapshot.mPath;
+        mKeptIdentity = outcome.mIdentity;
+        mFileRecords = snapshot.mFixtures.size();
+    } else {
         mWriteError = outcome.mError;
+    }
+    for (FixtureToSave const& fixture : snapshot.mFixtures) {
+        if (fixture.mMaker)
+            fixture.mMaker->Keep(fixture.mClass.Get());
+    }
+    // The classes whose records went, and the snapshot's references, are let go here.
     mWriting.reset();
     return saved;
 }
 
-WorkspaceSnapshot MemBasedFixtureStore::Snapshot(QString const& path) const
+void MemBasedFixtureStore::TakeUnsaved(WorkspaceSaveList fixtures)
 {
-    WorkspaceSnapshot snapshot;
-    snapshot.mPath = Utf8Path(path);
-    if (!mPendingBackup.isEmpty() && mPendingBackup == path)
-        snapshot.mCopyFirst = path;
-    snapshot.mRecords.reserve(mClasses.Count());
-    std::vector<bool> kept;
-    kept.reserve(mClasses.Count());
-    for (IFixtureClass* fixtureClass : mClasses) {
-        snapshot.mClasses.Add(fixtureClass);
-        const auto found = mKept.find(fixtureClass);
-        kept.push_back(found != mKept.end());
-        snapshot.mRecords.push_back(found != mKept.end() ? found->second.mRecord : StoredRecord());
+    KS_ASSERT(!mWriting);
+    for (FixtureToSave& fixture : fixtures) {
+        if (!fixture.mClass)
+            fixture.mClass = fixture.mMaker->Make();
     }
-    for (std::size_t index = 0; index < kept.size(); ++index)
-        snapshot.mKept.push_back(kept[index] ? &snapshot.mRecords[index] : nullptr);
-    if (std::find(kept.begin(), kept.end(), true) != kept.end()) {
-        snapshot.mKeptPath = mKeptPath;
-        snapshot.mKeptIdentity = mKeptIdentity;
+    TakeSavedClasses(fixtures);
+    for (FixtureToSave const& fixture : fixtures) {
+        if (fixture.mMaker)
+            fixture.mMaker->Keep(fixture.mClass.Get());
     }
-    return snapshot;
+}
+
+void MemBasedFixtureStore::TakeSavedClasses(WorkspaceSaveList const& fixtures)
+{
+    bool same = fixtures.size() == mClasses.Count();
+    for (std::size_t index = 0; same && index < fixtures.size(); ++index)
+        same = fixtures[index].mClass.Get() == mClasses[static_cast<unsigned int>(index)];
+    if (same)
+        return;
+    mClasses.DeleteRange(0, mClasses.Count());
+    mClasses.SetCount(0);
+    for (FixtureToSave const& fixture : fixtures) {
+        // Made, or given back by its maker, whatever the write did.
+        KS_ASSERT(fixture.mClass.IsValid());
+        mClasses.Add(fixture.mClass.Get());
+    }
+    ++mRevision;
 }
 
 namespace {
@@ -387,9 +428,9 @@ namespace {
 // One replacement of the file: each kept record copied, where the file
 // replaced is proven unchanged, else read back and checked. `sourceFailed`
 // tells that a copy found that file other than it was said to be.
-bool ReplaceFromSnapshot(WorkspaceSnapshot const& snapshot, KeptFile const& kept, bool proven,
-                         WorkspaceFile::Progress const& progress, bool& sourceFailed,
-                         WorkspaceWriteOutcome& outcome)
+bool ReplaceFromSnapshot(WorkspaceSnapshot& snapshot, std::vector<StoredRecord const*> const& stored,
+                         KeptFile const& kept, bool proven, WorkspaceFile::Progress const& progress,
+                         bool& sourceFailed, WorkspaceWriteOutcome& outcome)
 {
     sys::FileSink const* current = nullptr;
     WorkspaceFile::KeptSource source;
@@ -403,10 +444,18 @@ bool ReplaceFromSnapshot(WorkspaceSnapshot const& snapshot, KeptFile const& kept
             sourceFailed = sourceFailed || fromFailed;
             return copied;
         };
+    // A class to encode is made here, when it is first asked for; the
+    // sink's thread asks only for classes held (those with a record).
+    const WorkspaceFile::ClassAt classAt = [&snapshot](std::size_t index) -> IFixtureClass const* {
+        FixtureToSave& fixture = snapshot.mFixtures[index];
+        if (!fixture.mClass)
+            fixture.mClass = fixture.mMaker->Make();
+        return fixture.mClass.Get();
+    };
     const auto produce = [&](sys::FileSink const& sink) {
         current = &sink;
         bool written = WorkspaceFile::Encode(
-            snapshot.mClasses, snapshot.mKept, source, sink, outcome.mWritten, progress);
+            snapshot.mFixtures.size(), classAt, stored, source, sink, outcome.mWritten, progress);
         // A file changed under the copies gave what it holds now.
         if (written && proven && !kept.Is(snapshot.mKeptIdentity)) {
             sourceFailed = true;
@@ -415,6 +464,62 @@ bool ReplaceFromSnapshot(WorkspaceSnapshot const& snapshot, KeptFile const& kept
         return written;
     };
     return sys::ReplaceFile(snapshot.mPath, produce, &outcome.mIdentity);
+}
+
+// The record the file replaced holds of each class; null for one to encode.
+std::vector<StoredRecord const*> StoredRecordsOf(WorkspaceSnapshot const& snapshot)
+{
+    std::vector<StoredRecord const*> stored;
+    stored.reserve(snapshot.mFixtures.size());
+    for (FixtureToSave const& fixture : snapshot.mFixtures) {
+        const auto found = fixture.mClass ? snapshot.mKept.find(fixture.mClass.Get()) : snapshot.mKept.end();
+        stored.push_back(found != snapshot.mKept.end() ? &found->second.mRecord : nullptr);
+    }
+    if (snapshot.mKeptPath.empty())
+        std::fill(stored.begin(), stored.end(), nullptr);
+    return stored;
+}
+
+// Whatever the write did, the store holds every fixture's class after it.
+void MakeTheRest(WorkspaceSnapshot& snapshot)
+{
+    for (FixtureToSave& fixture : snapshot.mFixtures) {
+        if (!fixture.mClass)
+            fixture.mClass = fixture.mMaker->Make();
+    }
+}
+
+// Marked anew and the unmarked dropped, rather than built anew: a save of
+// one change among tens of thousands keeps nearly every entry. Where the file
+// was written its records are those of the new file; else the old file's
+// stay for the classes still saved.
+void KeepRecords(WorkspaceSnapshot& snapshot, WorkspaceWriteOutcome& outcome)
+{
+    KeptRecords& kept = snapshot.mKept;
+    const std::uint64_t mark = ++snapshot.mKeptMark;
+    for (std::size_t index = 0; index < snapshot.mFixtures.size(); ++index) {
+        IFixtureClass* fixtureClass = snapshot.mFixtures[index].mClass.Get();
+        if (!outcome.mSaved) {
+            const auto found = kept.find(fixtureClass);
+            if (found != kept.end())
+                found->second.mMark = mark;
+            continue;
+        }
+        KS_ASSERT(outcome.mWritten.size() == snapshot.mFixtures.size());
+        const auto [entry, added] = kept.try_emplace(fixtureClass);
+        if (added)
+            entry->second.mClass = COMPtr<IFixtureClass>(fixtureClass);
+        entry->second.mRecord = outcome.mWritten[index];
+        entry->second.mMark = mark;
+    }
+    for (auto entry = kept.begin(); entry != kept.end();) {
+        if (entry->second.mMark == mark) {
+            ++entry;
+            continue;
+        }
+        outcome.mDropped.push_back(std::move(entry->second.mClass));
+        entry = kept.erase(entry);
+    }
 }
 
 } // namespace
@@ -429,8 +534,9 @@ std::uint32_t MemBasedFixtureStore::GetWriteTotal() const
     return mWriting ? mWriting->Total() : 0;
 }
 
-WorkspaceWriteOutcome MemBasedFixtureStore::WriteFile(WorkspaceSnapshot const& snapshot,
-                                                      WorkspaceFile::Progress const& progress)
+namespace {
+
+WorkspaceWriteOutcome ReplaceTheFile(WorkspaceSnapshot& snapshot, WorkspaceFile::Progress const& progress)
 {
     WorkspaceWriteOutcome outcome;
     std::string const& name = snapshot.mPath;
@@ -450,13 +556,14 @@ WorkspaceWriteOutcome MemBasedFixtureStore::WriteFile(WorkspaceSnapshot const& s
         TraceError("Workspace not saved: " + name + " is no file");
         return outcome;
     }
+    const std::vector<StoredRecord const*> stored = StoredRecordsOf(snapshot);
     const KeptFile kept(snapshot.mKeptPath);
     const bool proven = kept.Is(snapshot.mKeptIdentity);
     bool sourceFailed = false;
-    outcome.mSaved = ReplaceFromSnapshot(snapshot, kept, proven, progress, sourceFailed, outcome);
+    outcome.mSaved = ReplaceFromSnapshot(snapshot, stored, kept, proven, progress, sourceFailed, outcome);
     // Read back and checked, each record is encoded again where the file no longer holds it.
     if (!outcome.mSaved && proven && sourceFailed)
-        outcome.mSaved = ReplaceFromSnapshot(snapshot, kept, false, progress, sourceFailed, outcome);
+        outcome.mSaved = ReplaceFromSnapshot(snapshot, stored, kept, false, progress, sourceFailed, outcome);
     // Taken before the trace, whose own writes may change errno.
     const int error = errno;
     if (outcome.mSaved)
@@ -467,9 +574,27 @@ WorkspaceWriteOutcome MemBasedFixtureStore::WriteFile(WorkspaceSnapshot const& s
     return outcome;
 }
 
+} // namespace
+
+WorkspaceWriteOutcome MemBasedFixtureStore::WriteFile(WorkspaceSnapshot& snapshot,
+                                                      WorkspaceFile::Progress const& progress)
+{
+    WorkspaceWriteOutcome outcome;
+    try {
+        outcome = ReplaceTheFile(snapshot, progress);
+    } catch (std::bad_alloc const&) {
+        // Our own code ran out: the old file stays, and the user is told.
+        outcome = WorkspaceWriteOutcome();
+        outcome.mError = QStringLiteral("not enough memory");
+    }
+    MakeTheRest(snapshot);
+    KeepRecords(snapshot, outcome);
+    return outcome;
+}
+
 bool MemBasedFixtureStore::HoldsWhatTheFileHolds() const
 {
-    if (mClasses.Count() != mFileRecords || !KeptFile(mKeptPath).Is(mKeptIdentity))
+    if (mWriting || mClasses.Count() != mFileRecords || !KeptFile(mKeptPath).Is(mKeptIdentity))
         return false;
     // As many distinct records as the file holds, each after the one before: all of them, in order.
     StoredRecord const* previous = nullptr;
@@ -482,47 +607,15 @@ bool MemBasedFixtureStore::HoldsWhatTheFileHolds() const
     return true;
 }
 
-// Marked anew and the unmarked dropped, rather than built anew: a save of
-// one change among tens of thousands keeps nearly every entry.
-void MemBasedFixtureStore::KeepRecordsOnlyOf(std::vector<IFixtureClass const*> const& classes)
+bool MemBasedFixtureStore::HoldsWhatTheFileHolds(WorkspaceSaveList const& fixtures) const
 {
-    ++mKeptMark;
-    for (IFixtureClass const* fixtureClass : classes) {
-        const auto found = mKept.find(fixtureClass);
-        if (found != mKept.end())
-            found->second.mMark = mKeptMark;
+    if (fixtures.size() != mClasses.Count())
+        return false;
+    for (std::size_t index = 0; index < fixtures.size(); ++index) {
+        if (fixtures[index].mMaker || fixtures[index].mClass.Get() != mClasses[static_cast<unsigned int>(index)])
+            return false;
     }
-    DropUnmarkedRecords();
-}
-
-void MemBasedFixtureStore::KeepRecords(WorkspaceSnapshot const& snapshot,
-                                       WorkspaceWriteOutcome const& written)
-{
-    utl::InterfaceArray<IFixtureClass> const& classes = snapshot.mClasses;
-    KS_ASSERT(written.mWritten.size() == classes.Count());
-    ++mKeptMark;
-    for (unsigned int index = 0; index < classes.Count(); ++index) {
-        IFixtureClass* fixtureClass = classes[index];
-        const auto [kept, added] = mKept.try_emplace(fixtureClass);
-        if (added)
-            kept->second.mClass = COMPtr<IFixtureClass>(fixtureClass);
-        kept->second.mRecord = written.mWritten[index];
-        kept->second.mMark = mKeptMark;
-    }
-    DropUnmarkedRecords();
-    mKeptPath = snapshot.mPath;
-    mKeptIdentity = written.mIdentity;
-    mFileRecords = classes.Count();
-}
-
-void MemBasedFixtureStore::DropUnmarkedRecords()
-{
-    for (auto kept = mKept.begin(); kept != mKept.end();) {
-        if (kept->second.mMark != mKeptMark)
-            kept = mKept.erase(kept);
-        else
-            ++kept;
-    }
+    return HoldsWhatTheFileHolds();
 }
 
 MemBasedFixtureStore::MemBasedFixtureStore() = default;

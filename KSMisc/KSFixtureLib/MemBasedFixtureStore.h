@@ -6,12 +6,16 @@
 // order. Every lookup is a linear walk. Read and Write load and save the
 // workspace file; a read that loses anything copies the file to a dated backup
 // beside it first and reports the loss once. A save runs on a thread of its
-// own from a snapshot of the classes, and takes the record of a class that the
-// file holds already from there instead of encoding it again.
+// own from a snapshot of the classes, makes there the classes of fixtures
+// changed since the last save, and takes the record of a class that the file
+// holds already from there instead of encoding it again. The store holds the
+// classes of the last save from the moment it has ended, saved or not.
 
 #include "CAF/String/CAFString.h"
 #include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/WorkspaceFile.h"
+#include "KSFixtureLib/WorkspaceSaveList.h"
+#include "KSFixtureLib/WorkspaceWriteThread.h"
 #include "sys/ReplaceFile.h"
 #include "util/COMArray.h"
 #include "util/COMPtr.h"
@@ -27,10 +31,6 @@
 #include <vector>
 
 namespace lxe {
-
-class WorkspaceWriteThread;
-struct WorkspaceSnapshot;
-struct WorkspaceWriteOutcome;
 
 // What reading a workspace file gave besides its classes, for a store to take.
 struct WorkspaceFileRead {
@@ -97,27 +97,34 @@ public:
     // Starts Write's work on a thread of its own, with the classes as they are
     // now. Not while a write is under way.
     void StartWrite(CAF::String const& path);
+    // The same for the fixtures of the list, whose classes the store holds
+    // once the write has ended (FinishWrite); until then it holds those of
+    // the save before.
+    void StartWrite(CAF::String const& path, WorkspaceSaveList fixtures);
+    // Where no write can start: the store takes the fixtures' classes, made
+    // on this thread, as what the workspace holds. Not while a write is under way.
+    void TakeUnsaved(WorkspaceSaveList fixtures);
     bool IsWriting() const { return mWriting != nullptr; }
     bool HasWriteEnded() const;
     // Blocks until the write under way has ended.
     void WaitForWrite();
-    // Takes the end of the write, once it has ended: whether it saved.
+    // Takes the end of the write, once it has ended: whether it saved. The
+    // makers keep the classes they made.
     bool FinishWrite();
     // Records written so far by the write under way, of those to write.
     std::uint32_t GetWriteDone() const;
     std::uint32_t GetWriteTotal() const;
     // Write's work on the file alone, on any thread.
+    // The classes are made, the file written and the records kept updated:
+    // of the new file where it was written, else those of classes still saved.
     static WorkspaceWriteOutcome WriteFile(
-        WorkspaceSnapshot const& snapshot,
-        WorkspaceFile::Progress const& progress = WorkspaceFile::Progress());
+        WorkspaceSnapshot& snapshot, WorkspaceFile::Progress const& progress = WorkspaceFile::Progress());
     // Whether the file last read or written still stands at its path as it
     // was then and holds the classes, in their order, and no others: a Write
-    // would give what it holds.
+    // would give what it holds. False while a write is under way.
     bool HoldsWhatTheFileHolds() const;
-    // The records kept for other classes go, with the references that keep
-    // the classes: a save lets the classes it replaces go before it makes
-    // their successors.
-    void KeepRecordsOnlyOf(std::vector<IFixtureClass const*> const& classes);
+    // The same for a save of the fixtures: none to make, the classes held.
+    bool HoldsWhatTheFileHolds(WorkspaceSaveList const& fixtures) const;
     // Whether the file last read or written holds a record of the class.
     bool HoldsRecordOf(IFixtureClass const* fixtureClass) const { return mKept.count(fixtureClass) > 0; }
     // Why the latest Write failed, for the user; empty after a successful one.
@@ -132,10 +139,8 @@ public:
 
 private:
     void RebuildManufacturersIndex();
-    WorkspaceSnapshot Snapshot(QString const& path) const;
-    // The records of the classes, in order, are in the file at the path.
-    void KeepRecords(WorkspaceSnapshot const& snapshot, WorkspaceWriteOutcome const& written);
-    void DropUnmarkedRecords();
+    // The classes of the write that ended replace the store's.
+    void TakeSavedClasses(WorkspaceSaveList const& fixtures);
 
     utl::InterfaceArray<IFixtureClass> mClasses;
     std::uint64_t mRevision = 0;
@@ -144,14 +149,9 @@ private:
     // A lossy file whose backup failed: it is not overwritten until one is made.
     QString mPendingBackup;
     QString mWriteError;
-    // Where the file last read or written holds each class's record. The
-    // reference keeps the class, and so its address, alive.
-    struct KeptRecord {
-        COMPtr<IFixtureClass> mClass;
-        StoredRecord mRecord;
-        std::uint64_t mMark = 0;
-    };
-    std::unordered_map<IFixtureClass const*, KeptRecord> mKept;
+    // Where the file last read or written holds each class's record; lent
+    // to a write for its length.
+    KeptRecords mKept;
     std::uint64_t mKeptMark = 0;
     std::string mKeptPath;
     // What proves that file unchanged since; none when nothing does.

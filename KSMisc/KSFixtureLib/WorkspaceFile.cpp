@@ -127,11 +127,12 @@ void ToOwnForm(std::string& text)
 // its length, and where it landed is noted.
 class RecordWriting {
 public:
-    RecordWriting(utl::InterfaceArray<IFixtureClass> const& classes,
+    RecordWriting(std::size_t count, WorkspaceFile::ClassAt const& classAt,
                   std::vector<StoredRecord const*> const& stored, WorkspaceFile::KeptSource const& kept,
                   WorkspaceFile::ByteSink const& sink, std::vector<StoredRecord>& written,
                   WorkspaceFile::Progress const& progress)
-        : mClasses(classes), mStored(stored), mKept(kept), mSink(sink), mWritten(written), mProgress(progress)
+        : mCount(count), mClassAt(classAt), mStored(stored), mKept(kept), mSink(sink), mWritten(written),
+          mProgress(progress)
     {
     }
 
@@ -140,8 +141,7 @@ public:
 
     void JsonTextOf(std::size_t index, std::string& text) const
     {
-        auto const* fixtureClass =
-            dynamic_cast<FixtureClass const*>(mClasses[static_cast<unsigned int>(index)]);
+        auto const* fixtureClass = dynamic_cast<FixtureClass const*>(mClassAt(index));
         KS_ASSERT(fixtureClass != nullptr);
         fixtureClass->JsonText(text);
     }
@@ -150,12 +150,12 @@ public:
     // text; after the last, the end's text is not used.
     bool Write(std::string& text)
     {
-        while (mNext < mClasses.Count() && IsKept(mNext)) {
+        while (mNext < mCount && IsKept(mNext)) {
             if (!WriteKeptRun())
                 return false;
             Tell();
         }
-        if (mNext == mClasses.Count())
+        if (mNext == mCount)
             return true;
         const bool written = WriteEncoded(mNext++, text);
         Tell();
@@ -166,7 +166,7 @@ private:
     void Tell() const
     {
         if (mProgress)
-            mProgress(mNext, mClasses.Count());
+            mProgress(static_cast<std::uint32_t>(mNext), static_cast<std::uint32_t>(mCount));
     }
 
     StoredRecord const* Kept(std::size_t index) const
@@ -189,7 +189,7 @@ private:
             return WriteKept(mNext++, mKeptText);
         StoredRecord const& first = *Kept(mNext);
         std::size_t end = mNext + 1;
-        for (; end < mClasses.Count() && IsCopyable(end); ++end) {
+        for (; end < mCount && IsCopyable(end); ++end) {
             StoredRecord const& previous = *Kept(end - 1);
             if (Kept(end)->mOffset != previous.mOffset + previous.mLength + 4)
                 break;
@@ -241,13 +241,14 @@ private:
         return mSink(mLengthBytes.data(), mLengthBytes.size()) && mSink(text.data(), text.size());
     }
 
-    utl::InterfaceArray<IFixtureClass> const& mClasses;
+    const std::size_t mCount;
+    WorkspaceFile::ClassAt const& mClassAt;
     std::vector<StoredRecord const*> const& mStored;
     WorkspaceFile::KeptSource const& mKept;
     WorkspaceFile::ByteSink const& mSink;
     std::vector<StoredRecord>& mWritten;
     WorkspaceFile::Progress const& mProgress;
-    unsigned int mNext = 0;
+    std::size_t mNext = 0;
     // Past the header.
     std::uint64_t mPosition = 8;
     std::string mKeptText;
@@ -308,24 +309,32 @@ bool WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes, By
     return Encode(classes, {}, KeptSource(), sink, written);
 }
 
-// The JSON texts of the classes to encode are built on this thread; the
-// cipher, the kept records and the writing run behind on a second one, which
-// a kept record reaches without waiting for this one.
 bool WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes,
                            std::vector<StoredRecord const*> const& stored, KeptSource const& kept,
                            ByteSink const& sink, std::vector<StoredRecord>& written, Progress const& progress)
 {
+    const ClassAt classAt = [&classes](std::size_t index) { return classes[static_cast<unsigned int>(index)]; };
+    return Encode(classes.Count(), classAt, stored, kept, sink, written, progress);
+}
+
+// The JSON texts of the classes to encode are built on this thread; the
+// cipher, the kept records and the writing run behind on a second one, which
+// a kept record reaches without waiting for this one.
+bool WorkspaceFile::Encode(std::size_t count, ClassAt const& classAt, std::vector<StoredRecord const*> const& stored,
+                           KeptSource const& kept, ByteSink const& sink, std::vector<StoredRecord>& written,
+                           Progress const& progress)
+{
     std::string bytes;
     PutUint32(bytes, kVersion);
-    PutUint32(bytes, static_cast<std::uint32_t>(classes.Count()));
+    PutUint32(bytes, static_cast<std::uint32_t>(count));
     if (!sink(bytes.data(), bytes.size()))
         return false;
-    written.assign(classes.Count(), StoredRecord());
-    RecordWriting writing(classes, stored, kept, sink, written, progress);
+    written.assign(count, StoredRecord());
+    RecordWriting writing(count, classAt, stored, kept, sink, written, progress);
     RecordWriterThread writer([&writing](std::string& text) { return writing.Write(text); });
     bool taken = true;
     std::string text;
-    for (unsigned int index = 0; index < classes.Count() && taken; ++index) {
+    for (std::size_t index = 0; index < count && taken; ++index) {
         if (writing.IsKept(index))
             continue;
         writing.JsonTextOf(index, text);

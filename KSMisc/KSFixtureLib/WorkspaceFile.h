@@ -105,6 +105,11 @@ public:
         std::function<bool(std::uint64_t offset, std::uint64_t count)> copy;
     };
 
+    // The class at an index, a FixtureClass. Asked on Encode's thread for a
+    // class to encode, which it may make then, and on the sink's thread for
+    // one whose kept record no longer reads as it was (given already).
+    using ClassAt = std::function<IFixtureClass const*(std::size_t index)>;
+
     // The file's bytes for the classes in order; each must be a FixtureClass.
     // False as soon as the sink refuses bytes. The sink is called on a thread
     // of its own, one call at a time, and not after Encode returns.
@@ -118,6 +123,10 @@ public:
     static bool Encode(utl::InterfaceArray<IFixtureClass> const& classes,
                        std::vector<StoredRecord const*> const& stored, KeptSource const& kept,
                        ByteSink const& sink, std::vector<StoredRecord>& written,
+                       Progress const& progress = Progress());
+    // The same for `count` classes, each asked for when it is encoded.
+    static bool Encode(std::size_t count, ClassAt const& classAt, std::vector<StoredRecord const*> const& stored,
+                       KeptSource const& kept, ByteSink const& sink, std::vector<StoredRecord>& written,
                        Progress const& progress = Progress());
     static std::string Encode(utl::InterfaceArray<IFixtureClass> const& classes);
     // The file of size bytes read from the source; a source that fails reads

@@ -24,6 +24,7 @@ bool WorkspaceWriteThread::HasEnded() const
 
 void WorkspaceWriteThread::Wait()
 {
+    mWaitedFor = true;
     if (mThread.joinable())
         mThread.join();
 }
@@ -32,6 +33,8 @@ void WorkspaceWriteThread::Run(Write const& write)
 {
     WorkspaceWriteOutcome outcome;
     const auto progress = [this](std::uint32_t done, std::uint32_t) { mDone = done; };
+    if (mHold != nullptr)
+        mHold->BeforeWrite(mWaitedFor);
     try {
         outcome = write(mSnapshot, progress);
     } catch (std::bad_alloc const&) {

@@ -8,6 +8,7 @@
 #include "WorkspaceTestUtil.h"
 #include "sys/ReplaceFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -498,6 +499,64 @@ TEST_F(WorkspaceFileTest, KeptRecordsAreCopiedInRunsWhereTheFileIsProven)
         for (std::size_t index = 0; index < texts.size(); ++index)
             EXPECT_EQ(file.substr(written[index].mOffset, written[index].mLength), texts[index]);
     }
+}
+
+// A class that a save makes on its writing thread, while something else
+// happens meanwhile; it notes the class the store gives back.
+class MakerMeanwhile : public lxe::ClassMaker {
+public:
+    MakerMeanwhile(COMPtr<lxe::FixtureClass> made, std::function<void()> meanwhile, IFixtureClass*& kept)
+        : mMade(std::move(made)), mMeanwhile(std::move(meanwhile)), mKept(kept)
+    {
+    }
+    COMPtr<IFixtureClass> Make() override
+    {
+        mMeanwhile();
+        return COMPtr<IFixtureClass>(mMade.Get());
+    }
+    void Keep(IFixtureClass* made) override { mKept = made; }
+
+private:
+    COMPtr<lxe::FixtureClass> mMade;
+    std::function<void()> mMeanwhile;
+    IFixtureClass*& mKept;
+};
+
+// Another program rewrites the workspace file in place, to the same size,
+// after the save proved it unchanged and before it copies the kept records
+// from it: the copies took that program's bytes, which the save finds once
+// they are copied; it writes every record from its class instead.
+TEST_F(WorkspaceFileTest, AFileRewrittenInPlaceDuringASaveGivesNoneOfItsBytes)
+{
+    ASSERT_TRUE(WriteBytes(mPath, File(1, {mTextA, mTextB})));
+    // Written long ago: the rewrite shows in the file's time.
+    {
+        QFile file(mPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    lxe::MemBasedFixtureStore store;
+    ASSERT_TRUE(store.Read(Caf(mPath)));
+    const std::string other = File(1, {mTextB, mTextA});
+    const auto rewrite = [this, &other] {
+        QFile file(mPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(other.data(), qint64(other.size())), qint64(other.size()));
+    };
+    const auto added = MakeClass("Added", "Acme", {4});
+    IFixtureClass* kept = nullptr;
+    lxe::WorkspaceSaveList fixtures;
+    fixtures.push_back({COMPtr<IFixtureClass>(), std::make_unique<MakerMeanwhile>(added, rewrite, kept)});
+    for (IFixtureClass* fixtureClass : store.GetClasses())
+        fixtures.push_back({COMPtr<IFixtureClass>(fixtureClass), nullptr});
+    store.StartWrite(Caf(mPath), std::move(fixtures));
+    store.WaitForWrite();
+    ASSERT_TRUE(store.FinishWrite());
+    EXPECT_EQ(NamesOf(store), (std::vector<std::string>{"Added", "Spot", "Wash"}));
+    EXPECT_EQ(kept, static_cast<IFixtureClass*>(added.Get()));
+    EXPECT_EQ(ReadBytes(mPath),
+              File(1, {EncodedText(added.Get()), EncodedText(store.GetClasses()[1]),
+                       EncodedText(store.GetClasses()[2])}));
 }
 
 // A record the reader takes in a form the file does not allow (upper-case

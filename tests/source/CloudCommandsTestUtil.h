@@ -5,6 +5,7 @@
 // seeded with chosen classes, the upload requests of a server's log, and a
 // the modal driver of tests/Support.
 
+#include "WorkspaceSaveUtil.h"
 #include "WorkspaceTestUtil.h"
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
@@ -189,7 +190,7 @@ public:
     bool SaveWorkspace() override
     {
         ++saves;
-        return tree->writeData();
+        return ws_test::SaveWorkspace(*tree, library);
     }
     bool TerminationRequested() const override { return ending; }
 

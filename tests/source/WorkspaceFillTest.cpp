@@ -1,6 +1,7 @@
 #include "ModelTestUtil.h"
 #include "WorkspaceFileTestUtil.h"
 #include "WorkspaceReadHold.h"
+#include "WorkspaceSaveUtil.h"
 
 #include <QAbstractItemModel>
 #include <QTimer>
@@ -237,7 +238,7 @@ TEST_F(WorkspaceFillTest, EditsAndAddsDuringTheFillKeepEveryNodeInTheModel)
     QTRY_VERIFY_WITH_TIMEOUT(!Model().IsReading() && Root()->rowCount() == 61, 20000);
     EXPECT_EQ(Names(), With(expected, {"New", "Previewed"}));
     EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
-    EXPECT_TRUE(mTree->writeData());
+    EXPECT_TRUE(ws_test::SaveWorkspace(*mTree, mLibrary));
     EXPECT_EQ(SavedNames(), With(expected, {"New"}));
 }
 

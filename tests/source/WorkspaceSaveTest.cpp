@@ -4,21 +4,31 @@
 // fixture again gives.
 
 #include "WindowDriver.h"
+#include "WorkspaceSaveUtil.h"
 #include "WorkspaceTestUtil.h"
 
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/WorkspaceFile.h"
+#include "KSFixtureLib/WorkspaceWriteThread.h"
 #include "Support/FileSizeLimit.h"
+#include "Support/LargeDefinition.h"
 #include "source/FeFingerprint.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QSpinBox>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,7 +89,7 @@ protected:
             for (char const* name : {"One", "Two", "Three"})
                 tree.mModel->AddWsEntryAndSelect(CheckedClass(name).Get(), nullptr, false);
             tree.mModel->AddWsEntryAndSelect(OddClass().Get(), nullptr, false);
-            ASSERT_TRUE(tree.writeData());
+            ASSERT_TRUE(SaveWorkspace(tree, *mLibrary));
         }
         mTree = std::make_unique<WorkspaceTree>(nullptr, *mLibrary);
         ASSERT_EQ(Model().GetFixtureNodes().size(), 4u);
@@ -93,7 +103,7 @@ protected:
     void SaveAndCompare()
     {
         const std::string expected = EncodedAgain(Model());
-        ASSERT_TRUE(mTree->writeData());
+        ASSERT_TRUE(SaveWorkspace(*mTree, *mLibrary));
         EXPECT_EQ(WorkspaceBytes(), expected);
     }
 
@@ -216,7 +226,7 @@ TEST_F(WorkspaceSaveTest, AfterAFailedSaveTheNextOneHoldsEveryChange)
     Fixture(0).mName = CAF::String("Changed before");
     ASSERT_TRUE(QFile::rename(StoredWorkspacePath(), aside));
     ASSERT_TRUE(QDir().mkdir(StoredWorkspacePath()));
-    EXPECT_FALSE(mTree->writeData());
+    EXPECT_FALSE(SaveWorkspace(*mTree, *mLibrary));
     ASSERT_TRUE(QDir().rmdir(StoredWorkspacePath()));
     ASSERT_TRUE(QFile::rename(aside, StoredWorkspacePath()));
     EXPECT_EQ(WorkspaceBytes(), read);
@@ -283,23 +293,72 @@ protected:
     }
 };
 
-// The file of 1,000 fixtures is written while the window goes on answering:
-// a 5 ms timer keeps firing while the write is under way.
+// The longest time the window's event loop did not turn while it lived: the
+// longest gap between two firings of a precise 5 ms timer, and since the last.
+class LongestGap {
+public:
+    LongestGap()
+    {
+        mTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { Tick(); });
+        mTimer.start(5);
+        mClock.start();
+    }
+    double Ms()
+    {
+        Tick();
+        return double(mLongest) / 1e6;
+    }
+
+private:
+    void Tick()
+    {
+        const qint64 now = mClock.nsecsElapsed();
+        mLongest = std::max(mLongest, now - mLast);
+        mLast = now;
+    }
+
+    QTimer mTimer;
+    QElapsedTimer mClock;
+    qint64 mLast = 0;
+    qint64 mLongest = 0;
+};
+
+// A save of a few hundred changed fixtures makes each one's class and
+// writes the file on the library's thread: the window's longest pause, from
+// Save Workspace until the save has ended, stays far below the time the
+// window would spend building those classes alone. The shortest of a few
+// pauses and builds counts: a loaded machine may stop either at any moment.
 TEST_F(WorkspaceSaveWindowTest, TheWindowAnswersWhileTheWorkspaceIsWritten)
 {
     Open();
-    AddFixtures(1000);
-    int firedWhileWriting = 0;
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (mWindow->IsSavingWorkspace())
-            ++firedWhileWriting;
-    });
-    timer.start(5);
-    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
-    EXPECT_GE(firedWhileWriting, 3);
-    EXPECT_EQ(SavedNames().size(), 1000u);
+    constexpr int kFixtures = 300;
+    const COMPtr<lxe::FixtureClass> large = ks::test::LargeClass(ks::test::LargeShape::kManyModes, 16 << 10);
+    for (int number = 1; number <= kFixtures; ++number)
+        AddFixture(large.Get())->GetEditFixture().InitNewFixture();
+    Settle();
+    double buildMs = 0;
+    for (int build = 1; build <= 2; ++build) {
+        QElapsedTimer clock;
+        clock.start();
+        for (FixtureNode* node : Fixtures())
+            COMPtr<lxe::FixtureClass>(node->ReadEditFixture().ToFixtureClass());
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        buildMs = build == 1 ? ms : std::min(buildMs, ms);
+    }
+    double gapMs = buildMs;
+    for (int save = 1; save <= 3 && gapMs * 2 >= buildMs; ++save) {
+        for (FixtureNode* node : Fixtures())
+            node->GetEditFixture().mName = CAF::String("Save " + std::to_string(save));
+        LongestGap gap;
+        ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+        gapMs = std::min(gapMs, gap.Ms());
+        const std::vector<std::string> names = SavedNames();
+        ASSERT_EQ(names.size(), std::size_t(kFixtures));
+        EXPECT_EQ(names.back(), "Save " + std::to_string(save));
+    }
+    EXPECT_LT(gapMs * 2, buildMs) << "the window paused " << gapMs << " ms; building the classes takes "
+                                  << buildMs << " ms";
 }
 
 // A close right after Save Workspace, with a fixture renamed meanwhile,
@@ -351,8 +410,9 @@ TEST_F(WorkspaceSaveWindowTest, AFullDiskShowsTheBoxAndKeepsTheFileWhole)
 }
 
 // A save looks only at the fixtures something could have changed since the
-// last save: none after a read, one whose panel was shown, and the file
-// holds its change.
+// last save: none after a read, one whose panel is shown, and the file holds
+// its change. The panel writes into the fixture's copy through its own
+// reference, with no signal: while it stays open, every save looks again.
 TEST_F(WorkspaceSaveWindowTest, ASaveLooksOnlyAtTheFixturesThatMayHaveChanged)
 {
     std::vector<COMPtr<lxe::FixtureClass>> stored;
@@ -368,11 +428,16 @@ TEST_F(WorkspaceSaveWindowTest, ASaveLooksOnlyAtTheFixturesThatMayHaveChanged)
     FixtureNode* shown = Fixtures()[100];
     ClickTree(shown);
     ASSERT_EQ(mWindow->GetPanelNode(), shown);
-    shown->GetEditFixture().mName = CAF::String("Changed in its panel");
-    taken = Fe::FingerprintsTaken();
-    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
-    EXPECT_EQ(Fe::FingerprintsTaken() - taken, 1u);
-    EXPECT_EQ(SavedNames()[100], "Changed in its panel");
+    // What the panel holds.
+    auto& document = const_cast<Fe::Fixture&>(shown->ReadEditFixture());
+    for (char const* name : {"Changed in its panel", "Changed again after the save"}) {
+        SCOPED_TRACE(name);
+        document.mName = CAF::String(name);
+        taken = Fe::FingerprintsTaken();
+        ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+        EXPECT_EQ(Fe::FingerprintsTaken() - taken, 1u);
+        EXPECT_EQ(SavedNames()[100], name);
+    }
 }
 
 // A fixture read from the workspace file and saved unchanged, then given a
@@ -413,6 +478,159 @@ TEST_F(WorkspaceSaveWindowTest, AValueBeingTypedIntoAFixtureOfTheFileIsSaved)
         lxe::WorkspaceFile::Decode(bytes.constData(), std::size_t(bytes.size()));
     ASSERT_EQ(content.mClasses.size(), 1u);
     EXPECT_EQ(Fe::Fixture(*content.mClasses.front()).GetMode(0)->mNumChannels, 20u);
+}
+
+// Holds every workspace write started while it lives before it begins, until
+// Release or a wait for its end: the save stays under way for as long as a
+// test needs. It must outlive the writes it holds.
+class WriteHold : public lxe::WorkspaceWriteHold {
+public:
+    WriteHold() { lxe::WorkspaceWriteThread::SetHold(this); }
+    ~WriteHold() override
+    {
+        lxe::WorkspaceWriteThread::SetHold(nullptr);
+        Release();
+    }
+    WriteHold(WriteHold const&) = delete;
+    WriteHold& operator=(WriteHold const&) = delete;
+
+    void BeforeWrite(std::atomic<bool> const& waitedFor) override
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mHolding = true;
+        mChanged.notify_all();
+        // A join does not tell: it is looked at between short waits.
+        while (!mReleased && !waitedFor)
+            mChanged.wait_for(lock, std::chrono::milliseconds(2));
+        mHolding = false;
+    }
+    void Release()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mReleased = true;
+        mChanged.notify_all();
+    }
+    // True once a write stands at the hold.
+    bool WaitHolding()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(60), [this] { return mHolding; });
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mHolding = false;
+    bool mReleased = false;
+};
+
+// Each fixture of the workspace file as "name:modes".
+std::vector<std::string> SavedSummary(QString const& path)
+{
+    QFile file(path);
+    std::vector<std::string> summary;
+    if (!file.open(QIODevice::ReadOnly))
+        return summary;
+    const QByteArray bytes = file.readAll();
+    for (COMPtr<lxe::FixtureClass> const& fixtureClass :
+         lxe::WorkspaceFile::Decode(bytes.constData(), std::size_t(bytes.size())).mClasses)
+        summary.push_back(lxe::LightNameOf(fixtureClass.Get()).utf8StdString() + ":"
+                          + std::to_string(fixtureClass->mDefn.GetModeCount()));
+    return summary;
+}
+
+// Every action a user can take while a save is under way (the first fixture
+// renamed before it), taken while the write is held: its result is in the
+// file once the save has ended and the next one with it (or the action's own
+// save), and in the workspace after a restart.
+TEST_F(WorkspaceSaveWindowTest, EveryActionDuringASaveKeepsItsResultAfterTheNextSaveAndARestart)
+{
+    const auto rename = [](FixtureNode* node, char const* name) {
+        node->GetEditFixture().mName = CAF::String(name);
+        node->OnDataChanged();
+    };
+    struct Case {
+        char const* name;
+        std::function<void()> action;
+        // The action saves, or ends the window: no next save.
+        bool savesItself;
+        std::vector<std::string> saved;
+    };
+    const Case kCases[] = {
+        {"rename", [&] { rename(Fixtures()[1], "Renamed"); }, false, {"Saved first:1", "Renamed:1", "Three:1"}},
+        {"delete", [&] { Tree().deleteNode(Fixtures()[1]); }, false, {"Saved first:1", "Three:1"}},
+        {"paste a mode",
+         [&] { Fixtures()[2]->PasteItem(new Fe::Mode(*Fixtures()[0]->ReadEditFixture().GetMode(0))); },
+         false,
+         {"Saved first:1", "Two:1", "Three:2"}},
+        {"Ctrl+N",
+         [&] { shell_test::Action(*mWindow, "mActionNew")->trigger(); },
+         false,
+         {"Saved first:1", "Two:1", "Three:1", "New Fixture 1:0"}},
+        {"a dragged fixture dropped",
+         [&] {
+             const std::vector<unsigned char> bytes = CheckedClass("Dropped")->AsKSFIX();
+             QMimeData data;
+             data.setData("kestravo/fixture",
+                          QByteArray(reinterpret_cast<char const*>(bytes.data()), int(bytes.size())));
+             EXPECT_TRUE(Model().dropMimeData(&data, Qt::CopyAction, -1, -1, QModelIndex()));
+         },
+         false,
+         {"Saved first:1", "Two:1", "Three:1", "Dropped:1"}},
+        {"a second Save",
+         [&] {
+             rename(Fixtures()[2], "Before the second save");
+             EXPECT_TRUE(mWindow->OnSaveWorkspace());
+         },
+         true,
+         {"Saved first:1", "Two:1", "Before the second save:1"}},
+        {"Change User",
+         [&] {
+             rename(Fixtures()[1], "Before Change User");
+             shell_test::ModalScript script;
+             script.Allow(QStringLiteral("Saving the Workspace"));
+             script.Then([](QWidget& dialog) { static_cast<QDialog&>(dialog).reject(); });
+             script.Then([](QWidget& box) { static_cast<QDialog&>(box).accept(); });
+             shell_test::Action(*mWindow, "mChangeUserAction")->trigger();
+             EXPECT_TRUE(script.WaitDone());
+         },
+         true,
+         {"Saved first:1", "Before Change User:1", "Three:1"}},
+        {"close",
+         [&] {
+             rename(Fixtures()[1], "Before closing");
+             EXPECT_TRUE(mWindow->close());
+         },
+         true,
+         {"Saved first:1", "Before closing:1", "Three:1"}},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        StoreWorkspaceFile({CheckedClass("One"), CheckedClass("Two"), CheckedClass("Three")});
+        WriteHold hold;
+        Open();
+        ASSERT_EQ(Fixtures().size(), 3u);
+        rename(Fixtures()[0], "Saved first");
+        ASSERT_TRUE(mWindow->OnSaveWorkspace());
+        ASSERT_TRUE(hold.WaitHolding());
+        // An action that waits for the save lets it go on from its own event loop.
+        QTimer::singleShot(50, [&hold] { hold.Release(); });
+        c.action();
+        hold.Release();
+        ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }, 60000));
+        if (!c.savesItself) {
+            ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+        }
+        EXPECT_EQ(SavedSummary(WorkspacePath()), c.saved);
+        Close();
+        Open();
+        std::vector<std::string> restarted;
+        for (FixtureNode* node : Fixtures())
+            restarted.push_back(Fe::ToQString(node->ReadEditFixture().mName).toStdString() + ":"
+                                + std::to_string(node->ReadEditFixture().GetModeCount()));
+        EXPECT_EQ(restarted, c.saved);
+        Close();
+    }
 }
 
 } // namespace

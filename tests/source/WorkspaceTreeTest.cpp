@@ -1,6 +1,7 @@
 #include "ModelTestUtil.h"
 #include "WorkspaceFileTestUtil.h"
 #include "WorkspaceReadHold.h"
+#include "WorkspaceSaveUtil.h"
 
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/LocalDBTestUtil.h"
@@ -183,7 +184,7 @@ TEST_F(WorkspaceTreeTest, SavingKeepsOrderAndSkipsTheTemporaryFixture)
         Model().AddWsEntryAndSelect(ClassOf(*SampleFixture(name)).Get(), nullptr, false);
     Model().AddWsEntryAndSelect(ClassOf(*SampleFixture("Temp")).Get(), nullptr, true);
     Node(1)->GetEditFixture().mName = CAF::String("B2");
-    EXPECT_TRUE(mTree->writeData());
+    EXPECT_TRUE(ws_test::SaveWorkspace(*mTree, mLibrary));
 
     mTester.reset();
     mTree.reset();
@@ -466,7 +467,7 @@ TEST_F(WorkspaceTreeTest, ADamagedWorkspaceIsBackedUpBeforeItIsOverwritten)
     MakeTree();
     EXPECT_TRUE(Names().empty());
     Model().AddWsEntryAndSelect(ClassOf(*SampleFixture()).Get(), nullptr, false);
-    EXPECT_TRUE(mTree->writeData());
+    EXPECT_TRUE(ws_test::SaveWorkspace(*mTree, mLibrary));
 
     const QFileInfoList backups =
         QFileInfo(path).dir().entryInfoList({QFileInfo(path).fileName() + ".*.bak"}, QDir::Files);
@@ -638,7 +639,7 @@ TEST_F(WorkspaceTreeTest, ASaveDuringTheReadOrTheFillLosesNothing)
     MakeTree();
     ASSERT_TRUE(Model().IsReading());
     Model().AddWsEntryAndSelect(ClassOf(*SampleFixture("New")).Get(), nullptr, false);
-    EXPECT_TRUE(mTree->writeData());
+    EXPECT_TRUE(ws_test::SaveWorkspace(*mTree, mLibrary));
     EXPECT_FALSE(Model().IsReading());
     EXPECT_EQ(SavedNames(), With(stored, {"New"}));
 
@@ -653,13 +654,13 @@ TEST_F(WorkspaceTreeTest, ASaveDuringTheReadOrTheFillLosesNothing)
     mTree->deleteNode(deleted);
     stored[10] = "F10b";
     stored.erase(stored.begin() + 20);
-    EXPECT_TRUE(mTree->writeData());
+    EXPECT_TRUE(ws_test::SaveWorkspace(*mTree, mLibrary));
     EXPECT_EQ(SavedNames(), With(stored, {"New"}));
 
     mTree->show();
     QTRY_COMPARE_WITH_TIMEOUT(Root()->rowCount(), 30, 20000);
     EXPECT_EQ(Names(), With(stored, {"New"}));
-    EXPECT_TRUE(mTree->writeData());
+    EXPECT_TRUE(ws_test::SaveWorkspace(*mTree, mLibrary));
     EXPECT_EQ(SavedNames(), With(stored, {"New"}));
 }
 
@@ -707,7 +708,7 @@ TEST_F(WorkspaceTreeTest, ASaveDuringTheReadOrTheFillCopiesTheRecordsOfUnchanged
 
     MakeTree();
     ASSERT_TRUE(Model().IsReading());
-    EXPECT_TRUE(mTree->writeData());
+    EXPECT_TRUE(ws_test::SaveWorkspace(*mTree, mLibrary));
     EXPECT_EQ(WorkspaceBytes(), bytes);
 
     // One built ahead of the fill and left as read, one renamed.
@@ -715,7 +716,7 @@ TEST_F(WorkspaceTreeTest, ASaveDuringTheReadOrTheFillCopiesTheRecordsOfUnchanged
     FixtureNode* renamed = Model().FindFixtureNode(read[20]->mClassId);
     ASSERT_NE(renamed, nullptr);
     renamed->GetEditFixture().mName = CAF::String("F20b");
-    EXPECT_TRUE(mTree->writeData());
+    EXPECT_TRUE(ws_test::SaveWorkspace(*mTree, mLibrary));
     std::vector<std::string> saved = RecordsOf(WorkspaceBytes());
     ASSERT_EQ(saved.size(), texts.size());
     EXPECT_NE(saved[20], texts[20]);
@@ -726,7 +727,7 @@ TEST_F(WorkspaceTreeTest, ASaveDuringTheReadOrTheFillCopiesTheRecordsOfUnchanged
     mTree->show();
     QTRY_COMPARE_WITH_TIMEOUT(Root()->rowCount(), 30, 20000);
     const std::string filled = WorkspaceBytes();
-    EXPECT_TRUE(mTree->writeData());
+    EXPECT_TRUE(ws_test::SaveWorkspace(*mTree, mLibrary));
     EXPECT_EQ(WorkspaceBytes(), filled);
 }
 

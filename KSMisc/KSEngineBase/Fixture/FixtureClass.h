@@ -7,6 +7,8 @@
 // and the enciphered hexadecimal text of that JSON (workspace, caches,
 // servers). A new class has count 0; its creator takes the first reference.
 // A class is used by one thread at a time; classes are built on several.
+// Its reference count alone changes atomically: a workspace save's thread
+// takes and drops references on classes the window's thread holds too.
 
 #include "Adjusters/AdjusterSite.h"
 #include "CAF/CAFCore/Persist/PersistClass.h"
@@ -18,6 +20,7 @@
 #include "MacWin/DataObject.h"
 #include "json++/jsonxx.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -204,7 +207,7 @@ private:
         FixtureClass* mClass = nullptr;
     };
 
-    std::int32_t mRefCount = 0;
+    std::atomic<std::int32_t> mRefCount{0};
     CloudUploadState mUploadState;
     LiveClassEntry mLiveClassEntry;
 };

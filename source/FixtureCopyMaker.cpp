@@ -1,0 +1,31 @@
+#include "source/FixtureCopyMaker.h"
+
+#include "KSEngineBase/Fixture/FixtureClass.h"
+#include "source/WorkSpaceItems.h"
+
+#include <exception>
+
+FixtureCopyMaker::FixtureCopyMaker(FixtureNode& node, Fe::Fixture const& fixture, IFixtureClass* held)
+    : mNode(&node), mCopy(std::make_unique<Fe::Fixture>(fixture)), mHeld(held)
+{
+}
+
+COMPtr<IFixtureClass> FixtureCopyMaker::Make()
+{
+    COMPtr<IFixtureClass> made;
+    try {
+        made = COMPtr<IFixtureClass>(mCopy->ToFixtureClass());
+    } catch (std::exception const&) {
+        // Out of memory: the file keeps what the fixture held before, and the
+        // next save tries again.
+        made = mHeld;
+    }
+    mCopy.reset();
+    return made;
+}
+
+void FixtureCopyMaker::Keep(IFixtureClass* made)
+{
+    if (mNode)
+        mNode->KeepSaved(made);
+}

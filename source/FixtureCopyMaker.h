@@ -1,0 +1,30 @@
+#pragma once
+
+// FixtureCopyMaker: the class of a changed workspace fixture, made by a save
+// on its writing thread from a copy of the editable fixture taken when the
+// save began; the window's thread does not build it. The copy goes as soon as
+// the class is made; the node takes the class back once the write has ended.
+
+#include "KSFixtureLib/WorkspaceSaveList.h"
+#include "source/FeFixture.h"
+#include "util/COMPtr.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class FixtureNode;
+
+class FixtureCopyMaker : public lxe::ClassMaker {
+public:
+    // The copy is taken now; `held` is written where no class can be made.
+    FixtureCopyMaker(FixtureNode& node, Fe::Fixture const& fixture, IFixtureClass* held);
+
+    COMPtr<IFixtureClass> Make() override;
+    void Keep(IFixtureClass* made) override;
+
+private:
+    QPointer<FixtureNode> mNode;
+    std::unique_ptr<Fe::Fixture> mCopy;
+    COMPtr<IFixtureClass> mHeld;
+};

@@ -6,6 +6,7 @@
 // in and out with check boxes in its own status bar (remembered in the
 // settings), and hands a clicked or dragged fixture class on.
 
+#include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/FixtureStoreIds.h"
 
 #include <QIcon>

@@ -234,7 +234,7 @@ TEST_F(CloudSyncDeferredTest, ManyDeferredRecordsHoldUpNothing)
             ASSERT_TRUE(WaitFor([&] { return cycles().size() >= now + 3; }, 60000));
             EXPECT_EQ(retries(), 0);
         } else {
-            ASSERT_TRUE(WaitFor([&] { return !run.messages.empty(); }, 120000));
+            ASSERT_TRUE(WaitWhileMoving([&] { return !run.messages.empty(); }, loopback));
             EXPECT_EQ(probe.Number(QStringLiteral("select count(*) from deferred where cause = 99")),
                       kWaiting)
                 << "each known to wait for its manufacturer";

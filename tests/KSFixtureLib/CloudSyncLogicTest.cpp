@@ -71,11 +71,15 @@ TEST_F(CloudSyncLogicTest, LargeLibraryArrivesWhole)
     const QString path = memory.Path();
     Populate(mLoopback.model, 600, 50, 5000);
     lxe::LocalFixtureDB db(path);
-    lxe::CloudSyncLogic logic(mManager, mLoopback.server.BaseUrl(), &db, mOptions);
+    // The product's request timeout: on a loaded machine a batch of 20
+    // definitions can take longer than the short one to start arriving.
+    lxe::CloudSyncOptions options = mOptions;
+    options.request.timeoutMs = lxe::CloudRequestOptions().timeoutMs;
+    lxe::CloudSyncLogic logic(mManager, mLoopback.server.BaseUrl(), &db, options);
     int inSync = 0;
     QObject::connect(&logic, &lxe::CloudSyncLogic::InSync, [&inSync] { ++inSync; });
     logic.Sync();
-    ASSERT_TRUE(WaitFor([&inSync] { return inSync > 0; }, 240000));
+    ASSERT_TRUE(WaitWhileMoving([&inSync] { return inSync > 0; }, mLoopback));
     EXPECT_EQ(CacheContent(path), ServerContent(mLoopback.model));
     EXPECT_TRUE(OneAtATime(mLoopback.server.Log()));
 }

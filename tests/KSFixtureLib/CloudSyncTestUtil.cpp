@@ -151,14 +151,14 @@ bool SyncUntilEqual(LoopbackServer& loopback, const QString& path, const lxe::Cl
 {
     SyncRun run(loopback, path, options);
     int checked = 0;
-    return WaitFor(
+    return WaitWhileMoving(
         [&] {
             if (run.inSync == checked)
                 return false;
             checked = run.inSync;
             return CacheContent(path) == Without(ServerContent(loopback.model), without);
         },
-        60000);
+        loopback);
 }
 
 bool Cached(lxe::LocalFixtureDB& db, const QString& guid)

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSqlDatabase>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <sstream>
 
 namespace cloud_test {
@@ -180,6 +182,30 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
         if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+bool WaitWhileMoving(const std::function<bool()>& condition, const LoopbackServer& loopback, int idleMs)
+{
+    std::set<QByteArray> asked;
+    std::size_t read = 0;
+    QDeadlineTimer idle(idleMs);
+    QElapsedTimer sinceLook;
+    sinceLook.start();
+    while (!condition()) {
+        // The log is copied whole: looked at once a second, not every turn.
+        if (sinceLook.hasExpired(1000)) {
+            sinceLook.restart();
+            const std::vector<ks::test::HttpRequest> log = loopback.server.Log();
+            for (; read < log.size(); ++read)
+                if (asked.insert(log[read].target).second)
+                    idle.setRemainingTime(idleMs);
+        }
+        if (idle.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QThread::msleep(2);

@@ -67,6 +67,14 @@ std::string CacheContent(const QString& path);
 // Runs the event loop until the condition holds or the time is up.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
 
+// Runs the event loop until the condition holds, for as long as the sync
+// moves: it gives up only once the server has been asked nothing new (no
+// request target it had not seen) for the idle time. A loaded machine only
+// slows the sync; one that stops, or asks the same things again and again,
+// fails the wait.
+bool WaitWhileMoving(const std::function<bool()>& condition, const LoopbackServer& loopback,
+                     int idleMs = 60000);
+
 // Sends the request and waits for it to finish; the reply is the caller's.
 QNetworkReply* Finished(QNetworkAccessManager& manager, const QNetworkRequest& request,
                         const QByteArray* postBody = nullptr);

@@ -86,7 +86,7 @@ void FixtureFileLoader::ReadAside(Read& read)
         return;
     }
     read.fixtureClass = COMPtr<lxe::FixtureClass>(ReadFile(
-        read.path, [this](std::uint64_t done, std::uint64_t size) { return PieceRead(done, size); }));
+        read.path, [this, &read](std::uint64_t done, std::uint64_t size) { return PieceRead(read.path, done, size); }));
     // A cancel while it was decoded comes too late for the pieces.
     if (mCancel) {
         read.cancelled = true;
@@ -96,7 +96,7 @@ void FixtureFileLoader::ReadAside(Read& read)
     }
 }
 
-bool FixtureFileLoader::PieceRead(std::uint64_t done, std::uint64_t size)
+bool FixtureFileLoader::PieceRead(QString const& path, std::uint64_t done, std::uint64_t size)
 {
     {
         const std::lock_guard<std::mutex> lock(mMutex);
@@ -104,7 +104,7 @@ bool FixtureFileLoader::PieceRead(std::uint64_t done, std::uint64_t size)
         mProgress.size = qint64(std::min<std::uint64_t>(size, std::numeric_limits<qint64>::max()));
     }
     if (PieceHold* hold = smHold.load())
-        hold->AfterPiece(mCancel);
+        hold->AfterPiece(path, mCancel);
     return !mCancel;
 }
 

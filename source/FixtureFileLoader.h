@@ -59,8 +59,9 @@ public:
     class PieceHold {
     public:
         virtual ~PieceHold() = default;
-        // On the loader's thread; returns at the latest once `stop` is true.
-        virtual void AfterPiece(std::atomic<bool> const& stop) = 0;
+        // On the loader's thread, after a piece of the file at `path`;
+        // returns at the latest once `stop` is true.
+        virtual void AfterPiece(QString const& path, std::atomic<bool> const& stop) = 0;
     };
     // The hold every piece read from now on meets; null for none.
     static void SetPieceHold(PieceHold* hold) { smHold = hold; }
@@ -97,7 +98,7 @@ private:
     // ReadNow, going on only while the read is neither cancelled nor stopped.
     void ReadAside(Read& read);
     // After each piece of the file read aside: false stops it.
-    bool PieceRead(std::uint64_t done, std::uint64_t size);
+    bool PieceRead(QString const& path, std::uint64_t done, std::uint64_t size);
 
     Receiver mReceiver;
     bool mHanding = false;

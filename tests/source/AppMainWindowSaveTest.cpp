@@ -889,9 +889,11 @@ void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const&
     const QString largePath = DataRoot() + "/large.ksfix";
     static ws_test::FileReadHold* const fileHold =
         state == "dropped" ? new ws_test::FileReadHold(largePath) : nullptr;
-    if (fileHold != nullptr)
-        ASSERT_TRUE(ks::test::LargeClass(ks::test::LargeShape::kLongLists, 3 << 20)
-                        ->WriteKSFIX(Fe::ToCafString(largePath)));
+    if (fileHold != nullptr) {
+        const COMPtr<lxe::FixtureClass> large = ws_test::CheckedClass("Large");
+        large->mImage = CAF::String(std::size_t(2) << 20, u'i');
+        ASSERT_TRUE(large->WriteKSFIX(Fe::ToCafString(largePath)));
+    }
     const COMPtr<lxe::FixtureClass> sample = ws_test::CheckedClass("Typed");
     const auto end = [how] {
         if (how == "sigterm")

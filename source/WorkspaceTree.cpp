@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMimeData>
 #include <QPersistentModelIndex>
 #include <QProgressBar>
@@ -395,7 +396,8 @@ QStringList TreeWorkSpaceModel::GetFixtureNames() const
 WorkspaceTree::WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library)
     : QTreeView(parent), mModel(new TreeWorkSpaceModel(library)), mLibrary(library),
       mReadProgress(new QProgressBar(this)), mFileRead(new QWidget(this)),
-      mFileProgress(new QProgressBar(mFileRead)), mFileCancel(new QPushButton(tr("Cancel"), mFileRead))
+      mFileName(new QLabel(mFileRead)), mFileProgress(new QProgressBar(mFileRead)),
+      mFileCancel(new QPushButton(tr("Cancel"), mFileRead))
 {
     setHeaderHidden(true);
     setModel(mModel);
@@ -415,8 +417,12 @@ WorkspaceTree::WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library)
     connect(mModel, &TreeWorkSpaceModel::ReadEnded, this, [this] { ShowReadBar(false); });
     auto* fileRow = new QHBoxLayout(mFileRead);
     fileRow->setContentsMargins(0, 0, 0, 0);
+    fileRow->addWidget(mFileName);
     fileRow->addWidget(mFileProgress, 1);
     fileRow->addWidget(mFileCancel);
+    // Plain text: a file's name is no format of the bar's.
+    mFileName->setObjectName(QStringLiteral("fixtureFileReadName"));
+    mFileName->setTextFormat(Qt::PlainText);
     mFileProgress->setObjectName(QStringLiteral("fixtureFileReadProgress"));
     mFileProgress->setRange(0, kFileProgressSteps);
     mFileCancel->setObjectName(QStringLiteral("fixtureFileReadCancel"));
@@ -478,10 +484,10 @@ void WorkspaceTree::ShowFileRead()
     if (shown) {
         mFileShown = progress.serial;
         const QString name = QFileInfo(progress.path).fileName();
-        mFileProgress->setFormat(progress.waiting == 0
-                                     ? tr("Reading %1: %p%").arg(name)
-                                     : tr("Reading %1: %p% (%2 more waiting)").arg(name).arg(progress.waiting));
-        mFileProgress->setToolTip(progress.path);
+        mFileName->setText(progress.waiting == 0
+                               ? tr("Reading %1").arg(name)
+                               : tr("Reading %1 (%2 more waiting)").arg(name, QString::number(progress.waiting)));
+        mFileName->setToolTip(progress.path);
         mFileProgress->setValue(
             progress.size > 0 ? int(progress.done * kFileProgressSteps / progress.size) : 0);
     }

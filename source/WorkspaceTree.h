@@ -24,6 +24,7 @@ struct IFixtureClass;
 class FixtureNode;
 class QItemSelectionModel;
 class QMimeData;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 
@@ -207,6 +208,7 @@ private:
     QProgressBar* mReadProgress;
     // Below it while a fixture file is read, with its Cancel.
     QWidget* mFileRead;
+    QLabel* mFileName;
     QProgressBar* mFileProgress;
     QPushButton* mFileCancel;
     quint64 mFileShown = 0;

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -1166,12 +1167,12 @@ TEST_F(WorkspaceTreeTest, ACancelledFileReadAddsNothingAndTheNextFileStillComes)
     ASSERT_TRUE(hold.WaitHolding());
     const std::unique_ptr<QMimeData> next(FilesDropped({nextPath}));
     EXPECT_TRUE(Model().dropMimeData(next.get(), Qt::CopyAction, -1, -1, QModelIndex()));
-    auto* bar = mTree->findChild<QProgressBar*>("fixtureFileReadProgress");
+    auto* name = mTree->findChild<QLabel*>("fixtureFileReadName");
     auto* cancel = mTree->findChild<QPushButton*>("fixtureFileReadCancel");
-    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(name, nullptr);
     ASSERT_NE(cancel, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return cancel->isVisibleTo(mTree.get()); }, 60000));
-    EXPECT_EQ(bar->text(), "Reading large.ksfix: " + QString::number(bar->value() / 10) + "% (1 more waiting)");
+    EXPECT_EQ(name->text(), "Reading large.ksfix (1 more waiting)");
 
     cancel->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Root()->rowCount() == 1 && !Model().FileReads().Busy(); }, 60000));

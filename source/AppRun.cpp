@@ -12,6 +12,7 @@
 #include "source/SentryIntegration/SentryWrapper.h"
 #include "source/Views/RegisterEditorPanels.h"
 #include "source/WorkspaceRecovery.h"
+#include "source/WorkspaceTree.h"
 #include "sys/ExitFirst.h"
 #include "sys/Trace/Trace.h"
 #include "utils/SettingWarnings.h"
@@ -160,6 +161,8 @@ int KeepUnsavedWorkspace(AppMainWindow& window, int code, Ending ending)
 // already saved (or the user chose to quit without); the run's exit code.
 int SaveAtTheEnd(AppMainWindow& window, int code, Ending ending)
 {
+    // A fixture file still being read is not waited for: it adds nothing.
+    window.GetWorkspaceTree()->mModel->StopFileReads();
     if (window.SignInFailed() || window.WorkspaceSettled()
         || window.SaveWorkspaceAtEnding(ending == Ending::kWidgetsStand))
         return code;

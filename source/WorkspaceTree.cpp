@@ -13,14 +13,18 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMimeData>
 #include <QPersistentModelIndex>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 using Fe::ToQString;
@@ -28,6 +32,10 @@ using Fe::ToQString;
 namespace {
 
 constexpr char kFixtureMimeType[] = "kestravo/fixture";
+// A file read shorter than this shows no bar; the bar follows it this often.
+constexpr std::chrono::milliseconds kFileReadMoment(200);
+constexpr int kFileReadWatchMs = 100;
+constexpr int kFileProgressSteps = 1000;
 
 // A drop only ever copies: the source keeps its fixture whatever it proposed.
 void AsCopy(QDropEvent* event)
@@ -84,6 +92,11 @@ FixtureNode* TreeWorkSpaceModel::MakeNode(IFixtureClass* fixtureClass, bool temp
     }
 }
 
+void TreeWorkSpaceModel::StopFileReads()
+{
+    mLoader->Stop();
+}
+
 bool TreeWorkSpaceModel::IsReading() const
 {
     return mHandover->IsReading();
@@ -129,6 +142,7 @@ void TreeWorkSpaceModel::DropNow(std::vector<QString> const& paths, QByteArray c
     // Behind the files still to be read, when there are some.
     if (!dragged.isEmpty() && mLoader->Busy()) {
         mLoader->LoadDragged(dragged);
+        emit FileReadQueued();
     } else if (!dragged.isEmpty()) {
         FixtureFileLoader::Read read;
         read.dragged = dragged;
@@ -242,6 +256,7 @@ FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelection
     // the window's thread and comes in its turn.
     if (mLoader->Busy() || QFileInfo(path).size() >= FixtureFileLoader::kReadAsideBytes) {
         mLoader->LoadFile(path);
+        emit FileReadQueued();
         return FileInsert::kReading;
     }
     FixtureFileLoader::Read read;
@@ -257,6 +272,8 @@ void TreeWorkSpaceModel::TakeRead(FixtureFileLoader::Read const& read)
     FixtureNode* shown = nullptr;
     if (read.path.isEmpty()) {
         shown = DropClass(read.fixtureClass.Get());
+    } else if (read.cancelled) {
+        emit DropReport(tr("Not added, its reading was cancelled: %1").arg(read.path), false);
     } else {
         const FileInsert outcome = read.fixtureClass.IsValid()
             ? AddOrSelect(read.fixtureClass.Get(), nullptr, false, &shown)
@@ -357,7 +374,9 @@ QStringList TreeWorkSpaceModel::GetFixtureNames() const
 
 WorkspaceTree::WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library)
     : QTreeView(parent), mModel(new TreeWorkSpaceModel(library)), mLibrary(library),
-      mReadProgress(new QProgressBar(this))
+      mReadProgress(new QProgressBar(this)), mFileRead(new QWidget(this)),
+      mFileName(new QLabel(mFileRead)), mFileProgress(new QProgressBar(mFileRead)),
+      mFileCancel(new QPushButton(tr("Cancel"), mFileRead))
 {
     setHeaderHidden(true);
     setModel(mModel);
@@ -380,6 +399,22 @@ WorkspaceTree::WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library)
     ShowReadBar(mModel->IsReading());
     connect(mModel, &TreeWorkSpaceModel::ReadAdvanced, this, &WorkspaceTree::ShowReadProgress);
     connect(mModel, &TreeWorkSpaceModel::ReadEnded, this, [this] { ShowReadBar(false); });
+    auto* fileRow = new QHBoxLayout(mFileRead);
+    fileRow->setContentsMargins(0, 0, 0, 0);
+    fileRow->addWidget(mFileName);
+    fileRow->addWidget(mFileProgress, 1);
+    fileRow->addWidget(mFileCancel);
+    // Plain text: a file's name is no format of the bar's.
+    mFileName->setObjectName(QStringLiteral("fixtureFileReadName"));
+    mFileName->setTextFormat(Qt::PlainText);
+    mFileProgress->setObjectName(QStringLiteral("fixtureFileReadProgress"));
+    mFileProgress->setRange(0, kFileProgressSteps);
+    mFileCancel->setObjectName(QStringLiteral("fixtureFileReadCancel"));
+    mFileRead->hide();
+    mFileReadWatch.setInterval(kFileReadWatchMs);
+    connect(&mFileReadWatch, &QTimer::timeout, this, &WorkspaceTree::ShowFileRead);
+    connect(mModel, &TreeWorkSpaceModel::FileReadQueued, &mFileReadWatch, qOverload<>(&QTimer::start));
+    connect(mFileCancel, &QPushButton::clicked, this, &WorkspaceTree::CancelFileRead);
     mModel->SetWaitParent(this);
     mModel->setParent(this);
     connect(mModel, &QAbstractItemModel::rowsAboutToBeInserted, this, &WorkspaceTree::TakeViewAnchor);
@@ -397,8 +432,11 @@ void WorkspaceTree::ShowReadBar(bool shown)
 void WorkspaceTree::updateGeometries()
 {
     QTreeView::updateGeometries();
-    const QMargins margins(
-        0, 0, 0, mReadProgress->isVisibleTo(this) ? mReadProgress->sizeHint().height() : 0);
+    int height = 0;
+    for (QWidget const* bar : {static_cast<QWidget*>(mReadProgress), mFileRead})
+        if (bar->isVisibleTo(this))
+            height += bar->sizeHint().height();
+    const QMargins margins(0, 0, 0, height);
     if (viewportMargins() != margins)
         setViewportMargins(margins);
 }
@@ -435,12 +473,49 @@ void WorkspaceTree::ShowReadProgress()
     mReadProgress->setValue(read.ReadDone());
 }
 
+void WorkspaceTree::ShowFileRead()
+{
+    FixtureFileLoader const& reads = mModel->FileReads();
+    const FixtureFileLoader::Progress progress = reads.Current();
+    const bool shown = progress.serial != 0 && !progress.path.isEmpty()
+        && std::chrono::steady_clock::now() - progress.started >= kFileReadMoment;
+    if (!reads.Busy())
+        mFileReadWatch.stop();
+    if (shown) {
+        mFileShown = progress.serial;
+        const QString name = QFileInfo(progress.path).fileName();
+        mFileName->setText(progress.waiting == 0
+                               ? tr("Reading %1").arg(name)
+                               : tr("Reading %1 (%2 more waiting)").arg(name, QString::number(progress.waiting)));
+        mFileName->setToolTip(progress.path);
+        mFileProgress->setValue(
+            progress.size > 0 ? int(progress.done * kFileProgressSteps / progress.size) : 0);
+    }
+    if (shown != mFileRead->isVisibleTo(this)) {
+        mFileRead->setVisible(shown);
+        updateGeometries();
+        PlaceReadProgress();
+    }
+}
+
+// The read the bar shows, not one that followed it meanwhile.
+void WorkspaceTree::CancelFileRead()
+{
+    mModel->CancelFileRead(mFileShown);
+    ShowFileRead();
+}
+
 // Below the viewport rather than in it, whose scrolling moves its children.
 void WorkspaceTree::PlaceReadProgress()
 {
     const QRect area = viewport()->geometry();
-    mReadProgress->setGeometry(
-        area.left(), area.bottom() + 1, area.width(), mReadProgress->sizeHint().height());
+    int top = area.bottom() + 1;
+    for (QWidget* bar : {static_cast<QWidget*>(mReadProgress), mFileRead}) {
+        if (!bar->isVisibleTo(this))
+            continue;
+        bar->setGeometry(area.left(), top, area.width(), bar->sizeHint().height());
+        top += bar->sizeHint().height();
+    }
 }
 
 bool WorkspaceTree::viewportEvent(QEvent* event)

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QStringList>
+#include <QTimer>
 #include <QTreeView>
 
 #include <vector>
@@ -25,7 +26,9 @@ class ChildlessFixtureRows;
 class FixtureNode;
 class QItemSelectionModel;
 class QMimeData;
+class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace sys {
 class ClassId;
@@ -97,6 +100,12 @@ public:
     // workspace. One read but not shown yet is built at once, alone.
     FixtureNode* FindFixtureNode(sys::ClassId const& guid);
     bool IsReading() const;
+    // The fixture files read off the window's thread, for their progress.
+    FixtureFileLoader const& FileReads() const { return *mLoader; }
+    void CancelFileRead(quint64 serial) { mLoader->Cancel(serial); }
+    // An ending's: the file read under way stops at once and adds nothing,
+    // and no file is read after it.
+    void StopFileReads();
     // The read and the fill; its two waits are the user's and an ending's.
     WorkspaceReadHandover& Handover() const { return *mHandover; }
     // The window over which the user's wait shows its box.
@@ -113,6 +122,8 @@ signals:
     void PreviewArrived(QModelIndex const& preview, QModelIndex const& arrived);
     void ReadAdvanced();
     void ReadEnded();
+    // A file or record was given to be read off the window's thread.
+    void FileReadQueued();
 
 private:
     // The reason, when given, is why the file did not read.
@@ -187,6 +198,10 @@ private:
     void UniformRowsWhereTheyAre();
     void ShowReadProgress();
     void ShowReadBar(bool shown);
+    // The fixture file read off the window's thread, once it runs longer than
+    // a moment; the bar goes when nothing is left to read.
+    void ShowFileRead();
+    void CancelFileRead();
     void PlaceReadProgress();
     // Rows inserted above what the user sees keep it in its place: the
     // selected row where it shows, else the top row.
@@ -196,6 +211,13 @@ private:
     lxe::KSFixtureLib& mLibrary;
     // Below the rows while the workspace file is read.
     QProgressBar* mReadProgress;
+    // Below it while a fixture file is read, with its Cancel.
+    QWidget* mFileRead;
+    QLabel* mFileName;
+    QProgressBar* mFileProgress;
+    QPushButton* mFileCancel;
+    quint64 mFileShown = 0;
+    QTimer mFileReadWatch;
     QPersistentModelIndex mAnchor;
     int mAnchorTop = 0;
 };

@@ -64,7 +64,8 @@ int OpenFileToRead(const std::string& path, std::string& reason)
     return fd;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& reason, std::uint64_t maxBytes)
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& reason, std::uint64_t maxBytes,
+                   ReadGoesOn const& goesOn)
 {
     constexpr std::size_t kPiece = 64 << 10;
     bytes.clear();
@@ -72,8 +73,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& rea
     if (fd < 0)
         return false;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0 && static_cast<std::uint64_t>(info.st_size) <= maxBytes)
-        bytes.reserve(static_cast<std::size_t>(info.st_size) + kPiece);
+    const std::uint64_t size =
+        ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    if (size > 0 && size <= maxBytes)
+        bytes.reserve(static_cast<std::size_t>(size) + kPiece);
     for (;;) {
         const std::size_t done = bytes.size();
         bytes.resize(done + kPiece);
@@ -85,6 +88,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& rea
             reason = ErrnoText(errno);
         else if (bytes.size() > maxBytes)
             reason = "it is too large";
+        else if (got > 0 && goesOn && !goesOn(bytes.size(), size))
+            reason = "its read was stopped";
         if (got <= 0 || !reason.empty())
             break;
     }

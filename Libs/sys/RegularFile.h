@@ -5,6 +5,7 @@
 // until some other program writes to it.
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -18,9 +19,14 @@ std::string NotAFileReason(unsigned mode);
 // file. -1, with the reason in a few words, when there is none to read.
 int OpenFileToRead(const std::string& path, std::string& reason);
 
+// Told after each piece read the bytes read so far and the file's size;
+// false stops the read.
+using ReadGoesOn = std::function<bool(std::uint64_t done, std::uint64_t size)>;
+
 // The whole content of a regular file of at most maxBytes; false, with the
-// reason, when there is none to read or it is larger.
+// reason, when there is none to read, it is larger or goesOn stopped it.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& reason,
-                   std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
+                   std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max(),
+                   ReadGoesOn const& goesOn = ReadGoesOn());
 
 } // namespace sys

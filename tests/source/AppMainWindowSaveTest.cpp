@@ -5,6 +5,7 @@
 // refused at once; and the session end keeps a workspace it cannot save in a
 // recovery file, which the next start names.
 
+#include "FixtureFileReadHold.h"
 #include "WindowDriver.h"
 #include "WorkspaceReadHold.h"
 #include "WorkspaceTestUtil.h"
@@ -893,12 +894,22 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus)
 // (confirmed with Enter before an exit(), whose handlers may touch no widget),
 // then ends itself as `how` says: "sigterm", "display" (its X server ended) or
 // "exit" (std::exit on the window's thread), while `state` is "idle" (the
-// workspace file read whole), "read" (its read held after two records) or
-// "box" (a save's box waiting for that held read).
+// workspace file read whole), "read" (its read held after two records), "box"
+// (a save's box waiting for that held read) or "dropped" (a large fixture
+// file opened and held in its read until the read is stopped).
 void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const& state)
 {
     // Never destroyed: the read it holds may outlast every object.
-    static ws_test::ReadHold* const hold = state == "idle" ? nullptr : new ws_test::ReadHold(2);
+    static ws_test::ReadHold* const hold =
+        state == "idle" || state == "dropped" ? nullptr : new ws_test::ReadHold(2);
+    const QString largePath = DataRoot() + "/large.ksfix";
+    static ws_test::FileReadHold* const fileHold =
+        state == "dropped" ? new ws_test::FileReadHold(largePath) : nullptr;
+    if (fileHold != nullptr) {
+        const COMPtr<lxe::FixtureClass> large = ws_test::CheckedClass("Large");
+        large->mImage = CAF::String(std::size_t(2) << 20, u'i');
+        ASSERT_TRUE(large->WriteKSFIX(Fe::ToCafString(largePath)));
+    }
     const COMPtr<lxe::FixtureClass> sample = ws_test::CheckedClass("Typed");
     const auto end = [how] {
         if (how == "sigterm")
@@ -927,6 +938,10 @@ void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const&
             driver.stop();
             if (hold != nullptr)
                 ASSERT_TRUE(hold->WaitHolding());
+            if (fileHold != nullptr) {
+                ASSERT_EQ(tree->insertFixture(largePath), FileInsert::kReading);
+                ASSERT_TRUE(fileHold->WaitHolding());
+            }
             FixtureNode* fixture =
                 tree->mModel->AddWsEntryAndSelect(sample.Get(), tree->selectionModel(), false);
             window->activateWindow();
@@ -1432,7 +1447,7 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
     // Qt ends a run whose display went with exit(1).
     const Ending endings[] = {{"sigterm", 0}, {"exit", 0}, {"display", 1}};
     for (const Ending& ending : endings)
-        for (const char* state : {"idle", "read", "box"}) {
+        for (const char* state : {"idle", "read", "box", "dropped"}) {
             SCOPED_TRACE(std::string(ending.how) + " while " + state);
             RemoveRecoveryFiles();
             StoreWorkspaceFile(stored);

@@ -1,4 +1,5 @@
 #include "ModelTestUtil.h"
+#include "FixtureFileReadHold.h"
 #include "WorkspaceFileTestUtil.h"
 #include "WorkspaceReadHold.h"
 #include "WorkspaceSaveUtil.h"
@@ -17,8 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -1187,6 +1190,61 @@ TEST_F(WorkspaceTreeTest, ALargeFixtureFileIsReadWhileTheWindowAnswersAndLaterFi
     for (QString const& text : expected)
         want.push_back(text.toStdString());
     EXPECT_EQ(said, want);
+}
+
+} // namespace
+
+namespace {
+
+using namespace ws_test;
+using Fe::ToCafString;
+
+// A large file's read shows its bar below the rows after a moment; its Cancel
+// stops the read at the piece it stands at, adds nothing and says so, and
+// the file dropped behind it still comes.
+TEST_F(WorkspaceTreeTest, ACancelledFileReadAddsNothingAndTheNextFileStillComes)
+{
+    const QString largePath = mFolder.Path("large.ksfix");
+    FileReadHold hold(largePath);
+    MakeTree();
+    const COMPtr<lxe::FixtureClass> large = CheckedClass("Large");
+    large->mImage = CAF::String(std::size_t(2) << 20, u'i');
+    ASSERT_TRUE(large->WriteKSFIX(ToCafString(largePath)));
+    const QString nextPath = mFolder.Path("next.json");
+    ASSERT_TRUE(CheckedClass("Next")->WriteJSON(ToCafString(nextPath)));
+    QSignalSpy reports(&Model(), &TreeWorkSpaceModel::DropReport);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().IsReading(); }, 60000));
+
+    const std::unique_ptr<QMimeData> first(FilesDropped({largePath}));
+    EXPECT_TRUE(Model().dropMimeData(first.get(), Qt::CopyAction, -1, -1, QModelIndex()));
+    ASSERT_TRUE(hold.WaitHolding());
+    const std::unique_ptr<QMimeData> next(FilesDropped({nextPath}));
+    EXPECT_TRUE(Model().dropMimeData(next.get(), Qt::CopyAction, -1, -1, QModelIndex()));
+    auto* name = mTree->findChild<QLabel*>("fixtureFileReadName");
+    auto* cancel = mTree->findChild<QPushButton*>("fixtureFileReadCancel");
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cancel->isVisibleTo(mTree.get()); }, 60000));
+    EXPECT_EQ(name->text(), "Reading large.ksfix (1 more waiting)");
+
+    cancel->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Root()->rowCount() == 1 && !Model().FileReads().Busy(); }, 60000));
+    EXPECT_EQ(Names(), std::vector<std::string>{"Next"});
+    EXPECT_EQ(hold.Pieces(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cancel->isVisibleTo(mTree.get()); }, 60000));
+    std::vector<std::string> said;
+    for (QList<QVariant> const& report : reports)
+        said.push_back(report.at(0).toString().toStdString());
+    const std::vector<QString> expected = {"Reading the fixture file: " + largePath,
+                                           "Reading the fixture file: " + nextPath,
+                                           "Not added, its reading was cancelled: " + largePath,
+                                           "Added to the workspace: " + nextPath};
+    std::vector<std::string> want;
+    for (QString const& text : expected)
+        want.push_back(text.toStdString());
+    EXPECT_EQ(said, want);
+    // Its reads end before the hold goes.
+    mTree.reset();
 }
 
 } // namespace

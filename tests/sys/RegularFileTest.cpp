@@ -10,8 +10,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -106,6 +109,41 @@ TEST_F(RegularFileTest, AFileOverTheLimitIsRefused)
     EXPECT_EQ(reason, "it is too large");
     EXPECT_TRUE(sys::ReadWholeFile(path, bytes, reason, 200000));
     EXPECT_EQ(bytes.size(), 200000u);
+}
+
+// Each piece tells how far the read is; a false answer stops it there and
+// leaves no bytes.
+TEST_F(RegularFileTest, TheReadTellsEachPieceAndStopsWhenToldTo)
+{
+    const std::string path = (mDir / "pieces").string();
+    std::ofstream(path, std::ios::binary) << std::string(200000, 'x');
+    struct Case {
+        const char* name;
+        std::size_t stopAt; // the piece answered with false; 0: none
+        bool read;
+        std::vector<std::uint64_t> told;
+    };
+    const Case kCases[] = {
+        {"whole", 0, true, {65536, 131072, 196608, 200000}},
+        {"stopped at the second piece", 2, false, {65536, 131072}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint64_t> told;
+        std::string bytes;
+        std::string reason;
+        const bool read = sys::ReadWholeFile(
+            path, bytes, reason, std::numeric_limits<std::uint64_t>::max(),
+            [&](std::uint64_t done, std::uint64_t size) {
+                EXPECT_EQ(size, 200000u);
+                told.push_back(done);
+                return told.size() != c.stopAt;
+            });
+        EXPECT_EQ(read, c.read);
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(bytes.size(), c.read ? 200000u : 0u);
+        EXPECT_EQ(reason, c.read ? "" : "its read was stopped");
+    }
 }
 
 } // namespace

@@ -4,12 +4,10 @@
 // for as long as a test needs it rather than by the timing of a large file.
 
 #include "KSFixtureLib/WorkspaceReadThread.h"
+#include "ThreadGate.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 namespace ws_test {
 
@@ -30,35 +28,16 @@ public:
 
     void AfterRecord(std::uint32_t done, std::atomic<bool> const& waitedFor) override
     {
-        if (done != mAfter)
-            return;
-        std::unique_lock<std::mutex> lock(mMutex);
-        mHolding = true;
-        mChanged.notify_all();
-        // A join does not tell: it is looked at between short waits.
-        while (!mReleased && !waitedFor)
-            mChanged.wait_for(lock, std::chrono::milliseconds(2));
-        mHolding = false;
+        if (done == mAfter)
+            mGate.Stop(waitedFor);
     }
-    void Release()
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        mReleased = true;
-        mChanged.notify_all();
-    }
+    void Release() { mGate.Release(); }
     // True once a read stands at the hold.
-    bool WaitHolding()
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        return mChanged.wait_for(lock, std::chrono::seconds(60), [this] { return mHolding; });
-    }
+    bool WaitHolding() { return mGate.WaitHolding(); }
 
 private:
     const std::uint32_t mAfter;
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mHolding = false;
-    bool mReleased = false;
+    ThreadGate mGate;
 };
 
 } // namespace ws_test

@@ -3,6 +3,7 @@
 // the road of a change, the saved file must be the one that encoding every
 // fixture again gives.
 
+#include "ThreadGate.h"
 #include "WindowDriver.h"
 #include "WorkspaceSaveUtil.h"
 #include "WorkspaceTestUtil.h"
@@ -494,34 +495,13 @@ public:
     WriteHold(WriteHold const&) = delete;
     WriteHold& operator=(WriteHold const&) = delete;
 
-    void BeforeWrite(std::atomic<bool> const& waitedFor) override
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        mHolding = true;
-        mChanged.notify_all();
-        // A join does not tell: it is looked at between short waits.
-        while (!mReleased && !waitedFor)
-            mChanged.wait_for(lock, std::chrono::milliseconds(2));
-        mHolding = false;
-    }
-    void Release()
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        mReleased = true;
-        mChanged.notify_all();
-    }
+    void BeforeWrite(std::atomic<bool> const& waitedFor) override { mGate.Stop(waitedFor); }
+    void Release() { mGate.Release(); }
     // True once a write stands at the hold.
-    bool WaitHolding()
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        return mChanged.wait_for(lock, std::chrono::seconds(60), [this] { return mHolding; });
-    }
+    bool WaitHolding() { return mGate.WaitHolding(); }
 
 private:
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mHolding = false;
-    bool mReleased = false;
+    ws_test::ThreadGate mGate;
 };
 
 // Each fixture of the workspace file as "name:modes".

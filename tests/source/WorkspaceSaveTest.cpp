@@ -358,8 +358,12 @@ TEST_F(WorkspaceSaveWindowTest, TheWindowAnswersWhileTheWorkspaceIsWritten)
         ASSERT_EQ(names.size(), std::size_t(kFixtures));
         EXPECT_EQ(names.back(), "Save " + std::to_string(save));
     }
+#ifndef __SANITIZE_THREAD__
+    // ThreadSanitizer weighs the copies taken on the window's thread far
+    // above the building: there the saves are checked for races alone.
     EXPECT_LT(gapMs * 2, buildMs) << "the window paused " << gapMs << " ms; building the classes takes "
                                   << buildMs << " ms";
+#endif
 }
 
 // A close right after Save Workspace, with a fixture renamed meanwhile,

@@ -3,6 +3,7 @@
 // the road of a change, the saved file must be the one that encoding every
 // fixture again gives.
 
+#include "LongestGap.h"
 #include "ThreadGate.h"
 #include "WindowDriver.h"
 #include "WorkspaceSaveUtil.h"
@@ -292,37 +293,6 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
     }
-};
-
-// The longest time the window's event loop did not turn while it lived: the
-// longest gap between two firings of a precise 5 ms timer, and since the last.
-class LongestGap {
-public:
-    LongestGap()
-    {
-        mTimer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&mTimer, &QTimer::timeout, [this] { Tick(); });
-        mTimer.start(5);
-        mClock.start();
-    }
-    double Ms()
-    {
-        Tick();
-        return double(mLongest) / 1e6;
-    }
-
-private:
-    void Tick()
-    {
-        const qint64 now = mClock.nsecsElapsed();
-        mLongest = std::max(mLongest, now - mLast);
-        mLast = now;
-    }
-
-    QTimer mTimer;
-    QElapsedTimer mClock;
-    qint64 mLast = 0;
-    qint64 mLongest = 0;
 };
 
 // A save of a few hundred changed fixtures makes each one's class and

@@ -1,5 +1,6 @@
 #include "ModelTestUtil.h"
 #include "FixtureFileReadHold.h"
+#include "LongestGap.h"
 #include "WorkspaceFileTestUtil.h"
 #include "WorkspaceReadHold.h"
 #include "WorkspaceSaveUtil.h"
@@ -1052,38 +1053,6 @@ using Fe::ToCafString;
 
 constexpr qint64 kMiB = 1024 * 1024;
 
-// The longest time between two firings of a precise 5 ms timer since it
-// started, the stretch still running included: how long the window went
-// without answering.
-class WindowGap {
-public:
-    WindowGap()
-    {
-        mTimer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&mTimer, &QTimer::timeout, [this] { Mark(); });
-        mClock.start();
-        mTimer.start(5);
-    }
-    qint64 LongestMs()
-    {
-        Mark();
-        return mLongest;
-    }
-
-private:
-    void Mark()
-    {
-        const qint64 now = mClock.elapsed();
-        mLongest = std::max(mLongest, now - mLast);
-        mLast = now;
-    }
-
-    QTimer mTimer;
-    QElapsedTimer mClock;
-    qint64 mLast = 0;
-    qint64 mLongest = 0;
-};
-
 // Pseudo-random bytes, as a video dropped by mistake holds.
 void WriteRandomFile(QString const& path, qint64 size)
 {
@@ -1127,7 +1096,7 @@ TEST_F(WorkspaceTreeTest, ALargeFileThatIsNoFixtureIsRefusedByItsFirstBytes)
     QSignalSpy reports(&Model(), &TreeWorkSpaceModel::DropReport);
     const std::unique_ptr<QMimeData> data(FilesDropped({path}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().IsReading(); }, 60000));
-    WindowGap gap;
+    LongestGap gap;
     QTest::qWait(20);
     {
         const ks::test::AllocationCount allocations;
@@ -1138,7 +1107,7 @@ TEST_F(WorkspaceTreeTest, ALargeFileThatIsNoFixtureIsRefusedByItsFirstBytes)
         }
     }
     QTest::qWait(20);
-    const qint64 longestMs = gap.LongestMs();
+    const double longestMs = gap.Ms();
     EXPECT_LT(longestMs * 4, readingMs) << longestMs << " ms without an answer, " << readingMs << " ms to read it";
     EXPECT_EQ(reports.at(0).at(0).toString(),
               "Unable to read fixture file: " + path + ": neither a fixture file (.ksfix) nor a fixture in JSON");
@@ -1165,7 +1134,7 @@ TEST_F(WorkspaceTreeTest, ALargeFixtureFileIsReadWhileTheWindowAnswersAndLaterFi
     // Drops wait for the end of the workspace file's read.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().IsReading(); }, 60000));
 
-    WindowGap gap;
+    LongestGap gap;
     QElapsedTimer took;
     took.start();
     EXPECT_TRUE(Model().dropMimeData(first.get(), Qt::CopyAction, -1, -1, QModelIndex()));
@@ -1174,7 +1143,7 @@ TEST_F(WorkspaceTreeTest, ALargeFixtureFileIsReadWhileTheWindowAnswersAndLaterFi
     EXPECT_EQ(mTree->insertFixture(thirdPath), FileInsert::kReading);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Root()->rowCount() == 3; }, 60000));
     const qint64 tookMs = took.elapsed();
-    const qint64 longestMs = gap.LongestMs();
+    const double longestMs = gap.Ms();
     EXPECT_LT(longestMs * 4, tookMs) << longestMs << " ms without an answer, " << tookMs << " ms to read it";
     EXPECT_EQ(Names(), (std::vector<std::string>{"Large", "Second", "Third"}));
     EXPECT_EQ(mTree->selectionModel()->selectedRows(), QModelIndexList{Node(2)->index()});

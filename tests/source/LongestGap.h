@@ -1,0 +1,45 @@
+#pragma once
+
+// LongestGap: the longest time the window's event loop did not turn while it
+// lived, the longest gap between two firings of a precise 5 ms timer, the
+// stretch still running included: how long the window went without
+// answering.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace ws_test {
+
+class LongestGap {
+public:
+    LongestGap()
+    {
+        mTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { Tick(); });
+        mTimer.start(5);
+        mClock.start();
+    }
+    double Ms()
+    {
+        Tick();
+        return double(mLongest) / 1e6;
+    }
+
+private:
+    void Tick()
+    {
+        const qint64 now = mClock.nsecsElapsed();
+        mLongest = std::max(mLongest, now - mLast);
+        mLast = now;
+    }
+
+    QTimer mTimer;
+    QElapsedTimer mClock;
+    qint64 mLast = 0;
+    qint64 mLongest = 0;
+};
+
+} // namespace ws_test

@@ -116,12 +116,16 @@ bool WorkspaceReadHandover::WaitWithBox(QWidget* parent)
                         std::max(ReadDeclared(), 1),
                         parent);
     SetUpWaitBox(box, tr("Reading the Workspace"));
-    box.setValue(ReadDone());
+    connect(this, &WorkspaceReadHandover::ReadEnded, &box, &QDialog::accept);
     connect(this, &WorkspaceReadHandover::ReadAdvanced, &box, [this, &box] {
         box.setMaximum(std::max(ReadDeclared(), 1));
         box.setValue(ReadDone());
     });
-    connect(this, &WorkspaceReadHandover::ReadEnded, &box, &QDialog::accept);
+    // Showing the box can turn the event loop (setValue shows it): a read
+    // that ended there was announced before exec, which would then wait on.
+    box.setValue(ReadDone());
+    if (!IsReading())
+        return true;
     box.exec();
     return !IsReading();
 }

@@ -4,6 +4,8 @@
 #include "WorkspaceSaveUtil.h"
 
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QTimer>
 
 #include <functional>
@@ -51,6 +53,33 @@ public:
 private:
     QObject mContext;
     std::vector<int> mRows;
+};
+
+// Lets the read go on at the first show of a box, and turns the event loop
+// there until the read's end is announced, as a platform's show may.
+class ReadEndsInTheShow : public QObject {
+public:
+    ReadEndsInTheShow(ReadHold& hold, bool const& ended) : mHold(hold), mEnded(ended)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ReadEndsInTheShow() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QProgressDialog*>(watched) != nullptr && !mShown) {
+            mShown = true;
+            mHold.Release();
+            EXPECT_TRUE(QTest::qWaitFor([this] { return mEnded; }, 60000));
+        }
+        return false;
+    }
+
+private:
+    ReadHold& mHold;
+    bool const& mEnded;
+    bool mShown = false;
 };
 
 class WorkspaceFillTest : public ::testing::Test {
@@ -168,6 +197,59 @@ TEST_F(WorkspaceFillTest, TheTimersDueFireBetweenTwoSlicesOfTheFill)
     for (std::size_t insert = 1; insert < ticksAtInsert.size(); ++insert)
         EXPECT_GT(ticksAtInsert[insert], ticksAtInsert[insert - 1]) << "insert " << insert;
     EXPECT_EQ(Names(), stored);
+}
+
+// The user's wait for the rest of the read ends with the read wherever that
+// ends: inside the show of the box (which its first count does), or while
+// the box waits. A box left open after the read's end would wait for Cancel.
+TEST_F(WorkspaceFillTest, TheReadsWaitBoxClosesWhereverTheReadEnds)
+{
+    const std::vector<std::string> stored = StoredNames(StoreWorkspaceClasses(40));
+    struct Case {
+        const char* name;
+        bool inTheShow;
+    };
+    const Case cases[] = {{"the read ends as the box shows", true}, {"the read ends while the box waits", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadHold hold(1);
+        ShowTreeHolding(hold, 1);
+        bool ended = false;
+        QObject context;
+        QObject::connect(&Model().Handover(), &WorkspaceReadHandover::ReadEnded, &context, [&ended] {
+            ended = true;
+        });
+        std::unique_ptr<ReadEndsInTheShow> inTheShow;
+        if (c.inTheShow)
+            inTheShow = std::make_unique<ReadEndsInTheShow>(hold, ended);
+        // Lets the read go on once the box waits; cancels a box still open a
+        // minute after the read's end.
+        bool leftOpen = false;
+        QElapsedTimer sinceEnd;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible())
+                return;
+            hold.Release();
+            if (!ended)
+                return;
+            if (!sinceEnd.isValid())
+                sinceEnd.start();
+            if (sinceEnd.elapsed() > 60000) {
+                leftOpen = true;
+                box->cancel();
+            }
+        });
+        poll.start(5);
+        EXPECT_TRUE(Model().Handover().WaitWithBox(mTree.get()));
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(leftOpen) << "the box stayed open after the read's end";
+        poll.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(Root()->rowCount(), 40, 20000);
+        EXPECT_EQ(Names(), stored);
+        mTree.reset();
+    }
 }
 
 // Edits, adds and removals while the workspace fills keep the model sound

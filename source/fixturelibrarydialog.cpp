@@ -181,7 +181,8 @@ void FixtureLibraryDialog::UpdateFromStores()
         return;
     }
     FollowManufacturers();
-    if (!mFixtureRowsPending)
+    // No list yet, or one whose rows are built once a filter could show them.
+    if (mFixtureModel != nullptr && !mFixtureRowsPending)
         FollowFixtures(changed, entries);
     mListedRevision = composite.Revision();
     mListedWrittenRevision = mLibrary->GetWrittenClassesRevision();

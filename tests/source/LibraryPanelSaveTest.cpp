@@ -149,6 +149,20 @@ TEST_F(LibraryPanelSaveTest, ASaveOfNothingChangedLeavesThePanelAlone)
     EXPECT_EQ(Rows(Modes()), std::vector<std::string>{"Renamed (Chn = 4)"});
 }
 
+// Saves while no manufacturer was ever chosen: there is no fixture list to
+// follow, and the one chosen next lists the fixtures as saved.
+TEST_F(LibraryPanelSaveTest, SavesBeforeAManufacturerIsChosen)
+{
+    Open();
+    AddFixture(ClassOf("First", "Acme").Get());
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    Change(Node("First"), [](Fe::Fixture& fixture) { fixture.mName = CAF::String("Renamed"); });
+    AddFixture(ClassOf("Second", "Acme").Get());
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    Choose(Makers(), QStringLiteral("Acme"));
+    EXPECT_EQ(Rows(Modes()), (std::vector<std::string>{"Renamed (Chn = 4)", "Second (Chn = 4)"}));
+}
+
 // A similar-mode search made and a fixture chosen while a save of a new
 // manufacturer's fixture is written survive the save's end, although the new
 // manufacturer, listed first, moves the searched one's id; the new fixture is

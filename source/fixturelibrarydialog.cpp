@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -274,7 +275,8 @@ std::map<std::uint64_t, std::vector<FixtureListRow>> FixtureLibraryDialog::RowsN
     std::vector<lxe::FixtureIndexEntry> const& entries, std::vector<std::uint64_t>& order) const
 {
     const int listed = mFixtureModel->Manufacturer();
-    QString maker;
+    // A manufacturer no longer listed has no fixtures to show.
+    std::optional<QString> maker;
     for (int row = 1; listed >= 0 && row < mManufacturerModel->rowCount(); ++row) {
         if (mManufacturerModel->item(row)->data(Qt::UserRole).toInt() == listed)
             maker = mManufacturerModel->item(row)->text();

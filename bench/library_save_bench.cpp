@@ -139,12 +139,15 @@ void BM_UpdateAfterSave(benchmark::State& state)
 {
     Workspace& workspace = TheWorkspace(kFixtures);
     for (auto _ : state) {
+        // The CPU column, too, is the update's alone.
+        state.PauseTiming();
         workspace.Rename(kChanged);
         workspace.Save();
         if (!workspace.saved || workspace.panel->ListsWrittenWorkspace()) {
             state.SkipWithError("the save wrote no change");
             break;
         }
+        state.ResumeTiming();
         const int resets = workspace.resets;
         // As it was, the store could not tell its changes: the reload read its whole index.
         lxe::CompositeFixtureStore& composite = workspace.library->GetCompositeStore();

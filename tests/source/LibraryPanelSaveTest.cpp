@@ -10,9 +10,11 @@
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/CompositeFixtureStore.h"
 #include "KSFixtureLib/LocalDBTestUtil.h"
+#include "ModelTestUtil.h"
 #include "Support/ModalDriver.h"
 #include "source/FixtureListModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
@@ -269,8 +271,13 @@ TEST_F(LibraryPanelSaveTest, ASaveTouchesOnlyTheRowsOfWhatItChanged)
 
         RowsTouched modesTouched(Modes().model());
         RowsTouched makersTouched(Makers().model());
+        model_test::QtWarnings warnings;
+        const QAbstractItemModelTester modesTester(Modes().model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        const QAbstractItemModelTester makersTester(Makers().model(), QAbstractItemModelTester::FailureReportingMode::Warning);
         c.change(cached);
         ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+        for (QString const& line : model_test::QtWarnings::Lines())
+            EXPECT_FALSE(line.contains(QLatin1String("FAIL!"))) << line.toStdString();
 
         EXPECT_EQ(Rows(Modes()), ListedAnew(QStringLiteral("chn")));
         ExpectRowsOpenTheirClasses();

@@ -2,8 +2,7 @@
 // in the file) as the main window saves them: read from the workspace file,
 // every node built, fixtures renamed before each save, copies of the changed
 // ones taken on the window's thread, their classes made and the file written
-// on the library's, the library panel's workspace store reloaded once it is
-// saved.
+// on the library's, the library panel's lists updated once it is saved.
 //
 // The window's longest pause at 1,000, 10,000 and 20,000 fixtures with one,
 // 300 and every one changed (manual time: the longest gap between two
@@ -86,7 +85,7 @@ struct Workspace {
         saving = std::make_unique<WorkspaceSaving>(*tree->mModel, *library);
         QObject::connect(saving.get(), &WorkspaceSaving::Ended, panel.get(), [this](bool saved) {
             if (saved)
-                panel->ReloadWorkspaceStore();
+                panel->UpdateFromStores();
             ended = true;
         });
     }

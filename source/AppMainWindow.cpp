@@ -1167,7 +1167,7 @@ void AppMainWindow::OnWorkspaceSaved(bool saved)
 {
     if (saved) {
         if (mFixtureLibraryDialog != nullptr && !mFixtureLibraryDialog->ListsWrittenWorkspace())
-            mFixtureLibraryDialog->ReloadWorkspaceStore();
+            mFixtureLibraryDialog->UpdateFromStores();
         // An earlier failure still in the bar is over.
         ClearStatusMessage(mShownSaveFailure);
     } else {

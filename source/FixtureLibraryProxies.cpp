@@ -66,9 +66,18 @@ FixtureProxyModel::FixtureProxyModel(QObject* parent) : QAbstractProxyModel(pare
 void FixtureProxyModel::setSourceModel(QAbstractItemModel* model)
 {
     beginResetModel();
+    for (QMetaObject::Connection const& connection : mSourceConnections)
+        disconnect(connection);
+    mSourceConnections.clear();
     mList = dynamic_cast<FixtureListModel const*>(model);
     KS_ASSERT(model == nullptr || mList != nullptr);
     QAbstractProxyModel::setSourceModel(model);
+    if (model != nullptr)
+        mSourceConnections = {
+            connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &FixtureProxyModel::OnRowsAboutToBeRemoved),
+            connect(model, &QAbstractItemModel::rowsRemoved, this, &FixtureProxyModel::OnRowsRemoved),
+            connect(model, &QAbstractItemModel::rowsInserted, this, &FixtureProxyModel::OnRowsInserted),
+            connect(model, &QAbstractItemModel::dataChanged, this, &FixtureProxyModel::OnDataChanged)};
     mRows = Passing(nullptr);
     mShowsFilter = !IsSearching();
     endResetModel();
@@ -145,6 +154,67 @@ int FixtureProxyModel::ProxyRow(int sourceRow) const
 {
     const auto found = std::lower_bound(mRows.begin(), mRows.end(), sourceRow);
     return found != mRows.end() && *found == sourceRow ? int(found - mRows.begin()) : -1;
+}
+
+int FixtureProxyModel::ProxyRowFrom(int sourceRow) const
+{
+    return int(std::lower_bound(mRows.begin(), mRows.end(), sourceRow) - mRows.begin());
+}
+
+// The rows shown go first, while their source rows still stand.
+void FixtureProxyModel::OnRowsAboutToBeRemoved(QModelIndex const&, int first, int last)
+{
+    const int from = ProxyRowFrom(first);
+    const int to = ProxyRowFrom(last + 1);
+    if (from == to)
+        return;
+    beginRemoveRows({}, from, to - 1);
+    mRows.erase(mRows.begin() + from, mRows.begin() + to);
+    endRemoveRows();
+}
+
+void FixtureProxyModel::OnRowsRemoved(QModelIndex const&, int first, int last)
+{
+    const int count = last - first + 1;
+    for (auto row = mRows.begin() + ProxyRowFrom(first); row != mRows.end(); ++row)
+        *row -= count;
+}
+
+void FixtureProxyModel::OnRowsInserted(QModelIndex const&, int first, int last)
+{
+    const int at = ProxyRowFrom(first);
+    for (auto row = mRows.begin() + at; row != mRows.end(); ++row)
+        *row += last - first + 1;
+    std::vector<int> passing;
+    for (int row = first; row <= last; ++row)
+        if (filterAcceptsRow(row, {}))
+            passing.push_back(row);
+    if (passing.empty())
+        return;
+    beginInsertRows({}, at, at + int(passing.size()) - 1);
+    mRows.insert(mRows.begin() + at, passing.begin(), passing.end());
+    endInsertRows();
+}
+
+// A changed row may pass the filter no longer, or now.
+void FixtureProxyModel::OnDataChanged(QModelIndex const& topLeft, QModelIndex const& bottomRight)
+{
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        const int shown = ProxyRow(row);
+        const bool passes = filterAcceptsRow(row, {});
+        if (shown >= 0 && passes) {
+            emit dataChanged(index(shown, 0), index(shown, columnCount() - 1));
+        } else if (shown >= 0) {
+            beginRemoveRows({}, shown, shown);
+            mRows.erase(mRows.begin() + shown);
+            endRemoveRows();
+        } else if (passes) {
+            const int at = ProxyRowFrom(row);
+            beginInsertRows({}, at, at);
+            mRows.insert(mRows.begin() + at, row);
+            endInsertRows();
+        }
+    }
 }
 
 QModelIndex FixtureProxyModel::index(int row, int column, QModelIndex const& parent) const

@@ -5,7 +5,8 @@
 // one they pass the manufacturers and modes of the search result. The fixture
 // list may hold every mode of the library, so its filter keeps no more than
 // the numbers of the rows it shows and hands the view one layout change per
-// filter, with the selection kept on the rows that still show.
+// filter, with the selection kept on the rows that still show. Rows the list
+// inserts, removes or changes are filtered alone and passed on as such.
 
 #include "KSFixtureLib/FixtureStore.h"
 #include "source/FixtureListModel.h"
@@ -67,6 +68,12 @@ private:
     std::vector<int> Passing(std::vector<int> const* candidates) const;
     void Show(std::vector<int> rows);
     int ProxyRow(int sourceRow) const;
+    // The first shown row at or after the source row.
+    int ProxyRowFrom(int sourceRow) const;
+    void OnRowsAboutToBeRemoved(QModelIndex const& parent, int first, int last);
+    void OnRowsRemoved(QModelIndex const& parent, int first, int last);
+    void OnRowsInserted(QModelIndex const& parent, int first, int last);
+    void OnDataChanged(QModelIndex const& topLeft, QModelIndex const& bottomRight);
 
     FixtureListModel const* mList = nullptr;
     lxe::MatchingModeIndex const* mSearchResult = nullptr;
@@ -75,4 +82,5 @@ private:
     bool mShowsFilter = false;
     // The source rows shown, ascending.
     std::vector<int> mRows;
+    std::vector<QMetaObject::Connection> mSourceConnections;
 };

@@ -1,5 +1,8 @@
 #include "source/FixtureListModel.h"
 
+#include <algorithm>
+#include <iterator>
+
 FixtureListModel::FixtureListModel(std::vector<FixtureListRow> rows, int manufacturer)
     : mRows(std::move(rows)), mManufacturer(manufacturer)
 {
@@ -32,4 +35,30 @@ Qt::ItemFlags FixtureListModel::flags(QModelIndex const& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+void FixtureListModel::ReplaceRows(int first, std::vector<FixtureListRow> rows)
+{
+    if (rows.empty())
+        return;
+    std::move(rows.begin(), rows.end(), mRows.begin() + first);
+    emit dataChanged(index(first), index(first + int(rows.size()) - 1));
+}
+
+void FixtureListModel::RemoveRows(int first, int count)
+{
+    if (count <= 0)
+        return;
+    beginRemoveRows({}, first, first + count - 1);
+    mRows.erase(mRows.begin() + first, mRows.begin() + first + count);
+    endRemoveRows();
+}
+
+void FixtureListModel::InsertRows(int first, std::vector<FixtureListRow> rows)
+{
+    if (rows.empty())
+        return;
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    mRows.insert(mRows.begin() + first, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    endInsertRows();
 }

@@ -2,7 +2,8 @@
 
 // FixtureListModel: the rows of the library panel's fixture list, one per
 // fixture mode in the order the store's index gave them, kept as a plain
-// vector: a list of every mode of the library is built and dropped whole.
+// vector: a list of every mode of the library is built whole, and after a
+// change of the stores only the rows of the fixtures changed are replaced.
 
 #include <QAbstractListModel>
 #include <QIcon>
@@ -39,6 +40,11 @@ public:
     FixtureListRow const& Row(int row) const { return mRows[std::size_t(row)]; }
     int Count() const { return int(mRows.size()); }
     int Manufacturer() const { return mManufacturer; }
+
+    // Rows replaced, removed or inserted, each signalled to the views.
+    void ReplaceRows(int first, std::vector<FixtureListRow> rows);
+    void RemoveRows(int first, int count);
+    void InsertRows(int first, std::vector<FixtureListRow> rows);
 
 private:
     std::vector<FixtureListRow> mRows;

@@ -1,5 +1,6 @@
 #include "source/fixturelibrarydialog.h"
 
+#include "KSFixtureLib/CompositeFixtureStore.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "source/FeQtText.h"
 #include "source/FixtureLibraryProxies.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -167,12 +169,155 @@ void FixtureLibraryDialog::ShowStatusMessage(QString const& text, int timeoutMs)
     mStatusBar->showMessage(shown, timeoutMs);
 }
 
+// Manufacturers first: a chosen one that went takes its fixture list along.
+void FixtureLibraryDialog::UpdateFromStores()
+{
+    if (mLocalCheckBox->checkState() != Qt::Checked)
+        return;
+    std::vector<lxe::FixtureId> changed;
+    std::vector<lxe::FixtureIndexEntry> entries;
+    lxe::CompositeFixtureStore& composite = mLibrary->GetCompositeStore();
+    if (!composite.GetIndexChanges(mListedRevision, changed, entries)) {
+        ReloadWorkspaceStore();
+        return;
+    }
+    FollowManufacturers();
+    // No list yet, or one whose rows are built once a filter could show them.
+    if (mFixtureModel != nullptr && !mFixtureRowsPending)
+        FollowFixtures(changed, entries);
+    mListedRevision = composite.Revision();
+    mListedWrittenRevision = mLibrary->GetWrittenClassesRevision();
+}
+
+// A name that went keeps its id in the library, one that came gets a new
+// one: the ids of the others, which the rows and a search hold, stay.
+void FixtureLibraryDialog::FollowManufacturers()
+{
+    std::vector<lxe::ManufacturerIndexEntry> added;
+    std::vector<lxe::ManufacturerIndexEntry> removed;
+    mLibrary->GetCompositeStore().FollowManufacturers(added, removed);
+    for (lxe::ManufacturerIndexEntry const& entry : removed) {
+        for (int row = 1; row < mManufacturerModel->rowCount(); ++row) {
+            if (std::uint64_t(mManufacturerModel->item(row)->data(Qt::UserRole).toInt()) == entry.mId.GetIndex()) {
+                mManufacturerIds.erase(mManufacturerModel->item(row)->data(Qt::UserRole).toInt());
+                mManufacturerModel->removeRow(row);
+                break;
+            }
+        }
+    }
+    for (lxe::ManufacturerIndexEntry const& entry : added) {
+        if (entry.mId.GetIndex() > std::uint64_t(INT_MAX))
+            continue;
+        const QString name = Fe::ToQString(entry.mName);
+        // The names stand in code-unit order after "All Manufacturers".
+        int first = 1;
+        int last = mManufacturerModel->rowCount();
+        while (first < last) {
+            const int middle = first + (last - first) / 2;
+            if (QString::compare(mManufacturerModel->item(middle)->text(), name, Qt::CaseSensitive) < 0)
+                first = middle + 1;
+            else
+                last = middle;
+        }
+        auto* item = new QStandardItem(name);
+        item->setData(int(entry.mId.GetIndex()), Qt::UserRole);
+        mManufacturerModel->insertRow(first, item);
+        mManufacturerIds.insert(int(entry.mId.GetIndex()));
+    }
+}
+
+// Rows of one fixture stand together; each changed fixture's are replaced in
+// place where it has as many now, else removed and its rows now put there.
+// From the last: a change never moves the rows still to do.
+void FixtureLibraryDialog::FollowFixtures(std::vector<lxe::FixtureId> const& changed,
+                                          std::vector<lxe::FixtureIndexEntry> const& entries)
+{
+    std::vector<std::uint64_t> order;
+    std::map<std::uint64_t, std::vector<FixtureListRow>> now = RowsNow(entries, order);
+    std::set<std::uint64_t> changedIds;
+    for (lxe::FixtureId id : changed)
+        changedIds.insert(id.GetIndex());
+    struct Run {
+        std::uint64_t fixture;
+        int first;
+        int count;
+    };
+    std::vector<Run> runs;
+    for (int row = 0; row < mFixtureModel->Count(); ++row) {
+        const std::uint64_t fixture = mFixtureModel->Row(row).fixtureId;
+        if (changedIds.count(fixture) == 0)
+            continue;
+        if (!runs.empty() && runs.back().fixture == fixture && runs.back().first + runs.back().count == row)
+            ++runs.back().count;
+        else
+            runs.push_back({fixture, row, 1});
+    }
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        const auto rows = now.find(run->fixture);
+        if (rows != now.end() && int(rows->second.size()) == run->count) {
+            mFixtureModel->ReplaceRows(run->first, std::move(rows->second));
+        } else {
+            mFixtureModel->RemoveRows(run->first, run->count);
+            if (rows != now.end())
+                mFixtureModel->InsertRows(run->first, std::move(rows->second));
+        }
+        if (rows != now.end())
+            now.erase(rows);
+    }
+    for (std::uint64_t fixture : order) {
+        const auto rows = now.find(fixture);
+        if (rows != now.end())
+            mFixtureModel->InsertRows(RowAfter(fixture), std::move(rows->second));
+    }
+}
+
+std::map<std::uint64_t, std::vector<FixtureListRow>> FixtureLibraryDialog::RowsNow(
+    std::vector<lxe::FixtureIndexEntry> const& entries, std::vector<std::uint64_t>& order) const
+{
+    const int listed = mFixtureModel->Manufacturer();
+    // A manufacturer no longer listed has no fixtures to show.
+    std::optional<QString> maker;
+    for (int row = 1; listed >= 0 && row < mManufacturerModel->rowCount(); ++row) {
+        if (mManufacturerModel->item(row)->data(Qt::UserRole).toInt() == listed)
+            maker = mManufacturerModel->item(row)->text();
+    }
+    std::map<std::uint64_t, std::vector<FixtureListRow>> now;
+    for (lxe::FixtureIndexEntry const& entry : entries) {
+        FixtureListRow row;
+        if ((listed >= 0 && Fe::ToQString(entry.GetRep()->GetManufacturer()) != maker) || !MakeRow(entry, row))
+            continue;
+        std::vector<FixtureListRow>& rows = now[row.fixtureId];
+        if (rows.empty())
+            order.push_back(row.fixtureId);
+        rows.push_back(std::move(row));
+    }
+    return now;
+}
+
+// The rows stand by slot, each slot's in its store's order, which a new
+// workspace fixture's id follows: it goes before the first of a later id.
+int FixtureLibraryDialog::RowAfter(std::uint64_t fixtureId) const
+{
+    int first = 0;
+    int last = mFixtureModel->Count();
+    while (first < last) {
+        const int middle = first + (last - first) / 2;
+        if (mFixtureModel->Row(middle).fixtureId < fixtureId)
+            first = middle + 1;
+        else
+            last = middle;
+    }
+    return first;
+}
+
 // Only the lists are built anew: what the user chose and typed, a search
 // made while the save was written included, stays.
 void FixtureLibraryDialog::ReloadWorkspaceStore()
 {
     if (mLocalCheckBox->checkState() != Qt::Checked)
         return;
+    // Kept from here on, so that the next save's changes can be told.
+    mLibrary->GetCompositeStore().KeptRevision();
     const QString manufacturer = mForm->manufacturerListView->currentIndex().data(Qt::DisplayRole).toString();
     const QString fixture = mForm->fixtureListView->currentIndex().data(Qt::DisplayRole).toString();
     const std::map<QString, std::set<lxe::ModeId>> searched = SearchResultByName();
@@ -373,8 +518,13 @@ void FixtureLibraryDialog::LoadFixturesForManufacturer(int manufacturer)
     mForm->fixtureSearchEdit->setPlaceholderText(placeholder);
 
     mFixtureRowsPending = manufacturer == kNoManufacturer;
-    SetFixtureModel(mFixtureRowsPending ? new FixtureListModel({}, manufacturer)
-                                        : BuildFixtureModel(manufacturer));
+    SetFixtureModel(mFixtureRowsPending ? new FixtureListModel({}, manufacturer) : ListFixtures(manufacturer));
+}
+
+FixtureListModel* FixtureLibraryDialog::ListFixtures(int manufacturer)
+{
+    mListedRevision = mLibrary->GetCompositeStore().Revision();
+    return BuildFixtureModel(manufacturer);
 }
 
 void FixtureLibraryDialog::SetFixtureModel(FixtureListModel* model)
@@ -396,29 +546,35 @@ FixtureListModel* FixtureLibraryDialog::BuildFixtureModel(int manufacturer) cons
     std::vector<FixtureListRow> rows;
     rows.reserve(entries.size());
     for (lxe::FixtureIndexEntry const& entry : entries) {
-        const lxe::FixtureFlags flags = entry.GetRep()->GetFlags();
-        const bool locked = (flags & lxe::kFixtureFlagLocked) != 0;
-        if (locked && !mAdministrator)
-            continue;
-        // A fixture id without room for the mode number names no mode.
-        if (entry.GetFixtureId().GetIndex() >= (1ull << (64 - lxe::ModeId::kModeBits)))
-            continue;
         FixtureListRow row;
-        row.text = entry.GetRep()->GetName();
-        if (locked)
-            row.icon = mLockedIcon;
-        else if (flags & lxe::kFixtureFlagProduction)
-            row.icon = mProductionIcon;
-        else if (flags & lxe::kFixtureFlagLocal)
-            row.icon = mLocalIcon;
-        else
-            row.icon = mServerIcon;
-        row.modeId = entry.GetModeId().GetIndex();
-        row.fixtureId = entry.GetFixtureId().GetIndex();
-        row.flags = flags;
-        rows.push_back(std::move(row));
+        if (MakeRow(entry, row))
+            rows.push_back(std::move(row));
     }
     return new FixtureListModel(std::move(rows), manufacturer);
+}
+
+bool FixtureLibraryDialog::MakeRow(lxe::FixtureIndexEntry const& entry, FixtureListRow& row) const
+{
+    const lxe::FixtureFlags flags = entry.GetRep()->GetFlags();
+    const bool locked = (flags & lxe::kFixtureFlagLocked) != 0;
+    if (locked && !mAdministrator)
+        return false;
+    // A fixture id without room for the mode number names no mode.
+    if (entry.GetFixtureId().GetIndex() >= (1ull << (64 - lxe::ModeId::kModeBits)))
+        return false;
+    row.text = entry.GetRep()->GetName();
+    if (locked)
+        row.icon = mLockedIcon;
+    else if (flags & lxe::kFixtureFlagProduction)
+        row.icon = mProductionIcon;
+    else if (flags & lxe::kFixtureFlagLocal)
+        row.icon = mLocalIcon;
+    else
+        row.icon = mServerIcon;
+    row.modeId = entry.GetModeId().GetIndex();
+    row.fixtureId = entry.GetFixtureId().GetIndex();
+    row.flags = flags;
+    return true;
 }
 
 void FixtureLibraryDialog::SetManufacturerFilterWildcard(QString const& filter)
@@ -445,7 +601,7 @@ void FixtureLibraryDialog::SetFixtureFilterWildcard(QString const& filter)
     mFixtureProxy->setFilterWildcard(shown ? filter : NoRowPattern());
     if (shown && mFixtureRowsPending) {
         mFixtureRowsPending = false;
-        SetFixtureModel(BuildFixtureModel(kNoManufacturer));
+        SetFixtureModel(ListFixtures(kNoManufacturer));
     }
 }
 

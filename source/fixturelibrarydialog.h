@@ -20,6 +20,7 @@
 #include <vector>
 
 class FixtureListModel;
+struct FixtureListRow;
 class FixtureProxyModel;
 class LibraryClassLoader;
 class ManufacturerProxyModel;
@@ -54,6 +55,12 @@ public:
     QStatusBar* GetStatusBar() const { return mStatusBar; }
     // The message, shortened with an ellipsis to the room left of the permanent widgets.
     void ShowStatusMessage(QString const& text, int timeoutMs);
+    // Brings the lists up to what the stores hold after a save: only the
+    // rows of the fixtures and workspace manufacturers changed since they
+    // were listed are inserted, removed or changed, so what the user chose,
+    // typed and searched and where the lists stand stay. Where the library
+    // cannot tell what changed, everything is listed again.
+    void UpdateFromStores();
     // Lists the workspace store anew after it was read or written (while it
     // is shown), keeping the chosen manufacturer and fixture and a
     // similar-mode search.
@@ -96,8 +103,21 @@ private:
     std::map<QString, std::set<lxe::ModeId>> SearchResultByName() const;
     lxe::MatchingModeIndex SearchResultById(std::map<QString, std::set<lxe::ModeId>> const& byName) const;
     void SelectRow(QAbstractItemView& view, QString const& text);
+    // The rows of the manufacturer's fixtures, noting the library's revision first.
+    FixtureListModel* ListFixtures(int manufacturer);
     FixtureListModel* BuildFixtureModel(int manufacturer) const;
+    // False for an entry the list leaves out.
+    bool MakeRow(lxe::FixtureIndexEntry const& entry, FixtureListRow& row) const;
     void SetFixtureModel(FixtureListModel* model);
+    void FollowManufacturers();
+    // The rows of the changed fixtures replaced by those of their entries now.
+    void FollowFixtures(std::vector<lxe::FixtureId> const& changed, std::vector<lxe::FixtureIndexEntry> const& entries);
+    // The rows the fixtures listed for the manufacturer value have now, by
+    // fixture, and the fixtures in the order the entries gave them.
+    std::map<std::uint64_t, std::vector<FixtureListRow>> RowsNow(std::vector<lxe::FixtureIndexEntry> const& entries,
+                                                                std::vector<std::uint64_t>& order) const;
+    // The first row of a fixture listed after the one of that composite id.
+    int RowAfter(std::uint64_t fixtureId) const;
 
     Ui_FixtureLibraryDialog* mForm;
     lxe::KSFixtureLib* mLibrary;
@@ -123,5 +143,7 @@ private:
     std::set<int> mManufacturerIds;
     // The library's written-classes revision when the lists were last built.
     std::uint64_t mListedWrittenRevision = 0;
+    // The composite store's revision when the fixture rows were listed.
+    std::uint64_t mListedRevision = 0;
     std::vector<QPointer<QWidget>> mPermanentWidgets;
 };

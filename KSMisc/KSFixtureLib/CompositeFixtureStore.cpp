@@ -1,7 +1,8 @@
 #include "KSFixtureLib/CompositeFixtureStore.h"
 
-#include <cstring>
-#include <functional>
+#include <algorithm>
+#include <set>
+#include <tuple>
 
 namespace lxe {
 
@@ -26,19 +27,14 @@ FixtureFlags FlagOfSlot(unsigned int slot)
 
 } // namespace
 
-std::size_t GuidHash::operator()(sys::ClassId const& id) const noexcept
-{
-    std::uint64_t halves[2];
-    static_assert(sizeof halves == sizeof(_GUID), "a GUID is 16 bytes");
-    std::memcpy(halves, &id.GetGuid(), sizeof halves);
-    return std::hash<std::uint64_t>()(halves[0] * 0x9E3779B97F4A7C15ull ^ halves[1]);
-}
-
 void CompositeFixtureStore::SetChildStore(StoreIndex slot, FixtureStore* store)
 {
     KS_ASSERT(slot < kStoreCount);
     mChildren[slot] = store;
     mKeptIndex[slot] = KeptIndex();
+    if (slot == kLocalStore)
+        mWorkspaceMakers.clear();
+    mChanges.WrittenAll();
 }
 
 FixtureStore* CompositeFixtureStore::GetChildStore(StoreIndex slot) const
@@ -105,8 +101,8 @@ KeptFixtureIndex const* CompositeFixtureStore::ChildIndex(unsigned int slot)
     KeptIndex& kept = mKeptIndex[slot];
     if (kept.valid && kept.revision == revision)
         return &kept.index;
-    if (!kept.valid || !UpdateKeptIndex(*child, kept))
-        kept.index.Assign(child->GetIndex());
+    if (!kept.valid || !UpdateKeptIndex(slot))
+        AssignKeptIndex(slot);
     kept.revision = revision;
     kept.valid = true;
     return &kept.index;
@@ -121,21 +117,188 @@ void CompositeFixtureStore::FollowChildren()
             || kept.revision == revision)
             continue;
         // One that cannot tell its changes is read whole by the next index call.
-        kept.valid = UpdateKeptIndex(*mChildren[slot], kept);
+        kept.valid = UpdateKeptIndex(slot);
         kept.revision = revision;
     }
 }
 
-// Only the changed fixtures' entries are touched: a sync's tick costs what
-// it wrote, not the size of the library.
-bool CompositeFixtureStore::UpdateKeptIndex(FixtureStore& child, KeptIndex& kept)
+// Only the changed fixtures' entries are touched: a sync's tick or a save
+// costs what it wrote, not the size of the library.
+bool CompositeFixtureStore::UpdateKeptIndex(unsigned int slot)
 {
+    KeptIndex& kept = mKeptIndex[slot];
     std::vector<FixtureId> changed;
     std::vector<FixtureIndexEntry> changedEntries;
-    if (!child.GetIndexChanges(kept.revision, changed, changedEntries))
+    if (!mChildren[slot]->GetIndexChanges(kept.revision, changed, changedEntries))
         return false;
+    std::vector<sys::ClassId> guids;
+    std::vector<FixtureIndexEntry> before;
+    for (FixtureId fixture : changed) {
+        std::vector<FixtureIndexEntry> const* modes = kept.index.Find(fixture.GetIndex());
+        if (modes == nullptr || modes->empty())
+            continue;
+        guids.push_back(modes->front().GetRep()->GetClassId());
+        if (slot == kLocalStore)
+            before.insert(before.end(), modes->begin(), modes->end());
+    }
+    for (FixtureIndexEntry const& entry : changedEntries)
+        guids.push_back(entry.GetRep()->GetClassId());
+    CountWorkspaceMakers(before, -1);
     kept.index.Patch(changed, changedEntries);
+    if (slot == kLocalStore)
+        CountWorkspaceMakers(changedEntries, 1);
+
+    std::vector<FixtureId> logged;
+    for (FixtureId fixture : changed) {
+        if (FitsBelowSlot(fixture))
+            logged.push_back(GetCompositeFixtureId(static_cast<unsigned short>(slot), fixture));
+    }
+    std::sort(guids.begin(), guids.end());
+    guids.erase(std::unique(guids.begin(), guids.end()), guids.end());
+    for (unsigned int higher = slot + 1; higher < kStoreCount; ++higher) {
+        if (mChildren[higher] == nullptr || !mKeptIndex[higher].valid)
+            continue;
+        for (sys::ClassId const& classId : guids)
+            mKeptIndex[higher].index.ForEachFixtureOf(classId, [&](std::uint64_t fixture) {
+                logged.push_back(GetCompositeFixtureId(static_cast<unsigned short>(higher), FixtureId(fixture)));
+            });
+    }
+    mChanges.Written(logged);
     return true;
+}
+
+void CompositeFixtureStore::AssignKeptIndex(unsigned int slot)
+{
+    const std::vector<FixtureIndexEntry> entries = mChildren[slot]->GetIndex();
+    mKeptIndex[slot].index.Assign(entries);
+    if (slot == kLocalStore) {
+        mWorkspaceMakers.clear();
+        CountWorkspaceMakers(entries, 1);
+        mWorkspaceMakersMoved = true;
+    }
+    mChanges.WrittenAll();
+}
+
+// Counted per fixture, by its first mode's entry.
+void CompositeFixtureStore::CountWorkspaceMakers(std::vector<FixtureIndexEntry> const& entries, int step)
+{
+    for (FixtureIndexEntry const& entry : entries) {
+        if (entry.GetRep()->GetMode() != 0)
+            continue;
+        const auto counted = mWorkspaceMakers.try_emplace(entry.GetRep()->GetManufacturer(), 0).first;
+        const bool had = counted->second != 0;
+        counted->second = step > 0 ? counted->second + 1 : counted->second - std::min<std::size_t>(counted->second, 1);
+        if (had != (counted->second != 0))
+            mWorkspaceMakersMoved = true;
+        if (counted->second == 0)
+            mWorkspaceMakers.erase(counted);
+    }
+}
+
+std::uint64_t CompositeFixtureStore::KeptRevision()
+{
+    for (unsigned int slot = 0; slot < kStoreCount; ++slot) {
+        if (mChildren[slot] != nullptr)
+            ChildIndex(slot);
+    }
+    return mChanges.Revision();
+}
+
+bool CompositeFixtureStore::GetIndexChanges(std::uint64_t revision, std::vector<FixtureId>& changed,
+                                            std::vector<FixtureIndexEntry>& entries)
+{
+    entries.clear();
+    changed.clear();
+    for (unsigned int slot = 0; slot < kStoreCount; ++slot) {
+        if (mChildren[slot] != nullptr && ChildIndex(slot) == nullptr)
+            return false;
+    }
+    if (!mChanges.ChangedSince(revision, changed))
+        return false;
+    // Listed as GetIndex lists them: by slot, then in each kept index's order.
+    struct Listed {
+        unsigned int slot;
+        std::uint64_t place;
+        FixtureId id;
+        std::vector<FixtureIndexEntry> const* modes;
+    };
+    std::vector<Listed> listed;
+    for (FixtureId id : changed) {
+        const unsigned int slot = GetChildIndex(id);
+        if (slot >= kStoreCount || mChildren[slot] == nullptr)
+            continue;
+        const std::uint64_t child = GetStoreFixtureId(id).GetIndex();
+        KeptFixtureIndex const& kept = mKeptIndex[slot].index;
+        std::vector<FixtureIndexEntry> const* modes = kept.Find(child);
+        std::uint64_t place = 0;
+        if (modes == nullptr || modes->empty() || !kept.PlaceOf(child, place)
+            || HiddenBelow(slot, modes->front().GetRep()->GetClassId()))
+            continue;
+        listed.push_back({slot, place, id, modes});
+    }
+    std::sort(listed.begin(), listed.end(), [](Listed const& a, Listed const& b) {
+        return std::tie(a.slot, a.place) < std::tie(b.slot, b.place);
+    });
+    for (Listed const& fixture : listed) {
+        for (FixtureIndexEntry const& entry : *fixture.modes) {
+            entry.GetRep()->AddFlags(FlagOfSlot(fixture.slot));
+            entries.emplace_back(entry.GetRep(), fixture.id);
+        }
+    }
+    return true;
+}
+
+bool CompositeFixtureStore::HiddenBelow(unsigned int slot, sys::ClassId const& classId) const
+{
+    for (unsigned int lower = 0; lower < slot; ++lower) {
+        if (mChildren[lower] != nullptr && mKeptIndex[lower].valid && mKeptIndex[lower].index.HoldsGuid(classId))
+            return true;
+    }
+    return false;
+}
+
+void CompositeFixtureStore::FollowManufacturers(std::vector<ManufacturerIndexEntry>& added,
+                                                std::vector<ManufacturerIndexEntry>& removed)
+{
+    added.clear();
+    removed.clear();
+    if (mChildren[kLocalStore] != nullptr)
+        ChildIndex(kLocalStore);
+    if (!mWorkspaceMakersMoved)
+        return;
+    mWorkspaceMakersMoved = false;
+    TakeWorkspaceMakers(added, removed);
+}
+
+// Only when a name came or went: the workspace store numbers its names anew
+// on every listing of them.
+void CompositeFixtureStore::TakeWorkspaceMakers(std::vector<ManufacturerIndexEntry>& added,
+                                                std::vector<ManufacturerIndexEntry>& removed)
+{
+    std::vector<ManufacturerIndexEntry> const workspace =
+        mChildren[kLocalStore] != nullptr ? mChildren[kLocalStore]->GetManufacturerIndex()
+                                          : std::vector<ManufacturerIndexEntry>();
+    auto& lookup = mLookup[kLocalStore];
+    lookup.clear();
+    std::set<std::uint64_t> listed;
+    for (ManufacturerIndexEntry const& entry : workspace) {
+        const auto [found, isNew] = mManufacturerIdOf.try_emplace(entry.mName, ManufacturerId(mManufacturers.size()));
+        if (isNew)
+            mManufacturers.emplace_back(entry.mName, ManufacturerEntry());
+        ManufacturerEntry& held = mManufacturers[found->second.GetIndex()].second;
+        if (held.empty())
+            added.push_back({entry.mName, found->second});
+        held[kLocalStore] = entry.mId;
+        lookup[entry.mId] = found->second;
+        listed.insert(found->second.GetIndex());
+    }
+    for (std::size_t position = 0; position < mManufacturers.size(); ++position) {
+        ManufacturerEntry& held = mManufacturers[position].second;
+        if (listed.count(position) != 0 || held.erase(kLocalStore) == 0)
+            continue;
+        if (held.empty())
+            removed.push_back({mManufacturers[position].first, ManufacturerId(position)});
+    }
 }
 
 std::vector<FixtureIndexEntry> CompositeFixtureStore::GetIndex(ManufacturerId manufacturer)
@@ -180,9 +343,12 @@ void CompositeFixtureStore::AddChildEntry(unsigned int slot, FixtureIndexEntry c
 std::vector<ManufacturerIndexEntry> CompositeFixtureStore::GetManufacturerIndex()
 {
     RebuildManufacturesIndex();
+    mWorkspaceMakersMoved = false;
+    mManufacturerIdOf.clear();
     std::vector<ManufacturerIndexEntry> entries;
     for (std::size_t position = 0; position < mManufacturers.size(); ++position) {
         const ManufacturerId id(position);
+        mManufacturerIdOf.emplace(mManufacturers[position].first, id);
         entries.push_back({mManufacturers[position].first, id});
         for (auto const& [slot, childId] : mManufacturers[position].second)
             mLookup[slot][childId] = id;

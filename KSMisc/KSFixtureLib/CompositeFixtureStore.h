@@ -6,10 +6,13 @@
 // several children hold is listed once, from the lowest slot; manufacturers
 // are merged by name; entries of slot 0 and 2 are marked in their flags. The
 // composite does not own its children: the owner empties a slot before its
-// child dies.
+// child dies. A reader that keeps what it listed (the library panel) learns
+// from it the fixtures and workspace manufacturers changed since, so that it
+// touches only those.
 
 #include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/KeptFixtureIndex.h"
+#include "KSFixtureLib/StoreChangeLog.h"
 
 #include <array>
 #include <cstdint>
@@ -19,10 +22,6 @@
 #include <vector>
 
 namespace lxe {
-
-struct GuidHash {
-    std::size_t operator()(sys::ClassId const& id) const noexcept;
-};
 
 class CompositeFixtureStore : public FixtureStore {
 public:
@@ -59,6 +58,26 @@ public:
     // is left to that call.
     void FollowChildren();
 
+    // Moves whenever what the kept indexes list changes: a reader notes it
+    // when it lists, and later asks for the changes since.
+    std::uint64_t Revision() const { return mChanges.Revision(); }
+    // The kept indexes brought up to their children's revisions first: the
+    // revision at which GetIndexChanges can tell what changed.
+    std::uint64_t KeptRevision();
+    // The composite fixtures whose listing changed after the revision, a
+    // GUID hidden or shown again by another slot's change included, and the
+    // entries each lists now (none for one gone or hidden), in the order of
+    // GetIndex. False when it cannot tell: a slot set anew or read whole since,
+    // or a child that keeps no revision; the reader lists everything again.
+    bool GetIndexChanges(std::uint64_t revision, std::vector<FixtureId>& changed,
+                         std::vector<FixtureIndexEntry>& entries) override;
+    // The workspace manufacturers that came or went, by the fixtures changed
+    // since the latest GetManufacturerIndex or FollowManufacturers: a name new
+    // to the list gets an id after the last, a name no store lists any more
+    // keeps its id without entries. The ids of the other names stay.
+    void FollowManufacturers(std::vector<ManufacturerIndexEntry>& added,
+                             std::vector<ManufacturerIndexEntry>& removed);
+
 private:
     // The slot that first supplied each GUID during one index call.
     using GuidSlots = std::unordered_map<sys::ClassId, unsigned int, GuidHash>;
@@ -74,8 +93,17 @@ private:
     // that cannot tell one, whose index is read afresh.
     KeptFixtureIndex const* ChildIndex(unsigned int slot);
     // The kept index brought up to date from the fixtures the child changed
-    // since its revision; false when the child cannot tell them.
-    static bool UpdateKeptIndex(FixtureStore& child, KeptIndex& kept);
+    // since its revision, each logged with those of a higher slot whose GUID
+    // it hides or shows; false when the child cannot tell them.
+    bool UpdateKeptIndex(unsigned int slot);
+    void AssignKeptIndex(unsigned int slot);
+    // Whether a lower slot lists the GUID, which hides it here.
+    bool HiddenBelow(unsigned int slot, sys::ClassId const& classId) const;
+    // The workspace fixtures of each manufacturer name, by their entries.
+    void CountWorkspaceMakers(std::vector<FixtureIndexEntry> const& entries, int step);
+    // The workspace store's manufacturer ids anew, for the names it lists now.
+    void TakeWorkspaceMakers(std::vector<ManufacturerIndexEntry>& added,
+                             std::vector<ManufacturerIndexEntry>& removed);
 
     void RebuildManufacturesIndex();
     void AddChildEntries(unsigned int slot, std::vector<FixtureIndexEntry> const& childEntries,
@@ -88,7 +116,14 @@ private:
     // Kept until the slot is set again; brought up to date from the fixtures
     // the child changed, or read again when it cannot tell them.
     std::array<KeptIndex, kStoreCount> mKeptIndex;
+    // Each change of what the kept indexes list, by composite fixture id.
+    StoreChangeLog mChanges;
     std::vector<std::pair<CAF::String, ManufacturerEntry>> mManufacturers;
+    std::map<CAF::String, ManufacturerId> mManufacturerIdOf;
+    // The entries per manufacturer name of the workspace's kept index, and
+    // whether a name came or went since the manufacturers were last followed.
+    std::map<CAF::String, std::size_t> mWorkspaceMakers;
+    bool mWorkspaceMakersMoved = false;
     // Per slot, the composite id of each child manufacturer id; a map, so a
     // child's sparse or huge ids cost nothing, and an absent id has none.
     std::array<std::map<ManufacturerId, ManufacturerId>, kStoreCount> mLookup;

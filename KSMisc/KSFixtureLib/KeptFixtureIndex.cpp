@@ -1,18 +1,33 @@
 #include "KSFixtureLib/KeptFixtureIndex.h"
 
+#include <cstring>
+#include <functional>
 #include <unordered_set>
 
 namespace lxe {
+
+std::size_t GuidHash::operator()(sys::ClassId const& id) const noexcept
+{
+    std::uint64_t halves[2];
+    static_assert(sizeof halves == sizeof(_GUID), "a GUID is 16 bytes");
+    std::memcpy(halves, &id.GetGuid(), sizeof halves);
+    return std::hash<std::uint64_t>()(halves[0] * 0x9E3779B97F4A7C15ull ^ halves[1]);
+}
 
 void KeptFixtureIndex::Assign(std::vector<FixtureIndexEntry> const& entries)
 {
     mByPlace.clear();
     mPlaceOf.clear();
+    mFixturesOfGuid.clear();
     mNextPlace = 0;
     mEntryCount = 0;
     mPlaceOf.reserve(entries.size());
-    for (FixtureIndexEntry const& entry : entries)
-        EntriesOf(entry.GetFixtureId().GetIndex()).push_back(entry);
+    for (FixtureIndexEntry const& entry : entries) {
+        std::vector<FixtureIndexEntry>& modes = EntriesOf(entry.GetFixtureId().GetIndex());
+        if (modes.empty())
+            mFixturesOfGuid.emplace(entry.GetRep()->GetClassId(), entry.GetFixtureId().GetIndex());
+        modes.push_back(entry);
+    }
     mEntryCount = entries.size();
 }
 
@@ -25,8 +40,10 @@ void KeptFixtureIndex::Patch(std::vector<FixtureId> const& changed, std::vector<
         const std::uint64_t fixture = entry.GetFixtureId().GetIndex();
         std::vector<FixtureIndexEntry>& modes = EntriesOf(fixture);
         if (replaced.insert(fixture).second) {
+            ForgetGuid(fixture, modes);
             mEntryCount -= modes.size();
             modes.clear();
+            mFixturesOfGuid.emplace(entry.GetRep()->GetClassId(), fixture);
         }
         modes.push_back(entry);
         ++mEntryCount;
@@ -35,6 +52,21 @@ void KeptFixtureIndex::Patch(std::vector<FixtureId> const& changed, std::vector<
         if (replaced.count(fixture.GetIndex()) == 0)
             Remove(fixture.GetIndex());
     }
+}
+
+std::vector<FixtureIndexEntry> const* KeptFixtureIndex::Find(std::uint64_t fixture) const
+{
+    const auto place = mPlaceOf.find(fixture);
+    return place == mPlaceOf.end() ? nullptr : &mByPlace.at(place->second);
+}
+
+bool KeptFixtureIndex::PlaceOf(std::uint64_t fixture, std::uint64_t& place) const
+{
+    const auto found = mPlaceOf.find(fixture);
+    if (found == mPlaceOf.end())
+        return false;
+    place = found->second;
+    return true;
 }
 
 std::vector<FixtureIndexEntry>& KeptFixtureIndex::EntriesOf(std::uint64_t fixture)
@@ -51,9 +83,24 @@ void KeptFixtureIndex::Remove(std::uint64_t fixture)
     if (place == mPlaceOf.end())
         return;
     const auto modes = mByPlace.find(place->second);
+    ForgetGuid(fixture, modes->second);
     mEntryCount -= modes->second.size();
     mByPlace.erase(modes);
     mPlaceOf.erase(place);
+}
+
+// All entries of a fixture are of its one class.
+void KeptFixtureIndex::ForgetGuid(std::uint64_t fixture, std::vector<FixtureIndexEntry> const& modes)
+{
+    if (modes.empty())
+        return;
+    const auto [first, last] = mFixturesOfGuid.equal_range(modes.front().GetRep()->GetClassId());
+    for (auto held = first; held != last; ++held) {
+        if (held->second == fixture) {
+            mFixturesOfGuid.erase(held);
+            return;
+        }
+    }
 }
 
 } // namespace lxe

@@ -115,7 +115,7 @@ std::vector<FixtureIndexEntry> MemBasedFixtureStore::GetIndex()
 {
     std::vector<FixtureIndexEntry> entries;
     for (unsigned int i = 0; i < mClasses.GetCount(); ++i)
-        gAddFixtureIndexEntries(mClasses[i], entries, i);
+        gAddFixtureIndexEntries(mClasses[i], entries, static_cast<std::uint32_t>(mIds.IdAt(i)));
     return entries;
 }
 
@@ -127,7 +127,7 @@ std::vector<FixtureIndexEntry> MemBasedFixtureStore::GetIndex(ManufacturerId man
     CAF::String const& name = mManufacturerNames[manufacturer.GetIndex()];
     for (unsigned int i = 0; i < mClasses.GetCount(); ++i) {
         if (ManufacturerOf(mClasses[i]) == name)
-            gAddFixtureIndexEntries(mClasses[i], entries, i);
+            gAddFixtureIndexEntries(mClasses[i], entries, static_cast<std::uint32_t>(mIds.IdAt(i)));
     }
     return entries;
 }
@@ -143,9 +143,10 @@ std::vector<ManufacturerIndexEntry> MemBasedFixtureStore::GetManufacturerIndex()
 
 COMPtr<IFixtureClass> MemBasedFixtureStore::GetClass(FixtureId id)
 {
-    if (id.GetIndex() >= mClasses.GetCount())
+    std::size_t position = 0;
+    if (!mIds.PositionOf(id.GetIndex(), mClasses.Count(), position))
         return {};
-    return COMPtr<IFixtureClass>(mClasses[static_cast<unsigned int>(id.GetIndex())]);
+    return COMPtr<IFixtureClass>(mClasses[static_cast<unsigned int>(position)]);
 }
 
 COMPtr<IFixtureClass> MemBasedFixtureStore::GetClass(sys::ClassId const& classId)
@@ -171,12 +172,28 @@ void MemBasedFixtureStore::Add(IFixtureClass* fixtureClass)
     if (fixtureClass == nullptr)
         return;
     mClasses.Add(fixtureClass);
-    ++mRevision;
+    mIds.Appended(mClasses.Count() - 1);
 }
 
 bool MemBasedFixtureStore::GetRevision(std::uint64_t& revision) const
 {
-    revision = mRevision;
+    revision = mIds.Changes().Revision();
+    return true;
+}
+
+bool MemBasedFixtureStore::GetIndexChanges(std::uint64_t revision, std::vector<FixtureId>& changed,
+                                           std::vector<FixtureIndexEntry>& entries)
+{
+    entries.clear();
+    if (!mIds.Changes().ChangedSince(revision, changed))
+        return false;
+    // Ids ascend in store order.
+    for (FixtureId id : changed) {
+        std::size_t position = 0;
+        if (mIds.PositionOf(id.GetIndex(), mClasses.Count(), position))
+            gAddFixtureIndexEntries(
+                mClasses[static_cast<unsigned int>(position)], entries, static_cast<std::uint32_t>(id.GetIndex()));
+    }
     return true;
 }
 
@@ -302,7 +319,7 @@ void MemBasedFixtureStore::ClearForRead(QString const& path)
 {
     mClasses.DeleteRange(0, mClasses.Count());
     mClasses.SetCount(0);
-    ++mRevision;
+    mIds.Reset(0);
     mKept.clear();
     mKeptPath = Utf8Path(path);
     mKeptIdentity.reset();
@@ -413,6 +430,7 @@ void MemBasedFixtureStore::TakeSavedClasses(WorkspaceSaveList const& fixtures)
         same = fixtures[index].mClass.Get() == mClasses[static_cast<unsigned int>(index)];
     if (same)
         return;
+    mIds.Replaced(mClasses, fixtures);
     mClasses.DeleteRange(0, mClasses.Count());
     mClasses.SetCount(0);
     for (FixtureToSave const& fixture : fixtures) {
@@ -420,7 +438,6 @@ void MemBasedFixtureStore::TakeSavedClasses(WorkspaceSaveList const& fixtures)
         KS_ASSERT(fixture.mClass.IsValid());
         mClasses.Add(fixture.mClass.Get());
     }
-    ++mRevision;
 }
 
 namespace {

@@ -8,12 +8,15 @@
 // beside it first and reports the loss once. A save runs on a thread of its
 // own from a snapshot of the classes, makes there the classes of fixtures
 // changed since the last save, and takes the record of a class that the file
-// holds already from there instead of encoding it again. The store holds the
+// holds already from there instead of encoding it again. A class keeps its
+// fixture id across saves (WorkspaceFixtureIds): ids are positions only until
+// a save removes a class. The store holds the
 // classes of the last save from the moment it has ended, saved or not.
 
 #include "CAF/String/CAFString.h"
 #include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/WorkspaceFile.h"
+#include "KSFixtureLib/WorkspaceFixtureIds.h"
 #include "KSFixtureLib/WorkspaceSaveList.h"
 #include "KSFixtureLib/WorkspaceWriteThread.h"
 #include "sys/ReplaceFile.h"
@@ -62,6 +65,9 @@ public:
     void Add(IFixtureClass* fixtureClass) override;
     // Moves at every change of the classes, and whenever they are handed out to be changed.
     bool GetRevision(std::uint64_t& revision) const override;
+    // The fixtures a save or an add touched; handing the classes out or a read touches all.
+    bool GetIndexChanges(std::uint64_t revision, std::vector<FixtureId>& changed,
+                         std::vector<FixtureIndexEntry>& entries) override;
     // The first class of that name.
     virtual COMPtr<IFixtureClass> GetClass(CAF::String const& name);
 
@@ -133,7 +139,7 @@ public:
     // The workspace tree reads the classes, and empties and refills them before a save.
     utl::InterfaceArray<IFixtureClass>& GetClasses()
     {
-        ++mRevision;
+        mIds.Reset(mClasses.Count());
         return mClasses;
     }
 
@@ -143,7 +149,7 @@ private:
     void TakeSavedClasses(WorkspaceSaveList const& fixtures);
 
     utl::InterfaceArray<IFixtureClass> mClasses;
-    std::uint64_t mRevision = 0;
+    WorkspaceFixtureIds mIds;
     std::vector<CAF::String> mManufacturerNames;
     WorkspaceReadReport mReadReport;
     // A lossy file whose backup failed: it is not overwritten until one is made.

@@ -1,13 +1,27 @@
 // The library panel lists the workspace as its saves leave it: a save of
 // nothing changed leaves the panel alone, and one that changed something
-// lists it anew while keeping what the user chose and searched, also what
-// was chosen while the write was under way.
+// inserts, removes or changes the rows of what it changed, and only those,
+// while keeping what the user chose, typed and searched, also what was
+// chosen while the write was under way.
 
 #include "WindowDriver.h"
 #include "WorkspaceTestUtil.h"
 
+#include "KSFixtureLib/ClassFacts.h"
+#include "KSFixtureLib/CompositeFixtureStore.h"
+#include "KSFixtureLib/LocalDBTestUtil.h"
+#include "ModelTestUtil.h"
+#include "Support/ModalDriver.h"
+#include "source/FixtureListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -43,6 +57,73 @@ protected:
         fixture->mManufacturer = CAF::String(manufacturer);
         return ws_test::ClassOf(*fixture);
     }
+
+    QLineEdit& Edit(char const* name) const { return *Panel().findChild<QLineEdit*>(QString::fromLatin1(name)); }
+
+    FixtureNode* Node(char const* name) const
+    {
+        for (FixtureNode* node : Fixtures()) {
+            if (node->GetEditFixture().mName == CAF::String(name))
+                return node;
+        }
+        ADD_FAILURE() << "no fixture " << name;
+        return nullptr;
+    }
+
+    static void Change(FixtureNode* node, std::function<void(Fe::Fixture&)> const& edit)
+    {
+        ASSERT_NE(node, nullptr);
+        edit(node->GetEditFixture());
+        node->OnDataChanged();
+    }
+
+    // The modes every store lists now whose text holds the pattern, as a
+    // panel built anew would list them for "All Manufacturers".
+    std::vector<std::string> ListedAnew(QString const& pattern) const
+    {
+        std::vector<std::string> rows;
+        for (lxe::FixtureIndexEntry const& entry : mWindow->GetFixtureLibrary().GetCompositeStore().GetIndex()) {
+            if (entry.GetRep()->GetName().contains(pattern, Qt::CaseInsensitive))
+                rows.push_back(entry.GetRep()->GetName().toStdString());
+        }
+        return rows;
+    }
+
+    // Every row's fixture id opens a class of the row's name.
+    void ExpectRowsOpenTheirClasses() const
+    {
+        for (int row = 0; row < Modes().model()->rowCount(); ++row) {
+            const QModelIndex index = Modes().model()->index(row, 0);
+            const COMPtr<IFixtureClass> shown = mWindow->GetFixtureLibrary().GetClass(
+                lxe::FixtureId(index.data(kFixtureIdRole).toULongLong()));
+            ASSERT_TRUE(shown.IsValid()) << index.data().toString().toStdString();
+            EXPECT_TRUE(index.data().toString().startsWith(lxe::ToQString(lxe::LightNameOf(shown.Get())) + " ("))
+                << index.data().toString().toStdString();
+        }
+    }
+};
+
+// The rows a list's views were told of as inserted, removed or changed,
+// and whether it was ever reset or laid out anew.
+class RowsTouched {
+public:
+    explicit RowsTouched(QAbstractItemModel* model)
+    {
+        const auto count = [this](QModelIndex const&, int first, int last) { mRows += last - first + 1; };
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, &mContext, count);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, &mContext, count);
+        QObject::connect(model, &QAbstractItemModel::dataChanged, &mContext,
+                         [this](QModelIndex const& from, QModelIndex const& to) { mRows += to.row() - from.row() + 1; });
+        QObject::connect(model, &QAbstractItemModel::modelReset, &mContext, [this] { ++mWhole; });
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, &mContext, [this] { ++mWhole; });
+    }
+    int Rows() const { return mRows; }
+    int Whole() const { return mWhole; }
+
+private:
+    QObject mContext;
+    int mRows = 0;
+    int mWhole = 0;
 };
 
 // Each save that leaves the classes as the file holds them lists nothing
@@ -68,6 +149,20 @@ TEST_F(LibraryPanelSaveTest, ASaveOfNothingChangedLeavesThePanelAlone)
     ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
     EXPECT_EQ(Makers().currentIndex().data().toString(), "Acme");
     EXPECT_EQ(Rows(Modes()), std::vector<std::string>{"Renamed (Chn = 4)"});
+}
+
+// Saves while no manufacturer was ever chosen: there is no fixture list to
+// follow, and the one chosen next lists the fixtures as saved.
+TEST_F(LibraryPanelSaveTest, SavesBeforeAManufacturerIsChosen)
+{
+    Open();
+    AddFixture(ClassOf("First", "Acme").Get());
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    Change(Node("First"), [](Fe::Fixture& fixture) { fixture.mName = CAF::String("Renamed"); });
+    AddFixture(ClassOf("Second", "Acme").Get());
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    Choose(Makers(), QStringLiteral("Acme"));
+    EXPECT_EQ(Rows(Modes()), (std::vector<std::string>{"Renamed (Chn = 4)", "Second (Chn = 4)"}));
 }
 
 // A similar-mode search made and a fixture chosen while a save of a new
@@ -100,6 +195,170 @@ TEST_F(LibraryPanelSaveTest, ASearchMadeDuringASaveSurvivesItsEnd)
     Panel().findChild<QLineEdit*>(QStringLiteral("manufacturerSearchEdit"))->clear();
     EXPECT_EQ(Rows(Makers()), (std::vector<std::string>{"All Manufacturers", "Aardvark", "Acme"}));
     // The edits' clear buttons fade in and out; a fade frees itself on the animation timer only.
+    QTest::qWait(250);
+}
+
+// With "All Manufacturers" chosen, a search typed and a row chosen, each
+// save lists its change by touching the rows of the fixtures it changed and
+// nothing else: the search, the chosen row and where the list stands stay.
+TEST_F(LibraryPanelSaveTest, ASaveTouchesOnlyTheRowsOfWhatItChanged)
+{
+    struct Case {
+        char const* name;
+        std::function<void(COMPtr<lxe::FixtureClass> const& cached)> change;
+        int fixtureRows;
+        int makerRows;
+        std::vector<std::string> makersAfter;
+    };
+    const std::vector<std::string> makers = {"All Manufacturers", "Acme", "Beta"};
+    const Case cases[] = {
+        {"a rename",
+         [this](auto const&) {
+             Change(Node("Wash"), [](Fe::Fixture& fixture) { fixture.mName = CAF::String("Wash XL"); });
+         },
+         1,
+         0,
+         makers},
+        {"a new manufacturer",
+         [this](auto const&) {
+             Change(Node("Beam"), [](Fe::Fixture& fixture) { fixture.mManufacturer = CAF::String("Aardvark"); });
+         },
+         1,
+         1,
+         {"All Manufacturers", "Aardvark", "Acme", "Beta"}},
+        {"a fixture deleted",
+         [this](auto const&) {
+             FixtureNode* wash = Node("Wash");
+             EXPECT_TRUE(ks::test::DriveModal(
+                 [&] { EXPECT_TRUE(ContextMenu(wash, "Delete Fixture")); },
+                 [](QDialog& box) { static_cast<QMessageBox&>(box).button(QMessageBox::Yes)->click(); },
+                 60000));
+         },
+         1,
+         0,
+         makers},
+        {"a cached fixture added by a drop",
+         [this](COMPtr<lxe::FixtureClass> const& cached) {
+             QMimeData data;
+             data.setData(QStringLiteral("kestravo/fixture"), FixtureListView::DragPayload(*cached));
+             shell_test::DropOn(*Tree().viewport(), data, Tree().viewport()->rect().center());
+         },
+         // The workspace's copy comes beside the cache's.
+         1,
+         0,
+         makers},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case from an empty workspace.
+        QFile::remove(lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath()));
+        Open();
+        const COMPtr<lxe::FixtureClass> cached = ClassOf("Cached", "Acme");
+        CacheInLibrary({cached, ClassOf("Other", "Acme")});
+        for (char const* name : {"Spot", "Wash"})
+            AddFixture(ClassOf(name, "Acme").Get());
+        for (char const* name : {"Beam", "Strobe"})
+            AddFixture(ClassOf(name, "Beta").Get());
+        for (int n = 0; n < 30; ++n)
+            AddFixture(ClassOf(("Filler " + std::to_string(n)).c_str(), "Acme").Get());
+        ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+        Choose(Makers(), QStringLiteral("All Manufacturers"));
+        Edit("fixtureSearchEdit").setText(QStringLiteral("chn"));
+        Choose(Modes(), QStringLiteral("Strobe (Chn = 4)"));
+        Modes().verticalScrollBar()->setValue(Modes().verticalScrollBar()->maximum() / 2);
+        const int scrolled = Modes().verticalScrollBar()->value();
+        ASSERT_GT(scrolled, 0) << "the list does not scroll";
+
+        RowsTouched modesTouched(Modes().model());
+        RowsTouched makersTouched(Makers().model());
+        model_test::QtWarnings warnings;
+        const QAbstractItemModelTester modesTester(Modes().model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        const QAbstractItemModelTester makersTester(Makers().model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        c.change(cached);
+        ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+        for (QString const& line : model_test::QtWarnings::Lines())
+            EXPECT_FALSE(line.contains(QLatin1String("FAIL!"))) << line.toStdString();
+
+        EXPECT_EQ(Rows(Modes()), ListedAnew(QStringLiteral("chn")));
+        ExpectRowsOpenTheirClasses();
+        EXPECT_EQ(Rows(Makers()), c.makersAfter);
+        EXPECT_EQ(modesTouched.Rows(), c.fixtureRows);
+        EXPECT_EQ(modesTouched.Whole(), 0);
+        EXPECT_EQ(makersTouched.Rows(), c.makerRows);
+        EXPECT_EQ(makersTouched.Whole(), 0);
+        EXPECT_EQ(Edit("fixtureSearchEdit").text(), "chn");
+        EXPECT_EQ(Makers().currentIndex().data().toString(), "All Manufacturers");
+        EXPECT_EQ(Modes().currentIndex().data().toString(), "Strobe (Chn = 4)");
+        EXPECT_TRUE(Modes().selectionModel()->isSelected(Modes().currentIndex()));
+        EXPECT_EQ(Modes().verticalScrollBar()->value(), scrolled);
+        Close();
+    }
+    QTest::qWait(250);
+}
+
+// The save ends while the fixture search holds fewer characters than the
+// list shows rows for: the rows it changed are changed all the same, and the
+// next character shows them as they are now.
+TEST_F(LibraryPanelSaveTest, ASaveLandingWhileTheUserTypesIsListed)
+{
+    Open();
+    for (char const* name : {"Spot", "Wash", "Beam"})
+        AddFixture(ClassOf(name, "Acme").Get());
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    Choose(Makers(), QStringLiteral("All Manufacturers"));
+    Edit("fixtureSearchEdit").setText(QStringLiteral("chn"));
+    Change(Node("Wash"), [](Fe::Fixture& fixture) { fixture.mName = CAF::String("Washer"); });
+
+    QSignalSpy reset(Modes().model(), &QAbstractItemModel::modelReset);
+    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    ASSERT_TRUE(mWindow->IsSavingWorkspace());
+    Edit("fixtureSearchEdit").clear();
+    QTest::keyClicks(&Edit("fixtureSearchEdit"), QStringLiteral("Wa"));
+    ASSERT_TRUE(mWindow->IsSavingWorkspace()) << "the save ended before the typing";
+    ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }, 60000));
+    EXPECT_EQ(reset.count(), 0);
+    QTest::keyClicks(&Edit("fixtureSearchEdit"), QStringLiteral("s"));
+
+    EXPECT_EQ(Edit("fixtureSearchEdit").text(), "Was");
+    EXPECT_EQ(Rows(Modes()), std::vector<std::string>{"Washer (Chn = 4)"});
+    ExpectRowsOpenTheirClasses();
+    QTest::qWait(250);
+}
+
+// A sync writes the selected server's cache while a save is written: the
+// composite's kept index is patched for both, and the panel lists both
+// changes, touching their rows only.
+TEST_F(LibraryPanelSaveTest, ASyncAndASaveAtOnceAreBothListed)
+{
+    Open();
+    const COMPtr<lxe::FixtureClass> other = ClassOf("Other", "Acme");
+    CacheInLibrary({ClassOf("Cached", "Acme"), other});
+    for (char const* name : {"Spot", "Wash"})
+        AddFixture(ClassOf(name, "Acme").Get());
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    Choose(Makers(), QStringLiteral("Acme"));
+    Choose(Modes(), QStringLiteral("Spot (Chn = 4)"));
+    Change(Node("Wash"), [](Fe::Fixture& fixture) { fixture.mName = CAF::String("Wash XL"); });
+
+    RowsTouched modesTouched(Modes().model());
+    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    auto renamed = ws_test::SampleFixture("Other II");
+    renamed->mManufacturer = CAF::String("Acme");
+    renamed->mGuid = lxe::ClassIdOf(other.Get());
+    const COMPtr<lxe::FixtureClass> synced = ws_test::ClassOf(*renamed);
+    lxe::LocalFixtureDB& cache = *mWindow->GetFixtureLibrary().GetCloudDB();
+    ASSERT_TRUE(cache.UpdateFixture(localdb_test::RowOf(*synced, 2, 90)));
+    // As the panel's upkeep does while a sync writes.
+    mWindow->GetFixtureLibrary().GetCompositeStore().FollowChildren();
+    ASSERT_TRUE(mWindow->IsSavingWorkspace()) << "the sync was not written during the save";
+    ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }, 60000));
+
+    EXPECT_EQ(Rows(Modes()),
+              (std::vector<std::string>{"Spot (Chn = 4)", "Wash XL (Chn = 4)", "Cached (Chn = 4)", "Other II (Chn = 4)"}));
+    ExpectRowsOpenTheirClasses();
+    EXPECT_EQ(modesTouched.Rows(), 2);
+    EXPECT_EQ(modesTouched.Whole(), 0);
+    EXPECT_EQ(Modes().currentIndex().data().toString(), "Spot (Chn = 4)");
     QTest::qWait(250);
 }
 

@@ -512,7 +512,8 @@ bool AreTheFilesRecords(Classes const& classes, KeptRecords const& kept)
     StoredRecord const* previous = nullptr;
     for (IFixtureClass const* fixtureClass : classes) {
         const auto found = kept.find(fixtureClass);
-        if (found == kept.end() || (previous != nullptr && found->second.mRecord.mOffset <= previous->mOffset))
+        if (found == kept.end()
+            || (previous != nullptr && found->second.mRecord.mOffset <= previous->mOffset))
             return false;
         previous = &found->second.mRecord;
     }
@@ -553,8 +554,8 @@ std::vector<StoredRecord const*> StoredRecordsOf(WorkspaceSnapshot const& snapsh
 void MakeTheRest(WorkspaceSnapshot& snapshot, WorkspaceWriteOutcome& outcome)
 {
     outcome.mSameAsHeld = snapshot.mFixtures.size() == snapshot.mHeld.size();
-    outcome.mClasses =
-        std::make_unique<utl::InterfaceArray<IFixtureClass>>(static_cast<unsigned int>(snapshot.mFixtures.size() + 1));
+    outcome.mClasses = std::make_unique<utl::InterfaceArray<IFixtureClass>>(
+        static_cast<unsigned int>(snapshot.mFixtures.size() + 1));
     for (std::size_t index = 0; index < snapshot.mFixtures.size(); ++index) {
         FixtureToSave& fixture = snapshot.mFixtures[index];
         if (fixture.mMaker)

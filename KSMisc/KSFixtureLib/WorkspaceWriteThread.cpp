@@ -8,10 +8,8 @@ namespace lxe {
 
 WorkspaceWriteThread::WorkspaceWriteThread(WorkspaceSnapshot snapshot, Write write,
                                            std::unique_ptr<WorkspaceWriteThread> before)
-    : mSnapshot(std::move(snapshot)),
-      mTotal(static_cast<std::uint32_t>(mSnapshot.mFixtures.size())),
-      mBefore(std::move(before)),
-      mThread([this, write = std::move(write)] { Run(write); })
+    : mSnapshot(std::move(snapshot)), mTotal(static_cast<std::uint32_t>(mSnapshot.mFixtures.size())),
+      mBefore(std::move(before)), mThread([this, write = std::move(write)] { Run(write); })
 {
 }
 

@@ -123,7 +123,8 @@ public:
     using Write = std::function<WorkspaceWriteOutcome(WorkspaceSnapshot&, WorkspaceFile::Progress const&)>;
 
     // Runs the write once the thread of the write before (null for none) has ended.
-    WorkspaceWriteThread(WorkspaceSnapshot snapshot, Write write, std::unique_ptr<WorkspaceWriteThread> before = {});
+    WorkspaceWriteThread(WorkspaceSnapshot snapshot, Write write,
+                         std::unique_ptr<WorkspaceWriteThread> before = {});
     // Waits for the write, a file half-written is never left for good, and
     // for a release under way; a write whose end was not taken is let go here.
     ~WorkspaceWriteThread();

@@ -179,7 +179,8 @@ protected:
             ASSERT_TRUE(store.Write(Caf(mPath)));
             store.Add(Noted("Added").Get());
             lxe::WorkspaceSaveList fixtures;
-            fixtures.push_back({COMPtr<IFixtureClass>(), std::make_unique<HandingMaker>(Noted("Made"), replaced)});
+            fixtures.push_back(
+                {COMPtr<IFixtureClass>(), std::make_unique<HandingMaker>(Noted("Made"), replaced)});
             fixtures.push_back({mKept, nullptr});
             store.StartWrite(Caf(mPath), std::move(fixtures));
         }
@@ -257,7 +258,8 @@ TEST_F(WorkspaceReleaseTest, WhatASaveLetsGoOfGoesOnItsThreadAndIsGoneOnceJoined
                 SaveTwice(store, false);
                 ASSERT_TRUE(hold.WaitHolding());
                 for (char const* name : kLetGo)
-                    EXPECT_FALSE(Destructions::Get().Of(name).has_value()) << name << " went before its release";
+                    EXPECT_FALSE(Destructions::Get().Of(name).has_value())
+                        << name << " went before its release";
                 if (c.next)
                     c.next(store, mPath);
                 if (std::string(c.name).find("store's end") == std::string::npos)
@@ -381,7 +383,8 @@ TEST_F(WorkspaceReleaseTest, TheWindowsPartOfASaveLooksUpNothingAndTheRevisionMo
     std::vector<std::string> texts;
     for (int index = 0; index < kFixtures; ++index) {
         const std::string name = "F" + std::to_string(index);
-        texts.push_back(Encipher(ClassJson(sys::ClassId(sys::ClassId::Generate).c_str(), name.c_str(), "Acme")));
+        texts.push_back(
+            Encipher(ClassJson(sys::ClassId(sys::ClassId::Generate).c_str(), name.c_str(), "Acme")));
     }
     const QString path = lxe::ToQString(lxe::KSFixtureLib::getSharedStoragePath());
     for (Case const& c : kCases) {

@@ -937,7 +937,8 @@ void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const&
     // Never destroyed: the read it holds may outlast every object.
     static ws_test::ReadHold* const hold =
         state == "read" || state == "box" ? new ws_test::ReadHold(2) : nullptr;
-    static ReleaseNotes* const releases = state == "released" ? new ReleaseNotes(ReleaseNotesPath()) : nullptr;
+    static ReleaseNotes* const releases =
+        state == "released" ? new ReleaseNotes(ReleaseNotesPath()) : nullptr;
     const QString largePath = DataRoot() + "/large.ksfix";
     static ws_test::FileReadHold* const fileHold =
         state == "dropped" ? new ws_test::FileReadHold(largePath) : nullptr;

@@ -619,33 +619,35 @@ TEST_F(WorkspaceSaveWindowTest, EveryActionDuringASaveKeepsItsResultAfterTheNext
          true,
          {"Saved first:1", "Before closing:1", "Three:1"}},
     };
-    for (Held held : {Held::kWrite, Held::kRelease})
-    for (Case const& c : kCases) {
-        SCOPED_TRACE(std::string(c.name) + (held == Held::kWrite ? ", the write held" : ", its release held"));
-        StoreWorkspaceFile({CheckedClass("One"), CheckedClass("Two"), CheckedClass("Three")});
-        WriteHold hold(held);
-        Open();
-        ASSERT_EQ(Fixtures().size(), 3u);
-        rename(Fixtures()[0], "Saved first");
-        ASSERT_TRUE(mWindow->OnSaveWorkspace());
-        ASSERT_TRUE(hold.WaitHolding());
-        // An action that waits for the save lets it go on from its own event loop.
-        QTimer::singleShot(50, [&hold] { hold.Release(); });
-        c.action();
-        hold.Release();
-        ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }, 60000));
-        if (!c.savesItself) {
-            ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    for (Held held : {Held::kWrite, Held::kRelease}) {
+        for (Case const& c : kCases) {
+            SCOPED_TRACE(std::string(c.name)
+                         + (held == Held::kWrite ? ", the write held" : ", its release held"));
+            StoreWorkspaceFile({CheckedClass("One"), CheckedClass("Two"), CheckedClass("Three")});
+            WriteHold hold(held);
+            Open();
+            ASSERT_EQ(Fixtures().size(), 3u);
+            rename(Fixtures()[0], "Saved first");
+            ASSERT_TRUE(mWindow->OnSaveWorkspace());
+            ASSERT_TRUE(hold.WaitHolding());
+            // An action that waits for the save lets it go on from its own event loop.
+            QTimer::singleShot(50, [&hold] { hold.Release(); });
+            c.action();
+            hold.Release();
+            ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }, 60000));
+            if (!c.savesItself) {
+                ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+            }
+            EXPECT_EQ(SavedSummary(WorkspacePath()), c.saved);
+            Close();
+            Open();
+            std::vector<std::string> restarted;
+            for (FixtureNode* node : Fixtures())
+                restarted.push_back(Fe::ToQString(node->ReadEditFixture().mName).toStdString() + ":"
+                                    + std::to_string(node->ReadEditFixture().GetModeCount()));
+            EXPECT_EQ(restarted, c.saved);
+            Close();
         }
-        EXPECT_EQ(SavedSummary(WorkspacePath()), c.saved);
-        Close();
-        Open();
-        std::vector<std::string> restarted;
-        for (FixtureNode* node : Fixtures())
-            restarted.push_back(Fe::ToQString(node->ReadEditFixture().mName).toStdString() + ":"
-                                + std::to_string(node->ReadEditFixture().GetModeCount()));
-        EXPECT_EQ(restarted, c.saved);
-        Close();
     }
 }
 

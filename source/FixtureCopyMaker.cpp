@@ -24,8 +24,11 @@ COMPtr<IFixtureClass> FixtureCopyMaker::Make()
     return made;
 }
 
+// The pointer is cleared here, on the window's thread: the maker is
+// destroyed on the save's.
 void FixtureCopyMaker::Keep(IFixtureClass* made)
 {
     if (mNode)
-        mNode->KeepSaved(made);
+        mReplaced = mNode->KeepSaved(made);
+    mNode.clear();
 }

@@ -3,7 +3,9 @@
 // FixtureCopyMaker: the class of a changed workspace fixture, made by a save
 // on its writing thread from a copy of the editable fixture taken when the
 // save began; the window's thread does not build it. The copy goes as soon as
-// the class is made; the node takes the class back once the write has ended.
+// the class is made; the node takes the class back once the write has ended,
+// and hands over the class it held, which goes with the maker on the save's
+// thread.
 
 #include "KSFixtureLib/WorkspaceSaveList.h"
 #include "source/FeFixture.h"
@@ -27,4 +29,5 @@ private:
     QPointer<FixtureNode> mNode;
     std::unique_ptr<Fe::Fixture> mCopy;
     COMPtr<IFixtureClass> mHeld;
+    COMPtr<IFixtureClass> mReplaced;
 };

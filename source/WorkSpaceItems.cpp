@@ -182,10 +182,12 @@ lxe::FixtureToSave FixtureNode::ToSave()
     return {COMPtr<IFixtureClass>(), std::make_unique<FixtureCopyMaker>(*this, *mFixture, mClass)};
 }
 
-void FixtureNode::KeepSaved(IFixtureClass* made)
+COMPtr<IFixtureClass> FixtureNode::KeepSaved(IFixtureClass* made)
 {
+    COMPtr<IFixtureClass> replaced(mClass);
     SetFixture(made);
     mSavedClass = COMPtr<IFixtureClass>(made);
+    return replaced;
 }
 
 void FixtureNode::KeepAsSaved()

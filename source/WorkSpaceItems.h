@@ -119,8 +119,9 @@ public:
     // is as it was then; else the maker of its class from a copy taken now,
     // which the save's thread builds (KeepSaved takes it back).
     lxe::FixtureToSave ToSave();
-    // The class a save made of the fixture as it was then is the one saved.
-    void KeepSaved(IFixtureClass* made);
+    // The class a save made of the fixture as it was then is the one saved;
+    // the class it replaces is handed back, to be let go off the window's thread.
+    COMPtr<IFixtureClass> KeepSaved(IFixtureClass* made);
     // The held class is what the workspace file holds for the fixture.
     void KeepAsSaved();
     // Something was given the means to change the editable copy: the next

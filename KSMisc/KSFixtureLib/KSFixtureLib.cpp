@@ -211,8 +211,6 @@ bool KSFixtureLib::StartWrite()
     mNoDataFolder = path.Len() == 0;
     if (mNoDataFolder)
         return false;
-    if (!mLocalStore.HoldsWhatTheFileHolds())
-        ++mWrittenClassesRevision;
     mLocalStore.StartWrite(path);
     return true;
 }
@@ -223,14 +221,20 @@ bool KSFixtureLib::StartWrite(WorkspaceSaveList fixtures)
         const CAF::String path = getSharedStoragePath();
         mNoDataFolder = path.Len() == 0;
         if (!mNoDataFolder) {
-            if (!mLocalStore.HoldsWhatTheFileHolds(fixtures))
-                ++mWrittenClassesRevision;
             mLocalStore.StartWrite(path, std::move(fixtures));
             return true;
         }
     }
     mLocalStore.TakeUnsaved(std::move(fixtures));
     return false;
+}
+
+bool KSFixtureLib::FinishWrite()
+{
+    const bool saved = mLocalStore.FinishWrite();
+    if (mLocalStore.WroteOtherClasses())
+        ++mWrittenClassesRevision;
+    return saved;
 }
 
 QString KSFixtureLib::GetWorkspaceWriteError() const

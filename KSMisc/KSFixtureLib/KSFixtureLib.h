@@ -87,8 +87,10 @@ public:
     bool HasWriteEnded() const { return mLocalStore.HasWriteEnded(); }
     // Blocks until the write under way has ended; no event loop runs.
     void WaitForWrite() { mLocalStore.WaitForWrite(); }
-    // Takes the end of the write, once it has ended: whether it saved.
-    bool FinishWrite() { return mLocalStore.FinishWrite(); }
+    // Takes the end of the write, once it has ended: whether it saved. What
+    // the save replaced is let go on its thread; after a WaitForWrite, as at
+    // an ending, that is over on return.
+    bool FinishWrite();
     // Records written so far by the write under way, of those to write.
     std::uint32_t GetWriteDone() const { return mLocalStore.GetWriteDone(); }
     std::uint32_t GetWriteTotal() const { return mLocalStore.GetWriteTotal(); }
@@ -102,8 +104,9 @@ public:
     {
         return !IsReading() && mLocalStore.HoldsWhatTheFileHolds(fixtures);
     }
-    // Moves whenever a write starts with other classes than the file holds:
-    // a save of nothing changed leaves what lists the workspace as it is.
+    // Moves whenever a write has ended that had other classes than the file
+    // held when it began: a save of nothing changed leaves what lists the
+    // workspace as it is, and one listed during a save lists it anew after.
     std::uint64_t GetWrittenClassesRevision() const { return mWrittenClassesRevision; }
     // What the latest Read could not take from the workspace file.
     WorkspaceReadReport const& GetWorkspaceReadReport() const { return mLocalStore.GetReadReport(); }

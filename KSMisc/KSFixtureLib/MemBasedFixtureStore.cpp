@@ -101,6 +101,13 @@ bool IsFileWithContent(std::string const& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// A made class goes back to its maker.
+void KeepMade(FixtureToSave const& fixture)
+{
+    if (fixture.mMaker)
+        fixture.mMaker->Keep(fixture.mClass.Get());
+}
+
 } // namespace
 
 std::vector<sys::ClassId> MemBasedFixtureStore::GetFixturesClassIds()
@@ -349,8 +356,9 @@ void MemBasedFixtureStore::StartWrite(CAF::String const& path)
     StartWrite(path, std::move(fixtures));
 }
 
-// Nothing here walks the fixtures: the write looks up their records and
-// keeps those of the new file on its own thread.
+// Nothing here looks anything up: the write looks up the fixtures' records,
+// compares them with the classes held and keeps those of the new file on its
+// own thread.
 void MemBasedFixtureStore::StartWrite(CAF::String const& path, WorkspaceSaveList fixtures)
 {
     KS_ASSERT(!mWriting);
@@ -361,12 +369,17 @@ void MemBasedFixtureStore::StartWrite(CAF::String const& path, WorkspaceSaveList
     if (!mPendingBackup.isEmpty() && mPendingBackup == file)
         snapshot.mCopyFirst = file;
     snapshot.mFixtures = std::move(fixtures);
+    snapshot.mHeld.reserve(mClasses.Count());
+    for (IFixtureClass const* fixtureClass : mClasses)
+        snapshot.mHeld.push_back(fixtureClass);
+    snapshot.mHeldRevision = mIds.Changes().Revision();
+    snapshot.mFileRecords = mFileRecords;
     snapshot.mKept = std::move(mKept);
     mKept.clear();
     snapshot.mKeptMark = mKeptMark;
     snapshot.mKeptPath = mKeptPath;
     snapshot.mKeptIdentity = mKeptIdentity;
-    mWriting = std::make_unique<WorkspaceWriteThread>(std::move(snapshot), &WriteFile);
+    mWriting = std::make_unique<WorkspaceWriteThread>(std::move(snapshot), &WriteFile, std::move(mReleasing));
 }
 
 bool MemBasedFixtureStore::HasWriteEnded() const
@@ -383,7 +396,7 @@ void MemBasedFixtureStore::WaitForWrite()
 bool MemBasedFixtureStore::FinishWrite()
 {
     KS_ASSERT(HasWriteEnded());
-    WorkspaceWriteOutcome const& outcome = mWriting->Outcome();
+    WorkspaceWriteOutcome& outcome = mWriting->Outcome();
     WorkspaceSnapshot& snapshot = mWriting->Snapshot();
     if (!outcome.mBackupPath.empty()) {
         mReadReport.mBackupPath = outcome.mBackupPath;
@@ -391,7 +404,13 @@ bool MemBasedFixtureStore::FinishWrite()
     }
     mKept = std::move(snapshot.mKept);
     mKeptMark = snapshot.mKeptMark;
-    TakeSavedClasses(snapshot.mFixtures);
+    // An outcome lost to a shortage on the write's thread holds no classes.
+    const bool whole = outcome.mClasses && outcome.mClasses->Count() == snapshot.mFixtures.size();
+    if (whole)
+        TakeWrittenClasses(outcome, snapshot);
+    else
+        TakeSavedClasses(snapshot.mFixtures);
+    mWroteOtherClasses = outcome.mOtherThanTheFile || !whole;
     const bool saved = outcome.mSaved;
     if (saved) {
         mKeptPath = snapshot.mPath;
@@ -400,12 +419,19 @@ bool MemBasedFixtureStore::FinishWrite()
     } else {
         mWriteError = outcome.mError;
     }
-    for (FixtureToSave const& fixture : snapshot.mFixtures) {
-        if (fixture.mMaker)
-            fixture.mMaker->Keep(fixture.mClass.Get());
+    if (whole) {
+        for (std::size_t index : outcome.mMade)
+            KeepMade(snapshot.mFixtures[index]);
+    } else {
+        for (FixtureToSave const& fixture : snapshot.mFixtures)
+            KeepMade(fixture);
     }
-    // The classes whose records went, and the snapshot's references, are let go here.
-    mWriting.reset();
+    mWriting->LetGo();
+    // One who waited for the write, as an ending does, waits for the release too.
+    if (mWriting->WasWaitedFor())
+        mWriting.reset();
+    else
+        mReleasing = std::move(mWriting);
     return saved;
 }
 
@@ -417,10 +443,22 @@ void MemBasedFixtureStore::TakeUnsaved(WorkspaceSaveList fixtures)
             fixture.mClass = fixture.mMaker->Make();
     }
     TakeSavedClasses(fixtures);
-    for (FixtureToSave const& fixture : fixtures) {
-        if (fixture.mMaker)
-            fixture.mMaker->Keep(fixture.mClass.Get());
-    }
+    for (FixtureToSave const& fixture : fixtures)
+        KeepMade(fixture);
+}
+
+// Moved rather than copied: the store's old references go with the outcome,
+// and no reference count is touched here.
+void MemBasedFixtureStore::TakeWrittenClasses(WorkspaceWriteOutcome& outcome, WorkspaceSnapshot const& snapshot)
+{
+    if (outcome.mSameAsHeld && mIds.Changes().Revision() == snapshot.mHeldRevision)
+        return;
+    mIds.Replaced(mClasses, snapshot.mFixtures);
+    outcome.mReplaced = std::make_unique<utl::InterfaceArray<IFixtureClass>>(mClasses.Count() + 1);
+    outcome.mReplaced->Insert(0, mClasses, 0, mClasses.Count(), true);
+    mClasses.SetCount(0);
+    mClasses.Insert(0, *outcome.mClasses, 0, outcome.mClasses->Count(), true);
+    outcome.mClasses->SetCount(0);
 }
 
 void MemBasedFixtureStore::TakeSavedClasses(WorkspaceSaveList const& fixtures)
@@ -483,6 +521,37 @@ bool ReplaceFromSnapshot(WorkspaceSnapshot& snapshot, std::vector<StoredRecord c
     return sys::ReplaceFile(snapshot.mPath, produce, &outcome.mIdentity);
 }
 
+// As many distinct records as the file holds, each after the one before: all
+// of them, in order, once the count is checked.
+template <class Classes>
+bool AreTheFilesRecords(Classes const& classes, KeptRecords const& kept)
+{
+    StoredRecord const* previous = nullptr;
+    for (IFixtureClass const* fixtureClass : classes) {
+        const auto found = kept.find(fixtureClass);
+        if (found == kept.end()
+            || (previous != nullptr && found->second.mRecord.mOffset <= previous->mOffset))
+            return false;
+        previous = &found->second.mRecord;
+    }
+    return true;
+}
+
+// Whether the save writes what the file holds, as the store held it: the
+// classes held, none to make, and the file as it was last read or written.
+bool WritesWhatTheFileHolds(WorkspaceSnapshot const& snapshot)
+{
+    if (snapshot.mFixtures.size() != snapshot.mHeld.size() || snapshot.mHeld.size() != snapshot.mFileRecords)
+        return false;
+    for (std::size_t index = 0; index < snapshot.mFixtures.size(); ++index) {
+        FixtureToSave const& fixture = snapshot.mFixtures[index];
+        if (fixture.mMaker || fixture.mClass.Get() != snapshot.mHeld[index])
+            return false;
+    }
+    return AreTheFilesRecords(snapshot.mHeld, snapshot.mKept)
+        && KeptFile(snapshot.mKeptPath).Is(snapshot.mKeptIdentity);
+}
+
 // The record the file replaced holds of each class; null for one to encode.
 std::vector<StoredRecord const*> StoredRecordsOf(WorkspaceSnapshot const& snapshot)
 {
@@ -497,12 +566,23 @@ std::vector<StoredRecord const*> StoredRecordsOf(WorkspaceSnapshot const& snapsh
     return stored;
 }
 
-// Whatever the write did, the store holds every fixture's class after it.
-void MakeTheRest(WorkspaceSnapshot& snapshot)
+// Whatever the write did, the store holds every fixture's class after it:
+// here they are made and put in order for it.
+void MakeTheRest(WorkspaceSnapshot& snapshot, WorkspaceWriteOutcome& outcome)
 {
-    for (FixtureToSave& fixture : snapshot.mFixtures) {
+    outcome.mSameAsHeld = snapshot.mFixtures.size() == snapshot.mHeld.size();
+    outcome.mClasses = std::make_unique<utl::InterfaceArray<IFixtureClass>>(
+        static_cast<unsigned int>(snapshot.mFixtures.size() + 1));
+    for (std::size_t index = 0; index < snapshot.mFixtures.size(); ++index) {
+        FixtureToSave& fixture = snapshot.mFixtures[index];
+        if (fixture.mMaker)
+            outcome.mMade.push_back(index);
         if (!fixture.mClass)
             fixture.mClass = fixture.mMaker->Make();
+        // Made, or given back by its maker, whatever the write did.
+        KS_ASSERT(fixture.mClass.IsValid());
+        outcome.mClasses->Add(fixture.mClass.Get());
+        outcome.mSameAsHeld = outcome.mSameAsHeld && fixture.mClass.Get() == snapshot.mHeld[index];
     }
 }
 
@@ -596,6 +676,8 @@ WorkspaceWriteOutcome ReplaceTheFile(WorkspaceSnapshot& snapshot, WorkspaceFile:
 WorkspaceWriteOutcome MemBasedFixtureStore::WriteFile(WorkspaceSnapshot& snapshot,
                                                       WorkspaceFile::Progress const& progress)
 {
+    // Before the write: it may replace the file.
+    const bool unchanged = WritesWhatTheFileHolds(snapshot);
     WorkspaceWriteOutcome outcome;
     try {
         outcome = ReplaceTheFile(snapshot, progress);
@@ -604,24 +686,16 @@ WorkspaceWriteOutcome MemBasedFixtureStore::WriteFile(WorkspaceSnapshot& snapsho
         outcome = WorkspaceWriteOutcome();
         outcome.mError = QStringLiteral("not enough memory");
     }
-    MakeTheRest(snapshot);
+    outcome.mOtherThanTheFile = !unchanged;
+    MakeTheRest(snapshot, outcome);
     KeepRecords(snapshot, outcome);
     return outcome;
 }
 
 bool MemBasedFixtureStore::HoldsWhatTheFileHolds() const
 {
-    if (mWriting || mClasses.Count() != mFileRecords || !KeptFile(mKeptPath).Is(mKeptIdentity))
-        return false;
-    // As many distinct records as the file holds, each after the one before: all of them, in order.
-    StoredRecord const* previous = nullptr;
-    for (IFixtureClass const* fixtureClass : mClasses) {
-        const auto kept = mKept.find(fixtureClass);
-        if (kept == mKept.end() || (previous != nullptr && kept->second.mRecord.mOffset <= previous->mOffset))
-            return false;
-        previous = &kept->second.mRecord;
-    }
-    return true;
+    return !mWriting && mClasses.Count() == mFileRecords && KeptFile(mKeptPath).Is(mKeptIdentity)
+        && AreTheFilesRecords(mClasses, mKept);
 }
 
 bool MemBasedFixtureStore::HoldsWhatTheFileHolds(WorkspaceSaveList const& fixtures) const
@@ -637,6 +711,10 @@ bool MemBasedFixtureStore::HoldsWhatTheFileHolds(WorkspaceSaveList const& fixtur
 
 MemBasedFixtureStore::MemBasedFixtureStore() = default;
 
-MemBasedFixtureStore::~MemBasedFixtureStore() = default;
+MemBasedFixtureStore::~MemBasedFixtureStore()
+{
+    mWriting.reset();
+    mReleasing.reset();
+}
 
 } // namespace lxe

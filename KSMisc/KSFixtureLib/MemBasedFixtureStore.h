@@ -10,8 +10,9 @@
 // changed since the last save, and takes the record of a class that the file
 // holds already from there instead of encoding it again. A class keeps its
 // fixture id across saves (WorkspaceFixtureIds): ids are positions only until
-// a save removes a class. The store holds the
-// classes of the last save from the moment it has ended, saved or not.
+// a save removes a class. The store holds the classes of the last save from
+// the moment it has ended, saved or not; what the save replaced is let go on
+// its thread.
 
 #include "CAF/String/CAFString.h"
 #include "KSFixtureLib/FixtureStore.h"
@@ -52,7 +53,7 @@ public:
     MemBasedFixtureStore();
     MemBasedFixtureStore(MemBasedFixtureStore const&) = delete;
     MemBasedFixtureStore& operator=(MemBasedFixtureStore const&) = delete;
-    // Waits for a write under way.
+    // Waits for a write under way, and for the release of the last one.
     ~MemBasedFixtureStore() override;
 
     std::vector<sys::ClassId> GetFixturesClassIds() override;
@@ -101,7 +102,8 @@ public:
     // WaitForWrite and FinishWrite in one.
     bool Write(CAF::String const& path);
     // Starts Write's work on a thread of its own, with the classes as they are
-    // now. Not while a write is under way.
+    // now. Not while a write is under way. The write begins once the release
+    // of the one before has ended.
     void StartWrite(CAF::String const& path);
     // The same for the fixtures of the list, whose classes the store holds
     // once the write has ended (FinishWrite); until then it holds those of
@@ -115,8 +117,14 @@ public:
     // Blocks until the write under way has ended.
     void WaitForWrite();
     // Takes the end of the write, once it has ended: whether it saved. The
-    // makers keep the classes they made.
+    // makers keep the classes they made. What the save replaced (the store's
+    // classes, the makers and what they hold, the classes whose records went)
+    // is let go on the write's thread; after a WaitForWrite, as at an ending,
+    // that is over on return.
     bool FinishWrite();
+    // Whether the write taken last had other classes than the file held
+    // when it began, or the store held others then.
+    bool WroteOtherClasses() const { return mWroteOtherClasses; }
     // Records written so far by the write under way, of those to write.
     std::uint32_t GetWriteDone() const;
     std::uint32_t GetWriteTotal() const;
@@ -145,8 +153,11 @@ public:
 
 private:
     void RebuildManufacturersIndex();
-    // The classes of the write that ended replace the store's.
+    // The classes made here replace the store's.
     void TakeSavedClasses(WorkspaceSaveList const& fixtures);
+    // The classes of the write that ended replace the store's, unless the
+    // store holds them still; the old ones go to the outcome, to be let go.
+    void TakeWrittenClasses(WorkspaceWriteOutcome& outcome, WorkspaceSnapshot const& snapshot);
 
     utl::InterfaceArray<IFixtureClass> mClasses;
     WorkspaceFixtureIds mIds;
@@ -164,6 +175,9 @@ private:
     std::optional<sys::FileIdentity> mKeptIdentity;
     // The records that file holds.
     std::size_t mFileRecords = 0;
+    bool mWroteOtherClasses = false;
+    // The write that ended last, letting go of what it replaced.
+    std::unique_ptr<WorkspaceWriteThread> mReleasing;
     std::unique_ptr<WorkspaceWriteThread> mWriting;
 };
 

@@ -6,31 +6,57 @@
 
 namespace lxe {
 
-WorkspaceWriteThread::WorkspaceWriteThread(WorkspaceSnapshot snapshot, Write write)
-    : mSnapshot(std::move(snapshot)), mThread([this, write = std::move(write)] { Run(write); })
+WorkspaceWriteThread::WorkspaceWriteThread(WorkspaceSnapshot snapshot, Write write,
+                                           std::unique_ptr<WorkspaceWriteThread> before)
+    : mSnapshot(std::move(snapshot)), mTotal(static_cast<std::uint32_t>(mSnapshot.mFixtures.size())),
+      mBefore(std::move(before)), mThread([this, write = std::move(write)] { Run(write); })
 {
 }
 
 WorkspaceWriteThread::~WorkspaceWriteThread()
 {
-    Wait();
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mClosing = true;
+    }
+    mChanged.notify_all();
+    mWaitedFor = true;
+    Join();
 }
 
 bool WorkspaceWriteThread::HasEnded() const
 {
-    std::lock_guard<std::mutex> lock(mMutex);
+    const std::lock_guard<std::mutex> lock(mMutex);
     return mEnded;
 }
 
 void WorkspaceWriteThread::Wait()
 {
     mWaitedFor = true;
+    std::unique_lock<std::mutex> lock(mMutex);
+    mChanged.wait(lock, [this] { return mEnded; });
+}
+
+void WorkspaceWriteThread::LetGo()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mLetGo = true;
+    }
+    mChanged.notify_all();
+}
+
+void WorkspaceWriteThread::Join()
+{
+    mJoined = true;
     if (mThread.joinable())
         mThread.join();
 }
 
 void WorkspaceWriteThread::Run(Write const& write)
 {
+    // The release before ends first: its memory is free for this write's classes.
+    mBefore.reset();
     WorkspaceWriteOutcome outcome;
     const auto progress = [this](std::uint32_t done, std::uint32_t) { mDone = done; };
     if (mHold != nullptr)
@@ -46,10 +72,27 @@ void WorkspaceWriteThread::Run(Write const& write)
         outcome.mError = QString::fromLocal8Bit(error.what());
     }
     {
-        std::lock_guard<std::mutex> lock(mMutex);
+        const std::lock_guard<std::mutex> lock(mMutex);
         mOutcome = std::move(outcome);
         mEnded = true;
     }
+    mChanged.notify_all();
+    if (!WaitForLetGo())
+        return;
+    if (mHold != nullptr)
+        mHold->BeforeRelease(mJoined);
+    mSnapshot.mFixtures = WorkspaceSaveList();
+    mSnapshot.mKept = KeptRecords();
+    mOutcome.mDropped = std::vector<COMPtr<IFixtureClass>>();
+    mOutcome.mClasses.reset();
+    mOutcome.mReplaced.reset();
+}
+
+bool WorkspaceWriteThread::WaitForLetGo()
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    mChanged.wait(lock, [this] { return mLetGo || mClosing; });
+    return mLetGo;
 }
 
 } // namespace lxe

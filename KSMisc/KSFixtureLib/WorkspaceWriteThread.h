@@ -6,18 +6,24 @@
 // changed since the last save, and the records the file replaced holds, which
 // the store lends the write for its length. The window goes on answering
 // meanwhile, and asks whether it has ended; the thread touches no store and
-// calls nobody but the makers.
+// calls nobody but the makers. Once the window has taken the end, the thread
+// lets go of what the save replaced (the window's thread would spend the
+// time of every class's destruction), then ends: the next write, a wait at
+// an ending and the store's end join it first.
 
 #include "KSFixtureLib/WorkspaceFile.h"
 #include "KSFixtureLib/WorkspaceSaveList.h"
 #include "sys/ReplaceFile.h"
+#include "util/COMArray.h"
 #include "util/COMPtr.h"
 
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,7 +40,20 @@ struct KeptRecord {
     StoredRecord mRecord;
     std::uint64_t mMark = 0;
 };
-using KeptRecords = std::unordered_map<IFixtureClass const*, KeptRecord>;
+
+// Counts the lookups of each thread: the window's part of a save makes none.
+struct KeptRecordHash {
+    std::size_t operator()(IFixtureClass const* fixtureClass) const noexcept
+    {
+        ++smLookups;
+        return std::hash<IFixtureClass const*>()(fixtureClass);
+    }
+    static std::uint64_t LookupsOnThisThread() { return smLookups; }
+
+private:
+    static inline thread_local std::uint64_t smLookups = 0;
+};
+using KeptRecords = std::unordered_map<IFixtureClass const*, KeptRecord, KeptRecordHash>;
 
 // One save of the workspace file, as the store held it when the save began.
 struct WorkspaceSnapshot {
@@ -42,6 +61,12 @@ struct WorkspaceSnapshot {
     std::string mPath;
     // In order; the write makes the classes of those with a maker.
     WorkspaceSaveList mFixtures;
+    // The classes the store held at the start (compared, never used) and
+    // the store's revision then, which proves them alive and unchanged.
+    std::vector<IFixtureClass const*> mHeld;
+    std::uint64_t mHeldRevision = 0;
+    // The records the file holds.
+    std::size_t mFileRecords = 0;
     // The records of the file they are in, and what proves it unchanged
     // since; once written, the records of the new file.
     KeptRecords mKept;
@@ -62,9 +87,19 @@ struct WorkspaceWriteOutcome {
     sys::FileIdentity mIdentity;
     // The copy made of the damaged file; empty when none was asked for or made.
     std::string mBackupPath;
-    // The classes whose records went: let go on the window's thread, which
-    // may hold their last reference.
+    // The classes whose records went.
     std::vector<COMPtr<IFixtureClass>> mDropped;
+    // Every fixture's class, in order, for the store to take; the positions
+    // of those a maker made.
+    std::unique_ptr<utl::InterfaceArray<IFixtureClass>> mClasses;
+    std::vector<std::size_t> mMade;
+    // The classes are those the store held at the start.
+    bool mSameAsHeld = false;
+    // The classes differ from those the file held at the start, in its
+    // order, or the store held others: what lists the workspace is out of date.
+    bool mOtherThanTheFile = true;
+    // The store's classes before it took these: let go on the save's thread.
+    std::unique_ptr<utl::InterfaceArray<IFixtureClass>> mReplaced;
 };
 
 // Holds a write before it begins for as long as a test needs the state "a
@@ -75,6 +110,9 @@ public:
     // On the writing thread; returns when the write may begin, at the latest
     // once `waitedFor` is true.
     virtual void BeforeWrite(std::atomic<bool> const& waitedFor) = 0;
+    // On the same thread once the window has taken the end of the write;
+    // returns when the release may go on, at the latest once `joined` is true.
+    virtual void BeforeRelease(std::atomic<bool> const& /*joined*/) {}
 };
 
 class WorkspaceWriteThread {
@@ -84,9 +122,11 @@ public:
 
     using Write = std::function<WorkspaceWriteOutcome(WorkspaceSnapshot&, WorkspaceFile::Progress const&)>;
 
-    // Runs the write.
-    WorkspaceWriteThread(WorkspaceSnapshot snapshot, Write write);
-    // Waits for the write: a file half-written is never left for good.
+    // Runs the write once the thread of the write before (null for none) has ended.
+    WorkspaceWriteThread(WorkspaceSnapshot snapshot, Write write,
+                         std::unique_ptr<WorkspaceWriteThread> before = {});
+    // Waits for the write, a file half-written is never left for good, and
+    // for a release under way; a write whose end was not taken is let go here.
     ~WorkspaceWriteThread();
     WorkspaceWriteThread(WorkspaceWriteThread const&) = delete;
     WorkspaceWriteThread& operator=(WorkspaceWriteThread const&) = delete;
@@ -94,23 +134,38 @@ public:
     bool HasEnded() const;
     // Blocks until the write has ended.
     void Wait();
-    // Only once the write has ended.
+    // Whether Wait was called: the one waiting wants the release done too.
+    bool WasWaitedFor() const { return mWaitedFor; }
+    // Only once the write has ended, until LetGo.
     WorkspaceSnapshot& Snapshot() { return mSnapshot; }
     // Records written so far, of those to write.
     std::uint32_t Done() const { return mDone; }
-    std::uint32_t Total() const { return static_cast<std::uint32_t>(mSnapshot.mFixtures.size()); }
-    // Only once the write has ended.
+    std::uint32_t Total() const { return mTotal; }
+    // Only once the write has ended, until LetGo.
     WorkspaceWriteOutcome& Outcome() { return mOutcome; }
+    // Once the window has taken the end: the thread lets go of the snapshot
+    // and the outcome, and ends.
+    void LetGo();
+    // Blocks until the thread has ended.
+    void Join();
 
 private:
     void Run(Write const& write);
+    // False when the thread is to end without letting go: the window's end.
+    bool WaitForLetGo();
 
     WorkspaceSnapshot mSnapshot;
+    const std::uint32_t mTotal;
+    std::unique_ptr<WorkspaceWriteThread> mBefore;
     mutable std::mutex mMutex;
+    std::condition_variable mChanged;
     bool mEnded = false;
+    bool mLetGo = false;
+    bool mClosing = false;
     WorkspaceWriteOutcome mOutcome;
     std::atomic<std::uint32_t> mDone{0};
     std::atomic<bool> mWaitedFor{false};
+    std::atomic<bool> mJoined{false};
     WorkspaceWriteHold* const mHold = smHold;
     static inline std::atomic<WorkspaceWriteHold*> smHold{nullptr};
     std::thread mThread;

@@ -13,6 +13,7 @@
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/WorkspaceFile.h"
+#include "KSFixtureLib/WorkspaceWriteThread.h"
 #include "Support/DesktopChild.h"
 #include "Support/EnvironmentRestore.h"
 #include "Support/FifoWatchdog.h"
@@ -51,9 +52,12 @@
 #include <cstring>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -694,6 +698,8 @@ protected:
     static QString DataRoot() { return qEnvironmentVariable("XDG_DATA_HOME"); }
     static QString Workspace() { return DataRoot() + "/TolmiraGroup/FixtureLibrary/Workspace.db"; }
     static QString ReadyPath(qint64 pid) { return DataRoot() + "/ready-" + QString::number(pid); }
+    // A line per release of a save that went on once joined.
+    static QString ReleaseNotesPath() { return DataRoot() + "/releases"; }
     static QString Folder() { return QFileInfo(Workspace()).absolutePath(); }
     static QStringList RecoveryFiles()
     {
@@ -890,18 +896,49 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus)
     EXPECT_EQ(velmora::run(*qApp, Run()), IsSaving(work) ? 0 : velmora::kWorkspaceUnsavedExitCode);
 }
 
+// Holds what each save lets go of until something joins its release, and
+// then notes in a file that it went on: a release under way lasts until the
+// ending, which must join it before the process ends.
+class ReleaseNotes : public lxe::WorkspaceWriteHold {
+public:
+    explicit ReleaseNotes(QString const& path) : mPath(QFile::encodeName(path).toStdString())
+    {
+        lxe::WorkspaceWriteThread::SetHold(this);
+    }
+    void BeforeWrite(std::atomic<bool> const&) override {}
+    void BeforeRelease(std::atomic<bool> const& joined) override
+    {
+        ++mHolding;
+        while (!joined)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        --mHolding;
+        if (FILE* notes = std::fopen(mPath.c_str(), "a")) {
+            std::fputs("joined\n", notes);
+            std::fclose(notes);
+        }
+    }
+    bool Holding() const { return mHolding > 0; }
+
+private:
+    std::string mPath;
+    std::atomic<int> mHolding{0};
+};
+
 // Signs in, adds the fixture "Typed" and types its mode's channel count
 // (confirmed with Enter before an exit(), whose handlers may touch no widget),
 // then ends itself as `how` says: "sigterm", "display" (its X server ended) or
 // "exit" (std::exit on the window's thread), while `state` is "idle" (the
 // workspace file read whole), "read" (its read held after two records), "box"
-// (a save's box waiting for that held read) or "dropped" (a large fixture
-// file opened and held in its read until the read is stopped).
+// (a save's box waiting for that held read), "dropped" (a large fixture
+// file opened and held in its read until the read is stopped) or "released"
+// (the workspace saved, and what that save let go of held in its release).
 void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const& state)
 {
     // Never destroyed: the read it holds may outlast every object.
     static ws_test::ReadHold* const hold =
-        state == "idle" || state == "dropped" ? nullptr : new ws_test::ReadHold(2);
+        state == "read" || state == "box" ? new ws_test::ReadHold(2) : nullptr;
+    static ReleaseNotes* const releases =
+        state == "released" ? new ReleaseNotes(ReleaseNotesPath()) : nullptr;
     const QString largePath = DataRoot() + "/large.ksfix";
     static ws_test::FileReadHold* const fileHold =
         state == "dropped" ? new ws_test::FileReadHold(largePath) : nullptr;
@@ -944,6 +981,11 @@ void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const&
             }
             FixtureNode* fixture =
                 tree->mModel->AddWsEntryAndSelect(sample.Get(), tree->selectionModel(), false);
+            if (releases != nullptr) {
+                ASSERT_TRUE(window->OnSaveWorkspace());
+                ASSERT_TRUE(shell_test::WaitFor(
+                    [&] { return !window->IsSavingWorkspace() && releases->Holding(); }, 60000));
+            }
             window->activateWindow();
             ASSERT_TRUE(shell_test::WaitFor([&] { return window->isActiveWindow(); }, 10000));
             kTypedEdits[2].type(*this, *window, *fixture);
@@ -1426,10 +1468,11 @@ private:
 
 // Every ending, whatever the program is doing with the workspace file: the
 // session's SIGTERM, the X server ended under it, and an exit() on the
-// window's thread, each while idle, while the file is still read, and while
-// a save's box waits for that read. The value typed and every fixture of the
-// file are in the workspace, written once, and the run ends by its ending,
-// not by a crash.
+// window's thread, each while idle, while the file is still read, while a
+// save's box waits for that read, and while a save's release is under way.
+// The value typed and every fixture of the file are in the workspace,
+// written once by the ending, every release was joined before the process
+// ended, and the run ends by its ending, not by a crash.
 TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoing)
 {
     StoreEmail(QStringLiteral("user@example.com"));
@@ -1447,9 +1490,11 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
     // Qt ends a run whose display went with exit(1).
     const Ending endings[] = {{"sigterm", 0}, {"exit", 0}, {"display", 1}};
     for (const Ending& ending : endings)
-        for (const char* state : {"idle", "read", "box", "dropped"}) {
+        for (const char* state : {"idle", "read", "box", "dropped", "released"}) {
             SCOPED_TRACE(std::string(ending.how) + " while " + state);
+            const bool released = std::strcmp(state, "released") == 0;
             RemoveRecoveryFiles();
+            QFile::remove(ReleaseNotesPath());
             StoreWorkspaceFile(stored);
             WorkspaceWrites writes(Folder());
             const QString step = EndingStep(QString::fromLatin1(ending.how), QString::fromLatin1(state));
@@ -1472,7 +1517,11 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
                 }
             }
             EXPECT_EQ(code, ending.code);
-            EXPECT_EQ(writes.Count(), 1);
+            // The save before the ending, and the ending's.
+            const int saves = released ? 2 : 1;
+            EXPECT_EQ(writes.Count(), saves);
+            if (released)
+                EXPECT_EQ(FileBytes(ReleaseNotesPath()).count("joined"), saves);
             EXPECT_EQ(SavedFixtureNames(Workspace()), expected);
             const QByteArray bytes = FileBytes(Workspace());
             const lxe::WorkspaceFileContent content =

@@ -31,6 +31,11 @@ public:
         mReleased = true;
         mChanged.notify_all();
     }
+    bool IsHolding()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mHolding;
+    }
     // True once a worker stands at the gate.
     bool WaitHolding()
     {

@@ -32,6 +32,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -455,12 +456,16 @@ TEST_F(WorkspaceSaveWindowTest, AValueBeingTypedIntoAFixtureOfTheFileIsSaved)
     EXPECT_EQ(Fe::Fixture(*content.mClasses.front()).GetMode(0)->mNumChannels, 20u);
 }
 
-// Holds every workspace write started while it lives before it begins, until
-// Release or a wait for its end: the save stays under way for as long as a
-// test needs. It must outlive the writes it holds.
+// What a hold keeps under way: each workspace write before it begins, or
+// what each save lets go of once the window has taken its end.
+enum class Held { kWrite, kRelease };
+
+// Holds every workspace write (or release) started while it lives, until
+// Release or a wait for its end (or a join): the save (or its release) stays
+// under way for as long as a test needs. It must outlive what it holds.
 class WriteHold : public lxe::WorkspaceWriteHold {
 public:
-    WriteHold() { lxe::WorkspaceWriteThread::SetHold(this); }
+    explicit WriteHold(Held held = Held::kWrite) : mHeld(held) { lxe::WorkspaceWriteThread::SetHold(this); }
     ~WriteHold() override
     {
         lxe::WorkspaceWriteThread::SetHold(nullptr);
@@ -469,14 +474,69 @@ public:
     WriteHold(WriteHold const&) = delete;
     WriteHold& operator=(WriteHold const&) = delete;
 
-    void BeforeWrite(std::atomic<bool> const& waitedFor) override { mGate.Stop(waitedFor); }
+    void BeforeWrite(std::atomic<bool> const& waitedFor) override
+    {
+        if (mHeld == Held::kWrite)
+            mGate.Stop(waitedFor);
+    }
+    void BeforeRelease(std::atomic<bool> const& joined) override
+    {
+        if (mHeld == Held::kRelease)
+            mGate.Stop(joined);
+    }
     void Release() { mGate.Release(); }
-    // True once a write stands at the hold.
-    bool WaitHolding() { return mGate.WaitHolding(); }
+    // True once a write (or release) stands at the hold. A release comes once
+    // the window has taken the end of the write: the event loop turns meanwhile.
+    bool WaitHolding()
+    {
+        if (mHeld == Held::kWrite)
+            return mGate.WaitHolding();
+        return shell_test::WaitFor([this] { return mGate.IsHolding(); }, 60000);
+    }
 
 private:
+    const Held mHeld;
     ws_test::ThreadGate mGate;
 };
+
+// Where the class below was destroyed, once it was.
+std::atomic<bool> gNotedGone{false};
+std::atomic<std::thread::id> gNotedGoneOn;
+
+class NotedFixtureClass : public lxe::FixtureClass {
+public:
+    explicit NotedFixtureClass(lxe::FixtureClass const& other) : lxe::FixtureClass(other) {}
+    ~NotedFixtureClass() override
+    {
+        gNotedGoneOn = std::this_thread::get_id();
+        gNotedGone = true;
+    }
+};
+
+// A class that a changed fixture took while its save was written (as Save
+// Fixture As gives it one made from its editable copy), and that only the
+// fixture holds, is let go once the save has ended on the save's thread,
+// not the window's.
+TEST_F(WorkspaceSaveWindowTest, TheClassAFixtureHeldUntilItsSaveEndedGoesOffTheWindowsThread)
+{
+    StoreWorkspaceFile({CheckedClass("One")});
+    WriteHold hold;
+    Open();
+    ASSERT_EQ(Fixtures().size(), 1u);
+    FixtureNode* node = Fixtures()[0];
+    node->GetEditFixture().mName = CAF::String("Renamed");
+    node->OnDataChanged();
+    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    ASSERT_TRUE(hold.WaitHolding());
+    gNotedGone = false;
+    node->SetFixture(Adopt(new NotedFixtureClass(*CheckedClass("Held"))).Get());
+    hold.Release();
+    ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }, 60000));
+    ASSERT_TRUE(shell_test::WaitFor([] { return gNotedGone.load(); }, 60000));
+    EXPECT_NE(gNotedGoneOn.load(), std::this_thread::get_id());
+    EXPECT_EQ(SavedNames(), std::vector<std::string>{"Renamed"});
+    Close();
+}
 
 // Each fixture of the workspace file as "name:modes".
 std::vector<std::string> SavedSummary(QString const& path)
@@ -494,9 +554,10 @@ std::vector<std::string> SavedSummary(QString const& path)
 }
 
 // Every action a user can take while a save is under way (the first fixture
-// renamed before it), taken while the write is held: its result is in the
-// file once the save has ended and the next one with it (or the action's own
-// save), and in the workspace after a restart.
+// renamed before it), taken while the write is held, and again once it has
+// been written while what it let go of is still being released: its result
+// is in the file once the save has ended and the next one with it (or the
+// action's own save), and in the workspace after a restart.
 TEST_F(WorkspaceSaveWindowTest, EveryActionDuringASaveKeepsItsResultAfterTheNextSaveAndARestart)
 {
     const auto rename = [](FixtureNode* node, char const* name) {
@@ -558,32 +619,35 @@ TEST_F(WorkspaceSaveWindowTest, EveryActionDuringASaveKeepsItsResultAfterTheNext
          true,
          {"Saved first:1", "Before closing:1", "Three:1"}},
     };
-    for (Case const& c : kCases) {
-        SCOPED_TRACE(c.name);
-        StoreWorkspaceFile({CheckedClass("One"), CheckedClass("Two"), CheckedClass("Three")});
-        WriteHold hold;
-        Open();
-        ASSERT_EQ(Fixtures().size(), 3u);
-        rename(Fixtures()[0], "Saved first");
-        ASSERT_TRUE(mWindow->OnSaveWorkspace());
-        ASSERT_TRUE(hold.WaitHolding());
-        // An action that waits for the save lets it go on from its own event loop.
-        QTimer::singleShot(50, [&hold] { hold.Release(); });
-        c.action();
-        hold.Release();
-        ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }, 60000));
-        if (!c.savesItself) {
-            ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    for (Held held : {Held::kWrite, Held::kRelease}) {
+        for (Case const& c : kCases) {
+            SCOPED_TRACE(std::string(c.name)
+                         + (held == Held::kWrite ? ", the write held" : ", its release held"));
+            StoreWorkspaceFile({CheckedClass("One"), CheckedClass("Two"), CheckedClass("Three")});
+            WriteHold hold(held);
+            Open();
+            ASSERT_EQ(Fixtures().size(), 3u);
+            rename(Fixtures()[0], "Saved first");
+            ASSERT_TRUE(mWindow->OnSaveWorkspace());
+            ASSERT_TRUE(hold.WaitHolding());
+            // An action that waits for the save lets it go on from its own event loop.
+            QTimer::singleShot(50, [&hold] { hold.Release(); });
+            c.action();
+            hold.Release();
+            ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }, 60000));
+            if (!c.savesItself) {
+                ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+            }
+            EXPECT_EQ(SavedSummary(WorkspacePath()), c.saved);
+            Close();
+            Open();
+            std::vector<std::string> restarted;
+            for (FixtureNode* node : Fixtures())
+                restarted.push_back(Fe::ToQString(node->ReadEditFixture().mName).toStdString() + ":"
+                                    + std::to_string(node->ReadEditFixture().GetModeCount()));
+            EXPECT_EQ(restarted, c.saved);
+            Close();
         }
-        EXPECT_EQ(SavedSummary(WorkspacePath()), c.saved);
-        Close();
-        Open();
-        std::vector<std::string> restarted;
-        for (FixtureNode* node : Fixtures())
-            restarted.push_back(Fe::ToQString(node->ReadEditFixture().mName).toStdString() + ":"
-                                + std::to_string(node->ReadEditFixture().GetModeCount()));
-        EXPECT_EQ(restarted, c.saved);
-        Close();
     }
 }
 

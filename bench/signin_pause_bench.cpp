@@ -9,6 +9,8 @@
 // from the step until the window is idle again (the new panel built, the
 // connection dot green, and a quiet second after that). At 1,000, 10,000 and
 // 20,000 fixtures; a closing `limit` line per case gives it against 100 ms.
+// A window of 20,000 fixtures holds gigabytes: one lives at a time, so a
+// round of every size builds each anew (one size: --benchmark_filter=20000/).
 #include "LimitReporter.h"
 #include "RealisticWorkspace.h"
 #include "WidgetBenchMain.h"
@@ -61,10 +63,7 @@ QTemporaryDir& Folders()
 
 // One loopback fixture server with one manufacturer.
 struct Server {
-    Server()
-    {
-        model.AddManufacturer(QStringLiteral("Bench Maker"));
-    }
+    Server() { model.AddManufacturer(QStringLiteral("Bench Maker")); }
     QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(https.Port()); }
 
     ks::test::FixtureServerModel model;
@@ -82,7 +81,8 @@ struct Session {
         const char* keys[] = {"ProductionServerHost", "PublicServerHost", "DevServerHost"};
         for (int index = 0; index < 3; ++index) {
             GlobalSettings::setValue<QString>(keys[index], servers[std::size_t(index)].Host());
-            lxe::LocalFixtureDB cache(lxe::KSFixtureLib::BuildLocalDBFileName(servers[std::size_t(index)].Host()));
+            lxe::LocalFixtureDB cache(
+                lxe::KSFixtureLib::BuildLocalDBFileName(servers[std::size_t(index)].Host()));
         }
         GlobalSettings::setValue<int>("FixtureCloudServerIndex", CloudServer::Public);
         GlobalSettings::setValue<bool>("LocalFixturesEnabled", true);
@@ -99,7 +99,8 @@ struct Session {
         window->show();
         TreeWorkSpaceModel& tree = *window->GetWorkspaceTree()->mModel;
         while (window->GetFixtureLibraryPanel() == nullptr || tree.IsReading()
-               || tree.GetRootItem()->rowCount() < fixtures || !window->GetConnectionIndicator()->IsConnectionActive())
+               || tree.GetRootItem()->rowCount() < fixtures
+               || !window->GetConnectionIndicator()->IsConnectionActive())
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         Settle();
     }
@@ -166,7 +167,8 @@ double LongestPauseSeconds(Session& session, std::function<void()> const& step)
     tick.start(5);
     clock.start();
     step();
-    while (window.GetFixtureLibraryPanel() == before || !window.GetConnectionIndicator()->IsConnectionActive())
+    while (window.GetFixtureLibraryPanel() == before
+           || !window.GetConnectionIndicator()->IsConnectionActive())
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     session.Settle();
     longest = std::max(longest, clock.nsecsElapsed() - last);
@@ -237,21 +239,21 @@ struct PauseLimits {
                                                "BM_SwitchServerPause20000/ours"};
 };
 
-#define SIGNIN_PAUSE(kFixtures)                                                              \
-    BENCHMARK_TEMPLATE(BM_SignIn, kFixtures)                                                               \
-        ->Name("BM_SignInPause" #kFixtures "/ours")                                                        \
-        ->Unit(benchmark::kMillisecond)                                                                   \
-        ->UseManualTime()                                                                                  \
-        ->Iterations(1);                                                                        \
-    BENCHMARK_TEMPLATE(BM_ChangeUser, kFixtures)                                                           \
-        ->Name("BM_ChangeUserPause" #kFixtures "/ours")                                                    \
-        ->Unit(benchmark::kMillisecond)                                                                   \
-        ->UseManualTime()                                                                                  \
-        ->Iterations(1);                                                                        \
-    BENCHMARK_TEMPLATE(BM_SwitchServer, kFixtures)                                                         \
-        ->Name("BM_SwitchServerPause" #kFixtures "/ours")                                                  \
-        ->Unit(benchmark::kMillisecond)                                                                   \
-        ->UseManualTime()                                                                                  \
+#define SIGNIN_PAUSE(kFixtures)                                                                              \
+    BENCHMARK_TEMPLATE(BM_SignIn, kFixtures)                                                                 \
+        ->Name("BM_SignInPause" #kFixtures "/ours")                                                          \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->UseManualTime()                                                                                    \
+        ->Iterations(1);                                                                                     \
+    BENCHMARK_TEMPLATE(BM_ChangeUser, kFixtures)                                                             \
+        ->Name("BM_ChangeUserPause" #kFixtures "/ours")                                                      \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->UseManualTime()                                                                                    \
+        ->Iterations(1);                                                                                     \
+    BENCHMARK_TEMPLATE(BM_SwitchServer, kFixtures)                                                           \
+        ->Name("BM_SwitchServerPause" #kFixtures "/ours")                                                    \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->UseManualTime()                                                                                    \
         ->Iterations(1)
 
 SIGNIN_PAUSE(1000);

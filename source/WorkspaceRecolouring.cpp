@@ -28,13 +28,8 @@ WorkspaceRecolouring::WorkspaceRecolouring(TreeWorkSpaceModel& model, QObject* p
 void WorkspaceRecolouring::Start()
 {
     mNextRow = 0;
-    mRunning = true;
+    mEndRow = mModel.GetRootItem()->rowCount();
     ScheduleSlice();
-}
-
-bool WorkspaceRecolouring::IsRunning() const
-{
-    return mRunning && mNextRow < mModel.GetRootItem()->rowCount();
 }
 
 void WorkspaceRecolouring::Slice()
@@ -46,7 +41,6 @@ void WorkspaceRecolouring::Slice()
     for (int rows = 0; IsRunning() && rows < kSliceRows && slice.nsecsElapsed() < kSliceNs; ++rows)
         if (auto* node = dynamic_cast<FixtureNode*>(root.child(mNextRow++)))
             node->CheckIntegritySetBackground();
-    mRunning = IsRunning();
     ScheduleSlice();
 }
 
@@ -58,15 +52,21 @@ void WorkspaceRecolouring::ScheduleSlice()
     QTimer::singleShot(kSliceAfterMs, Qt::PreciseTimer, this, &WorkspaceRecolouring::Slice);
 }
 
+// A new row was coloured as it was built.
 void WorkspaceRecolouring::RowsInserted(QModelIndex const& parent, int first, int last)
 {
-    // A new row was coloured as it was built.
-    if (parent == mModel.GetRootItem()->index() && first < mNextRow)
-        mNextRow += last - first + 1;
+    if (parent != mModel.GetRootItem()->index())
+        return;
+    for (int* row : {&mNextRow, &mEndRow})
+        if (first < *row)
+            *row += last - first + 1;
 }
 
 void WorkspaceRecolouring::RowsRemoved(QModelIndex const& parent, int first, int last)
 {
-    if (parent == mModel.GetRootItem()->index() && first < mNextRow)
-        mNextRow -= std::min(last, mNextRow - 1) - first + 1;
+    if (parent != mModel.GetRootItem()->index())
+        return;
+    for (int* row : {&mNextRow, &mEndRow})
+        if (first < *row)
+            *row -= std::min(last, *row - 1) - first + 1;
 }

@@ -20,19 +20,19 @@ public:
 
     WorkspaceRecolouring(TreeWorkSpaceModel& model, QObject* parent);
 
-    // Every row from the first; a pass under way starts over.
+    // Every row there is now, from the first; a pass under way starts over.
     void Start();
-    bool IsRunning() const;
+    bool IsRunning() const { return mNextRow < mEndRow; }
 
 private:
     void Slice();
     void ScheduleSlice();
-    // Rows inserted or removed above the next one move it.
+    // Rows inserted or removed above the next row or the end move them.
     void RowsInserted(QModelIndex const& parent, int first, int last);
     void RowsRemoved(QModelIndex const& parent, int first, int last);
 
     TreeWorkSpaceModel& mModel;
     int mNextRow = 0;
-    bool mRunning = false;
+    int mEndRow = 0;
     bool mSliceDue = false;
 };

@@ -22,9 +22,9 @@ public:
 
     // Every row there is now, from the first; a pass under way starts over.
     void Start();
-    bool IsRunning() const { return mNextRow < mEndRow; }
 
 private:
+    bool IsRunning() const { return mNextRow < mEndRow; }
     void Slice();
     void ScheduleSlice();
     // Rows inserted or removed above the next row or the end move them.

@@ -24,6 +24,7 @@
 #include "source/Views/FixtureWidget.h"
 #include "source/WindowPlacement.h"
 #include "source/WorkSpaceItems.h"
+#include "source/WorkspaceRecolouring.h"
 #include "source/WorkspaceSaving.h"
 #include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"
@@ -220,6 +221,7 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
             this,
             [this](QString const& text, bool isError) { AddString(text.toStdString(), isError, true); });
     connect(mWorkspaceTree->mModel, &TreeWorkSpaceModel::ReadEnded, this, &AppMainWindow::OnWorkspaceRead);
+    mRecolouring = new WorkspaceRecolouring(*mWorkspaceTree->mModel, mWorkspaceTree);
     mSaving = std::make_unique<WorkspaceSaving>(*mWorkspaceTree->mModel, mFixtureLib);
     connect(mSaving.get(), &WorkspaceSaving::Ended, this, &AppMainWindow::OnWorkspaceSaved);
     // A dialog of the panel (a preview's manufacturer name) keeps the
@@ -577,8 +579,7 @@ void AppMainWindow::ConnectCloud()
                 &lxe::CloudDB::ConnectionWatch,
                 mConnectionIndicator,
                 [indicator = mConnectionIndicator](bool active) { indicator->SetConnectionActive(active); });
-    for (FixtureNode* node : mWorkspaceTree->mModel->GetBuiltFixtureNodes())
-        node->CheckIntegritySetBackground();
+    mRecolouring->Start();
 }
 
 // Steps that can fail leave the rest of the connection, and the panel, to go on.

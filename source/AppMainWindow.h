@@ -44,6 +44,7 @@ class SoftwareUpdateDialog;
 class UpdateChecker;
 class ViewAbleWorkspaceNode;
 class WindowPlacement;
+class WorkspaceRecolouring;
 class WorkspaceSaving;
 class WorkspaceTree;
 class Ui_AppMainWindow;
@@ -239,6 +240,8 @@ private:
     lxe::KSFixtureLib mFixtureLib;
     // Goes before the library, whose write it waits for.
     std::unique_ptr<WorkspaceSaving> mSaving;
+    // The tree's rows coloured anew after each cloud connection.
+    WorkspaceRecolouring* mRecolouring = nullptr;
     std::set<QString> mAdminList;
     FixtureLibraryDialog* mFixtureLibraryDialog = nullptr;
     QString mEmail;

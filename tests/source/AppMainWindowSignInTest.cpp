@@ -11,6 +11,7 @@
 #include "source/FeFixture.h"
 #include "source/GlobalPrivilege.h"
 #include "source/Views/FixtureEditorWidget.h"
+#include "source/WorkspaceRecolouring.h"
 #include "source/WorkspaceTree.h"
 #include "source/fixturelibrarydialog.h"
 #include "tests/utils/RecordingSink.h"
@@ -25,6 +26,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -380,6 +382,133 @@ TEST_F(AppMainWindowSignInTest, ASignInCallbackFromAnotherThreadIsHandledOnTheGu
     EXPECT_TRUE(shell_test::WaitFor([&] { return window.GetEmail() == QStringLiteral("thread@example.com"); },
                                     10000));
     EXPECT_TRUE(shell_test::WaitFor([&] { return window.GetFixtureLibraryPanel() != nullptr; }, 10000));
+}
+
+// Rows painted a colour no check gives show which rows a colouring reached.
+class SignInColouringTest : public AppMainWindowSignInTest {
+protected:
+    static constexpr int kRows = 3 * WorkspaceRecolouring::kSliceRows + 50;
+
+    std::unique_ptr<AppMainWindow> WindowWithRows()
+    {
+        std::vector<COMPtr<lxe::FixtureClass>> made;
+        for (int index = 0; index < kRows; ++index) {
+            Fe::Fixture fixture("user@example.com");
+            fixture.mName = CAF::String("Fixture " + std::to_string(index));
+            made.emplace_back(fixture.ToFixtureClass());
+        }
+        StoreWorkspaceFile(made);
+        auto window = SignedInWindow();
+        // The tree fills once it is painted.
+        window->show();
+        TreeWorkSpaceModel& model = Model(*window);
+        EXPECT_TRUE(shell_test::WaitFor(
+            [&] { return !model.IsReading() && model.GetRootItem()->rowCount() == kRows; }, 60000));
+        // The first sign-in's colouring may still run: it reaches every stale row before it ends.
+        PaintStale(model);
+        shell_test::WaitFor([&] { return StaleRows(model) == 0; }, 2000);
+        return window;
+    }
+    static TreeWorkSpaceModel& Model(AppMainWindow& window) { return *window.GetWorkspaceTree()->mModel; }
+    static void PaintStale(TreeWorkSpaceModel& model)
+    {
+        for (int row = 0; row < model.GetRootItem()->rowCount(); ++row)
+            model.GetRootItem()->child(row)->setData(QBrush(Qt::blue), Qt::BackgroundRole);
+    }
+    static int StaleRows(TreeWorkSpaceModel& model)
+    {
+        int stale = 0;
+        for (int row = 0; row < model.GetRootItem()->rowCount(); ++row)
+            stale += model.GetRootItem()->child(row)->data(Qt::BackgroundRole).value<QBrush>().color()
+                == QColor(Qt::blue);
+        return stale;
+    }
+    // Turns the event loop one pass at a time until no row is stale: the most
+    // rows one pass coloured, the step's own call included.
+    static int MostRowsInOnePass(TreeWorkSpaceModel& model, std::function<void()> const& step)
+    {
+        PaintStale(model);
+        int stale = StaleRows(model);
+        int most = 0;
+        step();
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            const int now = StaleRows(model);
+            most = std::max(most, stale - now);
+            stale = now;
+            if (stale == 0 || clock.elapsed() > 60000)
+                break;
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(stale, 0);
+        return most;
+    }
+};
+
+// Each row costs a check and two cache look-ups: all of them at once held the
+// window for a quarter of a second per 10,000 fixtures.
+TEST_F(SignInColouringTest, EveryConnectionColoursTheRowsASliceAtATime)
+{
+    const QString email = QStringLiteral("user@example.com");
+    struct Case {
+        const char* name;
+        std::function<void(AppMainWindow&, ModalScript&)> step;
+    };
+    const Case cases[] = {
+        {"sign-in", [&](AppMainWindow& window, ModalScript&) { emit window.ProfileLogin(email); }},
+        {"Change User",
+         [&](AppMainWindow& window, ModalScript& script) {
+             script.Then(SignInAs(email));
+             window.findChild<QAction*>("mChangeUserAction")->trigger();
+         }},
+        {"another server",
+         [](AppMainWindow& window, ModalScript& script) {
+             script.Then([](QWidget& dialog) {
+                 dialog.findChild<QRadioButton*>("rbServer3")->setChecked(true);
+                 dialog.findChild<QPushButton*>("okButton")->click();
+             });
+             window.findChild<QAction*>("mCloudSettingsAction")->trigger();
+         }},
+    };
+    const auto window = WindowWithRows();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalScript script;
+        script.Allow(QStringLiteral("Downloading Fixture Library"));
+        const int most = MostRowsInOnePass(Model(*window), [&] { c.step(*window, script); });
+        EXPECT_GT(most, 0);
+        EXPECT_LE(most, WorkspaceRecolouring::kSliceRows);
+        EXPECT_TRUE(script.WaitDone());
+    }
+}
+
+// Rows deleted while the colouring runs move the rows after them up: none of those is passed over.
+TEST_F(SignInColouringTest, RowsDeletedWhileTheRowsAreColouredLeaveNoneStale)
+{
+    const auto window = WindowWithRows();
+    TreeWorkSpaceModel& model = Model(*window);
+    constexpr int kDeleted = 20;
+    struct Case {
+        const char* name;
+        bool fromTop; // else half above the first row not coloured yet, half below
+    } const cases[] = {{"above", true}, {"across", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaintStale(model);
+        const int rows = model.GetRootItem()->rowCount();
+        emit window->ProfileLogin(QStringLiteral("user@example.com"));
+        QElapsedTimer clock;
+        clock.start();
+        while (StaleRows(model) == rows && clock.elapsed() < 60000)
+            QCoreApplication::processEvents();
+        const int coloured = rows - StaleRows(model);
+        ASSERT_GE(coloured, kDeleted);
+        ASSERT_LT(coloured, rows - WorkspaceRecolouring::kSliceRows);
+        model.GetRootItem()->removeRows(c.fromTop ? 0 : coloured - kDeleted / 2, kDeleted);
+        EXPECT_TRUE(shell_test::WaitFor([&] { return StaleRows(model) == 0; }, 60000))
+            << StaleRows(model) << " rows stale";
+    }
 }
 
 TEST(AccountServiceTest, AddressesAreCheckedBeforeTheyAreKept)

@@ -65,8 +65,9 @@ bool FixtureSaveRegister::PrepareNext()
     while (!mToPrepare.empty()) {
         FixtureNode* node = *mToPrepare.begin();
         mToPrepare.erase(mToPrepare.begin());
-        // A preview is not saved.
-        if (node->IsTemporary())
+        // A preview is not saved; a fixture whose panel is open is looked at
+        // when the list is made, whatever it prepared.
+        if (node->IsTemporary() || node->HasPanel())
             continue;
         node->PrepareSave();
         mPrepared.insert(node);
@@ -87,12 +88,12 @@ lxe::WorkspaceSaveList FixtureSaveRegister::TakeSaveList()
 {
     NodeSet asked = mMarked;
     asked.insert(mPrepared.begin(), mPrepared.end());
-    asked.insert(mMade.begin(), mMade.end());
+    const NodeSet made = std::move(mMade);
+    mMade.clear();
     mToPrepare.clear();
     mPrepared.clear();
-    mMade.clear();
     mLastAsked = 0;
-    lxe::WorkspaceSaveList fixtures = mOrderKept ? FromKeptOrder(asked) : FromEveryRow(asked);
+    lxe::WorkspaceSaveList fixtures = mOrderKept ? FromKeptOrder(asked, made) : FromEveryRow(asked);
     // Those with a panel open stay marked, and a preview until it is kept.
     mMarked.clear();
     for (FixtureNode* node : asked)
@@ -101,12 +102,12 @@ lxe::WorkspaceSaveList FixtureSaveRegister::TakeSaveList()
     return fixtures;
 }
 
-lxe::WorkspaceSaveList FixtureSaveRegister::FromKeptOrder(NodeSet const& asked)
+lxe::WorkspaceSaveList FixtureSaveRegister::FromKeptOrder(NodeSet const& asked, NodeSet const& made)
 {
     lxe::WorkspaceSaveList fixtures;
     fixtures.reserve(mOrder.size());
     for (Entry& entry : mOrder) {
-        if (entry.node != nullptr && asked.count(entry.node) != 0)
+        if (entry.node != nullptr && (asked.count(entry.node) != 0 || made.count(entry.node) != 0))
             Add(entry, asked, fixtures);
         else if (!entry.temporary)
             fixtures.push_back({entry.saved, nullptr});

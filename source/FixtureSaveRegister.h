@@ -58,9 +58,10 @@ private:
 
     void Inserted(QModelIndex const& parent, int first, int last);
     void Removing(QModelIndex const& parent, int first, int last);
-    lxe::WorkspaceSaveList FromKeptOrder(NodeSet const& asked);
+    lxe::WorkspaceSaveList FromKeptOrder(NodeSet const& asked, NodeSet const& made);
     lxe::WorkspaceSaveList FromEveryRow(NodeSet const& asked);
-    // Appends what the node's row writes, and keeps it in its entry.
+    // Appends what the node's row writes, and keeps it in its entry: a node
+    // asked, or one without a class saved, tells it (FixtureNode::ToSave).
     void Add(Entry& entry, NodeSet const& asked, lxe::WorkspaceSaveList& fixtures);
 
     QStandardItem& mRoot;

@@ -256,6 +256,11 @@ void FixtureNode::Unmark()
     mMarked = !mPanels.empty();
 }
 
+bool FixtureNode::HasPanel() const
+{
+    return std::any_of(mPanels.begin(), mPanels.end(), [](QPointer<QObject> const& panel) { return !panel.isNull(); });
+}
+
 void FixtureNode::WatchPanel(QObject* panel)
 {
     MarkChanged();

@@ -139,6 +139,7 @@ public:
     // A panel of the fixture or of a node below it edits the copy directly:
     // while it lives, the fixture stays marked.
     void WatchPanel(QObject* panel);
+    bool HasPanel() const;
     FixtureEditorWidget* CreateView(QWidget* parent) override;
     void OnDataChanged() override;
     void OnNodeTextChanged() override;

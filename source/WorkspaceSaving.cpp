@@ -27,11 +27,7 @@ constexpr qint64 kPrepareSliceNs = 15'000'000;
 constexpr int kPrepareAfterMs = 1;
 constexpr int kPrepareHoldRetryMs = 5;
 
-std::function<bool(int)>& PreparationHold()
-{
-    static std::function<bool(int)> hold;
-    return hold;
-}
+WorkspaceSaving::PreparationWatch* gPreparationWatch = nullptr;
 
 } // namespace
 
@@ -56,9 +52,9 @@ WorkspaceSaving::~WorkspaceSaving()
     mLibrary.FinishWrite();
 }
 
-void WorkspaceSaving::SetPreparationHold(std::function<bool(int prepared)> hold)
+void WorkspaceSaving::SetPreparationWatch(PreparationWatch* watch)
 {
-    PreparationHold() = std::move(hold);
+    gPreparationWatch = watch;
 }
 
 void WorkspaceSaving::Start()
@@ -83,7 +79,7 @@ void WorkspaceSaving::BeginPreparing(bool onlyWhenChanged)
 {
     mPreparing = true;
     mOnlyWhenChanged = onlyWhenChanged;
-    mPreparation = Preparation();
+    mPrepared = 0;
     mModel.GetSaveRegister().BeginPreparing();
     PrepareSlice();
 }
@@ -93,11 +89,10 @@ void WorkspaceSaving::PrepareSlice()
     QElapsedTimer slice;
     slice.start();
     FixtureSaveRegister& fixtures = mModel.GetSaveRegister();
-    std::function<bool(int)> const& hold = PreparationHold();
     int inSlice = 0;
     bool done = false;
     while (slice.nsecsElapsed() < kPrepareSliceNs) {
-        if (hold && hold(mPreparation.prepared)) {
+        if (gPreparationWatch != nullptr && gPreparationWatch->Holds(mPrepared)) {
             mSlices.start(kPrepareHoldRetryMs);
             break;
         }
@@ -106,12 +101,10 @@ void WorkspaceSaving::PrepareSlice()
             break;
         }
         ++inSlice;
-        ++mPreparation.prepared;
+        ++mPrepared;
     }
-    if (inSlice > 0) {
-        ++mPreparation.slices;
-        mPreparation.mostInASlice = std::max(mPreparation.mostInASlice, inSlice);
-    }
+    if (gPreparationWatch != nullptr && inSlice > 0)
+        gPreparationWatch->SliceEnded(inSlice);
     if (done) {
         mPreparing = false;
         mAgain = false;

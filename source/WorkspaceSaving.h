@@ -13,8 +13,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <functional>
-
 class QWidget;
 class TreeWorkSpaceModel;
 
@@ -45,16 +43,17 @@ public:
     // when the file holds the workspace.
     bool SaveByJoining();
 
-    // What the last preparation did, in its slices and in its last step.
-    struct Preparation {
-        int slices = 0;
-        int prepared = 0;
-        int mostInASlice = 0;
+    // For tests: sees the preparation's slices; while Holds answers true for
+    // the fixtures prepared so far, the preparation waits before the next
+    // one, and before its last step.
+    class PreparationWatch {
+    public:
+        virtual ~PreparationWatch() = default;
+        virtual bool Holds(int prepared) = 0;
+        // A slice ended, having prepared `inSlice` fixtures.
+        virtual void SliceEnded(int inSlice) = 0;
     };
-    Preparation const& LastPreparation() const { return mPreparation; }
-    // For tests: while it answers true for the fixtures prepared so far, the
-    // preparation waits before the next one, and before its last step.
-    static void SetPreparationHold(std::function<bool(int prepared)> hold);
+    static void SetPreparationWatch(PreparationWatch* watch);
 
 signals:
     // The save asked for, with any that followed it, has ended.
@@ -74,7 +73,7 @@ private:
     bool mAgain = false;
     bool mPreparing = false;
     bool mOnlyWhenChanged = false;
-    Preparation mPreparation;
+    int mPrepared = 0;
     QTimer mSlices;
     QTimer mWriteWatch;
 };

@@ -255,22 +255,36 @@ TEST_F(WorkspaceSaveTest, AfterAFailedSaveTheNextOneHoldsEveryChange)
 
 // A save given up while its copies are taken (the window closed under it)
 // loses nothing: the fixtures it took copies of, and one changed after, go
-// with the next save.
+// with the next save, whether it takes copies between events or, at an
+// ending, all at once.
 TEST_F(WorkspaceSaveTest, ASaveGivenUpWhileItsCopiesAreTakenLosesNothing)
 {
-    StartFromASavedWorkspace();
-    Fixture(0).mName = CAF::String("Copied");
-    Fixture(2).mName = CAF::String("Copied too");
-    {
-        PreparationWatch preparation(2);
-        WorkspaceSaving saving(Model(), *mLibrary);
-        saving.Start();
-        ASSERT_TRUE(preparation.WaitHolding());
-        ASSERT_TRUE(saving.IsUnderWay());
+    struct Case {
+        char const* name;
+        std::function<bool()> save;
+    };
+    const Case kCases[] = {
+        {"Save Workspace", [this] { return SaveWorkspace(*mTree, *mLibrary); }},
+        {"an ending's save", [this] { return WorkspaceSaving(Model(), *mLibrary).SaveByJoining(); }},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        StartFromASavedWorkspace();
+        Fixture(0).mName = CAF::String("Copied");
+        Fixture(2).mName = CAF::String("Copied too");
+        {
+            PreparationWatch preparation(2);
+            WorkspaceSaving saving(Model(), *mLibrary);
+            saving.Start();
+            ASSERT_TRUE(preparation.WaitHolding());
+            ASSERT_TRUE(saving.IsUnderWay());
+        }
+        Fixture(2).mName = CAF::String("Changed after");
+        ASSERT_TRUE(c.save());
+        // Compared after the save: taking every fixture's document marks it.
+        EXPECT_EQ(WorkspaceBytes(), EncodedAgain(Model()));
+        EXPECT_EQ(SavedSummary(StoredWorkspacePath())[0], "Copied:1");
     }
-    Fixture(2).mName = CAF::String("Changed after");
-    SaveAndCompare();
-    EXPECT_EQ(SavedSummary(StoredWorkspacePath())[0], "Copied:1");
 }
 
 // The file changed under the program (another copy of it saved, or a backup

@@ -6,7 +6,8 @@
 #include <QStandardItem>
 #include <QStandardItemModel>
 
-FixtureSaveRegister::FixtureSaveRegister(QStandardItem& root, WorkspaceReadHandover& handover, QObject* parent)
+FixtureSaveRegister::FixtureSaveRegister(QStandardItem& root, WorkspaceReadHandover& handover,
+                                         QObject* parent)
     : QObject(parent), mRoot(root), mHandover(handover)
 {
     QStandardItemModel* model = root.model();

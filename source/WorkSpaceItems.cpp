@@ -258,7 +258,8 @@ void FixtureNode::Unmark()
 
 bool FixtureNode::HasPanel() const
 {
-    return std::any_of(mPanels.begin(), mPanels.end(), [](QPointer<QObject> const& panel) { return !panel.isNull(); });
+    return std::any_of(
+        mPanels.begin(), mPanels.end(), [](QPointer<QObject> const& panel) { return !panel.isNull(); });
 }
 
 void FixtureNode::WatchPanel(QObject* panel)

@@ -820,7 +820,8 @@ bool EndDisplay()
 void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, bool heldInPreparation)
 {
     // Never destroyed: the ending comes while it holds.
-    static ws_test::PreparationWatch* const held = heldInPreparation ? new ws_test::PreparationWatch(1) : nullptr;
+    static ws_test::PreparationWatch* const held =
+        heldInPreparation ? new ws_test::PreparationWatch(1) : nullptr;
     Q_UNUSED(held);
     std::vector<COMPtr<lxe::FixtureClass>> saved;
     if (IsSaving(work))
@@ -1138,9 +1139,11 @@ TEST_F(AppMainWindowSessionEndTest, Child)
     };
     // "preparing...": as "saving...", ended while the save's copies are taken.
     const bool preparing = step.startsWith("preparing");
-    const QString asSaving = preparing ? QStringLiteral("saving") + step.mid(int(std::strlen("preparing"))) : step;
-    const auto ended = std::find_if(
-        std::begin(kEnded), std::end(kEnded), [&asSaving](auto const& entry) { return asSaving == entry.first; });
+    const QString asSaving =
+        preparing ? QStringLiteral("saving") + step.mid(int(std::strlen("preparing"))) : step;
+    const auto ended = std::find_if(std::begin(kEnded), std::end(kEnded), [&asSaving](auto const& entry) {
+        return asSaving == entry.first;
+    });
     if (ended != std::end(kEnded))
         RunToBeEnded(ended->second, 0, preparing);
     else if (step == "recovery-at-exit")

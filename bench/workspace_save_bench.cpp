@@ -1,8 +1,9 @@
 // Save Workspace of realistic fixtures (RealisticFixture.h, about 64 KB each
 // in the file) as the main window saves them: read from the workspace file,
 // every node built, fixtures renamed before each save, copies of the changed
-// ones taken on the window's thread, their classes made and the file written
-// on the library's, the library panel's lists updated once it is saved.
+// ones taken on the window's thread in slices between events and the list
+// made at once, their classes made and the file written on the library's,
+// the library panel's lists updated once it is saved.
 //
 // The window's longest pause at 1,000, 10,000 and 20,000 fixtures with one,
 // 300 and every one changed (manual time: the longest gap between two
@@ -15,7 +16,10 @@
 // closing `limit` line gives it against 100 ms. The peak memory of a save of
 // 10,000 fixtures, every one of them changed, over what the process held
 // before it, the first after the read and the one after it
-// (`first_peak_over_mb`, `again_peak_over_mb`).
+// (`first_peak_over_mb`, `again_peak_over_mb`). At 10,000 and 20,000 the
+// window's part of a save of one changed fixture made in one step, its list
+// made (`TreeWorkSpaceModel::PrepareSave`, CPU time, the write left out):
+// it should not grow with the workspace.
 #include "LimitReporter.h"
 #include "RealisticWorkspace.h"
 #include "WidgetBenchMain.h"
@@ -267,6 +271,34 @@ void BM_SaveFileWrite(benchmark::State& state)
     }
 }
 
+// The list of a save with one fixture renamed, made in one step; the write
+// that takes it is left out of the time.
+template <int kFixtures>
+void BM_PrepareOneChanged(benchmark::State& state)
+{
+    Workspace& workspace = TheWorkspace(kFixtures);
+    const auto write = [&workspace](lxe::WorkspaceSaveList fixtures) {
+        if (!workspace.library->StartWrite(std::move(fixtures)))
+            return false;
+        workspace.library->WaitForWrite();
+        return workspace.library->FinishWrite();
+    };
+    // The first save after the read looks at every row.
+    workspace.RenameOne();
+    if (!write(workspace.tree->mModel->PrepareSave()))
+        state.SkipWithError("the save failed");
+    for (auto _ : state) {
+        state.PauseTiming();
+        workspace.RenameOne();
+        state.ResumeTiming();
+        lxe::WorkspaceSaveList fixtures = workspace.tree->mModel->PrepareSave();
+        state.PauseTiming();
+        if (!write(std::move(fixtures)))
+            state.SkipWithError("the save failed");
+        state.ResumeTiming();
+    }
+}
+
 // The peak resident memory of a save of every fixture renamed, over what the
 // process held when it began.
 double SavePeakOverMb(Workspace& workspace)
@@ -322,6 +354,10 @@ BENCHMARK_TEMPLATE(BM_PauseOurs, 10000, 1)->Name("BM_WindowPauseDuringSave10000/
 BENCHMARK_TEMPLATE(BM_PauseOurs, 10000, 300)->Name("BM_WindowPauseDuringSave10000/ours_300_changed")->Apply(Pause);
 BENCHMARK_TEMPLATE(BM_PauseOurs, 10000, 0)->Name("BM_WindowPauseDuringSave10000/ours_all_changed")->Apply(Pause);
 BENCHMARK_TEMPLATE(BM_PauseFileWrite, 10000)->Name("BM_WindowPauseDuringSave10000/file_write")->Apply(Pause);
+BENCHMARK_TEMPLATE(BM_PrepareOneChanged, 10000)
+    ->Name("BM_PrepareSaveOneChanged10000")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 BENCHMARK(BM_SavePeakAllChanged)
     ->Name("BM_SavePeakAllChanged10000")
     ->Unit(benchmark::kMillisecond)
@@ -331,6 +367,10 @@ BENCHMARK_TEMPLATE(BM_PauseOurs, 20000, 1)->Name("BM_WindowPauseDuringSave20000/
 BENCHMARK_TEMPLATE(BM_PauseOurs, 20000, 300)->Name("BM_WindowPauseDuringSave20000/ours_300_changed")->Apply(Pause);
 BENCHMARK_TEMPLATE(BM_PauseOurs, 20000, 0)->Name("BM_WindowPauseDuringSave20000/ours_all_changed")->Apply(Pause);
 BENCHMARK_TEMPLATE(BM_PauseFileWrite, 20000)->Name("BM_WindowPauseDuringSave20000/file_write")->Apply(Pause);
+BENCHMARK_TEMPLATE(BM_PrepareOneChanged, 20000)
+    ->Name("BM_PrepareSaveOneChanged20000")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 int main(int argc, char** argv)
 {

@@ -8,6 +8,8 @@
 #include "source/FeFingerprint.h"
 #include "source/FixtureCopyMaker.h"
 #include "source/FeQtText.h"
+#include "source/FixtureSaveRegister.h"
+#include "source/WorkspaceTree.h"
 #include "source/Views/FixtureEditorWidget.h"
 
 #include <QBrush>
@@ -167,19 +169,67 @@ Fe::Fixture& FixtureNode::GetEditFixture()
     return *mFixture;
 }
 
+struct FixtureNode::PreparedSave {
+    std::uint64_t fingerprint;
+    // Null when the fixture is as the last save left it.
+    std::unique_ptr<lxe::ClassMaker> maker;
+};
+
 // Edits reach the copy by many roads, each of them marks it: the whole
 // content of a marked copy decides whether it changed.
 lxe::FixtureToSave FixtureNode::ToSave()
 {
-    if (mSavedClass && !mMarked)
-        return {mSavedClass, nullptr};
-    const std::uint64_t saved = mSavedFingerprint;
-    TakeFingerprint();
-    if (mSavedClass && mSavedFingerprint == saved)
+    if (mPrepared && mMarked) {
+        // Edited since it was prepared, or its panel may have written into it.
+        const std::uint64_t now = Fe::Fingerprint(*mFixture);
+        if (now != mPrepared->fingerprint)
+            mPrepared = Prepare(now);
+        Unmark();
+    }
+    if (!mPrepared) {
+        if (mSavedClass && !mMarked)
+            return {mSavedClass, nullptr};
+        PrepareSave();
+    }
+    const std::unique_ptr<PreparedSave> prepared = std::move(mPrepared);
+    mSavedFingerprint = prepared->fingerprint;
+    if (!prepared->maker)
         return {mSavedClass, nullptr};
     // The class replaced goes once the save has made its successor.
     mSavedClass = COMPtr<IFixtureClass>();
-    return {COMPtr<IFixtureClass>(), std::make_unique<FixtureCopyMaker>(*this, *mFixture, mClass)};
+    return {COMPtr<IFixtureClass>(), std::move(prepared->maker)};
+}
+
+void FixtureNode::PrepareSave()
+{
+    mPrepared = Prepare(Fe::Fingerprint(*mFixture));
+    Unmark();
+}
+
+std::unique_ptr<FixtureNode::PreparedSave> FixtureNode::Prepare(std::uint64_t fingerprint)
+{
+    auto prepared = std::make_unique<PreparedSave>();
+    prepared->fingerprint = fingerprint;
+    if (!mSavedClass || fingerprint != mSavedFingerprint)
+        prepared->maker = std::make_unique<FixtureCopyMaker>(*this, *mFixture, mClass);
+    return prepared;
+}
+
+void FixtureNode::DropPreparedSave()
+{
+    if (!mPrepared)
+        return;
+    mPrepared.reset();
+    MarkChanged();
+}
+
+void FixtureNode::MarkChanged()
+{
+    if (mMarked)
+        return;
+    mMarked = true;
+    if (auto* workspace = qobject_cast<TreeWorkSpaceModel*>(model()))
+        workspace->GetSaveRegister().Marked(*this);
 }
 
 COMPtr<IFixtureClass> FixtureNode::KeepSaved(IFixtureClass* made)
@@ -199,8 +249,19 @@ void FixtureNode::KeepAsSaved()
 void FixtureNode::TakeFingerprint()
 {
     mSavedFingerprint = Fe::Fingerprint(*mFixture);
+    Unmark();
+}
+
+void FixtureNode::Unmark()
+{
     mPanels.erase(std::remove(mPanels.begin(), mPanels.end(), nullptr), mPanels.end());
     mMarked = !mPanels.empty();
+}
+
+bool FixtureNode::HasPanel() const
+{
+    return std::any_of(
+        mPanels.begin(), mPanels.end(), [](QPointer<QObject> const& panel) { return !panel.isNull(); });
 }
 
 void FixtureNode::WatchPanel(QObject* panel)
@@ -290,6 +351,11 @@ void FixtureNode::SetTemporaryState(bool temporary)
     // Made part of the workspace by an edit, or kept as it is: saved either way.
     if (!temporary)
         MarkChanged();
+    // A preview's GUID may stand among the file's classes still to be built:
+    // kept now, it takes their place in the save's list.
+    auto* workspace = qobject_cast<TreeWorkSpaceModel*>(model());
+    if (mTemporary && !temporary && workspace != nullptr)
+        workspace->GetSaveRegister().OrderChanged();
     mTemporary = temporary;
     QFont font = data(Qt::FontRole).value<QFont>();
     font.setStyle(temporary ? QFont::StyleItalic : QFont::StyleNormal);

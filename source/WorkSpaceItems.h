@@ -116,9 +116,18 @@ public:
     virtual IFixtureClass* GetFixtureClass();
     // What a workspace save writes of the fixture: the class the last save
     // wrote, or the one read from the workspace file, while the editable copy
-    // is as it was then; else the maker of its class from a copy taken now,
-    // which the save's thread builds (KeepSaved takes it back).
+    // is as it was then; else the maker of its class from a copy, which the
+    // save's thread builds (KeepSaved takes it back). The copy is the one
+    // PrepareSave took, unless the fixture was edited since.
     lxe::FixtureToSave ToSave();
+    // Ahead of a save, in one of its slices: the fingerprint and, when the
+    // fixture changed, the copy its class is made from.
+    void PrepareSave();
+    // A save given up before its list was made: the next one looks again.
+    void DropPreparedSave();
+    bool IsSavePrepared() const { return mPrepared != nullptr; }
+    // The class a save writes while the fixture is as the last save left it.
+    IFixtureClass* GetSavedClass() const { return mSavedClass.Get(); }
     // The class a save made of the fixture as it was then is the one saved;
     // the class it replaces is handed back, to be let go off the window's thread.
     COMPtr<IFixtureClass> KeepSaved(IFixtureClass* made);
@@ -126,11 +135,12 @@ public:
     void KeepAsSaved();
     // Something was given the means to change the editable copy: the next
     // save takes its fingerprint. Only marked fixtures are looked at.
-    void MarkChanged() { mMarked = true; }
+    void MarkChanged();
     bool IsMarkedChanged() const { return mMarked; }
     // A panel of the fixture or of a node below it edits the copy directly:
     // while it lives, the fixture stays marked.
     void WatchPanel(QObject* panel);
+    bool HasPanel() const;
     FixtureEditorWidget* CreateView(QWidget* parent) override;
     void OnDataChanged() override;
     void OnNodeTextChanged() override;
@@ -166,11 +176,15 @@ private:
     std::vector<std::unique_ptr<QStandardItem>> mChildNodesMade;
     // The fingerprint is taken now; the mark stays while a panel lives.
     void TakeFingerprint();
+    void Unmark();
+    struct PreparedSave;
+    std::unique_ptr<PreparedSave> Prepare(std::uint64_t fingerprint);
 
     // The class saved last and the editable copy's fingerprint then.
     COMPtr<IFixtureClass> mSavedClass;
     std::uint64_t mSavedFingerprint = 0;
     bool mMarked = true;
+    std::unique_ptr<PreparedSave> mPrepared;
     std::vector<QPointer<QObject>> mPanels;
 };
 

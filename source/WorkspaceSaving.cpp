@@ -1,9 +1,11 @@
 #include "source/WorkspaceSaving.h"
 
 #include "KSFixtureLib/KSFixtureLib.h"
+#include "source/FixtureSaveRegister.h"
 #include "source/WaitBox.h"
 #include "source/WorkspaceTree.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
@@ -19,6 +21,13 @@ constexpr int kPollMs = 50;
 // How often the window looks whether the write has ended: the writing thread
 // calls nobody, so that nothing of Qt's is touched from it even at an ending.
 constexpr int kWriteWatchMs = 20;
+// The copies of a realistic fixture take about 50 us: a slice takes a few
+// hundred, and the events waiting run before the next.
+constexpr qint64 kPrepareSliceNs = 15'000'000;
+constexpr int kPrepareAfterMs = 1;
+constexpr int kPrepareHoldRetryMs = 5;
+
+WorkspaceSaving::PreparationWatch* gPreparationWatch = nullptr;
 
 } // namespace
 
@@ -26,33 +35,86 @@ WorkspaceSaving::WorkspaceSaving(TreeWorkSpaceModel& model, lxe::KSFixtureLib& l
     : mModel(model), mLibrary(library)
 {
     connect(&mWriteWatch, &QTimer::timeout, this, &WorkspaceSaving::OnWriteEnded);
+    mSlices.setSingleShot(true);
+    // A precise timer: the timers due by then, the window's own among them,
+    // come before the slice, never one slice right after another.
+    mSlices.setTimerType(Qt::PreciseTimer);
+    connect(&mSlices, &QTimer::timeout, this, &WorkspaceSaving::PrepareSlice);
 }
 
 WorkspaceSaving::~WorkspaceSaving()
 {
+    if (mPreparing)
+        mModel.GetSaveRegister().DropPrepared();
     if (!mLibrary.IsWriting())
         return;
     mLibrary.WaitForWrite();
     mLibrary.FinishWrite();
 }
 
+void WorkspaceSaving::SetPreparationWatch(PreparationWatch* watch)
+{
+    gPreparationWatch = watch;
+}
+
 void WorkspaceSaving::Start()
 {
+    // The list a preparation makes is made after this call: it holds what is asked for.
+    if (mPreparing)
+        return;
     if (mLibrary.IsWriting()) {
         // What it took may be older than what is asked for now.
         mAgain = true;
         return;
     }
-    if (Begin(false) == Begun::kRefused)
-        emit Ended(false);
+    BeginPreparing(false);
 }
 
 bool WorkspaceSaving::IsUnderWay() const
 {
-    return mLibrary.IsWriting() || mAgain;
+    return mPreparing || mLibrary.IsWriting() || mAgain;
 }
 
-WorkspaceSaving::Begun WorkspaceSaving::Begin(bool onlyWhenChanged)
+void WorkspaceSaving::BeginPreparing(bool onlyWhenChanged)
+{
+    mPreparing = true;
+    mOnlyWhenChanged = onlyWhenChanged;
+    mPrepared = 0;
+    mModel.GetSaveRegister().BeginPreparing();
+    PrepareSlice();
+}
+
+void WorkspaceSaving::PrepareSlice()
+{
+    QElapsedTimer slice;
+    slice.start();
+    FixtureSaveRegister& fixtures = mModel.GetSaveRegister();
+    int inSlice = 0;
+    bool done = false;
+    while (slice.nsecsElapsed() < kPrepareSliceNs) {
+        if (gPreparationWatch != nullptr && gPreparationWatch->Holds(mPrepared)) {
+            mSlices.start(kPrepareHoldRetryMs);
+            break;
+        }
+        if (!fixtures.PrepareNext()) {
+            done = true;
+            break;
+        }
+        ++inSlice;
+        ++mPrepared;
+    }
+    if (gPreparationWatch != nullptr && inSlice > 0)
+        gPreparationWatch->SliceEnded(inSlice);
+    if (done) {
+        mPreparing = false;
+        mAgain = false;
+        Report(Write(mOnlyWhenChanged));
+    } else if (!mSlices.isActive()) {
+        mSlices.start(kPrepareAfterMs);
+    }
+}
+
+WorkspaceSaving::Begun WorkspaceSaving::Write(bool onlyWhenChanged)
 {
     lxe::WorkspaceSaveList fixtures = mModel.PrepareSave();
     if (onlyWhenChanged && mLibrary.WorkspaceHoldsItsFile(fixtures))
@@ -61,6 +123,15 @@ WorkspaceSaving::Begun WorkspaceSaving::Begin(bool onlyWhenChanged)
         return Begun::kRefused;
     mWriteWatch.start(kWriteWatchMs);
     return Begun::kWriting;
+}
+
+void WorkspaceSaving::Report(Begun begun)
+{
+    switch (begun) {
+    case Begun::kWriting: return;
+    case Begun::kNothingChanged: emit Ended(true); return;
+    case Begun::kRefused: emit Ended(false); return;
+    }
 }
 
 void WorkspaceSaving::OnWriteEnded()
@@ -78,11 +149,7 @@ void WorkspaceSaving::OnWriteEnded()
         return;
     }
     mAgain = false;
-    switch (Begin(true)) {
-    case Begun::kWriting: return;
-    case Begun::kNothingChanged: emit Ended(true); return;
-    case Begun::kRefused: emit Ended(false); return;
-    }
+    BeginPreparing(true);
 }
 
 WorkspaceSaving::Awaited WorkspaceSaving::SaveWithBox(QWidget* parent, bool const& ending)
@@ -132,6 +199,12 @@ void WorkspaceSaving::ShowWaitBox(QWidget* parent, bool const& ended)
 
 bool WorkspaceSaving::SaveByJoining()
 {
+    // What was prepared stays with the fixtures: the list below takes it.
+    if (mPreparing) {
+        mSlices.stop();
+        mPreparing = false;
+        mAgain = false;
+    }
     bool followed = false;
     if (mLibrary.IsWriting()) {
         mLibrary.WaitForWrite();

@@ -1,12 +1,14 @@
 #pragma once
 
-// The workspace's saves: the classes of changed fixtures are made and the
-// file is written on a thread of the library's while the window goes on
-// answering, one write at a time. A save asked for while one is under way
-// follows it, and writes only when the workspace changed since. A close or
-// Change User waits for its save in a box that can be given up
-// (SaveWithBox); an ending waits by joining the write, with no event loop
-// (SaveByJoining).
+// The workspace's saves: the copies of changed fixtures are taken in short
+// slices between events, then the list to write is made in one step, and
+// their classes are made and the file is written on a thread of the
+// library's while the window goes on answering, one save at a time. A save
+// asked for while one is prepared is the one the list is made for; one asked
+// for while a write is under way follows it, and writes only when the
+// workspace changed since. A close or Change User waits for its save in a
+// box that can be given up (SaveWithBox); an ending prepares at once and
+// waits by joining the write, with no event loop (SaveByJoining).
 
 #include <QObject>
 #include <QTimer>
@@ -23,12 +25,12 @@ class WorkspaceSaving : public QObject {
 
 public:
     WorkspaceSaving(TreeWorkSpaceModel& model, lxe::KSFixtureLib& library);
-    // Waits for the write under way.
+    // Drops a preparation and waits for the write under way.
     ~WorkspaceSaving() override;
 
-    // Saves the workspace as it is now; Ended tells how it went.
+    // Saves the workspace as it is when its list is made; Ended tells how it went.
     void Start();
-    // A write under way, or one to follow it.
+    // A preparation or a write under way, or one to follow it.
     bool IsUnderWay() const;
 
     enum class Awaited { kSaved, kFailed, kGivenUp };
@@ -41,18 +43,37 @@ public:
     // when the file holds the workspace.
     bool SaveByJoining();
 
+    // For tests: sees the preparation's slices; while Holds answers true for
+    // the fixtures prepared so far, the preparation waits before the next
+    // one, and before its last step.
+    class PreparationWatch {
+    public:
+        virtual ~PreparationWatch() = default;
+        virtual bool Holds(int prepared) = 0;
+        // A slice ended, having prepared `inSlice` fixtures.
+        virtual void SliceEnded(int inSlice) = 0;
+    };
+    static void SetPreparationWatch(PreparationWatch* watch);
+
 signals:
     // The save asked for, with any that followed it, has ended.
     void Ended(bool saved);
 
 private:
     enum class Begun { kWriting, kNothingChanged, kRefused };
-    Begun Begin(bool onlyWhenChanged);
+    void BeginPreparing(bool onlyWhenChanged);
+    void PrepareSlice();
+    Begun Write(bool onlyWhenChanged);
+    void Report(Begun begun);
     void OnWriteEnded();
     void ShowWaitBox(QWidget* parent, bool const& ended);
 
     TreeWorkSpaceModel& mModel;
     lxe::KSFixtureLib& mLibrary;
     bool mAgain = false;
+    bool mPreparing = false;
+    bool mOnlyWhenChanged = false;
+    int mPrepared = 0;
+    QTimer mSlices;
     QTimer mWriteWatch;
 };

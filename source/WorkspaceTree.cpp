@@ -6,6 +6,7 @@
 #include "source/ChildlessFixtureRows.h"
 #include "source/FeQtText.h"
 #include "source/FixtureFileReason.h"
+#include "source/FixtureSaveRegister.h"
 #include "source/WorkSpaceItems.h"
 #include "source/WorkspaceReadHandover.h"
 #include "util/COMPtr.h"
@@ -67,6 +68,7 @@ TreeWorkSpaceModel::TreeWorkSpaceModel(lxe::KSFixtureLib& library)
     invisibleRootItem()->appendRow(mRoot);
     mChildlessRows = new ChildlessFixtureRows(*mRoot, this);
     mHandover = new WorkspaceReadHandover(library, *mRoot, this);
+    mSaveRegister = new FixtureSaveRegister(*mRoot, *mHandover, this);
     connect(mHandover, &WorkspaceReadHandover::PreviewLeaving, this, &TreeWorkSpaceModel::PreviewLeaving);
     connect(mHandover, &WorkspaceReadHandover::PreviewArrived, this, &TreeWorkSpaceModel::PreviewArrived);
     connect(mHandover, &WorkspaceReadHandover::ReadAdvanced, this, &TreeWorkSpaceModel::ReadAdvanced);
@@ -78,6 +80,7 @@ TreeWorkSpaceModel::~TreeWorkSpaceModel()
 {
     delete mLoader;
     // The read ends with the model, and its rows go unwatched.
+    delete mSaveRegister;
     delete mHandover;
 }
 
@@ -222,29 +225,11 @@ FixtureNode* TreeWorkSpaceModel::AddWsEntryAndSelect(IFixtureClass* fixtureClass
     return node;
 }
 
-// What a save writes: the file's fixtures in its order, shown or not (those
-// not shown are unchanged since the read), then the ones added since. Only
-// fixtures marked since the last save are looked at; a changed one is handed
-// over as a copy whose class the save's thread makes.
 lxe::WorkspaceSaveList TreeWorkSpaceModel::PrepareSave()
 {
     // Never a part of the file in place of the whole.
     mHandover->JoinRead();
-    lxe::WorkspaceSaveList fixtures;
-    const auto addRow = [this, &fixtures](int row) {
-        // Every row of the root is a fixture's by construction.
-        auto* node = static_cast<FixtureNode*>(mRoot->child(row));
-        if (!node->IsTemporary())
-            fixtures.push_back(node->ToSave());
-    };
-    mHandover->ForEachInFileOrder(
-        [&fixtures](IFixtureClass* read) {
-            fixtures.push_back({COMPtr<IFixtureClass>(read), nullptr});
-        },
-        addRow);
-    for (int row = mHandover->FileRowCount(); row < mRoot->rowCount(); ++row)
-        addRow(row);
-    return fixtures;
+    return mSaveRegister->TakeSaveList();
 }
 
 FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection,

@@ -23,6 +23,7 @@
 
 struct IFixtureClass;
 class ChildlessFixtureRows;
+class FixtureSaveRegister;
 class FixtureNode;
 class QItemSelectionModel;
 class QMimeData;
@@ -73,11 +74,13 @@ public:
     // The new node, or null when the class cannot be shown.
     FixtureNode* AddWsEntryAndSelect(IFixtureClass* fixtureClass, QItemSelectionModel* selection,
                                      bool temporary);
-    // What a save of the whole workspace writes (WorkspaceSaving): a read
-    // under way is joined, as an ending does (a user's save waits for it
-    // with the box first). Classes are made anew only for fixtures changed
-    // since the last save, on the save's thread.
+    // What a save of the whole workspace writes (WorkspaceSaving), made at
+    // one instant: a read under way is joined, as an ending does (a user's
+    // save waits for it with the box first). Classes are made anew only for
+    // fixtures changed since the last save, on the save's thread, from the
+    // copies the register's preparation took ahead where it could.
     lxe::WorkspaceSaveList PrepareSave();
+    FixtureSaveRegister& GetSaveRegister() const { return *mSaveRegister; }
     // A fixture already in the workspace is selected instead of added twice.
     // A file whose first bytes show it can be no fixture is refused at once.
     FileInsert insertFixture(QString const& path, QItemSelectionModel* selection,
@@ -142,6 +145,7 @@ private:
     WorkspaceReadHandover* mHandover;
     FixtureFileLoader* mLoader;
     ChildlessFixtureRows* mChildlessRows;
+    FixtureSaveRegister* mSaveRegister;
     QPointer<QWidget> mWaitParent;
 };
 

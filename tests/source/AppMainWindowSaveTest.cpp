@@ -8,6 +8,7 @@
 #include "FixtureFileReadHold.h"
 #include "WindowDriver.h"
 #include "WorkspaceReadHold.h"
+#include "WorkspaceSaveUtil.h"
 #include "WorkspaceTestUtil.h"
 
 #include "KSFixtureLib/ClassFacts.h"
@@ -742,8 +743,9 @@ protected:
     };
     Seen RunAStart(bool boxExpected, bool quitWithoutSaving);
 
-    // `exitStatus`: what kTypedThenExit's exit() is given.
-    void RunToBeEnded(Work work, int exitStatus = 0);
+    // `exitStatus`: what kTypedThenExit's exit() is given. `heldInPreparation`:
+    // a save's copies are held once the first is taken, for good.
+    void RunToBeEnded(Work work, int exitStatus = 0, bool heldInPreparation = false);
     // What an ending child does, of "ending-<how>-<state>": see RunAnEnding.
     static QString EndingStep(QString const& how, QString const& state)
     {
@@ -821,8 +823,12 @@ bool EndDisplay()
 // fixtures of a few megabytes are saved, when asked for) or adds such a
 // fixture, says so in a file, and waits to be ended; or ends itself (its X
 // server, or by exit()) once it typed.
-void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus)
+void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, bool heldInPreparation)
 {
+    // Never destroyed: the ending comes while it holds.
+    static ws_test::PreparationWatch* const held =
+        heldInPreparation ? new ws_test::PreparationWatch(1) : nullptr;
+    Q_UNUSED(held);
     std::vector<COMPtr<lxe::FixtureClass>> saved;
     if (IsSaving(work))
         for (int number = 1; number <= kLargeSaved; ++number)
@@ -1173,10 +1179,15 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         {"saving-exit", Work::kSavingThenExit},
         {"saving-display-lost", Work::kSavingThenDisplayLost},
     };
-    const auto ended = std::find_if(
-        std::begin(kEnded), std::end(kEnded), [&step](auto const& entry) { return step == entry.first; });
+    // "preparing...": as "saving...", ended while the save's copies are taken.
+    const bool preparing = step.startsWith("preparing");
+    const QString asSaving =
+        preparing ? QStringLiteral("saving") + step.mid(int(std::strlen("preparing"))) : step;
+    const auto ended = std::find_if(std::begin(kEnded), std::end(kEnded), [&asSaving](auto const& entry) {
+        return asSaving == entry.first;
+    });
     if (ended != std::end(kEnded))
-        RunToBeEnded(ended->second);
+        RunToBeEnded(ended->second, 0, preparing);
     else if (step == "recovery-at-exit")
         RunARecoveryAtExit();
     else if (step.startsWith("end-exit-"))
@@ -1384,9 +1395,10 @@ TEST_F(AppMainWindowSessionEndTest, ALostDisplayKeepsTheTypedValue)
 
 // An ending while a save of large fixtures is under way, with a value typed
 // since it began: SIGTERM, an exit() on the window's thread, or the X server
-// ended. The ending waits for the write by joining it, then saves what
-// changed since; the run ends without a crash and leaves nothing beside the
-// workspace.
+// ended, each while the file is written or while the copies are taken. The
+// ending waits for the write by joining it, then saves what changed since,
+// or takes the copies left at once; the run ends without a crash and leaves
+// nothing beside the workspace.
 TEST_F(AppMainWindowSessionEndTest, AnEndingDuringASaveWaitsForItAndKeepsWhatChangedSince)
 {
     StoreEmail(QStringLiteral("user@example.com"));
@@ -1400,6 +1412,9 @@ TEST_F(AppMainWindowSessionEndTest, AnEndingDuringASaveWaitsForItAndKeepsWhatCha
         {"SIGTERM", "saving", SIGTERM, false},
         {"exit() on the window's thread", "saving-exit", 0, false},
         {"the X server ended", "saving-display-lost", 0, true},
+        {"SIGTERM while the copies are taken", "preparing", SIGTERM, false},
+        {"exit() while the copies are taken", "preparing-exit", 0, false},
+        {"the X server ended while the copies are taken", "preparing-display-lost", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 #include "Support/FileSizeLimit.h"
 #include "Support/LargeDefinition.h"
 #include "source/FeFingerprint.h"
+#include "source/FixtureSaveRegister.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,6 +77,21 @@ std::string EncodedAgain(TreeWorkSpaceModel& model)
             classes.Add(ClassOf(node->GetEditFixture()).Get());
     }
     return lxe::WorkspaceFile::Encode(classes);
+}
+
+// Each fixture of the workspace file as "name:modes".
+std::vector<std::string> SavedSummary(QString const& path)
+{
+    QFile file(path);
+    std::vector<std::string> summary;
+    if (!file.open(QIODevice::ReadOnly))
+        return summary;
+    const QByteArray bytes = file.readAll();
+    for (COMPtr<lxe::FixtureClass> const& fixtureClass :
+         lxe::WorkspaceFile::Decode(bytes.constData(), std::size_t(bytes.size())).mClasses)
+        summary.push_back(lxe::LightNameOf(fixtureClass.Get()).utf8StdString() + ":"
+                          + std::to_string(fixtureClass->mDefn.GetModeCount()));
+    return summary;
 }
 
 class WorkspaceSaveTest : public ::testing::Test {
@@ -238,6 +254,40 @@ TEST_F(WorkspaceSaveTest, AfterAFailedSaveTheNextOneHoldsEveryChange)
     SaveAndCompare();
 }
 
+// A save given up while its copies are taken (the window closed under it)
+// loses nothing: the fixtures it took copies of, and one changed after, go
+// with the next save, whether it takes copies between events or, at an
+// ending, all at once.
+TEST_F(WorkspaceSaveTest, ASaveGivenUpWhileItsCopiesAreTakenLosesNothing)
+{
+    struct Case {
+        char const* name;
+        std::function<bool()> save;
+    };
+    const Case kCases[] = {
+        {"Save Workspace", [this] { return SaveWorkspace(*mTree, *mLibrary); }},
+        {"an ending's save", [this] { return WorkspaceSaving(Model(), *mLibrary).SaveByJoining(); }},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        StartFromASavedWorkspace();
+        Fixture(0).mName = CAF::String("Copied");
+        Fixture(2).mName = CAF::String("Copied too");
+        {
+            PreparationWatch preparation(2);
+            WorkspaceSaving saving(Model(), *mLibrary);
+            saving.Start();
+            ASSERT_TRUE(preparation.WaitHolding());
+            ASSERT_TRUE(saving.IsUnderWay());
+        }
+        Fixture(2).mName = CAF::String("Changed after");
+        ASSERT_TRUE(c.save());
+        // Compared after the save: taking every fixture's document marks it.
+        EXPECT_EQ(WorkspaceBytes(), EncodedAgain(Model()));
+        EXPECT_EQ(SavedSummary(StoredWorkspacePath())[0], "Copied:1");
+    }
+}
+
 // The file changed under the program (another copy of it saved, or a backup
 // copied over it in place): what it holds now is no record of this
 // workspace's fixtures, which are encoded again.
@@ -296,8 +346,9 @@ protected:
     }
 };
 
-// A save of a few hundred changed fixtures makes each one's class and
-// writes the file on the library's thread: the window's longest pause, from
+// A save of a few hundred changed fixtures takes their copies in slices
+// between events, and makes each one's class and writes the file on the
+// library's thread: the window's longest pause, from
 // Save Workspace until the save has ended, stays far below the time the
 // window would spend building those classes alone. The shortest of a few
 // pauses and builds counts: a loaded machine may stop either at any moment.
@@ -322,9 +373,12 @@ TEST_F(WorkspaceSaveWindowTest, TheWindowAnswersWhileTheWorkspaceIsWritten)
     for (int save = 1; save <= 3 && gapMs * 2 >= buildMs; ++save) {
         for (FixtureNode* node : Fixtures())
             node->GetEditFixture().mName = CAF::String("Save " + std::to_string(save));
+        const PreparationWatch preparation;
         LongestGap gap;
         ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
         gapMs = std::min(gapMs, gap.Ms());
+        // Their copies were taken between events, none in the step that made the list.
+        EXPECT_EQ(preparation.PreparedInSlices(), kFixtures);
         const std::vector<std::string> names = SavedNames();
         ASSERT_EQ(names.size(), std::size_t(kFixtures));
         EXPECT_EQ(names.back(), "Save " + std::to_string(save));
@@ -334,6 +388,33 @@ TEST_F(WorkspaceSaveWindowTest, TheWindowAnswersWhileTheWorkspaceIsWritten)
     // above the building: there the saves are checked for races alone.
     EXPECT_LT(gapMs * 2, buildMs) << "the window paused " << gapMs << " ms; building the classes takes "
                                   << buildMs << " ms";
+#endif
+}
+
+// A save of every fixture of a workspace of two thousand, all of them new:
+// their copies are taken a slice at a time, none in the step that makes the
+// list, and the window's longest pause stays far below the save's own time,
+// the preparation and the write.
+TEST_F(WorkspaceSaveWindowTest, EveryFixtureOfALargeWorkspaceIsPreparedInSlices)
+{
+    Open();
+    constexpr int kFixtures = 2000;
+    AddFixtures(kFixtures);
+    Settle();
+    const PreparationWatch preparation;
+    QElapsedTimer clock;
+    clock.start();
+    LongestGap gap;
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    const double gapMs = gap.Ms();
+    const double saveMs = double(clock.nsecsElapsed()) / 1e6;
+    EXPECT_EQ(preparation.PreparedInSlices(), kFixtures);
+    EXPECT_GE(preparation.Slices().size(), 2u);
+    const std::vector<std::string> names = SavedNames();
+    ASSERT_EQ(names.size(), std::size_t(kFixtures));
+    EXPECT_EQ(names.back(), "Fixture " + std::to_string(kFixtures));
+#ifndef __SANITIZE_THREAD__
+    EXPECT_LT(gapMs * 2, saveMs) << "the window paused " << gapMs << " ms of the save's " << saveMs << " ms";
 #endif
 }
 
@@ -386,8 +467,8 @@ TEST_F(WorkspaceSaveWindowTest, AFullDiskShowsTheBoxAndKeepsTheFileWhole)
 }
 
 // A save looks only at the fixtures something could have changed since the
-// last save: none after a read, one whose panel is shown, and the file holds
-// its change. The panel writes into the fixture's copy through its own
+// last save: none after a read, the one renamed, or the one whose panel is
+// shown, and the file holds its change. The panel writes into the fixture's copy through its own
 // reference, with no signal: while it stays open, every save looks again.
 TEST_F(WorkspaceSaveWindowTest, ASaveLooksOnlyAtTheFixturesThatMayHaveChanged)
 {
@@ -400,6 +481,15 @@ TEST_F(WorkspaceSaveWindowTest, ASaveLooksOnlyAtTheFixturesThatMayHaveChanged)
     std::uint64_t taken = Fe::FingerprintsTaken();
     ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
     EXPECT_EQ(Fe::FingerprintsTaken() - taken, 0u);
+    EXPECT_EQ(Model().GetSaveRegister().LastAsked(), 0u);
+
+    // One renamed: the save asks that one node what to write, not every row.
+    Fixtures()[7]->GetEditFixture().mName = CAF::String("Renamed");
+    taken = Fe::FingerprintsTaken();
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    EXPECT_EQ(Fe::FingerprintsTaken() - taken, 1u);
+    EXPECT_EQ(Model().GetSaveRegister().LastAsked(), 1u);
+    EXPECT_EQ(SavedNames()[7], "Renamed");
 
     FixtureNode* shown = Fixtures()[100];
     ClickTree(shown);
@@ -412,6 +502,7 @@ TEST_F(WorkspaceSaveWindowTest, ASaveLooksOnlyAtTheFixturesThatMayHaveChanged)
         taken = Fe::FingerprintsTaken();
         ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
         EXPECT_EQ(Fe::FingerprintsTaken() - taken, 1u);
+        EXPECT_EQ(Model().GetSaveRegister().LastAsked(), 1u);
         EXPECT_EQ(SavedNames()[100], name);
     }
 }
@@ -538,26 +629,13 @@ TEST_F(WorkspaceSaveWindowTest, TheClassAFixtureHeldUntilItsSaveEndedGoesOffTheW
     Close();
 }
 
-// Each fixture of the workspace file as "name:modes".
-std::vector<std::string> SavedSummary(QString const& path)
-{
-    QFile file(path);
-    std::vector<std::string> summary;
-    if (!file.open(QIODevice::ReadOnly))
-        return summary;
-    const QByteArray bytes = file.readAll();
-    for (COMPtr<lxe::FixtureClass> const& fixtureClass :
-         lxe::WorkspaceFile::Decode(bytes.constData(), std::size_t(bytes.size())).mClasses)
-        summary.push_back(lxe::LightNameOf(fixtureClass.Get()).utf8StdString() + ":"
-                          + std::to_string(fixtureClass->mDefn.GetModeCount()));
-    return summary;
-}
-
 // Every action a user can take while a save is under way (the first fixture
-// renamed before it), taken while the write is held, and again once it has
-// been written while what it let go of is still being released: its result
-// is in the file once the save has ended and the next one with it (or the
-// action's own save), and in the workspace after a restart.
+// renamed before it), taken while the copies are taken (the first one taken),
+// while the write is held, or once it has been written while what it let go
+// of is still being released: the file then holds the workspace before the
+// action or after it (after it, when the list was still to be made), the next
+// save (or the action's own) holds its result, and so does the workspace
+// after a restart.
 TEST_F(WorkspaceSaveWindowTest, EveryActionDuringASaveKeepsItsResultAfterTheNextSaveAndARestart)
 {
     const auto rename = [](FixtureNode* node, char const* name) {
@@ -573,7 +651,12 @@ TEST_F(WorkspaceSaveWindowTest, EveryActionDuringASaveKeepsItsResultAfterTheNext
     };
     const Case kCases[] = {
         {"rename", [&] { rename(Fixtures()[1], "Renamed"); }, false, {"Saved first:1", "Renamed:1", "Three:1"}},
+        {"the fixture saved renamed again",
+         [&] { rename(Fixtures()[0], "Renamed again"); },
+         false,
+         {"Renamed again:1", "Two:1", "Three:1"}},
         {"delete", [&] { Tree().deleteNode(Fixtures()[1]); }, false, {"Saved first:1", "Three:1"}},
+        {"delete the fixture saved", [&] { Tree().deleteNode(Fixtures()[0]); }, false, {"Two:1", "Three:1"}},
         {"paste a mode",
          [&] { Fixtures()[2]->PasteItem(new Fe::Mode(*Fixtures()[0]->ReadEditFixture().GetMode(0))); },
          false,
@@ -619,22 +702,42 @@ TEST_F(WorkspaceSaveWindowTest, EveryActionDuringASaveKeepsItsResultAfterTheNext
          true,
          {"Saved first:1", "Before closing:1", "Three:1"}},
     };
-    for (Held held : {Held::kWrite, Held::kRelease}) {
+    const std::vector<std::string> before = {"Saved first:1", "Two:1", "Three:1"};
+    struct Stage {
+        char const* name;
+        Held held;
+        bool whilePrepared;
+    };
+    const Stage kStages[] = {{"while the copies are taken", Held::kWrite, true},
+                             {"while the file is written", Held::kWrite, false},
+                             {"while what it let go of is released", Held::kRelease, false}};
+    for (Stage const& stage : kStages) {
         for (Case const& c : kCases) {
-            SCOPED_TRACE(std::string(c.name)
-                         + (held == Held::kWrite ? ", the write held" : ", its release held"));
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(stage.name);
             StoreWorkspaceFile({CheckedClass("One"), CheckedClass("Two"), CheckedClass("Three")});
-            WriteHold hold(held);
+            WriteHold hold(stage.held);
+            PreparationWatch preparation(stage.whilePrepared ? 1 : -1);
             Open();
             ASSERT_EQ(Fixtures().size(), 3u);
             rename(Fixtures()[0], "Saved first");
             ASSERT_TRUE(mWindow->OnSaveWorkspace());
-            ASSERT_TRUE(hold.WaitHolding());
+            ASSERT_TRUE(stage.whilePrepared ? preparation.WaitHolding() : hold.WaitHolding());
             // An action that waits for the save lets it go on from its own event loop.
-            QTimer::singleShot(50, [&hold] { hold.Release(); });
+            QObject releaser;
+            QTimer::singleShot(50, &releaser, [&] {
+                preparation.Release();
+                hold.Release();
+            });
             c.action();
+            preparation.Release();
             hold.Release();
             ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }, 60000));
+            const std::vector<std::string> first = SavedSummary(WorkspacePath());
+            if (stage.whilePrepared)
+                EXPECT_EQ(first, c.saved);
+            else
+                EXPECT_TRUE(first == before || first == c.saved) << ::testing::PrintToString(first);
             if (!c.savesItself) {
                 ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
             }
@@ -650,5 +753,4 @@ TEST_F(WorkspaceSaveWindowTest, EveryActionDuringASaveKeepsItsResultAfterTheNext
         }
     }
 }
-
 } // namespace

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <vector>
+
 namespace ws_test {
 
 // Save Workspace as the program runs it: the classes made and the file
@@ -28,5 +31,41 @@ inline bool SaveWorkspace(WorkspaceTree& tree, lxe::KSFixtureLib& library)
     EXPECT_TRUE(QTest::qWaitFor([&ended] { return ended; }, 60000));
     return ended && saved;
 }
+
+// Sees the saves' preparations while it lives: what each slice prepared,
+// and, when asked, holds a preparation once `holdAfter` fixtures are
+// prepared (before its last step when no more are marked) until Release.
+class PreparationWatch : public WorkspaceSaving::PreparationWatch {
+public:
+    explicit PreparationWatch(int holdAfter = -1) : mHoldAfter(holdAfter)
+    {
+        WorkspaceSaving::SetPreparationWatch(this);
+    }
+    ~PreparationWatch() override { WorkspaceSaving::SetPreparationWatch(nullptr); }
+    PreparationWatch(PreparationWatch const&) = delete;
+    PreparationWatch& operator=(PreparationWatch const&) = delete;
+
+    bool Holds(int prepared) override
+    {
+        mHolding = mHoldAfter >= 0 && prepared >= mHoldAfter && !mReleased;
+        return mHolding;
+    }
+    void SliceEnded(int inSlice) override { mSlices.push_back(inSlice); }
+
+    void Release() { mReleased = true; }
+    // True once a preparation stands at the hold.
+    bool WaitHolding()
+    {
+        return QTest::qWaitFor([this] { return mHolding; }, 60000);
+    }
+    std::vector<int> const& Slices() const { return mSlices; }
+    int PreparedInSlices() const { return std::accumulate(mSlices.begin(), mSlices.end(), 0); }
+
+private:
+    int mHoldAfter;
+    bool mHolding = false;
+    bool mReleased = false;
+    std::vector<int> mSlices;
+};
 
 } // namespace ws_test

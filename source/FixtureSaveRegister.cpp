@@ -1,0 +1,156 @@
+#include "source/FixtureSaveRegister.h"
+
+#include "source/WorkSpaceItems.h"
+#include "source/WorkspaceReadHandover.h"
+
+#include <QStandardItem>
+#include <QStandardItemModel>
+
+FixtureSaveRegister::FixtureSaveRegister(QStandardItem& root, WorkspaceReadHandover& handover,
+                                         QObject* parent)
+    : QObject(parent), mRoot(root), mHandover(handover)
+{
+    QStandardItemModel* model = root.model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, &FixtureSaveRegister::Inserted);
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &FixtureSaveRegister::Removing);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &FixtureSaveRegister::OrderChanged);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &FixtureSaveRegister::OrderChanged);
+    connect(model, &QAbstractItemModel::modelReset, this, &FixtureSaveRegister::OrderChanged);
+}
+
+void FixtureSaveRegister::Marked(FixtureNode& node)
+{
+    mMarked.insert(&node);
+}
+
+void FixtureSaveRegister::OrderChanged()
+{
+    mOrderKept = false;
+    // The classes of rows gone go with their nodes.
+    mOrder.clear();
+}
+
+void FixtureSaveRegister::Inserted(QModelIndex const& parent, int first, int last)
+{
+    if (parent != mRoot.index())
+        return;
+    OrderChanged();
+    for (int row = first; row <= last; ++row) {
+        // Every row of the root is a fixture's by construction.
+        auto* node = static_cast<FixtureNode*>(mRoot.child(row));
+        if (node->IsMarkedChanged() || node->IsSavePrepared())
+            mMarked.insert(node);
+    }
+}
+
+// Before the nodes go: a node made later may take a freed one's address.
+void FixtureSaveRegister::Removing(QModelIndex const& parent, int first, int last)
+{
+    if (parent != mRoot.index())
+        return;
+    OrderChanged();
+    for (int row = first; row <= last; ++row) {
+        auto* node = static_cast<FixtureNode*>(mRoot.child(row));
+        for (NodeSet* set : {&mMarked, &mToPrepare, &mPrepared, &mMade})
+            set->erase(node);
+    }
+}
+
+void FixtureSaveRegister::BeginPreparing()
+{
+    mToPrepare = mMarked;
+}
+
+bool FixtureSaveRegister::PrepareNext()
+{
+    while (!mToPrepare.empty()) {
+        FixtureNode* node = *mToPrepare.begin();
+        mToPrepare.erase(mToPrepare.begin());
+        // A preview is not saved; a fixture whose panel is open is looked at
+        // when the list is made, whatever it prepared.
+        if (node->IsTemporary() || node->HasPanel())
+            continue;
+        node->PrepareSave();
+        mPrepared.insert(node);
+        return true;
+    }
+    return false;
+}
+
+void FixtureSaveRegister::DropPrepared()
+{
+    mToPrepare.clear();
+    for (FixtureNode* node : mPrepared)
+        node->DropPreparedSave();
+    mPrepared.clear();
+}
+
+lxe::WorkspaceSaveList FixtureSaveRegister::TakeSaveList()
+{
+    NodeSet asked = mMarked;
+    asked.insert(mPrepared.begin(), mPrepared.end());
+    const NodeSet made = std::move(mMade);
+    mMade.clear();
+    mToPrepare.clear();
+    mPrepared.clear();
+    mLastAsked = 0;
+    lxe::WorkspaceSaveList fixtures = mOrderKept ? FromKeptOrder(asked, made) : FromEveryRow(asked);
+    // Those with a panel open stay marked, and a preview until it is kept.
+    mMarked.clear();
+    for (FixtureNode* node : asked)
+        if (node->IsMarkedChanged())
+            mMarked.insert(node);
+    return fixtures;
+}
+
+lxe::WorkspaceSaveList FixtureSaveRegister::FromKeptOrder(NodeSet const& asked, NodeSet const& made)
+{
+    lxe::WorkspaceSaveList fixtures;
+    fixtures.reserve(mOrder.size());
+    for (Entry& entry : mOrder) {
+        if (entry.node != nullptr && (asked.count(entry.node) != 0 || made.count(entry.node) != 0))
+            Add(entry, asked, fixtures);
+        else if (!entry.temporary)
+            fixtures.push_back({entry.saved, nullptr});
+    }
+    return fixtures;
+}
+
+// The file's fixtures in its order, shown or not (those not shown are
+// unchanged since the read), then the ones added since.
+lxe::WorkspaceSaveList FixtureSaveRegister::FromEveryRow(NodeSet const& asked)
+{
+    lxe::WorkspaceSaveList fixtures;
+    mOrder.clear();
+    const auto addRow = [&](int row) {
+        mOrder.push_back({static_cast<FixtureNode*>(mRoot.child(row)), COMPtr<IFixtureClass>(), false});
+        Add(mOrder.back(), asked, fixtures);
+    };
+    mHandover.ForEachInFileOrder(
+        [&](IFixtureClass* read) {
+            mOrder.push_back({nullptr, COMPtr<IFixtureClass>(read), false});
+            fixtures.push_back({mOrder.back().saved, nullptr});
+        },
+        addRow);
+    for (int row = mHandover.FileRowCount(); row < mRoot.rowCount(); ++row)
+        addRow(row);
+    mOrderKept = !mHandover.IsReading();
+    return fixtures;
+}
+
+void FixtureSaveRegister::Add(Entry& entry, NodeSet const& asked, lxe::WorkspaceSaveList& fixtures)
+{
+    FixtureNode& node = *entry.node;
+    entry.temporary = node.IsTemporary();
+    if (entry.temporary)
+        return;
+    lxe::FixtureToSave fixture{COMPtr<IFixtureClass>(node.GetSavedClass()), nullptr};
+    if (asked.count(&node) != 0 || !fixture.mClass) {
+        ++mLastAsked;
+        fixture = node.ToSave();
+    }
+    entry.saved = fixture.mClass;
+    if (fixture.mMaker)
+        mMade.insert(&node);
+    fixtures.push_back(std::move(fixture));
+}

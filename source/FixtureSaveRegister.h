@@ -1,0 +1,77 @@
+#pragma once
+
+// FixtureSaveRegister: what a workspace save must look at, kept between saves
+// so that a save with few changes touches few fixtures: the fixtures marked
+// as changed, those prepared ahead of the save, and those whose class the
+// last save made; and the order of the last save's list while no fixture row
+// was inserted, removed or moved since. Every other fixture is written as the
+// last save wrote it. The sets hold nodes of rows in the model only.
+
+#include "KSFixtureLib/WorkspaceSaveList.h"
+#include "util/COMPtr.h"
+
+#include <QObject>
+
+#include <cstddef>
+#include <unordered_set>
+#include <vector>
+
+struct IFixtureClass;
+class FixtureNode;
+class QModelIndex;
+class QStandardItem;
+class WorkspaceReadHandover;
+
+class FixtureSaveRegister : public QObject {
+public:
+    // Follows the rows of `root`, from before the first of them comes.
+    FixtureSaveRegister(QStandardItem& root, WorkspaceReadHandover& handover, QObject* parent);
+
+    // The node of a row was marked as changed.
+    void Marked(FixtureNode& node);
+    // The last save's order no longer tells this one's.
+    void OrderChanged();
+
+    // A save's preparation: the fixtures marked when it begins are prepared
+    // one per call to PrepareNext, which is false once none is left.
+    void BeginPreparing();
+    bool PrepareNext();
+    // The list a save writes, made in one step at one instant from what the
+    // fixtures prepared; one marked since it prepared, or not prepared, is
+    // prepared now. The read must have been joined.
+    lxe::WorkspaceSaveList TakeSaveList();
+    // A preparation given up: the next save prepares again.
+    void DropPrepared();
+
+    // How many fixtures the last list asked what to write (FixtureNode::ToSave).
+    std::size_t LastAsked() const { return mLastAsked; }
+
+private:
+    struct Entry {
+        // Null for a class of the file whose node is not built.
+        FixtureNode* node;
+        // What the last save wrote; null when its class was being made.
+        COMPtr<IFixtureClass> saved;
+        bool temporary;
+    };
+    using NodeSet = std::unordered_set<FixtureNode*>;
+
+    void Inserted(QModelIndex const& parent, int first, int last);
+    void Removing(QModelIndex const& parent, int first, int last);
+    lxe::WorkspaceSaveList FromKeptOrder(NodeSet const& asked, NodeSet const& made);
+    lxe::WorkspaceSaveList FromEveryRow(NodeSet const& asked);
+    // Appends what the node's row writes, and keeps it in its entry: a node
+    // asked, or one without a class saved, tells it (FixtureNode::ToSave).
+    void Add(Entry& entry, NodeSet const& asked, lxe::WorkspaceSaveList& fixtures);
+
+    QStandardItem& mRoot;
+    WorkspaceReadHandover& mHandover;
+    NodeSet mMarked;
+    NodeSet mToPrepare;
+    NodeSet mPrepared;
+    // Their classes were made by the last save's thread: their entries are stale.
+    NodeSet mMade;
+    std::vector<Entry> mOrder;
+    bool mOrderKept = false;
+    std::size_t mLastAsked = 0;
+};

@@ -19,6 +19,7 @@
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "Support/FixtureServerModel.h"
 #include "Support/HttpsTestServer.h"
+#include "Support/LongestGap.h"
 #include "Support/TestPki.h"
 #include "source/AppMainWindow.h"
 #include "source/ConnectionIndicator.h"
@@ -155,24 +156,13 @@ double LongestPauseSeconds(Session& session, std::function<void()> const& step)
 {
     AppMainWindow& window = *session.window;
     FixtureLibraryDialog* const before = window.GetFixtureLibraryPanel();
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.nsecsElapsed() - last);
-        last = clock.nsecsElapsed();
-    });
-    tick.start(5);
-    clock.start();
+    ks::test::LongestGap gap;
     step();
     while (window.GetFixtureLibraryPanel() == before
            || !window.GetConnectionIndicator()->IsConnectionActive())
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     session.Settle();
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    return double(longest) / 1e9;
+    return gap.Ms() / 1e3;
 }
 
 template <int kFixtures>

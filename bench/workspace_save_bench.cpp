@@ -27,6 +27,7 @@
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/WorkspaceFile.h"
+#include "Support/LongestGap.h"
 #include "source/AppRun.h"
 #include "source/WorkSpaceItems.h"
 #include "source/WorkspaceSaving.h"
@@ -37,7 +38,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -149,17 +149,7 @@ Workspace& TheWorkspace(int fixtures)
 // start until `done` holds: between two firings of a precise 5 ms timer.
 double LongestPauseSeconds(std::function<void()> const& step, std::function<bool()> const& done)
 {
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.nsecsElapsed() - last);
-        last = clock.nsecsElapsed();
-    });
-    tick.start(5);
-    clock.start();
+    ks::test::LongestGap gap;
     step();
     QEventLoop loop;
     QTimer poll;
@@ -170,8 +160,7 @@ double LongestPauseSeconds(std::function<void()> const& step, std::function<bool
     poll.start(1);
     if (!done())
         loop.exec();
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    return double(longest) / 1e9;
+    return gap.Ms() / 1e3;
 }
 
 // The workspace file's bytes written a record's size at a time, as a save

@@ -3,7 +3,7 @@
 // the road of a change, the saved file must be the one that encoding every
 // fixture again gives.
 
-#include "LongestGap.h"
+#include "Support/LongestGap.h"
 #include "ThreadGate.h"
 #include "WindowDriver.h"
 #include "WorkspaceSaveUtil.h"
@@ -374,7 +374,7 @@ TEST_F(WorkspaceSaveWindowTest, TheWindowAnswersWhileTheWorkspaceIsWritten)
         for (FixtureNode* node : Fixtures())
             node->GetEditFixture().mName = CAF::String("Save " + std::to_string(save));
         const PreparationWatch preparation;
-        LongestGap gap;
+        ks::test::LongestGap gap;
         ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
         gapMs = std::min(gapMs, gap.Ms());
         // Their copies were taken between events, none in the step that made the list.
@@ -404,7 +404,7 @@ TEST_F(WorkspaceSaveWindowTest, EveryFixtureOfALargeWorkspaceIsPreparedInSlices)
     const PreparationWatch preparation;
     QElapsedTimer clock;
     clock.start();
-    LongestGap gap;
+    ks::test::LongestGap gap;
     ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
     const double gapMs = gap.Ms();
     const double saveMs = double(clock.nsecsElapsed()) / 1e6;

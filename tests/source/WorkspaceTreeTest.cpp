@@ -1,6 +1,6 @@
 #include "ModelTestUtil.h"
 #include "FixtureFileReadHold.h"
-#include "LongestGap.h"
+#include "Support/LongestGap.h"
 #include "WorkspaceFileTestUtil.h"
 #include "WorkspaceReadHold.h"
 #include "WorkspaceSaveUtil.h"
@@ -1096,7 +1096,7 @@ TEST_F(WorkspaceTreeTest, ALargeFileThatIsNoFixtureIsRefusedByItsFirstBytes)
     QSignalSpy reports(&Model(), &TreeWorkSpaceModel::DropReport);
     const std::unique_ptr<QMimeData> data(FilesDropped({path}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().IsReading(); }, 60000));
-    LongestGap gap;
+    ks::test::LongestGap gap;
     QTest::qWait(20);
     {
         const ks::test::AllocationCount allocations;
@@ -1134,7 +1134,7 @@ TEST_F(WorkspaceTreeTest, ALargeFixtureFileIsReadWhileTheWindowAnswersAndLaterFi
     // Drops wait for the end of the workspace file's read.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().IsReading(); }, 60000));
 
-    LongestGap gap;
+    ks::test::LongestGap gap;
     QElapsedTimer took;
     took.start();
     EXPECT_TRUE(Model().dropMimeData(first.get(), Qt::CopyAction, -1, -1, QModelIndex()));

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace ws_test {
+namespace ks::test {
 
 class LongestGap {
 public:
@@ -42,4 +42,4 @@ private:
     qint64 mLongest = 0;
 };
 
-} // namespace ws_test
+} // namespace ks::test

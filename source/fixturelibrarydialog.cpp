@@ -316,8 +316,9 @@ void FixtureLibraryDialog::ReloadWorkspaceStore()
 {
     if (mLocalCheckBox->checkState() != Qt::Checked)
         return;
-    // Kept from here on, so that the next save's changes can be told.
-    mLibrary->GetCompositeStore().KeptRevision();
+    // Listed from here on, also with no fixture list yet: the next save's
+    // changes are told from this revision rather than read whole again.
+    mListedRevision = mLibrary->GetCompositeStore().KeptRevision();
     const QString manufacturer = mForm->manufacturerListView->currentIndex().data(Qt::DisplayRole).toString();
     const QString fixture = mForm->fixtureListView->currentIndex().data(Qt::DisplayRole).toString();
     const std::map<QString, std::set<lxe::ModeId>> searched = SearchResultByName();

@@ -152,15 +152,18 @@ TEST_F(LibraryPanelSaveTest, ASaveOfNothingChangedLeavesThePanelAlone)
 }
 
 // Saves while no manufacturer was ever chosen: there is no fixture list to
-// follow, and the one chosen next lists the fixtures as saved.
+// follow, the manufacturers are followed rather than listed anew, and the one
+// chosen next lists the fixtures as saved.
 TEST_F(LibraryPanelSaveTest, SavesBeforeAManufacturerIsChosen)
 {
     Open();
     AddFixture(ClassOf("First", "Acme").Get());
     ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    QSignalSpy makersReset(Makers().model(), &QAbstractItemModel::modelReset);
     Change(Node("First"), [](Fe::Fixture& fixture) { fixture.mName = CAF::String("Renamed"); });
     AddFixture(ClassOf("Second", "Acme").Get());
     ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    EXPECT_EQ(makersReset.count(), 0);
     Choose(Makers(), QStringLiteral("Acme"));
     EXPECT_EQ(Rows(Modes()), (std::vector<std::string>{"Renamed (Chn = 4)", "Second (Chn = 4)"}));
 }

@@ -13,6 +13,7 @@
 // one's median, lowest and highest against the limit of 100 ms.
 #include "LimitReporter.h"
 #include "RealisticWorkspace.h"
+#include "TurnEventsUntil.h"
 #include "WidgetBenchMain.h"
 
 #include "KSFixtureLib/CompositeFixtureStore.h"
@@ -27,13 +28,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QListView>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <ctime>
 #include <memory>
@@ -94,14 +93,7 @@ struct Workspace {
     {
         ended = false;
         saving->Start();
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
-            if (ended)
-                loop.quit();
-        });
-        poll.start(1);
-        loop.exec();
+        TurnEventsUntil([this] { return ended; });
     }
 
     int ShownRows() const { return panel->findChild<QListView*>("fixtureListView")->model()->rowCount(); }

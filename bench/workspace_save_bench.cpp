@@ -22,6 +22,7 @@
 // it should not grow with the workspace.
 #include "LimitReporter.h"
 #include "RealisticWorkspace.h"
+#include "TurnEventsUntil.h"
 #include "WidgetBenchMain.h"
 
 #include "KSFixtureLib/KSFixtureLib.h"
@@ -38,12 +39,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <fstream>
@@ -108,14 +107,7 @@ struct Workspace {
     {
         ended = false;
         saving->Start();
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
-            if (ended)
-                loop.quit();
-        });
-        poll.start(1);
-        loop.exec();
+        TurnEventsUntil([this] { return ended; });
     }
 
     std::string OtherPath(char const* suffix) const { return QFile::encodeName(path).toStdString() + suffix; }
@@ -151,15 +143,7 @@ double LongestPauseSeconds(std::function<void()> const& step, std::function<bool
 {
     ks::test::LongestGap gap;
     step();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(1);
-    if (!done())
-        loop.exec();
+    TurnEventsUntil(done);
     return gap.Ms() / 1e3;
 }
 

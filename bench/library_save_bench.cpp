@@ -8,7 +8,8 @@
 // fixtures the save changed touched) against the reload as it was (both
 // lists built anew from the workspace's whole index, the search and the rows
 // chosen found again: `reload`),
-// at 10,000 and 20,000 workspace fixtures with one and 300 changed per save.
+// at 10,000 and 20,000 workspace fixtures with one and 300 changed per save,
+// and at 10,000 with every one changed.
 // The rounds alternate ours and the reload; the closing lines give each
 // one's median, lowest and highest against the limit of 100 ms.
 #include "LimitReporter.h"
@@ -170,6 +171,8 @@ struct UpdateLimits {
                                                "BM_PanelAfterSave10000OneChanged/reload",
                                                "BM_PanelAfterSave10000With300Changed/ours",
                                                "BM_PanelAfterSave10000With300Changed/reload",
+                                               "BM_PanelAfterSave10000AllChanged/ours",
+                                               "BM_PanelAfterSave10000AllChanged/reload",
                                                "BM_PanelAfterSave20000OneChanged/ours",
                                                "BM_PanelAfterSave20000OneChanged/reload",
                                                "BM_PanelAfterSave20000With300Changed/ours",
@@ -185,6 +188,12 @@ BENCHMARK_TEMPLATE(BM_UpdateAfterSave, 10000, 300, false)
     ->Apply(Update);
 BENCHMARK_TEMPLATE(BM_UpdateAfterSave, 10000, 300, true)
     ->Name("BM_PanelAfterSave10000With300Changed/reload")
+    ->Apply(Update);
+BENCHMARK_TEMPLATE(BM_UpdateAfterSave, 10000, 10000, false)
+    ->Name("BM_PanelAfterSave10000AllChanged/ours")
+    ->Apply(Update);
+BENCHMARK_TEMPLATE(BM_UpdateAfterSave, 10000, 10000, true)
+    ->Name("BM_PanelAfterSave10000AllChanged/reload")
     ->Apply(Update);
 BENCHMARK_TEMPLATE(BM_UpdateAfterSave, 20000, 1, false)->Name("BM_PanelAfterSave20000OneChanged/ours")->Apply(Update);
 BENCHMARK_TEMPLATE(BM_UpdateAfterSave, 20000, 1, true)->Name("BM_PanelAfterSave20000OneChanged/reload")->Apply(Update);

@@ -131,8 +131,13 @@ bool CompositeFixtureStore::UpdateKeptIndex(unsigned int slot)
     std::vector<FixtureIndexEntry> changedEntries;
     if (!mChildren[slot]->GetIndexChanges(kept.revision, changed, changedEntries))
         return false;
+    // Reserved: after a save of every fixture each growth of a large vector
+    // would search a heap the save's threads left fragmented.
     std::vector<sys::ClassId> guids;
+    guids.reserve(changed.size() + changedEntries.size());
     std::vector<FixtureIndexEntry> before;
+    if (slot == kLocalStore)
+        before.reserve(changedEntries.size());
     for (FixtureId fixture : changed) {
         std::vector<FixtureIndexEntry> const* modes = kept.index.Find(fixture.GetIndex());
         if (modes == nullptr || modes->empty())
@@ -149,6 +154,7 @@ bool CompositeFixtureStore::UpdateKeptIndex(unsigned int slot)
         CountWorkspaceMakers(changedEntries, 1);
 
     std::vector<FixtureId> logged;
+    logged.reserve(changed.size());
     for (FixtureId fixture : changed) {
         if (FitsBelowSlot(fixture))
             logged.push_back(GetCompositeFixtureId(static_cast<unsigned short>(slot), fixture));
@@ -223,6 +229,8 @@ bool CompositeFixtureStore::GetIndexChanges(std::uint64_t revision, std::vector<
         std::vector<FixtureIndexEntry> const* modes;
     };
     std::vector<Listed> listed;
+    listed.reserve(changed.size());
+    std::size_t count = 0;
     for (FixtureId id : changed) {
         const unsigned int slot = GetChildIndex(id);
         if (slot >= kStoreCount || mChildren[slot] == nullptr)
@@ -235,10 +243,12 @@ bool CompositeFixtureStore::GetIndexChanges(std::uint64_t revision, std::vector<
             || HiddenBelow(slot, modes->front().GetRep()->GetClassId()))
             continue;
         listed.push_back({slot, place, id, modes});
+        count += modes->size();
     }
     std::sort(listed.begin(), listed.end(), [](Listed const& a, Listed const& b) {
         return std::tie(a.slot, a.place) < std::tie(b.slot, b.place);
     });
+    entries.reserve(count);
     for (Listed const& fixture : listed) {
         for (FixtureIndexEntry const& entry : *fixture.modes) {
             entry.GetRep()->AddFlags(FlagOfSlot(fixture.slot));

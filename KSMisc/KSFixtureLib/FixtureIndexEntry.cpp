@@ -23,6 +23,7 @@ FixtureIndexEntryRep::FixtureIndexEntryRep(sys::ClassId const& classId, CAF::Str
     : mName(name), mManufacturer(manufacturer), mClassId(classId), mFlags(flags), mMode(mode),
       mModeCount(modeCount), mChannels(channels), mDisplayName(DisplayName())
 {
+    ++smBuilt;
 }
 
 QString FixtureIndexEntryRep::DisplayName() const

@@ -41,6 +41,9 @@ public:
     unsigned char GetMode() const { return mMode; }
     unsigned char GetModeCount() const { return mModeCount; }
     unsigned short GetChannels() const { return mChannels; }
+    // The records built on this thread: after a save the window's thread
+    // builds none for the classes the save made.
+    static std::uint64_t BuiltOnThisThread() { return smBuilt; }
 
 private:
     QString DisplayName() const;
@@ -53,6 +56,7 @@ private:
     unsigned char mModeCount;
     unsigned short mChannels;
     QString mDisplayName;
+    static inline thread_local std::uint64_t smBuilt = 0;
 };
 
 class FixtureIndexEntry {

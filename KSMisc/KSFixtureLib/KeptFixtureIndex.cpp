@@ -1,8 +1,8 @@
 #include "KSFixtureLib/KeptFixtureIndex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
-#include <unordered_set>
 
 namespace lxe {
 
@@ -32,24 +32,33 @@ void KeptFixtureIndex::Assign(std::vector<FixtureIndexEntry> const& entries)
 }
 
 // A fixture's entries may come in more than one run: the first run of this
-// patch replaces the kept ones, later runs add to it.
+// patch replaces the kept ones, later runs add to it. Nothing is allocated
+// per fixture: a save of every fixture patches tens of thousands of them.
 void KeptFixtureIndex::Patch(std::vector<FixtureId> const& changed, std::vector<FixtureIndexEntry> const& entries)
 {
-    std::unordered_set<std::uint64_t> replaced;
+    std::vector<std::uint64_t> listed;
+    for (FixtureIndexEntry const& entry : entries) {
+        if (listed.empty() || listed.back() != entry.GetFixtureId().GetIndex())
+            listed.push_back(entry.GetFixtureId().GetIndex());
+    }
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    std::vector<bool> replaced(listed.size());
     for (FixtureIndexEntry const& entry : entries) {
         const std::uint64_t fixture = entry.GetFixtureId().GetIndex();
         std::vector<FixtureIndexEntry>& modes = EntriesOf(fixture);
-        if (replaced.insert(fixture).second) {
-            ForgetGuid(fixture, modes);
+        const auto at = static_cast<std::size_t>(std::lower_bound(listed.begin(), listed.end(), fixture) - listed.begin());
+        if (!replaced[at]) {
+            replaced[at] = true;
+            ReplaceGuid(fixture, modes, entry.GetRep()->GetClassId());
             mEntryCount -= modes.size();
             modes.clear();
-            mFixturesOfGuid.emplace(entry.GetRep()->GetClassId(), fixture);
         }
         modes.push_back(entry);
         ++mEntryCount;
     }
     for (FixtureId fixture : changed) {
-        if (replaced.count(fixture.GetIndex()) == 0)
+        if (!std::binary_search(listed.begin(), listed.end(), fixture.GetIndex()))
             Remove(fixture.GetIndex());
     }
 }
@@ -87,6 +96,16 @@ void KeptFixtureIndex::Remove(std::uint64_t fixture)
     mEntryCount -= modes->second.size();
     mByPlace.erase(modes);
     mPlaceOf.erase(place);
+}
+
+// A fixture changed under its own GUID keeps its place among the GUID's.
+void KeptFixtureIndex::ReplaceGuid(std::uint64_t fixture, std::vector<FixtureIndexEntry> const& modes,
+                                   sys::ClassId const& classId)
+{
+    if (!modes.empty() && modes.front().GetRep()->GetClassId() == classId)
+        return;
+    ForgetGuid(fixture, modes);
+    mFixturesOfGuid.emplace(classId, fixture);
 }
 
 // All entries of a fixture are of its one class.

@@ -56,6 +56,7 @@ private:
     // The fixture's entries, at a new place after the last when it has none.
     std::vector<FixtureIndexEntry>& EntriesOf(std::uint64_t fixture);
     void Remove(std::uint64_t fixture);
+    void ReplaceGuid(std::uint64_t fixture, std::vector<FixtureIndexEntry> const& modes, sys::ClassId const& classId);
     void ForgetGuid(std::uint64_t fixture, std::vector<FixtureIndexEntry> const& modes);
 
     std::map<std::uint64_t, std::vector<FixtureIndexEntry>> mByPlace;

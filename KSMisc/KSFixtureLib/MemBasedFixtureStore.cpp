@@ -194,12 +194,15 @@ bool MemBasedFixtureStore::GetIndexChanges(std::uint64_t revision, std::vector<F
     entries.clear();
     if (!mIds.Changes().ChangedSince(revision, changed))
         return false;
+    entries.reserve(mMadeIndex.EntryCount());
     // Ids ascend in store order.
     for (FixtureId id : changed) {
         std::size_t position = 0;
-        if (mIds.PositionOf(id.GetIndex(), mClasses.Count(), position))
-            gAddFixtureIndexEntries(
-                mClasses[static_cast<unsigned int>(position)], entries, static_cast<std::uint32_t>(id.GetIndex()));
+        if (!mIds.PositionOf(id.GetIndex(), mClasses.Count(), position))
+            continue;
+        IFixtureClass* fixtureClass = mClasses[static_cast<unsigned int>(position)];
+        if (!mMadeIndex.AppendTo(id.GetIndex(), fixtureClass, entries))
+            gAddFixtureIndexEntries(fixtureClass, entries, static_cast<std::uint32_t>(id.GetIndex()));
     }
     return true;
 }
@@ -327,6 +330,7 @@ void MemBasedFixtureStore::ClearForRead(QString const& path)
     mClasses.DeleteRange(0, mClasses.Count());
     mClasses.SetCount(0);
     mIds.Reset(0);
+    mMadeIndex = MadeClassesIndex();
     mKept.clear();
     mKeptPath = Utf8Path(path);
     mKeptIdentity.reset();
@@ -373,6 +377,7 @@ void MemBasedFixtureStore::StartWrite(CAF::String const& path, WorkspaceSaveList
     for (IFixtureClass const* fixtureClass : mClasses)
         snapshot.mHeld.push_back(fixtureClass);
     snapshot.mHeldRevision = mIds.Changes().Revision();
+    snapshot.mNumbering = mIds.Numbering();
     snapshot.mFileRecords = mFileRecords;
     snapshot.mKept = std::move(mKept);
     mKept.clear();
@@ -453,12 +458,34 @@ void MemBasedFixtureStore::TakeWrittenClasses(WorkspaceWriteOutcome& outcome, Wo
 {
     if (outcome.mSameAsHeld && mIds.Changes().Revision() == snapshot.mHeldRevision)
         return;
-    mIds.Replaced(mClasses, snapshot.mFixtures);
+    TakeWrittenIds(outcome, snapshot);
     outcome.mReplaced = std::make_unique<utl::InterfaceArray<IFixtureClass>>(mClasses.Count() + 1);
     outcome.mReplaced->Insert(0, mClasses, 0, mClasses.Count(), true);
     mClasses.SetCount(0);
     mClasses.Insert(0, *outcome.mClasses, 0, outcome.mClasses->Count(), true);
     outcome.mClasses->SetCount(0);
+}
+
+// The store's entries of the save before go to the outcome, to be let go with it.
+void MemBasedFixtureStore::TakeWrittenIds(WorkspaceWriteOutcome& outcome, WorkspaceSnapshot const& snapshot)
+{
+    if (outcome.mNumbering && mIds.Changes().Revision() == snapshot.mHeldRevision) {
+        mIds.Take(std::move(*outcome.mNumbering), outcome.mRenumbered);
+        std::swap(mMadeIndex, outcome.mMadeIndex);
+        return;
+    }
+    mIds.Replaced(HeldClasses(), snapshot.mFixtures);
+    std::swap(mMadeIndex, outcome.mMadeIndex);
+    mMadeIndex = MadeClassesIndex();
+}
+
+std::vector<IFixtureClass const*> MemBasedFixtureStore::HeldClasses() const
+{
+    std::vector<IFixtureClass const*> held;
+    held.reserve(mClasses.Count());
+    for (IFixtureClass const* fixtureClass : mClasses)
+        held.push_back(fixtureClass);
+    return held;
 }
 
 void MemBasedFixtureStore::TakeSavedClasses(WorkspaceSaveList const& fixtures)
@@ -468,7 +495,8 @@ void MemBasedFixtureStore::TakeSavedClasses(WorkspaceSaveList const& fixtures)
         same = fixtures[index].mClass.Get() == mClasses[static_cast<unsigned int>(index)];
     if (same)
         return;
-    mIds.Replaced(mClasses, fixtures);
+    mIds.Replaced(HeldClasses(), fixtures);
+    mMadeIndex = MadeClassesIndex();
     mClasses.DeleteRange(0, mClasses.Count());
     mClasses.SetCount(0);
     for (FixtureToSave const& fixture : fixtures) {
@@ -586,6 +614,24 @@ void MakeTheRest(WorkspaceSnapshot& snapshot, WorkspaceWriteOutcome& outcome)
     }
 }
 
+// The ids the classes take and the made ones' index entries, here rather
+// than on the window's thread; on a shortage the store renumbers them itself.
+void RenumberAndIndex(WorkspaceSnapshot& snapshot, WorkspaceWriteOutcome& outcome)
+{
+    if (outcome.mSameAsHeld)
+        return;
+    try {
+        WorkspaceFixtureNumbering numbering = std::move(snapshot.mNumbering);
+        outcome.mRenumbered = numbering.Replaced(snapshot.mHeld, snapshot.mFixtures);
+        for (std::size_t index : outcome.mMade)
+            outcome.mMadeIndex.Add(snapshot.mFixtures[index].mClass.Get(), numbering.IdAt(index));
+        outcome.mNumbering = std::move(numbering);
+    } catch (std::bad_alloc const&) {
+        outcome.mNumbering.reset();
+        outcome.mMadeIndex = MadeClassesIndex();
+    }
+}
+
 // Marked anew and the unmarked dropped, rather than built anew: a save of
 // one change among tens of thousands keeps nearly every entry. Where the file
 // was written its records are those of the new file; else the old file's
@@ -688,6 +734,7 @@ WorkspaceWriteOutcome MemBasedFixtureStore::WriteFile(WorkspaceSnapshot& snapsho
     }
     outcome.mOtherThanTheFile = !unchanged;
     MakeTheRest(snapshot, outcome);
+    RenumberAndIndex(snapshot, outcome);
     KeepRecords(snapshot, outcome);
     return outcome;
 }

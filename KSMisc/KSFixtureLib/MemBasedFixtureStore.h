@@ -16,6 +16,7 @@
 
 #include "CAF/String/CAFString.h"
 #include "KSFixtureLib/FixtureStore.h"
+#include "KSFixtureLib/MadeClassesIndex.h"
 #include "KSFixtureLib/WorkspaceFile.h"
 #include "KSFixtureLib/WorkspaceFixtureIds.h"
 #include "KSFixtureLib/WorkspaceSaveList.h"
@@ -148,6 +149,7 @@ public:
     utl::InterfaceArray<IFixtureClass>& GetClasses()
     {
         mIds.Reset(mClasses.Count());
+        mMadeIndex = MadeClassesIndex();
         return mClasses;
     }
 
@@ -158,9 +160,15 @@ private:
     // The classes of the write that ended replace the store's, unless the
     // store holds them still; the old ones go to the outcome, to be let go.
     void TakeWrittenClasses(WorkspaceWriteOutcome& outcome, WorkspaceSnapshot const& snapshot);
+    // The ids of the classes taken: as the save's thread renumbered them
+    // where nothing changed the store meanwhile, else renumbered here.
+    void TakeWrittenIds(WorkspaceWriteOutcome& outcome, WorkspaceSnapshot const& snapshot);
+    std::vector<IFixtureClass const*> HeldClasses() const;
 
     utl::InterfaceArray<IFixtureClass> mClasses;
     WorkspaceFixtureIds mIds;
+    // The entries of the classes the last save made, where their ids stand.
+    MadeClassesIndex mMadeIndex;
     std::vector<CAF::String> mManufacturerNames;
     WorkspaceReadReport mReadReport;
     // A lossy file whose backup failed: it is not overwritten until one is made.

@@ -1,7 +1,7 @@
 #include "KSFixtureLib/StoreChangeLog.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <numeric>
 
 namespace lxe {
 
@@ -26,17 +26,27 @@ void StoreChangeLog::OnePerFixture(std::size_t first)
 }
 
 // Each fixture's latest entry stays, in revision order. Once the log has
-// doubled: amortised, an entry costs a constant.
+// doubled: amortised, an entry costs a constant. Found by sorting, with no
+// allocation per entry: the log of a save of every fixture is as long as
+// the workspace.
 void StoreChangeLog::DropEarlierWrites()
 {
-    std::unordered_set<std::uint64_t> later;
-    later.reserve(mWrites.size());
-    auto kept = mWrites.rbegin();
-    for (auto write = mWrites.rbegin(); write != mWrites.rend(); ++write) {
-        if (later.insert(write->fixture).second)
-            *kept++ = *write;
+    std::vector<std::size_t> order(mWrites.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+        return mWrites[a].fixture != mWrites[b].fixture ? mWrites[a].fixture < mWrites[b].fixture : a > b;
+    });
+    std::vector<bool> latest(mWrites.size());
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        if (at == 0 || mWrites[order[at]].fixture != mWrites[order[at - 1]].fixture)
+            latest[order[at]] = true;
     }
-    mWrites.erase(mWrites.begin(), kept.base());
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < mWrites.size(); ++at) {
+        if (latest[at])
+            mWrites[kept++] = mWrites[at];
+    }
+    mWrites.resize(kept);
     mKept = mWrites.size();
 }
 
@@ -44,6 +54,7 @@ void StoreChangeLog::Written(std::vector<FixtureId> const& fixtures)
 {
     const std::lock_guard<std::mutex> lock(mMutex);
     const std::size_t first = mWrites.size();
+    mWrites.reserve(first + fixtures.size());
     for (FixtureId fixture : fixtures)
         mWrites.push_back({mRevision + 1, fixture.GetIndex()});
     OnePerFixture(first);

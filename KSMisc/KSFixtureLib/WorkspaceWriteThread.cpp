@@ -86,6 +86,7 @@ void WorkspaceWriteThread::Run(Write const& write)
     mOutcome.mDropped = std::vector<COMPtr<IFixtureClass>>();
     mOutcome.mClasses.reset();
     mOutcome.mReplaced.reset();
+    mOutcome.mMadeIndex = MadeClassesIndex();
 }
 
 bool WorkspaceWriteThread::WaitForLetGo()

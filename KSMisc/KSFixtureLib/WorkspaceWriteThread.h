@@ -11,7 +11,9 @@
 // time of every class's destruction), then ends: the next write, a wait at
 // an ending and the store's end join it first.
 
+#include "KSFixtureLib/MadeClassesIndex.h"
 #include "KSFixtureLib/WorkspaceFile.h"
+#include "KSFixtureLib/WorkspaceFixtureNumbering.h"
 #include "KSFixtureLib/WorkspaceSaveList.h"
 #include "sys/ReplaceFile.h"
 #include "util/COMArray.h"
@@ -65,6 +67,8 @@ struct WorkspaceSnapshot {
     // the store's revision then, which proves them alive and unchanged.
     std::vector<IFixtureClass const*> mHeld;
     std::uint64_t mHeldRevision = 0;
+    // Their ids then.
+    WorkspaceFixtureNumbering mNumbering;
     // The records the file holds.
     std::size_t mFileRecords = 0;
     // The records of the file they are in, and what proves it unchanged
@@ -100,6 +104,14 @@ struct WorkspaceWriteOutcome {
     bool mOtherThanTheFile = true;
     // The store's classes before it took these: let go on the save's thread.
     std::unique_ptr<utl::InterfaceArray<IFixtureClass>> mReplaced;
+    // The ids of the classes, renumbered on the save's thread from the
+    // snapshot's, and what that changed; none where the classes are those
+    // held or the renumbering failed.
+    std::optional<WorkspaceFixtureNumbering> mNumbering;
+    WorkspaceFixtureNumbering::Changes mRenumbered;
+    // The index entries of the classes made, with those ids; once taken,
+    // the store's entries of the save before, let go here.
+    MadeClassesIndex mMadeIndex;
 };
 
 // Holds a write before it begins for as long as a test needs the state "a

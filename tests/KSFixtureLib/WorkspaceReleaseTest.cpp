@@ -9,6 +9,7 @@
 #include "KSFixtureLib/MemBasedFixtureStore.h"
 
 #include "KSFixtureLib/ClassFacts.h"
+#include "KSFixtureLib/CompositeFixtureStore.h"
 #include "KSFixtureLib/QtText.h"
 #include "LocalDBTestUtil.h"
 #include "StoreTestUtil.h"
@@ -409,6 +410,90 @@ TEST_F(WorkspaceReleaseTest, TheWindowsPartOfASaveLooksUpNothingAndTheRevisionMo
             for (IFixtureClass* fixtureClass : library.GetLocalFixtures())
                 read.push_back(fixtureClass);
         }
+    }
+}
+
+// What a composite over the store lists: name, fixture id and manufacturer of each entry.
+std::vector<std::string> Listed(std::vector<lxe::FixtureIndexEntry> const& entries)
+{
+    std::vector<std::string> listed;
+    for (lxe::FixtureIndexEntry const& entry : entries)
+        listed.push_back(entry.GetRep()->GetName().toStdString() + " @"
+                         + std::to_string(entry.GetFixtureId().GetIndex()) + " "
+                         + entry.GetRep()->GetManufacturer().utf8StdString());
+    return listed;
+}
+
+// A save of changed fixtures whose classes its thread made: their ids and
+// index entries are made there too, and the kept index of a composite over
+// the store, told only the changes, lists what a fresh read lists. Where
+// the store's classes were handed out during the write (their ids may have
+// moved), this thread renumbers them and builds the entries, to the same listing.
+TEST_F(WorkspaceReleaseTest, TheIdsAndEntriesOfTheClassesASaveMadeAreMadeOnItsThread)
+{
+    constexpr int kFixtures = 60;
+    struct Case {
+        char const* name;
+        // Which fixtures change; the first one removed too.
+        std::function<bool(int)> changes;
+        bool removeFirst;
+        bool handedOutDuringTheWrite;
+    };
+    const Case kCases[] = {
+        {"every fixture changed", [](int) { return true; }, false, false},
+        {"every other fixture changed", [](int index) { return index % 2 == 0; }, false, false},
+        {"the first removed, the rest changed", [](int) { return true; }, true, false},
+        {"every fixture changed, the classes handed out meanwhile", [](int) { return true; }, false, true},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const CAF::String path(folder.filePath(QStringLiteral("workspace.ksfix")).toStdString());
+        lxe::MemBasedFixtureStore store;
+        std::vector<COMPtr<IFixtureClass>> held;
+        for (int index = 0; index < kFixtures; ++index) {
+            held.emplace_back(store_test::MakeClass(("F" + std::to_string(index)).c_str(), "Acme", {4, 8}).Get());
+            store.Add(held.back().Get());
+        }
+        // A save that removes a class first: ids are no longer positions.
+        lxe::WorkspaceSaveList first;
+        for (int index = 1; index < kFixtures; ++index)
+            first.push_back({held[std::size_t(index)], nullptr});
+        held.erase(held.begin());
+        store.StartWrite(path, std::move(first));
+        store.WaitForWrite();
+        ASSERT_TRUE(store.FinishWrite());
+        lxe::CompositeFixtureStore composite;
+        composite.SetChildStore(lxe::kLocalStore, &store);
+        composite.GetIndex();
+        const std::uint64_t revision = composite.KeptRevision();
+
+        lxe::WorkspaceSaveList fixtures;
+        for (std::size_t index = c.removeFirst ? 1 : 0; index < held.size(); ++index) {
+            if (!c.changes(int(index))) {
+                fixtures.push_back({held[index], nullptr});
+                continue;
+            }
+            COMPtr<IFixtureClass> made(
+                store_test::MakeClass(("Changed " + std::to_string(index)).c_str(), "Beta", {2, 3, 4}).Get());
+            fixtures.push_back({COMPtr<IFixtureClass>(), std::make_unique<HandingMaker>(made, held[index])});
+        }
+        const std::uint64_t built = lxe::FixtureIndexEntryRep::BuiltOnThisThread();
+        store.StartWrite(path, std::move(fixtures));
+        if (c.handedOutDuringTheWrite)
+            store.GetClasses();
+        store.WaitForWrite();
+        ASSERT_TRUE(store.FinishWrite());
+
+        std::vector<lxe::FixtureId> changed;
+        std::vector<lxe::FixtureIndexEntry> entries;
+        const bool told = composite.GetIndexChanges(revision, changed, entries);
+        EXPECT_EQ(told, !c.handedOutDuringTheWrite) << "handed out, every fixture may have changed";
+        if (!c.handedOutDuringTheWrite)
+            EXPECT_EQ(lxe::FixtureIndexEntryRep::BuiltOnThisThread(), built);
+        lxe::CompositeFixtureStore fresh;
+        fresh.SetChildStore(lxe::kLocalStore, &store);
+        EXPECT_EQ(Listed(composite.GetIndex()), Listed(fresh.GetIndex()));
     }
 }
 

@@ -224,6 +224,10 @@ AppMainWindow::AppMainWindow(QWidget* parent, ShellOptions const& options)
     mRecolouring = new WorkspaceRecolouring(*mWorkspaceTree->mModel, mWorkspaceTree);
     mSaving = std::make_unique<WorkspaceSaving>(*mWorkspaceTree->mModel, mFixtureLib);
     connect(mSaving.get(), &WorkspaceSaving::Ended, this, &AppMainWindow::OnWorkspaceSaved);
+    connect(mSaving.get(), &WorkspaceSaving::MoreChangesTold, this, [this] {
+        if (mFixtureLibraryDialog != nullptr)
+            mFixtureLibraryDialog->UpdateFromStores();
+    });
     // A dialog of the panel (a preview's manufacturer name) keeps the
     // preview, which the answer goes to, until it closes.
     mWorkspaceTree->mModel->Handover().SetArrivalHold([this] {

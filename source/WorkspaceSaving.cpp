@@ -40,6 +40,9 @@ WorkspaceSaving::WorkspaceSaving(TreeWorkSpaceModel& model, lxe::KSFixtureLib& l
     // come before the slice, never one slice right after another.
     mSlices.setTimerType(Qt::PreciseTimer);
     connect(&mSlices, &QTimer::timeout, this, &WorkspaceSaving::PrepareSlice);
+    mTelling.setSingleShot(true);
+    mTelling.setTimerType(Qt::PreciseTimer);
+    connect(&mTelling, &QTimer::timeout, this, &WorkspaceSaving::TellSlice);
 }
 
 WorkspaceSaving::~WorkspaceSaving()
@@ -130,7 +133,11 @@ void WorkspaceSaving::Report(Begun begun)
     switch (begun) {
     case Begun::kWriting: return;
     case Begun::kNothingChanged: emit Ended(true); return;
-    case Begun::kRefused: emit Ended(false); return;
+    case Begun::kRefused:
+        // The workspace took the fixtures all the same.
+        TellTheRest();
+        emit Ended(false);
+        return;
     }
 }
 
@@ -144,6 +151,7 @@ void WorkspaceSaving::OnWriteEnded()
     }
     mWriteWatch.stop();
     const bool saved = mLibrary.FinishWrite();
+    TellTheRest();
     if (!mAgain) {
         emit Ended(saved);
         return;
@@ -220,4 +228,17 @@ bool WorkspaceSaving::SaveByJoining()
         return false;
     mLibrary.WaitForWrite();
     return mLibrary.FinishWrite();
+}
+
+void WorkspaceSaving::TellTheRest()
+{
+    if (mLibrary.HasUntoldWorkspaceChanges() && !mTelling.isActive())
+        mTelling.start(1);
+}
+
+void WorkspaceSaving::TellSlice()
+{
+    mLibrary.TellMoreWorkspaceChanges();
+    emit MoreChangesTold();
+    TellTheRest();
 }

@@ -8,7 +8,9 @@
 // for while a write is under way follows it, and writes only when the
 // workspace changed since. A close or Change User waits for its save in a
 // box that can be given up (SaveWithBox); an ending prepares at once and
-// waits by joining the write, with no event loop (SaveByJoining).
+// waits by joining the write, with no event loop (SaveByJoining). The
+// fixtures a save changed are told to the library's index a slice at a time
+// between events after it.
 
 #include <QObject>
 #include <QTimer>
@@ -58,6 +60,8 @@ public:
 signals:
     // The save asked for, with any that followed it, has ended.
     void Ended(bool saved);
+    // One more slice of the fixtures saves changed was told to the library's index.
+    void MoreChangesTold();
 
 private:
     enum class Begun { kWriting, kNothingChanged, kRefused };
@@ -67,6 +71,8 @@ private:
     void Report(Begun begun);
     void OnWriteEnded();
     void ShowWaitBox(QWidget* parent, bool const& ended);
+    void TellTheRest();
+    void TellSlice();
 
     TreeWorkSpaceModel& mModel;
     lxe::KSFixtureLib& mLibrary;
@@ -76,4 +82,5 @@ private:
     int mPrepared = 0;
     QTimer mSlices;
     QTimer mWriteWatch;
+    QTimer mTelling;
 };

@@ -108,6 +108,10 @@ public:
     // held when it began: a save of nothing changed leaves what lists the
     // workspace as it is, and one listed during a save lists it anew after.
     std::uint64_t GetWrittenClassesRevision() const { return mWrittenClassesRevision; }
+    // Whether fixtures the last saves changed wait to be told to the library
+    // panel's index, and the next slice of them told.
+    bool HasUntoldWorkspaceChanges() const { return mLocalStore.HasUntoldChanges(); }
+    void TellMoreWorkspaceChanges() { mLocalStore.TellMoreChanges(); }
     // What the latest Read could not take from the workspace file.
     WorkspaceReadReport const& GetWorkspaceReadReport() const { return mLocalStore.GetReadReport(); }
     void AddLocalFixture(IFixtureClass* fixtureClass);

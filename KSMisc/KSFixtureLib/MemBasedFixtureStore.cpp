@@ -376,7 +376,7 @@ void MemBasedFixtureStore::StartWrite(CAF::String const& path, WorkspaceSaveList
     snapshot.mHeld.reserve(mClasses.Count());
     for (IFixtureClass const* fixtureClass : mClasses)
         snapshot.mHeld.push_back(fixtureClass);
-    snapshot.mHeldRevision = mIds.Changes().Revision();
+    snapshot.mHeldRevision = mIds.ClassesRevision();
     snapshot.mNumbering = mIds.Numbering();
     snapshot.mFileRecords = mFileRecords;
     snapshot.mKept = std::move(mKept);
@@ -456,7 +456,7 @@ void MemBasedFixtureStore::TakeUnsaved(WorkspaceSaveList fixtures)
 // and no reference count is touched here.
 void MemBasedFixtureStore::TakeWrittenClasses(WorkspaceWriteOutcome& outcome, WorkspaceSnapshot const& snapshot)
 {
-    if (outcome.mSameAsHeld && mIds.Changes().Revision() == snapshot.mHeldRevision)
+    if (outcome.mSameAsHeld && mIds.ClassesRevision() == snapshot.mHeldRevision)
         return;
     TakeWrittenIds(outcome, snapshot);
     outcome.mReplaced = std::make_unique<utl::InterfaceArray<IFixtureClass>>(mClasses.Count() + 1);
@@ -469,7 +469,7 @@ void MemBasedFixtureStore::TakeWrittenClasses(WorkspaceWriteOutcome& outcome, Wo
 // The store's entries of the save before go to the outcome, to be let go with it.
 void MemBasedFixtureStore::TakeWrittenIds(WorkspaceWriteOutcome& outcome, WorkspaceSnapshot const& snapshot)
 {
-    if (outcome.mNumbering && mIds.Changes().Revision() == snapshot.mHeldRevision) {
+    if (outcome.mNumbering && mIds.ClassesRevision() == snapshot.mHeldRevision) {
         mIds.Take(std::move(*outcome.mNumbering), outcome.mRenumbered);
         std::swap(mMadeIndex, outcome.mMadeIndex);
         return;

@@ -68,8 +68,12 @@ public:
     // Moves at every change of the classes, and whenever they are handed out to be changed.
     bool GetRevision(std::uint64_t& revision) const override;
     // The fixtures a save or an add touched; handing the classes out or a read touches all.
+    // A save's are told a slice at a time (WorkspaceFixtureIds).
     bool GetIndexChanges(std::uint64_t revision, std::vector<FixtureId>& changed,
                          std::vector<FixtureIndexEntry>& entries) override;
+    // Whether fixtures a save changed wait to be told, and the next slice of them told.
+    bool HasUntoldChanges() const { return mIds.HasUntold(); }
+    void TellMoreChanges() { mIds.TellMore(); }
     // The first class of that name.
     virtual COMPtr<IFixtureClass> GetClass(CAF::String const& name);
 

@@ -64,7 +64,7 @@ struct WorkspaceSnapshot {
     // In order; the write makes the classes of those with a maker.
     WorkspaceSaveList mFixtures;
     // The classes the store held at the start (compared, never used) and
-    // the store's revision then, which proves them alive and unchanged.
+    // the revision of its classes then, which proves them alive and unchanged.
     std::vector<IFixtureClass const*> mHeld;
     std::uint64_t mHeldRevision = 0;
     // Their ids then.

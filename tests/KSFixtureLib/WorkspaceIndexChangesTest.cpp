@@ -229,3 +229,66 @@ TEST_F(WorkspaceIndexChangesTest, AClassPutBetweenOthersMakesEveryFixtureNew)
 }
 
 } // namespace
+
+namespace {
+
+// A save of more fixtures than one slice tells them a slice at a time: a
+// reader following the store is told at most a slice's fixtures per turn,
+// a save made meanwhile joins its own to those untold, and once all are
+// told the kept index lists what a fresh read lists. Handing the classes
+// out makes every fixture new, the untold ones too.
+TEST_F(WorkspaceIndexChangesTest, ASaveOfManyFixturesIsToldASliceAtATime)
+{
+    constexpr std::size_t kSlice = lxe::WorkspaceFixtureIds::kToldAtOnce;
+    constexpr std::size_t kMore = 2 * kSlice + 100;
+    for (std::size_t n = 0; n < kMore; ++n) {
+        mHeld.push_back(MakeClass(("Filler " + std::to_string(n)).c_str(), "Acme", {2}));
+        mWorkspace.Add(mHeld.back().Get());
+    }
+    mComposite.GetIndex();
+    std::vector<COMPtr<lxe::FixtureClass>> renamed;
+    for (auto const& held : mHeld)
+        renamed.push_back(MakeClass((lxe::LightNameOf(held.Get()).utf8StdString() + " renamed").c_str(), "Acme", {2},
+                                    lxe::ClassIdOf(held.Get())));
+    const auto toldSince = [this](std::uint64_t revision) {
+        std::vector<lxe::FixtureId> changed;
+        std::vector<lxe::FixtureIndexEntry> entries;
+        EXPECT_TRUE(mComposite.GetIndexChanges(revision, changed, entries));
+        return changed.size();
+    };
+
+    std::uint64_t revision = mComposite.KeptRevision();
+    Save(renamed);
+    EXPECT_EQ(toldSince(revision), kSlice);
+    ASSERT_TRUE(mWorkspace.HasUntoldChanges());
+    // Meanwhile the first fixture is removed and the last renamed again.
+    std::vector<COMPtr<lxe::FixtureClass>> again(renamed.begin() + 1, renamed.end());
+    again.back() = MakeClass("Last", "Acme", {2}, lxe::ClassIdOf(renamed.back().Get()));
+    revision = mComposite.KeptRevision();
+    Save(again);
+    std::size_t tells = 1;
+    std::size_t told = toldSince(revision);
+    EXPECT_LE(told, kSlice);
+    while (mWorkspace.HasUntoldChanges()) {
+        revision = mComposite.KeptRevision();
+        mWorkspace.TellMoreChanges();
+        EXPECT_LE(toldSince(revision), kSlice);
+        told += toldSince(revision);
+        ++tells;
+    }
+    // Every fixture, the ones of the first save's first slice again only where the second save changed them.
+    EXPECT_EQ(told, mHeld.size() - kSlice + 1);
+    EXPECT_EQ(tells, std::size_t(2));
+    EXPECT_EQ(Shown(mComposite.GetIndex()), FreshRead());
+
+    std::vector<COMPtr<lxe::FixtureClass>> third;
+    for (auto const& held : again)
+        third.push_back(MakeClass("Third", "Acme", {2}, lxe::ClassIdOf(held.Get())));
+    Save(third);
+    ASSERT_TRUE(mWorkspace.HasUntoldChanges());
+    mWorkspace.GetClasses();
+    EXPECT_FALSE(mWorkspace.HasUntoldChanges());
+    EXPECT_EQ(Shown(mComposite.GetIndex()), FreshRead());
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/CompositeFixtureStore.h"
+#include "KSFixtureLib/WorkspaceFixtureIds.h"
 #include "KSFixtureLib/LocalDBTestUtil.h"
 #include "ModelTestUtil.h"
 #include "Support/ModalDriver.h"
@@ -20,9 +21,10 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
-
 #include <string>
 #include <vector>
 
@@ -297,6 +299,46 @@ TEST_F(LibraryPanelSaveTest, ASaveTouchesOnlyTheRowsOfWhatItChanged)
         Close();
     }
     QTest::qWait(250);
+}
+
+// A save of more fixtures than one slice tells: the panel follows it a
+// slice of fixtures at a time, each between two events of the window, and
+// lists in the end what a panel built anew lists, without a reset.
+TEST_F(LibraryPanelSaveTest, ASaveOfManyFixturesIsListedASliceAtATime)
+{
+    constexpr int kFixtures = 2100;
+    Open();
+    for (int n = 0; n < kFixtures; ++n)
+        AddFixture(ClassOf(("Fixture " + std::to_string(n)).c_str(), "Acme").Get());
+    lxe::KSFixtureLib& library = mWindow->GetFixtureLibrary();
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    ASSERT_TRUE(shell_test::WaitFor([&] { return !library.HasUntoldWorkspaceChanges(); }, 60000));
+    Choose(Makers(), QStringLiteral("All Manufacturers"));
+    Edit("fixtureSearchEdit").setText(QStringLiteral("chn"));
+    const int rowsPerFixture = Modes().model()->rowCount() / kFixtures;
+    ASSERT_GT(rowsPerFixture, 0);
+
+    RowsTouched touched(Modes().model());
+    // The rows touched between two turns of the event loop, at most.
+    int before = 0;
+    int most = 0;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        most = std::max(most, touched.Rows() - before);
+        before = touched.Rows();
+    });
+    turns.start(0);
+    for (FixtureNode* node : Fixtures())
+        Change(node, [](Fe::Fixture& fixture) { fixture.mName = CAF::String(fixture.mName.utf8StdString() + " renamed"); });
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    ASSERT_TRUE(shell_test::WaitFor([&] { return !library.HasUntoldWorkspaceChanges(); }, 60000));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(touched.Rows(), kFixtures * rowsPerFixture);
+    EXPECT_LE(most, int(lxe::WorkspaceFixtureIds::kToldAtOnce) * rowsPerFixture);
+    EXPECT_EQ(touched.Whole(), 0);
+    EXPECT_EQ(Rows(Modes()), ListedAnew(QStringLiteral("chn")));
+    ExpectRowsOpenTheirClasses();
 }
 
 // The save ends while the fixture search holds fewer characters than the

@@ -31,6 +31,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -296,6 +297,63 @@ TEST_F(AppMainWindowSignInTest, FullDiskChildWithSyncThreads)
     EXPECT_EQ(leftBeside, QStringList());
     const QByteArray bytes = Read(WorkspacePath());
     EXPECT_EQ(lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size()).mClasses.size(), 1u);
+}
+
+// An exit() on the window's thread while a sign-out's write of the account
+// file is held: the exit handler waits for the write, so the file ends
+// signed out, whole. Held until the exit has begun and a while after, so an
+// exit that does not wait ends the child first.
+TEST_F(AppMainWindowSignInTest, AnExitDuringAnAccountWriteWaitsForIt)
+{
+    QTemporaryDir folder;
+    const QString account = folder.path() + QStringLiteral("/account.ini");
+    {
+        QSettings stored(account, QSettings::IniFormat);
+        stored.setValue(QStringLiteral("email"), QStringLiteral("user@example.com"));
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELMORA_ACCOUNT_EXIT_CHILD"), account);
+    // Ended from inside the event loop, with live objects on the stack.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AppMainWindowSignInTest.AccountExitChild")});
+    ASSERT_TRUE(child.waitForFinished(180000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "the child was ended by a signal";
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_FALSE(QSettings(account, QSettings::IniFormat).contains(QStringLiteral("email")));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"account.ini"});
+}
+
+TEST_F(AppMainWindowSignInTest, AccountExitChild)
+{
+    if (qEnvironmentVariableIsEmpty("VELMORA_ACCOUNT_EXIT_CHILD"))
+        GTEST_SKIP() << "run as the child of AnExitDuringAnAccountWriteWaitsForIt";
+    static std::atomic<bool> exitBegun{false};
+    account::AccountFileWriter::SetBeforeWrite([] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!exitBegun && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    });
+    velmora::RunOptions options = Run();
+    options.shell.accountFile = qEnvironmentVariable("VELMORA_ACCOUNT_EXIT_CHILD");
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&driver] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<AppMainWindow*>(widget))
+                if (window->GetFixtureLibraryPanel() != nullptr) {
+                    driver.stop();
+                    window->GetAccountService().SignOut([](account::RequestResult const&) {});
+                    exitBegun = true;
+                    std::exit(0);
+                }
+    });
+    driver.start(20);
+    velmora::run(*qApp, options);
+    ADD_FAILURE() << "the run ended without the exit";
 }
 
 TEST_F(AppMainWindowSignInTest, TheRunShowsTheEditorsPanelForANewFixture)

@@ -5,6 +5,7 @@
 
 #include "KSFixtureLib/CloudDBInterface.h"
 #include "KSFixtureLib/CloudSyncThread.h"
+#include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/QtText.h"
 
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -140,18 +142,32 @@ TEST_F(CloudDBSwitchTest, ASwitchGoesOnWhileTheOldThreadFinishesItsBatchElsewher
     EXPECT_EQ(fresh.reached, 0) << "the new connection is not started: whatever reached it came from the old";
 }
 
-// The endings call the join before exit takes down what the thread uses.
+// The endings join it before exit takes down what the thread uses: the
+// library's end (the window closed) and the stop of an exit's handler.
 TEST_F(CloudDBSwitchTest, AnEndingWaitsForAThreadStillInItsBatch)
 {
-    std::atomic<bool> endingBegun{false};
-    const auto held = std::make_shared<HeldCache>(mOldFolder.Path(), &endingBegun);
-    HeldConnection(held).reset();
-    ASSERT_FALSE(held->Left());
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<lxe::KSFixtureLib>&)> end;
+    };
+    const Case cases[] = {
+        {"the library's end", [](std::unique_ptr<lxe::KSFixtureLib>& library) { library.reset(); }},
+        {"an exit", [](std::unique_ptr<lxe::KSFixtureLib>& library) { library->StopSyncThreads(); }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        localdb_test::CacheFolder folder;
+        auto library = std::make_unique<lxe::KSFixtureLib>(mManager);
+        std::atomic<bool> endingBegun{false};
+        const auto held = std::make_shared<HeldCache>(folder.Path(), &endingBegun);
+        HeldConnection(held).reset();
+        ASSERT_FALSE(held->Left());
 
-    endingBegun = true;
-    lxe::CloudSyncThread::JoinRetired();
-    EXPECT_TRUE(held->Left()) << "the ending did not wait for the thread";
-    EXPECT_EQ(held.use_count(), 1) << "the ending left the thread object standing";
+        endingBegun = true;
+        c.end(library);
+        EXPECT_TRUE(held->Left()) << "the ending did not wait for the thread";
+        EXPECT_EQ(held.use_count(), 1) << "the ending left the thread object standing";
+    }
 }
 
 } // namespace

@@ -112,7 +112,8 @@ TEST_F(AppMainWindowSignInTest, TheDialogTakesAnAddressAndKeepsIt)
     EXPECT_TRUE(shell_test::WaitFor([&] { return window.GetFixtureLibraryPanel() != nullptr; }, 10000));
     EXPECT_EQ(account::AccountService(AccountFile()).StoredEmail(), "new.user@example.com");
     account::AccountService::WaitForWrites();
-    EXPECT_EQ(QSettings(AccountFile(), QSettings::IniFormat).value("email").toString(), "new.user@example.com");
+    EXPECT_EQ(QSettings(AccountFile(), QSettings::IniFormat).value("email").toString(),
+              "new.user@example.com");
     // The address is the user's alone, as the preferences are.
     const QFileDevice::Permissions others =
         QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
@@ -315,7 +316,8 @@ TEST_F(AppMainWindowSignInTest, AnExitDuringAnAccountWriteWaitsForIt)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VELMORA_ACCOUNT_EXIT_CHILD"), account);
     // Ended from inside the event loop, with live objects on the stack.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0");
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0");
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(),
@@ -646,7 +648,10 @@ QString AddressInFile(QString const& path)
 
 class AccountFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { mService.SetRequestProcessedCallback([this] { mService.ProcessRequestResults(); }); }
+    void SetUp() override
+    {
+        mService.SetRequestProcessedCallback([this] { mService.ProcessRequestResults(); });
+    }
     // Signs in through the dialog; true once the service has answered.
     bool SignIn(QString const& email)
     {
@@ -673,7 +678,8 @@ TEST_F(AccountFileTest, ASignInThenASignOutInQuickSuccessionEndSignedOut)
     EXPECT_FALSE(held.WrittenByTheAsker()) << "the sign-in waited for the disk";
     EXPECT_EQ(mService.StoredEmail(), "quick@example.com") << "a read while the write is held";
     bool signedOut = false;
-    mService.SignOut([&signedOut](account::RequestResult const& result) { signedOut = result.error.empty(); });
+    mService.SignOut(
+        [&signedOut](account::RequestResult const& result) { signedOut = result.error.empty(); });
     EXPECT_TRUE(shell_test::WaitFor([&signedOut] { return signedOut; }));
     EXPECT_EQ(mService.StoredEmail(), QString());
 
@@ -694,7 +700,8 @@ TEST(AccountFileEndingTest, AnEndingDuringAWriteWaitsForItAndLeavesTheFileWhole)
     };
     const Case cases[] = {
         {"the service's end", [](std::unique_ptr<account::AccountService>& service) { service.reset(); }},
-        {"an exit", [](std::unique_ptr<account::AccountService>&) { account::AccountService::WaitForWrites(); }},
+        {"an exit",
+         [](std::unique_ptr<account::AccountService>&) { account::AccountService::WaitForWrites(); }},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "MacWin/my_windows.h"
+#include "source/Account/AccountService.h"
 #include "source/OwnerOnlyFile.h"
 #include "source/SentryIntegration/SentryConfigProvider.h"
 #include "source/SentryIntegration/SentryWrapper.h"
@@ -177,8 +178,9 @@ int SaveAtTheEnd(AppMainWindow& window, int code, Ending ending)
 // exit from the GUI thread, by a process exit handler armed again whenever the
 // sync threads made a registry of Qt's, so it runs before those go; other
 // objects made since may be gone, so it saves the workspace, touches nothing
-// else and ends the process. Either way the sync threads are stopped first,
-// and work left in a recovery file ends the run with its own code.
+// else and ends the process. Either way the sync threads (replaced ones too)
+// are stopped and the account file written first, and work left in a
+// recovery file ends the run with its own code.
 class ExitSave {
 public:
     explicit ExitSave(AppMainWindow& window)
@@ -244,6 +246,8 @@ private:
         // They would use what the exit handlers take down, and the save waits for nothing of theirs.
         lxe::KSFixtureLib& library = window->GetFixtureLibrary();
         library.StopSyncThreads();
+        // A sign-in or sign-out still writing the account file ends first, whole.
+        account::AccountService::WaitForWrites();
         const int code = SaveAtTheEnd(*window, 0, ending);
         // Joined by the save, or stopped here where none was due.
         library.StopRead();

@@ -111,11 +111,11 @@ CloudDB::CloudDB(QNetworkAccessManager& manager, CAF::String const& host, CAF::S
         if (mReserve && mReserve->Spent())
             StopShortOfMemory();
     });
-    mThread = new CloudSyncThread(&manager, mUrl.toString(), std::move(cache), options.sync);
-    connect(mThread, &CloudSyncThread::InSync, this, &CloudDB::InSync);
-    connect(mThread, &CloudSyncThread::ConnectionWatch, this, &CloudDB::ConnectionWatch);
+    mThread = std::make_unique<CloudSyncThread>(&manager, mUrl.toString(), std::move(cache), options.sync);
+    connect(mThread.get(), &CloudSyncThread::InSync, this, &CloudDB::InSync);
+    connect(mThread.get(), &CloudSyncThread::ConnectionWatch, this, &CloudDB::ConnectionWatch);
     // Queued from the sync thread; shown in the Status Output and the status bar.
-    connect(mThread, &CloudSyncThread::SyncMessage, this, [this](QString const& text) {
+    connect(mThread.get(), &CloudSyncThread::SyncMessage, this, [this](QString const& text) {
         LogMessage(text.toStdString(), true, true);
     });
 }
@@ -123,8 +123,9 @@ CloudDB::CloudDB(QNetworkAccessManager& manager, CAF::String const& host, CAF::S
 CloudDB::~CloudDB()
 {
     Abandon("the connection was closed");
-    mThread->Stop();
-    delete mThread;
+    // A server switch must not wait for the thread's batch under way.
+    mThread->disconnect(this);
+    CloudSyncThread::Retire(std::move(mThread));
     mThisFixture.Release();
     ClearClasses(mFixtures);
     EndBatch();

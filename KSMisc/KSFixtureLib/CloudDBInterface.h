@@ -85,7 +85,9 @@ public:
             CloudConnectionOptions const& options = CloudConnectionOptions());
     CloudDB(CloudDB const&) = delete;
     CloudDB& operator=(CloudDB const&) = delete;
-    // Abandons pending work (with its messages), then stops and joins the sync thread.
+    // Abandons pending work (with its messages), then retires the sync thread:
+    // told to stop, it ends and is deleted elsewhere, and nothing it still
+    // sends reaches anybody (CloudSyncThread::Retire).
     ~CloudDB() override;
 
     void StartCloudUpdates();
@@ -167,7 +169,7 @@ private:
     // the transfer looks at the reserve between replies too.
     QTimer* mShortageWatch = nullptr;
     QUrl mUrl;
-    CloudSyncThread* mThread = nullptr;
+    std::unique_ptr<CloudSyncThread> mThread;
     QNetworkReply* mReply = nullptr;
     QNetworkReply* mRemoveReply = nullptr;
     std::deque<QString> mRemovals;

@@ -6,7 +6,8 @@
 // object lives on the creating (GUI) thread and forwards the logic's signals
 // from the sync thread, so receivers there must connect with automatic or
 // queued connections, which Qt delivers on the GUI thread. The owner stops it
-// with Stop() before deleting it. The shared reference keeps the cache
+// with Stop() before deleting it, or hands it to Retire, which stops and
+// deletes it without the owner waiting. The shared reference keeps the cache
 // database alive as long as the thread object.
 
 #include "KSFixtureLib/CloudSyncOptions.h"
@@ -33,6 +34,15 @@ public:
     // Ends the event loop once the running event is done and waits, without a
     // time limit, until the thread has finished; returns at once when it never ran.
     void Stop();
+
+    // Tells the thread to stop and lets a thread of its own wait for the end
+    // and delete it: a batch under way holds up no caller. Whatever it uses
+    // (its cache, its manager) stays with it until then; the caller has
+    // disconnected from its signals first, so what it still sends reaches nobody.
+    static void Retire(std::unique_ptr<CloudSyncThread> thread);
+    // Waits until every retired thread has ended and is deleted: an ending
+    // calls it before exit takes down the registries those threads use.
+    static void JoinRetired();
 
 signals:
     void InSync();

@@ -2,6 +2,7 @@
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/CefFixtureReader.h"
+#include "KSFixtureLib/CloudSyncThread.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/SQLiteCompanions.h"
@@ -34,7 +35,14 @@ KSFixtureLib::KSFixtureLib(QNetworkAccessManager& manager, CloudConnectionOption
 {
 }
 
-KSFixtureLib::~KSFixtureLib() = default;
+// The connections' threads end and are deleted elsewhere; the library's end
+// waits for them, as the program's end must before exit takes down what they use.
+KSFixtureLib::~KSFixtureLib()
+{
+    Disconnect();
+    DisconnectProduction();
+    CloudSyncThread::JoinRetired();
+}
 
 KSFixtureLib::Opened KSFixtureLib::Open(QString const& host, CAF::String const& user,
                                         CAF::String const& password)
@@ -110,6 +118,7 @@ void KSFixtureLib::StopSyncThreads()
     for (CloudDB* cloud : {mCloud.get(), mProductionCloud.get()})
         if (cloud != nullptr)
             cloud->StopCloudUpdates();
+    CloudSyncThread::JoinRetired();
 }
 
 void KSFixtureLib::SwitchStore(StoreIndex slot, bool on)

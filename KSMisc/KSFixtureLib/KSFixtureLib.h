@@ -44,8 +44,8 @@ public:
     void DisconnectProduction();
     void Disconnect();
     void StartUpdates();
-    // Stops the sync threads and keeps everything else: at an ending, when
-    // the caches' connections may be gone already.
+    // Stops the sync threads, those of replaced connections too, and keeps
+    // everything else: at an ending, when the caches' connections may be gone already.
     void StopSyncThreads();
     CloudDB* GetCloud() const { return mCloud.get(); }
     void SwitchStore(StoreIndex slot, bool on);

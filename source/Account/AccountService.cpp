@@ -1,7 +1,7 @@
 #include "source/Account/AccountService.h"
 
+#include "source/Account/AccountFileWriter.h"
 #include "source/Account/SignInDialog.h"
-#include "source/OwnerOnlyFile.h"
 #include "utils/TextIniFormat.h"
 
 #include <QRegularExpression>
@@ -12,18 +12,15 @@
 
 namespace account {
 
-namespace {
-
-const char* const kEmailKey = "email";
-
-} // namespace
-
 AccountService::AccountService(QString settingsFile, QObject* parent)
     : QObject(parent), mSettingsFile(settingsFile.isEmpty() ? DefaultSettingsFile() : std::move(settingsFile))
 {
 }
 
-AccountService::~AccountService() = default;
+AccountService::~AccountService()
+{
+    WaitForWrites();
+}
 
 QString AccountService::DefaultSettingsFile()
 {
@@ -59,6 +56,9 @@ void AccountService::ProcessRequestResults()
 
 QString AccountService::StoredEmail() const
 {
+    QString pending;
+    if (AccountFileWriter::Pending(mSettingsFile, pending))
+        return pending;
     const QVariant email = QSettings(mSettingsFile, TextIniFormat::Format()).value(kEmailKey);
     if (!TextIniFormat::IsUnreadable(email))
         return email.toString();
@@ -66,6 +66,11 @@ QString AccountService::StoredEmail() const
         "the signed-in address in {} is stored in a binary form that is not read: nobody is signed in",
         mSettingsFile.toStdString());
     return QString();
+}
+
+void AccountService::WaitForWrites()
+{
+    AccountFileWriter::WaitForWrites();
 }
 
 void AccountService::GetUserDetails(ResultCallback callback)
@@ -85,11 +90,7 @@ void AccountService::SignIn(ResultCallback callback)
 
 void AccountService::SignOut(ResultCallback callback)
 {
-    {
-        QSettings settings(mSettingsFile, TextIniFormat::Format());
-        settings.remove(kEmailKey);
-        settings.sync();
-    }
+    AccountFileWriter::Write(mSettingsFile, QString());
     Complete(std::move(callback), RequestResult{});
 }
 
@@ -98,10 +99,7 @@ void AccountService::RunSignInDialog(ResultCallback callback)
     SignInDialog dialog;
     RequestResult result;
     if (dialog.exec() == QDialog::Accepted && IsValidEmail(dialog.Email())) {
-        MakeOwnerOnlyFile(mSettingsFile);
-        QSettings settings(mSettingsFile, TextIniFormat::Format());
-        settings.setValue(kEmailKey, dialog.Email());
-        settings.sync();
+        AccountFileWriter::Write(mSettingsFile, dialog.Email());
         result.details = UserDetails{dialog.Email().toStdString()};
     } else {
         result.error = "Sign-in cancelled";

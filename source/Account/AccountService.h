@@ -9,7 +9,9 @@
 // callback is posted to the event loop, and ProcessRequestResults runs the
 // queued result callbacks on the thread that calls it. Requests and
 // ProcessRequestResults may be called from any thread; the dialog always runs
-// on the service's own (GUI) thread.
+// on the service's own (GUI) thread. The file is written on a thread of its
+// own (AccountFileWriter); reads see what the writes under way will leave,
+// and the service's end waits for them.
 
 #include <QObject>
 #include <QString>
@@ -62,6 +64,8 @@ public:
     void SignOut(ResultCallback callback);
 
     QString StoredEmail() const;
+    // Blocks until the account file holds every address given: at an ending.
+    static void WaitForWrites();
 
 private:
     void Complete(ResultCallback callback, RequestResult result);

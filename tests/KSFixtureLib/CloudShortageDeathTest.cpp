@@ -16,6 +16,8 @@
 #include "CloudTestUtil.h"
 #include "UploadTestUtil.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QNetworkAccessManager>
 #include <QThread>
 

@@ -6,6 +6,7 @@
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/WorkspaceFile.h"
+#include "source/Account/AccountFileWriter.h"
 #include "source/Account/AccountService.h"
 #include "source/AppRun.h"
 #include "source/FeFixture.h"
@@ -30,6 +31,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -106,6 +111,9 @@ TEST_F(AppMainWindowSignInTest, TheDialogTakesAnAddressAndKeepsIt)
         [&] { return window.GetEmail() == QStringLiteral("new.user@example.com"); }, 10000));
     EXPECT_TRUE(shell_test::WaitFor([&] { return window.GetFixtureLibraryPanel() != nullptr; }, 10000));
     EXPECT_EQ(account::AccountService(AccountFile()).StoredEmail(), "new.user@example.com");
+    account::AccountService::WaitForWrites();
+    EXPECT_EQ(QSettings(AccountFile(), QSettings::IniFormat).value("email").toString(),
+              "new.user@example.com");
     // The address is the user's alone, as the preferences are.
     const QFileDevice::Permissions others =
         QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
@@ -290,6 +298,64 @@ TEST_F(AppMainWindowSignInTest, FullDiskChildWithSyncThreads)
     EXPECT_EQ(leftBeside, QStringList());
     const QByteArray bytes = Read(WorkspacePath());
     EXPECT_EQ(lxe::WorkspaceFile::Decode(bytes.constData(), bytes.size()).mClasses.size(), 1u);
+}
+
+// An exit() on the window's thread while a sign-out's write of the account
+// file is held: the exit handler waits for the write, so the file ends
+// signed out, whole. Held until the exit has begun and a while after, so an
+// exit that does not wait ends the child first.
+TEST_F(AppMainWindowSignInTest, AnExitDuringAnAccountWriteWaitsForIt)
+{
+    QTemporaryDir folder;
+    const QString account = folder.path() + QStringLiteral("/account.ini");
+    {
+        QSettings stored(account, QSettings::IniFormat);
+        stored.setValue(QStringLiteral("email"), QStringLiteral("user@example.com"));
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELMORA_ACCOUNT_EXIT_CHILD"), account);
+    // Ended from inside the event loop, with live objects on the stack.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AppMainWindowSignInTest.AccountExitChild")});
+    ASSERT_TRUE(child.waitForFinished(180000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "the child was ended by a signal";
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_FALSE(QSettings(account, QSettings::IniFormat).contains(QStringLiteral("email")));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"account.ini"});
+}
+
+TEST_F(AppMainWindowSignInTest, AccountExitChild)
+{
+    if (qEnvironmentVariableIsEmpty("VELMORA_ACCOUNT_EXIT_CHILD"))
+        GTEST_SKIP() << "run as the child of AnExitDuringAnAccountWriteWaitsForIt";
+    static std::atomic<bool> exitBegun{false};
+    account::AccountFileWriter::SetBeforeWrite([] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!exitBegun && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    });
+    velmora::RunOptions options = Run();
+    options.shell.accountFile = qEnvironmentVariable("VELMORA_ACCOUNT_EXIT_CHILD");
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&driver] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<AppMainWindow*>(widget))
+                if (window->GetFixtureLibraryPanel() != nullptr) {
+                    driver.stop();
+                    window->GetAccountService().SignOut([](account::RequestResult const&) {});
+                    exitBegun = true;
+                    std::exit(0);
+                }
+    });
+    driver.start(20);
+    velmora::run(*qApp, options);
+    ADD_FAILURE() << "the run ended without the exit";
 }
 
 TEST_F(AppMainWindowSignInTest, TheRunShowsTheEditorsPanelForANewFixture)
@@ -508,6 +574,157 @@ TEST_F(SignInColouringTest, RowsDeletedWhileTheRowsAreColouredLeaveNoneStale)
         model.GetRootItem()->removeRows(c.fromTop ? 0 : coloured - kDeleted / 2, kDeleted);
         EXPECT_TRUE(shell_test::WaitFor([&] { return StaleRows(model) == 0; }, 60000))
             << StaleRows(model) << " rows stale";
+    }
+}
+
+// Holds the account file's writer before its first write until released, or
+// until an ending has begun, or for a minute at most. A write made on the
+// thread that asked for it is only noted, so that such a fault fails the test
+// instead of hanging it.
+class HeldAccountWrites {
+public:
+    explicit HeldAccountWrites(std::atomic<bool> const* endingBegun = nullptr)
+        : mEndingBegun(endingBegun), mAsker(std::this_thread::get_id())
+    {
+        account::AccountFileWriter::SetBeforeWrite([this] { Hold(); });
+    }
+    ~HeldAccountWrites()
+    {
+        Release();
+        account::AccountFileWriter::WaitForWrites();
+        account::AccountFileWriter::SetBeforeWrite(nullptr);
+    }
+    HeldAccountWrites(HeldAccountWrites const&) = delete;
+    HeldAccountWrites& operator=(HeldAccountWrites const&) = delete;
+
+    bool WaitHeld()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::minutes(1), [this] { return mReached; });
+    }
+    void Release()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mReleased = true;
+        mChanged.notify_all();
+    }
+    bool WrittenByTheAsker()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mByAsker;
+    }
+
+private:
+    void Hold()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        const bool first = !mReached;
+        mReached = true;
+        mChanged.notify_all();
+        if (std::this_thread::get_id() == mAsker) {
+            mByAsker = true;
+            return;
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        // An ending's wait does not tell: it is looked at between short waits.
+        while (first && !mReleased && !(mEndingBegun != nullptr && *mEndingBegun)
+               && std::chrono::steady_clock::now() < until)
+            mChanged.wait_for(lock, std::chrono::milliseconds(2));
+    }
+
+    std::atomic<bool> const* mEndingBegun;
+    const std::thread::id mAsker;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mReached = false;
+    bool mReleased = false;
+    bool mByAsker = false;
+};
+
+QString AddressInFile(QString const& path)
+{
+    return QSettings(path, QSettings::IniFormat).value(QStringLiteral("email")).toString();
+}
+
+class AccountFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mService.SetRequestProcessedCallback([this] { mService.ProcessRequestResults(); });
+    }
+    // Signs in through the dialog; true once the service has answered.
+    bool SignIn(QString const& email)
+    {
+        ModalScript script;
+        script.Then(SignInAs(email));
+        bool answered = false;
+        mService.SignIn([&answered](account::RequestResult const&) { answered = true; });
+        return script.WaitDone() && shell_test::WaitFor([&answered] { return answered; });
+    }
+
+    QTemporaryDir mFolder;
+    const QString mPath = mFolder.path() + QStringLiteral("/account.ini");
+    account::AccountService mService{mPath};
+};
+
+// A sign-in and a sign-out right after it, while the sign-in's write is under
+// way: neither waits for the disk, a read at any moment sees the latest, and
+// the file ends signed out.
+TEST_F(AccountFileTest, ASignInThenASignOutInQuickSuccessionEndSignedOut)
+{
+    HeldAccountWrites held;
+    ASSERT_TRUE(SignIn(QStringLiteral("quick@example.com")));
+    ASSERT_TRUE(held.WaitHeld());
+    EXPECT_FALSE(held.WrittenByTheAsker()) << "the sign-in waited for the disk";
+    EXPECT_EQ(mService.StoredEmail(), "quick@example.com") << "a read while the write is held";
+    bool signedOut = false;
+    mService.SignOut(
+        [&signedOut](account::RequestResult const& result) { signedOut = result.error.empty(); });
+    EXPECT_TRUE(shell_test::WaitFor([&signedOut] { return signedOut; }));
+    EXPECT_EQ(mService.StoredEmail(), QString());
+
+    held.Release();
+    account::AccountService::WaitForWrites();
+    EXPECT_EQ(AddressInFile(mPath), QString());
+    EXPECT_EQ(mService.StoredEmail(), QString());
+    EXPECT_TRUE(QFile::exists(mPath)) << "the sign-in's write came first";
+}
+
+// The run's end (the service goes with the window) and an exit() (which
+// waits through the program's exit handler) find the address written whole.
+TEST(AccountFileEndingTest, AnEndingDuringAWriteWaitsForItAndLeavesTheFileWhole)
+{
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<account::AccountService>&)> end;
+    };
+    const Case cases[] = {
+        {"the service's end", [](std::unique_ptr<account::AccountService>& service) { service.reset(); }},
+        {"an exit",
+         [](std::unique_ptr<account::AccountService>&) { account::AccountService::WaitForWrites(); }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.path() + QStringLiteral("/account.ini");
+        {
+            QSettings before(path, QSettings::IniFormat);
+            before.setValue(QStringLiteral("email"), QStringLiteral("before@example.com"));
+        }
+        auto service = std::make_unique<account::AccountService>(path);
+        std::atomic<bool> endingBegun{false};
+        HeldAccountWrites held(&endingBegun);
+        ModalScript script;
+        script.Then(SignInAs(QStringLiteral("after@example.com")));
+        service->SignIn([](account::RequestResult const&) {});
+        ASSERT_TRUE(script.WaitDone());
+        ASSERT_TRUE(held.WaitHeld());
+
+        endingBegun = true;
+        c.end(service);
+        EXPECT_EQ(AddressInFile(path), "after@example.com");
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"account.ini"})
+            << "no file of a write cut short";
     }
 }
 

@@ -5,7 +5,8 @@
 // mode shows), then fixtures renamed and saved as the main window saves them.
 // Once the save has ended, the window's thread's CPU time for the panel's
 // update and the events it posts (manual time), ours (the rows of the
-// fixtures the save changed touched) against the reload as it was (both
+// fixtures the save changed touched, a slice of at most 1,000 fixtures at a
+// time: the longest slice's update) against the reload as it was (both
 // lists built anew from the workspace's whole index, the search and the rows
 // chosen found again: `reload`),
 // at 10,000 and 20,000 workspace fixtures with one and 300 changed per save,
@@ -35,6 +36,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -146,13 +148,26 @@ void BM_UpdateAfterSave(benchmark::State& state)
         lxe::CompositeFixtureStore& composite = workspace.library->GetCompositeStore();
         if (kReload)
             composite.SetChildStore(lxe::kLocalStore, composite.GetChildStore(lxe::kLocalStore));
-        const double start = ThreadCpuSeconds();
-        if (kReload)
-            workspace.panel->ReloadWorkspaceStore();
-        else
-            workspace.panel->UpdateFromStores();
-        QApplication::processEvents();
-        state.SetIterationTime(ThreadCpuSeconds() - start);
+        const auto update = [&workspace] {
+            const double start = ThreadCpuSeconds();
+            if (kReload)
+                workspace.panel->ReloadWorkspaceStore();
+            else
+                workspace.panel->UpdateFromStores();
+            QApplication::processEvents();
+            return ThreadCpuSeconds() - start;
+        };
+        double longest = update();
+        // Ours follows the rest of the save's fixtures a slice at a time, as
+        // the window does between events: the longest update is the pause.
+        while (workspace.library->HasUntoldWorkspaceChanges()) {
+            workspace.library->TellMoreWorkspaceChanges();
+            if (kReload)
+                workspace.panel->UpdateFromStores();
+            else
+                longest = std::max(longest, update());
+        }
+        state.SetIterationTime(longest);
         if (!kReload && workspace.resets != resets)
             state.SkipWithError("the update listed everything anew");
     }

@@ -7,7 +7,8 @@
 //
 // The window's longest pause at 1,000, 10,000 and 20,000 fixtures with one,
 // 300 and every one changed (manual time: the longest gap between two
-// firings of a 5 ms timer, from the command until the save has ended)
+// firings of a 5 ms timer, from the command until the save has ended and the
+// panel has followed every slice of the fixtures it changed)
 // against writing the file's bytes alone with one
 // fsync on the window's thread (`file_write`, what a save there held at
 // least). At 1,000 also the window's thread kept busy per save (CPU time)
@@ -91,7 +92,13 @@ struct Workspace {
                 panel->UpdateFromStores();
             ended = true;
         });
+        QObject::connect(saving.get(), &WorkspaceSaving::MoreChangesTold, panel.get(), [this] {
+            panel->UpdateFromStores();
+        });
     }
+
+    // The save has ended and the panel was told every fixture it changed.
+    bool Done() const { return ended && !library->HasUntoldWorkspaceChanges(); }
 
     // A new name for one fixture, as its panel writes it.
     void Rename(FixtureNode& node)
@@ -107,7 +114,7 @@ struct Workspace {
     {
         ended = false;
         saving->Start();
-        TurnEventsUntil([this] { return ended; });
+        TurnEventsUntil([this] { return Done(); });
     }
 
     std::string OtherPath(char const* suffix) const { return QFile::encodeName(path).toStdString() + suffix; }
@@ -178,7 +185,7 @@ void BM_PauseOurs(benchmark::State& state)
             workspace.RenameOne();
         workspace.ended = false;
         const double pause = LongestPauseSeconds([&workspace] { workspace.saving->Start(); },
-                                                 [&workspace] { return workspace.ended; });
+                                                 [&workspace] { return workspace.Done(); });
         state.SetIterationTime(pause);
     }
     state.counters["file_mb"] = double(QFile(workspace.path).size()) / (1 << 20);

@@ -37,12 +37,27 @@ Qt::ItemFlags FixtureListModel::flags(QModelIndex const& index) const
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
 }
 
-void FixtureListModel::ReplaceRows(int first, std::vector<FixtureListRow> rows)
+void FixtureListModel::ReplaceRuns(std::vector<Run> runs)
 {
-    if (rows.empty())
-        return;
-    std::move(rows.begin(), rows.end(), mRows.begin() + first);
-    emit dataChanged(index(first), index(first + int(rows.size()) - 1));
+    int blockFirst = -1;
+    int blockLast = -1;
+    for (Run& run : runs) {
+        const int first = run.first;
+        const int last = first + int(run.second.size()) - 1;
+        if (last < first)
+            continue;
+        std::move(run.second.begin(), run.second.end(), mRows.begin() + first);
+        if (blockFirst >= 0 && last + 1 == blockFirst) {
+            blockFirst = first;
+            continue;
+        }
+        if (blockFirst >= 0)
+            emit dataChanged(index(blockFirst), index(blockLast));
+        blockFirst = first;
+        blockLast = last;
+    }
+    if (blockFirst >= 0)
+        emit dataChanged(index(blockFirst), index(blockLast));
 }
 
 void FixtureListModel::RemoveRows(int first, int count)

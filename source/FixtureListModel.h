@@ -41,8 +41,11 @@ public:
     int Count() const { return int(mRows.size()); }
     int Manufacturer() const { return mManufacturer; }
 
-    // Rows replaced, removed or inserted, each signalled to the views.
-    void ReplaceRows(int first, std::vector<FixtureListRow> rows);
+    // Rows replaced, removed or inserted, signalled to the views. Replaced
+    // in place, each run as many rows as it replaces, from the last run to
+    // the first; the views are told once per block of adjacent runs.
+    using Run = std::pair<int, std::vector<FixtureListRow>>;
+    void ReplaceRuns(std::vector<Run> runs);
     void RemoveRows(int first, int count);
     void InsertRows(int first, std::vector<FixtureListRow> rows);
 

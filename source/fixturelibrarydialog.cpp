@@ -19,6 +19,7 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <iterator>
 #include <climits>
 #include <map>
 #include <optional>
@@ -252,11 +253,16 @@ void FixtureLibraryDialog::FollowFixtures(std::vector<lxe::FixtureId> const& cha
         else
             runs.push_back({fixture, row, 1});
     }
+    // Rows replaced in place are told a block at a time, before anything
+    // moves them: a save of many fixtures changes whole blocks of the list.
+    std::vector<FixtureListModel::Run> inPlace;
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         const auto rows = now.find(run->fixture);
         if (rows != now.end() && int(rows->second.size()) == run->count) {
-            mFixtureModel->ReplaceRows(run->first, std::move(rows->second));
+            inPlace.emplace_back(run->first, std::move(rows->second));
         } else {
+            mFixtureModel->ReplaceRuns(std::move(inPlace));
+            inPlace.clear();
             mFixtureModel->RemoveRows(run->first, run->count);
             if (rows != now.end())
                 mFixtureModel->InsertRows(run->first, std::move(rows->second));
@@ -264,6 +270,7 @@ void FixtureLibraryDialog::FollowFixtures(std::vector<lxe::FixtureId> const& cha
         if (rows != now.end())
             now.erase(rows);
     }
+    mFixtureModel->ReplaceRuns(std::move(inPlace));
     for (std::uint64_t fixture : order) {
         const auto rows = now.find(fixture);
         if (rows != now.end())
@@ -282,14 +289,30 @@ std::map<std::uint64_t, std::vector<FixtureListRow>> FixtureLibraryDialog::RowsN
             maker = mManufacturerModel->item(row)->text();
     }
     std::map<std::uint64_t, std::vector<FixtureListRow>> now;
-    for (lxe::FixtureIndexEntry const& entry : entries) {
-        FixtureListRow row;
-        if ((listed >= 0 && Fe::ToQString(entry.GetRep()->GetManufacturer()) != maker) || !MakeRow(entry, row))
-            continue;
-        std::vector<FixtureListRow>& rows = now[row.fixtureId];
+    // A fixture's entries stand together: its rows are made at their size,
+    // as a save of many fixtures makes thousands of them.
+    for (std::size_t at = 0; at < entries.size();) {
+        std::size_t end = at + 1;
+        while (end < entries.size() && entries[end].GetFixtureId() == entries[at].GetFixtureId())
+            ++end;
+        std::vector<FixtureListRow> rows;
+        rows.reserve(end - at);
+        for (; at < end; ++at) {
+            FixtureListRow row;
+            if ((listed < 0 || Fe::ToQString(entries[at].GetRep()->GetManufacturer()) == maker)
+                && MakeRow(entries[at], row))
+                rows.push_back(std::move(row));
+        }
         if (rows.empty())
-            order.push_back(row.fixtureId);
-        rows.push_back(std::move(row));
+            continue;
+        const std::uint64_t fixture = rows.front().fixtureId;
+        std::vector<FixtureListRow>& held = now[fixture];
+        if (held.empty()) {
+            order.push_back(fixture);
+            held = std::move(rows);
+        } else {
+            std::move(rows.begin(), rows.end(), std::back_inserter(held));
+        }
     }
     return now;
 }

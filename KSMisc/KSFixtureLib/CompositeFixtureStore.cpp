@@ -148,10 +148,12 @@ bool CompositeFixtureStore::UpdateKeptIndex(unsigned int slot)
     }
     for (FixtureIndexEntry const& entry : changedEntries)
         guids.push_back(entry.GetRep()->GetClassId());
-    CountWorkspaceMakers(before, -1);
-    kept.index.Patch(changed, changedEntries);
+    // The new ones counted first: a manufacturer whose fixtures all changed
+    // does not seem to go and come again.
     if (slot == kLocalStore)
         CountWorkspaceMakers(changedEntries, 1);
+    CountWorkspaceMakers(before, -1);
+    kept.index.Patch(changed, changedEntries);
 
     std::vector<FixtureId> logged;
     logged.reserve(changed.size());

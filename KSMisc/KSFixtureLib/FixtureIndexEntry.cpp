@@ -46,8 +46,7 @@ FixtureIndexEntry::FixtureIndexEntry(FixtureIndexEntryRep* rep, FixtureId fixtur
 {
 }
 
-void gAddFixtureIndexEntries(IFixtureClass* fixtureClass, std::vector<FixtureIndexEntry>& entries,
-                             std::uint32_t fixtureId)
+IndexRecords gIndexRecordsOf(IFixtureClass* fixtureClass)
 {
     auto* const data = dynamic_cast<FixtureClass*>(fixtureClass);
     KS_ASSERT(data != nullptr);
@@ -56,17 +55,32 @@ void gAddFixtureIndexEntries(IFixtureClass* fixtureClass, std::vector<FixtureInd
     const sys::ClassId classId = ClassIdOf(fixtureClass);
 
     const unsigned int modeCount = std::min(data->mDefn.GetModeCount(), kMaxIndexedModes);
+    IndexRecords records;
+    records.reserve(modeCount);
     for (unsigned int mode = 0; mode < modeCount; ++mode) {
         const unsigned int channels = std::min(data->mDefn.GetNumDmxChannels(mode), kMaxChannels);
-        auto* rep = new FixtureIndexEntryRep(classId,
-                                             name,
-                                             manufacturer,
-                                             data->mFlags,
-                                             static_cast<unsigned char>(mode),
-                                             static_cast<unsigned char>(modeCount),
-                                             static_cast<unsigned short>(channels));
-        entries.emplace_back(rep, FixtureId(fixtureId));
+        records.emplace_back(new FixtureIndexEntryRep(classId,
+                                                      name,
+                                                      manufacturer,
+                                                      data->mFlags,
+                                                      static_cast<unsigned char>(mode),
+                                                      static_cast<unsigned char>(modeCount),
+                                                      static_cast<unsigned short>(channels)));
     }
+    return records;
+}
+
+void gAddFixtureIndexEntries(IndexRecords const& records, std::vector<FixtureIndexEntry>& entries,
+                             std::uint32_t fixtureId)
+{
+    for (utl::RefCountPtr<FixtureIndexEntryRep> const& record : records)
+        entries.emplace_back(record.Get(), FixtureId(fixtureId));
+}
+
+void gAddFixtureIndexEntries(IFixtureClass* fixtureClass, std::vector<FixtureIndexEntry>& entries,
+                             std::uint32_t fixtureId)
+{
+    gAddFixtureIndexEntries(gIndexRecordsOf(fixtureClass), entries, fixtureId);
 }
 
 } // namespace lxe

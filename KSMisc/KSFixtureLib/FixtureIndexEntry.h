@@ -81,9 +81,18 @@ struct ManufacturerIndexEntry {
 // An ordered list of class GUIDs.
 using GuidList = std::vector<sys::ClassId>;
 
-// Appends one entry per mode of the class, each with the fixture id. The class
-// must be a FixtureClass. A class has at most 255 modes in the index: the mode
-// number and count are 8-bit, and a wrapped number would name another mode.
+// A class's records, one per mode: built once where the class is made, they
+// make its entries under whatever id it has in a store.
+using IndexRecords = std::vector<utl::RefCountPtr<FixtureIndexEntryRep>>;
+
+// The records of the class, which must be a FixtureClass. A class has at most
+// 255 modes in the index: the mode number and count are 8-bit, and a wrapped
+// number would name another mode.
+IndexRecords gIndexRecordsOf(IFixtureClass* fixtureClass);
+// Appends one entry per record, each with the fixture id.
+void gAddFixtureIndexEntries(IndexRecords const& records, std::vector<FixtureIndexEntry>& entries,
+                             std::uint32_t fixtureId);
+// The same for the class's records built here.
 void gAddFixtureIndexEntries(IFixtureClass* fixtureClass, std::vector<FixtureIndexEntry>& entries,
                              std::uint32_t fixtureId);
 

@@ -145,7 +145,7 @@ void KSFixtureLib::StartRead()
     StopRead();
     mReadReplaced = false;
     mHeldAtRead.clear();
-    for (IFixtureClass* fixtureClass : mLocalStore.GetClasses())
+    for (IFixtureClass* fixtureClass : mLocalStore.Classes())
         mHeldAtRead.emplace_back(fixtureClass);
     mReading = std::make_unique<WorkspaceReadThread>(ToQString(getSharedStoragePath()));
 }
@@ -156,7 +156,7 @@ std::vector<COMPtr<IFixtureClass>> KSFixtureLib::TakeRead()
         return {};
     // Taken after the end is known: nothing can arrive between the two.
     const bool ended = mReading->HasEnded();
-    const std::vector<ReadClass> read = mReading->Take();
+    std::vector<ReadClass> read = mReading->Take();
     WorkspaceFileRead const& outcome = mReading->Outcome();
     if (!mReadReplaced && (!read.empty() || (ended && outcome.mTaken))) {
         mLocalStore.ClearForRead(mReading->Path());
@@ -164,8 +164,8 @@ std::vector<COMPtr<IFixtureClass>> KSFixtureLib::TakeRead()
     }
     // Each with where the file holds its record, for a save to copy.
     std::vector<COMPtr<IFixtureClass>> classes;
-    for (ReadClass const& taken : read) {
-        mLocalStore.AddRead(taken.mClass.Get(), taken.mRecord);
+    for (ReadClass& taken : read) {
+        mLocalStore.AddRead(taken.mClass.Get(), taken.mRecord, std::move(taken.mIndexRecords));
         classes.emplace_back(taken.mClass.Get());
     }
     if (!ended)

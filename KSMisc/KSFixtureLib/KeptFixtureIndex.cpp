@@ -37,6 +37,7 @@ void KeptFixtureIndex::Assign(std::vector<FixtureIndexEntry> const& entries)
 void KeptFixtureIndex::Patch(std::vector<FixtureId> const& changed, std::vector<FixtureIndexEntry> const& entries)
 {
     std::vector<std::uint64_t> listed;
+    listed.reserve(entries.size());
     for (FixtureIndexEntry const& entry : entries) {
         if (listed.empty() || listed.back() != entry.GetFixtureId().GetIndex())
             listed.push_back(entry.GetFixtureId().GetIndex());

@@ -121,8 +121,8 @@ std::vector<sys::ClassId> MemBasedFixtureStore::GetFixturesClassIds()
 std::vector<FixtureIndexEntry> MemBasedFixtureStore::GetIndex()
 {
     std::vector<FixtureIndexEntry> entries;
-    for (unsigned int i = 0; i < mClasses.GetCount(); ++i)
-        gAddFixtureIndexEntries(mClasses[i], entries, static_cast<std::uint32_t>(mIds.IdAt(i)));
+    for (std::size_t i = 0; i < mClasses.Count(); ++i)
+        AddEntriesAt(i, mIds.IdAt(i), entries);
     return entries;
 }
 
@@ -134,7 +134,7 @@ std::vector<FixtureIndexEntry> MemBasedFixtureStore::GetIndex(ManufacturerId man
     CAF::String const& name = mManufacturerNames[manufacturer.GetIndex()];
     for (unsigned int i = 0; i < mClasses.GetCount(); ++i) {
         if (ManufacturerOf(mClasses[i]) == name)
-            gAddFixtureIndexEntries(mClasses[i], entries, static_cast<std::uint32_t>(mIds.IdAt(i)));
+            AddEntriesAt(i, mIds.IdAt(i), entries);
     }
     return entries;
 }
@@ -176,10 +176,27 @@ COMPtr<IFixtureClass> MemBasedFixtureStore::GetClass(CAF::String const& name)
 
 void MemBasedFixtureStore::Add(IFixtureClass* fixtureClass)
 {
-    if (fixtureClass == nullptr)
-        return;
+    if (fixtureClass != nullptr)
+        Append(fixtureClass, gIndexRecordsOf(fixtureClass));
+}
+
+void MemBasedFixtureStore::Append(IFixtureClass* fixtureClass, IndexRecords records)
+{
+    if (mRecords && mRecords.use_count() == 1 && mRecords->size() == mClasses.Count())
+        mRecords->push_back(std::move(records));
+    else
+        mRecords.reset();
     mClasses.Add(fixtureClass);
     mIds.Appended(mClasses.Count() - 1);
+}
+
+void MemBasedFixtureStore::AddEntriesAt(std::size_t position, std::uint64_t id,
+                                        std::vector<FixtureIndexEntry>& entries) const
+{
+    if (HasRecords())
+        gAddFixtureIndexEntries((*mRecords)[position], entries, static_cast<std::uint32_t>(id));
+    else
+        gAddFixtureIndexEntries(mClasses[static_cast<unsigned int>(position)], entries, static_cast<std::uint32_t>(id));
 }
 
 bool MemBasedFixtureStore::GetRevision(std::uint64_t& revision) const
@@ -194,16 +211,21 @@ bool MemBasedFixtureStore::GetIndexChanges(std::uint64_t revision, std::vector<F
     entries.clear();
     if (!mIds.Changes().ChangedSince(revision, changed))
         return false;
-    entries.reserve(mMadeIndex.EntryCount());
-    // Ids ascend in store order.
+    // Ids ascend in store order. Reserved where the records tell the count:
+    // a growth of a large vector searches a heap a save left fragmented.
+    std::vector<std::size_t> positions;
+    positions.reserve(changed.size());
+    std::size_t count = 0;
     for (FixtureId id : changed) {
         std::size_t position = 0;
         if (!mIds.PositionOf(id.GetIndex(), mClasses.Count(), position))
             continue;
-        IFixtureClass* fixtureClass = mClasses[static_cast<unsigned int>(position)];
-        if (!mMadeIndex.AppendTo(id.GetIndex(), fixtureClass, entries))
-            gAddFixtureIndexEntries(fixtureClass, entries, static_cast<std::uint32_t>(id.GetIndex()));
+        positions.push_back(position);
+        count += HasRecords() ? (*mRecords)[position].size() : 0;
     }
+    entries.reserve(count);
+    for (std::size_t position : positions)
+        AddEntriesAt(position, mIds.IdAt(position), entries);
     return true;
 }
 
@@ -303,13 +325,14 @@ bool MemBasedFixtureStore::Read(CAF::String const& path, WorkspaceFile::Progress
     const QString file = ToQString(path);
     std::vector<ReadClass> classes;
     const auto keep = [&classes](COMPtr<FixtureClass> fixtureClass, StoredRecord const& record) {
-        classes.push_back(ReadClass{std::move(fixtureClass), record});
+        IndexRecords records = gIndexRecordsOf(fixtureClass.Get());
+        classes.push_back(ReadClass{std::move(fixtureClass), record, std::move(records)});
     };
     const WorkspaceFileRead read = ReadFile(file, keep, progress);
     if (read.mTaken) {
         ClearForRead(file);
-        for (ReadClass const& taken : classes)
-            AddRead(taken.mClass.Get(), taken.mRecord);
+        for (ReadClass& taken : classes)
+            AddRead(taken.mClass.Get(), taken.mRecord, std::move(taken.mIndexRecords));
     }
     TakeReadOutcome(file, read);
     return read.mTaken;
@@ -330,16 +353,16 @@ void MemBasedFixtureStore::ClearForRead(QString const& path)
     mClasses.DeleteRange(0, mClasses.Count());
     mClasses.SetCount(0);
     mIds.Reset(0);
-    mMadeIndex = MadeClassesIndex();
+    mRecords = std::make_shared<WorkspaceIndexRecords>();
     mKept.clear();
     mKeptPath = Utf8Path(path);
     mKeptIdentity.reset();
     mFileRecords = 0;
 }
 
-void MemBasedFixtureStore::AddRead(IFixtureClass* fixtureClass, StoredRecord const& record)
+void MemBasedFixtureStore::AddRead(IFixtureClass* fixtureClass, StoredRecord const& record, IndexRecords records)
 {
-    Add(fixtureClass);
+    Append(fixtureClass, std::move(records));
     mKept[fixtureClass] = KeptRecord{COMPtr<IFixtureClass>(fixtureClass), record, mKeptMark};
     ++mFileRecords;
 }
@@ -378,6 +401,8 @@ void MemBasedFixtureStore::StartWrite(CAF::String const& path, WorkspaceSaveList
         snapshot.mHeld.push_back(fixtureClass);
     snapshot.mHeldRevision = mIds.ClassesRevision();
     snapshot.mNumbering = mIds.Numbering();
+    if (HasRecords())
+        snapshot.mRecords = mRecords;
     snapshot.mFileRecords = mFileRecords;
     snapshot.mKept = std::move(mKept);
     mKept.clear();
@@ -459,6 +484,8 @@ void MemBasedFixtureStore::TakeWrittenClasses(WorkspaceWriteOutcome& outcome, Wo
     if (outcome.mSameAsHeld && mIds.ClassesRevision() == snapshot.mHeldRevision)
         return;
     TakeWrittenIds(outcome, snapshot);
+    // The store's records go with the outcome, to be let go on its thread.
+    std::swap(mRecords, outcome.mRecords);
     outcome.mReplaced = std::make_unique<utl::InterfaceArray<IFixtureClass>>(mClasses.Count() + 1);
     outcome.mReplaced->Insert(0, mClasses, 0, mClasses.Count(), true);
     mClasses.SetCount(0);
@@ -466,17 +493,12 @@ void MemBasedFixtureStore::TakeWrittenClasses(WorkspaceWriteOutcome& outcome, Wo
     outcome.mClasses->SetCount(0);
 }
 
-// The store's entries of the save before go to the outcome, to be let go with it.
 void MemBasedFixtureStore::TakeWrittenIds(WorkspaceWriteOutcome& outcome, WorkspaceSnapshot const& snapshot)
 {
-    if (outcome.mNumbering && mIds.ClassesRevision() == snapshot.mHeldRevision) {
+    if (outcome.mNumbering && mIds.ClassesRevision() == snapshot.mHeldRevision)
         mIds.Take(std::move(*outcome.mNumbering), outcome.mRenumbered);
-        std::swap(mMadeIndex, outcome.mMadeIndex);
-        return;
-    }
-    mIds.Replaced(HeldClasses(), snapshot.mFixtures);
-    std::swap(mMadeIndex, outcome.mMadeIndex);
-    mMadeIndex = MadeClassesIndex();
+    else
+        mIds.Replaced(HeldClasses(), snapshot.mFixtures);
 }
 
 std::vector<IFixtureClass const*> MemBasedFixtureStore::HeldClasses() const
@@ -496,7 +518,7 @@ void MemBasedFixtureStore::TakeSavedClasses(WorkspaceSaveList const& fixtures)
     if (same)
         return;
     mIds.Replaced(HeldClasses(), fixtures);
-    mMadeIndex = MadeClassesIndex();
+    mRecords.reset();
     mClasses.DeleteRange(0, mClasses.Count());
     mClasses.SetCount(0);
     for (FixtureToSave const& fixture : fixtures) {
@@ -614,21 +636,39 @@ void MakeTheRest(WorkspaceSnapshot& snapshot, WorkspaceWriteOutcome& outcome)
     }
 }
 
-// The ids the classes take and the made ones' index entries, here rather
-// than on the window's thread; on a shortage the store renumbers them itself.
+// Each class's index records: those the store knew for a class it held,
+// else built here.
+std::shared_ptr<WorkspaceIndexRecords> RecordsOf(WorkspaceSnapshot const& snapshot)
+{
+    std::unordered_map<IFixtureClass const*, std::size_t> heldAt;
+    if (snapshot.mRecords) {
+        heldAt.reserve(snapshot.mHeld.size());
+        for (std::size_t position = 0; position < snapshot.mHeld.size(); ++position)
+            heldAt.emplace(snapshot.mHeld[position], position);
+    }
+    auto records = std::make_shared<WorkspaceIndexRecords>();
+    records->reserve(snapshot.mFixtures.size());
+    for (FixtureToSave const& fixture : snapshot.mFixtures) {
+        const auto held = fixture.mMaker ? heldAt.end() : heldAt.find(fixture.mClass.Get());
+        records->push_back(held != heldAt.end() ? (*snapshot.mRecords)[held->second]
+                                                : gIndexRecordsOf(fixture.mClass.Get()));
+    }
+    return records;
+}
+
+// The ids the classes take and their index records, here rather than on
+// the window's thread; on a shortage the store renumbers them itself.
 void RenumberAndIndex(WorkspaceSnapshot& snapshot, WorkspaceWriteOutcome& outcome)
 {
     if (outcome.mSameAsHeld)
         return;
     try {
+        outcome.mRecords = RecordsOf(snapshot);
         WorkspaceFixtureNumbering numbering = std::move(snapshot.mNumbering);
         outcome.mRenumbered = numbering.Replaced(snapshot.mHeld, snapshot.mFixtures);
-        for (std::size_t index : outcome.mMade)
-            outcome.mMadeIndex.Add(snapshot.mFixtures[index].mClass.Get(), numbering.IdAt(index));
         outcome.mNumbering = std::move(numbering);
     } catch (std::bad_alloc const&) {
         outcome.mNumbering.reset();
-        outcome.mMadeIndex = MadeClassesIndex();
     }
 }
 

@@ -16,7 +16,6 @@
 
 #include "CAF/String/CAFString.h"
 #include "KSFixtureLib/FixtureStore.h"
-#include "KSFixtureLib/MadeClassesIndex.h"
 #include "KSFixtureLib/WorkspaceFile.h"
 #include "KSFixtureLib/WorkspaceFixtureIds.h"
 #include "KSFixtureLib/WorkspaceSaveList.h"
@@ -96,7 +95,8 @@ public:
     // read of the file at the path, added with AddRead, replace them.
     void ClearForRead(QString const& path);
     // Appends a class read with where that file holds its record.
-    void AddRead(IFixtureClass* fixtureClass, StoredRecord const& record);
+    // Its index records are those the read built.
+    void AddRead(IFixtureClass* fixtureClass, StoredRecord const& record, IndexRecords records);
     // What the latest Read could not take.
     WorkspaceReadReport const& GetReadReport() const { return mReadReport; }
     // Replaces the file (through a link: its target) in one step; false, with
@@ -149,11 +149,12 @@ public:
     // Why the latest Write failed, for the user; empty after a successful one.
     QString const& GetWriteError() const { return mWriteError; }
 
+    utl::InterfaceArray<IFixtureClass> const& Classes() const { return mClasses; }
     // The workspace tree reads the classes, and empties and refills them before a save.
     utl::InterfaceArray<IFixtureClass>& GetClasses()
     {
         mIds.Reset(mClasses.Count());
-        mMadeIndex = MadeClassesIndex();
+        mRecords.reset();
         return mClasses;
     }
 
@@ -168,11 +169,18 @@ private:
     // where nothing changed the store meanwhile, else renumbered here.
     void TakeWrittenIds(WorkspaceWriteOutcome& outcome, WorkspaceSnapshot const& snapshot);
     std::vector<IFixtureClass const*> HeldClasses() const;
+    // The class appended, with its index records.
+    void Append(IFixtureClass* fixtureClass, IndexRecords records);
+    bool HasRecords() const { return mRecords && mRecords->size() == mClasses.Count(); }
+    // The entries of the class at the position, under the id.
+    void AddEntriesAt(std::size_t position, std::uint64_t id, std::vector<FixtureIndexEntry>& entries) const;
 
     utl::InterfaceArray<IFixtureClass> mClasses;
     WorkspaceFixtureIds mIds;
-    // The entries of the classes the last save made, where their ids stand.
-    MadeClassesIndex mMadeIndex;
+    // The index records of each class, in order, built where the classes
+    // were read or made; none where unknown. Shared with a write, which
+    // reads them on its thread: appended to only where nobody else holds them.
+    std::shared_ptr<WorkspaceIndexRecords> mRecords = std::make_shared<WorkspaceIndexRecords>();
     std::vector<CAF::String> mManufacturerNames;
     WorkspaceReadReport mReadReport;
     // A lossy file whose backup failed: it is not overwritten until one is made.

@@ -50,14 +50,13 @@ void StoreChangeLog::DropEarlierWrites()
     mKept = mWrites.size();
 }
 
-void StoreChangeLog::Written(std::vector<FixtureId> const& fixtures)
+void StoreChangeLog::Written(FixtureId const* first, FixtureId const* last)
 {
     const std::lock_guard<std::mutex> lock(mMutex);
-    const std::size_t first = mWrites.size();
-    mWrites.reserve(first + fixtures.size());
-    for (FixtureId fixture : fixtures)
-        mWrites.push_back({mRevision + 1, fixture.GetIndex()});
-    OnePerFixture(first);
+    const std::size_t at = mWrites.size();
+    for (FixtureId const* fixture = first; fixture != last; ++fixture)
+        mWrites.push_back({mRevision + 1, fixture->GetIndex()});
+    OnePerFixture(at);
     if (mWrites.size() >= 2 * mKept + 1024)
         DropEarlierWrites();
     ++mRevision;
@@ -90,8 +89,14 @@ bool StoreChangeLog::ChangedSince(std::uint64_t revision, std::vector<FixtureId>
     const std::lock_guard<std::mutex> lock(mMutex);
     if (revision < mAllWrittenAt)
         return false;
-    for (auto write = mWrites.rbegin(); write != mWrites.rend() && write->revision > revision; ++write)
-        changed.emplace_back(write->fixture);
+    auto write = mWrites.rbegin();
+    while (write != mWrites.rend() && write->revision > revision)
+        ++write;
+    // Reserved: after a save of many fixtures a growth of a large vector
+    // searches a heap the save's threads left fragmented.
+    changed.reserve(static_cast<std::size_t>(write - mWrites.rbegin()));
+    for (auto told = mWrites.rbegin(); told != write; ++told)
+        changed.emplace_back(told->fixture);
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     return true;

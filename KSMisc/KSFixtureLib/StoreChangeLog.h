@@ -25,7 +25,8 @@ public:
     std::uint64_t Revision() const { return mRevision.load(); }
 
     // One write done, of the fixtures named (none for rows of other tables).
-    void Written(std::vector<FixtureId> const& fixtures);
+    void Written(std::vector<FixtureId> const& fixtures) { Written(fixtures.data(), fixtures.data() + fixtures.size()); }
+    void Written(FixtureId const* first, FixtureId const* last);
     // One write that makes the fixtures of every write since the revision new
     // again: a batch's commit or rollback, after which other connections see
     // the batch's state.

@@ -9,6 +9,7 @@
 // what could not be taken is told in the report.
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/FixtureIndexEntry.h"
 #include "util/COMArray.h"
 #include "util/COMPtr.h"
 
@@ -66,6 +67,8 @@ struct StoredRecord {
 struct ReadClass {
     COMPtr<FixtureClass> mClass;
     StoredRecord mRecord;
+    // Built where it was read.
+    IndexRecords mIndexRecords;
 };
 
 struct WorkspaceFileContent {

@@ -38,22 +38,23 @@ public:
     // A save replaces the classes `before` with those of `after`, in order.
     void Replaced(std::vector<IFixtureClass const*> const& before, WorkspaceSaveList const& after);
     // The same, renumbered from a copy of Numbering() while the classes stayed.
-    void Take(WorkspaceFixtureNumbering numbering, WorkspaceFixtureNumbering::Changes const& changes);
+    void Take(WorkspaceFixtureNumbering numbering, WorkspaceFixtureNumbering::Changes changes);
 
     // Whether changed fixtures wait to be told, and the next slice of them told.
-    bool HasUntold() const { return !mUntold.empty(); }
+    bool HasUntold() const { return mTold < mUntold.size(); }
     void TellMore();
 
     StoreChangeLog const& Changes() const { return mChanges; }
 
 private:
-    void Tell(WorkspaceFixtureNumbering::Changes const& changes);
+    void Tell(WorkspaceFixtureNumbering::Changes changes);
 
     WorkspaceFixtureNumbering mNumbering;
     std::uint64_t mClassesRevision = 0;
     StoreChangeLog mChanges;
-    // Ascending.
+    // Ascending; told up to mTold.
     std::vector<FixtureId> mUntold;
+    std::size_t mTold = 0;
 };
 
 } // namespace lxe

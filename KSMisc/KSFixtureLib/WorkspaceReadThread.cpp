@@ -44,9 +44,12 @@ void WorkspaceReadThread::Run()
         if (mHold != nullptr)
             mHold->AfterRecord(done, mWaitedFor);
     };
+    // Each class's index records too: the library panel's index of a large
+    // workspace is not built on the window's thread.
     const auto keep = [this](COMPtr<FixtureClass> fixtureClass, StoredRecord const& record) {
+        IndexRecords records = gIndexRecordsOf(fixtureClass.Get());
         std::lock_guard<std::mutex> lock(mMutex);
-        mArrived.push_back(ReadClass{std::move(fixtureClass), record});
+        mArrived.push_back(ReadClass{std::move(fixtureClass), record, std::move(records)});
     };
     WorkspaceFileRead outcome;
     try {

@@ -86,7 +86,8 @@ void WorkspaceWriteThread::Run(Write const& write)
     mOutcome.mDropped = std::vector<COMPtr<IFixtureClass>>();
     mOutcome.mClasses.reset();
     mOutcome.mReplaced.reset();
-    mOutcome.mMadeIndex = MadeClassesIndex();
+    mOutcome.mRecords.reset();
+    mSnapshot.mRecords.reset();
 }
 
 bool WorkspaceWriteThread::WaitForLetGo()

@@ -11,7 +11,7 @@
 // time of every class's destruction), then ends: the next write, a wait at
 // an ending and the store's end join it first.
 
-#include "KSFixtureLib/MadeClassesIndex.h"
+#include "KSFixtureLib/FixtureIndexEntry.h"
 #include "KSFixtureLib/WorkspaceFile.h"
 #include "KSFixtureLib/WorkspaceFixtureNumbering.h"
 #include "KSFixtureLib/WorkspaceSaveList.h"
@@ -57,6 +57,9 @@ private:
 };
 using KeptRecords = std::unordered_map<IFixtureClass const*, KeptRecord, KeptRecordHash>;
 
+// The index records of each of the workspace's classes, in their order.
+using WorkspaceIndexRecords = std::vector<IndexRecords>;
+
 // One save of the workspace file, as the store held it when the save began.
 struct WorkspaceSnapshot {
     // The file to replace (8-bit, as the file system takes it).
@@ -67,8 +70,9 @@ struct WorkspaceSnapshot {
     // the revision of its classes then, which proves them alive and unchanged.
     std::vector<IFixtureClass const*> mHeld;
     std::uint64_t mHeldRevision = 0;
-    // Their ids then.
+    // Their ids then, and their index records; none where the store did not know them.
     WorkspaceFixtureNumbering mNumbering;
+    std::shared_ptr<WorkspaceIndexRecords const> mRecords;
     // The records the file holds.
     std::size_t mFileRecords = 0;
     // The records of the file they are in, and what proves it unchanged
@@ -106,12 +110,13 @@ struct WorkspaceWriteOutcome {
     std::unique_ptr<utl::InterfaceArray<IFixtureClass>> mReplaced;
     // The ids of the classes, renumbered on the save's thread from the
     // snapshot's, and what that changed; none where the classes are those
-    // held or the renumbering failed.
+    // held or the renumbering failed. The same for their index records.
     std::optional<WorkspaceFixtureNumbering> mNumbering;
     WorkspaceFixtureNumbering::Changes mRenumbered;
-    // The index entries of the classes made, with those ids; once taken,
-    // the store's entries of the save before, let go here.
-    MadeClassesIndex mMadeIndex;
+    // The index records of every fixture's class, made here for those made
+    // here and for any the store did not know; none on a shortage. Once
+    // taken, the store's records of the save before, let go here.
+    std::shared_ptr<WorkspaceIndexRecords> mRecords;
 };
 
 // Holds a write before it begins for as long as a test needs the state "a

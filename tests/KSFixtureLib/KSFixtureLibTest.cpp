@@ -476,6 +476,19 @@ TEST_F(KSFixtureLibThreadTest, TheReadOnAThreadTakesWhatTheReadInOneCallTakes)
         for (const COMPtr<IFixtureClass>& fixtureClass : threaded.TakeRead())
             handed.push_back(lxe::LightNameOf(fixtureClass.Get()).utf8StdString());
         EXPECT_FALSE(threaded.IsReading());
+        // The classes' index records came with them, built on the read's thread
+        // (before the classes are handed out below, which drops them).
+        threaded.SwitchStore(lxe::kLocalStore, true);
+        once.SwitchStore(lxe::kLocalStore, true);
+        const std::uint64_t built = lxe::FixtureIndexEntryRep::BuiltOnThisThread();
+        const std::vector<lxe::FixtureIndexEntry> listed = threaded.GetCompositeStore().GetIndex();
+        EXPECT_EQ(lxe::FixtureIndexEntryRep::BuiltOnThisThread(), built);
+        const std::vector<lxe::FixtureIndexEntry> listedByOne = once.GetCompositeStore().GetIndex();
+        ASSERT_EQ(listed.size(), listedByOne.size());
+        for (std::size_t at = 0; at < listed.size(); ++at) {
+            EXPECT_EQ(listed[at].GetRep()->GetName(), listedByOne[at].GetRep()->GetName());
+            EXPECT_EQ(listed[at].GetFixtureId(), listedByOne[at].GetFixtureId());
+        }
 
         EXPECT_EQ(LocalNames(threaded), LocalNames(once));
         EXPECT_EQ(handed, LocalNames(once));

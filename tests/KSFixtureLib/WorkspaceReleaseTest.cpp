@@ -425,11 +425,11 @@ std::vector<std::string> Listed(std::vector<lxe::FixtureIndexEntry> const& entri
 }
 
 // A save of changed fixtures whose classes its thread made: their ids and
-// index entries are made there too, and the kept index of a composite over
+// index records are made there too, and the kept index of a composite over
 // the store, told only the changes, lists what a fresh read lists. Where
 // the store's classes were handed out during the write (their ids may have
-// moved), this thread renumbers them and builds the entries, to the same listing.
-TEST_F(WorkspaceReleaseTest, TheIdsAndEntriesOfTheClassesASaveMadeAreMadeOnItsThread)
+// moved), this thread renumbers them, to the same listing.
+TEST_F(WorkspaceReleaseTest, TheIdsAndIndexRecordsOfTheClassesASaveMadeAreMadeOnItsThread)
 {
     constexpr int kFixtures = 60;
     struct Case {
@@ -489,11 +489,10 @@ TEST_F(WorkspaceReleaseTest, TheIdsAndEntriesOfTheClassesASaveMadeAreMadeOnItsTh
         std::vector<lxe::FixtureIndexEntry> entries;
         const bool told = composite.GetIndexChanges(revision, changed, entries);
         EXPECT_EQ(told, !c.handedOutDuringTheWrite) << "handed out, every fixture may have changed";
-        if (!c.handedOutDuringTheWrite)
-            EXPECT_EQ(lxe::FixtureIndexEntryRep::BuiltOnThisThread(), built);
         lxe::CompositeFixtureStore fresh;
         fresh.SetChildStore(lxe::kLocalStore, &store);
         EXPECT_EQ(Listed(composite.GetIndex()), Listed(fresh.GetIndex()));
+        EXPECT_EQ(lxe::FixtureIndexEntryRep::BuiltOnThisThread(), built);
     }
 }
 

@@ -6,65 +6,24 @@
 
 #include "Base/CallIntoQt.h"
 #include "Base/TsanHandOver.h"
+#include "sys/OrderedJobs.h"
 
 #include <QNetworkAccessManager>
 #include <QTimer>
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace lxe {
 
 namespace {
 
-// The threads told to stop, which the reaper joins and deletes one after
-// another. Never destroyed: the reaper may still run while the process ends.
-struct Retired {
-    std::mutex lock;
-    std::condition_variable idle;
-    std::deque<std::unique_ptr<CloudSyncThread>> waiting;
-    std::thread reaper;
-    bool reaping = false;
-};
-
-Retired& TheRetired()
+// Joins and deletes the threads told to stop, one after another. Never
+// destroyed: a join may still run while the process ends.
+sys::OrderedJobs& Reaper()
 {
-    static Retired* const retired = new Retired;
-    return *retired;
-}
-
-void Reap(Retired& retired)
-{
-    std::unique_lock<std::mutex> guard(retired.lock);
-    while (!retired.waiting.empty()) {
-        std::unique_ptr<CloudSyncThread> thread = std::move(retired.waiting.front());
-        retired.waiting.pop_front();
-        guard.unlock();
-        thread->Stop();
-        // Its cache may go with it: closing the file is the reaper's wait too.
-        thread.reset();
-        guard.lock();
-    }
-    retired.reaping = false;
-    retired.idle.notify_all();
-}
-
-// Under the lock. A reaper that stopped reaping has only to return: joined at once.
-bool StartReaper(Retired& retired)
-{
-    if (retired.reaper.joinable())
-        retired.reaper.join();
-    try {
-        retired.reaper = std::thread(Reap, std::ref(retired));
-    } catch (std::system_error const&) {
-        return false;
-    }
-    retired.reaping = true;
-    return true;
+    static sys::OrderedJobs* const reaper = new sys::OrderedJobs;
+    return *reaper;
 }
 
 } // namespace
@@ -84,30 +43,28 @@ void CloudSyncThread::Stop()
     KS_TSAN_ACQUIRE(this);
 }
 
+// The thread goes with the job: deleted, its cache maybe closed, on the
+// thread that stops it.
 void CloudSyncThread::Retire(std::unique_ptr<CloudSyncThread> thread)
 {
     thread->quit();
-    Retired& retired = TheRetired();
-    std::unique_lock<std::mutex> guard(retired.lock);
     try {
-        if (retired.reaping || StartReaper(retired)) {
-            retired.waiting.push_back(std::move(thread));
-            return;
-        }
+        auto retired = std::make_shared<std::unique_ptr<CloudSyncThread>>();
+        sys::OrderedJobs::Job stop = [retired] {
+            (*retired)->Stop();
+            retired->reset();
+        };
+        *retired = std::move(thread);
+        Reaper().Give(std::move(stop));
     } catch (std::bad_alloc const&) {
+        // No memory to be had: joined here, as a stop always was.
+        thread->Stop();
     }
-    guard.unlock();
-    // No thread or memory to be had: joined here, as a stop always was.
-    thread->Stop();
 }
 
 void CloudSyncThread::JoinRetired()
 {
-    Retired& retired = TheRetired();
-    std::unique_lock<std::mutex> guard(retired.lock);
-    retired.idle.wait(guard, [&retired] { return !retired.reaping; });
-    if (retired.reaper.joinable())
-        retired.reaper.join();
+    Reaper().Wait();
 }
 
 // A cache file deleted while the program runs is let go of at the next tick

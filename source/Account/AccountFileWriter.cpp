@@ -1,38 +1,27 @@
 #include "source/Account/AccountFileWriter.h"
 
 #include "source/OwnerOnlyFile.h"
+#include "sys/OrderedJobs.h"
 #include "utils/TextIniFormat.h"
 
 #include <QFileInfo>
 #include <QSettings>
 
-#include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace account {
 
 namespace {
 
-struct Job {
-    QString file;
-    QString email;
-};
-
 // Never destroyed: a write may still be under way while the process ends.
 struct Writes {
     std::mutex lock;
-    std::condition_variable idle;
-    std::deque<Job> waiting;
     // Per file: the address its latest write leaves, and how many are not done.
     std::map<QString, std::pair<QString, int>> pending;
     std::function<void()> beforeWrite;
-    std::thread writer;
-    bool writing = false;
+    sys::OrderedJobs writer;
 };
 
 Writes& TheWrites()
@@ -47,50 +36,32 @@ QString KeyOf(QString const& file)
 }
 
 // A failed write is not told, as it never was: the next start asks for an address again.
-void WriteNow(Job const& job)
+void WriteNow(QString const& file, QString const& email)
 {
-    if (!job.email.isEmpty())
-        MakeOwnerOnlyFile(job.file);
-    QSettings settings(job.file, TextIniFormat::Format());
-    if (job.email.isEmpty())
+    if (!email.isEmpty())
+        MakeOwnerOnlyFile(file);
+    QSettings settings(file, TextIniFormat::Format());
+    if (email.isEmpty())
         settings.remove(kEmailKey);
     else
-        settings.setValue(kEmailKey, job.email);
+        settings.setValue(kEmailKey, email);
     settings.sync();
 }
 
-void Run(Writes& writes)
+void WriteAsked(Writes& writes, QString const& file, QString const& email)
 {
-    std::unique_lock<std::mutex> guard(writes.lock);
-    while (!writes.waiting.empty()) {
-        const Job job = std::move(writes.waiting.front());
-        writes.waiting.pop_front();
-        const std::function<void()> hook = writes.beforeWrite;
-        guard.unlock();
-        if (hook)
-            hook();
-        WriteNow(job);
-        guard.lock();
-        auto entry = writes.pending.find(KeyOf(job.file));
-        if (entry != writes.pending.end() && --entry->second.second == 0)
-            writes.pending.erase(entry);
+    std::function<void()> hook;
+    {
+        const std::lock_guard<std::mutex> guard(writes.lock);
+        hook = writes.beforeWrite;
     }
-    writes.writing = false;
-    writes.idle.notify_all();
-}
-
-// Under the lock. A writer that stopped writing has only to return: joined at once.
-bool StartWriter(Writes& writes)
-{
-    if (writes.writer.joinable())
-        writes.writer.join();
-    try {
-        writes.writer = std::thread(Run, std::ref(writes));
-    } catch (std::system_error const&) {
-        return false;
-    }
-    writes.writing = true;
-    return true;
+    if (hook)
+        hook();
+    WriteNow(file, email);
+    const std::lock_guard<std::mutex> guard(writes.lock);
+    const auto entry = writes.pending.find(KeyOf(file));
+    if (entry != writes.pending.end() && --entry->second.second == 0)
+        writes.pending.erase(entry);
 }
 
 } // namespace
@@ -98,24 +69,20 @@ bool StartWriter(Writes& writes)
 void AccountFileWriter::Write(QString const& file, QString const& email)
 {
     Writes& writes = TheWrites();
-    std::unique_lock<std::mutex> guard(writes.lock);
-    if (!writes.writing && !StartWriter(writes)) {
-        guard.unlock();
-        // No thread to be had: written here, as it always was.
-        WriteNow(Job{file, email});
-        return;
+    {
+        const std::lock_guard<std::mutex> guard(writes.lock);
+        auto& [leaves, due] = writes.pending[KeyOf(file)];
+        leaves = email;
+        ++due;
     }
-    writes.waiting.push_back(Job{file, email});
-    auto& [leaves, due] = writes.pending[KeyOf(file)];
-    leaves = email;
-    ++due;
+    writes.writer.Give([&writes, file, email] { WriteAsked(writes, file, email); });
 }
 
 bool AccountFileWriter::Pending(QString const& file, QString& email)
 {
     Writes& writes = TheWrites();
     const std::lock_guard<std::mutex> guard(writes.lock);
-    auto entry = writes.pending.find(KeyOf(file));
+    const auto entry = writes.pending.find(KeyOf(file));
     if (entry == writes.pending.end())
         return false;
     email = entry->second.first;
@@ -124,11 +91,7 @@ bool AccountFileWriter::Pending(QString const& file, QString& email)
 
 void AccountFileWriter::WaitForWrites()
 {
-    Writes& writes = TheWrites();
-    std::unique_lock<std::mutex> guard(writes.lock);
-    writes.idle.wait(guard, [&writes] { return !writes.writing; });
-    if (writes.writer.joinable())
-        writes.writer.join();
+    TheWrites().writer.Wait();
 }
 
 void AccountFileWriter::SetBeforeWrite(std::function<void()> hook)

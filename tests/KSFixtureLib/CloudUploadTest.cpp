@@ -4,6 +4,7 @@
 #include "KSFixtureLib/CefFixtureReader.h"
 #include "KSFixtureLib/CefXmlValues.h"
 #include "KSFixtureLib/CloudDBInterface.h"
+#include "KSFixtureLib/CloudSyncThread.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/QtText.h"
 
@@ -51,6 +52,14 @@ struct Client {
         });
         QObject::connect(cloud.get(), &lxe::CloudDB::InSync, [this] { ++inSync; });
     }
+    // As the library does at its end: the connection's sync thread ends elsewhere.
+    ~Client()
+    {
+        cloud.reset();
+        lxe::CloudSyncThread::JoinRetired();
+    }
+    Client(Client const&) = delete;
+    Client& operator=(Client const&) = delete;
 
     bool Transfer(std::vector<COMPtr<lxe::FixtureClass>> const& classes)
     {

@@ -12,7 +12,9 @@
 // fixture id across saves (WorkspaceFixtureIds): ids are positions only until
 // a save removes a class. The store holds the classes of the last save from
 // the moment it has ended, saved or not; what the save replaced is let go on
-// its thread.
+// its thread. Each class's index records are kept beside it, made where the
+// class was read or made; a save's changed fixtures are told to readers a
+// slice at a time (WorkspaceFixtureIds).
 
 #include "CAF/String/CAFString.h"
 #include "KSFixtureLib/FixtureStore.h"

@@ -33,10 +33,14 @@ void OrderedJobs::Run()
 {
     std::unique_lock<std::mutex> guard(mLock);
     while (!mWaiting.empty()) {
-        const Job job = std::move(mWaiting.front());
-        mWaiting.pop_front();
-        guard.unlock();
-        job();
+        {
+            const Job job = std::move(mWaiting.front());
+            mWaiting.pop_front();
+            guard.unlock();
+            job();
+        }
+        // Released above, outside the lock: what a job holds (a thread to
+        // join, a cache to close) can take a while, and a giver must not wait.
         guard.lock();
     }
     mRunning = false;

@@ -383,6 +383,9 @@ TEST_F(WindowOnScreenTest, DISABLED_AfterTheFirstSignInCtrlNWorksAtOnce)
 {
     shell_test::ModalScript script;
     script.Allow(QStringLiteral("Downloading Fixture Library"));
+    // A key pressed while the start-up read is still under way waits for it,
+    // in a box once the read outlasts a moment, as a loaded machine may make it.
+    script.Allow(QStringLiteral("Reading the Workspace"));
     script.Then([](QWidget& dialog) {
         auto* email = dialog.findChild<QLineEdit*>();
         ASSERT_NE(email, nullptr);
@@ -391,6 +394,7 @@ TEST_F(WindowOnScreenTest, DISABLED_AfterTheFirstSignInCtrlNWorksAtOnce)
     });
     bool focused = false;
     std::size_t fixtures = 0;
+    std::string atTheKey;
     int waited = 0;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
@@ -398,10 +402,23 @@ TEST_F(WindowOnScreenTest, DISABLED_AfterTheFirstSignInCtrlNWorksAtOnce)
             auto* window = qobject_cast<AppMainWindow*>(widget);
             if (window == nullptr || window->GetFixtureLibraryPanel() == nullptr || !script.Done())
                 continue;
-            focused = QGuiApplication::focusWindow() == window->windowHandle();
-            if (!focused && ++waited < 100)
+            // Signed in: the commands are enabled once the sign-in is taken.
+            QAction* newFixture = shell_test::Action(*window, "mActionNew");
+            focused = QGuiApplication::focusWindow() == window->windowHandle()
+                && QApplication::activeWindow() == window;
+            if ((!focused || !newFixture->isEnabled()) && ++waited < 100)
                 return;
             driver.stop();
+            atTheKey = std::string("focus window ")
+                + (QGuiApplication::focusWindow() == nullptr
+                       ? "none"
+                       : QGuiApplication::focusWindow()->objectName().toStdString())
+                + ", active window " + (QApplication::activeWindow() == window ? "the main window" : "another")
+                + ", focus widget "
+                + (QApplication::focusWidget() == nullptr
+                       ? "none"
+                       : QApplication::focusWidget()->metaObject()->className())
+                + ", New Fixture " + (newFixture->isEnabled() ? "enabled" : "disabled");
             if (QWindow* focus = QGuiApplication::focusWindow())
                 QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier);
             fixtures = window->GetWorkspaceTree()->mModel->GetFixtureNodes().size();
@@ -413,8 +430,8 @@ TEST_F(WindowOnScreenTest, DISABLED_AfterTheFirstSignInCtrlNWorksAtOnce)
     options.shell = Options();
     options.startFramework = false;
     EXPECT_EQ(velmora::run(*qApp, options), 0);
-    EXPECT_TRUE(focused);
-    EXPECT_EQ(fixtures, 1u);
+    EXPECT_TRUE(focused) << atTheKey;
+    EXPECT_EQ(fixtures, 1u) << atTheKey;
 }
 
 } // namespace

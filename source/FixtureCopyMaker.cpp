@@ -4,9 +4,10 @@
 #include "source/WorkSpaceItems.h"
 
 #include <exception>
+#include <utility>
 
-FixtureCopyMaker::FixtureCopyMaker(FixtureNode& node, Fe::Fixture const& fixture, IFixtureClass* held)
-    : mNode(&node), mCopy(std::make_unique<Fe::Fixture>(fixture)), mHeld(held)
+FixtureCopyMaker::FixtureCopyMaker(FixtureNode& node, std::unique_ptr<Fe::Fixture> copy, IFixtureClass* held)
+    : mNode(&node), mCopy(std::move(copy)), mHeld(held)
 {
 }
 

@@ -19,8 +19,8 @@ class FixtureNode;
 
 class FixtureCopyMaker : public lxe::ClassMaker {
 public:
-    // The copy is taken now; `held` is written where no class can be made.
-    FixtureCopyMaker(FixtureNode& node, Fe::Fixture const& fixture, IFixtureClass* held);
+    // `held` is written where no class can be made.
+    FixtureCopyMaker(FixtureNode& node, std::unique_ptr<Fe::Fixture> copy, IFixtureClass* held);
 
     COMPtr<IFixtureClass> Make() override;
     void Keep(IFixtureClass* made) override;

@@ -6,6 +6,10 @@
 #include <QStandardItem>
 #include <QStandardItemModel>
 
+#include <exception>
+#include <utility>
+#include <vector>
+
 FixtureSaveRegister::FixtureSaveRegister(QStandardItem& root, WorkspaceReadHandover& handover,
                                          QObject* parent)
     : QObject(parent), mRoot(root), mHandover(handover)
@@ -61,20 +65,35 @@ void FixtureSaveRegister::BeginPreparing()
     mToPrepare = mMarked;
 }
 
-bool FixtureSaveRegister::PrepareNext()
+int FixtureSaveRegister::PrepareNext(int count)
 {
-    while (!mToPrepare.empty()) {
+    std::vector<FixtureNode*> nodes;
+    while (!mToPrepare.empty() && int(nodes.size()) < count) {
         FixtureNode* node = *mToPrepare.begin();
         mToPrepare.erase(mToPrepare.begin());
         // A preview is not saved; a fixture whose panel is open is looked at
         // when the list is made, whatever it prepared.
-        if (node->IsTemporary() || node->HasPanel())
-            continue;
-        node->PrepareSave();
-        mPrepared.insert(node);
-        return true;
+        if (!node->IsTemporary() && !node->HasPanel())
+            nodes.push_back(node);
     }
-    return false;
+    if (nodes.empty())
+        return 0;
+    std::vector<FixtureNode::SaveCopy> copies(nodes.size());
+    std::size_t taken = 0;
+    mCopying.Give([&nodes, &copies, &taken] {
+        try {
+            for (; taken < nodes.size(); ++taken)
+                copies[taken] = nodes[taken]->TakeSaveCopy();
+        } catch (std::exception const&) {
+            // Out of memory: those not taken stay marked, and the list takes them.
+        }
+    });
+    mCopying.Wait();
+    for (std::size_t at = 0; at < taken; ++at) {
+        nodes[at]->PrepareSave(std::move(copies[at]));
+        mPrepared.insert(nodes[at]);
+    }
+    return int(taken);
 }
 
 void FixtureSaveRegister::DropPrepared()

@@ -8,6 +8,7 @@
 // last save wrote it. The sets hold nodes of rows in the model only.
 
 #include "KSFixtureLib/WorkspaceSaveList.h"
+#include "sys/OrderedJobs.h"
 #include "util/COMPtr.h"
 
 #include <QObject>
@@ -33,9 +34,13 @@ public:
     void OrderChanged();
 
     // A save's preparation: the fixtures marked when it begins are prepared
-    // one per call to PrepareNext, which is false once none is left.
+    // up to `count` per call to PrepareNext, which tells how many it prepared
+    // (none once none is left). Their copies are taken on a thread of their
+    // own while the window's thread waits: the save's thread lets them go,
+    // and memory of the window's thread freed there in the millions would
+    // leave its heap to sort them on its next allocations.
     void BeginPreparing();
-    bool PrepareNext();
+    int PrepareNext(int count);
     // The list a save writes, made in one step at one instant from what the
     // fixtures prepared; one marked since it prepared, or not prepared, is
     // prepared now. The read must have been joined.
@@ -74,4 +79,5 @@ private:
     std::vector<Entry> mOrder;
     bool mOrderKept = false;
     std::size_t mLastAsked = 0;
+    sys::OrderedJobs mCopying;
 };

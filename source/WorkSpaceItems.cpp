@@ -6,11 +6,11 @@
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "source/FeFingerprint.h"
-#include "source/FixtureCopyMaker.h"
 #include "source/FeQtText.h"
+#include "source/FixtureCopyMaker.h"
 #include "source/FixtureSaveRegister.h"
-#include "source/WorkspaceTree.h"
 #include "source/Views/FixtureEditorWidget.h"
+#include "source/WorkspaceTree.h"
 
 #include <QBrush>
 #include <QColor>
@@ -183,13 +183,13 @@ lxe::FixtureToSave FixtureNode::ToSave()
         // Edited since it was prepared, or its panel may have written into it.
         const std::uint64_t now = Fe::Fingerprint(*mFixture);
         if (now != mPrepared->fingerprint)
-            mPrepared = Prepare(now);
+            mPrepared = Prepare(CopyIfChanged(now));
         Unmark();
     }
     if (!mPrepared) {
         if (mSavedClass && !mMarked)
             return {mSavedClass, nullptr};
-        PrepareSave();
+        PrepareSave(TakeSaveCopy());
     }
     const std::unique_ptr<PreparedSave> prepared = std::move(mPrepared);
     mSavedFingerprint = prepared->fingerprint;
@@ -200,18 +200,34 @@ lxe::FixtureToSave FixtureNode::ToSave()
     return {COMPtr<IFixtureClass>(), std::move(prepared->maker)};
 }
 
-void FixtureNode::PrepareSave()
+FixtureNode::SaveCopy FixtureNode::TakeSaveCopy() const
 {
-    mPrepared = Prepare(Fe::Fingerprint(*mFixture));
+    return CopyIfChanged(Fe::Fingerprint(*mFixture));
+}
+
+FixtureNode::SaveCopy FixtureNode::CopyIfChanged(std::uint64_t fingerprint) const
+{
+    SaveCopy taken;
+    taken.fingerprint = fingerprint;
+    if (!mSavedClass || fingerprint != mSavedFingerprint) {
+        taken.copy = std::make_unique<Fe::Fixture>(*mFixture);
+        ++smSaveCopies;
+    }
+    return taken;
+}
+
+void FixtureNode::PrepareSave(SaveCopy taken)
+{
+    mPrepared = Prepare(std::move(taken));
     Unmark();
 }
 
-std::unique_ptr<FixtureNode::PreparedSave> FixtureNode::Prepare(std::uint64_t fingerprint)
+std::unique_ptr<FixtureNode::PreparedSave> FixtureNode::Prepare(SaveCopy taken)
 {
     auto prepared = std::make_unique<PreparedSave>();
-    prepared->fingerprint = fingerprint;
-    if (!mSavedClass || fingerprint != mSavedFingerprint)
-        prepared->maker = std::make_unique<FixtureCopyMaker>(*this, *mFixture, mClass);
+    prepared->fingerprint = taken.fingerprint;
+    if (taken.copy)
+        prepared->maker = std::make_unique<FixtureCopyMaker>(*this, std::move(taken.copy), mClass);
     return prepared;
 }
 
@@ -552,10 +568,10 @@ void FixtureModeNode::UpdateModeText()
 void FixtureModeNode::OnLooseFocus()
 {
     const bool changed = mOnStates.size() != mReadOnStates.size()
-                         || std::any_of(mOnStates.begin(), mOnStates.end(), [this](auto const& entry) {
-                                auto const read = mReadOnStates.find(entry.first);
-                                return read == mReadOnStates.end() || read->second.value != entry.second;
-                            });
+        || std::any_of(mOnStates.begin(), mOnStates.end(), [this](auto const& entry) {
+                             auto const read = mReadOnStates.find(entry.first);
+                             return read == mReadOnStates.end() || read->second.value != entry.second;
+                         });
     if (!changed)
         return;
     const lxe::FixtureMacro macro = OnStatesMacro();

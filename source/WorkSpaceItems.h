@@ -120,9 +120,20 @@ public:
     // save's thread builds (KeepSaved takes it back). The copy is the one
     // PrepareSave took, unless the fixture was edited since.
     lxe::FixtureToSave ToSave();
-    // Ahead of a save, in one of its slices: the fingerprint and, when the
-    // fixture changed, the copy its class is made from.
-    void PrepareSave();
+    // What a save's preparation takes of the fixture: the fingerprint and,
+    // when the fixture changed since the last save, the copy its class is
+    // made from. It only reads the fixture: another thread may take it while
+    // the window's thread waits.
+    struct SaveCopy {
+        std::uint64_t fingerprint = 0;
+        std::unique_ptr<Fe::Fixture> copy;
+    };
+    SaveCopy TakeSaveCopy() const;
+    // The copies taken on this thread: a save's preparation takes none on
+    // the window's thread.
+    static std::uint64_t SaveCopiesOnThisThread() { return smSaveCopies; }
+    // Ahead of a save, in one of its slices: with what TakeSaveCopy took.
+    void PrepareSave(SaveCopy taken);
     // A save given up before its list was made: the next one looks again.
     void DropPreparedSave();
     bool IsSavePrepared() const { return mPrepared != nullptr; }
@@ -178,7 +189,8 @@ private:
     void TakeFingerprint();
     void Unmark();
     struct PreparedSave;
-    std::unique_ptr<PreparedSave> Prepare(std::uint64_t fingerprint);
+    SaveCopy CopyIfChanged(std::uint64_t fingerprint) const;
+    std::unique_ptr<PreparedSave> Prepare(SaveCopy taken);
 
     // The class saved last and the editable copy's fingerprint then.
     COMPtr<IFixtureClass> mSavedClass;
@@ -186,6 +198,7 @@ private:
     bool mMarked = true;
     std::unique_ptr<PreparedSave> mPrepared;
     std::vector<QPointer<QObject>> mPanels;
+    static inline thread_local std::uint64_t smSaveCopies = 0;
 };
 
 class FixtureModeNode : public FixtureItemNode,

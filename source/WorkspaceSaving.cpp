@@ -25,6 +25,7 @@ constexpr int kWriteWatchMs = 20;
 // hundred, and the events waiting run before the next.
 constexpr qint64 kPrepareSliceNs = 15'000'000;
 constexpr int kPrepareAfterMs = 1;
+constexpr qint64 kPrepareBatchMost = 256;
 constexpr int kPrepareHoldRetryMs = 5;
 
 WorkspaceSaving::PreparationWatch* gPreparationWatch = nullptr;
@@ -94,17 +95,25 @@ void WorkspaceSaving::PrepareSlice()
     FixtureSaveRegister& fixtures = mModel.GetSaveRegister();
     int inSlice = 0;
     bool done = false;
+    // As many as the rest of the slice holds, at the pace of those before
+    // (a fixture of megabytes takes as long as a slice).
+    int batch = 1;
     while (slice.nsecsElapsed() < kPrepareSliceNs) {
         if (gPreparationWatch != nullptr && gPreparationWatch->Holds(mPrepared)) {
             mSlices.start(kPrepareHoldRetryMs);
             break;
         }
-        if (!fixtures.PrepareNext()) {
+        const qint64 before = slice.nsecsElapsed();
+        const int prepared = fixtures.PrepareNext(batch);
+        if (prepared == 0) {
             done = true;
             break;
         }
-        ++inSlice;
-        ++mPrepared;
+        inSlice += prepared;
+        mPrepared += prepared;
+        const qint64 each = std::max<qint64>((slice.nsecsElapsed() - before) / prepared, 1);
+        batch =
+            int(std::clamp<qint64>((kPrepareSliceNs - slice.nsecsElapsed()) / each, 1, kPrepareBatchMost));
     }
     if (gPreparationWatch != nullptr && inSlice > 0)
         gPreparationWatch->SliceEnded(inSlice);

@@ -393,8 +393,10 @@ TEST_F(WorkspaceSaveWindowTest, TheWindowAnswersWhileTheWorkspaceIsWritten)
 
 // A save of every fixture of a workspace of two thousand, all of them new:
 // their copies are taken a slice at a time, none in the step that makes the
-// list, and the window's longest pause stays far below the save's own time,
-// the preparation and the write.
+// list and none on the window's thread (the save's thread lets them go: the
+// window's heap would sort them out on its next allocations), and the
+// window's longest pause stays far below the save's own time, the
+// preparation and the write.
 TEST_F(WorkspaceSaveWindowTest, EveryFixtureOfALargeWorkspaceIsPreparedInSlices)
 {
     Open();
@@ -402,6 +404,7 @@ TEST_F(WorkspaceSaveWindowTest, EveryFixtureOfALargeWorkspaceIsPreparedInSlices)
     AddFixtures(kFixtures);
     Settle();
     const PreparationWatch preparation;
+    const std::uint64_t copiesBefore = FixtureNode::SaveCopiesOnThisThread();
     QElapsedTimer clock;
     clock.start();
     ks::test::LongestGap gap;
@@ -409,6 +412,7 @@ TEST_F(WorkspaceSaveWindowTest, EveryFixtureOfALargeWorkspaceIsPreparedInSlices)
     const double gapMs = gap.Ms();
     const double saveMs = double(clock.nsecsElapsed()) / 1e6;
     EXPECT_EQ(preparation.PreparedInSlices(), kFixtures);
+    EXPECT_EQ(FixtureNode::SaveCopiesOnThisThread(), copiesBefore);
     EXPECT_GE(preparation.Slices().size(), 2u);
     const std::vector<std::string> names = SavedNames();
     ASSERT_EQ(names.size(), std::size_t(kFixtures));
@@ -650,7 +654,10 @@ TEST_F(WorkspaceSaveWindowTest, EveryActionDuringASaveKeepsItsResultAfterTheNext
         std::vector<std::string> saved;
     };
     const Case kCases[] = {
-        {"rename", [&] { rename(Fixtures()[1], "Renamed"); }, false, {"Saved first:1", "Renamed:1", "Three:1"}},
+        {"rename",
+         [&] { rename(Fixtures()[1], "Renamed"); },
+         false,
+         {"Saved first:1", "Renamed:1", "Three:1"}},
         {"the fixture saved renamed again",
          [&] { rename(Fixtures()[0], "Renamed again"); },
          false,

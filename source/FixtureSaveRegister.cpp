@@ -65,10 +65,12 @@ void FixtureSaveRegister::BeginPreparing()
     mToPrepare = mMarked;
 }
 
-int FixtureSaveRegister::PrepareNext(int count)
+int FixtureSaveRegister::PrepareNext(std::chrono::steady_clock::time_point until)
 {
+    // Bounds the list handed over; the copying ends at `until` anyway.
+    constexpr std::size_t kMostAtOnce = 1024;
     std::vector<FixtureNode*> nodes;
-    while (!mToPrepare.empty() && int(nodes.size()) < count) {
+    while (!mToPrepare.empty() && nodes.size() < kMostAtOnce) {
         FixtureNode* node = *mToPrepare.begin();
         mToPrepare.erase(mToPrepare.begin());
         // A preview is not saved; a fixture whose panel is open is looked at
@@ -80,12 +82,16 @@ int FixtureSaveRegister::PrepareNext(int count)
         return 0;
     std::vector<FixtureNode::SaveCopy> copies(nodes.size());
     std::size_t taken = 0;
-    mCopying.Give([&nodes, &copies, &taken] {
+    bool failed = false;
+    mCopying.Give([&nodes, &copies, &taken, &failed, until] {
         try {
-            for (; taken < nodes.size(); ++taken)
+            do {
                 copies[taken] = nodes[taken]->TakeSaveCopy();
+                ++taken;
+            } while (taken < nodes.size() && std::chrono::steady_clock::now() < until);
         } catch (std::exception const&) {
             // Out of memory: those not taken stay marked, and the list takes them.
+            failed = true;
         }
     });
     mCopying.Wait();
@@ -93,6 +99,8 @@ int FixtureSaveRegister::PrepareNext(int count)
         nodes[at]->PrepareSave(std::move(copies[at]));
         mPrepared.insert(nodes[at]);
     }
+    if (!failed)
+        mToPrepare.insert(nodes.begin() + std::ptrdiff_t(taken), nodes.end());
     return int(taken);
 }
 

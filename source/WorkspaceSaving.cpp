@@ -5,12 +5,12 @@
 #include "source/WaitBox.h"
 #include "source/WorkspaceTree.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -23,9 +23,8 @@ constexpr int kPollMs = 50;
 constexpr int kWriteWatchMs = 20;
 // The copies of a realistic fixture take about 50 us: a slice takes a few
 // hundred, and the events waiting run before the next.
-constexpr qint64 kPrepareSliceNs = 15'000'000;
+constexpr std::chrono::milliseconds kPrepareSlice(15);
 constexpr int kPrepareAfterMs = 1;
-constexpr qint64 kPrepareBatchMost = 256;
 constexpr int kPrepareHoldRetryMs = 5;
 
 WorkspaceSaving::PreparationWatch* gPreparationWatch = nullptr;
@@ -90,30 +89,22 @@ void WorkspaceSaving::BeginPreparing(bool onlyWhenChanged)
 
 void WorkspaceSaving::PrepareSlice()
 {
-    QElapsedTimer slice;
-    slice.start();
+    const auto until = std::chrono::steady_clock::now() + kPrepareSlice;
     FixtureSaveRegister& fixtures = mModel.GetSaveRegister();
     int inSlice = 0;
     bool done = false;
-    // As many as the rest of the slice holds, at the pace of those before
-    // (a fixture of megabytes takes as long as a slice).
-    int batch = 1;
-    while (slice.nsecsElapsed() < kPrepareSliceNs) {
+    while (std::chrono::steady_clock::now() < until) {
         if (gPreparationWatch != nullptr && gPreparationWatch->Holds(mPrepared)) {
             mSlices.start(kPrepareHoldRetryMs);
             break;
         }
-        const qint64 before = slice.nsecsElapsed();
-        const int prepared = fixtures.PrepareNext(batch);
+        const int prepared = fixtures.PrepareNext(until);
         if (prepared == 0) {
             done = true;
             break;
         }
         inSlice += prepared;
         mPrepared += prepared;
-        const qint64 each = std::max<qint64>((slice.nsecsElapsed() - before) / prepared, 1);
-        batch =
-            int(std::clamp<qint64>((kPrepareSliceNs - slice.nsecsElapsed()) / each, 1, kPrepareBatchMost));
     }
     if (gPreparationWatch != nullptr && inSlice > 0)
         gPreparationWatch->SliceEnded(inSlice);

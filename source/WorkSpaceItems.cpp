@@ -6,11 +6,11 @@
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "source/FeFingerprint.h"
-#include "source/FeQtText.h"
 #include "source/FixtureCopyMaker.h"
+#include "source/FeQtText.h"
 #include "source/FixtureSaveRegister.h"
-#include "source/Views/FixtureEditorWidget.h"
 #include "source/WorkspaceTree.h"
+#include "source/Views/FixtureEditorWidget.h"
 
 #include <QBrush>
 #include <QColor>
@@ -568,10 +568,10 @@ void FixtureModeNode::UpdateModeText()
 void FixtureModeNode::OnLooseFocus()
 {
     const bool changed = mOnStates.size() != mReadOnStates.size()
-        || std::any_of(mOnStates.begin(), mOnStates.end(), [this](auto const& entry) {
-                             auto const read = mReadOnStates.find(entry.first);
-                             return read == mReadOnStates.end() || read->second.value != entry.second;
-                         });
+                         || std::any_of(mOnStates.begin(), mOnStates.end(), [this](auto const& entry) {
+                                auto const read = mReadOnStates.find(entry.first);
+                                return read == mReadOnStates.end() || read->second.value != entry.second;
+                            });
     if (!changed)
         return;
     const lxe::FixtureMacro macro = OnStatesMacro();

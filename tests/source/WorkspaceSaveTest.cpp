@@ -654,10 +654,7 @@ TEST_F(WorkspaceSaveWindowTest, EveryActionDuringASaveKeepsItsResultAfterTheNext
         std::vector<std::string> saved;
     };
     const Case kCases[] = {
-        {"rename",
-         [&] { rename(Fixtures()[1], "Renamed"); },
-         false,
-         {"Saved first:1", "Renamed:1", "Three:1"}},
+        {"rename", [&] { rename(Fixtures()[1], "Renamed"); }, false, {"Saved first:1", "Renamed:1", "Three:1"}},
         {"the fixture saved renamed again",
          [&] { rename(Fixtures()[0], "Renamed again"); },
          false,

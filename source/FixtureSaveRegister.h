@@ -35,13 +35,14 @@ public:
     void OrderChanged();
 
     // A save's preparation: the fixtures marked when it begins are prepared
-    // by calls to PrepareNext, each until `until` has passed (one at least),
-    // which tell how many they prepared (none once none is left). Their
+    // by calls to PrepareNext while some are left, each until `until` has
+    // passed (one at least), which tell how many they prepared. Their
     // copies are taken on a thread of their own while the window's thread
     // waits: the save's thread lets them go, and memory of the window's
     // thread freed there in the millions would leave its heap to sort them
     // on its next allocations.
     void BeginPreparing();
+    bool HasToPrepare() const { return !mToPrepare.empty(); }
     int PrepareNext(std::chrono::steady_clock::time_point until);
     // The list a save writes, made in one step at one instant from what the
     // fixtures prepared; one marked since it prepared, or not prepared, is

@@ -93,16 +93,19 @@ void WorkspaceSaving::PrepareSlice()
     FixtureSaveRegister& fixtures = mModel.GetSaveRegister();
     int inSlice = 0;
     bool done = false;
-    while (std::chrono::steady_clock::now() < until) {
+    // Once none is left the list is made at once, however long the slice took.
+    while (true) {
         if (gPreparationWatch != nullptr && gPreparationWatch->Holds(mPrepared)) {
             mSlices.start(kPrepareHoldRetryMs);
             break;
         }
-        const int prepared = fixtures.PrepareNext(until);
-        if (prepared == 0) {
+        if (!fixtures.HasToPrepare()) {
             done = true;
             break;
         }
+        if (std::chrono::steady_clock::now() >= until)
+            break;
+        const int prepared = fixtures.PrepareNext(until);
         inSlice += prepared;
         mPrepared += prepared;
     }

@@ -1,8 +1,9 @@
 // Save Workspace of realistic fixtures (RealisticFixture.h, about 64 KB each
 // in the file) as the main window saves them: read from the workspace file,
 // every node built, fixtures renamed before each save, copies of the changed
-// ones taken on the window's thread in slices between events and the list
-// made at once, their classes made and the file written on the library's,
+// ones taken in slices between events (on a thread of their own while the
+// window waits, once the last save's release has ended) and the list made
+// at once, their classes made and the file written on the library's,
 // the library panel's lists updated once it is saved.
 //
 // The window's longest pause at 1,000, 10,000 and 20,000 fixtures with one,

@@ -26,6 +26,7 @@ constexpr int kWriteWatchMs = 20;
 constexpr std::chrono::milliseconds kPrepareSlice(15);
 constexpr int kPrepareAfterMs = 1;
 constexpr int kPrepareHoldRetryMs = 5;
+constexpr int kReleaseWatchMs = 10;
 
 WorkspaceSaving::PreparationWatch* gPreparationWatch = nullptr;
 
@@ -90,6 +91,13 @@ void WorkspaceSaving::BeginPreparing(bool onlyWhenChanged)
 void WorkspaceSaving::PrepareSlice()
 {
     const auto until = std::chrono::steady_clock::now() + kPrepareSlice;
+    // The last save's release frees millions of blocks into the heaps the
+    // copies come from, and the window waits for the copies; the write
+    // would wait for that release anyway.
+    if (mLibrary.IsReleasingWrite()) {
+        mSlices.start(kReleaseWatchMs);
+        return;
+    }
     FixtureSaveRegister& fixtures = mModel.GetSaveRegister();
     int inSlice = 0;
     bool done = false;

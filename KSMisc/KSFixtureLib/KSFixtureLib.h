@@ -85,6 +85,7 @@ public:
     bool StartWrite(WorkspaceSaveList fixtures);
     bool IsWriting() const { return mLocalStore.IsWriting(); }
     bool HasWriteEnded() const { return mLocalStore.HasWriteEnded(); }
+    bool IsReleasingWrite() const { return mLocalStore.IsReleasing(); }
     // Blocks until the write under way has ended; no event loop runs.
     void WaitForWrite() { mLocalStore.WaitForWrite(); }
     // Takes the end of the write, once it has ended: whether it saved. What

@@ -121,6 +121,8 @@ public:
     void TakeUnsaved(WorkspaceSaveList fixtures);
     bool IsWriting() const { return mWriting != nullptr; }
     bool HasWriteEnded() const;
+    // What the last write let go of is still being released on its thread.
+    bool IsReleasing() const { return mReleasing != nullptr && !mReleasing->HasReleased(); }
     // Blocks until the write under way has ended.
     void WaitForWrite();
     // Takes the end of the write, once it has ended: whether it saved. The

@@ -88,6 +88,7 @@ void WorkspaceWriteThread::Run(Write const& write)
     mOutcome.mReplaced.reset();
     mOutcome.mRecords.reset();
     mSnapshot.mRecords.reset();
+    mReleased = true;
 }
 
 bool WorkspaceWriteThread::WaitForLetGo()

@@ -165,6 +165,8 @@ public:
     void LetGo();
     // Blocks until the thread has ended.
     void Join();
+    // What the write replaced is let go of: false until some time after LetGo.
+    bool HasReleased() const { return mReleased; }
 
 private:
     void Run(Write const& write);
@@ -183,6 +185,7 @@ private:
     std::atomic<std::uint32_t> mDone{0};
     std::atomic<bool> mWaitedFor{false};
     std::atomic<bool> mJoined{false};
+    std::atomic<bool> mReleased{false};
     WorkspaceWriteHold* const mHold = smHold;
     static inline std::atomic<WorkspaceWriteHold*> smHold{nullptr};
     std::thread mThread;

@@ -633,6 +633,35 @@ TEST_F(WorkspaceSaveWindowTest, TheClassAFixtureHeldUntilItsSaveEndedGoesOffTheW
     Close();
 }
 
+// A save asked while the last one's release is under way takes no copy until
+// that release has ended: it lets go of millions of blocks into the heaps
+// the copies come from, and the window waits for the copies.
+TEST_F(WorkspaceSaveWindowTest, ASaveTakesItsCopiesOnceTheLastSavesReleaseHasEnded)
+{
+    StoreWorkspaceFile({CheckedClass("One"), CheckedClass("Two")});
+    WriteHold hold(Held::kRelease);
+    Open();
+    ASSERT_EQ(Fixtures().size(), 2u);
+    const auto rename = [](FixtureNode* node, char const* name) {
+        node->GetEditFixture().mName = CAF::String(name);
+        node->OnDataChanged();
+    };
+    rename(Fixtures()[0], "First");
+    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    ASSERT_TRUE(hold.WaitHolding());
+    const PreparationWatch preparation;
+    rename(Fixtures()[1], "Second");
+    ASSERT_TRUE(mWindow->OnSaveWorkspace());
+    // Many times the slices' interval: a preparation not held back would have begun.
+    EXPECT_FALSE(shell_test::WaitFor([&] { return preparation.PreparedInSlices() > 0; }, 300));
+    EXPECT_TRUE(mWindow->IsSavingWorkspace());
+    hold.Release();
+    ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }, 60000));
+    EXPECT_EQ(preparation.PreparedInSlices(), 1);
+    EXPECT_EQ(SavedNames(), (std::vector<std::string>{"First", "Second"}));
+    Close();
+}
+
 // Every action a user can take while a save is under way (the first fixture
 // renamed before it), taken while the copies are taken (the first one taken),
 // while the write is held, or once it has been written while what it let go

@@ -936,15 +936,17 @@ private:
 // "exit" (std::exit on the window's thread), while `state` is "idle" (the
 // workspace file read whole), "read" (its read held after two records), "box"
 // (a save's box waiting for that held read), "dropped" (a large fixture
-// file opened and held in its read until the read is stopped) or "released"
-// (the workspace saved, and what that save let go of held in its release).
+// file opened and held in its read until the read is stopped), "released"
+// (the workspace saved, and what that save let go of held in its release)
+// or "waiting" (released, and Save Workspace asked after the typing: it
+// waits for that release).
 void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const& state)
 {
     // Never destroyed: the read it holds may outlast every object.
     static ws_test::ReadHold* const hold =
         state == "read" || state == "box" ? new ws_test::ReadHold(2) : nullptr;
     static ReleaseNotes* const releases =
-        state == "released" ? new ReleaseNotes(ReleaseNotesPath()) : nullptr;
+        state == "released" || state == "waiting" ? new ReleaseNotes(ReleaseNotesPath()) : nullptr;
     const QString largePath = DataRoot() + "/large.ksfix";
     static ws_test::FileReadHold* const fileHold =
         state == "dropped" ? new ws_test::FileReadHold(largePath) : nullptr;
@@ -1002,6 +1004,10 @@ void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const&
                 QTimer::singleShot(
                     0, window, [window] { Action(*window, "actionSaveWorkspace")->trigger(); });
             } else {
+                if (state == "waiting") {
+                    Action(*window, "actionSaveWorkspace")->trigger();
+                    EXPECT_TRUE(window->IsSavingWorkspace());
+                }
                 QTimer::singleShot(0, window, end);
             }
             return;
@@ -1484,7 +1490,8 @@ private:
 // Every ending, whatever the program is doing with the workspace file: the
 // session's SIGTERM, the X server ended under it, and an exit() on the
 // window's thread, each while idle, while the file is still read, while a
-// save's box waits for that read, and while a save's release is under way.
+// save's box waits for that read, while a save's release is under way, and
+// while a save asked then waits for that release.
 // The value typed and every fixture of the file are in the workspace,
 // written once by the ending, every release was joined before the process
 // ended, and the run ends by its ending, not by a crash.
@@ -1505,9 +1512,9 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
     // Qt ends a run whose display went with exit(1).
     const Ending endings[] = {{"sigterm", 0}, {"exit", 0}, {"display", 1}};
     for (const Ending& ending : endings)
-        for (const char* state : {"idle", "read", "box", "dropped", "released"}) {
+        for (const char* state : {"idle", "read", "box", "dropped", "released", "waiting"}) {
             SCOPED_TRACE(std::string(ending.how) + " while " + state);
-            const bool released = std::strcmp(state, "released") == 0;
+            const bool released = std::strcmp(state, "released") == 0 || std::strcmp(state, "waiting") == 0;
             RemoveRecoveryFiles();
             QFile::remove(ReleaseNotesPath());
             StoreWorkspaceFile(stored);

@@ -55,7 +55,7 @@ void FixtureSaveRegister::Removing(QModelIndex const& parent, int first, int las
     OrderChanged();
     for (int row = first; row <= last; ++row) {
         auto* node = static_cast<FixtureNode*>(mRoot.child(row));
-        for (NodeSet* set : {&mMarked, &mToPrepare, &mPrepared, &mMade})
+        for (NodeSet* set : {&mMarked, &mToPrepare, &mPrepared})
             set->erase(node);
     }
 }
@@ -114,28 +114,41 @@ void FixtureSaveRegister::DropPrepared()
 
 lxe::WorkspaceSaveList FixtureSaveRegister::TakeSaveList()
 {
-    NodeSet asked = mMarked;
-    asked.insert(mPrepared.begin(), mPrepared.end());
-    const NodeSet made = std::move(mMade);
-    mMade.clear();
     mToPrepare.clear();
-    mPrepared.clear();
     mLastAsked = 0;
-    lxe::WorkspaceSaveList fixtures = mOrderKept ? FromKeptOrder(asked, made) : FromEveryRow(asked);
-    // Those with a panel open stay marked, and a preview until it is kept.
-    mMarked.clear();
-    for (FixtureNode* node : asked)
-        if (node->IsMarkedChanged())
-            mMarked.insert(node);
+    lxe::WorkspaceSaveList fixtures = mOrderKept ? FromKeptOrder() : FromEveryRow();
+    KeepMarked();
+    mPrepared.clear();
     return fixtures;
 }
 
-lxe::WorkspaceSaveList FixtureSaveRegister::FromKeptOrder(NodeSet const& asked, NodeSet const& made)
+bool FixtureSaveRegister::IsAsked(FixtureNode* node) const
+{
+    return mMarked.count(node) != 0 || mPrepared.count(node) != 0;
+}
+
+// Those with a panel open stay marked, and a preview until it is kept.
+void FixtureSaveRegister::KeepMarked()
+{
+    for (auto it = mMarked.begin(); it != mMarked.end();)
+        it = (*it)->IsMarkedChanged() ? std::next(it) : mMarked.erase(it);
+    for (FixtureNode* node : mPrepared)
+        if (node->IsMarkedChanged())
+            mMarked.insert(node);
+}
+
+lxe::WorkspaceSaveList FixtureSaveRegister::FromKeptOrder()
 {
     lxe::WorkspaceSaveList fixtures;
     fixtures.reserve(mOrder.size());
     for (Entry& entry : mOrder) {
-        if (entry.node != nullptr && (asked.count(entry.node) != 0 || made.count(entry.node) != 0))
+        if (entry.node == nullptr) {
+            fixtures.push_back({entry.saved, nullptr});
+            continue;
+        }
+        // Without a class saved the last save made it: the node holds it now.
+        const bool asked = IsAsked(entry.node);
+        if (asked || !entry.saved)
             Add(entry, asked, fixtures);
         else if (!entry.temporary)
             fixtures.push_back({entry.saved, nullptr});
@@ -145,13 +158,13 @@ lxe::WorkspaceSaveList FixtureSaveRegister::FromKeptOrder(NodeSet const& asked, 
 
 // The file's fixtures in its order, shown or not (those not shown are
 // unchanged since the read), then the ones added since.
-lxe::WorkspaceSaveList FixtureSaveRegister::FromEveryRow(NodeSet const& asked)
+lxe::WorkspaceSaveList FixtureSaveRegister::FromEveryRow()
 {
     lxe::WorkspaceSaveList fixtures;
     mOrder.clear();
     const auto addRow = [&](int row) {
         mOrder.push_back({static_cast<FixtureNode*>(mRoot.child(row)), COMPtr<IFixtureClass>(), false});
-        Add(mOrder.back(), asked, fixtures);
+        Add(mOrder.back(), IsAsked(mOrder.back().node), fixtures);
     };
     mHandover.ForEachInFileOrder(
         [&](IFixtureClass* read) {
@@ -165,19 +178,17 @@ lxe::WorkspaceSaveList FixtureSaveRegister::FromEveryRow(NodeSet const& asked)
     return fixtures;
 }
 
-void FixtureSaveRegister::Add(Entry& entry, NodeSet const& asked, lxe::WorkspaceSaveList& fixtures)
+void FixtureSaveRegister::Add(Entry& entry, bool asked, lxe::WorkspaceSaveList& fixtures)
 {
     FixtureNode& node = *entry.node;
     entry.temporary = node.IsTemporary();
     if (entry.temporary)
         return;
     lxe::FixtureToSave fixture{COMPtr<IFixtureClass>(node.GetSavedClass()), nullptr};
-    if (asked.count(&node) != 0 || !fixture.mClass) {
+    if (asked || !fixture.mClass) {
         ++mLastAsked;
         fixture = node.ToSave();
     }
     entry.saved = fixture.mClass;
-    if (fixture.mMaker)
-        mMade.insert(&node);
     fixtures.push_back(std::move(fixture));
 }

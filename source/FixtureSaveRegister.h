@@ -66,19 +66,20 @@ private:
 
     void Inserted(QModelIndex const& parent, int first, int last);
     void Removing(QModelIndex const& parent, int first, int last);
-    lxe::WorkspaceSaveList FromKeptOrder(NodeSet const& asked, NodeSet const& made);
-    lxe::WorkspaceSaveList FromEveryRow(NodeSet const& asked);
+    lxe::WorkspaceSaveList FromKeptOrder();
+    lxe::WorkspaceSaveList FromEveryRow();
+    // Marked or prepared: what it writes is asked of the node.
+    bool IsAsked(FixtureNode* node) const;
+    void KeepMarked();
     // Appends what the node's row writes, and keeps it in its entry: a node
     // asked, or one without a class saved, tells it (FixtureNode::ToSave).
-    void Add(Entry& entry, NodeSet const& asked, lxe::WorkspaceSaveList& fixtures);
+    void Add(Entry& entry, bool asked, lxe::WorkspaceSaveList& fixtures);
 
     QStandardItem& mRoot;
     WorkspaceReadHandover& mHandover;
     NodeSet mMarked;
     NodeSet mToPrepare;
     NodeSet mPrepared;
-    // Their classes were made by the last save's thread: their entries are stale.
-    NodeSet mMade;
     std::vector<Entry> mOrder;
     bool mOrderKept = false;
     std::size_t mLastAsked = 0;

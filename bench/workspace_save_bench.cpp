@@ -87,6 +87,8 @@ struct Workspace {
         tree = std::make_unique<WorkspaceTree>(nullptr, *library);
         nodes = tree->mModel->GetFixtureNodes();
         panel = std::make_unique<FixtureLibraryDialog>(false, library.get(), nullptr);
+        // As the window does once the read has ended: the panel's index is kept from then on.
+        panel->ReloadWorkspaceStore();
         saving = std::make_unique<WorkspaceSaving>(*tree->mModel, *library);
         QObject::connect(saving.get(), &WorkspaceSaving::Ended, panel.get(), [this](bool saved) {
             if (saved)

@@ -6,7 +6,8 @@
 #include <exception>
 #include <utility>
 
-FixtureCopyMaker::FixtureCopyMaker(FixtureNode& node, std::unique_ptr<Fe::Fixture> copy, IFixtureClass* held)
+FixtureCopyMaker::FixtureCopyMaker(FixtureNode& node, std::unique_ptr<Fe::Fixture> copy,
+                                   IFixtureClass* held) noexcept
     : mNode(&node), mCopy(std::move(copy)), mHeld(held)
 {
 }

@@ -19,8 +19,10 @@ class FixtureNode;
 
 class FixtureCopyMaker : public lxe::ClassMaker {
 public:
-    // `held` is written where no class can be made.
-    FixtureCopyMaker(FixtureNode& node, std::unique_ptr<Fe::Fixture> copy, IFixtureClass* held);
+    // `held` is written where no class can be made. Qt's weak reference to
+    // the node is taken here: a shortage in it ends the program rather than
+    // unwind through Qt.
+    FixtureCopyMaker(FixtureNode& node, std::unique_ptr<Fe::Fixture> copy, IFixtureClass* held) noexcept;
 
     COMPtr<IFixtureClass> Make() override;
     void Keep(IFixtureClass* made) override;

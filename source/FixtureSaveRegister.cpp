@@ -6,6 +6,7 @@
 #include <QStandardItem>
 #include <QStandardItemModel>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -53,26 +54,37 @@ void FixtureSaveRegister::Removing(QModelIndex const& parent, int first, int las
     if (parent != mRoot.index())
         return;
     OrderChanged();
-    for (int row = first; row <= last; ++row) {
-        auto* node = static_cast<FixtureNode*>(mRoot.child(row));
-        for (NodeSet* set : {&mMarked, &mToPrepare, &mPrepared})
-            set->erase(node);
+    for (int row = first; row <= last; ++row)
+        mMarked.erase(static_cast<FixtureNode*>(mRoot.child(row)));
+    if (mToPrepare.empty() && mPrepared.empty())
+        return;
+    NodeSet going;
+    for (int row = first; row <= last; ++row)
+        going.insert(static_cast<FixtureNode*>(mRoot.child(row)));
+    for (std::vector<FixtureNode*>* nodes : {&mToPrepare, &mPrepared}) {
+        const auto gone = [&going](FixtureNode* node) { return going.count(node) != 0; };
+        nodes->erase(std::remove_if(nodes->begin(), nodes->end(), gone), nodes->end());
     }
 }
 
+// The vectors keep their room from save to save: the window's large
+// allocations after a save would search the blocks its threads freed.
 void FixtureSaveRegister::BeginPreparing()
 {
-    mToPrepare = mMarked;
+    mToPrepare.assign(mMarked.begin(), mMarked.end());
+    mPrepared.clear();
+    mPrepared.reserve(mToPrepare.size());
 }
 
 int FixtureSaveRegister::PrepareNext(std::chrono::steady_clock::time_point until)
 {
     // Bounds the list handed over; the copying ends at `until` anyway.
     constexpr std::size_t kMostAtOnce = 1024;
-    std::vector<FixtureNode*> nodes;
+    std::vector<FixtureNode*>& nodes = mSliceNodes;
+    nodes.clear();
     while (!mToPrepare.empty() && nodes.size() < kMostAtOnce) {
-        FixtureNode* node = *mToPrepare.begin();
-        mToPrepare.erase(mToPrepare.begin());
+        FixtureNode* node = mToPrepare.back();
+        mToPrepare.pop_back();
         // A preview is not saved; a fixture whose panel is open is looked at
         // when the list is made, whatever it prepared.
         if (!node->IsTemporary() && !node->HasPanel())
@@ -80,7 +92,9 @@ int FixtureSaveRegister::PrepareNext(std::chrono::steady_clock::time_point until
     }
     if (nodes.empty())
         return 0;
-    std::vector<FixtureNode::SaveCopy> copies(nodes.size());
+    std::vector<FixtureNode::SaveCopy>& copies = mSliceCopies;
+    copies.clear();
+    copies.resize(nodes.size());
     std::size_t taken = 0;
     bool failed = false;
     mCopying.Give([&nodes, &copies, &taken, &failed, until] {
@@ -97,10 +111,10 @@ int FixtureSaveRegister::PrepareNext(std::chrono::steady_clock::time_point until
     mCopying.Wait();
     for (std::size_t at = 0; at < taken; ++at) {
         nodes[at]->PrepareSave(std::move(copies[at]));
-        mPrepared.insert(nodes[at]);
+        mPrepared.push_back(nodes[at]);
     }
     if (!failed)
-        mToPrepare.insert(nodes.begin() + std::ptrdiff_t(taken), nodes.end());
+        mToPrepare.insert(mToPrepare.end(), nodes.begin() + std::ptrdiff_t(taken), nodes.end());
     return int(taken);
 }
 
@@ -115,6 +129,7 @@ void FixtureSaveRegister::DropPrepared()
 lxe::WorkspaceSaveList FixtureSaveRegister::TakeSaveList()
 {
     mToPrepare.clear();
+    std::sort(mPrepared.begin(), mPrepared.end());
     mLastAsked = 0;
     lxe::WorkspaceSaveList fixtures = mOrderKept ? FromKeptOrder() : FromEveryRow();
     KeepMarked();
@@ -124,7 +139,7 @@ lxe::WorkspaceSaveList FixtureSaveRegister::TakeSaveList()
 
 bool FixtureSaveRegister::IsAsked(FixtureNode* node) const
 {
-    return mMarked.count(node) != 0 || mPrepared.count(node) != 0;
+    return mMarked.count(node) != 0 || std::binary_search(mPrepared.begin(), mPrepared.end(), node);
 }
 
 // Those with a panel open stay marked, and a preview until it is kept.

@@ -5,9 +5,10 @@
 // as changed, those prepared ahead of the save, and those whose class the
 // last save made; and the order of the last save's list while no fixture row
 // was inserted, removed or moved since. Every other fixture is written as the
-// last save wrote it. The sets hold nodes of rows in the model only.
+// last save wrote it. The sets and lists hold nodes of rows in the model only.
 
 #include "KSFixtureLib/WorkspaceSaveList.h"
+#include "source/WorkSpaceItems.h"
 #include "sys/OrderedJobs.h"
 #include "util/COMPtr.h"
 
@@ -19,7 +20,6 @@
 #include <vector>
 
 struct IFixtureClass;
-class FixtureNode;
 class QModelIndex;
 class QStandardItem;
 class WorkspaceReadHandover;
@@ -37,10 +37,10 @@ public:
     // A save's preparation: the fixtures marked when it begins are prepared
     // by calls to PrepareNext while some are left, each until `until` has
     // passed (one at least), which tell how many they prepared. Their
-    // copies are taken on a thread of their own while the window's thread
-    // waits: the save's thread lets them go, and memory of the window's
-    // thread freed there in the millions would leave its heap to sort them
-    // on its next allocations.
+    // copies, and the makers holding them, are taken on a thread of their
+    // own while the window's thread waits: the save's thread lets them go,
+    // and memory of the window's thread freed there in the millions would
+    // leave its heap to sort them on its next allocations.
     void BeginPreparing();
     bool HasToPrepare() const { return !mToPrepare.empty(); }
     int PrepareNext(std::chrono::steady_clock::time_point until);
@@ -78,8 +78,11 @@ private:
     QStandardItem& mRoot;
     WorkspaceReadHandover& mHandover;
     NodeSet mMarked;
-    NodeSet mToPrepare;
-    NodeSet mPrepared;
+    std::vector<FixtureNode*> mToPrepare;
+    // Sorted when the list is made.
+    std::vector<FixtureNode*> mPrepared;
+    std::vector<FixtureNode*> mSliceNodes;
+    std::vector<FixtureNode::SaveCopy> mSliceCopies;
     std::vector<Entry> mOrder;
     bool mOrderKept = false;
     std::size_t mLastAsked = 0;

@@ -169,12 +169,6 @@ Fe::Fixture& FixtureNode::GetEditFixture()
     return *mFixture;
 }
 
-struct FixtureNode::PreparedSave {
-    std::uint64_t fingerprint;
-    // Null when the fixture is as the last save left it.
-    std::unique_ptr<lxe::ClassMaker> maker;
-};
-
 // Edits reach the copy by many roads, each of them marks it: the whole
 // content of a marked copy decides whether it changed.
 lxe::FixtureToSave FixtureNode::ToSave()
@@ -183,7 +177,7 @@ lxe::FixtureToSave FixtureNode::ToSave()
         // Edited since it was prepared, or its panel may have written into it.
         const std::uint64_t now = Fe::Fingerprint(*mFixture);
         if (now != mPrepared->fingerprint)
-            mPrepared = Prepare(CopyIfChanged(now));
+            mPrepared = CopyIfChanged(now);
         Unmark();
     }
     if (!mPrepared) {
@@ -191,26 +185,28 @@ lxe::FixtureToSave FixtureNode::ToSave()
             return {mSavedClass, nullptr};
         PrepareSave(TakeSaveCopy());
     }
-    const std::unique_ptr<PreparedSave> prepared = std::move(mPrepared);
-    mSavedFingerprint = prepared->fingerprint;
-    if (!prepared->maker)
+    SaveCopy prepared = std::move(*mPrepared);
+    mPrepared.reset();
+    mSavedFingerprint = prepared.fingerprint;
+    if (!prepared.maker)
         return {mSavedClass, nullptr};
     // The class replaced goes once the save has made its successor.
     mSavedClass = COMPtr<IFixtureClass>();
-    return {COMPtr<IFixtureClass>(), std::move(prepared->maker)};
+    return {COMPtr<IFixtureClass>(), std::move(prepared.maker)};
 }
 
-FixtureNode::SaveCopy FixtureNode::TakeSaveCopy() const
+FixtureNode::SaveCopy FixtureNode::TakeSaveCopy()
 {
     return CopyIfChanged(Fe::Fingerprint(*mFixture));
 }
 
-FixtureNode::SaveCopy FixtureNode::CopyIfChanged(std::uint64_t fingerprint) const
+FixtureNode::SaveCopy FixtureNode::CopyIfChanged(std::uint64_t fingerprint)
 {
     SaveCopy taken;
     taken.fingerprint = fingerprint;
     if (!mSavedClass || fingerprint != mSavedFingerprint) {
-        taken.copy = std::make_unique<Fe::Fixture>(*mFixture);
+        taken.maker =
+            std::make_unique<FixtureCopyMaker>(*this, std::make_unique<Fe::Fixture>(*mFixture), mClass);
         ++smSaveCopies;
     }
     return taken;
@@ -218,17 +214,8 @@ FixtureNode::SaveCopy FixtureNode::CopyIfChanged(std::uint64_t fingerprint) cons
 
 void FixtureNode::PrepareSave(SaveCopy taken)
 {
-    mPrepared = Prepare(std::move(taken));
+    mPrepared = std::move(taken);
     Unmark();
-}
-
-std::unique_ptr<FixtureNode::PreparedSave> FixtureNode::Prepare(SaveCopy taken)
-{
-    auto prepared = std::make_unique<PreparedSave>();
-    prepared->fingerprint = taken.fingerprint;
-    if (taken.copy)
-        prepared->maker = std::make_unique<FixtureCopyMaker>(*this, std::move(taken.copy), mClass);
-    return prepared;
 }
 
 void FixtureNode::DropPreparedSave()

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct IFixtureClass;
@@ -121,14 +122,16 @@ public:
     // PrepareSave took, unless the fixture was edited since.
     lxe::FixtureToSave ToSave();
     // What a save's preparation takes of the fixture: the fingerprint and,
-    // when the fixture changed since the last save, the copy its class is
-    // made from. It only reads the fixture: another thread may take it while
-    // the window's thread waits.
+    // when the fixture changed since the last save, the maker of its class
+    // from a copy. It changes nothing the window reads: another thread may
+    // take it while the window's thread waits, and the maker's allocations
+    // are that thread's.
     struct SaveCopy {
         std::uint64_t fingerprint = 0;
-        std::unique_ptr<Fe::Fixture> copy;
+        // Null when the fixture is as the last save left it.
+        std::unique_ptr<lxe::ClassMaker> maker;
     };
-    SaveCopy TakeSaveCopy() const;
+    SaveCopy TakeSaveCopy();
     // The copies taken on this thread: a save's preparation takes none on
     // the window's thread.
     static std::uint64_t SaveCopiesOnThisThread() { return smSaveCopies; }
@@ -136,7 +139,7 @@ public:
     void PrepareSave(SaveCopy taken);
     // A save given up before its list was made: the next one looks again.
     void DropPreparedSave();
-    bool IsSavePrepared() const { return mPrepared != nullptr; }
+    bool IsSavePrepared() const { return mPrepared.has_value(); }
     // The class a save writes while the fixture is as the last save left it.
     IFixtureClass* GetSavedClass() const { return mSavedClass.Get(); }
     // The class a save made of the fixture as it was then is the one saved;
@@ -188,15 +191,13 @@ private:
     // The fingerprint is taken now; the mark stays while a panel lives.
     void TakeFingerprint();
     void Unmark();
-    struct PreparedSave;
-    SaveCopy CopyIfChanged(std::uint64_t fingerprint) const;
-    std::unique_ptr<PreparedSave> Prepare(SaveCopy taken);
+    SaveCopy CopyIfChanged(std::uint64_t fingerprint);
 
     // The class saved last and the editable copy's fingerprint then.
     COMPtr<IFixtureClass> mSavedClass;
     std::uint64_t mSavedFingerprint = 0;
     bool mMarked = true;
-    std::unique_ptr<PreparedSave> mPrepared;
+    std::optional<SaveCopy> mPrepared;
     std::vector<QPointer<QObject>> mPanels;
     static inline thread_local std::uint64_t smSaveCopies = 0;
 };

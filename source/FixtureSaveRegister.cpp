@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -129,7 +130,7 @@ void FixtureSaveRegister::DropPrepared()
 lxe::WorkspaceSaveList FixtureSaveRegister::TakeSaveList()
 {
     mToPrepare.clear();
-    std::sort(mPrepared.begin(), mPrepared.end());
+    std::sort(mPrepared.begin(), mPrepared.end(), std::less<>());
     mLastAsked = 0;
     lxe::WorkspaceSaveList fixtures = mOrderKept ? FromKeptOrder() : FromEveryRow();
     KeepMarked();
@@ -139,7 +140,7 @@ lxe::WorkspaceSaveList FixtureSaveRegister::TakeSaveList()
 
 bool FixtureSaveRegister::IsAsked(FixtureNode* node) const
 {
-    return mMarked.count(node) != 0 || std::binary_search(mPrepared.begin(), mPrepared.end(), node);
+    return mMarked.count(node) != 0 || std::binary_search(mPrepared.begin(), mPrepared.end(), node, std::less<>());
 }
 
 // Those with a panel open stay marked, and a preview until it is kept.

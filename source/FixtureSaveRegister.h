@@ -79,7 +79,7 @@ private:
     WorkspaceReadHandover& mHandover;
     NodeSet mMarked;
     std::vector<FixtureNode*> mToPrepare;
-    // Sorted when the list is made.
+    // Sorted when the list is made, by std::less: the order of unrelated pointers.
     std::vector<FixtureNode*> mPrepared;
     std::vector<FixtureNode*> mSliceNodes;
     std::vector<FixtureNode::SaveCopy> mSliceCopies;

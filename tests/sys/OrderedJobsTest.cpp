@@ -60,10 +60,9 @@ TEST(OrderedJobsTest, AGiverDoesNotWaitForWhatAnEndedJobLetsGo)
     };
     const auto gate = std::make_shared<Gate>();
     sys::OrderedJobs jobs;
-    {
-        auto held = std::make_shared<SlowToRelease>(gate);
-        jobs.Give([held] {});
-    }
+    // The job holds the only reference: one kept here could be the last and
+    // block this thread, should the job have ended first.
+    jobs.Give([held = std::make_shared<SlowToRelease>(gate)] {});
     {
         std::unique_lock<std::mutex> guard(gate->lock);
         ASSERT_TRUE(gate->changed.wait_for(guard, std::chrono::seconds(60), [&] { return gate->releasing; }));

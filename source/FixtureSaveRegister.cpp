@@ -2,6 +2,7 @@
 
 #include "source/WorkSpaceItems.h"
 #include "source/WorkspaceReadHandover.h"
+#include "sys/OffMainHeap.h"
 
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -98,7 +99,7 @@ int FixtureSaveRegister::PrepareNext(std::chrono::steady_clock::time_point until
     copies.resize(nodes.size());
     std::size_t taken = 0;
     bool failed = false;
-    mCopying.Give([&nodes, &copies, &taken, &failed, until] {
+    sys::RunOffMainHeap([&nodes, &copies, &taken, &failed, until] {
         try {
             do {
                 copies[taken] = nodes[taken]->TakeSaveCopy();
@@ -109,7 +110,6 @@ int FixtureSaveRegister::PrepareNext(std::chrono::steady_clock::time_point until
             failed = true;
         }
     });
-    mCopying.Wait();
     for (std::size_t at = 0; at < taken; ++at) {
         nodes[at]->PrepareSave(std::move(copies[at]));
         mPrepared.push_back(nodes[at]);

@@ -9,7 +9,6 @@
 
 #include "KSFixtureLib/WorkspaceSaveList.h"
 #include "source/WorkSpaceItems.h"
-#include "sys/OrderedJobs.h"
 #include "util/COMPtr.h"
 
 #include <QObject>
@@ -37,10 +36,10 @@ public:
     // A save's preparation: the fixtures marked when it begins are prepared
     // by calls to PrepareNext while some are left, each until `until` has
     // passed (one at least), which tell how many they prepared. Their
-    // copies, and the makers holding them, are taken on a thread of their
-    // own while the window's thread waits: the save's thread lets them go,
-    // and memory of the window's thread freed there in the millions would
-    // leave its heap to sort them on its next allocations.
+    // copies, and the makers holding them, are taken off the window's heap
+    // (sys::RunOffMainHeap) while the window's thread waits: the save's
+    // thread lets them go, and memory of the window's heap freed there in
+    // the millions would leave it to sort them on its next allocations.
     void BeginPreparing();
     bool HasToPrepare() const { return !mToPrepare.empty(); }
     int PrepareNext(std::chrono::steady_clock::time_point until);
@@ -86,5 +85,4 @@ private:
     std::vector<Entry> mOrder;
     bool mOrderKept = false;
     std::size_t mLastAsked = 0;
-    sys::OrderedJobs mCopying;
 };

@@ -1,5 +1,7 @@
 #include "KSFixtureLib/WorkspaceWriteThread.h"
 
+#include "sys/OffMainHeap.h"
+
 #include <exception>
 #include <new>
 #include <utility>
@@ -9,7 +11,8 @@ namespace lxe {
 WorkspaceWriteThread::WorkspaceWriteThread(WorkspaceSnapshot snapshot, Write write,
                                            std::unique_ptr<WorkspaceWriteThread> before)
     : mSnapshot(std::move(snapshot)), mTotal(static_cast<std::uint32_t>(mSnapshot.mFixtures.size())),
-      mBefore(std::move(before)), mThread([this, write = std::move(write)] { Run(write); })
+      mBefore(std::move(before)),
+      mThread(sys::StartOffMainHeap([this, write = std::move(write)] { Run(write); }))
 {
 }
 
@@ -88,6 +91,8 @@ void WorkspaceWriteThread::Run(Write const& write)
     mOutcome.mReplaced.reset();
     mOutcome.mRecords.reset();
     mSnapshot.mRecords.reset();
+    // The next save's copies come from this heap, while the window waits.
+    sys::SortFreedBlocks();
     mReleased = true;
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
-// Writes the workspace file on a thread of its own, as MemBasedFixtureStore
-// saved it, from a snapshot of what is to be saved: the classes (held, and
-// not changed by anyone once made), the makers of the classes of fixtures
-// changed since the last save, and the records the file replaced holds, which
-// the store lends the write for its length. The window goes on answering
-// meanwhile, and asks whether it has ended; the thread touches no store and
-// calls nobody but the makers. Once the window has taken the end, the thread
-// lets go of what the save replaced (the window's thread would spend the
-// time of every class's destruction), then ends: the next write, a wait at
-// an ending and the store's end join it first.
+// Writes the workspace file on a thread of its own, off the window's heap
+// (sys::StartOffMainHeap), as MemBasedFixtureStore saved it, from a snapshot
+// of what is to be saved: the classes (held, and not changed by anyone once
+// made), the makers of the classes of fixtures changed since the last save,
+// and the records the file replaced holds, which the store lends the write
+// for its length. The window goes on answering meanwhile, and asks whether it
+// has ended; the thread touches no store and calls nobody but the makers.
+// Once the window has taken the end, the thread lets go of what the save
+// replaced (the window's thread would spend the time of every class's
+// destruction), then ends: the next write, a wait at an ending and the
+// store's end join it first.
 
 #include "KSFixtureLib/FixtureIndexEntry.h"
 #include "KSFixtureLib/WorkspaceFile.h"

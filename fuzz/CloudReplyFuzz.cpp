@@ -12,6 +12,7 @@
 #include "KSFixtureLib/CloudDBInterface.h"
 #include "KSFixtureLib/CloudRequest.h"
 #include "KSFixtureLib/CloudSyncLogic.h"
+#include "KSFixtureLib/CloudSyncThread.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -183,6 +184,10 @@ void Upload(std::map<QString, QByteArray> const& bodies, std::shared_ptr<lxe::Lo
         cloud.RemoveFixture(fixtureClass->mClassId.GetGuid());
         Settle(network);
     }
+    // The connection's thread ends on a thread of its own, holding the
+    // cache: joined, as the library's end joins it, before the next input
+    // removes the cache file or the process ends under it.
+    lxe::CloudSyncThread::JoinRetired();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

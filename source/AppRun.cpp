@@ -276,7 +276,8 @@ void KeepFreedMemory()
     // glibc keeps that much free in each arena, and makes up to eight per
     // core for threads that allocate at once: two arenas bound what stays
     // kept to 128 MB. The GUI thread has no arena of its own: the others
-    // take the two in turn, so half of them share the GUI thread's.
+    // take the two in turn, so half of them share the GUI thread's (a
+    // save's threads step off it, sys::StartOffMainHeap).
     constexpr int kKeptBytesPerArena = 64 << 20;
     constexpr int kLargestHeapBlock = 32 << 20;
     constexpr int kArenas = 2;

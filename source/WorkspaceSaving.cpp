@@ -24,6 +24,7 @@ constexpr int kWriteWatchMs = 20;
 // The copies of a realistic fixture take about 50 us: a slice takes a few
 // hundred, and the events waiting run before the next.
 constexpr std::chrono::milliseconds kPrepareSlice(15);
+constexpr std::chrono::milliseconds kKeepSlice(10);
 constexpr int kPrepareAfterMs = 1;
 constexpr int kPrepareHoldRetryMs = 5;
 constexpr int kReleaseWatchMs = 10;
@@ -41,6 +42,9 @@ WorkspaceSaving::WorkspaceSaving(TreeWorkSpaceModel& model, lxe::KSFixtureLib& l
     // come before the slice, never one slice right after another.
     mSlices.setTimerType(Qt::PreciseTimer);
     connect(&mSlices, &QTimer::timeout, this, &WorkspaceSaving::PrepareSlice);
+    mKeeping.setSingleShot(true);
+    mKeeping.setTimerType(Qt::PreciseTimer);
+    connect(&mKeeping, &QTimer::timeout, this, &WorkspaceSaving::KeepSlice);
     mTelling.setSingleShot(true);
     mTelling.setTimerType(Qt::PreciseTimer);
     connect(&mTelling, &QTimer::timeout, this, &WorkspaceSaving::TellSlice);
@@ -161,10 +165,23 @@ void WorkspaceSaving::OnWriteEnded()
         return;
     }
     mWriteWatch.stop();
-    const bool saved = mLibrary.FinishWrite();
+    mSaved = mLibrary.TakeWriteEnd();
+    KeepSlice();
+}
+
+void WorkspaceSaving::KeepSlice()
+{
+    if (gPreparationWatch != nullptr && gPreparationWatch->HoldsKeeping()) {
+        mKeeping.start(kPrepareHoldRetryMs);
+        return;
+    }
+    if (!mLibrary.KeepMade(std::chrono::steady_clock::now() + kKeepSlice)) {
+        mKeeping.start(kPrepareAfterMs);
+        return;
+    }
     TellTheRest();
     if (!mAgain) {
-        emit Ended(saved);
+        emit Ended(mSaved);
         return;
     }
     mAgain = false;
@@ -229,6 +246,7 @@ bool WorkspaceSaving::SaveByJoining()
         mLibrary.WaitForWrite();
         mLibrary.FinishWrite();
         mWriteWatch.stop();
+        mKeeping.stop();
         mAgain = false;
         followed = true;
     }

@@ -3,7 +3,9 @@
 // The workspace's saves: the copies of changed fixtures are taken in short
 // slices between events, then the list to write is made in one step, and
 // their classes are made and the file is written on a thread of the
-// library's while the window goes on answering, one save at a time. A save
+// library's while the window goes on answering; once it has ended the
+// fixtures take the classes made for them in short slices too. One save at
+// a time: a save
 // asked for while one is prepared is the one the list is made for; one asked
 // for while a write is under way follows it, and writes only when the
 // workspace changed since. A close or Change User waits for its save in a
@@ -54,6 +56,8 @@ public:
         virtual bool Holds(int prepared) = 0;
         // A slice ended, having prepared `inSlice` fixtures.
         virtual void SliceEnded(int inSlice) = 0;
+        // While true, the fixtures wait before taking the classes a write made.
+        virtual bool HoldsKeeping() { return false; }
     };
     static void SetPreparationWatch(PreparationWatch* watch);
 
@@ -70,6 +74,7 @@ private:
     Begun Write(bool onlyWhenChanged);
     void Report(Begun begun);
     void OnWriteEnded();
+    void KeepSlice();
     void ShowWaitBox(QWidget* parent, bool const& ended);
     void TellTheRest();
     void TellSlice();
@@ -79,8 +84,10 @@ private:
     bool mAgain = false;
     bool mPreparing = false;
     bool mOnlyWhenChanged = false;
+    bool mSaved = false;
     int mPrepared = 0;
     QTimer mSlices;
     QTimer mWriteWatch;
+    QTimer mKeeping;
     QTimer mTelling;
 };

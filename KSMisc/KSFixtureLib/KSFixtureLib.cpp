@@ -238,12 +238,19 @@ bool KSFixtureLib::StartWrite(WorkspaceSaveList fixtures)
     return false;
 }
 
-bool KSFixtureLib::FinishWrite()
+bool KSFixtureLib::TakeWriteEnd()
 {
-    const bool saved = mLocalStore.FinishWrite();
+    const bool saved = mLocalStore.TakeWriteEnd();
     if (mLocalStore.WroteOtherClasses())
         ++mWrittenClassesRevision;
     return saved;
+}
+
+bool KSFixtureLib::FinishWrite()
+{
+    if (!mLocalStore.IsKeepingMade())
+        TakeWriteEnd();
+    return mLocalStore.FinishWrite();
 }
 
 QString KSFixtureLib::GetWorkspaceWriteError() const

@@ -16,6 +16,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
@@ -88,9 +89,14 @@ public:
     bool IsReleasingWrite() const { return mLocalStore.IsReleasing(); }
     // Blocks until the write under way has ended; no event loop runs.
     void WaitForWrite() { mLocalStore.WaitForWrite(); }
-    // Takes the end of the write, once it has ended: whether it saved. What
-    // the save replaced is let go on its thread; after a WaitForWrite, as at
-    // an ending, that is over on return.
+    // Takes the end of the write, once it has ended: whether it saved. The
+    // fixtures' makers keep their classes in KeepMade's slices
+    // (MemBasedFixtureStore::TakeWriteEnd); the write is under way until then.
+    bool TakeWriteEnd();
+    bool KeepMade(std::chrono::steady_clock::time_point until) { return mLocalStore.KeepMade(until); }
+    // TakeWriteEnd, unless taken, and the keeping to the last: whether it
+    // saved. What the save replaced is let go on its thread; after a
+    // WaitForWrite, as at an ending, that is over on return.
     bool FinishWrite();
     // Records written so far by the write under way, of those to write.
     std::uint32_t GetWriteDone() const { return mLocalStore.GetWriteDone(); }

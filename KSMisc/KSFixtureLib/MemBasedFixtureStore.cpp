@@ -102,7 +102,7 @@ bool IsFileWithContent(std::string const& path)
 }
 
 // A made class goes back to its maker.
-void KeepMade(FixtureToSave const& fixture)
+void KeepClassMade(FixtureToSave const& fixture)
 {
     if (fixture.mMaker)
         fixture.mMaker->Keep(fixture.mClass.Get());
@@ -425,7 +425,14 @@ void MemBasedFixtureStore::WaitForWrite()
 
 bool MemBasedFixtureStore::FinishWrite()
 {
-    KS_ASSERT(HasWriteEnded());
+    const bool saved = mKeeping ? mWriteSaved : TakeWriteEnd();
+    KeepMade(std::chrono::steady_clock::time_point::max());
+    return saved;
+}
+
+bool MemBasedFixtureStore::TakeWriteEnd()
+{
+    KS_ASSERT(HasWriteEnded() && !mKeeping);
     WorkspaceWriteOutcome& outcome = mWriting->Outcome();
     WorkspaceSnapshot& snapshot = mWriting->Snapshot();
     if (!outcome.mBackupPath.empty()) {
@@ -449,20 +456,37 @@ bool MemBasedFixtureStore::FinishWrite()
     } else {
         mWriteError = outcome.mError;
     }
-    if (whole) {
-        for (std::size_t index : outcome.mMade)
-            KeepMade(snapshot.mFixtures[index]);
-    } else {
-        for (FixtureToSave const& fixture : snapshot.mFixtures)
-            KeepMade(fixture);
+    mKeeping = true;
+    mWriteSaved = saved;
+    mKeepEvery = !whole;
+    mKeptMade = 0;
+    return saved;
+}
+
+bool MemBasedFixtureStore::KeepMade(std::chrono::steady_clock::time_point until)
+{
+    KS_ASSERT(mKeeping);
+    // A keep takes about a microsecond: the clock is read every so many.
+    constexpr std::size_t kKeepsPerLook = 256;
+    std::vector<std::size_t> const& made = mWriting->Outcome().mMade;
+    WorkspaceSaveList const& fixtures = mWriting->Snapshot().mFixtures;
+    const std::size_t count = mKeepEvery ? fixtures.size() : made.size();
+    while (mKeptMade < count) {
+        KeepClassMade(fixtures[mKeepEvery ? mKeptMade : made[mKeptMade]]);
+        ++mKeptMade;
+        if (mKeptMade % kKeepsPerLook == 0 && std::chrono::steady_clock::now() >= until)
+            break;
     }
+    if (mKeptMade < count)
+        return false;
+    mKeeping = false;
     mWriting->LetGo();
     // One who waited for the write, as an ending does, waits for the release too.
     if (mWriting->WasWaitedFor())
         mWriting.reset();
     else
         mReleasing = std::move(mWriting);
-    return saved;
+    return true;
 }
 
 void MemBasedFixtureStore::TakeUnsaved(WorkspaceSaveList fixtures)
@@ -474,7 +498,7 @@ void MemBasedFixtureStore::TakeUnsaved(WorkspaceSaveList fixtures)
     }
     TakeSavedClasses(fixtures);
     for (FixtureToSave const& fixture : fixtures)
-        KeepMade(fixture);
+        KeepClassMade(fixture);
 }
 
 // Moved rather than copied: the store's old references go with the outcome,

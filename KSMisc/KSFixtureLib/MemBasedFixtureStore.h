@@ -29,6 +29,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -126,10 +127,18 @@ public:
     // Blocks until the write under way has ended.
     void WaitForWrite();
     // Takes the end of the write, once it has ended: whether it saved. The
-    // makers keep the classes they made. What the save replaced (the store's
-    // classes, the makers and what they hold, the classes whose records went)
-    // is let go on the write's thread; after a WaitForWrite, as at an ending,
-    // that is over on return.
+    // store holds the classes written; the makers keep the classes they made
+    // in calls to KeepMade, a few thousand a slice, and the write stays
+    // under way until then.
+    bool TakeWriteEnd();
+    bool IsKeepingMade() const { return mKeeping; }
+    // Until `until` has passed (one at least): true once every maker kept
+    // its class. What the save replaced (the store's classes, the makers and
+    // what they hold, the classes whose records went) is then let go on the
+    // write's thread.
+    bool KeepMade(std::chrono::steady_clock::time_point until);
+    // TakeWriteEnd, unless taken, and KeepMade to the last: whether it
+    // saved. After a WaitForWrite, as at an ending, the release is over on return.
     bool FinishWrite();
     // Whether the write taken last had other classes than the file held
     // when it began, or the store held others then.
@@ -200,6 +209,13 @@ private:
     // The records that file holds.
     std::size_t mFileRecords = 0;
     bool mWroteOtherClasses = false;
+    // Between TakeWriteEnd and the last KeepMade: how it went, whether every
+    // fixture's maker keeps its class (the outcome held no classes), and how
+    // many kept theirs.
+    bool mKeeping = false;
+    bool mWriteSaved = false;
+    bool mKeepEvery = false;
+    std::size_t mKeptMade = 0;
     // The write that ended last, letting go of what it replaced.
     std::unique_ptr<WorkspaceWriteThread> mReleasing;
     std::unique_ptr<WorkspaceWriteThread> mWriting;

@@ -664,8 +664,9 @@ TEST_F(WorkspaceSaveWindowTest, ASaveTakesItsCopiesOnceTheLastSavesReleaseHasEnd
 
 // Every action a user can take while a save is under way (the first fixture
 // renamed before it), taken while the copies are taken (the first one taken),
-// while the write is held, or once it has been written while what it let go
-// of is still being released: the file then holds the workspace before the
+// while the write is held, once it has been written while the fixtures are
+// still to take the classes it made, or while what it let go of is still
+// being released: the file then holds the workspace before the
 // action or after it (after it, when the list was still to be made), the next
 // save (or the action's own) holds its result, and so does the workspace
 // after a restart.
@@ -736,26 +737,30 @@ TEST_F(WorkspaceSaveWindowTest, EveryActionDuringASaveKeepsItsResultAfterTheNext
          {"Saved first:1", "Before closing:1", "Three:1"}},
     };
     const std::vector<std::string> before = {"Saved first:1", "Two:1", "Three:1"};
+    enum class At { kPreparing, kHold, kKeeping };
     struct Stage {
         char const* name;
         Held held;
-        bool whilePrepared;
+        At at;
     };
-    const Stage kStages[] = {{"while the copies are taken", Held::kWrite, true},
-                             {"while the file is written", Held::kWrite, false},
-                             {"while what it let go of is released", Held::kRelease, false}};
+    const Stage kStages[] = {{"while the copies are taken", Held::kWrite, At::kPreparing},
+                             {"while the file is written", Held::kWrite, At::kHold},
+                             {"while the fixtures take the classes made", Held::kWrite, At::kKeeping},
+                             {"while what it let go of is released", Held::kRelease, At::kHold}};
     for (Stage const& stage : kStages) {
         for (Case const& c : kCases) {
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(stage.name);
             StoreWorkspaceFile({CheckedClass("One"), CheckedClass("Two"), CheckedClass("Three")});
             WriteHold hold(stage.held);
-            PreparationWatch preparation(stage.whilePrepared ? 1 : -1);
+            PreparationWatch preparation(stage.at == At::kPreparing ? 1 : -1, stage.at == At::kKeeping);
+            if (stage.at == At::kKeeping)
+                hold.Release();
             Open();
             ASSERT_EQ(Fixtures().size(), 3u);
             rename(Fixtures()[0], "Saved first");
             ASSERT_TRUE(mWindow->OnSaveWorkspace());
-            ASSERT_TRUE(stage.whilePrepared ? preparation.WaitHolding() : hold.WaitHolding());
+            ASSERT_TRUE(stage.at == At::kHold ? hold.WaitHolding() : preparation.WaitHolding());
             // An action that waits for the save lets it go on from its own event loop.
             QObject releaser;
             QTimer::singleShot(50, &releaser, [&] {
@@ -767,7 +772,7 @@ TEST_F(WorkspaceSaveWindowTest, EveryActionDuringASaveKeepsItsResultAfterTheNext
             hold.Release();
             ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }, 60000));
             const std::vector<std::string> first = SavedSummary(WorkspacePath());
-            if (stage.whilePrepared)
+            if (stage.at == At::kPreparing)
                 EXPECT_EQ(first, c.saved);
             else
                 EXPECT_TRUE(first == before || first == c.saved) << ::testing::PrintToString(first);

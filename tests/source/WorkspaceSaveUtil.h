@@ -37,7 +37,10 @@ inline bool SaveWorkspace(WorkspaceTree& tree, lxe::KSFixtureLib& library)
 // prepared (before its last step when no more are marked) until Release.
 class PreparationWatch : public WorkspaceSaving::PreparationWatch {
 public:
-    explicit PreparationWatch(int holdAfter = -1) : mHoldAfter(holdAfter)
+    // Holds a preparation once it prepared `holdAfter` fixtures (none for
+    // -1), or the fixtures before they take the classes a write made, until Release.
+    explicit PreparationWatch(int holdAfter = -1, bool holdKeeping = false)
+        : mHoldAfter(holdAfter), mHoldKeeping(holdKeeping)
     {
         WorkspaceSaving::SetPreparationWatch(this);
     }
@@ -51,9 +54,14 @@ public:
         return mHolding;
     }
     void SliceEnded(int inSlice) override { mSlices.push_back(inSlice); }
+    bool HoldsKeeping() override
+    {
+        mHolding = mHoldKeeping && !mReleased;
+        return mHolding;
+    }
 
     void Release() { mReleased = true; }
-    // True once a preparation stands at the hold.
+    // True once a preparation, or the keeping, stands at the hold.
     bool WaitHolding()
     {
         return QTest::qWaitFor([this] { return mHolding; }, 60000);
@@ -63,6 +71,7 @@ public:
 
 private:
     int mHoldAfter;
+    bool mHoldKeeping;
     bool mHolding = false;
     bool mReleased = false;
     std::vector<int> mSlices;

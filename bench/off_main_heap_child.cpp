@@ -15,7 +15,6 @@
 
 #include <malloc.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>

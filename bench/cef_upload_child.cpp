@@ -312,7 +312,7 @@ int main(int argc, char** argv)
     if (argc < 3 || argc > 5 || std::strcmp(argv[1], "upload") != 0)
         return 2;
     // The heap as the program keeps it.
-    velmora::KeepFreedMemory();
+    velmora::TuneHeap();
     // The minimal platform reads no fonts: fontconfig scanning them under an
     // address-space limit fails and, as root, stores an empty system cache.
     // Whatever platform the tests give: the child shows no window.

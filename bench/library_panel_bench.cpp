@@ -682,7 +682,7 @@ struct PanelLimits {
 int main(int argc, char** argv)
 {
     // As the program does.
-    velmora::KeepFreedMemory();
+    velmora::TuneHeap();
     return RunWidgetBenchmarks<ks::bench::LimitReporter<PanelLimits>>(argc, argv, [] {
         gLargeOpening.reset();
         gPanel.reset();

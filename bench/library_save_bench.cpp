@@ -222,6 +222,6 @@ BENCHMARK_TEMPLATE(BM_UpdateAfterSave, 20000, 300, true)
 int main(int argc, char** argv)
 {
     // As the program does.
-    velmora::KeepFreedMemory();
+    velmora::TuneHeap();
     return RunWidgetBenchmarks<ks::bench::LimitReporter<UpdateLimits>>(argc, argv, [] { gWorkspace.reset(); });
 }

@@ -151,7 +151,7 @@ int main(int argc, char** argv)
         window.show();
         return application.exec();
     }
-    velmora::KeepFreedMemory();
+    velmora::TuneHeap();
     velmora::StartTracing();
     const std::unique_ptr<sentry::SentryWrapper> crashReporting = velmora::StartCrashReporting();
     QApplication application(argc, argv);

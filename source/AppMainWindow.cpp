@@ -1158,7 +1158,7 @@ bool AppMainWindow::SaveWithBox()
         return SaveAndReport();
     if (!ReadyToSave())
         return false;
-    switch (mSaving->SaveWithBox(this, mLeaveSaveToRun)) {
+    switch (mSaving->SaveAndWait(this, mLeaveSaveToRun)) {
     case WorkspaceSaving::Awaited::kSaved: return true;
     case WorkspaceSaving::Awaited::kFailed: return false;
     case WorkspaceSaving::Awaited::kGivenUp: break;
@@ -1188,7 +1188,7 @@ bool AppMainWindow::SaveWorkspaceAtEnding(bool widgetsStand)
 {
     if (widgetsStand)
         CommitOpenEditor();
-    return mSaving->SaveByJoining();
+    return mSaving->SaveAtEnding();
 }
 
 void AppMainWindow::OnCmExit()

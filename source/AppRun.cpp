@@ -33,6 +33,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -267,23 +268,28 @@ bool TerminationRequested()
     return gTerminationRequested;
 }
 
-void KeepFreedMemory()
+void TuneHeap()
 {
 #if defined(__GLIBC__)
     // Several lists of every mode of a large library. Setting one limit ends
     // glibc's own tuning of the other: blocks up to its largest mapping size
     // come from the kept heap too, rather than from mappings made anew.
-    // glibc keeps that much free in each arena, and makes up to eight per
-    // core for threads that allocate at once: two arenas bound what stays
-    // kept to 128 MB. The GUI thread has no arena of its own: the others
-    // take the two in turn, so half of them share the GUI thread's (a
-    // save's threads step off it, sys::StartOffMainHeap).
-    constexpr int kKeptBytesPerArena = 64 << 20;
-    constexpr int kLargestHeapBlock = 32 << 20;
-    constexpr int kArenas = 2;
-    mallopt(M_TRIM_THRESHOLD, kKeptBytesPerArena);
-    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
-    mallopt(M_ARENA_MAX, kArenas);
+    struct Setting {
+        int parameter;
+        char const* variable;
+        char const* tunable;
+        int value;
+    };
+    static constexpr Setting kSettings[] = {
+        {M_TRIM_THRESHOLD, "MALLOC_TRIM_THRESHOLD_", "glibc.malloc.trim_threshold", 64 << 20},
+        {M_MMAP_THRESHOLD, "MALLOC_MMAP_THRESHOLD_", "glibc.malloc.mmap_threshold", 32 << 20},
+    };
+    char const* tunables = std::getenv("GLIBC_TUNABLES");
+    for (Setting const& setting : kSettings) {
+        if (std::getenv(setting.variable) == nullptr
+            && (tunables == nullptr || std::strstr(tunables, setting.tunable) == nullptr))
+            mallopt(setting.parameter, setting.value);
+    }
 #endif
 }
 

@@ -20,8 +20,10 @@ namespace velmora {
 // Keeps freed heap in the process instead of handing it back at once: the
 // fixture library panel frees and takes anew megabytes for every list of all
 // modes, and where each page taken anew costs microseconds that doubles the
-// wait. Up to 64 MB in each of at most two heap arenas: 128 MB in all.
-void KeepFreedMemory();
+// wait. Up to 64 MB in each heap arena. A setting the user made (glibc's
+// environment variable or tunable) stands instead, and an allocator
+// preloaded in glibc's place takes none of them.
+void TuneHeap();
 // The logs and trace.ini live under <application support>/TolmiraGroup/Velmora/.
 void StartTracing();
 // Null when crash reporting could not start; the failure is in the boot log.

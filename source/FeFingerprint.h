@@ -11,10 +11,15 @@
 
 namespace Fe {
 
-class Fixture;
+class FixtureDocument;
+namespace fields {
+struct Size;
+}
 
-std::uint64_t Fingerprint(Fixture const& fixture);
-// How many fingerprints this process has taken.
+// With `size`: what a flat copy of it holds (Fe::FlatCopy).
+std::uint64_t Fingerprint(FixtureDocument const& fixture, fields::Size* size = nullptr);
+// How many fingerprints this process has taken, also with flat copies (Fe::FlatCopy).
 std::uint64_t FingerprintsTaken();
+void CountFingerprint();
 
 } // namespace Fe

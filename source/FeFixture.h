@@ -1,87 +1,27 @@
 #pragma once
 
-// Fe::Fixture: the editor's editable copy of one fixture class. It owns its
-// modes and its wheels (the named value lists attributes refer to); both stay
-// at their addresses while the lists change, since panels and tree nodes point
-// at them. ToFixtureClass turns the copy back into a new class.
+// Fe::Fixture: the editor's editable copy of one fixture class, the document
+// its panels and tree nodes edit, which tells them when its identity
+// changes.
 
-#include "CAF/String/CAFString.h"
-#include "source/FeAttributeValuesList.h"
-#include "source/FeDataItem.h"
-#include "source/FeMode.h"
-#include "source/FeStableArray.h"
-#include "sys/ClassId.h"
-#include "util/IndirectArray.h"
+#include "source/FeFixtureDocument.h"
 
 #include <QObject>
 
-#include <iosfwd>
-#include <set>
 #include <string>
-#include <vector>
-
-namespace lxe {
-class FixtureClass;
-class FixtureModeDefn;
-} // namespace lxe
 
 namespace Fe {
 
-class Fixture : public QObject, public FixtureEditorDataItem {
+class Fixture : public QObject, public FixtureDocument {
     Q_OBJECT
 
 public:
-    using Modes = utl::IndirectArray<Mode, utl::OwnsLifetimeManager<Mode>>;
-    using Wheels = StableArray<AttributeValuesList>;
-
     // A new, empty fixture of the owner (an e-mail address) with a fresh GUID.
     explicit Fixture(std::string const& owner);
     explicit Fixture(lxe::FixtureClass const& fixtureClass);
-    // A deep copy of the document, without the connections: what a save
-    // builds the class from on another thread.
-    explicit Fixture(Fixture const& other);
-
-    int GetViewId() const override { return kViewFixture; }
-
-    // A new class (reference count 0) that the caller takes over; flagged
-    // integrity-failed when the check fails. The fixture is not changed.
-    lxe::FixtureClass* ToFixtureClass() const;
-
-    // The verdict alone, nothing written.
-    bool IntegrityCheck() const;
-    bool IntegrityCheck(std::ostream& report) const;
 
     // The GUID goes to the end of the history and a fresh one replaces it.
     void InitNewFixture();
-
-    unsigned int GetModeCount() const { return mModes.Count(); }
-    // The index must be below the mode count.
-    Mode* GetMode(unsigned int index) const { return mModes[index]; }
-    void RemoveMode(unsigned int index);
-    void AddMode(lxe::FixtureModeDefn const* defn);
-
-    // Appends a copy; the copy stays at the returned address.
-    AttributeValuesList* Add(AttributeValuesList const& wheel);
-    // The index must be below the wheel count.
-    void RemoveAttributeValues(int index);
-    AttributeValuesList* GetAttributeValueListAt(int index);
-    int GetAttributeValueListCount() const { return int(mWheels.size()); }
-    std::set<CAF::String> GetAttributeValueListNames() const;
-    // Gives the wheel (one of this fixture's) the name, unless another wheel
-    // has it; the attributes that referred to the old name follow when that
-    // name was the wheel's alone.
-    bool RenameWheel(AttributeValuesList& wheel, CAF::String const& name);
-    // The names that more than one wheel has, each once, in ascending order.
-    std::set<CAF::String> GetRepeatedWheelNames() const;
-
-    sys::ClassId mGuid;
-    std::vector<sys::ClassId> mGuidHistory;
-    std::string mOwner;
-    CAF::String mName;
-    CAF::String mManufacturer;
-    // Declared before the wheels, so that the wheels go first.
-    Modes mModes;
-    Wheels mWheels;
 
 signals:
     void GUIDChanged();

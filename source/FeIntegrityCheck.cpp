@@ -142,14 +142,14 @@ bool Mode::IntegrityCheck(WheelNames const& wheelNames, std::ostream& report) co
     return true;
 }
 
-bool Fixture::IntegrityCheck() const
+bool FixtureDocument::IntegrityCheck() const
 {
     std::ostringstream discarded;
     discarded.setstate(std::ios::badbit);
     return IntegrityCheck(discarded);
 }
 
-bool Fixture::IntegrityCheck(std::ostream& report) const
+bool FixtureDocument::IntegrityCheck(std::ostream& report) const
 {
     bool failed = false;
     if (mName.Len() == 0) {

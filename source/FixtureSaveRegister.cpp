@@ -2,13 +2,11 @@
 
 #include "source/WorkSpaceItems.h"
 #include "source/WorkspaceReadHandover.h"
-#include "sys/OffMainHeap.h"
 
 #include <QStandardItem>
 #include <QStandardItemModel>
 
 #include <algorithm>
-#include <exception>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -25,9 +23,12 @@ FixtureSaveRegister::FixtureSaveRegister(QStandardItem& root, WorkspaceReadHando
     connect(model, &QAbstractItemModel::modelReset, this, &FixtureSaveRegister::OrderChanged);
 }
 
+// One marked while the copies are taken is copied (anew) among them.
 void FixtureSaveRegister::Marked(FixtureNode& node)
 {
     mMarked.insert(&node);
+    if (mCopying)
+        mToCopy.push_back(&node);
 }
 
 void FixtureSaveRegister::OrderChanged()
@@ -45,8 +46,8 @@ void FixtureSaveRegister::Inserted(QModelIndex const& parent, int first, int las
     for (int row = first; row <= last; ++row) {
         // Every row of the root is a fixture's by construction.
         auto* node = static_cast<FixtureNode*>(mRoot.child(row));
-        if (node->IsMarkedChanged() || node->IsSavePrepared())
-            mMarked.insert(node);
+        if (node->IsMarkedChanged() || node->HasCopy())
+            Marked(*node);
     }
 }
 
@@ -58,97 +59,77 @@ void FixtureSaveRegister::Removing(QModelIndex const& parent, int first, int las
     OrderChanged();
     for (int row = first; row <= last; ++row)
         mMarked.erase(static_cast<FixtureNode*>(mRoot.child(row)));
-    if (mToPrepare.empty() && mPrepared.empty())
+    if (mToCopy.empty() && mCopied.empty())
         return;
     NodeSet going;
     for (int row = first; row <= last; ++row)
         going.insert(static_cast<FixtureNode*>(mRoot.child(row)));
-    for (std::vector<FixtureNode*>* nodes : {&mToPrepare, &mPrepared}) {
+    for (std::vector<FixtureNode*>* nodes : {&mToCopy, &mCopied}) {
         const auto gone = [&going](FixtureNode* node) { return going.count(node) != 0; };
         nodes->erase(std::remove_if(nodes->begin(), nodes->end(), gone), nodes->end());
     }
 }
 
 // The vectors keep their room from save to save: the window's large
-// allocations after a save would search the blocks its threads freed.
-void FixtureSaveRegister::BeginPreparing()
+// allocations after a save would search the blocks the save freed.
+void FixtureSaveRegister::QueueMarked()
 {
-    mToPrepare.assign(mMarked.begin(), mMarked.end());
-    mPrepared.clear();
-    mPrepared.reserve(mToPrepare.size());
+    mCopying = true;
+    mToCopy.assign(mMarked.begin(), mMarked.end());
+    mCopied.clear();
+    mCopied.reserve(mToCopy.size());
 }
 
-int FixtureSaveRegister::PrepareNext(std::chrono::steady_clock::time_point until)
+FixtureNode* FixtureSaveRegister::CopyNext(std::chrono::steady_clock::time_point until)
 {
-    // Bounds the list handed over; the copying ends at `until` anyway.
-    constexpr std::size_t kMostAtOnce = 1024;
-    std::vector<FixtureNode*>& nodes = mSliceNodes;
-    nodes.clear();
-    while (!mToPrepare.empty() && nodes.size() < kMostAtOnce) {
-        FixtureNode* node = mToPrepare.back();
-        mToPrepare.pop_back();
-        // A preview is not saved; a fixture whose panel is open is looked at
-        // when the list is made, whatever it prepared.
-        if (!node->IsTemporary() && !node->HasPanel())
-            nodes.push_back(node);
+    FixtureNode* node = mToCopy.back();
+    if (node->IsTemporary() || node->HasPanel()) {
+        mToCopy.pop_back();
+        return nullptr;
     }
-    if (nodes.empty())
-        return 0;
-    std::vector<FixtureNode::SaveCopy>& copies = mSliceCopies;
-    copies.clear();
-    copies.resize(nodes.size());
-    std::size_t taken = 0;
-    bool failed = false;
-    sys::RunOffMainHeap([&nodes, &copies, &taken, &failed, until] {
-        try {
-            do {
-                copies[taken] = nodes[taken]->TakeSaveCopy();
-                ++taken;
-            } while (taken < nodes.size() && std::chrono::steady_clock::now() < until);
-        } catch (std::exception const&) {
-            // Out of memory: those not taken stay marked, and the list takes them.
-            failed = true;
-        }
-    });
-    for (std::size_t at = 0; at < taken; ++at) {
-        nodes[at]->PrepareSave(std::move(copies[at]));
-        mPrepared.push_back(nodes[at]);
-    }
-    if (!failed)
-        mToPrepare.insert(mToPrepare.end(), nodes.begin() + std::ptrdiff_t(taken), nodes.end());
-    return int(taken);
+    if (!node->TakeCopy(until))
+        return nullptr;
+    mToCopy.pop_back();
+    mCopied.push_back(node);
+    return node;
 }
 
-void FixtureSaveRegister::DropPrepared()
+void FixtureSaveRegister::DropCopies()
 {
-    mToPrepare.clear();
-    for (FixtureNode* node : mPrepared)
-        node->DropPreparedSave();
-    mPrepared.clear();
+    mCopying = false;
+    mToCopy.clear();
+    for (FixtureNode* node : mCopied)
+        node->DropCopy();
+    mCopied.clear();
 }
 
-lxe::WorkspaceSaveList FixtureSaveRegister::TakeSaveList()
+lxe::WorkspaceSaveList FixtureSaveRegister::MakeSaveList()
 {
-    mToPrepare.clear();
-    std::sort(mPrepared.begin(), mPrepared.end(), std::less<>());
+    mCopying = false;
+    // One whose copy was begun is looked at with the marked ones.
+    for (FixtureNode* node : mToCopy)
+        if (node->HasCopy())
+            mCopied.push_back(node);
+    mToCopy.clear();
+    std::sort(mCopied.begin(), mCopied.end(), std::less<>());
     mLastAsked = 0;
     lxe::WorkspaceSaveList fixtures = mOrderKept ? FromKeptOrder() : FromEveryRow();
-    KeepMarked();
-    mPrepared.clear();
+    PruneMarked();
+    mCopied.clear();
     return fixtures;
 }
 
 bool FixtureSaveRegister::IsAsked(FixtureNode* node) const
 {
-    return mMarked.count(node) != 0 || std::binary_search(mPrepared.begin(), mPrepared.end(), node, std::less<>());
+    return mMarked.count(node) != 0 || std::binary_search(mCopied.begin(), mCopied.end(), node, std::less<>());
 }
 
 // Those with a panel open stay marked, and a preview until it is kept.
-void FixtureSaveRegister::KeepMarked()
+void FixtureSaveRegister::PruneMarked()
 {
     for (auto it = mMarked.begin(); it != mMarked.end();)
         it = (*it)->IsMarkedChanged() ? std::next(it) : mMarked.erase(it);
-    for (FixtureNode* node : mPrepared)
+    for (FixtureNode* node : mCopied)
         if (node->IsMarkedChanged())
             mMarked.insert(node);
 }

@@ -2,8 +2,8 @@
 
 // FixtureSaveRegister: what a workspace save must look at, kept between saves
 // so that a save with few changes touches few fixtures: the fixtures marked
-// as changed, those prepared ahead of the save, and those whose class the
-// last save made; and the order of the last save's list while no fixture row
+// as changed, those copied ahead of the save's list, and those whose class
+// the last save made; and the order of the last save's list while no fixture row
 // was inserted, removed or moved since. Every other fixture is written as the
 // last save wrote it. The sets and lists hold nodes of rows in the model only.
 
@@ -33,22 +33,21 @@ public:
     // The last save's order no longer tells this one's.
     void OrderChanged();
 
-    // A save's preparation: the fixtures marked when it begins are prepared
-    // by calls to PrepareNext while some are left, each until `until` has
-    // passed (one at least), which tell how many they prepared. Their
-    // copies, and the makers holding them, are taken off the window's heap
-    // (sys::RunOffMainHeap) while the window's thread waits: the save's
-    // thread lets them go, and memory of the window's heap freed there in
-    // the millions would leave it to sort them on its next allocations.
-    void BeginPreparing();
-    bool HasToPrepare() const { return !mToPrepare.empty(); }
-    int PrepareNext(std::chrono::steady_clock::time_point until);
-    // The list a save writes, made in one step at one instant from what the
-    // fixtures prepared; one marked since it prepared, or not prepared, is
-    // prepared now. The read must have been joined.
-    lxe::WorkspaceSaveList TakeSaveList();
-    // A preparation given up: the next save prepares again.
-    void DropPrepared();
+    // A save's copies (FixtureNode::TakeCopy): the fixtures marked when it
+    // begins, and those marked while it takes them, are copied by calls to
+    // CopyNext while some are left. No preview is copied, nor a fixture whose
+    // panel is open (its copy is taken when the list is made).
+    void QueueMarked();
+    bool HasToCopy() const { return !mToCopy.empty(); }
+    // Takes on the copy of the next fixture until `until` has passed (one
+    // piece at least): its node once the copy is whole, else null.
+    FixtureNode* CopyNext(std::chrono::steady_clock::time_point until);
+    // The list a save writes, made in one step at one instant from the
+    // copies taken; a fixture marked since its copy began, or without one,
+    // is copied now. The read must have been joined.
+    lxe::WorkspaceSaveList MakeSaveList();
+    // Copies given up: the next save copies again.
+    void DropCopies();
 
     // How many fixtures the last list asked what to write (FixtureNode::ToSave).
     std::size_t LastAsked() const { return mLastAsked; }
@@ -67,9 +66,10 @@ private:
     void Removing(QModelIndex const& parent, int first, int last);
     lxe::WorkspaceSaveList FromKeptOrder();
     lxe::WorkspaceSaveList FromEveryRow();
-    // Marked or prepared: what it writes is asked of the node.
+    // Marked or copied: what it writes is asked of the node.
     bool IsAsked(FixtureNode* node) const;
-    void KeepMarked();
+    // Those still marked stay in the set, and only those.
+    void PruneMarked();
     // Appends what the node's row writes, and keeps it in its entry: a node
     // asked, or one without a class saved, tells it (FixtureNode::ToSave).
     void Add(Entry& entry, bool asked, lxe::WorkspaceSaveList& fixtures);
@@ -77,11 +77,11 @@ private:
     QStandardItem& mRoot;
     WorkspaceReadHandover& mHandover;
     NodeSet mMarked;
-    std::vector<FixtureNode*> mToPrepare;
+    // From QueueMarked until the list is made.
+    bool mCopying = false;
+    std::vector<FixtureNode*> mToCopy;
     // Sorted when the list is made, by std::less: the order of unrelated pointers.
-    std::vector<FixtureNode*> mPrepared;
-    std::vector<FixtureNode*> mSliceNodes;
-    std::vector<FixtureNode::SaveCopy> mSliceCopies;
+    std::vector<FixtureNode*> mCopied;
     std::vector<Entry> mOrder;
     bool mOrderKept = false;
     std::size_t mLastAsked = 0;

@@ -6,6 +6,7 @@
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "source/FeFingerprint.h"
+#include "source/FeFlatCopy.h"
 #include "source/FixtureCopyMaker.h"
 #include "source/FeQtText.h"
 #include "source/FixtureSaveRegister.h"
@@ -169,61 +170,62 @@ Fe::Fixture& FixtureNode::GetEditFixture()
     return *mFixture;
 }
 
+bool FixtureNode::TakeCopy(std::chrono::steady_clock::time_point until)
+{
+    if (mCopied && !mMarked)
+        return true;
+    if (!mCopy || mMarked) {
+        ForgetCopy();
+        mCopy = std::make_unique<Fe::FlatCopy>(mCopySize);
+        // Marked again from here on when something may change it.
+        Unmark();
+    }
+    if (!mCopy->TakeMore(*mFixture, until))
+        return false;
+    CopyTaken();
+    return true;
+}
+
+// An unchanged fixture's copy goes at once.
+void FixtureNode::CopyTaken()
+{
+    mCopied = true;
+    mCopyFingerprint = mCopy->Fingerprint();
+    mCopySize = mCopy->Size();
+    if (mSavedClass && mCopyFingerprint == mSavedFingerprint)
+        mCopy.reset();
+    else
+        mMaker = std::make_shared<FixtureCopyMaker>(*this, std::move(mCopy), mClass);
+}
+
+void FixtureNode::ForgetCopy()
+{
+    mCopy.reset();
+    mCopied = false;
+    mMaker.reset();
+}
+
+void FixtureNode::DropCopy()
+{
+    if (!HasCopy())
+        return;
+    ForgetCopy();
+    MarkChanged();
+}
+
 // Edits reach the copy by many roads, each of them marks it: the whole
 // content of a marked copy decides whether it changed.
 lxe::FixtureToSave FixtureNode::ToSave()
 {
-    if (mPrepared && mMarked) {
-        // Edited since it was prepared, or its panel may have written into it.
-        const std::uint64_t now = Fe::Fingerprint(*mFixture);
-        if (now != mPrepared->fingerprint)
-            mPrepared = CopyIfChanged(now);
-        Unmark();
-    }
-    if (!mPrepared) {
-        if (mSavedClass && !mMarked)
-            return {mSavedClass, nullptr};
-        PrepareSave(TakeSaveCopy());
-    }
-    SaveCopy prepared = std::move(*mPrepared);
-    mPrepared.reset();
-    mSavedFingerprint = prepared.fingerprint;
-    if (!prepared.maker)
+    if (!mCopied || mMarked)
+        TakeCopy(std::chrono::steady_clock::time_point::max());
+    mCopied = false;
+    if (!mMaker)
         return {mSavedClass, nullptr};
+    mSavedFingerprint = mCopyFingerprint;
     // The class replaced goes once the save has made its successor.
     mSavedClass = COMPtr<IFixtureClass>();
-    return {COMPtr<IFixtureClass>(), std::move(prepared.maker)};
-}
-
-FixtureNode::SaveCopy FixtureNode::TakeSaveCopy()
-{
-    return CopyIfChanged(Fe::Fingerprint(*mFixture));
-}
-
-FixtureNode::SaveCopy FixtureNode::CopyIfChanged(std::uint64_t fingerprint)
-{
-    SaveCopy taken;
-    taken.fingerprint = fingerprint;
-    if (!mSavedClass || fingerprint != mSavedFingerprint) {
-        taken.maker =
-            std::make_unique<FixtureCopyMaker>(*this, std::make_unique<Fe::Fixture>(*mFixture), mClass);
-        ++smSaveCopies;
-    }
-    return taken;
-}
-
-void FixtureNode::PrepareSave(SaveCopy taken)
-{
-    mPrepared = std::move(taken);
-    Unmark();
-}
-
-void FixtureNode::DropPreparedSave()
-{
-    if (!mPrepared)
-        return;
-    mPrepared.reset();
-    MarkChanged();
+    return {COMPtr<IFixtureClass>(), std::move(mMaker)};
 }
 
 void FixtureNode::MarkChanged()
@@ -235,7 +237,7 @@ void FixtureNode::MarkChanged()
         workspace->GetSaveRegister().Marked(*this);
 }
 
-COMPtr<IFixtureClass> FixtureNode::KeepSaved(IFixtureClass* made)
+COMPtr<IFixtureClass> FixtureNode::TakeClassMade(IFixtureClass* made)
 {
     COMPtr<IFixtureClass> replaced(mClass);
     SetFixture(made);
@@ -243,15 +245,16 @@ COMPtr<IFixtureClass> FixtureNode::KeepSaved(IFixtureClass* made)
     return replaced;
 }
 
-void FixtureNode::KeepAsSaved()
+void FixtureNode::ClassNotMade()
 {
-    mSavedClass = COMPtr<IFixtureClass>(mClass);
-    TakeFingerprint();
+    mSavedClass = COMPtr<IFixtureClass>();
+    MarkChanged();
 }
 
-void FixtureNode::TakeFingerprint()
+void FixtureNode::MarkSaved()
 {
-    mSavedFingerprint = Fe::Fingerprint(*mFixture);
+    mSavedClass = COMPtr<IFixtureClass>(mClass);
+    mSavedFingerprint = Fe::Fingerprint(*mFixture, &mCopySize);
     Unmark();
 }
 

@@ -9,6 +9,7 @@
 #include "KSEngineBase/Fixture/FixtureMacro.h"
 #include "KSFixtureLib/WorkspaceSaveList.h"
 #include "source/ChildNodesOnDemand.h"
+#include "source/FeFields.h"
 #include "source/FixtureEditorDataStructures.h"
 #include "util/COMPtr.h"
 
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QStandardItem>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -27,6 +29,10 @@
 struct IFixtureClass;
 class FixtureEditorWidget;
 class QWidget;
+
+namespace Fe {
+class FlatCopy;
+}
 
 namespace lxe {
 class FixtureClass;
@@ -115,38 +121,34 @@ public:
     QString GetReport() const override;
     // The class rebuilt from the editable copy; it replaces the held one.
     virtual IFixtureClass* GetFixtureClass();
-    // What a workspace save writes of the fixture: the class the last save
-    // wrote, or the one read from the workspace file, while the editable copy
-    // is as it was then; else the maker of its class from a copy, which the
-    // save's thread builds (KeepSaved takes it back). The copy is the one
-    // PrepareSave took, unless the fixture was edited since.
-    lxe::FixtureToSave ToSave();
-    // What a save's preparation takes of the fixture: the fingerprint and,
-    // when the fixture changed since the last save, the maker of its class
-    // from a copy. It changes nothing the window reads: another thread may
-    // take it while the window's thread waits, and the maker's allocations
-    // are that thread's.
-    struct SaveCopy {
-        std::uint64_t fingerprint = 0;
-        // Null when the fixture is as the last save left it.
-        std::unique_ptr<lxe::ClassMaker> maker;
-    };
-    SaveCopy TakeSaveCopy();
-    // The copies taken on this thread: a save's preparation takes none on
-    // the window's thread.
-    static std::uint64_t SaveCopiesOnThisThread() { return smSaveCopies; }
-    // Ahead of a save, in one of its slices: with what TakeSaveCopy took.
-    void PrepareSave(SaveCopy taken);
+    // A save's copy of the fixture (Fe::FlatCopy), taken on in a slice until
+    // `until`: true once whole. A copy begun before the fixture was marked
+    // again begins anew. Not for a fixture whose panel is open, which may
+    // have written into it unseen: its copy is taken whole when the save's
+    // list is made.
+    bool TakeCopy(std::chrono::steady_clock::time_point until);
+    // Once the copy is whole and the fixture changed since the last save: the
+    // maker of its class, which the worker may make ahead of the write.
+    std::shared_ptr<lxe::ClassMaker> const& ChangedCopy() const { return mMaker; }
+    bool HasCopy() const { return mCopy != nullptr || mCopied; }
     // A save given up before its list was made: the next one looks again.
-    void DropPreparedSave();
-    bool IsSavePrepared() const { return mPrepared.has_value(); }
-    // The class a save writes while the fixture is as the last save left it.
+    void DropCopy();
+    // What a workspace save writes of the fixture, from its copy (taken whole
+    // now where it is not, or it was marked since): the class the last save
+    // wrote, or the one read from the workspace file, while the document is
+    // as it was then; else the maker of its class from the copy, which the
+    // save's worker runs (TakeClassMade takes the class back).
+    lxe::FixtureToSave ToSave();
+    // The class the file holds for the fixture while it is as the last save left it.
     IFixtureClass* GetSavedClass() const { return mSavedClass.Get(); }
     // The class a save made of the fixture as it was then is the one saved;
     // the class it replaces is handed back, to be let go off the window's thread.
-    COMPtr<IFixtureClass> KeepSaved(IFixtureClass* made);
+    COMPtr<IFixtureClass> TakeClassMade(IFixtureClass* made);
+    // The save could not make the class (memory ran short): the file keeps
+    // the class it held, and the next save copies the fixture again.
+    void ClassNotMade();
     // The held class is what the workspace file holds for the fixture.
-    void KeepAsSaved();
+    void MarkSaved();
     // Something was given the means to change the editable copy: the next
     // save takes its fingerprint. Only marked fixtures are looked at.
     void MarkChanged();
@@ -188,18 +190,25 @@ private:
     lxe::KSFixtureLib& mLibrary;
     bool mTemporary = false;
     std::vector<std::unique_ptr<QStandardItem>> mChildNodesMade;
-    // The fingerprint is taken now; the mark stays while a panel lives.
-    void TakeFingerprint();
+    // The mark stays while a panel lives.
     void Unmark();
-    SaveCopy CopyIfChanged(std::uint64_t fingerprint);
+    // The whole copy tells whether the fixture changed since the last save.
+    void CopyTaken();
+    void ForgetCopy();
 
     // The class saved last and the editable copy's fingerprint then.
     COMPtr<IFixtureClass> mSavedClass;
     std::uint64_t mSavedFingerprint = 0;
     bool mMarked = true;
-    std::optional<SaveCopy> mPrepared;
+    // A copy being taken; once whole, its fingerprint and, where the fixture
+    // changed, the maker holding it.
+    std::unique_ptr<Fe::FlatCopy> mCopy;
+    bool mCopied = false;
+    std::uint64_t mCopyFingerprint = 0;
+    std::shared_ptr<lxe::ClassMaker> mMaker;
+    // What the last copy held, for the next one to take its room at once.
+    Fe::fields::Size mCopySize;
     std::vector<QPointer<QObject>> mPanels;
-    static inline thread_local std::uint64_t smSaveCopies = 0;
 };
 
 class FixtureModeNode : public FixtureItemNode,

@@ -85,7 +85,7 @@ std::unique_ptr<FixtureNode> WorkspaceReadHandover::MakeNode(IFixtureClass* fixt
         // The file holds the class as read, and the document is as its nodes
         // show it (unnamed cells named): a save copies its record while the
         // fixture stays as it is.
-        node->KeepAsSaved();
+        node->MarkSaved();
         return node;
     } catch (...) {
         return nullptr;

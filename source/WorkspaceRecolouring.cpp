@@ -14,7 +14,7 @@ namespace {
 constexpr qint64 kSliceNs = 20'000'000;
 // A timer, not an event posted: the timers due meanwhile, the window's own
 // among them, come between two slices.
-constexpr int kSliceAfterMs = 1;
+constexpr int kRecolourAfterMs = 1;
 
 } // namespace
 
@@ -49,7 +49,7 @@ void WorkspaceRecolouring::ScheduleSlice()
     if (mSliceDue || !IsRunning())
         return;
     mSliceDue = true;
-    QTimer::singleShot(kSliceAfterMs, Qt::PreciseTimer, this, &WorkspaceRecolouring::Slice);
+    QTimer::singleShot(kRecolourAfterMs, Qt::PreciseTimer, this, &WorkspaceRecolouring::Slice);
 }
 
 // A new row was coloured as it was built.

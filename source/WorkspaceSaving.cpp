@@ -3,14 +3,16 @@
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "source/FixtureSaveRegister.h"
 #include "source/WaitBox.h"
+#include "source/WorkSpaceItems.h"
 #include "source/WorkspaceTree.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QProgressDialog>
-#include <QTimer>
 
 #include <algorithm>
-#include <chrono>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -18,33 +20,60 @@ namespace {
 // A shorter wait shows no box.
 constexpr int kQuietSaveWaitMs = 200;
 constexpr int kPollMs = 50;
-// How often the window looks whether the write has ended: the writing thread
-// calls nobody, so that nothing of Qt's is touched from it even at an ending.
-constexpr int kWriteWatchMs = 20;
-// The copies of a realistic fixture take about 50 us: a slice takes a few
-// hundred, and the events waiting run before the next.
-constexpr std::chrono::milliseconds kPrepareSlice(15);
-constexpr std::chrono::milliseconds kKeepSlice(10);
-constexpr int kPrepareAfterMs = 1;
-constexpr int kPrepareHoldRetryMs = 5;
-constexpr int kReleaseWatchMs = 10;
+// A realistic fixture's copy takes about 100 us, its hand-over about one: a
+// slice takes hundreds, and the events waiting run before the next.
+constexpr std::chrono::milliseconds kCopySlice(15);
+constexpr std::chrono::milliseconds kHandOverSlice(10);
+constexpr int kNextSliceMs = 1;
+constexpr int kHeldSliceRetryMs = 5;
+// The classes the worker has still to make from copies taken: the copies
+// wait no longer than that in memory, and go on once half are made.
+constexpr int kMostMadeAhead = 256;
+constexpr int kMadeAheadResume = kMostMadeAhead / 2;
 
-WorkspaceSaving::PreparationWatch* gPreparationWatch = nullptr;
+WorkspaceSaving::SliceWatch* gSliceWatch = nullptr;
+
+QEvent::Type WriteEndedEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+QEvent::Type CaughtUpEvent()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+std::chrono::steady_clock::time_point SliceEnd(std::chrono::milliseconds standard)
+{
+    return std::chrono::steady_clock::now()
+        + (gSliceWatch != nullptr ? gSliceWatch->SliceLength(standard) : standard);
+}
 
 } // namespace
 
+// What the worker tells of the classes it makes ahead of a write: how many
+// it has still to make, and, once few are left, an event to the saving while
+// it stands and no ending waits.
+struct WorkspaceSaving::Ahead {
+    std::mutex lock;
+    int making = 0;
+    WorkspaceSaving* saving = nullptr;
+};
+
 WorkspaceSaving::WorkspaceSaving(TreeWorkSpaceModel& model, lxe::KSFixtureLib& library)
-    : mModel(model), mLibrary(library)
+    : mModel(model), mLibrary(library), mAhead(std::make_shared<Ahead>())
 {
-    connect(&mWriteWatch, &QTimer::timeout, this, &WorkspaceSaving::OnWriteEnded);
+    // Registered here, on the window's thread, before the worker posts one.
+    WriteEndedEvent();
+    CaughtUpEvent();
+    mAhead->saving = this;
     mSlices.setSingleShot(true);
     // A precise timer: the timers due by then, the window's own among them,
     // come before the slice, never one slice right after another.
     mSlices.setTimerType(Qt::PreciseTimer);
-    connect(&mSlices, &QTimer::timeout, this, &WorkspaceSaving::PrepareSlice);
-    mKeeping.setSingleShot(true);
-    mKeeping.setTimerType(Qt::PreciseTimer);
-    connect(&mKeeping, &QTimer::timeout, this, &WorkspaceSaving::KeepSlice);
+    connect(&mSlices, &QTimer::timeout, this, &WorkspaceSaving::Slice);
     mTelling.setSingleShot(true);
     mTelling.setTimerType(Qt::PreciseTimer);
     connect(&mTelling, &QTimer::timeout, this, &WorkspaceSaving::TellSlice);
@@ -52,143 +81,169 @@ WorkspaceSaving::WorkspaceSaving(TreeWorkSpaceModel& model, lxe::KSFixtureLib& l
 
 WorkspaceSaving::~WorkspaceSaving()
 {
-    if (mPreparing)
-        mModel.GetSaveRegister().DropPrepared();
+    StopHearingAhead();
+    if (mStage == Stage::kCopying)
+        mModel.GetSaveRegister().DropCopies();
     if (!mLibrary.IsWriting())
         return;
     mLibrary.WaitForWrite();
     mLibrary.FinishWrite();
 }
 
-void WorkspaceSaving::SetPreparationWatch(PreparationWatch* watch)
+void WorkspaceSaving::SetSliceWatch(SliceWatch* watch)
 {
-    gPreparationWatch = watch;
+    gSliceWatch = watch;
 }
 
 void WorkspaceSaving::Start()
 {
-    // The list a preparation makes is made after this call: it holds what is asked for.
-    if (mPreparing)
+    // The list is made after this call: it holds what is asked for.
+    if (mStage == Stage::kCopying)
         return;
-    if (mLibrary.IsWriting()) {
-        // What it took may be older than what is asked for now.
+    if (mStage != Stage::kIdle) {
+        // What the save under way took may be older than what is asked for now.
         mAgain = true;
         return;
     }
-    BeginPreparing(false);
+    StartCopying(false);
 }
 
 bool WorkspaceSaving::IsUnderWay() const
 {
-    return mPreparing || mLibrary.IsWriting() || mAgain;
+    return mStage != Stage::kIdle || mAgain;
 }
 
-void WorkspaceSaving::BeginPreparing(bool onlyWhenChanged)
+void WorkspaceSaving::StartCopying(bool onlyWhenChanged)
 {
-    mPreparing = true;
+    mStage = Stage::kCopying;
     mOnlyWhenChanged = onlyWhenChanged;
-    mPrepared = 0;
-    mModel.GetSaveRegister().BeginPreparing();
-    PrepareSlice();
+    mCopied = 0;
+    mModel.GetSaveRegister().QueueMarked();
+    CopySlice();
 }
 
-void WorkspaceSaving::PrepareSlice()
+void WorkspaceSaving::Slice()
 {
-    const auto until = std::chrono::steady_clock::now() + kPrepareSlice;
-    // The last save's release frees millions of blocks into the heaps the
-    // copies come from, and the window waits for the copies; the write
-    // would wait for that release anyway.
-    if (mLibrary.IsReleasingWrite()) {
-        mSlices.start(kReleaseWatchMs);
-        return;
-    }
+    if (mStage == Stage::kCopying)
+        CopySlice();
+    else if (mStage == Stage::kHandingOver)
+        HandOverSlice();
+}
+
+// The worker makes the class of each changed fixture as soon as its copy is
+// whole, while the window takes the next copies; the copies wait while it
+// has many to make.
+void WorkspaceSaving::CopySlice()
+{
+    const auto until = SliceEnd(kCopySlice);
     FixtureSaveRegister& fixtures = mModel.GetSaveRegister();
-    int inSlice = 0;
-    bool done = false;
-    // Once none is left the list is made at once, however long the slice took.
-    while (true) {
-        if (gPreparationWatch != nullptr && gPreparationWatch->Holds(mPrepared)) {
-            mSlices.start(kPrepareHoldRetryMs);
-            break;
+    const auto holds = [this] { return gSliceWatch != nullptr && gSliceWatch->HoldsCopies(mCopied); };
+    const auto caughtUp = [this] {
+        const std::lock_guard<std::mutex> lock(mAhead->lock);
+        return mAhead->making < kMostMadeAhead;
+    };
+    const int before = mCopied;
+    bool held = holds();
+    const bool copying = !held && fixtures.HasToCopy();
+    while (!held && fixtures.HasToCopy() && caughtUp()) {
+        if (FixtureNode* node = fixtures.CopyNext(until)) {
+            ++mCopied;
+            MakeAhead(*node);
         }
-        if (!fixtures.HasToPrepare()) {
-            done = true;
-            break;
-        }
+        held = holds();
         if (std::chrono::steady_clock::now() >= until)
             break;
-        const int prepared = fixtures.PrepareNext(until);
-        inSlice += prepared;
-        mPrepared += prepared;
     }
-    if (gPreparationWatch != nullptr && inSlice > 0)
-        gPreparationWatch->SliceEnded(inSlice);
-    if (done) {
-        mPreparing = false;
-        mAgain = false;
-        Report(Write(mOnlyWhenChanged));
-    } else if (!mSlices.isActive()) {
-        mSlices.start(kPrepareAfterMs);
-    }
+    if (gSliceWatch != nullptr && copying)
+        gSliceWatch->CopySliceEnded(mCopied - before);
+    // Once none is left the list is made at once, however long the slice took.
+    if (!held && !fixtures.HasToCopy())
+        BeginWrite();
+    else if (held || caughtUp())
+        mSlices.start(held ? kHeldSliceRetryMs : kNextSliceMs);
 }
 
-WorkspaceSaving::Begun WorkspaceSaving::Write(bool onlyWhenChanged)
+void WorkspaceSaving::MakeAhead(FixtureNode& node)
 {
-    lxe::WorkspaceSaveList fixtures = mModel.PrepareSave();
-    if (onlyWhenChanged && mLibrary.WorkspaceHoldsItsFile(fixtures))
-        return Begun::kNothingChanged;
-    if (!mLibrary.StartWrite(std::move(fixtures)))
-        return Begun::kRefused;
-    mWriteWatch.start(kWriteWatchMs);
-    return Begun::kWriting;
+    std::shared_ptr<lxe::ClassMaker> const& maker = node.ChangedCopy();
+    if (!maker)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(mAhead->lock);
+        ++mAhead->making;
+    }
+    mLibrary.MakeAhead(maker, [ahead = mAhead]() noexcept {
+        const std::lock_guard<std::mutex> lock(ahead->lock);
+        if (--ahead->making == kMadeAheadResume && ahead->saving != nullptr)
+            QCoreApplication::postEvent(ahead->saving, new QEvent(CaughtUpEvent()));
+    });
 }
 
-void WorkspaceSaving::Report(Begun begun)
+void WorkspaceSaving::StopHearingAhead()
 {
-    switch (begun) {
-    case Begun::kWriting: return;
-    case Begun::kNothingChanged: emit Ended(true); return;
-    case Begun::kRefused:
-        // The workspace took the fixtures all the same.
-        TellTheRest();
-        emit Ended(false);
+    const std::lock_guard<std::mutex> lock(mAhead->lock);
+    mAhead->saving = nullptr;
+}
+
+void WorkspaceSaving::BeginWrite()
+{
+    lxe::WorkspaceSaveList fixtures = mModel.MakeSaveList();
+    mAgain = false;
+    if (mOnlyWhenChanged && mLibrary.WorkspaceHoldsItsFile(fixtures)) {
+        mStage = Stage::kIdle;
+        emit Ended(true);
         return;
     }
+    mStage = Stage::kWriting;
+    // On the worker, under the library's lock: an ending that waits for the
+    // write stops it first. A shortage here ends the program rather than
+    // unwind through Qt.
+    mLibrary.StartWrite(std::move(fixtures),
+                        [this]() noexcept { QCoreApplication::postEvent(this, new QEvent(WriteEndedEvent())); });
 }
 
-void WorkspaceSaving::OnWriteEnded()
+// Only the worker posts to the saving: that it has caught up with the copies
+// taken, and, once per write, its end (taken already where an ending waited
+// for the write).
+void WorkspaceSaving::customEvent(QEvent* event)
 {
-    if (!mLibrary.HasWriteEnded()) {
-        // Taken already by a wait at an ending.
-        if (!mLibrary.IsWriting())
-            mWriteWatch.stop();
+    if (event->type() == CaughtUpEvent() && mStage == Stage::kCopying && !mSlices.isActive())
+        CopySlice();
+    if (event->type() != WriteEndedEvent() || mStage != Stage::kWriting || !mLibrary.HasWriteEnded())
         return;
-    }
-    mWriteWatch.stop();
     mSaved = mLibrary.TakeWriteEnd();
-    KeepSlice();
+    mStage = Stage::kHandingOver;
+    mHandOverSlices = 0;
+    HandOverSlice();
 }
 
-void WorkspaceSaving::KeepSlice()
+void WorkspaceSaving::HandOverSlice()
 {
-    if (gPreparationWatch != nullptr && gPreparationWatch->HoldsKeeping()) {
-        mKeeping.start(kPrepareHoldRetryMs);
+    if (gSliceWatch != nullptr && gSliceWatch->HoldsHandOver(mHandOverSlices)) {
+        mSlices.start(kHeldSliceRetryMs);
         return;
     }
-    if (!mLibrary.KeepMade(std::chrono::steady_clock::now() + kKeepSlice)) {
-        mKeeping.start(kPrepareAfterMs);
+    ++mHandOverSlices;
+    if (!mLibrary.HandOverMade(SliceEnd(kHandOverSlice))) {
+        mSlices.start(kNextSliceMs);
         return;
     }
+    End(mSaved);
+}
+
+void WorkspaceSaving::End(bool saved)
+{
+    mStage = Stage::kIdle;
     TellTheRest();
     if (!mAgain) {
-        emit Ended(mSaved);
+        emit Ended(saved);
         return;
     }
     mAgain = false;
-    BeginPreparing(true);
+    StartCopying(true);
 }
 
-WorkspaceSaving::Awaited WorkspaceSaving::SaveWithBox(QWidget* parent, bool const& ending)
+WorkspaceSaving::Awaited WorkspaceSaving::SaveAndWait(QWidget* parent, bool const& ending)
 {
     bool ended = false;
     bool saved = false;
@@ -233,28 +288,22 @@ void WorkspaceSaving::ShowWaitBox(QWidget* parent, bool const& ended)
     box.exec();
 }
 
-bool WorkspaceSaving::SaveByJoining()
+bool WorkspaceSaving::SaveAtEnding()
 {
-    // What was prepared stays with the fixtures: the list below takes it.
-    if (mPreparing) {
-        mSlices.stop();
-        mPreparing = false;
-        mAgain = false;
-    }
-    bool followed = false;
-    if (mLibrary.IsWriting()) {
+    StopHearingAhead();
+    // The copies taken stay with the fixtures: the list below takes them.
+    mSlices.stop();
+    mAgain = false;
+    const bool followed = mLibrary.IsWriting();
+    if (followed) {
         mLibrary.WaitForWrite();
         mLibrary.FinishWrite();
-        mWriteWatch.stop();
-        mKeeping.stop();
-        mAgain = false;
-        followed = true;
     }
-    lxe::WorkspaceSaveList fixtures = mModel.PrepareSave();
+    mStage = Stage::kIdle;
+    lxe::WorkspaceSaveList fixtures = mModel.MakeSaveList();
     if (followed && mLibrary.WorkspaceHoldsItsFile(fixtures))
         return true;
-    if (!mLibrary.StartWrite(std::move(fixtures)))
-        return false;
+    mLibrary.StartWrite(std::move(fixtures));
     mLibrary.WaitForWrite();
     return mLibrary.FinishWrite();
 }

@@ -225,11 +225,11 @@ FixtureNode* TreeWorkSpaceModel::AddWsEntryAndSelect(IFixtureClass* fixtureClass
     return node;
 }
 
-lxe::WorkspaceSaveList TreeWorkSpaceModel::PrepareSave()
+lxe::WorkspaceSaveList TreeWorkSpaceModel::MakeSaveList()
 {
     // Never a part of the file in place of the whole.
     mHandover->JoinRead();
-    return mSaveRegister->TakeSaveList();
+    return mSaveRegister->MakeSaveList();
 }
 
 FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection,

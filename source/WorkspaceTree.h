@@ -77,9 +77,9 @@ public:
     // What a save of the whole workspace writes (WorkspaceSaving), made at
     // one instant: a read under way is joined, as an ending does (a user's
     // save waits for it with the box first). Classes are made anew only for
-    // fixtures changed since the last save, on the save's thread, from the
-    // copies the register's preparation took ahead where it could.
-    lxe::WorkspaceSaveList PrepareSave();
+    // fixtures changed since the last save, on the save's worker, from the
+    // copies the register took ahead where it could.
+    lxe::WorkspaceSaveList MakeSaveList();
     FixtureSaveRegister& GetSaveRegister() const { return *mSaveRegister; }
     // A fixture already in the workspace is selected instead of added twice.
     // A file whose first bytes show it can be no fixture is refused at once.

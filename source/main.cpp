@@ -9,7 +9,7 @@
 // stops the program, so reaching main means they all passed.
 int main(int argc, char** argv)
 {
-    velmora::KeepFreedMemory();
+    velmora::TuneHeap();
     velmora::StartTracing();
     const std::unique_ptr<sentry::SentryWrapper> crashReporting = velmora::StartCrashReporting();
     QApplication application(argc, argv);

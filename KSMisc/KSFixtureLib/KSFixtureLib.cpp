@@ -206,36 +206,22 @@ bool KSFixtureLib::Write()
         WaitForWrite();
         FinishWrite();
     }
-    if (!StartWrite())
-        return false;
+    WorkspaceSaveList fixtures;
+    for (IFixtureClass* fixtureClass : mLocalStore.Classes())
+        fixtures.push_back(FixtureToSave{COMPtr<IFixtureClass>(fixtureClass), nullptr});
+    StartWrite(std::move(fixtures));
     WaitForWrite();
     return FinishWrite();
 }
 
-bool KSFixtureLib::StartWrite()
+void KSFixtureLib::StartWrite(WorkspaceSaveList fixtures, std::function<void()> tellEnd)
 {
-    if (IsReading() || IsWriting())
-        return false;
-    const CAF::String path = getSharedStoragePath();
-    mNoDataFolder = path.Len() == 0;
-    if (mNoDataFolder)
-        return false;
-    mLocalStore.StartWrite(path);
-    return true;
-}
-
-bool KSFixtureLib::StartWrite(WorkspaceSaveList fixtures)
-{
-    if (!IsReading() && !IsWriting()) {
-        const CAF::String path = getSharedStoragePath();
+    CAF::String path;
+    if (!IsReading()) {
+        path = getSharedStoragePath();
         mNoDataFolder = path.Len() == 0;
-        if (!mNoDataFolder) {
-            mLocalStore.StartWrite(path, std::move(fixtures));
-            return true;
-        }
     }
-    mLocalStore.TakeUnsaved(std::move(fixtures));
-    return false;
+    mLocalStore.StartWrite(path, std::move(fixtures), std::move(tellEnd));
 }
 
 bool KSFixtureLib::TakeWriteEnd()
@@ -248,7 +234,7 @@ bool KSFixtureLib::TakeWriteEnd()
 
 bool KSFixtureLib::FinishWrite()
 {
-    if (!mLocalStore.IsKeepingMade())
+    if (!mLocalStore.IsHandingOver())
         TakeWriteEnd();
     return mLocalStore.FinishWrite();
 }

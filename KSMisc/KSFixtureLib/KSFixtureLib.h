@@ -75,27 +75,29 @@ public:
     // False, writing nothing, while a read is under way: the file is never
     // replaced by part of itself. A write under way ends first.
     bool Write();
-    // Starts Write's work on a thread of its own, with the workspace store as
-    // it is now; HasWriteEnded tells when it has ended. False, writing
-    // nothing, while a read or another write is under way, or when there is
-    // no data folder.
-    bool StartWrite();
-    // The same for the fixtures of the list (MemBasedFixtureStore::StartWrite).
-    // Refused, the store takes their classes at once, made here: they are
-    // what the workspace holds, for a recovery file.
-    bool StartWrite(WorkspaceSaveList fixtures);
+    // Hands the fixtures of the list to the workspace store's worker
+    // (MemBasedFixtureStore::StartWrite), which tells `tellEnd` once the
+    // write has ended. While a read is under way, or where there is no data
+    // folder, it writes nothing and the save fails; the store takes their
+    // classes all the same: they are what the workspace holds, for a
+    // recovery file. Not while another write is under way.
+    void StartWrite(WorkspaceSaveList fixtures, std::function<void()> tellEnd = std::function<void()>());
+    // MemBasedFixtureStore::MakeAhead.
+    void MakeAhead(std::shared_ptr<ClassMaker> maker, std::function<void()> made)
+    {
+        mLocalStore.MakeAhead(std::move(maker), std::move(made));
+    }
     bool IsWriting() const { return mLocalStore.IsWriting(); }
     bool HasWriteEnded() const { return mLocalStore.HasWriteEnded(); }
-    bool IsReleasingWrite() const { return mLocalStore.IsReleasing(); }
     // Blocks until the write under way has ended; no event loop runs.
     void WaitForWrite() { mLocalStore.WaitForWrite(); }
     // Takes the end of the write, once it has ended: whether it saved. The
-    // fixtures' makers keep their classes in KeepMade's slices
+    // fixtures take the classes made for them in HandOverMade's slices
     // (MemBasedFixtureStore::TakeWriteEnd); the write is under way until then.
     bool TakeWriteEnd();
-    bool KeepMade(std::chrono::steady_clock::time_point until) { return mLocalStore.KeepMade(until); }
-    // TakeWriteEnd, unless taken, and the keeping to the last: whether it
-    // saved. What the save replaced is let go on its thread; after a
+    bool HandOverMade(std::chrono::steady_clock::time_point until) { return mLocalStore.HandOverMade(until); }
+    // TakeWriteEnd, unless taken, and the hand-over to the last: whether it
+    // saved. What the save replaced is let go on the worker; after a
     // WaitForWrite, as at an ending, that is over on return.
     bool FinishWrite();
     // Records written so far by the write under way, of those to write.

@@ -101,13 +101,6 @@ bool IsFileWithContent(std::string const& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// A made class goes back to its maker.
-void KeepClassMade(FixtureToSave const& fixture)
-{
-    if (fixture.mMaker)
-        fixture.mMaker->Keep(fixture.mClass.Get());
-}
-
 } // namespace
 
 std::vector<sys::ClassId> MemBasedFixtureStore::GetFixturesClassIds()
@@ -384,13 +377,15 @@ void MemBasedFixtureStore::StartWrite(CAF::String const& path)
 }
 
 // Nothing here looks anything up: the write looks up the fixtures' records,
-// compares them with the classes held and keeps those of the new file on its
-// own thread.
-void MemBasedFixtureStore::StartWrite(CAF::String const& path, WorkspaceSaveList fixtures)
+// compares them with the classes held and keeps those of the new file on the
+// worker.
+void MemBasedFixtureStore::StartWrite(CAF::String const& path, WorkspaceSaveList fixtures,
+                                      std::function<void()> tellEnd)
 {
     KS_ASSERT(!mWriting);
     mWriteError.clear();
-    WorkspaceSnapshot snapshot;
+    auto save = std::make_shared<WorkspaceSave>();
+    WorkspaceSnapshot& snapshot = save->mSnapshot;
     const QString file = ToQString(path);
     snapshot.mPath = Utf8Path(file);
     if (!mPendingBackup.isEmpty() && mPendingBackup == file)
@@ -409,39 +404,85 @@ void MemBasedFixtureStore::StartWrite(CAF::String const& path, WorkspaceSaveList
     snapshot.mKeptMark = mKeptMark;
     snapshot.mKeptPath = mKeptPath;
     snapshot.mKeptIdentity = mKeptIdentity;
-    mWriting = std::make_unique<WorkspaceWriteThread>(std::move(snapshot), &WriteFile, std::move(mReleasing));
+    save->mTotal = static_cast<std::uint32_t>(snapshot.mFixtures.size());
+    save->mTellEnd = std::move(tellEnd);
+    save->mHold = smHold;
+    mWriting = save;
+    mWorker.Give([this, save] { RunWrite(*save); });
+}
+
+void MemBasedFixtureStore::MakeAhead(std::shared_ptr<ClassMaker> maker, std::function<void()> made)
+{
+    mWorker.Give([maker = std::move(maker), made = std::move(made)] {
+        maker->Make();
+        made();
+    });
+}
+
+void MemBasedFixtureStore::RunWrite(WorkspaceSave& save)
+{
+    if (save.mHold != nullptr)
+        save.mHold->BeforeWrite(mAwaited);
+    WorkspaceWriteOutcome outcome;
+    const auto progress = [&save](std::uint32_t done, std::uint32_t) { save.mDone = done; };
+    try {
+        outcome = WriteFile(save.mSnapshot, progress);
+    } catch (std::bad_alloc const&) {
+        // Our own code ran out: the old file stays, and the user is told.
+        outcome = WorkspaceWriteOutcome();
+        outcome.mError = QStringLiteral("not enough memory");
+    } catch (std::exception const& error) {
+        outcome = WorkspaceWriteOutcome();
+        outcome.mError = QString::fromLocal8Bit(error.what());
+    }
+    const std::lock_guard<std::mutex> lock(mEndLock);
+    save.mOutcome = std::move(outcome);
+    save.mEnded = true;
+    mEnded.notify_all();
+    // Under the lock: once a wait has begun, nothing is told.
+    if (save.mTellEnd && !mAwaited)
+        save.mTellEnd();
 }
 
 bool MemBasedFixtureStore::HasWriteEnded() const
 {
-    return mWriting != nullptr && mWriting->HasEnded();
+    const std::lock_guard<std::mutex> lock(mEndLock);
+    return mWriting != nullptr && mWriting->mEnded;
 }
 
 void MemBasedFixtureStore::WaitForWrite()
 {
-    if (mWriting)
-        mWriting->Wait();
+    if (!mWriting)
+        return;
+    std::unique_lock<std::mutex> lock(mEndLock);
+    mAwaited = true;
+    mEnded.wait(lock, [this] { return mWriting->mEnded; });
 }
 
 bool MemBasedFixtureStore::FinishWrite()
 {
-    const bool saved = mKeeping ? mWriteSaved : TakeWriteEnd();
-    KeepMade(std::chrono::steady_clock::time_point::max());
+    const bool saved = mHandingOver ? mWriteSaved : TakeWriteEnd();
+    HandOverMade(std::chrono::steady_clock::time_point::max());
+    // One who waited for the write, as an ending does, waits for the release too.
+    if (mAwaited) {
+        mWorker.Wait();
+        mAwaited = false;
+    }
     return saved;
 }
 
 bool MemBasedFixtureStore::TakeWriteEnd()
 {
-    KS_ASSERT(HasWriteEnded() && !mKeeping);
-    WorkspaceWriteOutcome& outcome = mWriting->Outcome();
-    WorkspaceSnapshot& snapshot = mWriting->Snapshot();
+    KS_ASSERT(HasWriteEnded() && !mHandingOver);
+    WorkspaceWriteOutcome& outcome = mWriting->mOutcome;
+    WorkspaceSnapshot& snapshot = mWriting->mSnapshot;
     if (!outcome.mBackupPath.empty()) {
         mReadReport.mBackupPath = outcome.mBackupPath;
         mPendingBackup.clear();
     }
     mKept = std::move(snapshot.mKept);
     mKeptMark = snapshot.mKeptMark;
-    // An outcome lost to a shortage on the write's thread holds no classes.
+    // An outcome lost to a shortage on the worker holds no classes.
     const bool whole = outcome.mClasses && outcome.mClasses->Count() == snapshot.mFixtures.size();
     if (whole)
         TakeWrittenClasses(outcome, snapshot);
@@ -456,49 +497,44 @@ bool MemBasedFixtureStore::TakeWriteEnd()
     } else {
         mWriteError = outcome.mError;
     }
-    mKeeping = true;
+    mHandingOver = true;
     mWriteSaved = saved;
-    mKeepEvery = !whole;
-    mKeptMade = 0;
+    mHandEvery = !whole;
+    mHandedOver = 0;
     return saved;
 }
 
-bool MemBasedFixtureStore::KeepMade(std::chrono::steady_clock::time_point until)
+// A hand-over takes about a microsecond, but a maker's may take longer: the
+// clock is read after each.
+bool MemBasedFixtureStore::HandOverMade(std::chrono::steady_clock::time_point until)
 {
-    KS_ASSERT(mKeeping);
-    // A keep takes about a microsecond: the clock is read every so many.
-    constexpr std::size_t kKeepsPerLook = 256;
-    std::vector<std::size_t> const& made = mWriting->Outcome().mMade;
-    WorkspaceSaveList const& fixtures = mWriting->Snapshot().mFixtures;
-    const std::size_t count = mKeepEvery ? fixtures.size() : made.size();
-    while (mKeptMade < count) {
-        KeepClassMade(fixtures[mKeepEvery ? mKeptMade : made[mKeptMade]]);
-        ++mKeptMade;
-        if (mKeptMade % kKeepsPerLook == 0 && std::chrono::steady_clock::now() >= until)
+    KS_ASSERT(mHandingOver);
+    std::vector<std::size_t> const& made = mWriting->mOutcome.mMade;
+    WorkspaceSaveList const& fixtures = mWriting->mSnapshot.mFixtures;
+    const std::size_t count = mHandEvery ? fixtures.size() : made.size();
+    while (mHandedOver < count) {
+        FixtureToSave const& fixture = fixtures[mHandEvery ? mHandedOver : made[mHandedOver]];
+        if (fixture.mMaker)
+            fixture.mMaker->HandOver(fixture.mClass.Get());
+        ++mHandedOver;
+        if (std::chrono::steady_clock::now() >= until)
             break;
     }
-    if (mKeptMade < count)
+    if (mHandedOver < count)
         return false;
-    mKeeping = false;
-    mWriting->LetGo();
-    // One who waited for the write, as an ending does, waits for the release too.
-    if (mWriting->WasWaitedFor())
-        mWriting.reset();
-    else
-        mReleasing = std::move(mWriting);
+    mHandingOver = false;
+    Release();
     return true;
 }
 
-void MemBasedFixtureStore::TakeUnsaved(WorkspaceSaveList fixtures)
+void MemBasedFixtureStore::Release()
 {
-    KS_ASSERT(!mWriting);
-    for (FixtureToSave& fixture : fixtures) {
-        if (!fixture.mClass)
-            fixture.mClass = fixture.mMaker->Make();
-    }
-    TakeSavedClasses(fixtures);
-    for (FixtureToSave const& fixture : fixtures)
-        KeepClassMade(fixture);
+    WorkspaceWriteHold* hold = mWriting->mHold;
+    mWorker.Give([this, hold, save = std::move(mWriting)]() mutable {
+        if (hold != nullptr)
+            hold->BeforeRelease(mAwaited);
+        save.reset();
+    });
 }
 
 // Moved rather than copied: the store's old references go with the outcome,
@@ -700,7 +736,7 @@ void RenumberAndIndex(WorkspaceSnapshot& snapshot, WorkspaceWriteOutcome& outcom
 // one change among tens of thousands keeps nearly every entry. Where the file
 // was written its records are those of the new file; else the old file's
 // stay for the classes still saved.
-void KeepRecords(WorkspaceSnapshot& snapshot, WorkspaceWriteOutcome& outcome)
+void UpdateKeptRecords(WorkspaceSnapshot& snapshot, WorkspaceWriteOutcome& outcome)
 {
     KeptRecords& kept = snapshot.mKept;
     const std::uint64_t mark = ++snapshot.mKeptMark;
@@ -733,12 +769,12 @@ void KeepRecords(WorkspaceSnapshot& snapshot, WorkspaceWriteOutcome& outcome)
 
 std::uint32_t MemBasedFixtureStore::GetWriteDone() const
 {
-    return mWriting ? mWriting->Done() : 0;
+    return mWriting ? mWriting->mDone.load() : 0;
 }
 
 std::uint32_t MemBasedFixtureStore::GetWriteTotal() const
 {
-    return mWriting ? mWriting->Total() : 0;
+    return mWriting ? mWriting->mTotal : 0;
 }
 
 namespace {
@@ -790,7 +826,8 @@ WorkspaceWriteOutcome MemBasedFixtureStore::WriteFile(WorkspaceSnapshot& snapsho
     const bool unchanged = WritesWhatTheFileHolds(snapshot);
     WorkspaceWriteOutcome outcome;
     try {
-        outcome = ReplaceTheFile(snapshot, progress);
+        if (!snapshot.mPath.empty())
+            outcome = ReplaceTheFile(snapshot, progress);
     } catch (std::bad_alloc const&) {
         // Our own code ran out: the old file stays, and the user is told.
         outcome = WorkspaceWriteOutcome();
@@ -799,7 +836,7 @@ WorkspaceWriteOutcome MemBasedFixtureStore::WriteFile(WorkspaceSnapshot& snapsho
     outcome.mOtherThanTheFile = !unchanged;
     MakeTheRest(snapshot, outcome);
     RenumberAndIndex(snapshot, outcome);
-    KeepRecords(snapshot, outcome);
+    UpdateKeptRecords(snapshot, outcome);
     return outcome;
 }
 
@@ -824,8 +861,8 @@ MemBasedFixtureStore::MemBasedFixtureStore() = default;
 
 MemBasedFixtureStore::~MemBasedFixtureStore()
 {
-    mWriting.reset();
-    mReleasing.reset();
+    mAwaited = true;
+    mWorker.Wait();
 }
 
 } // namespace lxe

@@ -8,20 +8,24 @@
 // beside it first and reports the loss once. A save runs on a thread of its
 // own from a snapshot of the classes, makes there the classes of fixtures
 // changed since the last save, and takes the record of a class that the file
-// holds already from there instead of encoding it again. A class keeps its
-// fixture id across saves (WorkspaceFixtureIds): ids are positions only until
-// a save removes a class. The store holds the classes of the last save from
-// the moment it has ended, saved or not; what the save replaced is let go on
-// its thread. Each class's index records are kept beside it, made where the
-// class was read or made; a save's changed fixtures are told to readers a
-// slice at a time (WorkspaceFixtureIds).
+// holds already from there instead of encoding it again. The saves run on
+// one worker of the store's (sys::OrderedJobs), which stands from the first
+// save to the store's end, or to a wait for it at an ending: it makes the
+// classes, writes the file and, once the window has taken a save's end, lets
+// go of what the save replaced, in that order. A class keeps its fixture id
+// across saves (WorkspaceFixtureIds): ids are positions only until a save
+// removes a class. The store holds the classes of the last save from the
+// moment it has ended, saved or not. Each class's index records are kept
+// beside it, made where the class was read or made; a save's changed
+// fixtures are told to readers a slice at a time (WorkspaceFixtureIds).
 
 #include "CAF/String/CAFString.h"
 #include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/WorkspaceFile.h"
 #include "KSFixtureLib/WorkspaceFixtureIds.h"
 #include "KSFixtureLib/WorkspaceSaveList.h"
-#include "KSFixtureLib/WorkspaceWriteThread.h"
+#include "KSFixtureLib/WorkspaceSave.h"
+#include "sys/OrderedJobs.h"
 #include "sys/ReplaceFile.h"
 #include "util/COMArray.h"
 #include "util/COMPtr.h"
@@ -30,8 +34,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -56,7 +62,7 @@ public:
     MemBasedFixtureStore();
     MemBasedFixtureStore(MemBasedFixtureStore const&) = delete;
     MemBasedFixtureStore& operator=(MemBasedFixtureStore const&) = delete;
-    // Waits for a write under way, and for the release of the last one.
+    // Waits for the worker: the write under way, and the release of the last one.
     ~MemBasedFixtureStore() override;
 
     std::vector<sys::ClassId> GetFixturesClassIds() override;
@@ -109,40 +115,46 @@ public:
     // unchanged, or read back while it reads as it was. StartWrite,
     // WaitForWrite and FinishWrite in one.
     bool Write(CAF::String const& path);
-    // Starts Write's work on a thread of its own, with the classes as they are
-    // now. Not while a write is under way. The write begins once the release
-    // of the one before has ended.
+    // Hands Write's work to the worker, with the classes as they are now.
+    // Not while a write is under way.
     void StartWrite(CAF::String const& path);
     // The same for the fixtures of the list, whose classes the store holds
-    // once the write has ended (FinishWrite); until then it holds those of
-    // the save before.
-    void StartWrite(CAF::String const& path, WorkspaceSaveList fixtures);
-    // Where no write can start: the store takes the fixtures' classes, made
-    // on this thread, as what the workspace holds. Not while a write is under way.
-    void TakeUnsaved(WorkspaceSaveList fixtures);
+    // once the write has ended (TakeWriteEnd); until then it holds those of
+    // the save before. With an empty path nothing is written, and the
+    // classes are made all the same. `tellEnd` is called on the worker once
+    // the write has ended, unless WaitForWrite was called by then.
+    void StartWrite(CAF::String const& path, WorkspaceSaveList fixtures,
+                    std::function<void()> tellEnd = std::function<void()>());
+    // Has the worker make the maker's class ahead of the write that will
+    // ask for it, then call `made` there: the worker makes classes while the
+    // window still takes the copies of the next save.
+    void MakeAhead(std::shared_ptr<ClassMaker> maker, std::function<void()> made);
+    // From StartWrite until the fixtures have taken the classes made for
+    // them (HandOverMade).
     bool IsWriting() const { return mWriting != nullptr; }
     bool HasWriteEnded() const;
-    // What the last write let go of is still being released on its thread.
-    bool IsReleasing() const { return mReleasing != nullptr && !mReleasing->HasReleased(); }
-    // Blocks until the write under way has ended.
+    // Blocks until the write under way has ended; holds on the worker let go.
     void WaitForWrite();
     // Takes the end of the write, once it has ended: whether it saved. The
-    // store holds the classes written; the makers keep the classes they made
-    // in calls to KeepMade, a few thousand a slice, and the write stays
-    // under way until then.
+    // store holds the classes written; the makers hand the fixtures the
+    // classes they made in calls to HandOverMade, and the write stays under
+    // way until then.
     bool TakeWriteEnd();
-    bool IsKeepingMade() const { return mKeeping; }
-    // Until `until` has passed (one at least): true once every maker kept
-    // its class. What the save replaced (the store's classes, the makers and
-    // what they hold, the classes whose records went) is then let go on the
-    // write's thread.
-    bool KeepMade(std::chrono::steady_clock::time_point until);
-    // TakeWriteEnd, unless taken, and KeepMade to the last: whether it
-    // saved. After a WaitForWrite, as at an ending, the release is over on return.
+    bool IsHandingOver() const { return mHandingOver; }
+    // Until `until` has passed (one at least): true once every maker handed
+    // over its class. What the save replaced (the store's classes, the makers
+    // and what they hold, the classes whose records went) is then let go on
+    // the worker.
+    bool HandOverMade(std::chrono::steady_clock::time_point until);
+    // TakeWriteEnd, unless taken, and HandOverMade to the last: whether it
+    // saved. After a WaitForWrite, as at an ending, the release is over on
+    // return, and the worker has ended.
     bool FinishWrite();
     // Whether the write taken last had other classes than the file held
     // when it began, or the store held others then.
     bool WroteOtherClasses() const { return mWroteOtherClasses; }
+    // The hold every save handed to a worker from now on meets; null for none.
+    static void SetHold(WorkspaceWriteHold* hold) { smHold = hold; }
     // Records written so far by the write under way, of those to write.
     std::uint32_t GetWriteDone() const;
     std::uint32_t GetWriteTotal() const;
@@ -173,7 +185,11 @@ public:
 
 private:
     void RebuildManufacturersIndex();
-    // The classes made here replace the store's.
+    // The worker's work of a save, and its end told.
+    void RunWrite(WorkspaceSave& save);
+    // What the save replaced goes on the worker.
+    void Release();
+    // The classes made on the worker replace the store's.
     void TakeSavedClasses(WorkspaceSaveList const& fixtures);
     // The classes of the write that ended replace the store's, unless the
     // store holds them still; the old ones go to the outcome, to be let go.
@@ -209,16 +225,23 @@ private:
     // The records that file holds.
     std::size_t mFileRecords = 0;
     bool mWroteOtherClasses = false;
-    // Between TakeWriteEnd and the last KeepMade: how it went, whether every
-    // fixture's maker keeps its class (the outcome held no classes), and how
-    // many kept theirs.
-    bool mKeeping = false;
+    // Between TakeWriteEnd and the last HandOverMade: how it went, whether
+    // every fixture's maker hands over its class (the outcome held no
+    // classes), and how many handed theirs over.
+    bool mHandingOver = false;
     bool mWriteSaved = false;
-    bool mKeepEvery = false;
-    std::size_t mKeptMade = 0;
-    // The write that ended last, letting go of what it replaced.
-    std::unique_ptr<WorkspaceWriteThread> mReleasing;
-    std::unique_ptr<WorkspaceWriteThread> mWriting;
+    bool mHandEvery = false;
+    std::size_t mHandedOver = 0;
+    // The save under way, from StartWrite to the last HandOverMade.
+    std::shared_ptr<WorkspaceSave> mWriting;
+    // Orders the end of a write with a wait for it, and the telling of it.
+    mutable std::mutex mEndLock;
+    std::condition_variable mEnded;
+    // Somebody waits for the worker: holds let go, and no end is told.
+    std::atomic<bool> mAwaited{false};
+    static inline std::atomic<WorkspaceWriteHold*> smHold{nullptr};
+    // Last: it ends before what its jobs use.
+    sys::OrderedJobs mWorker;
 };
 
 } // namespace lxe

@@ -514,7 +514,7 @@ public:
         mMeanwhile();
         return COMPtr<IFixtureClass>(mMade.Get());
     }
-    void Keep(IFixtureClass* made) override { mKept = made; }
+    void HandOver(IFixtureClass* made) override { mKept = made; }
 
 private:
     COMPtr<lxe::FixtureClass> mMade;

@@ -55,7 +55,10 @@ struct WorkspaceAndCache {
         lxe::WorkspaceSaveList fixtures;
         for (auto const& fixtureClass : classes)
             fixtures.push_back({COMPtr<IFixtureClass>(fixtureClass.Get()), nullptr});
-        mWorkspace.TakeUnsaved(std::move(fixtures));
+        // To no file: the store takes the classes all the same.
+        mWorkspace.StartWrite(CAF::String(), std::move(fixtures));
+        mWorkspace.WaitForWrite();
+        mWorkspace.FinishWrite();
     }
 
     std::vector<std::string> FreshRead()

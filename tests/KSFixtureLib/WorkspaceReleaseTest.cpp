@@ -1,7 +1,8 @@
 // The end of a save: what it lets go of (the classes it replaced, the makers
 // and what they hold, the classes whose records went) is destroyed on the
-// save's thread, never on the window's, and is gone once something joins that
-// release: the next save, a save waited for at an ending, the store's end.
+// store's worker, never on the window's thread, before the next save's
+// write, and is gone once something waits for the worker: a save waited for
+// at an ending, the store's end.
 // The window's part of a save does no lookup per fixture, and the written
 // classes' revision moves exactly when the file's classes change.
 
@@ -93,41 +94,57 @@ COMPtr<IFixtureClass> Noted(char const* name)
 
 // Stands for a changed fixture: it makes the class given, and once the
 // write has ended takes back the class its fixture held before, as the
-// workspace tree's maker does, holding it from then on.
+// workspace tree's maker does, holding it from then on. Each hand-over
+// takes `handOverTime`, and counts in `handed`.
 class HandingMaker : public lxe::ClassMaker {
 public:
-    HandingMaker(COMPtr<IFixtureClass> made, COMPtr<IFixtureClass> held)
-        : mMade(std::move(made)), mFixtureHeld(std::move(held))
+    HandingMaker(COMPtr<IFixtureClass> made, COMPtr<IFixtureClass> held,
+                 std::chrono::milliseconds handOverTime = std::chrono::milliseconds(0), int* handed = nullptr)
+        : mMade(std::move(made)), mFixtureHeld(std::move(held)), mHandOverTime(handOverTime), mHanded(handed)
     {
     }
     COMPtr<IFixtureClass> Make() override { return std::move(mMade); }
-    void Keep(IFixtureClass*) override { mReplaced = std::move(mFixtureHeld); }
+    void HandOver(IFixtureClass*) override
+    {
+        mReplaced = std::move(mFixtureHeld);
+        std::this_thread::sleep_for(mHandOverTime);
+        if (mHanded != nullptr)
+            ++*mHanded;
+    }
 
 private:
     COMPtr<IFixtureClass> mMade;
     COMPtr<IFixtureClass> mFixtureHeld;
+    std::chrono::milliseconds mHandOverTime;
+    int* mHanded;
     COMPtr<IFixtureClass> mReplaced;
 };
 
-// Holds every release of a save started while it lives, until something
-// joins it: the release stays under way for as long as a test needs.
+// Holds every release of a save started while it lives, until Release or a
+// wait for the worker: the release stays under way for as long as a test
+// needs.
 class ReleaseHold : public lxe::WorkspaceWriteHold {
 public:
-    ReleaseHold() { lxe::WorkspaceWriteThread::SetHold(this); }
-    ~ReleaseHold() override { lxe::WorkspaceWriteThread::SetHold(nullptr); }
+    ReleaseHold() { lxe::MemBasedFixtureStore::SetHold(this); }
+    ~ReleaseHold() override { lxe::MemBasedFixtureStore::SetHold(nullptr); }
     ReleaseHold(ReleaseHold const&) = delete;
     ReleaseHold& operator=(ReleaseHold const&) = delete;
 
     void BeforeWrite(std::atomic<bool> const&) override {}
-    void BeforeRelease(std::atomic<bool> const& joined) override
+    void BeforeRelease(std::atomic<bool> const& waitedFor) override
     {
         std::unique_lock<std::mutex> lock(mMutex);
         ++mHolding;
         mChanged.notify_all();
-        // A join does not tell: it is looked at between short waits.
-        while (!joined)
+        // A wait does not tell: it is looked at between short waits.
+        while (!waitedFor && !mReleased)
             mChanged.wait_for(lock, std::chrono::milliseconds(2));
         --mHolding;
+    }
+    void Release()
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        mReleased = true;
     }
     // True once a release stands at the hold.
     bool WaitHolding()
@@ -140,6 +157,7 @@ private:
     std::mutex mMutex;
     std::condition_variable mChanged;
     int mHolding = 0;
+    bool mReleased = false;
 };
 
 bool WaitForTheEnd(lxe::MemBasedFixtureStore& store)
@@ -214,36 +232,39 @@ void ExpectLetGoOffThisThread()
     }
 }
 
-// A release held under way is joined by whatever comes next: the next save
-// (also one that fails), a save waited for as an ending waits, the store's
-// end, also after a new read; until then the classes live, and the store
-// works as usual.
-TEST_F(WorkspaceReleaseTest, WhatASaveLetsGoOfGoesOnItsThreadAndIsGoneOnceJoined)
+// A release held under way ends before the next save's write: a save
+// waited for (also one that fails) as an ending waits, one that is not, the
+// store's end, also after a new read; until then the classes live, and the
+// store works as usual.
+TEST_F(WorkspaceReleaseTest, WhatASaveLetsGoOfGoesOnTheWorkerBeforeTheNextWrite)
 {
     struct Case {
         char const* name;
         // What comes once the save has ended, with its release under way.
-        std::function<void(lxe::MemBasedFixtureStore&, QString const&)> next;
+        std::function<void(lxe::MemBasedFixtureStore&, QString const&, ReleaseHold&)> next;
     };
     const Case kCases[] = {
         {"the next save",
-         [](lxe::MemBasedFixtureStore& store, QString const& path) { EXPECT_TRUE(store.Write(Caf(path))); }},
+         [](lxe::MemBasedFixtureStore& store, QString const& path, ReleaseHold&) {
+             EXPECT_TRUE(store.Write(Caf(path)));
+         }},
         {"the next save fails",
-         [](lxe::MemBasedFixtureStore& store, QString const& path) {
+         [](lxe::MemBasedFixtureStore& store, QString const& path, ReleaseHold&) {
              const QString folder = path + ".folder";
              ASSERT_TRUE(QDir().mkpath(folder));
              EXPECT_FALSE(store.Write(Caf(folder)));
          }},
         {"the next save, not waited for",
-         [](lxe::MemBasedFixtureStore& store, QString const& path) {
+         [](lxe::MemBasedFixtureStore& store, QString const& path, ReleaseHold& hold) {
              store.StartWrite(Caf(path));
+             hold.Release();
              ASSERT_TRUE(WaitForTheEnd(store));
-             // The write began after the release it joined.
+             // The write began after the release before it.
              ExpectLetGoOffThisThread();
              EXPECT_TRUE(store.FinishWrite());
          }},
         {"a new read, then the store's end",
-         [](lxe::MemBasedFixtureStore& store, QString const& path) {
+         [](lxe::MemBasedFixtureStore& store, QString const& path, ReleaseHold&) {
              ASSERT_TRUE(store.Read(Caf(path)));
              EXPECT_EQ(HeldNames(store), (std::vector<std::string>{"Made", "Kept"}));
          }},
@@ -262,7 +283,7 @@ TEST_F(WorkspaceReleaseTest, WhatASaveLetsGoOfGoesOnItsThreadAndIsGoneOnceJoined
                     EXPECT_FALSE(Destructions::Get().Of(name).has_value())
                         << name << " went before its release";
                 if (c.next)
-                    c.next(store, mPath);
+                    c.next(store, mPath, hold);
                 if (std::string(c.name).find("store's end") == std::string::npos)
                     ExpectLetGoOffThisThread();
             }
@@ -272,14 +293,47 @@ TEST_F(WorkspaceReleaseTest, WhatASaveLetsGoOfGoesOnItsThreadAndIsGoneOnceJoined
     }
 }
 
-// An ending waits for the write by joining it: once the save it waited for
-// is taken, everything that save let go of is gone, off the window's thread.
+// An ending waits for the worker: once the save it waited for is taken,
+// everything that save let go of is gone, off the window's thread.
 TEST_F(WorkspaceReleaseTest, ASaveWaitedForIsTakenWithItsReleaseDone)
 {
     ReleaseHold hold;
     lxe::MemBasedFixtureStore store;
     SaveTwice(store, true);
     ExpectLetGoOffThisThread();
+}
+
+// Once the write has ended the fixtures take the classes made for them in
+// slices, each ending once its time has passed, however few fixtures it
+// served: a fixture's hand-over may take long, and the window waits for the
+// slice. The write is under way until the last has, and what the save let
+// go of waits for it.
+TEST_F(WorkspaceReleaseTest, TheClassesMadeAreHandedOverInSlicesOfBoundedTime)
+{
+    constexpr int kFixtures = 40;
+    constexpr auto kEach = std::chrono::milliseconds(2);
+    constexpr auto kSlice = std::chrono::milliseconds(10);
+    int handed = 0;
+    lxe::MemBasedFixtureStore store;
+    lxe::WorkspaceSaveList fixtures;
+    for (int index = 0; index < kFixtures; ++index)
+        fixtures.push_back({COMPtr<IFixtureClass>(),
+                            std::make_unique<HandingMaker>(Noted(("Made " + std::to_string(index)).c_str()),
+                                                           Noted(("Held " + std::to_string(index)).c_str()),
+                                                           kEach, &handed)});
+    store.StartWrite(Caf(mPath), std::move(fixtures));
+    ASSERT_TRUE(WaitForTheEnd(store));
+    EXPECT_TRUE(store.TakeWriteEnd());
+    int slices = 0;
+    while (!store.HandOverMade(std::chrono::steady_clock::now() + kSlice)) {
+        ++slices;
+        EXPECT_TRUE(store.IsWriting());
+        EXPECT_LT(handed, kFixtures);
+        EXPECT_FALSE(Destructions::Get().Of("Held 0").has_value()) << "let go before the last hand-over";
+    }
+    EXPECT_GE(slices, 2);
+    EXPECT_FALSE(store.IsWriting());
+    EXPECT_EQ(handed, kFixtures);
 }
 
 // A data folder of the test's own.
@@ -307,7 +361,7 @@ LibrarySave SaveLibrary(lxe::KSFixtureLib& library, lxe::WorkspaceSaveList fixtu
     LibrarySave save;
     const std::uint64_t revision = library.GetWrittenClassesRevision();
     const std::uint64_t lookups = lxe::KeptRecordHash::LookupsOnThisThread();
-    EXPECT_TRUE(library.StartWrite(std::move(fixtures)));
+    library.StartWrite(std::move(fixtures));
     save.movedBeforeItsEnd = library.GetWrittenClassesRevision() != revision;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!library.HasWriteEnded() && std::chrono::steady_clock::now() < deadline)
@@ -322,7 +376,7 @@ LibrarySave SaveLibrary(lxe::KSFixtureLib& library, lxe::WorkspaceSaveList fixtu
 // are those of the file (nothing changed), one changed among them, one
 // added, removed or moved, or the file changed on disk since it was read.
 // The window's thread looks up no fixture's file record in any of them (the
-// save's thread does), and the written classes' revision moves exactly where the
+// worker does), and the written classes' revision moves exactly where the
 // classes written are not the file's, once the save has ended.
 TEST_F(WorkspaceReleaseTest, TheWindowsPartOfASaveLooksUpNothingAndTheRevisionMovesOnlyForChange)
 {

@@ -14,7 +14,8 @@
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/WorkspaceFile.h"
-#include "KSFixtureLib/WorkspaceWriteThread.h"
+#include "KSFixtureLib/MemBasedFixtureStore.h"
+#include "KSFixtureLib/WorkspaceSave.h"
 #include "Support/DesktopChild.h"
 #include "Support/EnvironmentRestore.h"
 #include "Support/FifoWatchdog.h"
@@ -743,9 +744,9 @@ protected:
     };
     Seen RunAStart(bool boxExpected, bool quitWithoutSaving);
 
-    // `exitStatus`: what kTypedThenExit's exit() is given. `heldInPreparation`:
-    // a save's copies are held once the first is taken, for good.
-    void RunToBeEnded(Work work, int exitStatus = 0, bool heldInPreparation = false);
+    // `exitStatus`: what kTypedThenExit's exit() is given. `held`: where a
+    // save is held for good, once it stands there.
+    void RunToBeEnded(Work work, int exitStatus = 0, ws_test::SliceWatch::Holds const* held = nullptr);
     // What an ending child does, of "ending-<how>-<state>": see RunAnEnding.
     static QString EndingStep(QString const& how, QString const& state)
     {
@@ -823,12 +824,10 @@ bool EndDisplay()
 // fixtures of a few megabytes are saved, when asked for) or adds such a
 // fixture, says so in a file, and waits to be ended; or ends itself (its X
 // server, or by exit()) once it typed.
-void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, bool heldInPreparation)
+void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, ws_test::SliceWatch::Holds const* held)
 {
     // Never destroyed: the ending comes while it holds.
-    static ws_test::PreparationWatch* const held =
-        heldInPreparation ? new ws_test::PreparationWatch(1) : nullptr;
-    Q_UNUSED(held);
+    static ws_test::SliceWatch* const watch = held != nullptr ? new ws_test::SliceWatch(*held) : nullptr;
     std::vector<COMPtr<lxe::FixtureClass>> saved;
     if (IsSaving(work))
         for (int number = 1; number <= kLargeSaved; ++number)
@@ -865,6 +864,8 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, bool h
                 tree->mModel->AddWsEntryAndSelect(sample.Get(), tree->selectionModel(), false);
             if (IsSaving(work))
                 ASSERT_TRUE(window->OnSaveWorkspace());
+            if (watch != nullptr)
+                ASSERT_TRUE(watch->WaitHolding());
             if (work == Work::kTypedInAnInactiveWindow) {
                 elsewhere = std::make_unique<QWidget>();
                 TypeWhileInactive(*window, *fixture, *elsewhere);
@@ -902,20 +903,20 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, bool h
     EXPECT_EQ(velmora::run(*qApp, Run()), IsSaving(work) ? 0 : velmora::kWorkspaceUnsavedExitCode);
 }
 
-// Holds what each save lets go of until something joins its release, and
-// then notes in a file that it went on: a release under way lasts until the
-// ending, which must join it before the process ends.
+// Holds what each save lets go of until something waits for the worker,
+// and then notes in a file that it went on: a release under way lasts until
+// the ending, which must wait for it before the process ends.
 class ReleaseNotes : public lxe::WorkspaceWriteHold {
 public:
     explicit ReleaseNotes(QString const& path) : mPath(QFile::encodeName(path).toStdString())
     {
-        lxe::WorkspaceWriteThread::SetHold(this);
+        lxe::MemBasedFixtureStore::SetHold(this);
     }
     void BeforeWrite(std::atomic<bool> const&) override {}
-    void BeforeRelease(std::atomic<bool> const& joined) override
+    void BeforeRelease(std::atomic<bool> const& waitedFor) override
     {
         ++mHolding;
-        while (!joined)
+        while (!waitedFor)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         --mHolding;
         if (FILE* notes = std::fopen(mPath.c_str(), "a")) {
@@ -1185,15 +1186,27 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         {"saving-exit", Work::kSavingThenExit},
         {"saving-display-lost", Work::kSavingThenDisplayLost},
     };
-    // "preparing...": as "saving...", ended while the save's copies are taken.
-    const bool preparing = step.startsWith("preparing");
-    const QString asSaving =
-        preparing ? QStringLiteral("saving") + step.mid(int(std::strlen("preparing"))) : step;
+    // As "saving...", ended while the save is held: once its first copy is
+    // whole, within a fixture's copy, or between two slices of the hand-over.
+    using Holds = ws_test::SliceWatch::Holds;
+    static const std::pair<const char*, Holds> kHeld[] = {
+        {"preparing", {1}},
+        {"copying", {-1, 2, -1, true}},
+        {"handing", {-1, -1, 1, true}},
+    };
+    Holds const* held = nullptr;
+    QString asSaving = step;
+    for (auto const& [prefix, holds] : kHeld) {
+        if (step.startsWith(QLatin1String(prefix))) {
+            held = &holds;
+            asSaving = QStringLiteral("saving") + step.mid(int(std::strlen(prefix)));
+        }
+    }
     const auto ended = std::find_if(std::begin(kEnded), std::end(kEnded), [&asSaving](auto const& entry) {
         return asSaving == entry.first;
     });
     if (ended != std::end(kEnded))
-        RunToBeEnded(ended->second, 0, preparing);
+        RunToBeEnded(ended->second, 0, held);
     else if (step == "recovery-at-exit")
         RunARecoveryAtExit();
     else if (step.startsWith("end-exit-"))
@@ -1401,10 +1414,11 @@ TEST_F(AppMainWindowSessionEndTest, ALostDisplayKeepsTheTypedValue)
 
 // An ending while a save of large fixtures is under way, with a value typed
 // since it began: SIGTERM, an exit() on the window's thread, or the X server
-// ended, each while the file is written or while the copies are taken. The
-// ending waits for the write by joining it, then saves what changed since,
-// or takes the copies left at once; the run ends without a crash and leaves
-// nothing beside the workspace.
+// ended, each while the file is written, while the copies are taken (once
+// one is whole, or within a fixture's copy), or between two slices in which
+// the fixtures take the classes made for them. The ending waits for the
+// write, then saves what changed since, or takes the copies left at once;
+// the run ends without a crash and leaves nothing beside the workspace.
 TEST_F(AppMainWindowSessionEndTest, AnEndingDuringASaveWaitsForItAndKeepsWhatChangedSince)
 {
     StoreEmail(QStringLiteral("user@example.com"));
@@ -1421,6 +1435,12 @@ TEST_F(AppMainWindowSessionEndTest, AnEndingDuringASaveWaitsForItAndKeepsWhatCha
         {"SIGTERM while the copies are taken", "preparing", SIGTERM, false},
         {"exit() while the copies are taken", "preparing-exit", 0, false},
         {"the X server ended while the copies are taken", "preparing-display-lost", 0, true},
+        {"SIGTERM within a fixture's copy", "copying", SIGTERM, false},
+        {"exit() within a fixture's copy", "copying-exit", 0, false},
+        {"the X server ended within a fixture's copy", "copying-display-lost", 0, true},
+        {"SIGTERM while the fixtures take their classes", "handing", SIGTERM, false},
+        {"exit() while the fixtures take their classes", "handing-exit", 0, false},
+        {"the X server ended while the fixtures take their classes", "handing-display-lost", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,7 +11,8 @@
 
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/WorkspaceFile.h"
-#include "KSFixtureLib/WorkspaceWriteThread.h"
+#include "KSFixtureLib/MemBasedFixtureStore.h"
+#include "KSFixtureLib/WorkspaceSave.h"
 #include "Support/FileSizeLimit.h"
 #include "Support/LargeDefinition.h"
 #include "source/FeFingerprint.h"
@@ -266,7 +267,7 @@ TEST_F(WorkspaceSaveTest, ASaveGivenUpWhileItsCopiesAreTakenLosesNothing)
     };
     const Case kCases[] = {
         {"Save Workspace", [this] { return SaveWorkspace(*mTree, *mLibrary); }},
-        {"an ending's save", [this] { return WorkspaceSaving(Model(), *mLibrary).SaveByJoining(); }},
+        {"an ending's save", [this] { return WorkspaceSaving(Model(), *mLibrary).SaveAtEnding(); }},
     };
     for (Case const& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -274,10 +275,10 @@ TEST_F(WorkspaceSaveTest, ASaveGivenUpWhileItsCopiesAreTakenLosesNothing)
         Fixture(0).mName = CAF::String("Copied");
         Fixture(2).mName = CAF::String("Copied too");
         {
-            PreparationWatch preparation(2);
+            SliceWatch watch({2});
             WorkspaceSaving saving(Model(), *mLibrary);
             saving.Start();
-            ASSERT_TRUE(preparation.WaitHolding());
+            ASSERT_TRUE(watch.WaitHolding());
             ASSERT_TRUE(saving.IsUnderWay());
         }
         Fixture(2).mName = CAF::String("Changed after");
@@ -346,74 +347,78 @@ protected:
     }
 };
 
-// A save of a few hundred changed fixtures takes their copies in slices
-// between events, and makes each one's class and writes the file on the
-// library's thread: the window's longest pause, from
-// Save Workspace until the save has ended, stays far below the time the
-// window would spend building those classes alone. The shortest of a few
-// pauses and builds counts: a loaded machine may stop either at any moment.
+// A save of a few hundred changed fixtures read from the workspace file
+// takes their copies in slices between events, and the worker makes each
+// one's class and writes the file: the window's longest pause, from Save
+// Workspace until the save has ended, stays far below the time the window
+// would spend making those classes and encoding them itself, in every save.
 TEST_F(WorkspaceSaveWindowTest, TheWindowAnswersWhileTheWorkspaceIsWritten)
 {
-    Open();
     constexpr int kFixtures = 300;
-    const COMPtr<lxe::FixtureClass> large = ks::test::LargeClass(ks::test::LargeShape::kManyModes, 16 << 10);
-    for (int number = 1; number <= kFixtures; ++number)
-        AddFixture(large.Get())->GetEditFixture().InitNewFixture();
+    constexpr int kSaves = 2;
+    const COMPtr<lxe::FixtureClass> large = ks::test::LargeClass(ks::test::LargeShape::kManyModes, 8 << 10);
+    std::vector<COMPtr<lxe::FixtureClass>> stored;
+    for (int number = 1; number <= kFixtures; ++number) {
+        stored.push_back(Adopt(new lxe::FixtureClass(*large)));
+        stored.back()->mClassId = sys::ClassId(sys::ClassId::Generate);
+    }
+    StoreWorkspaceFile(stored);
+    Open();
+    ASSERT_EQ(Fixtures().size(), std::size_t(kFixtures));
     Settle();
-    double buildMs = 0;
-    for (int build = 1; build <= 2; ++build) {
+    double itselfMs = 0;
+    {
         QElapsedTimer clock;
         clock.start();
+        utl::InterfaceArray<IFixtureClass> classes(kFixtures, 0, kFixtures, true, true);
         for (FixtureNode* node : Fixtures())
-            COMPtr<lxe::FixtureClass>(node->ReadEditFixture().ToFixtureClass());
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        buildMs = build == 1 ? ms : std::min(buildMs, ms);
+            classes.Add(COMPtr<lxe::FixtureClass>(node->ReadEditFixture().ToFixtureClass()).Get());
+        lxe::WorkspaceFile::Encode(classes);
+        itselfMs = double(clock.nsecsElapsed()) / 1e6;
     }
-    double gapMs = buildMs;
-    for (int save = 1; save <= 3 && gapMs * 2 >= buildMs; ++save) {
+    for (int save = 1; save <= kSaves; ++save) {
+        SCOPED_TRACE("save " + std::to_string(save));
         for (FixtureNode* node : Fixtures())
             node->GetEditFixture().mName = CAF::String("Save " + std::to_string(save));
-        const PreparationWatch preparation;
+        const SliceWatch watch;
         ks::test::LongestGap gap;
         ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
-        gapMs = std::min(gapMs, gap.Ms());
+        const double gapMs = gap.Ms();
         // Their copies were taken between events, none in the step that made the list.
-        EXPECT_EQ(preparation.PreparedInSlices(), kFixtures);
+        EXPECT_EQ(watch.CopiedInSlices(), kFixtures);
         const std::vector<std::string> names = SavedNames();
         ASSERT_EQ(names.size(), std::size_t(kFixtures));
         EXPECT_EQ(names.back(), "Save " + std::to_string(save));
-    }
 #ifndef __SANITIZE_THREAD__
-    // ThreadSanitizer weighs the copies taken on the window's thread far
-    // above the building: there the saves are checked for races alone.
-    EXPECT_LT(gapMs * 2, buildMs) << "the window paused " << gapMs << " ms; building the classes takes "
-                                  << buildMs << " ms";
+        // ThreadSanitizer weighs the copies taken on the window's thread far
+        // above the classes' making: there the saves are checked for races alone.
+        EXPECT_LT(gapMs * 2, itselfMs) << "the window paused " << gapMs << " ms; doing the save itself takes "
+                                       << itselfMs << " ms";
+#else
+        (void)gapMs;
 #endif
+    }
 }
 
 // A save of every fixture of a workspace of two thousand, all of them new:
 // their copies are taken a slice at a time, none in the step that makes the
-// list and none on the window's thread (the save's thread lets them go: the
-// window's heap would sort them out on its next allocations), and the
-// window's longest pause stays far below the save's own time, the
-// preparation and the write.
-TEST_F(WorkspaceSaveWindowTest, EveryFixtureOfALargeWorkspaceIsPreparedInSlices)
+// list, and the window's longest pause stays far below the save's own time,
+// the copies and the write.
+TEST_F(WorkspaceSaveWindowTest, EveryFixtureOfALargeWorkspaceIsCopiedInSlices)
 {
     Open();
     constexpr int kFixtures = 2000;
     AddFixtures(kFixtures);
     Settle();
-    const PreparationWatch preparation;
-    const std::uint64_t copiesBefore = FixtureNode::SaveCopiesOnThisThread();
+    const SliceWatch watch;
     QElapsedTimer clock;
     clock.start();
     ks::test::LongestGap gap;
     ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
     const double gapMs = gap.Ms();
     const double saveMs = double(clock.nsecsElapsed()) / 1e6;
-    EXPECT_EQ(preparation.PreparedInSlices(), kFixtures);
-    EXPECT_EQ(FixtureNode::SaveCopiesOnThisThread(), copiesBefore);
-    EXPECT_GE(preparation.Slices().size(), 2u);
+    EXPECT_EQ(watch.CopiedInSlices(), kFixtures);
+    EXPECT_GE(watch.Slices().size(), 2u);
     const std::vector<std::string> names = SavedNames();
     ASSERT_EQ(names.size(), std::size_t(kFixtures));
     EXPECT_EQ(names.back(), "Fixture " + std::to_string(kFixtures));
@@ -556,14 +561,14 @@ TEST_F(WorkspaceSaveWindowTest, AValueBeingTypedIntoAFixtureOfTheFileIsSaved)
 enum class Held { kWrite, kRelease };
 
 // Holds every workspace write (or release) started while it lives, until
-// Release or a wait for its end (or a join): the save (or its release) stays
-// under way for as long as a test needs. It must outlive what it holds.
+// Release or a wait for the worker: the save (or its release) stays under
+// way for as long as a test needs. It must outlive what it holds.
 class WriteHold : public lxe::WorkspaceWriteHold {
 public:
-    explicit WriteHold(Held held = Held::kWrite) : mHeld(held) { lxe::WorkspaceWriteThread::SetHold(this); }
+    explicit WriteHold(Held held = Held::kWrite) : mHeld(held) { lxe::MemBasedFixtureStore::SetHold(this); }
     ~WriteHold() override
     {
-        lxe::WorkspaceWriteThread::SetHold(nullptr);
+        lxe::MemBasedFixtureStore::SetHold(nullptr);
         Release();
     }
     WriteHold(WriteHold const&) = delete;
@@ -574,10 +579,10 @@ public:
         if (mHeld == Held::kWrite)
             mGate.Stop(waitedFor);
     }
-    void BeforeRelease(std::atomic<bool> const& joined) override
+    void BeforeRelease(std::atomic<bool> const& waitedFor) override
     {
         if (mHeld == Held::kRelease)
-            mGate.Stop(joined);
+            mGate.Stop(waitedFor);
     }
     void Release() { mGate.Release(); }
     // True once a write (or release) stands at the hold. A release comes once
@@ -610,8 +615,8 @@ public:
 
 // A class that a changed fixture took while its save was written (as Save
 // Fixture As gives it one made from its editable copy), and that only the
-// fixture holds, is let go once the save has ended on the save's thread,
-// not the window's.
+// fixture holds, is let go once the save has ended on the worker, not the
+// window's thread.
 TEST_F(WorkspaceSaveWindowTest, TheClassAFixtureHeldUntilItsSaveEndedGoesOffTheWindowsThread)
 {
     StoreWorkspaceFile({CheckedClass("One")});
@@ -633,10 +638,10 @@ TEST_F(WorkspaceSaveWindowTest, TheClassAFixtureHeldUntilItsSaveEndedGoesOffTheW
     Close();
 }
 
-// A save asked while the last one's release is under way takes no copy until
-// that release has ended: it lets go of millions of blocks into the heaps
-// the copies come from, and the window waits for the copies.
-TEST_F(WorkspaceSaveWindowTest, ASaveTakesItsCopiesOnceTheLastSavesReleaseHasEnded)
+// A save asked while the last one's release is under way on the worker
+// takes its copies meanwhile, and its write follows that release: the save
+// ends once the release has, and the file holds both saves' changes.
+TEST_F(WorkspaceSaveWindowTest, ASaveAskedDuringTheLastSavesReleaseFollowsIt)
 {
     StoreWorkspaceFile({CheckedClass("One"), CheckedClass("Two")});
     WriteHold hold(Held::kRelease);
@@ -649,27 +654,101 @@ TEST_F(WorkspaceSaveWindowTest, ASaveTakesItsCopiesOnceTheLastSavesReleaseHasEnd
     rename(Fixtures()[0], "First");
     ASSERT_TRUE(mWindow->OnSaveWorkspace());
     ASSERT_TRUE(hold.WaitHolding());
-    const PreparationWatch preparation;
+    const SliceWatch watch;
     rename(Fixtures()[1], "Second");
     ASSERT_TRUE(mWindow->OnSaveWorkspace());
-    // Many times the slices' interval: a preparation not held back would have begun.
-    EXPECT_FALSE(shell_test::WaitFor([&] { return preparation.PreparedInSlices() > 0; }, 300));
+    ASSERT_TRUE(shell_test::WaitFor([&] { return watch.CopiedInSlices() == 1; }, 60000));
     EXPECT_TRUE(mWindow->IsSavingWorkspace());
+    EXPECT_EQ(SavedNames(), (std::vector<std::string>{"First", "Two"}));
     hold.Release();
     ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }, 60000));
-    EXPECT_EQ(preparation.PreparedInSlices(), 1);
     EXPECT_EQ(SavedNames(), (std::vector<std::string>{"First", "Second"}));
     Close();
 }
 
-// Every action a user can take while a save is under way (the first fixture
-// renamed before it), taken while the copies are taken (the first one taken),
-// while the write is held, once it has been written while the fixtures are
-// still to take the classes it made, or while what it let go of is still
-// being released: the file then holds the workspace before the
-// action or after it (after it, when the list was still to be made), the next
-// save (or the action's own) holds its result, and so does the workspace
-// after a restart.
+// A large fixture's copy is taken a piece at a time, between events: a
+// rename of the fixture between two of its pieces begins its copy anew, and
+// the file holds the rename; a fixture deleted while its copy is taken is
+// not saved.
+TEST_F(WorkspaceSaveWindowTest, AFixtureEditedWhileItsCopyIsTakenIsCopiedAnew)
+{
+    struct Case {
+        char const* name;
+        std::function<void(FixtureNode&)> edit;
+        std::vector<std::string> saved;
+    };
+    const Case kCases[] = {
+        {"renamed",
+         [](FixtureNode& node) {
+             node.GetEditFixture().mName = CAF::String("Renamed meanwhile");
+             node.OnDataChanged();
+         },
+         {"Small", "Renamed meanwhile"}},
+        {"deleted", [this](FixtureNode& node) { Tree().deleteNode(&node); }, {"Small"}},
+    };
+    const COMPtr<lxe::FixtureClass> large = ks::test::LargeClass(ks::test::LargeShape::kManyModes, 256 << 10);
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        StoreWorkspaceFile({CheckedClass("Small"), large});
+        Open();
+        ASSERT_EQ(Fixtures().size(), 2u);
+        FixtureNode& node = *Fixtures()[1];
+        node.GetEditFixture().mName = CAF::String("Copied");
+        {
+            SliceWatch watch({-1, 2, -1, true});
+            ASSERT_TRUE(mWindow->OnSaveWorkspace());
+            ASSERT_TRUE(watch.WaitHolding());
+            EXPECT_EQ(watch.CopiedInSlices(), 0) << "the copy is whole already";
+            c.edit(node);
+            watch.Release();
+            ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }, 60000));
+        }
+        EXPECT_EQ(SavedNames(), c.saved);
+        Close();
+    }
+}
+
+// Once the write has ended the fixtures take the classes made for them a
+// slice at a time: between two slices some have, the others still wait, the
+// save is under way, and a fixture changed meanwhile goes with the next save.
+TEST_F(WorkspaceSaveWindowTest, BetweenTwoSlicesOfTheHandOverSomeFixturesHoldTheirNewClass)
+{
+    StoreWorkspaceFile({CheckedClass("One"), CheckedClass("Two"), CheckedClass("Three")});
+    Open();
+    ASSERT_EQ(Fixtures().size(), 3u);
+    std::vector<FixtureNode*> const fixtures = Fixtures();
+    for (FixtureNode* node : fixtures)
+        node->GetEditFixture().mName += "!";
+    {
+        SliceWatch watch({-1, -1, 1, true});
+        ASSERT_TRUE(mWindow->OnSaveWorkspace());
+        ASSERT_TRUE(watch.WaitHolding());
+        const auto taken = std::count_if(
+            fixtures.begin(), fixtures.end(), [](FixtureNode* node) { return node->GetSavedClass() != nullptr; });
+        EXPECT_EQ(taken, 1);
+        EXPECT_TRUE(mWindow->IsSavingWorkspace());
+        EXPECT_EQ(SavedNames(), (std::vector<std::string>{"One!", "Two!", "Three!"}));
+        fixtures[2]->GetEditFixture().mName = CAF::String("Renamed meanwhile");
+        fixtures[2]->OnDataChanged();
+        watch.Release();
+        ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }, 60000));
+    }
+    for (FixtureNode* node : fixtures)
+        EXPECT_EQ(node->GetSavedClass(), node->GetFixture());
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    EXPECT_EQ(SavedNames(), (std::vector<std::string>{"One!", "Two!", "Renamed meanwhile"}));
+    Close();
+}
+
+// Every action a user can take while a save is under way (the first and the
+// last fixture renamed before it), taken while the copies are taken (the
+// first one whole), within a fixture's copy, while the write is held, once it
+// has been written while the fixtures are still to take the classes it made,
+// between two slices of that hand-over, or while what the save let go of is
+// still being released: the file then holds the workspace before the action
+// or after it (after it, when the list was still to be made), the next save
+// (or the action's own) holds its result, and so does the workspace after a
+// restart.
 TEST_F(WorkspaceSaveWindowTest, EveryActionDuringASaveKeepsItsResultAfterTheNextSaveAndARestart)
 {
     const auto rename = [](FixtureNode* node, char const* name) {
@@ -684,21 +763,21 @@ TEST_F(WorkspaceSaveWindowTest, EveryActionDuringASaveKeepsItsResultAfterTheNext
         std::vector<std::string> saved;
     };
     const Case kCases[] = {
-        {"rename", [&] { rename(Fixtures()[1], "Renamed"); }, false, {"Saved first:1", "Renamed:1", "Three:1"}},
+        {"rename", [&] { rename(Fixtures()[1], "Renamed"); }, false, {"Saved first:1", "Renamed:1", "Saved last:1"}},
         {"the fixture saved renamed again",
          [&] { rename(Fixtures()[0], "Renamed again"); },
          false,
-         {"Renamed again:1", "Two:1", "Three:1"}},
-        {"delete", [&] { Tree().deleteNode(Fixtures()[1]); }, false, {"Saved first:1", "Three:1"}},
-        {"delete the fixture saved", [&] { Tree().deleteNode(Fixtures()[0]); }, false, {"Two:1", "Three:1"}},
+         {"Renamed again:1", "Two:1", "Saved last:1"}},
+        {"delete", [&] { Tree().deleteNode(Fixtures()[1]); }, false, {"Saved first:1", "Saved last:1"}},
+        {"delete the fixture saved", [&] { Tree().deleteNode(Fixtures()[0]); }, false, {"Two:1", "Saved last:1"}},
         {"paste a mode",
          [&] { Fixtures()[2]->PasteItem(new Fe::Mode(*Fixtures()[0]->ReadEditFixture().GetMode(0))); },
          false,
-         {"Saved first:1", "Two:1", "Three:2"}},
+         {"Saved first:1", "Two:1", "Saved last:2"}},
         {"Ctrl+N",
          [&] { shell_test::Action(*mWindow, "mActionNew")->trigger(); },
          false,
-         {"Saved first:1", "Two:1", "Three:1", "New Fixture 1:0"}},
+         {"Saved first:1", "Two:1", "Saved last:1", "New Fixture 1:0"}},
         {"a dragged fixture dropped",
          [&] {
              const std::vector<unsigned char> bytes = CheckedClass("Dropped")->AsKSFIX();
@@ -708,7 +787,7 @@ TEST_F(WorkspaceSaveWindowTest, EveryActionDuringASaveKeepsItsResultAfterTheNext
              EXPECT_TRUE(Model().dropMimeData(&data, Qt::CopyAction, -1, -1, QModelIndex()));
          },
          false,
-         {"Saved first:1", "Two:1", "Three:1", "Dropped:1"}},
+         {"Saved first:1", "Two:1", "Saved last:1", "Dropped:1"}},
         {"a second Save",
          [&] {
              rename(Fixtures()[2], "Before the second save");
@@ -727,52 +806,58 @@ TEST_F(WorkspaceSaveWindowTest, EveryActionDuringASaveKeepsItsResultAfterTheNext
              EXPECT_TRUE(script.WaitDone());
          },
          true,
-         {"Saved first:1", "Before Change User:1", "Three:1"}},
+         {"Saved first:1", "Before Change User:1", "Saved last:1"}},
         {"close",
          [&] {
              rename(Fixtures()[1], "Before closing");
              EXPECT_TRUE(mWindow->close());
          },
          true,
-         {"Saved first:1", "Before closing:1", "Three:1"}},
+         {"Saved first:1", "Before closing:1", "Saved last:1"}},
     };
-    const std::vector<std::string> before = {"Saved first:1", "Two:1", "Three:1"};
-    enum class At { kPreparing, kHold, kKeeping };
+    const std::vector<std::string> before = {"Saved first:1", "Two:1", "Saved last:1"};
+    enum class At { kCopies, kWrite, kHandOver, kRelease };
     struct Stage {
         char const* name;
-        Held held;
         At at;
+        SliceWatch::Holds holds;
     };
-    const Stage kStages[] = {{"while the copies are taken", Held::kWrite, At::kPreparing},
-                             {"while the file is written", Held::kWrite, At::kHold},
-                             {"while the fixtures take the classes made", Held::kWrite, At::kKeeping},
-                             {"while what it let go of is released", Held::kRelease, At::kHold}};
+    const Stage kStages[] = {
+        {"while the copies are taken", At::kCopies, {1}},
+        {"within a fixture's copy", At::kCopies, {-1, 1, -1, true}},
+        {"while the file is written", At::kWrite, {}},
+        {"while the fixtures take the classes made", At::kHandOver, {-1, -1, 0}},
+        {"between two slices of that hand-over", At::kHandOver, {-1, -1, 1, true}},
+        {"while what it let go of is released", At::kRelease, {}},
+    };
     for (Stage const& stage : kStages) {
         for (Case const& c : kCases) {
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(stage.name);
             StoreWorkspaceFile({CheckedClass("One"), CheckedClass("Two"), CheckedClass("Three")});
-            WriteHold hold(stage.held);
-            PreparationWatch preparation(stage.at == At::kPreparing ? 1 : -1, stage.at == At::kKeeping);
-            if (stage.at == At::kKeeping)
+            WriteHold hold(stage.at == At::kRelease ? Held::kRelease : Held::kWrite);
+            SliceWatch watch(stage.holds);
+            if (stage.at == At::kCopies || stage.at == At::kHandOver)
                 hold.Release();
             Open();
             ASSERT_EQ(Fixtures().size(), 3u);
             rename(Fixtures()[0], "Saved first");
+            rename(Fixtures()[2], "Saved last");
             ASSERT_TRUE(mWindow->OnSaveWorkspace());
-            ASSERT_TRUE(stage.at == At::kHold ? hold.WaitHolding() : preparation.WaitHolding());
+            ASSERT_TRUE(stage.at == At::kWrite || stage.at == At::kRelease ? hold.WaitHolding()
+                                                                            : watch.WaitHolding());
             // An action that waits for the save lets it go on from its own event loop.
             QObject releaser;
             QTimer::singleShot(50, &releaser, [&] {
-                preparation.Release();
+                watch.Release();
                 hold.Release();
             });
             c.action();
-            preparation.Release();
+            watch.Release();
             hold.Release();
             ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }, 60000));
             const std::vector<std::string> first = SavedSummary(WorkspacePath());
-            if (stage.at == At::kPreparing)
+            if (stage.at == At::kCopies)
                 EXPECT_EQ(first, c.saved);
             else
                 EXPECT_TRUE(first == before || first == c.saved) << ::testing::PrintToString(first);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <numeric>
 #include <vector>
 
@@ -32,46 +33,56 @@ inline bool SaveWorkspace(WorkspaceTree& tree, lxe::KSFixtureLib& library)
     return ended && saved;
 }
 
-// Sees the saves' preparations while it lives: what each slice prepared,
-// and, when asked, holds a preparation once `holdAfter` fixtures are
-// prepared (before its last step when no more are marked) until Release.
-class PreparationWatch : public WorkspaceSaving::PreparationWatch {
+// Sees the window's slices of saves while it lives: what each slice of the
+// copies made whole, and, when asked, holds them between two slices until
+// Release: the copies once so many are whole (before the list is made when
+// none is left to copy) or once so many of their slices ended, the
+// hand-over once so many of its slices ended. With single steps, each slice
+// takes one piece of a copy, or one fixture's hand-over.
+class SliceWatch : public WorkspaceSaving::SliceWatch {
 public:
-    // Holds a preparation once it prepared `holdAfter` fixtures (none for
-    // -1), or the fixtures before they take the classes a write made, until Release.
-    explicit PreparationWatch(int holdAfter = -1, bool holdKeeping = false)
-        : mHoldAfter(holdAfter), mHoldKeeping(holdKeeping)
-    {
-        WorkspaceSaving::SetPreparationWatch(this);
-    }
-    ~PreparationWatch() override { WorkspaceSaving::SetPreparationWatch(nullptr); }
-    PreparationWatch(PreparationWatch const&) = delete;
-    PreparationWatch& operator=(PreparationWatch const&) = delete;
+    struct Holds {
+        int copiesWhole = -1;
+        int copySlices = -1;
+        int handOverSlices = -1;
+        bool singleSteps = false;
+    };
+    SliceWatch() : SliceWatch(Holds{}) {}
+    explicit SliceWatch(Holds holds) : mHolds(holds) { WorkspaceSaving::SetSliceWatch(this); }
+    ~SliceWatch() override { WorkspaceSaving::SetSliceWatch(nullptr); }
+    SliceWatch(SliceWatch const&) = delete;
+    SliceWatch& operator=(SliceWatch const&) = delete;
 
-    bool Holds(int prepared) override
+    bool HoldsCopies(int whole) override
     {
-        mHolding = mHoldAfter >= 0 && prepared >= mHoldAfter && !mReleased;
+        mHolding = !mReleased
+            && ((mHolds.copiesWhole >= 0 && whole >= mHolds.copiesWhole)
+                || (mHolds.copySlices >= 0 && int(mSlices.size()) >= mHolds.copySlices));
         return mHolding;
     }
-    void SliceEnded(int inSlice) override { mSlices.push_back(inSlice); }
-    bool HoldsKeeping() override
+    void CopySliceEnded(int whole) override { mSlices.push_back(whole); }
+    bool HoldsHandOver(int slices) override
     {
-        mHolding = mHoldKeeping && !mReleased;
+        mHolding = !mReleased && mHolds.handOverSlices >= 0 && slices >= mHolds.handOverSlices;
         return mHolding;
+    }
+    std::chrono::milliseconds SliceLength(std::chrono::milliseconds standard) override
+    {
+        return mHolds.singleSteps ? std::chrono::milliseconds(0) : standard;
     }
 
     void Release() { mReleased = true; }
-    // True once a preparation, or the keeping, stands at the hold.
+    // True once the copies, or the hand-over, stand at the hold.
     bool WaitHolding()
     {
         return QTest::qWaitFor([this] { return mHolding; }, 60000);
     }
+    // What each slice of the copies made whole.
     std::vector<int> const& Slices() const { return mSlices; }
-    int PreparedInSlices() const { return std::accumulate(mSlices.begin(), mSlices.end(), 0); }
+    int CopiedInSlices() const { return std::accumulate(mSlices.begin(), mSlices.end(), 0); }
 
 private:
-    int mHoldAfter;
-    bool mHoldKeeping;
+    Holds mHolds;
     bool mHolding = false;
     bool mReleased = false;
     std::vector<int> mSlices;

@@ -1,16 +1,12 @@
 #pragma once
 
-// Writes the workspace file on a thread of its own, off the window's heap
-// (sys::StartOffMainHeap), as MemBasedFixtureStore saved it, from a snapshot
-// of what is to be saved: the classes (held, and not changed by anyone once
-// made), the makers of the classes of fixtures changed since the last save,
-// and the records the file replaced holds, which the store lends the write
-// for its length. The window goes on answering meanwhile, and asks whether it
-// has ended; the thread touches no store and calls nobody but the makers.
-// Once the window has taken the end, the thread lets go of what the save
-// replaced (the window's thread would spend the time of every class's
-// destruction), then ends: the next write, a wait at an ending and the
-// store's end join it first.
+// One save of the workspace file, which the store's worker writes
+// (MemBasedFixtureStore): a snapshot of what is to be saved (the classes,
+// held and not changed by anyone once made, the makers of the classes of
+// fixtures changed since the last save, and the records the file replaced
+// holds, which the store lends the save for its length), what the write did,
+// and whether it has ended. The worker touches no store and calls nobody but
+// the makers and, once the write has ended, whoever asked to be told.
 
 #include "KSFixtureLib/FixtureIndexEntry.h"
 #include "KSFixtureLib/WorkspaceFile.h"
@@ -23,14 +19,11 @@
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -107,9 +100,9 @@ struct WorkspaceWriteOutcome {
     // The classes differ from those the file held at the start, in its
     // order, or the store held others: what lists the workspace is out of date.
     bool mOtherThanTheFile = true;
-    // The store's classes before it took these: let go on the save's thread.
+    // The store's classes before it took these: let go on the worker.
     std::unique_ptr<utl::InterfaceArray<IFixtureClass>> mReplaced;
-    // The ids of the classes, renumbered on the save's thread from the
+    // The ids of the classes, renumbered on the worker from the
     // snapshot's, and what that changed; none where the classes are those
     // held or the renumbering failed. The same for their index records.
     std::optional<WorkspaceFixtureNumbering> mNumbering;
@@ -120,76 +113,32 @@ struct WorkspaceWriteOutcome {
     std::shared_ptr<WorkspaceIndexRecords> mRecords;
 };
 
-// Holds a write before it begins for as long as a test needs the state "a
-// save under way"; a wait for the write's end lets it go on.
+// One save handed to the worker: written there, taken by the window once
+// it has ended, and let go of on the worker again.
+struct WorkspaceSave {
+    WorkspaceSnapshot mSnapshot;
+    WorkspaceWriteOutcome mOutcome;
+    // Records written so far, of those to write.
+    std::atomic<std::uint32_t> mDone{0};
+    std::uint32_t mTotal = 0;
+    // Under the store's lock.
+    bool mEnded = false;
+    // Called on the worker once the write has ended, unless somebody waits for it.
+    std::function<void()> mTellEnd;
+    class WorkspaceWriteHold* mHold = nullptr;
+};
+
+// Holds a save's write before it begins, or its release, for as long as a
+// test needs the state "under way"; a wait for the worker lets it go on.
 class WorkspaceWriteHold {
 public:
     virtual ~WorkspaceWriteHold() = default;
-    // On the writing thread; returns when the write may begin, at the latest
-    // once `waitedFor` is true.
+    // On the worker; returns when the write may begin, at the latest once
+    // `waitedFor` is true.
     virtual void BeforeWrite(std::atomic<bool> const& waitedFor) = 0;
-    // On the same thread once the window has taken the end of the write;
-    // returns when the release may go on, at the latest once `joined` is true.
-    virtual void BeforeRelease(std::atomic<bool> const& /*joined*/) {}
-};
-
-class WorkspaceWriteThread {
-public:
-    // The hold every write started from now on meets; null for none.
-    static void SetHold(WorkspaceWriteHold* hold) { smHold = hold; }
-
-    using Write = std::function<WorkspaceWriteOutcome(WorkspaceSnapshot&, WorkspaceFile::Progress const&)>;
-
-    // Runs the write once the thread of the write before (null for none) has ended.
-    WorkspaceWriteThread(WorkspaceSnapshot snapshot, Write write,
-                         std::unique_ptr<WorkspaceWriteThread> before = {});
-    // Waits for the write, a file half-written is never left for good, and
-    // for a release under way; a write whose end was not taken is let go here.
-    ~WorkspaceWriteThread();
-    WorkspaceWriteThread(WorkspaceWriteThread const&) = delete;
-    WorkspaceWriteThread& operator=(WorkspaceWriteThread const&) = delete;
-
-    bool HasEnded() const;
-    // Blocks until the write has ended.
-    void Wait();
-    // Whether Wait was called: the one waiting wants the release done too.
-    bool WasWaitedFor() const { return mWaitedFor; }
-    // Only once the write has ended, until LetGo.
-    WorkspaceSnapshot& Snapshot() { return mSnapshot; }
-    // Records written so far, of those to write.
-    std::uint32_t Done() const { return mDone; }
-    std::uint32_t Total() const { return mTotal; }
-    // Only once the write has ended, until LetGo.
-    WorkspaceWriteOutcome& Outcome() { return mOutcome; }
-    // Once the window has taken the end: the thread lets go of the snapshot
-    // and the outcome, and ends.
-    void LetGo();
-    // Blocks until the thread has ended.
-    void Join();
-    // What the write replaced is let go of: false until some time after LetGo.
-    bool HasReleased() const { return mReleased; }
-
-private:
-    void Run(Write const& write);
-    // False when the thread is to end without letting go: the window's end.
-    bool WaitForLetGo();
-
-    WorkspaceSnapshot mSnapshot;
-    const std::uint32_t mTotal;
-    std::unique_ptr<WorkspaceWriteThread> mBefore;
-    mutable std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mEnded = false;
-    bool mLetGo = false;
-    bool mClosing = false;
-    WorkspaceWriteOutcome mOutcome;
-    std::atomic<std::uint32_t> mDone{0};
-    std::atomic<bool> mWaitedFor{false};
-    std::atomic<bool> mJoined{false};
-    std::atomic<bool> mReleased{false};
-    WorkspaceWriteHold* const mHold = smHold;
-    static inline std::atomic<WorkspaceWriteHold*> smHold{nullptr};
-    std::thread mThread;
+    // On the worker once the window has taken the end of the write; returns
+    // when the release may go on, at the latest once `waitedFor` is true.
+    virtual void BeforeRelease(std::atomic<bool> const& /*waitedFor*/) {}
 };
 
 } // namespace lxe

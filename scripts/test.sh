@@ -9,8 +9,9 @@
 #     ThreadSanitizer;
 #  3. build/test: every test with AddressSanitizer and UndefinedBehaviorSanitizer
 #     (with the float-to-integer overflow check, which GCC leaves out of
-#     "undefined"); its memory-shortage tests run the release tree's
-#     unsanitized CefReadChild and cef_upload_child.
+#     "undefined"); its memory-shortage tests and the save under a preloaded
+#     allocator run the release tree's unsanitized CefReadChild,
+#     cef_upload_child and save_child.
 # With arguments (ctest options such as -R Blob) only the third run happens.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,7 +29,8 @@ build="$root/build/test"
 child=()
 if [[ $# -eq 0 ]]; then
   child=(-DKS_CEF_READ_CHILD="$release/bench/CefReadChild"
-    -DKS_CEF_UPLOAD_CHILD="$release/bench/children/cef_upload_child")
+    -DKS_CEF_UPLOAD_CHILD="$release/bench/children/cef_upload_child"
+    -DKS_SAVE_CHILD="$release/bench/children/save_child")
 fi
 cmake -S "$root" -B "$build" -G Ninja -DKS_SANITIZE=address,undefined,float-cast-overflow \
   "${ks_sanitizer_build[@]}" "${child[@]}"

@@ -268,28 +268,37 @@ bool TerminationRequested()
     return gTerminationRequested;
 }
 
-void TuneHeap()
+std::vector<HeapParameter> HeapParametersToSet(std::function<char const*(char const*)> const& variable)
 {
+    std::vector<HeapParameter> parameters;
 #if defined(__GLIBC__)
     // Several lists of every mode of a large library. Setting one limit ends
     // glibc's own tuning of the other: blocks up to its largest mapping size
     // come from the kept heap too, rather than from mappings made anew.
     struct Setting {
-        int parameter;
+        HeapParameter set;
         char const* variable;
         char const* tunable;
-        int value;
     };
     static constexpr Setting kSettings[] = {
-        {M_TRIM_THRESHOLD, "MALLOC_TRIM_THRESHOLD_", "glibc.malloc.trim_threshold", 64 << 20},
-        {M_MMAP_THRESHOLD, "MALLOC_MMAP_THRESHOLD_", "glibc.malloc.mmap_threshold", 32 << 20},
+        {{M_TRIM_THRESHOLD, 64 << 20}, "MALLOC_TRIM_THRESHOLD_", "glibc.malloc.trim_threshold"},
+        {{M_MMAP_THRESHOLD, 32 << 20}, "MALLOC_MMAP_THRESHOLD_", "glibc.malloc.mmap_threshold"},
     };
-    char const* tunables = std::getenv("GLIBC_TUNABLES");
+    char const* tunables = variable("GLIBC_TUNABLES");
     for (Setting const& setting : kSettings) {
-        if (std::getenv(setting.variable) == nullptr
+        if (variable(setting.variable) == nullptr
             && (tunables == nullptr || std::strstr(tunables, setting.tunable) == nullptr))
-            mallopt(setting.parameter, setting.value);
+            parameters.push_back(setting.set);
     }
+#endif
+    return parameters;
+}
+
+void TuneHeap()
+{
+#if defined(__GLIBC__)
+    for (HeapParameter const& set : HeapParametersToSet(std::getenv))
+        mallopt(set.parameter, set.value);
 #endif
 }
 

@@ -24,6 +24,13 @@ namespace velmora {
 // environment variable or tunable) stands instead, and an allocator
 // preloaded in glibc's place takes none of them.
 void TuneHeap();
+// A glibc malloc parameter (mallopt's) and the value TuneHeap gives it.
+struct HeapParameter {
+    int parameter;
+    int value;
+};
+// Those TuneHeap sets, with the environment `variable` gives (std::getenv's answers).
+std::vector<HeapParameter> HeapParametersToSet(std::function<char const*(char const*)> const& variable);
 // The logs and trace.ini live under <application support>/TolmiraGroup/Velmora/.
 void StartTracing();
 // Null when crash reporting could not start; the failure is in the boot log.

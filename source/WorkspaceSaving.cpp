@@ -33,13 +33,8 @@ constexpr int kMadeAheadResume = kMostMadeAhead / 2;
 
 WorkspaceSaving::SliceWatch* gSliceWatch = nullptr;
 
-QEvent::Type WriteEndedEvent()
-{
-    static const auto type = QEvent::Type(QEvent::registerEventType());
-    return type;
-}
-
-QEvent::Type CaughtUpEvent()
+// The worker's word to the saving.
+QEvent::Type WorkerEvent()
 {
     static const auto type = QEvent::Type(QEvent::registerEventType());
     return type;
@@ -66,8 +61,7 @@ WorkspaceSaving::WorkspaceSaving(TreeWorkSpaceModel& model, lxe::KSFixtureLib& l
     : mModel(model), mLibrary(library), mAhead(std::make_shared<Ahead>())
 {
     // Registered here, on the window's thread, before the worker posts one.
-    WriteEndedEvent();
-    CaughtUpEvent();
+    WorkerEvent();
     mAhead->saving = this;
     mSlices.setSingleShot(true);
     // A precise timer: the timers due by then, the window's own among them,
@@ -175,7 +169,7 @@ void WorkspaceSaving::MakeAhead(FixtureNode& node)
     mLibrary.MakeAhead(maker, [ahead = mAhead]() noexcept {
         const std::lock_guard<std::mutex> lock(ahead->lock);
         if (--ahead->making == kMadeAheadResume && ahead->saving != nullptr)
-            QCoreApplication::postEvent(ahead->saving, new QEvent(CaughtUpEvent()));
+            QCoreApplication::postEvent(ahead->saving, new QEvent(WorkerEvent()));
     });
 }
 
@@ -199,17 +193,19 @@ void WorkspaceSaving::BeginWrite()
     // write stops it first. A shortage here ends the program rather than
     // unwind through Qt.
     mLibrary.StartWrite(std::move(fixtures),
-                        [this]() noexcept { QCoreApplication::postEvent(this, new QEvent(WriteEndedEvent())); });
+                        [this]() noexcept { QCoreApplication::postEvent(this, new QEvent(WorkerEvent())); });
 }
 
 // Only the worker posts to the saving: that it has caught up with the copies
-// taken, and, once per write, its end (taken already where an ending waited
-// for the write).
-void WorkspaceSaving::customEvent(QEvent* event)
+// taken, or, once per write, its end (taken already where an ending waited
+// for the write). The event is not read: it was made on the worker and
+// ordered by Qt's own locks, which the thread checker does not see; what the
+// saving stands at tells what it is about.
+void WorkspaceSaving::customEvent(QEvent*)
 {
-    if (event->type() == CaughtUpEvent() && mStage == Stage::kCopying && !mSlices.isActive())
+    if (mStage == Stage::kCopying && !mSlices.isActive())
         CopySlice();
-    if (event->type() != WriteEndedEvent() || mStage != Stage::kWriting || !mLibrary.HasWriteEnded())
+    if (mStage != Stage::kWriting || !mLibrary.HasWriteEnded())
         return;
     mSaved = mLibrary.TakeWriteEnd();
     mStage = Stage::kHandingOver;

@@ -80,7 +80,7 @@ signals:
     void MoreChangesTold();
 
 protected:
-    // The worker's word that the write has ended.
+    // The worker's word: the write has ended, or it caught up with the copies.
     void customEvent(QEvent* event) override;
 
 private:

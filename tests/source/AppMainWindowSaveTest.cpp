@@ -828,10 +828,13 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, ws_tes
 {
     // Never destroyed: the ending comes while it holds.
     static ws_test::SliceWatch* const watch = held != nullptr ? new ws_test::SliceWatch(*held) : nullptr;
+    // Large enough to be written still when the ending comes, unless a hold keeps the save.
     std::vector<COMPtr<lxe::FixtureClass>> saved;
     if (IsSaving(work))
         for (int number = 1; number <= kLargeSaved; ++number)
-            saved.push_back(ks::test::LargeClass(ks::test::LargeShape::kLongLists, 3 << 20, number));
+            saved.push_back(held != nullptr
+                                ? ws_test::CheckedClass(("Saved " + std::to_string(number)).c_str())
+                                : ks::test::LargeClass(ks::test::LargeShape::kLongLists, 3 << 20, number));
     const COMPtr<lxe::FixtureClass> sample = work == Work::kLarge
         ? ks::test::LargeClass(ks::test::LargeShape::kLongLists, 3 << 20)
         : ws_test::CheckedClass();
@@ -874,7 +877,6 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, ws_tes
                 ASSERT_TRUE(shell_test::WaitFor([&] { return window->isActiveWindow(); }, 10000));
                 kTypedEdits[2].type(*this, *window, *fixture);
             }
-            // Large enough to be written still when the ending comes.
             if (IsSaving(work))
                 ASSERT_TRUE(window->IsSavingWorkspace());
             if (work == Work::kTypedThenDisplayLost || work == Work::kSavingThenDisplayLost) {

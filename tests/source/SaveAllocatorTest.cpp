@@ -8,6 +8,8 @@
 
 #include "WorkspaceTestUtil.h"
 
+#include "source/AppRun.h"
+
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
@@ -22,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -144,5 +149,41 @@ INSTANTIATE_TEST_SUITE_P(Allocators,
                          SaveAllocatorTest,
                          ::testing::Values(Allocator{"glibc", nullptr}, Allocator{"jemalloc", "libjemalloc.so.2"}),
                          [](::testing::TestParamInfo<Allocator> const& info) { return info.param.name; });
+
+// The program keeps freed heap through glibc's trim and mapping thresholds,
+// each unless the user set it: by its variable, or among glibc's tunables.
+// It never sets the number of heap arenas.
+TEST(HeapSettingsTest, EachYieldsToTheUsersOwn)
+{
+    struct Case {
+        char const* name;
+        std::map<std::string, std::string> environment;
+        std::vector<int> set;
+    };
+    const Case kCases[] = {
+        {"none of the user's", {}, {M_TRIM_THRESHOLD, M_MMAP_THRESHOLD}},
+        {"the trim threshold's variable", {{"MALLOC_TRIM_THRESHOLD_", "0"}}, {M_MMAP_THRESHOLD}},
+        {"the mapping threshold's variable", {{"MALLOC_MMAP_THRESHOLD_", "4096"}}, {M_TRIM_THRESHOLD}},
+        {"the trim threshold's tunable",
+         {{"GLIBC_TUNABLES", "glibc.malloc.tcache_count=0:glibc.malloc.trim_threshold=0"}},
+         {M_MMAP_THRESHOLD}},
+        {"both tunables",
+         {{"GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=4096:glibc.malloc.trim_threshold=0"}},
+         {}},
+        {"the number of arenas", {{"MALLOC_ARENA_MAX", "1"}, {"GLIBC_TUNABLES", "glibc.malloc.arena_max=1"}},
+         {M_TRIM_THRESHOLD, M_MMAP_THRESHOLD}},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto variable = [&c](char const* name) -> char const* {
+            const auto found = c.environment.find(name);
+            return found == c.environment.end() ? nullptr : found->second.c_str();
+        };
+        std::vector<int> set;
+        for (velmora::HeapParameter const& parameter : velmora::HeapParametersToSet(variable))
+            set.push_back(parameter.parameter);
+        EXPECT_EQ(set, c.set);
+    }
+}
 
 } // namespace

@@ -585,12 +585,11 @@ public:
             mGate.Stop(waitedFor);
     }
     void Release() { mGate.Release(); }
-    // True once a write (or release) stands at the hold. A release comes once
-    // the window has taken the end of the write: the event loop turns meanwhile.
+    // True once a write (or release) stands at the hold. A write comes once
+    // the window has taken the copies, a release once it has taken the end of
+    // the write: the event loop turns meanwhile.
     bool WaitHolding()
     {
-        if (mHeld == Held::kWrite)
-            return mGate.WaitHolding();
         return shell_test::WaitFor([this] { return mGate.IsHolding(); }, 60000);
     }
 

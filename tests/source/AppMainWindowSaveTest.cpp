@@ -43,6 +43,7 @@
 #include <QTableView>
 #include <QTime>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +52,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <algorithm>
 #include <atomic>
@@ -478,6 +480,59 @@ TEST_F(AppMainWindowSaveTest, ALinkedWorkspaceIsSavedThroughTheLink)
     EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files), QStringList{"Workspace.db"});
 }
 
+// A user's copies of the workspace beside it, named with six letters and
+// digits as the earliest version named the new files of its saves and two
+// days older than it, outlive a save and each start, which names them in the
+// Status Output; the new files that killed saves left, cut short, in the
+// names of this version and the earlier ones, go at the first start.
+TEST_F(AppMainWindowSaveTest, AUsersCopiesBesideTheWorkspaceOutliveASaveAndAStart)
+{
+    StoreWorkspaceFile({ws_test::CheckedClass("Kept")});
+    const QByteArray whole = FileBytes(WorkspacePath());
+    struct Beside {
+        const char* suffix;
+        bool cut;
+    };
+    const Beside files[] = {{"bak001", false},
+                            {"copy01", false},
+                            {"BackUp", false},
+                            {"v2save", false},
+                            {"Old123", false},
+                            {"ORIG01", false},
+                            {"u3Mo2G", true},
+                            {"saving-Ab12Cd", true},
+                            {"velmora-saving-Ab12Cd", true}};
+    const std::time_t twoDaysAgo = std::time(nullptr) - 2 * 24 * 3600;
+    for (const Beside& file : files) {
+        QFile copy(WorkspacePath() + "." + file.suffix);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(file.cut ? whole.left(whole.size() - 1) : whole);
+        copy.close();
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {twoDaysAgo, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(copy.fileName()).constData(), times, 0), 0);
+    }
+    for (const char* step : {"the first start", "a save", "the next start"}) {
+        SCOPED_TRACE(step);
+        if (std::strcmp(step, "a save") == 0) {
+            Action(*mWindow, "mActionNew")->trigger();
+            ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+            Close();
+            continue;
+        }
+        Open();
+        ASSERT_TRUE(shell_test::WaitFor([this] { return !Model().IsReading(); }));
+        const QString log = LogText(*mWindow);
+        for (const Beside& file : files) {
+            const QString path = WorkspacePath() + "." + file.suffix;
+            EXPECT_EQ(QFileInfo::exists(path), !file.cut) << file.suffix;
+            EXPECT_EQ(log.count(path), file.cut ? 0 : 1) << log.toStdString();
+            if (!file.cut)
+                EXPECT_EQ(FileBytes(path), whole) << file.suffix;
+        }
+    }
+    EXPECT_EQ(SavedFixtureCount(WorkspacePath()), 2u);
+}
+
 // A FIFO where the workspace file belongs would hold the start until some
 // program writes to it: it is refused with the reason, and no save replaces it.
 TEST_F(AppMainWindowSaveTest, AFifoInPlaceOfTheWorkspaceIsRefusedWithoutWaiting)
@@ -734,7 +789,7 @@ protected:
     static constexpr int kLargeSaved = 4;
     static QStringList NewFiles()
     {
-        return QDir(Folder()).entryList({QStringLiteral("Workspace.db.saving-*")}, QDir::Files);
+        return QDir(Folder()).entryList({QStringLiteral("Workspace.db.velmora-saving-*")}, QDir::Files);
     }
     // What a start showed: the recovery box's text (empty without one) and the Status Output.
     struct Seen {

@@ -1226,6 +1226,7 @@ bool AppMainWindow::SaveBeforeClosing()
     if (answer == SaveAnswer::kCancelled)
         return false;
     mWorkspaceSettled = true;
+    mChangesDiscarded = answer == SaveAnswer::kWithoutSaving;
     return true;
 }
 

@@ -29,6 +29,7 @@
 #include "sys/ExitFirst.h"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -46,6 +47,7 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -772,8 +774,16 @@ protected:
         kTyped,
         kTypedWithBox,
         kTypedThenDisplayLost,
-        // Typed and confirmed, then an exit() on the window's thread.
+        // Typed and confirmed, then an exit() on the window's thread, or on
+        // a thread of its own.
         kTypedThenExit,
+        kTypedThenExitElsewhere,
+        // Typed and confirmed, then Quit Without Saving and an exit() as the
+        // window hides.
+        kDiscardedThenExit,
+        // Typed and confirmed, then an exit() on Qt's X event thread while
+        // the window's thread waits for an answer of the display.
+        kTypedThenDisplayThreadExit,
         kTypedInAnInactiveWindow,
         kLarge,
         // A value typed while large fixtures are saved, then the parent's
@@ -873,6 +883,82 @@ bool EndDisplay()
     return server > 0 && ::kill(server, SIGTERM) == 0;
 }
 
+// The thread of the process named so; 0 where there is none.
+pid_t ThreadNamed(char const* name)
+{
+    for (QString const& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return pid_t(task.toInt());
+    }
+    return 0;
+}
+
+// exit() called on another thread, as a library's thread or a debugger may.
+void ExitOnAThreadOfItsOwn(int status)
+{
+    std::thread([status] { std::exit(status); }).detach();
+}
+
+void ExitFromTheSignal(int)
+{
+    std::exit(0);
+}
+
+// exit() called on the running thread of the process named so (a debugger's
+// call: the thread leaves what it waits in, such as a poll(), for exit());
+// false where there is none.
+bool ExitOnTheThreadNamed(char const* name)
+{
+    struct sigaction action = {};
+    action.sa_handler = ExitFromTheSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGUSR2, &action, nullptr);
+    const pid_t thread = ThreadNamed(name);
+    return thread != 0 && ::syscall(SYS_tgkill, ::getpid(), thread, SIGUSR2) == 0;
+}
+
+// exit() on Qt's X event thread, in its wait for the display; once it waits
+// in the program's exit handler, the window's thread asks the display for
+// the pointer, an answer that thread would have read: the window's thread
+// never takes the ending up.
+void ExitOnTheDisplayThreadWhileItIsAsked()
+{
+    const pid_t reader = ThreadNamed("QXcbEventQueue");
+    ASSERT_NE(reader, 0);
+    ASSERT_TRUE(ExitOnTheThreadNamed("QXcbEventQueue"));
+    const QString waits = QStringLiteral("/proc/self/task/%1/wchan").arg(reader);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&waits] {
+            QFile wchan(waits);
+            return wchan.open(QIODevice::ReadOnly) && wchan.readAll().startsWith("futex");
+        },
+        60000));
+    QCursor::pos();
+    ADD_FAILURE() << "the display answered";
+}
+
+// exit() on the window's thread as the window hides after its close was
+// accepted: the user chose to quit without saving, and the run has not ended.
+void ExitAsTheWindowHides(AppMainWindow& window, int status)
+{
+    class HideWatch : public QObject {
+    public:
+        explicit HideWatch(int status) : mStatus(status) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Hide)
+                std::exit(mStatus);
+            return false;
+        }
+
+    private:
+        int mStatus;
+    };
+    window.installEventFilter(new HideWatch(status));
+}
+
 // Signs in, types the channel count of the sample's mode without Enter (with
 // the box of a failed close open, with another window active, or while
 // fixtures of a few megabytes are saved, when asked for) or adds such a
@@ -900,10 +986,13 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, bool h
     QTimer boxWatch;
     QObject::connect(&boxWatch, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box != nullptr && box->text().contains("could not be saved")) {
-            boxWatch.stop();
+        if (box == nullptr || !box->text().contains("could not be saved"))
+            return;
+        boxWatch.stop();
+        if (work == Work::kDiscardedThenExit)
+            PressButton(*box, QStringLiteral("Quit Without Saving"));
+        else
             sayReady();
-        }
     });
     std::unique_ptr<QWidget> elsewhere;
     QTimer driver;
@@ -935,17 +1024,31 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, bool h
                 EXPECT_TRUE(EndDisplay());
                 return;
             }
-            if (work == Work::kSavingThenExit || work == Work::kTypedThenExit) {
+            if (work != Work::kTyped && work != Work::kTypedWithBox && work != Work::kTypedInAnInactiveWindow
+                && work != Work::kLarge && work != Work::kSaving) {
                 // Taken, and the field left: the exit handler has no editor to commit.
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                 tree->setFocus();
+            }
+            if (work == Work::kSavingThenExit || work == Work::kTypedThenExit) {
                 QTimer::singleShot(0, window, [exitStatus] { std::exit(exitStatus); });
                 return;
             }
-            if (work != Work::kTypedWithBox) {
+            if (work == Work::kTypedThenExitElsewhere) {
+                ExitOnAThreadOfItsOwn(exitStatus);
+                return;
+            }
+            if (work == Work::kTypedThenDisplayThreadExit) {
+                QTimer::singleShot(0, window, [] { ExitOnTheDisplayThreadWhileItIsAsked(); });
+                return;
+            }
+            if (work == Work::kTyped || work == Work::kTypedInAnInactiveWindow || work == Work::kLarge
+                || work == Work::kSaving) {
                 sayReady();
                 return;
             }
+            if (work == Work::kDiscardedThenExit)
+                ExitAsTheWindowHides(*window, exitStatus);
             boxWatch.start(5);
             QTimer::singleShot(0, window, [window] { Action(*window, "mActionExit")->trigger(); });
             return;
@@ -987,8 +1090,9 @@ private:
 
 // Signs in, adds the fixture "Typed" and types its mode's channel count
 // (confirmed with Enter before an exit(), whose handlers may touch no widget),
-// then ends itself as `how` says: "sigterm", "display" (its X server ended) or
-// "exit" (std::exit on the window's thread), while `state` is "idle" (the
+// then ends itself as `how` says: "sigterm", "display" (its X server ended),
+// "exit" (std::exit on the window's thread), "thread" (on a thread of its
+// own) or "sync" (on a sync thread), while `state` is "idle" (the
 // workspace file read whole), "read" (its read held after two records), "box"
 // (a save's box waiting for that held read), "dropped" (a large fixture
 // file opened and held in its read until the read is stopped), "released"
@@ -1016,6 +1120,10 @@ void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const&
             ::kill(::getpid(), SIGTERM);
         else if (how == "display")
             EXPECT_TRUE(EndDisplay());
+        else if (how == "thread")
+            ExitOnAThreadOfItsOwn(0);
+        else if (how == "sync")
+            EXPECT_TRUE(ExitOnTheThreadNamed("lxe::CloudSyncT"));
         else
             std::exit(0);
     };
@@ -1052,7 +1160,7 @@ void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const&
             window->activateWindow();
             ASSERT_TRUE(shell_test::WaitFor([&] { return window->isActiveWindow(); }, 10000));
             kTypedEdits[2].type(*this, *window, *fixture);
-            if (how == "exit")
+            if (how != "sigterm" && how != "display")
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             if (state == "box") {
                 boxWatch.start(5);
@@ -1239,6 +1347,7 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         {"saving", Work::kSaving},
         {"saving-exit", Work::kSavingThenExit},
         {"saving-display-lost", Work::kSavingThenDisplayLost},
+        {"display-thread-exit", Work::kTypedThenDisplayThreadExit},
     };
     // "preparing...": as "saving...", ended while the save's copies are taken.
     const bool preparing = step.startsWith("preparing");
@@ -1253,6 +1362,10 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         RunARecoveryAtExit();
     else if (step.startsWith("end-exit-"))
         RunToBeEnded(Work::kTypedThenExit, step.section('-', 2).toInt());
+    else if (step.startsWith("end-elsewhere-"))
+        RunToBeEnded(Work::kTypedThenExitElsewhere, step.section('-', 2).toInt());
+    else if (step.startsWith("end-discarded-"))
+        RunToBeEnded(Work::kDiscardedThenExit, step.section('-', 2).toInt());
     else if (step == "unwritable-settings")
         RunAsAStartThatCannotWriteItsSettings();
     else if (step.startsWith("full-"))
@@ -1303,33 +1416,49 @@ TEST_F(AppMainWindowSessionEndTest, ATerminatedSessionKeepsTheTypedValueInARecov
     EXPECT_EQ(next->exitCode(), 0) << "the next starts' checks failed";
 }
 
-// An exit() on the window's thread (a library's or Qt's) with a value typed:
-// the exit handler saves it, and ends with exit()'s code, saying on the
-// standard error that the work is kept, as a library's code may be one of
-// the program's own. Where the workspace cannot be saved, the recovery file
-// is named with the date and time as any other (Qt's date statics may be gone
-// by then), and the program's code tells of it.
-TEST_F(AppMainWindowSessionEndTest, AnExitOnTheWindowsThreadKeepsTheTypedValueAndSaysWhere)
+// An exit() on the window's thread (a library's or Qt's) or on a thread of
+// its own with a value typed: the exit handler, or the window's thread for
+// the other, saves it, and ends with exit()'s code, saying on the standard
+// error that the work is kept, as a library's code may be one of the
+// program's own. Where the workspace cannot be saved, the recovery file is
+// named with the date and time as any other (Qt's date statics may be gone
+// by then), and the program's code tells of it. Where the user chose Quit
+// Without Saving, the line says the changes were not saved.
+TEST_F(AppMainWindowSessionEndTest, AnExitOnAnyThreadKeepsTheTypedValueAndSaysWhere)
 {
     StoreEmail(QStringLiteral("user@example.com"));
+    enum class Kept { kInTheWorkspace, kInARecoveryFile, kNowhere };
     struct Case {
         const char* name;
-        int status;
+        const char* step;
         bool workspaceSaves;
         int code;
         const char* said;
+        Kept kept;
     };
+    const char* const holds = "Velmora: the workspace holds the work; exit(3) ended the program.";
+    const char* const recovered = "Velmora: The workspace could not be saved; its content was written to ";
     const Case cases[] = {
-        {"exit(3), the program's code for lost work",
-         3,
-         true,
-         3,
-         "Velmora: the workspace holds the work; exit(3) ended the program."},
+        {"exit(3), the program's code for lost work", "end-exit-3", true, 3, holds, Kept::kInTheWorkspace},
         {"exit(0), a folder in the workspace's place",
-         0,
+         "end-exit-0",
          false,
          velmora::kWorkspaceUnsavedExitCode,
-         "Velmora: The workspace could not be saved; its content was written to "},
+         recovered,
+         Kept::kInARecoveryFile},
+        {"exit(3) on another thread", "end-elsewhere-3", true, 3, holds, Kept::kInTheWorkspace},
+        {"exit(0) on another thread, a folder in the workspace's place",
+         "end-elsewhere-0",
+         false,
+         velmora::kWorkspaceUnsavedExitCode,
+         recovered,
+         Kept::kInARecoveryFile},
+        {"exit(3) after Quit Without Saving",
+         "end-discarded-3",
+         false,
+         3,
+         "Velmora: the changes of this session were not saved, as chosen; exit(3) ended the program.",
+         Kept::kNowhere},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1343,7 +1472,7 @@ TEST_F(AppMainWindowSessionEndTest, AnExitOnTheWindowsThreadKeepsTheTypedValueAn
             const EnvironmentRestore sanitizer("ASAN_OPTIONS");
             // Ended from inside the event loop, with live objects on the stack.
             qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
-            const std::unique_ptr<QProcess> ended(StartChild(QStringLiteral("end-exit-%1").arg(c.status),
+            const std::unique_ptr<QProcess> ended(StartChild(QString::fromLatin1(c.step),
                                                              QProcessEnvironment::systemEnvironment(),
                                                              QProcess::ForwardedOutputChannel));
             ASSERT_TRUE(ended->waitForFinished(180000));
@@ -1352,17 +1481,46 @@ TEST_F(AppMainWindowSessionEndTest, AnExitOnTheWindowsThreadKeepsTheTypedValueAn
             EXPECT_EQ(ended->exitCode(), c.code) << said.toStdString();
         }
         EXPECT_TRUE(said.contains(QString::fromLatin1(c.said))) << said.toStdString();
-        const QStringList recovered = RecoveryFiles();
-        ASSERT_EQ(recovered.size(), c.workspaceSaves ? 0 : 1);
+        const QStringList recoveryFiles = RecoveryFiles();
+        ASSERT_EQ(recoveryFiles.size(), c.kept == Kept::kInARecoveryFile ? 1 : 0);
+        if (c.kept == Kept::kNowhere) {
+            EXPECT_TRUE(QFileInfo(Workspace()).isDir());
+            continue;
+        }
         QString kept = Workspace();
-        if (!c.workspaceSaves) {
-            kept = QDir(Folder()).filePath(recovered.front());
-            ExpectNamedWithTheDate(recovered.front());
+        if (c.kept == Kept::kInARecoveryFile) {
+            kept = QDir(Folder()).filePath(recoveryFiles.front());
+            ExpectNamedWithTheDate(recoveryFiles.front());
         }
         const std::unique_ptr<Fe::Fixture> fixture = FirstSavedFixture(kept);
         ASSERT_NE(fixture, nullptr);
         EXPECT_EQ(fixture->GetMode(0)->mNumChannels, 20u);
     }
+}
+
+// An exit() on Qt's X event thread while the window's thread waits for an
+// answer of the display, which that thread would read: the window's thread
+// cannot take the ending up, and the exit ends the process within its bound,
+// saying that the changes are lost, with their code. The workspace stays as
+// it was.
+TEST_F(AppMainWindowSessionEndTest, AnExitTheWindowCannotTakeUpSaysTheChangesAreLost)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    RemoveRecoveryFiles();
+    QFile::remove(Workspace());
+    ks::test::DesktopRun run;
+    {
+        const EnvironmentRestore sanitizer("ASAN_OPTIONS");
+        qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
+        run = RunChildOnDesktop(QStringLiteral("display-thread-exit"));
+    }
+    EXPECT_EQ(run.exitCode, velmora::kWorkspaceLostExitCode) << run.output.toStdString();
+    EXPECT_TRUE(
+        run.output.contains("Velmora: The workspace could not be saved, and no recovery file could be "
+                            "written: the changes of this session are lost."))
+        << run.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Workspace()));
+    EXPECT_EQ(RecoveryFiles(), QStringList());
 }
 
 // The exit handler's recovery file is named with the date and time also when
@@ -1544,9 +1702,10 @@ private:
 
 // Every ending, whatever the program is doing with the workspace file: the
 // session's SIGTERM, the X server ended under it, and an exit() on the
-// window's thread, each while idle, while the file is still read, while a
-// save's box waits for that read, while a save's release is under way, and
-// while a save asked then waits for that release.
+// window's thread, on a thread of a library's own and on a sync thread (the
+// window's thread saves for them), each while idle, while the file is still
+// read, while a save's box waits for that read, while a save's release is
+// under way, and while a save asked then waits for that release.
 // The value typed and every fixture of the file are in the workspace,
 // written once by the ending, every release was joined before the process
 // ended, and the run ends by its ending, not by a crash.
@@ -1565,7 +1724,7 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
         int code;
     };
     // Qt ends a run whose display went with exit(1).
-    const Ending endings[] = {{"sigterm", 0}, {"exit", 0}, {"display", 1}};
+    const Ending endings[] = {{"sigterm", 0}, {"exit", 0}, {"thread", 0}, {"sync", 0}, {"display", 1}};
     for (const Ending& ending : endings)
         for (const char* state : {"idle", "read", "box", "dropped", "released", "waiting"}) {
             SCOPED_TRACE(std::string(ending.how) + " while " + state);

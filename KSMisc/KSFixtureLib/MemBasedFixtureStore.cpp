@@ -30,7 +30,7 @@ sys::trace::Group& WorkspaceTrace()
     return group;
 }
 
-void Trace(std::string const& text, sys::trace::Severity severity = sys::trace::Error)
+void Trace(std::string const& text, sys::trace::Severity severity)
 {
     sys::trace::Group& group = WorkspaceTrace();
     if (!group.IsEnabled())
@@ -38,6 +38,11 @@ void Trace(std::string const& text, sys::trace::Severity severity = sys::trace::
     std::lock_guard<sys::trace::Group> lock(group);
     group.GetStream() << text << '\0';
     group.TraceMsg(severity);
+}
+
+void TraceError(std::string const& text)
+{
+    Trace(text, sys::trace::Error);
 }
 
 std::string Utf8Path(QString const& path)
@@ -348,7 +353,7 @@ WorkspaceFileRead MemBasedFixtureStore::ReadFile(QString const& path, WorkspaceF
         read.mReport.mNothingToKeep = !IsFileWithContent(name);
         if (!read.mReport.mNothingToKeep)
             read.mCopyPending = !CopyAside(path, read.mReport.mBackupPath);
-        Trace(read.mReport.Describe(name));
+        TraceError(read.mReport.Describe(name));
     }
     return read;
 }
@@ -785,7 +790,7 @@ WorkspaceWriteOutcome ReplaceTheFile(WorkspaceSnapshot& snapshot, WorkspaceFile:
         if (!CopyAside(snapshot.mCopyFirst, outcome.mBackupPath, &reason)) {
             outcome.mError =
                 reason + QStringLiteral("; the file there is kept until a copy of it can be made");
-            Trace("Workspace not saved: the damaged file " + name + " could not be copied first");
+            TraceError("Workspace not saved: the damaged file " + name + " could not be copied first");
             return outcome;
         }
     }
@@ -793,7 +798,7 @@ WorkspaceWriteOutcome ReplaceTheFile(WorkspaceSnapshot& snapshot, WorkspaceFile:
     struct stat info {};
     if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         outcome.mError = QString::fromStdString(sys::NotAFileReason(info.st_mode));
-        Trace("Workspace not saved: " + name + " is no file");
+        TraceError("Workspace not saved: " + name + " is no file");
         return outcome;
     }
     const std::vector<StoredRecord const*> stored = StoredRecordsOf(snapshot);
@@ -810,7 +815,7 @@ WorkspaceWriteOutcome ReplaceTheFile(WorkspaceSnapshot& snapshot, WorkspaceFile:
         return outcome;
     outcome.mError = error != 0 ? QString::fromStdString(ErrorText(error))
                                 : QStringLiteral("the file could not be written");
-    Trace("Workspace not saved: " + name + " could not be written");
+    TraceError("Workspace not saved: " + name + " could not be written");
     return outcome;
 }
 

@@ -316,8 +316,8 @@ std::string WorkspaceReadReport::DescribeKeptBeside() const
     for (std::string const& path : mKeptBeside)
         paths += (paths.empty() ? "" : ", ") + path;
     return "Kept beside the workspace file, as they may be yours: " + paths
-        + ". They are named like a save's new file, but are none that a save ended half-way left; "
-          "delete them yourself once you no longer need them.";
+        + ". Their names are like those of a save's temporary files, but they are not what an "
+          "interrupted save leaves; delete them yourself when you no longer need them.";
 }
 
 bool WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes, ByteSink const& sink)

@@ -928,13 +928,16 @@ void ExitOnTheDisplayThreadWhileItIsAsked()
     const pid_t reader = ThreadNamed("QXcbEventQueue");
     ASSERT_NE(reader, 0);
     ASSERT_TRUE(ExitOnTheThreadNamed("QXcbEventQueue"));
+    // No event is handled meanwhile: the hand-over's would be taken up.
     const QString waits = QStringLiteral("/proc/self/task/%1/wchan").arg(reader);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&waits] {
-            QFile wchan(waits);
-            return wchan.open(QIODevice::ReadOnly) && wchan.readAll().startsWith("futex");
-        },
-        60000));
+    const auto waiting = [&waits] {
+        QFile wchan(waits);
+        return wchan.open(QIODevice::ReadOnly) && wchan.readAll().startsWith("futex");
+    };
+    for (int tries = 0; !waiting(); ++tries) {
+        ASSERT_LT(tries, 6000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     QCursor::pos();
     ADD_FAILURE() << "the display answered";
 }

@@ -787,14 +787,23 @@ protected:
         kTypedInAnInactiveWindow,
         kLarge,
         // A value typed while large fixtures are saved, then the parent's
-        // signal, an exit() on the window's thread, or the display gone.
+        // signal, an exit() on the window's thread or on a thread of its
+        // own, or the display gone.
         kSaving,
         kSavingThenExit,
+        kSavingThenExitElsewhere,
         kSavingThenDisplayLost,
     };
+    static bool EndsByExit(Work work)
+    {
+        return work == Work::kTypedThenExit || work == Work::kTypedThenExitElsewhere
+            || work == Work::kDiscardedThenExit || work == Work::kTypedThenDisplayThreadExit
+            || work == Work::kSavingThenExit || work == Work::kSavingThenExitElsewhere;
+    }
     static bool IsSaving(Work work)
     {
-        return work == Work::kSaving || work == Work::kSavingThenExit || work == Work::kSavingThenDisplayLost;
+        return work == Work::kSaving || work == Work::kSavingThenExit
+            || work == Work::kSavingThenExitElsewhere || work == Work::kSavingThenDisplayLost;
     }
     static constexpr int kLargeSaved = 4;
     static QStringList NewFiles()
@@ -1027,8 +1036,7 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, bool h
                 EXPECT_TRUE(EndDisplay());
                 return;
             }
-            if (work != Work::kTyped && work != Work::kTypedWithBox && work != Work::kTypedInAnInactiveWindow
-                && work != Work::kLarge && work != Work::kSaving) {
+            if (EndsByExit(work)) {
                 // Taken, and the field left: the exit handler has no editor to commit.
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                 tree->setFocus();
@@ -1037,7 +1045,7 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, bool h
                 QTimer::singleShot(0, window, [exitStatus] { std::exit(exitStatus); });
                 return;
             }
-            if (work == Work::kTypedThenExitElsewhere) {
+            if (work == Work::kTypedThenExitElsewhere || work == Work::kSavingThenExitElsewhere) {
                 ExitOnAThreadOfItsOwn(exitStatus);
                 return;
             }
@@ -1045,8 +1053,7 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, bool h
                 QTimer::singleShot(0, window, [] { ExitOnTheDisplayThreadWhileItIsAsked(); });
                 return;
             }
-            if (work == Work::kTyped || work == Work::kTypedInAnInactiveWindow || work == Work::kLarge
-                || work == Work::kSaving) {
+            if (work != Work::kTypedWithBox && work != Work::kDiscardedThenExit) {
                 sayReady();
                 return;
             }
@@ -1349,6 +1356,7 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         {"display-lost", Work::kTypedThenDisplayLost},
         {"saving", Work::kSaving},
         {"saving-exit", Work::kSavingThenExit},
+        {"saving-elsewhere", Work::kSavingThenExitElsewhere},
         {"saving-display-lost", Work::kSavingThenDisplayLost},
         {"display-thread-exit", Work::kTypedThenDisplayThreadExit},
     };
@@ -1616,8 +1624,9 @@ TEST_F(AppMainWindowSessionEndTest, ALostDisplayKeepsTheTypedValue)
 }
 
 // An ending while a save of large fixtures is under way, with a value typed
-// since it began: SIGTERM, an exit() on the window's thread, or the X server
-// ended, each while the file is written or while the copies are taken. The
+// since it began: SIGTERM, an exit() on the window's thread or on another,
+// or the X server ended, each while the file is written or while the copies
+// are taken. The
 // ending waits for the write by joining it, then saves what changed since,
 // or takes the copies left at once; the run ends without a crash and leaves
 // nothing beside the workspace.
@@ -1633,9 +1642,11 @@ TEST_F(AppMainWindowSessionEndTest, AnEndingDuringASaveWaitsForItAndKeepsWhatCha
     const Case cases[] = {
         {"SIGTERM", "saving", SIGTERM, false},
         {"exit() on the window's thread", "saving-exit", 0, false},
+        {"exit() on another thread", "saving-elsewhere", 0, false},
         {"the X server ended", "saving-display-lost", 0, true},
         {"SIGTERM while the copies are taken", "preparing", SIGTERM, false},
         {"exit() while the copies are taken", "preparing-exit", 0, false},
+        {"exit() on another thread while the copies are taken", "preparing-elsewhere", 0, false},
         {"the X server ended while the copies are taken", "preparing-display-lost", 0, true},
     };
     for (const Case& c : cases) {

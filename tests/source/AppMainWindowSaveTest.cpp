@@ -928,6 +928,15 @@ bool ExitOnTheThreadNamed(char const* name)
     return thread != 0 && ::syscall(SYS_tgkill, ::getpid(), thread, SIGUSR2) == 0;
 }
 
+// For the children of ExitOnTheThreadNamed: their exit() comes through a
+// signal handler, where the thread-local destructors that exit() runs first
+// free memory, which ThreadSanitizer reports as the handler's own. A
+// debugger's call is no signal handler.
+void AllowExitInASignalHandler()
+{
+    qputenv("TSAN_OPTIONS", qgetenv("TSAN_OPTIONS") + ":report_signal_unsafe=0");
+}
+
 // exit() on Qt's X event thread, in its wait for the display; once it waits
 // in the program's exit handler, the window's thread asks the display for
 // the pointer, an answer that thread would have read: the window's thread
@@ -1523,6 +1532,8 @@ TEST_F(AppMainWindowSessionEndTest, AnExitTheWindowCannotTakeUpSaysTheChangesAre
     {
         const EnvironmentRestore sanitizer("ASAN_OPTIONS");
         qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
+        const EnvironmentRestore threadSanitizer("TSAN_OPTIONS");
+        AllowExitInASignalHandler();
         run = RunChildOnDesktop(QStringLiteral("display-thread-exit"));
     }
     EXPECT_EQ(run.exitCode, velmora::kWorkspaceLostExitCode) << run.output.toStdString();
@@ -1753,6 +1764,9 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
                 const EnvironmentRestore sanitizer("ASAN_OPTIONS");
                 // An ending leaves live objects behind on purpose.
                 qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
+                const EnvironmentRestore threadSanitizer("TSAN_OPTIONS");
+                if (std::strcmp(ending.how, "sync") == 0)
+                    AllowExitInASignalHandler();
                 if (std::strcmp(ending.how, "display") == 0) {
                     const ks::test::DesktopRun run = RunChildOnDesktop(step);
                     const QRegularExpressionMatch status =

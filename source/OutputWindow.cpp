@@ -11,9 +11,6 @@ OutputWindow::OutputWindow(QWidget* parent) : QWidget(parent), mUi(std::make_uni
     mUi->setupUi(this);
     mDocument = new QTextDocument(this);
     mUi->mOutputTextView->setDocument(mDocument);
-    // The run's record: read, selected and copied, never edited.
-    mUi->mOutputTextView->setReadOnly(true);
-    mUi->mOutputTextView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     connect(mUi->mClearBtn, &QPushButton::clicked, this, &OutputWindow::OnCmClear);
     // The newest message stays in view unless the user scrolled up to read an
     // older one; the text is laid out later than it is added, so the bar's

@@ -1,8 +1,7 @@
 #pragma once
 
 // OutputWindow: the "Status Output" view, the whole message log of the run in
-// a read-only text view with a Clear button. Every entry starts on a line of
-// its own.
+// a text view with a Clear button. Every entry starts on a line of its own.
 
 #include <QString>
 #include <QWidget>

@@ -8,9 +8,10 @@
 //   save_child <changed>...   One save per argument, each changing that many
 //       fixtures (0: every one, -1: none), the first ones first. For each it
 //       writes "saved <changed> <ok> <longest gap ms> <window CPU ms> <wall ms>
-//       <peak over MB>": the longest gap between two firings of a precise
-//       5 ms timer on the window from the command until the save has ended
-//       and the library panel has followed every fixture it changed, the
+//       <peak over MB> <gaps over 100 ms>": the longest gap between two
+//       firings of a precise 5 ms timer on the window from the command until
+//       the save has ended and the library panel has followed every fixture
+//       it changed (and how many gaps went over 100 ms), the
 //       window thread's CPU and the wall time in that span, and the peak
 //       resident memory over what the process held when it began. Ends
 //       there, without the teardown.
@@ -139,13 +140,14 @@ private:
 
     void Report()
     {
-        std::printf("saved %d %d %.2f %.1f %.1f %.1f\n",
+        std::printf("saved %d %d %.2f %.1f %.1f %.1f %d\n",
                     mChanges[mDone],
                     mSaved ? 1 : 0,
                     mGap->Ms(),
                     ThreadCpuMs() - mStartCpu,
                     WallMs() - mStartWall,
-                    double(StatusKiB("VmHWM:") - mBeforeKiB) / 1024);
+                    double(StatusKiB("VmHWM:") - mBeforeKiB) / 1024,
+                    mGap->Over100Ms());
         std::fflush(stdout);
         mGap.reset();
         ++mDone;

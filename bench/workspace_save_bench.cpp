@@ -6,8 +6,9 @@
 // again, then none (what a save after two of every fixture costs). Per save:
 // the window's longest pause (the longest gap of a precise 5 ms timer from
 // the command until the save has ended and the library panel has followed
-// every fixture it changed: the benchmark's manual time), the window
-// thread's CPU (`window_cpu_ms`), the wall time until then (`wall_s`) and the
+// every fixture it changed: the benchmark's manual time), how many gaps
+// went over 100 ms (`gaps_over_100ms`), the window thread's CPU
+// (`window_cpu_ms`), the wall time until then (`wall_s`) and the
 // peak resident memory over what the program held before the save
 // (`peak_over_mb`). At 1,000, 10,000 and 20,000 fixtures; each run starts
 // from the same workspace file. With KS_REFERENCE_SAVE_CHILD naming another
@@ -128,6 +129,7 @@ struct Save {
     double cpuMs = 0;
     double wallMs = 0;
     double peakOverMb = 0;
+    int gapsOver100Ms = 0;
 };
 
 // The saves of one run of the child at `path`, each as it wrote it; fewer
@@ -147,9 +149,9 @@ std::vector<Save> RunSaves(Home const& home, QString const& path)
         said += child.readAllStandardOutput();
         for (int end; (end = said.indexOf('\n')) >= 0; said.remove(0, end + 1)) {
             const QList<QByteArray> fields = said.left(end).trimmed().split(' ');
-            if (fields.size() == 7 && fields[0] == "saved")
+            if (fields.size() == 8 && fields[0] == "saved")
                 saves.push_back({fields[2] == "1", fields[3].toDouble(), fields[4].toDouble(),
-                                 fields[5].toDouble(), fields[6].toDouble()});
+                                 fields[5].toDouble(), fields[6].toDouble(), fields[7].toInt()});
         }
     }
     child.waitForFinished(kChildMs);
@@ -185,6 +187,7 @@ void SavePause(benchmark::State& state, int fixtures, std::size_t kind, QString 
         state.counters["window_cpu_ms"] = save.cpuMs;
         state.counters["wall_s"] = save.wallMs / 1e3;
         state.counters["peak_over_mb"] = save.peakOverMb;
+        state.counters["gaps_over_100ms"] = save.gapsOver100Ms;
     }
 }
 

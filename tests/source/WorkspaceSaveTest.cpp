@@ -352,6 +352,9 @@ protected:
 // one's class and writes the file: the window's longest pause, from Save
 // Workspace until the save has ended, stays far below the time the window
 // would spend making those classes and encoding them itself, in every save.
+// After them the store holds every class with its record in the new file,
+// in order: a save with none changed copies no fixture and takes every
+// record from the file rather than encoding it again.
 TEST_F(WorkspaceSaveWindowTest, TheWindowAnswersWhileTheWorkspaceIsWritten)
 {
     constexpr int kFixtures = 300;
@@ -398,6 +401,14 @@ TEST_F(WorkspaceSaveWindowTest, TheWindowAnswersWhileTheWorkspaceIsWritten)
         (void)gapMs;
 #endif
     }
+    ASSERT_TRUE(mWindow->GetFixtureLibrary().WorkspaceHoldsItsFile());
+    const std::string saved = ReadBytes(WorkspacePath());
+    const SliceWatch watch;
+    ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+    EXPECT_EQ(watch.CopiedInSlices(), 0);
+    EXPECT_EQ(Model().GetSaveRegister().LastAsked(), 0u);
+    EXPECT_EQ(ReadBytes(WorkspacePath()), saved);
+    EXPECT_TRUE(mWindow->GetFixtureLibrary().WorkspaceHoldsItsFile());
 }
 
 // A save of every fixture of a workspace of two thousand, all of them new:

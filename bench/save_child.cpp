@@ -21,6 +21,7 @@
 // Past the heap's set-up, it uses only what the window offered before its
 // saves ran on a worker, so that a build of that version runs it alike.
 
+#include "ChildClocks.h"
 #include "Support/LongestGap.h"
 #include "source/AppMainWindow.h"
 #include "source/AppRun.h"
@@ -34,9 +35,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -45,6 +44,9 @@
 #include <unistd.h>
 
 namespace {
+
+using ks::bench::ThreadCpuMs;
+using ks::bench::WallMs;
 
 long StatusKiB(char const* field)
 {
@@ -55,19 +57,6 @@ long StatusKiB(char const* field)
             return std::stol(line.substr(std::string(field).size()));
     }
     return 0;
-}
-
-double ThreadCpuMs()
-{
-    timespec now = {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double WallMs()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 // Whether every fixture read is in the tree and the library panel stands.

@@ -10,6 +10,7 @@
 // the longest slice ms> <window thread CPU ms> <wall ms>", the slice being
 // the window thread's CPU between two firings.
 
+#include "ChildClocks.h"
 #include "source/AppRun.h"
 #include "source/SentryIntegration/SentryWrapper.h"
 #include "source/WorkspaceTree.h"
@@ -19,9 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <string>
 
@@ -29,6 +28,9 @@
 #include <unistd.h>
 
 namespace {
+
+using ks::bench::ThreadCpuMs;
+using ks::bench::WallMs;
 
 class FirstPaint : public QObject {
 protected:
@@ -67,19 +69,6 @@ void ReportWholeWorkspace(QTimer& poll, AppMainWindow& window)
         ::_exit(0);
     });
     poll.start(5);
-}
-
-double ThreadCpuMs()
-{
-    timespec now = {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double WallMs()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 // From the window's first paint until every fixture is in the tree: the

@@ -20,7 +20,7 @@ namespace lxe {
 class WorkspaceFixtureIds {
 public:
     // The most fixtures one slice tells.
-    static constexpr std::size_t kToldAtOnce = 1000;
+    static constexpr std::size_t kToldAtOnce = 250;
 
     std::uint64_t IdAt(std::size_t position) const { return mNumbering.IdAt(position); }
     bool PositionOf(std::uint64_t id, std::size_t count, std::size_t& position) const

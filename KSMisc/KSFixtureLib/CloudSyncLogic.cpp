@@ -92,8 +92,7 @@ void CloudSyncLogic::Send(State state, const char* path, const CloudForm& query,
 {
     mState = state;
     ReleaseReply();
-    const QUrl url = CloudRequestUrl(mUrl, path, query);
-    mReply = ks::CallIntoQt([&] { return mManager->get(MakeCloudRequest(url, mOptions.request)); });
+    mReply = SendCloudRequest(*mManager, CloudRequestUrl(mUrl, path, query), mOptions.request);
     if (skim)
         CloudReplyWatch::AttachSkimming(mReply, mOptions.request);
     else

@@ -119,7 +119,7 @@ protected:
     {
         const QUrl url =
             lxe::CloudRequestUrl(QUrl(mLoopback.server.BaseUrl()), lxe::cloudpath::kManufacturerVersion);
-        QNetworkReply* reply = mManager.get(lxe::MakeCloudRequest(url, mOptions.request));
+        QNetworkReply* reply = lxe::SendCloudRequest(mManager, url, mOptions.request);
         if (skim)
             lxe::CloudReplyWatch::AttachSkimming(reply, mOptions.request);
         else

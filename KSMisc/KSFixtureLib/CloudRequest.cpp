@@ -61,8 +61,9 @@ void SetUpCloudRequest(QNetworkRequest& request, const CloudRequestOptions& opti
     request.setRawHeader(QByteArrayLiteral("Authorization"), "Basic " + pair.toBase64());
 }
 
-QNetworkReply* SendCloudRequest(QNetworkAccessManager& manager, const QUrl& url, const CloudRequestOptions& options,
-                                const CloudCredentials& credentials, const QByteArray* postBody) noexcept
+QNetworkReply* SendCloudRequest(QNetworkAccessManager& manager, const QUrl& url,
+                                const CloudRequestOptions& options, const CloudCredentials& credentials,
+                                const QByteArray* postBody) noexcept
 {
     // Made by a barrier of its own, the request lives here, outside the one
     // that fills and sends it (Base/CallIntoQt.h).

@@ -70,7 +70,8 @@ void SetUpCloudRequest(QNetworkRequest& request, const CloudRequestOptions& opti
 // Builds the request of the URL and sends it on the manager: a GET, or a POST
 // of the body when one is given. A shortage inside Qt's code ends the program
 // with its report (Base/CallIntoQt.h).
-QNetworkReply* SendCloudRequest(QNetworkAccessManager& manager, const QUrl& url, const CloudRequestOptions& options,
+QNetworkReply* SendCloudRequest(QNetworkAccessManager& manager, const QUrl& url,
+                                const CloudRequestOptions& options,
                                 const CloudCredentials& credentials = CloudCredentials(),
                                 const QByteArray* postBody = nullptr) noexcept;
 

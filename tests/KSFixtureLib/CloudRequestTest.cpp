@@ -142,7 +142,8 @@ TEST(CloudRequestTlsTest, UntrustedCertificateFails)
     QNetworkAccessManager manager;
     const QUrl url =
         lxe::CloudRequestUrl(QUrl(loopback.server.BaseUrl()), lxe::cloudpath::kManufacturerVersion);
-    std::unique_ptr<QNetworkReply> reply(Finished(lxe::SendCloudRequest(manager, url, lxe::CloudRequestOptions())));
+    std::unique_ptr<QNetworkReply> reply(
+        Finished(lxe::SendCloudRequest(manager, url, lxe::CloudRequestOptions())));
     EXPECT_EQ(reply->error(), QNetworkReply::SslHandshakeFailedError);
     EXPECT_TRUE(loopback.server.Log().empty());
 }

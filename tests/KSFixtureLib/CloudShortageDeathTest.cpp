@@ -286,7 +286,8 @@ const RequestPath kRequestPaths[] = {
          localdb_test::CacheFolder folder(localdb_test::CacheFolder::kMemory);
          QNetworkAccessManager manager;
          lxe::LocalFixtureDB db(folder.Path());
-         lxe::CloudSyncLogic logic(manager, QStringLiteral("https://127.0.0.1:9/"), &db, lxe::CloudSyncOptions());
+         lxe::CloudSyncLogic logic(
+             manager, QStringLiteral("https://127.0.0.1:9/"), &db, lxe::CloudSyncOptions());
          arm();
          logic.Sync();
      }},
@@ -357,12 +358,13 @@ int RunFailingChild(const RequestPath& path, int failing, ks::test::Shortage sho
     static const std::string ends = std::string(kTerminated) + "|" + kStretchEnded;
     SCOPED_TRACE(std::string(path.name) + ", allocation " + std::to_string(failing));
     int status = 0;
-    EXPECT_EXIT(SendWithAllocationFailing(path, request, failing, shortage),
-                [&status](int ended) {
-                    status = ended;
-                    return EndedByTheShortage(ended) || PastQtsWork(ended);
-                },
-                ends);
+    EXPECT_EXIT(
+        SendWithAllocationFailing(path, request, failing, shortage),
+        [&status](int ended) {
+            status = ended;
+            return EndedByTheShortage(ended) || PastQtsWork(ended);
+        },
+        ends);
     return status;
 }
 
@@ -427,7 +429,8 @@ TEST_F(RequestShortageTest, AShortageThrownWhileTheRequestIsFilledInEndsTheProgr
             lxe::SetUpCloudRequest(request, options, c.credentials);
         });
         for (int failing = 1; failing <= int(filling.size()) && !HasFailure(); ++failing)
-            EXPECT_TRUE(EndedByTheShortage(RunFailingChild(PathNamed(c.path), failing, ks::test::Shortage::kThrown)));
+            EXPECT_TRUE(
+                EndedByTheShortage(RunFailingChild(PathNamed(c.path), failing, ks::test::Shortage::kThrown)));
     }
 }
 

@@ -4,7 +4,8 @@
 // replaces the global operator new and delete (with malloc and free, which
 // the sanitizers still watch), and an operator new of exactly the armed size
 // on the arming thread throws std::bad_alloc: the next one, or the one after
-// as many of that size as the skip says. Not under ThreadSanitizer: it
+// as many of that size as the skip says; or the k-th of a stretch of Qt's
+// work fails, as the caller says. Not under ThreadSanitizer: it
 // ignores the Qt libraries' allocations only when they call malloc
 // themselves, so the replacement would show their hand-overs as races.
 

@@ -21,7 +21,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QNetworkAccessManager>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -276,31 +275,30 @@ constexpr int kPastTheRequest = 42;
 // before any connection is made.
 struct RequestPath {
     const char* name;
-    // Prepares the path, arms the failure and sends the request.
-    std::function<void(const std::function<void()>& arm)> send;
+    // Prepares the path with its files in the folder, arms the failure and
+    // sends the request.
+    std::function<void(const localdb_test::CacheFolder& folder, const std::function<void()>& arm)> send;
 };
 
 const RequestPath kRequestPaths[] = {
     {"sync",
-     [](const std::function<void()>& arm) {
-         localdb_test::CacheFolder folder(localdb_test::CacheFolder::kMemory);
+     [](const localdb_test::CacheFolder& folder, const std::function<void()>& arm) {
          QNetworkAccessManager manager;
-         lxe::LocalFixtureDB db(folder.Path());
+         lxe::LocalFixtureDB db(folder.Path("sync.db"));
          lxe::CloudSyncLogic logic(
              manager, QStringLiteral("https://127.0.0.1:9/"), &db, lxe::CloudSyncOptions());
          arm();
          logic.Sync();
      }},
     {"transfer",
-     [](const std::function<void()>& arm) {
-         localdb_test::CacheFolder folder(localdb_test::CacheFolder::kMemory);
+     [](const localdb_test::CacheFolder& folder, const std::function<void()>& arm) {
          QNetworkAccessManager manager;
          upload_test::RecordingLog log;
          lxe::CloudDB cloud(manager,
                             CAF::String("127.0.0.1"),
                             CAF::String("fixture_user"),
                             CAF::String("secret"),
-                            std::make_shared<lxe::LocalFixtureDB>(folder.Path()),
+                            std::make_shared<lxe::LocalFixtureDB>(folder.Path("transfer.db")),
                             nullptr,
                             lxe::CloudConnectionOptions());
          cloud.SetMessageLog(&log);
@@ -311,25 +309,23 @@ const RequestPath kRequestPaths[] = {
          cloud.AddFixtures(list);
      }},
     {"download",
-     [](const std::function<void()>& arm) {
-         QTemporaryDir folder;
+     [](const localdb_test::CacheFolder& folder, const std::function<void()>& arm) {
          lxe::FileDownloader downloader;
          arm();
-         downloader.download(QStringLiteral("https://127.0.0.1:9/Schema2/kscloud.db"),
-                             folder.filePath(QStringLiteral("kscloud.db")));
+         downloader.download(QStringLiteral("https://127.0.0.1:9/Schema2/kscloud.db"), folder.Path());
      }},
 };
 
 // In the child: sends the path's request with the given allocation of Qt's
 // work failing. Past the last one, it ends with kPastTheRequest, once it has
 // seen that work end just short of it.
-void SendWithAllocationFailing(const RequestPath& path, std::size_t request, int failing,
-                               ks::test::Shortage shortage)
+void SendWithAllocationFailing(const RequestPath& path, const localdb_test::CacheFolder& folder,
+                               std::size_t request, int failing, ks::test::Shortage shortage)
 {
     // Ended by the shortage, the child leaves no core behind.
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
-    path.send([&] { ks::test::FailAllocationInQtStretch(request, failing, shortage); });
+    path.send(folder, [&] { ks::test::FailAllocationInQtStretch(request, failing, shortage); });
     if (ks::test::AllocationFailed()) {
         std::fprintf(stderr, "A shortage inside Qt's code reached the program's own\n");
         std::_Exit(1);
@@ -348,26 +344,6 @@ bool PastQtsWork(int status)
     return WIFEXITED(status) && WEXITSTATUS(status) == kPastTheRequest;
 }
 
-// Forks a child that sends the path's request with the allocation failing:
-// it must end with the shortage's report (the terminate handler's line and
-// abort(), not a crash of another kind), or find Qt's work over short of it.
-// The status it ended with.
-int RunFailingChild(const RequestPath& path, int failing, ks::test::Shortage shortage)
-{
-    static const std::size_t request = RequestAllocation();
-    static const std::string ends = std::string(kTerminated) + "|" + kStretchEnded;
-    SCOPED_TRACE(std::string(path.name) + ", allocation " + std::to_string(failing));
-    int status = 0;
-    EXPECT_EXIT(
-        SendWithAllocationFailing(path, request, failing, shortage),
-        [&status](int ended) {
-            status = ended;
-            return EndedByTheShortage(ended) || PastQtsWork(ended);
-        },
-        ends);
-    return status;
-}
-
 const RequestPath& PathNamed(const char* name)
 {
     return *std::find_if(std::begin(kRequestPaths), std::end(kRequestPaths), [name](const RequestPath& path) {
@@ -384,8 +360,31 @@ protected:
         if (!ks::test::kCanFailAllocations)
             GTEST_SKIP() << "allocations cannot be made to fail under ThreadSanitizer";
         GTEST_FLAG_SET(death_test_style, "fast");
-        localdb_test::EnsureCoreApplication();
     }
+
+    // Forks a child that sends the path's request with the allocation
+    // failing: it must end with the shortage's report (the terminate
+    // handler's line and abort(), not a crash of another kind), or find Qt's
+    // work over short of it. The status it ended with.
+    int RunChild(const char* path, int failing, ks::test::Shortage shortage)
+    {
+        static const std::size_t request = RequestAllocation();
+        static const std::string ends = std::string(kTerminated) + "|" + kStretchEnded;
+        SCOPED_TRACE(std::string(path) + ", allocation " + std::to_string(failing));
+        int status = 0;
+        EXPECT_EXIT(
+            SendWithAllocationFailing(PathNamed(path), mFolder, request, failing, shortage),
+            [&status](int ended) {
+                status = ended;
+                return EndedByTheShortage(ended) || PastQtsWork(ended);
+            },
+            ends);
+        return status;
+    }
+
+    // The children of a path share the files they leave here, as one
+    // program's runs do; they end without removing anything.
+    localdb_test::CacheFolder mFolder{localdb_test::CacheFolder::kMemory};
 };
 
 // A shortage at any allocation of Qt's work while a request is built and
@@ -398,7 +397,7 @@ TEST_F(RequestShortageTest, EveryAllocationOfBuildingARequestEndsTheProgram)
     constexpr int kMostAllocations = 1000;
     for (const RequestPath& path : kRequestPaths) {
         int failing = 1;
-        while (!PastQtsWork(RunFailingChild(path, failing, ks::test::Shortage::kOperatorNew))) {
+        while (!PastQtsWork(RunChild(path.name, failing, ks::test::Shortage::kOperatorNew))) {
             ASSERT_FALSE(HasFailure());
             ASSERT_LT(++failing, kMostAllocations) << path.name << ": the request was never sent";
         }
@@ -429,8 +428,7 @@ TEST_F(RequestShortageTest, AShortageThrownWhileTheRequestIsFilledInEndsTheProgr
             lxe::SetUpCloudRequest(request, options, c.credentials);
         });
         for (int failing = 1; failing <= int(filling.size()) && !HasFailure(); ++failing)
-            EXPECT_TRUE(
-                EndedByTheShortage(RunFailingChild(PathNamed(c.path), failing, ks::test::Shortage::kThrown)));
+            EXPECT_TRUE(EndedByTheShortage(RunChild(c.path, failing, ks::test::Shortage::kThrown)));
     }
 }
 

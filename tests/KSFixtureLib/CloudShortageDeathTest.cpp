@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QNetworkAccessManager>
+#include <QSslConfiguration>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -360,6 +361,9 @@ protected:
         if (!ks::test::kCanFailAllocations)
             GTEST_SKIP() << "allocations cannot be made to fail under ThreadSanitizer";
         GTEST_FLAG_SET(death_test_style, "fast");
+        // Qt's TLS library, loaded once as the program loads it before its
+        // first request, not again by every child.
+        static_cast<void>(QSslConfiguration::defaultConfiguration());
     }
 
     // Forks a child that sends the path's request with the allocation

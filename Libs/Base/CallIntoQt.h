@@ -53,10 +53,11 @@ decltype(auto) CallIntoQt(Call&& call) noexcept
 // A call into Qt's code that reaches none of ours able to take a shortage
 // (no signal, no event loop), such as building and sending a request. A
 // shortage of operator new there ends the program where it happens, with its
-// report, before anything unwinds: on the way to the barrier, cleanups of
-// Qt's core (which has exception tables) would meet objects its other
-// libraries left half built. A shortage Qt throws itself (from its
-// containers) ends at the barrier. The request is held outside, as above:
+// report (the new handler, CallIntoQt.cpp), before anything unwinds: on the
+// way to the barrier, cleanups of Qt's core (which has exception tables)
+// would meet objects its other libraries left half built. A shortage Qt
+// throws itself (from its containers) ends at the barrier. The request is
+// held outside, as above:
 //
 //     QNetworkRequest request = ks::CallIntoQtAlone([&] { return QNetworkRequest(url); });
 //     return ks::CallIntoQtAlone([&] { request.setSslConfiguration(tls); return manager.get(request); });

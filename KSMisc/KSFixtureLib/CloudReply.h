@@ -71,6 +71,10 @@ struct CloudReply {
     CloudReplyStatus status = CloudReplyStatus::NetworkFailure;
     std::string text; // when answered; when skimmed, the kept ends of the body
     QString failure; // why it failed, without the URL
+    // The HTTP status of a failure the server answered (an error status, a
+    // body cut short); 0 when nothing was answered (a time-out, a connection
+    // refused or broken before the answer's head).
+    int httpStatus = 0;
     qint64 bodyBytes = 0; // when skimmed, the size of the whole body
     // When skimmed and not kept whole: where in the text the body's kept
     // start ends and its kept end begins; what lay between was not kept.

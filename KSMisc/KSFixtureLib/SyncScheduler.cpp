@@ -43,7 +43,7 @@ void SyncScheduler::Load(const std::vector<DeferredFixture>& rows, Time now,
         if (before == known.end() || before->second.row.modVersion != row.modVersion) {
             Record record;
             record.row = row;
-            record.heldSince = now;
+            record.listedSince = now;
             Place(id, std::move(record), now, causeGone(row));
             continue;
         }
@@ -67,11 +67,10 @@ void SyncScheduler::Defer(const DeferredFixture& row, Time now)
     const auto id = static_cast<std::uint32_t>(row.id);
     Record record;
     record.row = row;
-    record.heldSince = now;
+    record.listedSince = now;
     const auto before = mRecords.find(id);
-    if (before != mRecords.end() && before->second.row.modVersion == row.modVersion
-        && before->second.row.reason == row.reason && before->second.row.cause == row.cause)
-        record.heldSince = before->second.heldSince;
+    if (before != mRecords.end() && before->second.row.modVersion == row.modVersion)
+        record.listedSince = before->second.listedSince;
     Remove(id);
     Place(id, std::move(record), now, false);
 }
@@ -128,10 +127,15 @@ const DeferredFixture* SyncScheduler::Find(std::uint32_t id) const
 
 // ---- what the records wait for
 
+// The one whose records were deferred first, first.
 std::vector<std::uint32_t> SyncScheduler::WaitedManufacturers() const
 {
-    std::vector<std::uint32_t> waited;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byFirstVersion;
     for (const auto& [manufacturer, records] : mWaiting)
+        byFirstVersion.emplace_back(records.begin()->first, manufacturer);
+    std::sort(byFirstVersion.begin(), byFirstVersion.end());
+    std::vector<std::uint32_t> waited;
+    for (const auto& [version, manufacturer] : byFirstVersion)
         waited.push_back(manufacturer);
     return waited;
 }
@@ -161,9 +165,7 @@ void SyncScheduler::WantLookup(std::uint32_t manufacturer, Time now)
 {
     if (mWaiting.count(manufacturer) == 0 || mLookups.count(manufacturer) != 0)
         return;
-    Lookup& lookup = mLookups[manufacturer];
-    lookup.heldSince = now;
-    Queue(lookup.turn, Kind::kLookup, manufacturer, now);
+    Queue(mLookups[manufacturer].turn, Kind::kLookup, manufacturer, now);
 }
 
 // ---- a cycle's requests
@@ -236,10 +238,8 @@ void SyncScheduler::LookupNotListed(std::uint32_t manufacturer, Time now)
         return;
     Settled(Kind::kLookup, manufacturer);
     Lookup& lookup = found->second;
-    if (!lookup.notListed || lookup.failures > 0) {
-        lookup.heldSince = now;
+    if (!lookup.notListed || lookup.failures > 0)
         Untold(manufacturer);
-    }
     lookup.notListed = true;
     lookup.failures = 0;
     Queue(lookup.turn, Kind::kLookup, manufacturer, now + mOptions.longestPauseMs);
@@ -294,11 +294,10 @@ void SyncScheduler::Charge(std::uint32_t id, HoldReason why, Time now)
     if (found == mRecords.end() || !found->second.turn)
         return;
     Record& record = found->second;
-    ++record.failures;
     record.solo = true;
-    if (record.held != why) {
+    if (record.failures++ == 0 || record.held != why) {
         record.held = why;
-        record.heldSince = now;
+        record.failingSince = now;
         mUntold.insert(id);
     }
     Queue(record.turn,
@@ -315,7 +314,7 @@ void SyncScheduler::LookupFailed(std::uint32_t manufacturer, Time now)
         return;
     Lookup& lookup = found->second;
     if (lookup.failures == 0) {
-        lookup.heldSince = now;
+        lookup.failingSince = now;
         Untold(manufacturer);
     }
     ++lookup.failures;

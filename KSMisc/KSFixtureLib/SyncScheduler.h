@@ -78,7 +78,8 @@ public:
 
     // ---- what the records wait for
 
-    // The manufacturers records wait for.
+    // The manufacturers records wait for, in the order their first records
+    // were deferred.
     std::vector<std::uint32_t> WaitedManufacturers() const;
     // Its records are due; its lookup is done.
     void ManufacturerStored(std::uint32_t manufacturer, Time now);
@@ -140,13 +141,15 @@ private:
         int failures = 0;
         bool solo = false;
         HoldReason held = HoldReason::kNone;
-        Time heldSince = 0;
+        // Since when it is on the list in this run, and since when it fails.
+        Time listedSince = 0;
+        Time failingSince = 0;
     };
     struct Lookup {
         std::optional<Turn> turn;
         int failures = 0;
         bool notListed = false;
-        Time heldSince = 0;
+        Time failingSince = 0;
     };
 
     void Queue(std::optional<Turn>& turn, Kind kind, std::uint32_t key, Time due, bool failing = false);

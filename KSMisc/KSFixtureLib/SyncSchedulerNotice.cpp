@@ -72,18 +72,21 @@ std::vector<Wording> Wordings(std::int64_t longestPauseMs, std::int64_t replyCap
 
 } // namespace
 
+// A record waiting for its cause is told once it has been on the list
+// longer than the first pause; one failing, once it has failed that long.
 std::pair<HoldReason, SyncScheduler::Time> SyncScheduler::ToldReason(const Record& record) const
 {
-    if (!record.waitingFor)
-        return {record.held, record.heldSince};
+    if (!record.waitingFor) {
+        const bool failing = record.held != HoldReason::kNotListed && record.held != HoldReason::kTooLarge;
+        return {record.held, failing ? record.failingSince : record.listedSince};
+    }
     const auto lookup = mLookups.find(*record.waitingFor);
-    if (lookup == mLookups.end())
-        return {HoldReason::kNotListed, record.heldSince};
-    const Time since = std::max(record.heldSince, lookup->second.heldSince);
+    if (lookup == mLookups.end() || lookup->second.notListed)
+        return {HoldReason::kNotListed, record.listedSince};
     if (lookup->second.failures > 0)
-        return {HoldReason::kLookupFailing, since};
+        return {HoldReason::kLookupFailing, std::max(record.listedSince, lookup->second.failingSince)};
     // Not asked for yet: what it waits for is not known.
-    return {lookup->second.notListed ? HoldReason::kNotListed : HoldReason::kNone, since};
+    return {HoldReason::kNone, 0};
 }
 
 std::string SyncScheduler::TakeNotice(Time now, SyncNotices& notices, std::int64_t replyCap)

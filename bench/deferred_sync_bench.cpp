@@ -55,11 +55,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringList>
-#include <QUuid>
 #include <QNetworkAccessManager>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUuid>
 
 #include <algorithm>
 #include <chrono>
@@ -353,7 +353,8 @@ bool AllStored(const QString& path, const std::vector<ServerFixture>& fixtures)
     QStringList guids;
     for (const ServerFixture& fixture : fixtures)
         guids.push_back(QLatin1Char('\'') + fixture.guid + QLatin1Char('\''));
-    return CountOf(path, QStringLiteral("select count(*) from fixture where guid in (%1)").arg(guids.join(',')))
+    return CountOf(path,
+                   QStringLiteral("select count(*) from fixture where guid in (%1)").arg(guids.join(',')))
         == static_cast<long long>(fixtures.size());
 }
 
@@ -412,7 +413,8 @@ BesideFailing* MakeBesideFailing(int failingCount, int goodCount, const ks::test
     }
     std::vector<ServerFixture> live = model.LiveFixtures();
     std::vector<ServerFixture> listedAlone(live.end() - goodCount, live.end());
-    ListDeferred(made->ours, std::vector<ServerFixture>(live.end() - goodCount - failingCount, live.end()), 3);
+    ListDeferred(
+        made->ours, std::vector<ServerFixture>(live.end() - goodCount - failingCount, live.end()), 3);
     ListDeferred(made->alone, listedAlone, 3);
     const int first = live[live.size() - goodCount - failingCount].modVersion;
     const int last = first + failingCount - 1;

@@ -116,9 +116,9 @@ CloudReply ReadCloudReply(QNetworkReply* reply)
         return Failed(QStringLiteral("timed out"));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-        CloudReply result = Failed(reply->error() != QNetworkReply::NoError
-                                       ? reply->errorString()
-                                       : QStringLiteral("HTTP status %1").arg(status));
+        CloudReply result =
+            Failed(reply->error() != QNetworkReply::NoError ? reply->errorString()
+                                                            : QStringLiteral("HTTP status %1").arg(status));
         result.httpStatus = status;
         return result;
     }

@@ -190,7 +190,8 @@ bool IsHexDigit(char c)
 bool KeptAsDefinition(const std::string& format, const std::string& start, const std::string& end)
 {
     if (format == "1")
-        return std::all_of(start.begin(), start.end(), IsHexDigit) && std::all_of(end.begin(), end.end(), IsHexDigit);
+        return std::all_of(start.begin(), start.end(), IsHexDigit)
+            && std::all_of(end.begin(), end.end(), IsHexDigit);
     if (format != "0")
         return true;
     std::size_t at = end.size();

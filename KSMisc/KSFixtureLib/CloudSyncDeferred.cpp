@@ -147,10 +147,10 @@ void CloudSyncLogic::HandleDeferredFixtureReply()
     } else if (data == nullptr) {
         const bool tooLarge = reply.status == CloudReplyStatus::TooLarge;
         TraceCloud("Deferred fixtures " + Ids(asked) + " not settled: "
-                   + (tooLarge                          ? std::string("larger than a reply may be together")
-                          : reply.httpStatus != 0       ? reply.failure.toStdString()
+                   + (tooLarge                         ? std::string("larger than a reply may be together")
+                          : reply.httpStatus != 0      ? reply.failure.toStdString()
                           : HasErrorMarker(reply.text) ? std::string("the server refused")
-                                                        : std::string("an unexpected answer")));
+                                                       : std::string("an unexpected answer")));
         mScheduler.RequestFailed(asked, tooLarge ? HoldReason::kTooLarge : HoldReason::kServerFault, Now());
     } else {
         SettleDeferredReply(*data);

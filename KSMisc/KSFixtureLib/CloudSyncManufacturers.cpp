@@ -56,8 +56,8 @@ void CloudSyncLogic::HandleManufacturerLookupReply()
     if (data == nullptr) {
         TraceCloud("Manufacturer " + std::to_string(wanted) + " not looked up ("
                    + (reply.status != CloudReplyStatus::Answered ? reply.failure.toStdString()
-                          : HasErrorMarker(reply.text)            ? std::string("the server refused")
-                                                                  : std::string("an unexpected answer"))
+                          : HasErrorMarker(reply.text)           ? std::string("the server refused")
+                                                                 : std::string("an unexpected answer"))
                    + "); asked for again later");
         mScheduler.RequestFailed(*mAsked, HoldReason::kLookupFailing, Now());
     } else if (ReadLookup(*data, wanted, name) == Lookup::kListed) {
@@ -73,7 +73,8 @@ void CloudSyncLogic::HandleManufacturerLookupReply()
     AskNext();
 }
 
-CloudSyncLogic::Lookup CloudSyncLogic::ReadLookup(const jsonxx::Array& data, quint32 wanted, std::string& name)
+CloudSyncLogic::Lookup CloudSyncLogic::ReadLookup(const jsonxx::Array& data, quint32 wanted,
+                                                  std::string& name)
 {
     for (size_t i = 0; i < data.size(); ++i) {
         quint32 id = 0;

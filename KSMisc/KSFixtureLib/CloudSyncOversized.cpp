@@ -73,11 +73,11 @@ void CloudSyncLogic::HandleOversizedSkimReply()
         + "\" (id " + skimmed.Field("ID") + ", modification version " + skimmed.Field("VersionMod") + ")";
     ReportBlockOnce(BlockKind::kSkimmed,
                     "The fixture sync cannot move past " + fixture + ": its record of "
-                  + std::to_string(reply.bodyBytes)
-                  + " bytes is larger than a reply may be (ServerReplyMaxBytes, now "
-                  + std::to_string(mOptions.request.maxReplyBytes)
-                  + " bytes), and the server sends its definition even when asked without it. Raising "
-                    "ServerReplyMaxBytes above the record's size lets it through.");
+                        + std::to_string(reply.bodyBytes)
+                        + " bytes is larger than a reply may be (ServerReplyMaxBytes, now "
+                        + std::to_string(mOptions.request.maxReplyBytes)
+                        + " bytes), and the server sends its definition even when asked without it. Raising "
+                          "ServerReplyMaxBytes above the record's size lets it through.");
     HoldAtBlock();
 }
 
@@ -89,15 +89,16 @@ void CloudSyncLogic::ReportCountIgnored(const jsonxx::Array& data)
     const auto field = [&first](const char* key) {
         return first.has<jsonxx::String>(key) ? first.get<jsonxx::String>(key) : std::string("?");
     };
-    ReportBlockOnce(BlockKind::kCountIgnored,
-                    "The fixture sync cannot move on from Fixture \"" + field("Manufacturer") + ", "
-                  + field("Name") + "\" (id " + field("ID") + ", modification version " + field("VersionMod")
-                  + ") and the records after it: the server sends " + std::to_string(data.size())
-                  + " records when asked for one, and a reply of them is larger than a reply may be "
-                    "(ServerReplyMaxBytes, now "
-                  + std::to_string(mOptions.request.maxReplyBytes)
-                  + " bytes). Raising ServerReplyMaxBytes above the size of the server's replies lets them "
-                    "through.");
+    ReportBlockOnce(
+        BlockKind::kCountIgnored,
+        "The fixture sync cannot move on from Fixture \"" + field("Manufacturer") + ", " + field("Name")
+            + "\" (id " + field("ID") + ", modification version " + field("VersionMod")
+            + ") and the records after it: the server sends " + std::to_string(data.size())
+            + " records when asked for one, and a reply of them is larger than a reply may be "
+              "(ServerReplyMaxBytes, now "
+            + std::to_string(mOptions.request.maxReplyBytes)
+            + " bytes). Raising ServerReplyMaxBytes above the size of the server's replies lets them "
+              "through.");
 }
 
 void CloudSyncLogic::Block(qint64 holdMs)
@@ -159,12 +160,11 @@ void CloudSyncLogic::HandleOversizedFixtureReply()
     // A record at or below the position cannot be the one the reply over
     // the cap held: the server does not name the record that stops the sync.
     if (record.modVersion <= FixturePosition()) {
-        HoldAfterServerFault(
-            "the fixture after modification version " + std::to_string(FixturePosition()),
-            "the server, asked which record its reply of more than "
-                + std::to_string(mOptions.request.maxReplyBytes)
-                + " bytes held, named one stored before (modification version "
-                + std::to_string(record.modVersion) + ")");
+        HoldAfterServerFault("the fixture after modification version " + std::to_string(FixturePosition()),
+                             "the server, asked which record its reply of more than "
+                                 + std::to_string(mOptions.request.maxReplyBytes)
+                                 + " bytes held, named one stored before (modification version "
+                                 + std::to_string(record.modVersion) + ")");
         throw XCloudDB();
     }
     if (data.size() > 1) {

@@ -6,10 +6,10 @@
 // it; locking and failures are the database's.
 
 #include "KSFixtureLib/DeferredFixture.h"
-#include "KSFixtureLib/SyncNotices.h"
 #include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
 #include "KSFixtureLib/StoreChangeLog.h"
+#include "KSFixtureLib/SyncNotices.h"
 
 #include <atomic>
 #include <condition_variable>

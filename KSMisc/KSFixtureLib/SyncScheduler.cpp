@@ -95,7 +95,8 @@ void SyncScheduler::Place(std::uint32_t id, Record record, Time now, bool due)
         placed.held = HoldReason::kNotListed;
         mWaiting[manufacturer].emplace(row.modVersion, id);
     } else {
-        placed.held = row.reason == DeferralReason::kTooLarge ? HoldReason::kTooLarge : HoldReason::kNotListed;
+        placed.held =
+            row.reason == DeferralReason::kTooLarge ? HoldReason::kTooLarge : HoldReason::kNotListed;
         Queue(placed.turn, Kind::kRecord, id, now + mOptions.longestPauseMs);
     }
 }
@@ -219,7 +220,8 @@ SyncScheduler::Request SyncScheduler::Run(const Record& head, std::uint32_t id, 
         return request;
     }
     std::uint32_t last = from;
-    for (auto at = mByVersion.lower_bound({from, 0}); at != mByVersion.end() && at->first - from < mOptions.runSpan;
+    for (auto at = mByVersion.lower_bound({from, 0});
+         at != mByVersion.end() && at->first - from < mOptions.runSpan;
          ++at) {
         const Record& record = mRecords.at(at->second);
         if (record.turn && record.turn->due <= now && !record.solo) {
@@ -325,7 +327,6 @@ void SyncScheduler::LookupFailed(std::uint32_t manufacturer, Time now)
           now + GrowingPause(lookup.failures, mOptions.firstPauseMs, mOptions.longestPauseMs),
           true);
 }
-
 
 void SyncScheduler::Untold(std::uint32_t manufacturer)
 {

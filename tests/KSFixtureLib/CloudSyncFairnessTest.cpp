@@ -59,7 +59,8 @@ TEST_F(CloudSyncLookupFairnessTest, ALookupThatAlwaysFailsHoldsUpNoOtherLookup)
             loopback.model.AddFixtureClass(QStringLiteral("Spot"));
             loopback.server.AddFaultWhen(
                 [](const HttpRequest& r) {
-                    return r.path == kManufacturerGet && r.Param(QStringLiteral("count")) != QLatin1String("1");
+                    return r.path == kManufacturerGet
+                        && r.Param(QStringLiteral("count")) != QLatin1String("1");
                 },
                 ChangeData([](QJsonArray& data) {
                     for (int i = data.size() - 1; i >= 0; --i) {
@@ -76,21 +77,24 @@ TEST_F(CloudSyncLookupFairnessTest, ALookupThatAlwaysFailsHoldsUpNoOtherLookup)
             ofFour.manufacturerId = 4;
             ServerFixture ofFive = SmallFixture(QStringLiteral("Of maker 5"), StoredDefinition(1));
             ofFive.manufacturerId = 5;
-            for (const ServerFixture* fixture : fourFirst ? std::vector{&ofFour, &ofFive} : std::vector{&ofFive, &ofFour})
+            for (const ServerFixture* fixture :
+                 fourFirst ? std::vector{&ofFour, &ofFive} : std::vector{&ofFive, &ofFour})
                 loopback.model.AddFixture(*fixture);
             lxe::CloudSyncOptions options;
             options.request.ssl = FastOptions().request.ssl;
             SyncRun run(loopback, folder.Path(), options);
-            ASSERT_TRUE(WaitFor([&] { return Cached(run.db, ofFour.guid); }, 120000)) << "4's fixture arrived";
+            ASSERT_TRUE(WaitFor([&] { return Cached(run.db, ofFour.guid); }, 120000))
+                << "4's fixture arrived";
             EXPECT_EQ(CyclesBetween(
                           loopback.server.Log(),
                           [](const HttpRequest& r) { return IsLookupOf(r, 4) || IsLookupOf(r, 5); },
                           [](const HttpRequest& r) { return IsLookupOf(r, 4); }),
                       fourFirst ? 0 : row.cycles);
             ASSERT_TRUE(WaitFor([&] { return !run.messages.empty(); }, 60000));
-            EXPECT_TRUE(run.messages[0].startsWith(QStringLiteral(
-                "1 fixture record put off: \"Of maker 5\" of manufacturer 5 waits for a manufacturer whose lookup "
-                "fails on the server")))
+            EXPECT_TRUE(run.messages[0].startsWith(
+                QStringLiteral("1 fixture record put off: \"Of maker 5\" of manufacturer 5 waits for a "
+                               "manufacturer whose lookup "
+                               "fails on the server")))
                 << run.messages[0].toStdString();
             EXPECT_GE(CountRequests(loopback, [](const HttpRequest& r) { return IsLookupOf(r, 5); }), 2)
                 << "5 asked for again after its pause";
@@ -163,14 +167,15 @@ TEST_F(CloudSyncRecordFairnessTest, RecordsThatKeepFailingHoldUpNoGoodOne)
         loopback.model.AddManufacturer(QStringLiteral("Maker 3"));
         ASSERT_TRUE(WaitFor([&] { return AllCached(run.db, good); }, 180000)) << "the good ones arrived";
         const auto log = loopback.server.Log();
-        const auto asked =
-            std::find_if(log.begin(), log.end(), [&](const HttpRequest& r) { return Holds(r, failing.front()); });
+        const auto asked = std::find_if(
+            log.begin(), log.end(), [&](const HttpRequest& r) { return Holds(r, failing.front()); });
         const auto stored = std::find_if(log.rbegin(), log.rend(), [&](const HttpRequest& r) {
             return Holds(r, good.back()) && !Holds(r, failing.front());
         });
         ASSERT_NE(asked, log.end());
-        EXPECT_EQ(std::count_if(
-                      asked, stored.base(), [](const HttpRequest& r) { return r.path == kManufacturerVersion; }),
+        EXPECT_EQ(std::count_if(asked,
+                                stored.base(),
+                                [](const HttpRequest& r) { return r.path == kManufacturerVersion; }),
                   row.cycles);
         int told = 0;
         ASSERT_TRUE(WaitFor(

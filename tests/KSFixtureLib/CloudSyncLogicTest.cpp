@@ -454,10 +454,11 @@ TEST_F(CloudSyncLogicTest, ALockedCacheSharedByTwoSyncsIsToldOnce)
         syncs.push_back(
             std::make_unique<lxe::CloudSyncLogic>(manager, mLoopback.server.BaseUrl(), mDB.get(), mOptions));
         lxe::CloudSyncLogic* sync = syncs.back().get();
-        QObject::connect(sync, &lxe::CloudSyncLogic::SyncMessage, [&told, &teller, sync](const QString& text) {
-            told.push_back(text.toStdString());
-            teller = sync;
-        });
+        QObject::connect(
+            sync, &lxe::CloudSyncLogic::SyncMessage, [&told, &teller, sync](const QString& text) {
+                told.push_back(text.toStdString());
+                teller = sync;
+            });
         QObject::connect(sync, &lxe::CloudSyncLogic::InSync, [this] { ++mInSync; });
         QObject::connect(&mTicker, &QTimer::timeout, sync, &lxe::CloudSyncLogic::DoSync);
     };

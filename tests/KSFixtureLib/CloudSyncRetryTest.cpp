@@ -82,7 +82,8 @@ void CloudSyncRetryTest::LookupAnswered(const Fault& fault, bool passes)
     // Its lookup settled when it passes, else asked for again after its pause.
     EXPECT_TRUE(WaitFor(
         [&] {
-            return CountRequests(loopback, [](const HttpRequest& r) { return IsLookupOf(r, 4); }) >= (passes ? 1 : 2)
+            return CountRequests(loopback, [](const HttpRequest& r) { return IsLookupOf(r, 4); })
+                >= (passes ? 1 : 2)
                 && AllCached(run.db, later) && (!passes || Cached(run.db, ofFour.guid));
         },
         30000))

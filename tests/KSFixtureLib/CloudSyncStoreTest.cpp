@@ -106,7 +106,10 @@ TEST_F(CloudSyncStoreTest, AnOverCapRecordNeverShownToBeTheRecordsIsToldOnceAndA
     const Case kCases[] = {
         {"padded outside its definition", false, 1, "did not read as that record alone 3 times in a row"},
         {"padded, two syncs of the cache", false, 2, "did not read as that record alone 3 times in a row"},
-        {"an older record named", true, 1, "named one stored before (modification version 1) 3 times in a row"},
+        {"an older record named",
+         true,
+         1,
+         "named one stored before (modification version 1) 3 times in a row"},
     };
     int modes = 0;
     const QString large = DefinitionOfAtLeast(91000, modes);
@@ -122,15 +125,17 @@ TEST_F(CloudSyncStoreTest, AnOverCapRecordNeverShownToBeTheRecordsIsToldOnceAndA
         const QByteArray includeDfn = c.large ? "0" : "1";
         loopback.server.AddFaultWhen(
             [includeDfn](const HttpRequest& r) {
-                return r.path == kFixtureGet && r.Param(QStringLiteral("includeDfn")) == QLatin1String(includeDfn);
+                return r.path == kFixtureGet
+                    && r.Param(QStringLiteral("includeDfn")) == QLatin1String(includeDfn);
             },
-            c.large ? ChangeFixtures([](QJsonObject& named, int) {
-                named.insert(QStringLiteral("VersionMod"), QStringLiteral("1"));
-            })
-                    : Fault::Transform([padding](const QByteArray& body) {
-                          QByteArray padded = body;
-                          return padded.replace("\"NumModes\":", "\"Padding\":\"" + padding + "\",\"NumModes\":");
-                      }),
+            c.large
+                ? ChangeFixtures([](QJsonObject& named, int) {
+                      named.insert(QStringLiteral("VersionMod"), QStringLiteral("1"));
+                  })
+                : Fault::Transform([padding](const QByteArray& body) {
+                      QByteArray padded = body;
+                      return padded.replace("\"NumModes\":", "\"Padding\":\"" + padding + "\",\"NumModes\":");
+                  }),
             0,
             -1);
         lxe::CloudSyncOptions options = mOptions;
@@ -148,8 +153,9 @@ TEST_F(CloudSyncStoreTest, AnOverCapRecordNeverShownToBeTheRecordsIsToldOnceAndA
         lxe::CloudSyncLogic other(otherManager, loopback.server.BaseUrl(), &run.db, options);
         std::vector<QString> messages;
         for (lxe::CloudSyncLogic* sync : {&run.logic, &other}) {
-            QObject::connect(
-                sync, &lxe::CloudSyncLogic::SyncMessage, [&messages](const QString& text) { messages.push_back(text); });
+            QObject::connect(sync, &lxe::CloudSyncLogic::SyncMessage, [&messages](const QString& text) {
+                messages.push_back(text);
+            });
             if (sync == &other && c.syncs == 2)
                 QObject::connect(&run.ticker, &QTimer::timeout, sync, &lxe::CloudSyncLogic::DoSync);
         }
@@ -165,8 +171,8 @@ TEST_F(CloudSyncStoreTest, AnOverCapRecordNeverShownToBeTheRecordsIsToldOnceAndA
         EXPECT_NE(told.find("ServerReplyMaxBytes"), std::string::npos) << told;
         if (!c.large) {
             const std::string fixture = "Fixture \"1, Record\" (id " + std::to_string(record.id)
-                + ", modification version " + std::to_string(LiveFixture(loopback.model, record.id).modVersion)
-                + ")";
+                + ", modification version "
+                + std::to_string(LiveFixture(loopback.model, record.id).modVersion) + ")";
             EXPECT_NE(told.find(fixture), std::string::npos) << told;
         }
         EXPECT_FALSE(Cached(run.db, record.guid));

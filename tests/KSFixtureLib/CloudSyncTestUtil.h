@@ -123,7 +123,8 @@ std::vector<int> RequestsPerCycle(const std::vector<ks::test::HttpRequest>& log)
 bool Holds(const ks::test::HttpRequest& request, const ks::test::FixtureServerModel::Fixture& fixture);
 
 // The requests of the log the test picks.
-long CountRequests(const LoopbackServer& loopback, const std::function<bool(const ks::test::HttpRequest&)>& which);
+long CountRequests(const LoopbackServer& loopback,
+                   const std::function<bool(const ks::test::HttpRequest&)>& which);
 
 bool AllCached(lxe::LocalFixtureDB& db, const std::vector<ks::test::FixtureServerModel::Fixture>& fixtures);
 

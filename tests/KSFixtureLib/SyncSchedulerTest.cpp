@@ -80,7 +80,8 @@ TEST(SyncSchedulerTest, TheNoticeTellsEachRecordOnceWithItsReason)
              scheduler.BeginCycle(true);
              scheduler.RequestFailed(*scheduler.Next(0), HoldReason::kLookupFailing, 0);
          },
-         "1 fixture record put off: \"Spot\" of manufacturer 4 waits for a manufacturer whose lookup fails on "
+         "1 fixture record put off: \"Spot\" of manufacturer 4 waits for a manufacturer whose lookup fails "
+         "on "
          "the server, and arrives once a lookup asked for again after a pause that grows to 15 minutes finds "
          "it."},
         {"a server fault",
@@ -114,7 +115,8 @@ TEST(SyncSchedulerTest, TheNoticeTellsEachRecordOnceWithItsReason)
         lxe::SyncNotices notices;
         SyncScheduler scheduler(SchedulerDefaults());
         c.make(scheduler);
-        EXPECT_EQ(scheduler.TakeNotice(kFirstPause - 1, notices, 65536), "") << "held less than its first pause";
+        EXPECT_EQ(scheduler.TakeNotice(kFirstPause - 1, notices, 65536), "")
+            << "held less than its first pause";
         EXPECT_EQ(scheduler.TakeNotice(kFirstPause, notices, 65536), c.told);
         EXPECT_EQ(scheduler.TakeNotice(2 * kFirstPause, notices, 65536), "") << "told once";
         SyncScheduler other(SchedulerDefaults());
@@ -130,7 +132,8 @@ TEST(SyncSchedulerTest, TheNoticeTellsEachRecordOnceWithItsReason)
     EXPECT_EQ(scheduler.TakeNotice(kFirstPause, notices, 0), "") << "its lookup not answered yet";
     scheduler.BeginCycle(true);
     scheduler.RequestFailed(*scheduler.Next(kFirstPause), HoldReason::kLookupFailing, kFirstPause);
-    EXPECT_NE(scheduler.TakeNotice(2 * kFirstPause, notices, 0).find("whose lookup fails"), std::string::npos);
+    EXPECT_NE(scheduler.TakeNotice(2 * kFirstPause, notices, 0).find("whose lookup fails"),
+              std::string::npos);
     scheduler.BeginCycle(true);
     scheduler.Next(2 * kFirstPause);
     scheduler.LookupNotListed(4, 2 * kFirstPause);
@@ -150,7 +153,8 @@ TEST(SyncSchedulerTest, TheNoticeTellsEachRecordOnceWithItsReason)
 TEST(SyncSchedulerTest, TheLongestWaitingComesFirstAndAFailureChargesOnlyItsItems)
 {
     SyncScheduler scheduler(SchedulerDefaults());
-    for (const auto& [id, version] : std::vector<std::pair<int, int>>{{1, 10}, {2, 11}, {3, 29}, {4, 30}, {5, 41}})
+    for (const auto& [id, version] :
+         std::vector<std::pair<int, int>>{{1, 10}, {2, 11}, {3, 29}, {4, 30}, {5, 41}})
         scheduler.Defer(WaitingRow(id, version, 7), 0);
     scheduler.Defer(WaitingRow(6, 50, 8), 0);
     scheduler.BeginCycle(true);
@@ -162,10 +166,12 @@ TEST(SyncSchedulerTest, TheLongestWaitingComesFirstAndAFailureChargesOnlyItsItem
     EXPECT_EQ(run->after, 9u);
     EXPECT_EQ(run->count, 20u);
     scheduler.RequestFailed(*run, HoldReason::kServerFault, 300);
-    EXPECT_EQ(RequestIds(scheduler.Next(300)), (std::vector<std::uint32_t>{4, 5})) << "behind: failed together";
+    EXPECT_EQ(RequestIds(scheduler.Next(300)), (std::vector<std::uint32_t>{4, 5}))
+        << "behind: failed together";
     scheduler.Remove(4);
     scheduler.Remove(5);
-    EXPECT_EQ(RequestIds(scheduler.Next(300)), std::vector<std::uint32_t>{6}) << "due before the three failed";
+    EXPECT_EQ(RequestIds(scheduler.Next(300)), std::vector<std::uint32_t>{6})
+        << "due before the three failed";
     scheduler.Remove(6);
     for (const std::uint32_t alone : {1, 2, 3}) {
         const std::optional<Request> request = scheduler.Next(300);
@@ -282,20 +288,21 @@ TEST(SyncSchedulerTest, RandomFaultSchedulesHoldUpNoItemThatSucceeds)
         ASSERT_TRUE(result.failures.empty()) << "seed " << seed << ": " << result.failures.front();
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    std::printf("%d seeds in %.2f s (%.0f a second): %lld items due, %lld served, each by the third of the "
-                "timer's cycles that ran to the end after it was due (at most %lld passed before), the longest "
-                "wait %.1f s; %lld reasons told; in a minute at most %lld failed requests beyond three for each "
-                "that succeeded (%lld allowed then)\n",
-                kSeeds,
-                took.count(),
-                kSeeds / took.count(),
-                totals.items,
-                totals.served,
-                totals.mostCyclesPassed,
-                totals.longestWaitMs / 1000.0,
-                totals.told,
-                totals.mostExcessPerMinute,
-                totals.excessAllowed);
+    std::printf(
+        "%d seeds in %.2f s (%.0f a second): %lld items due, %lld served, each by the third of the "
+        "timer's cycles that ran to the end after it was due (at most %lld passed before), the longest "
+        "wait %.1f s; %lld reasons told; in a minute at most %lld failed requests beyond three for each "
+        "that succeeded (%lld allowed then)\n",
+        kSeeds,
+        took.count(),
+        kSeeds / took.count(),
+        totals.items,
+        totals.served,
+        totals.mostCyclesPassed,
+        totals.longestWaitMs / 1000.0,
+        totals.told,
+        totals.mostExcessPerMinute,
+        totals.excessAllowed);
 }
 
 } // namespace

@@ -83,7 +83,10 @@ struct Event {
 
 class Simulation {
 public:
-    Simulation(unsigned seed, Result& result) : mRandom(seed), mResult(result), mScheduler(Options()) { Make(); }
+    Simulation(unsigned seed, Result& result) : mRandom(seed), mResult(result), mScheduler(Options())
+    {
+        Make();
+    }
 
     void Run(Totals& totals);
 
@@ -175,7 +178,8 @@ void Simulation::Make()
     std::vector<Group> groups;
     for (int records = static_cast<int>(Uniform(100, 300)); records > 0;) {
         const int size = std::min(records, static_cast<int>(Uniform(1, 30)));
-        groups.push_back({Uniform(0, 10 * 60 * 1000), static_cast<std::uint32_t>(Uniform(1, manufacturers)), size});
+        groups.push_back(
+            {Uniform(0, 10 * 60 * 1000), static_cast<std::uint32_t>(Uniform(1, manufacturers)), size});
         records -= size;
     }
     std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.at < b.at; });
@@ -184,7 +188,8 @@ void Simulation::Make()
         for (int i = 0; i < group.size; ++i) {
             version += Chance(0.1) ? static_cast<std::uint32_t>(Uniform(2, 30)) : 1;
             const auto id = static_cast<std::uint32_t>(mRecords.size() + 1);
-            mRecords.push_back({id, version, group.manufacturer, group.at, RandomSchedule(group.at, unanswered)});
+            mRecords.push_back(
+                {id, version, group.manufacturer, group.at, RandomSchedule(group.at, unanswered)});
             mById[id] = mRecords.size() - 1;
             mOfManufacturer[group.manufacturer].push_back(mRecords.size() - 1);
         }
@@ -323,11 +328,16 @@ bool Simulation::AskRecords(const Request& request)
     const bool alone = carried.size() == 1;
     if (any([](const Record& r) { return r.schedule.fault == Fault::kNeverAnswered; })) {
         if (alone)
-            Show(carried.front()->charged, carried.front()->chargedSince, HoldReason::kServerFault, mNow + kTimeout);
+            Show(carried.front()->charged,
+                 carried.front()->chargedSince,
+                 HoldReason::kServerFault,
+                 mNow + kTimeout);
         return false;
     }
     mNow += kLatency;
-    if (any([this](const Record& r) { return r.schedule.Fails(mNow) && r.schedule.mode == Mode::kHttpError; })) {
+    if (any([this](const Record& r) {
+            return r.schedule.Fails(mNow) && r.schedule.mode == Mode::kHttpError;
+        })) {
         if (alone)
             Show(carried.front()->charged, carried.front()->chargedSince, HoldReason::kServerFault, mNow);
         mScheduler.RequestFailed(request, HoldReason::kServerFault, mNow);

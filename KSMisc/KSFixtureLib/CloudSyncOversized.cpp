@@ -2,9 +2,10 @@
 // batch is halved down to one record, the record is named without its
 // definition, and deferred only when a reply of it alone, read past the cap,
 // holds that record and is too large for its definition alone; a reply made
-// large by anything else is the server's fault, and the record is asked for
-// again, after a pause that doubles with each such reply in a row; after a
-// few the user is told. A server that cannot be made to send the record
+// large by anything else, or an answer naming a record stored before, is the
+// server's fault, and the record is asked for again, after a pause that
+// doubles with each such fault in a row; after a few the user is told, once
+// for the cache. A server that cannot be made to send the record
 // alone (it sends definitions or more records than asked for) stops the
 // sync: the user is told once, and the sync asks again only when the
 // server's fixtures change or at the slow interval.

@@ -128,7 +128,6 @@ const DeferredFixture* SyncScheduler::Find(std::uint32_t id) const
 
 // ---- what the records wait for
 
-// The one whose records were deferred first, first.
 std::vector<std::uint32_t> SyncScheduler::WaitedManufacturers() const
 {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> byFirstVersion;
@@ -256,7 +255,7 @@ void SyncScheduler::RequestFailed(const Request& request, HoldReason why, Time n
         return;
     }
     if (request.ids.size() == 1) {
-        Charge(request.ids.front(), why, now);
+        RecordFailed(request.ids.front(), why, now);
         return;
     }
     for (const std::uint32_t id : request.ids) {
@@ -266,11 +265,6 @@ void SyncScheduler::RequestFailed(const Request& request, HoldReason why, Time n
         found->second.solo = true;
         Queue(found->second.turn, Kind::kRecord, id, now);
     }
-}
-
-void SyncScheduler::RecordFailed(std::uint32_t id, HoldReason why, Time now)
-{
-    Charge(id, why, now);
 }
 
 void SyncScheduler::NoAnswer(const Request& request, Time now)
@@ -290,7 +284,8 @@ bool SyncScheduler::FinishCycle(Time now)
     return !mQuiet && spent && Due(now);
 }
 
-void SyncScheduler::Charge(std::uint32_t id, HoldReason why, Time now)
+// It travels alone, behind the items not known to fail, after its pause.
+void SyncScheduler::RecordFailed(std::uint32_t id, HoldReason why, Time now)
 {
     const auto found = mRecords.find(id);
     if (found == mRecords.end() || !found->second.turn)

@@ -72,7 +72,6 @@ public:
     void Remove(std::uint32_t id);
     // The record's row on the list; null when it is not there.
     const DeferredFixture* Find(std::uint32_t id) const;
-    bool Empty() const { return mRecords.empty(); }
     // The highest version loaded or deferred since the last load.
     std::uint32_t HighestModVersion() const { return mHighest; }
 
@@ -159,7 +158,6 @@ private:
     void Place(std::uint32_t id, Record record, Time now, bool due);
     // The records waiting for the manufacturer may be told anew.
     void Untold(std::uint32_t manufacturer);
-    void Charge(std::uint32_t id, HoldReason why, Time now);
     void LookupFailed(std::uint32_t manufacturer, Time now);
     bool Carried(Kind kind, std::uint32_t key) const;
     void Settled(Kind kind, std::uint32_t key);

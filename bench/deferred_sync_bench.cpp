@@ -318,18 +318,12 @@ void BM_WaitingAsNew(benchmark::State& state)
     Arrive(state, &Prepared::without);
 }
 
-BENCHMARK(BM_WaitingOurs)
-    ->Name("BM_Waiting10000/ours")
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
 BENCHMARK(BM_WaitingAsNew)
     ->Name("BM_Waiting10000/as_new")
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 
-BENCHMARK(BM_RequestsFailingServer)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_RequestsIdleServer)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 // ---- records and lookups that keep failing beside good ones
@@ -570,17 +564,8 @@ void BM_RequestsEverythingFailing(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_RequestsEverythingFailing)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_GoodBehindFailingOurs)
     ->Name("BM_GoodBehindFailing/ours")
-    ->Arg(20)
-    ->Arg(100)
-    ->Arg(1000)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
-BENCHMARK(BM_GoodBehindFailingAlone)
-    ->Name("BM_GoodBehindFailing/alone")
     ->Arg(20)
     ->Arg(100)
     ->Arg(1000)
@@ -592,27 +577,49 @@ BENCHMARK(BM_GoodBesideUnansweredOurs)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
-BENCHMARK(BM_GoodBesideUnansweredAlone)
-    ->Name("BM_GoodBesideUnanswered/alone")
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
 BENCHMARK(BM_LookupBesideFailingOurs)
     ->Name("BM_LookupBesideFailing/ours")
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
-BENCHMARK(BM_LookupBesideFailingAlone)
-    ->Name("BM_LookupBesideFailing/alone")
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
+
+// Each runs once a round and is timed by the clock: what the user waits for.
+void RegisterTimed()
+{
+    struct Timed {
+        const char* name;
+        void (*run)(benchmark::State&);
+        std::vector<std::int64_t> args;
+    };
+    const Timed kTimed[] = {
+        {"BM_Waiting10000/ours", BM_WaitingOurs, {}},
+        {"BM_Waiting10000/as_new", BM_WaitingAsNew, {}},
+        {"BM_RequestsFailingServer", BM_RequestsFailingServer, {}},
+        {"BM_RequestsIdleServer", BM_RequestsIdleServer, {}},
+        {"BM_RequestsEverythingFailing", BM_RequestsEverythingFailing, {}},
+        {"BM_GoodBehindFailing/ours", BM_GoodBehindFailingOurs, {20, 100, 1000}},
+        {"BM_GoodBehindFailing/alone", BM_GoodBehindFailingAlone, {20, 100, 1000}},
+        {"BM_GoodBesideUnanswered/ours", BM_GoodBesideUnansweredOurs, {}},
+        {"BM_GoodBesideUnanswered/alone", BM_GoodBesideUnansweredAlone, {}},
+        {"BM_LookupBesideFailing/ours", BM_LookupBesideFailingOurs, {}},
+        {"BM_LookupBesideFailing/alone", BM_LookupBesideFailingAlone, {}},
+    };
+    for (const Timed& timed : kTimed) {
+        benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(timed.name, timed.run)
+                                                         ->UseManualTime()
+                                                         ->Unit(benchmark::kSecond)
+                                                         ->Iterations(1);
+        for (const std::int64_t arg : timed.args)
+            registered->Arg(arg);
+    }
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     localdb_test::EnsureCoreApplication();
+    RegisterTimed();
     // A round of the records as new changes takes minutes: three rounds give their median.
     const int result = ks::bench::RunWithRatios(argc, argv, 3);
     // Fewer is better, as with times.

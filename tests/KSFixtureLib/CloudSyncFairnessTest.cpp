@@ -93,8 +93,7 @@ TEST_F(CloudSyncLookupFairnessTest, ALookupThatAlwaysFailsHoldsUpNoOtherLookup)
             ASSERT_TRUE(WaitFor([&] { return !run.messages.empty(); }, 60000));
             EXPECT_TRUE(run.messages[0].startsWith(
                 QStringLiteral("1 fixture record put off: \"Of maker 5\" of manufacturer 5 waits for a "
-                               "manufacturer whose lookup "
-                               "fails on the server")))
+                               "manufacturer whose lookup fails on the server")))
                 << run.messages[0].toStdString();
             EXPECT_GE(CountRequests(loopback, [](const HttpRequest& r) { return IsLookupOf(r, 5); }), 2)
                 << "5 asked for again after its pause";

@@ -52,6 +52,12 @@ TEST(SyncSchedulerTest, TheNoticeTellsEachRecordOnceWithItsReason)
         std::function<void(SyncScheduler&)> make;
         const char* told;
     };
+    const auto lookUp = [](SyncScheduler& scheduler) {
+        scheduler.Defer(WaitingRow(7, 70, 4, "Spot"), 0);
+        scheduler.WantLookup(4, 0);
+        scheduler.BeginCycle(true);
+        return *scheduler.Next(0);
+    };
     const auto failAlone = [](SyncScheduler& scheduler, HoldReason why) {
         scheduler.Defer(WaitingRow(7, 70, 4, "Spot"), 0);
         scheduler.ManufacturerStored(4, 0);
@@ -64,21 +70,15 @@ TEST(SyncSchedulerTest, TheNoticeTellsEachRecordOnceWithItsReason)
          "1 fixture record put off: \"Spot\" of manufacturer 4 waits for a manufacturer the server does not "
          "list, and arrives once the server lists it."},
         {"a lookup answered without it",
-         [](SyncScheduler& scheduler) {
-             scheduler.Defer(WaitingRow(7, 70, 4, "Spot"), 0);
-             scheduler.WantLookup(4, 0);
-             scheduler.BeginCycle(true);
-             scheduler.Next(0);
+         [&](SyncScheduler& scheduler) {
+             lookUp(scheduler);
              scheduler.LookupNotListed(4, 0);
          },
          "1 fixture record put off: \"Spot\" of manufacturer 4 waits for a manufacturer the server does not "
          "list, and arrives once the server lists it."},
         {"a lookup failing",
-         [](SyncScheduler& scheduler) {
-             scheduler.Defer(WaitingRow(7, 70, 4, "Spot"), 0);
-             scheduler.WantLookup(4, 0);
-             scheduler.BeginCycle(true);
-             scheduler.RequestFailed(*scheduler.Next(0), HoldReason::kLookupFailing, 0);
+         [&](SyncScheduler& scheduler) {
+             scheduler.RequestFailed(lookUp(scheduler), HoldReason::kLookupFailing, 0);
          },
          "1 fixture record put off: \"Spot\" of manufacturer 4 waits for a manufacturer whose lookup fails "
          "on "

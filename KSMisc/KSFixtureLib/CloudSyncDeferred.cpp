@@ -135,8 +135,9 @@ void CloudSyncLogic::HandleDeferredFixtureReply()
     jsonxx::Object object;
     const jsonxx::Array* data =
         reply.status == CloudReplyStatus::Answered ? ReadCloudBatch(reply.text, object) : nullptr;
-    if (reply.status == CloudReplyStatus::TooLarge && asked.ids.size() == 1) {
-        DeferredFixture row = *mScheduler.Find(asked.ids.front());
+    const DeferredFixture* alone = asked.ids.size() == 1 ? mScheduler.Find(asked.ids.front()) : nullptr;
+    if (reply.status == CloudReplyStatus::TooLarge && alone != nullptr) {
+        DeferredFixture row = *alone;
         row.reason = DeferralReason::kTooLarge;
         row.cause = mOptions.request.maxReplyBytes;
         LocalDBBatch batch(*mDB, mGeneration);

@@ -219,30 +219,37 @@ FailingServer& Failing()
 double gFailingPerMinute = 0;
 double gIdlePerMinute = 0;
 
+// A sync thread at the product's pacing on the cache for the window, the
+// server's log cleared at its start; the seconds it ran.
+double SyncForWindow(LoopbackServer& loopback, const QString& path)
+{
+    lxe::CloudSyncOptions options;
+    options.request.ssl = FastOptions().request.ssl;
+    auto db = std::make_shared<lxe::LocalFixtureDB>(path);
+    lxe::CloudSyncThread thread(nullptr, loopback.server.BaseUrl(), db, options);
+    loopback.server.ClearLog();
+    const auto start = std::chrono::steady_clock::now();
+    thread.start();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(kWindowSeconds)) {
+        QCoreApplication::processEvents();
+        QThread::msleep(50);
+    }
+    thread.Stop();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // A sync thread at the product's pacing on a copy of the cache for the window.
 void RequestRate(benchmark::State& state, QString FailingServer::*from, double& perMinute)
 {
     FailingServer& prepared = Failing();
-    lxe::CloudSyncOptions options;
-    options.request.ssl = FastOptions().request.ssl;
     for (auto _ : state) {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("kscloud.db"));
         CopyCache(prepared.*from, path);
-        auto db = std::make_shared<lxe::LocalFixtureDB>(path);
-        lxe::CloudSyncThread thread(nullptr, prepared.loopback.server.BaseUrl(), db, options);
-        prepared.loopback.server.ClearLog();
-        const auto start = std::chrono::steady_clock::now();
-        thread.start();
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(kWindowSeconds)) {
-            QCoreApplication::processEvents();
-            QThread::msleep(50);
-        }
-        thread.Stop();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(took.count());
+        const double took = SyncForWindow(prepared.loopback, path);
+        state.SetIterationTime(took);
         const auto log = prepared.loopback.server.Log();
-        perMinute = static_cast<double>(log.size()) * 60 / took.count();
+        perMinute = static_cast<double>(log.size()) * 60 / took;
         state.counters["requests_per_minute"] = perMinute;
         state.counters["retries"] =
             static_cast<double>(std::count_if(log.begin(), log.end(), [](const auto& r) {
@@ -543,23 +550,11 @@ void BM_RequestsEverythingFailing(benchmark::State& state)
         made->server.AddFault(QByteArray(), ks::test::Fault::Status(500), 0, -1);
         return made;
     }();
-    lxe::CloudSyncOptions options;
-    options.request.ssl = FastOptions().request.ssl;
     for (auto _ : state) {
         QTemporaryDir folder;
-        auto db = std::make_shared<lxe::LocalFixtureDB>(folder.filePath(QStringLiteral("kscloud.db")));
-        lxe::CloudSyncThread thread(nullptr, server->server.BaseUrl(), db, options);
-        server->server.ClearLog();
-        const auto start = std::chrono::steady_clock::now();
-        thread.start();
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(kWindowSeconds)) {
-            QCoreApplication::processEvents();
-            QThread::msleep(50);
-        }
-        thread.Stop();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(took.count());
-        gEverythingFailingPerMinute = static_cast<double>(server->server.Log().size()) * 60 / took.count();
+        const double took = SyncForWindow(*server, folder.filePath(QStringLiteral("kscloud.db")));
+        state.SetIterationTime(took);
+        gEverythingFailingPerMinute = static_cast<double>(server->server.Log().size()) * 60 / took;
         state.counters["requests_per_minute"] = gEverythingFailingPerMinute;
     }
 }

@@ -182,6 +182,13 @@ bool HasErrorMarker(const std::string& text)
     return text.find("ERROR") != std::string::npos;
 }
 
+std::string UnreadReason(const CloudReply& reply)
+{
+    if (reply.status != CloudReplyStatus::Answered)
+        return reply.failure.toStdString();
+    return HasErrorMarker(reply.text) ? "the server refused" : "an unexpected answer";
+}
+
 bool ParseCloudNumber(const std::string& text, quint32 max, quint32& value)
 {
     if (text.empty() || text.size() > 10)

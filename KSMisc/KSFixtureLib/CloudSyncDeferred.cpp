@@ -128,7 +128,7 @@ void CloudSyncLogic::HandleDeferredFixtureReply()
     TraceCloud("HandleDeferredFixtureReply");
     CloudReply reply = ReadCloudReply(mReply);
     const SyncScheduler::Request asked = *mAsked;
-    if (reply.status == CloudReplyStatus::NetworkFailure && reply.httpStatus == 0) {
+    if (reply.Unanswered()) {
         NoAnswer(reply);
         return;
     }
@@ -148,10 +148,7 @@ void CloudSyncLogic::HandleDeferredFixtureReply()
     } else if (data == nullptr) {
         const bool tooLarge = reply.status == CloudReplyStatus::TooLarge;
         TraceCloud("Deferred fixtures " + Ids(asked) + " not settled: "
-                   + (tooLarge                         ? std::string("larger than a reply may be together")
-                          : reply.httpStatus != 0      ? reply.failure.toStdString()
-                          : HasErrorMarker(reply.text) ? std::string("the server refused")
-                                                       : std::string("an unexpected answer")));
+                   + (tooLarge ? std::string("larger than a reply may be together") : UnreadReason(reply)));
         mScheduler.RequestFailed(asked, tooLarge ? HoldReason::kTooLarge : HoldReason::kServerFault, Now());
     } else {
         SettleDeferredReply(*data);
@@ -245,7 +242,6 @@ void CloudSyncLogic::NoAnswer(const CloudReply& reply)
 {
     TraceCloud("No answer to a request for waiting work (" + reply.failure.toStdString()
                + "); the cycle ends");
-    mNetworkFailed = true;
     mScheduler.NoAnswer(*mAsked, Now());
     EndWaitingWork();
 }

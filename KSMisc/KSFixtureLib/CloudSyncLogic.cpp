@@ -47,7 +47,9 @@ constexpr int kHoldsBeforeReport = 3;
 // are asked for between them.
 constexpr int kWaitingRequestsPerCycle = 20;
 
-SyncScheduler::Options SchedulerOptions(const CloudSyncOptions& options)
+} // namespace
+
+SyncScheduler::Options CloudSyncLogic::SchedulerOptions(const CloudSyncOptions& options)
 {
     SyncScheduler::Options scheduling;
     scheduling.firstPauseMs = options.intervalMs;
@@ -56,8 +58,6 @@ SyncScheduler::Options SchedulerOptions(const CloudSyncOptions& options)
     scheduling.runSpan = kFixtureBatchSize;
     return scheduling;
 }
-
-} // namespace
 
 CloudSyncLogic::CloudSyncLogic(QNetworkAccessManager& manager, const QString& url, LocalFixtureDB* db,
                                const CloudSyncOptions& options)
@@ -413,7 +413,6 @@ int CloudSyncLogic::AppendEntities(const jsonxx::Array& data, unsigned int local
 void CloudSyncLogic::IssueGetManufacturesVersion()
 {
     mHoldCounted = false;
-    mNetworkFailed = false;
     mScheduler.BeginCycle(!mFollowUp);
     mFollowUp = false;
     RenewManagerAfterAborts();
@@ -662,14 +661,9 @@ void CloudSyncLogic::ReportBlockOnce(BlockKind kind, const std::string& text)
         mBlockReported = true;
 }
 
-// After a network failure the timer's next cycle follows, not the short
-// pause: a server out of reach is not asked again at once.
 void CloudSyncLogic::PauseBeforeNextCycle()
 {
-    if (mNetworkFailed)
-        mFullUpdate = false;
-    else
-        mPauseTimer->start(mOptions.batchPauseMs);
+    mPauseTimer->start(mOptions.batchPauseMs);
 }
 
 void CloudSyncLogic::ContinueAfterPause()

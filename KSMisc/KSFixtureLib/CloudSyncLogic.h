@@ -71,6 +71,8 @@ public:
     void Sync();
     // Fetches fixture batches back to back until the cache is up to date.
     void PerformFullUpdate();
+    // How the sync's settings pace its waiting work.
+    static SyncScheduler::Options SchedulerOptions(const CloudSyncOptions& options);
 
 public slots:
     void DoSync();
@@ -276,8 +278,6 @@ private:
     QElapsedTimer mClock;
     // A cycle the pause started, not the timer.
     bool mFollowUp = false;
-    // A request of this cycle got no answer: the server may be out of reach.
-    bool mNetworkFailed = false;
     // This logic took the cache's notice of a failing cache.
     bool mToldFailingCache = false;
     // How many fixture records the next request asks for: fewer while a

@@ -44,7 +44,7 @@ void CloudSyncLogic::HandleManufacturerLookupReply()
 {
     TraceCloud("HandleManufacturerLookupReply");
     const CloudReply reply = ReadCloudReply(mReply);
-    if (reply.status == CloudReplyStatus::NetworkFailure && reply.httpStatus == 0) {
+    if (reply.Unanswered()) {
         NoAnswer(reply);
         return;
     }
@@ -54,10 +54,7 @@ void CloudSyncLogic::HandleManufacturerLookupReply()
         reply.status == CloudReplyStatus::Answered ? ReadCloudBatch(reply.text, object) : nullptr;
     std::string name;
     if (data == nullptr) {
-        TraceCloud("Manufacturer " + std::to_string(wanted) + " not looked up ("
-                   + (reply.status != CloudReplyStatus::Answered ? reply.failure.toStdString()
-                          : HasErrorMarker(reply.text)           ? std::string("the server refused")
-                                                                 : std::string("an unexpected answer"))
+        TraceCloud("Manufacturer " + std::to_string(wanted) + " not looked up (" + UnreadReason(reply)
                    + "); asked for again later");
         mScheduler.RequestFailed(*mAsked, HoldReason::kLookupFailing, Now());
     } else if (ReadLookup(*data, wanted, name) == Lookup::kListed) {

@@ -3,6 +3,7 @@
 // randomised table runs it as the sync thread does, at the product's
 // defaults, against hundreds of items whose requests fail in every way.
 
+#include "KSFixtureLib/CloudSyncLogic.h"
 #include "KSFixtureLib/SyncScheduler.h"
 
 #include "SyncSimulation.h"
@@ -26,9 +27,10 @@ using Request = SyncScheduler::Request;
 constexpr SyncScheduler::Time kFirstPause = 5000;
 constexpr SyncScheduler::Time kLongestPause = 15 * 60 * 1000;
 
+// As the sync thread makes them from its default settings.
 SyncScheduler::Options SchedulerDefaults()
 {
-    return SyncScheduler::Options();
+    return lxe::CloudSyncLogic::SchedulerOptions(lxe::CloudSyncOptions());
 }
 
 DeferredFixture WaitingRow(int id, int version, std::int64_t manufacturer, const char* name = "")

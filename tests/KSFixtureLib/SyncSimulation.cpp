@@ -1,5 +1,6 @@
 #include "SyncSimulation.h"
 
+#include "KSFixtureLib/CloudSyncLogic.h"
 #include "KSFixtureLib/SyncScheduler.h"
 
 #include <algorithm>
@@ -16,7 +17,8 @@ using lxe::SyncScheduler;
 using Time = SyncScheduler::Time;
 using Request = SyncScheduler::Request;
 
-// The product's defaults, and a loopback server's pace.
+// The product's defaults (checked against its options for each run), and a
+// loopback server's pace.
 constexpr Time kInterval = 5000;
 constexpr Time kTimeout = 30000;
 constexpr Time kSlow = 15 * 60 * 1000;
@@ -85,19 +87,21 @@ class Simulation {
 public:
     Simulation(unsigned seed, Result& result) : mRandom(seed), mResult(result), mScheduler(Options())
     {
+        const lxe::CloudSyncOptions product;
+        if (kInterval != product.intervalMs || kTimeout != product.request.timeoutMs
+            || kSlow != product.deferredRetryMs || kPause != product.batchPauseMs
+            || kBudget != Options().requestsPerCycle)
+            Fail("the simulation's pace is not the product's defaults");
         Make();
     }
 
     void Run(Totals& totals);
 
 private:
+    // As the sync thread makes them from its default settings.
     static SyncScheduler::Options Options()
     {
-        SyncScheduler::Options options;
-        options.firstPauseMs = kInterval;
-        options.longestPauseMs = kSlow;
-        options.requestsPerCycle = kBudget;
-        return options;
+        return lxe::CloudSyncLogic::SchedulerOptions(lxe::CloudSyncOptions());
     }
 
     bool Chance(double p) { return std::bernoulli_distribution(p)(mRandom); }

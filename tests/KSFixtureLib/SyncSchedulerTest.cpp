@@ -3,8 +3,8 @@
 // randomised table runs it as the sync thread does, at the product's
 // defaults, against hundreds of items whose requests fail in every way.
 
-#include "KSFixtureLib/CloudSyncLogic.h"
 #include "KSFixtureLib/SyncScheduler.h"
+#include "KSFixtureLib/CloudSyncLogic.h"
 
 #include "SyncSimulation.h"
 

@@ -8,8 +8,8 @@
 // KS_SESSION_SECONDS make the random session longer, another or time-bound.
 
 #include "ModelTestUtil.h"
+#include "Support/WorkspaceReadHold.h"
 #include "WindowDriver.h"
-#include "WorkspaceReadHold.h"
 
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/WorkspaceFile.h"

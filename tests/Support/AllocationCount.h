@@ -1,12 +1,15 @@
 #pragma once
 
 // Counts the heap allocations of a stretch of code and their bytes, on every
-// thread, through the sanitizer runtime's allocation hooks: a test asserts on
-// the work a step does rather than on how long it takes. Without a sanitizer
-// runtime (a Release build) nothing is counted and Available() is false.
+// thread or on the counting thread alone (where other threads of a window
+// would blur the count), through the sanitizer runtime's allocation hooks: a
+// test asserts on the work a step does rather than on how long it takes.
+// Without a sanitizer runtime (a Release build) nothing is counted and
+// Available() is false.
 
 #include <atomic>
 #include <cstddef>
+#include <thread>
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
                                                          void (*free_hook)(const volatile void*))
@@ -16,10 +19,13 @@ namespace ks::test {
 
 class AllocationCount {
 public:
-    AllocationCount()
+    enum class Threads { kEvery, kThisOne };
+
+    explicit AllocationCount(Threads threads = Threads::kEvery)
     {
         static const bool installed = Install();
         static_cast<void>(installed);
+        CountedThread().store(threads == Threads::kThisOne ? std::this_thread::get_id() : std::thread::id());
         Counting().store(true);
         mStart = Counted().load();
         mStartBytes = CountedBytes().load();
@@ -40,6 +46,12 @@ private:
         static std::atomic<bool> counting{false};
         return counting;
     }
+    // None while every thread counts.
+    static std::atomic<std::thread::id>& CountedThread()
+    {
+        static std::atomic<std::thread::id> thread{std::thread::id()};
+        return thread;
+    }
     static std::atomic<long long>& Counted()
     {
         static std::atomic<long long> counted{0};
@@ -52,7 +64,9 @@ private:
     }
     static void OnMalloc(const volatile void*, std::size_t size)
     {
-        if (Counting().load(std::memory_order_relaxed)) {
+        const std::thread::id counted = CountedThread().load(std::memory_order_relaxed);
+        if (Counting().load(std::memory_order_relaxed)
+            && (counted == std::thread::id() || counted == std::this_thread::get_id())) {
             Counted().fetch_add(1, std::memory_order_relaxed);
             CountedBytes().fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
         }

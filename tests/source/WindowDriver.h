@@ -8,6 +8,7 @@
 #include "AppMainWindowTestUtil.h"
 #include "Views/PanelTestUtil.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
+#include "Support/LibraryIndexCheck.h"
 #include "source/Views/AttributesWidget.h"
 #include "source/Views/CellWidget.h"
 #include "source/Views/FixtureWidget.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -309,6 +311,31 @@ protected:
             out << "the panel is a " << (panel != nullptr ? panel->metaObject()->className() : "nothing")
                 << " for " << Describe(selected);
         return out.str();
+    }
+
+    // Empty when the library lists what a fresh read of its stores lists:
+    // the composite's index, and the manufacturers the panel shows.
+    std::string LibraryDiffers() const
+    {
+        lxe::CompositeFixtureStore& composite = mWindow->GetFixtureLibrary().GetCompositeStore();
+        const std::string index = ks::test::IndexDiffersFromFresh(composite);
+        if (!index.empty())
+            return index;
+        lxe::CompositeFixtureStore fresh;
+        for (unsigned int slot = 0; slot < lxe::kStoreCount; ++slot)
+            fresh.SetChildStore(lxe::StoreIndex(slot), composite.GetChildStore(lxe::StoreIndex(slot)));
+        std::vector<std::string> read;
+        for (lxe::ManufacturerIndexEntry const& entry : fresh.GetManufacturerIndex())
+            read.push_back(entry.mName.utf8StdString());
+        auto* makers = mWindow->GetFixtureLibraryPanel()->findChild<QListView*>(QStringLiteral("manufacturerListView"));
+        std::vector<std::string> shown;
+        for (int row = 1; row < makers->model()->rowCount(); ++row)
+            shown.push_back(makers->model()->index(row, 0).data().toString().toStdString());
+        std::string out;
+        if (shown != read)
+            for (std::string const& name : shown)
+                out += name + (std::find(read.begin(), read.end(), name) == read.end() ? " (gone)" : "") + ", ";
+        return out.empty() ? out : "manufacturers shown: " + out + "for " + std::to_string(read.size());
     }
 
     std::unique_ptr<AppMainWindow> mWindow;

@@ -26,12 +26,11 @@ inline std::vector<std::string> IndexLines(std::vector<lxe::FixtureIndexEntry> c
     return lines;
 }
 
-inline std::vector<std::string> ManufacturerNames(lxe::FixtureStore& store)
+// The composite's stores put into `fresh`, which reads each of them whole.
+inline void OverTheSameStores(lxe::CompositeFixtureStore& fresh, lxe::CompositeFixtureStore const& composite)
 {
-    std::vector<std::string> names;
-    for (lxe::ManufacturerIndexEntry const& entry : store.GetManufacturerIndex())
-        names.push_back(entry.mName.utf8StdString() + " =" + std::to_string(entry.mId.GetIndex()));
-    return names;
+    for (unsigned int slot = 0; slot < lxe::kStoreCount; ++slot)
+        fresh.SetChildStore(lxe::StoreIndex(slot), composite.GetChildStore(lxe::StoreIndex(slot)));
 }
 
 // Empty when the composite's index is that of a fresh composite over its
@@ -41,8 +40,7 @@ inline std::string IndexDiffersFromFresh(lxe::CompositeFixtureStore& composite)
     // The composite asks first: an index a read made is taken by whoever asks first.
     const std::vector<std::string> kept = IndexLines(composite.GetIndex());
     lxe::CompositeFixtureStore fresh;
-    for (unsigned int slot = 0; slot < lxe::kStoreCount; ++slot)
-        fresh.SetChildStore(lxe::StoreIndex(slot), composite.GetChildStore(lxe::StoreIndex(slot)));
+    OverTheSameStores(fresh, composite);
     const std::vector<std::string> read = IndexLines(fresh.GetIndex());
     for (std::size_t line = 0; line < std::max(kept.size(), read.size()); ++line) {
         const std::string keptLine = line < kept.size() ? kept[line] : "<none>";

@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -322,20 +321,15 @@ protected:
         if (!index.empty())
             return index;
         lxe::CompositeFixtureStore fresh;
-        for (unsigned int slot = 0; slot < lxe::kStoreCount; ++slot)
-            fresh.SetChildStore(lxe::StoreIndex(slot), composite.GetChildStore(lxe::StoreIndex(slot)));
-        std::vector<std::string> read;
+        ks::test::OverTheSameStores(fresh, composite);
+        std::string read;
         for (lxe::ManufacturerIndexEntry const& entry : fresh.GetManufacturerIndex())
-            read.push_back(entry.mName.utf8StdString());
+            read += entry.mName.utf8StdString() + "; ";
         auto* makers = mWindow->GetFixtureLibraryPanel()->findChild<QListView*>(QStringLiteral("manufacturerListView"));
-        std::vector<std::string> shown;
+        std::string shown;
         for (int row = 1; row < makers->model()->rowCount(); ++row)
-            shown.push_back(makers->model()->index(row, 0).data().toString().toStdString());
-        std::string out;
-        if (shown != read)
-            for (std::string const& name : shown)
-                out += name + (std::find(read.begin(), read.end(), name) == read.end() ? " (gone)" : "") + ", ";
-        return out.empty() ? out : "manufacturers shown: " + out + "for " + std::to_string(read.size());
+            shown += makers->model()->index(row, 0).data().toString().toStdString() + "; ";
+        return shown == read ? std::string() : "manufacturers shown: " + shown + "read whole: " + read;
     }
 
     std::unique_ptr<AppMainWindow> mWindow;

@@ -12,6 +12,7 @@ void OrderedJobs::Give(Job job)
     try {
         if (mRunning || StartThread()) {
             mWaiting.push_back(std::move(job));
+            mWake.notify_all();
             return;
         }
     } catch (std::bad_alloc const&) {
@@ -24,15 +25,47 @@ void OrderedJobs::Give(Job job)
 void OrderedJobs::Wait()
 {
     std::unique_lock<std::mutex> guard(mLock);
-    mIdle.wait(guard, [this] { return !mRunning; });
-    if (mThread.joinable())
-        mThread.join();
+    Join(guard);
+}
+
+void OrderedJobs::Stop()
+{
+    std::deque<Job> dropped;
+    std::unique_lock<std::mutex> guard(mLock);
+    mStopping = true;
+    dropped.swap(mWaiting);
+    Join(guard);
+    mStopping = false;
+    // What the dropped jobs hold is let go here, outside the lock.
+    guard.unlock();
+}
+
+// Joins whichever thread stands, also one that a job given meanwhile started.
+void OrderedJobs::Join(std::unique_lock<std::mutex>& guard)
+{
+    ++mClosers;
+    mWake.notify_all();
+    while (mRunning || mThread.joinable()) {
+        if (!mThread.joinable()) {
+            // Another caller joins it.
+            mWake.wait(guard, [this] { return !mRunning || mThread.joinable(); });
+            continue;
+        }
+        std::thread thread = std::move(mThread);
+        guard.unlock();
+        thread.join();
+        guard.lock();
+    }
+    --mClosers;
 }
 
 void OrderedJobs::Run()
 {
     std::unique_lock<std::mutex> guard(mLock);
-    while (!mWaiting.empty()) {
+    for (;;) {
+        mWake.wait(guard, [this] { return !mWaiting.empty() || mClosers > 0; });
+        if (mWaiting.empty())
+            break;
         {
             const Job job = std::move(mWaiting.front());
             mWaiting.pop_front();
@@ -44,7 +77,7 @@ void OrderedJobs::Run()
         guard.lock();
     }
     mRunning = false;
-    mIdle.notify_all();
+    mWake.notify_all();
 }
 
 // A thread that stopped running has only to return: joined at once.

@@ -1,12 +1,17 @@
 #pragma once
 
-// sys::OrderedJobs: jobs run one after another, in the order given, on a
-// thread of their own that starts when a job is given and ends when none is
-// left, so that the giver never waits for them. Wait blocks until every job
-// given has ended and the thread is joined: an ending calls it before exit
-// takes down what the jobs use. Where no thread or memory can be had, a job
-// runs on the giver's thread. Jobs must not throw.
+// sys::OrderedJobs: jobs run one after another, in the order given, on one
+// thread of their own, so that the giver never waits for them. The thread
+// starts with the first job and stands, waiting for the next, until Wait or
+// Stop: its heap and caches stay warm from job to job, and no job pays for a
+// thread's start. Wait blocks until every job given has ended and joins the
+// thread; Stop drops the jobs not begun, tells the one under way to stop
+// (Stopping), and joins. An ending calls one of them before exit takes down
+// what the jobs use; jobs given after either start the thread again. Where no
+// thread or memory can be had, a job runs on the giver's thread. Jobs must
+// not throw.
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -26,17 +31,25 @@ public:
 
     void Give(Job job);
     void Wait();
+    void Stop();
+    // For the job under way: a Stop has been asked, it should end soon.
+    bool Stopping() const { return mStopping.load(std::memory_order_relaxed); }
+    std::atomic<bool> const& StoppingFlag() const { return mStopping; }
 
 private:
     void Run();
     // Under the lock: false when no thread could be started.
     bool StartThread();
+    void Join(std::unique_lock<std::mutex>& guard);
 
     std::mutex mLock;
-    std::condition_variable mIdle;
+    std::condition_variable mWake;
     std::deque<Job> mWaiting;
     std::thread mThread;
     bool mRunning = false;
+    // Callers of Wait or Stop: while there are any, the thread ends once no job is left.
+    int mClosers = 0;
+    std::atomic<bool> mStopping{false};
 };
 
 } // namespace sys

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -77,6 +79,77 @@ TEST(OrderedJobsTest, AGiverDoesNotWaitForWhatAnEndedJobLetsGo)
     jobs.Wait();
     EXPECT_FALSE(gate->timedOut) << "the second job was given only once the first one's hold was let go";
     EXPECT_TRUE(ran);
+}
+
+// The thread stands between jobs: a job given once the last has ended runs on
+// the same thread, with no thread started for it.
+TEST(OrderedJobsTest, OneThreadServesJobsGivenAfterTheLastEnded)
+{
+    // Counted per thread: a thread started anew begins at zero, though its id may be an old one's.
+    static thread_local int jobsOnThisThread = 0;
+    sys::OrderedJobs jobs;
+    int seen[2] = {};
+    for (int& count : seen) {
+        std::promise<int> ran;
+        jobs.Give([&ran] { ran.set_value(++jobsOnThisThread); });
+        count = ran.get_future().get();
+    }
+    EXPECT_EQ(seen[0], 1);
+    EXPECT_EQ(seen[1], 2);
+    jobs.Wait();
+    bool ranAgain = false;
+    jobs.Give([&ranAgain] { ranAgain = true; });
+    jobs.Wait();
+    EXPECT_TRUE(ranAgain) << "a job given after Wait starts the thread again";
+}
+
+// An ending's Stop: the job under way is told to stop, those not begun are
+// dropped unrun, and the thread is joined when it returns.
+TEST(OrderedJobsTest, StopTellsTheJobUnderWayAndDropsTheRest)
+{
+    sys::OrderedJobs jobs;
+    std::promise<void> begun;
+    std::atomic<bool> sawStop{false};
+    std::atomic<int> later{0};
+    jobs.Give([&] {
+        begun.set_value();
+        while (!jobs.Stopping())
+            std::this_thread::yield();
+        sawStop = true;
+    });
+    for (int job = 0; job < 5; ++job)
+        jobs.Give([&later] { ++later; });
+    begun.get_future().wait();
+    jobs.Stop();
+    EXPECT_TRUE(sawStop);
+    EXPECT_EQ(later.load(), 0);
+    EXPECT_FALSE(jobs.Stopping()) << "jobs given after a Stop run as before";
+    bool ran = false;
+    jobs.Give([&ran] { ran = true; });
+    jobs.Wait();
+    EXPECT_TRUE(ran);
+}
+
+// Jobs given from several threads while another waits all run before Wait
+// returns or on a thread started after it; none is left unrun.
+TEST(OrderedJobsTest, NoJobGivenDuringAWaitIsLeftUnrun)
+{
+    sys::OrderedJobs jobs;
+    std::atomic<int> ran{0};
+    constexpr int kGivers = 4, kJobs = 200;
+    std::vector<std::thread> givers;
+    for (int giver = 0; giver < kGivers; ++giver)
+        givers.emplace_back([&] {
+            for (int job = 0; job < kJobs; ++job) {
+                jobs.Give([&ran] { ++ran; });
+                if (job % 50 == 0)
+                    jobs.Wait();
+            }
+        });
+    for (std::thread& giver : givers)
+        giver.join();
+    jobs.Wait();
+    EXPECT_EQ(ran.load(), kGivers * kJobs);
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <thread>
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
                                                          void (*free_hook)(const volatile void*))
@@ -25,12 +24,17 @@ public:
     {
         static const bool installed = Install();
         static_cast<void>(installed);
-        CountedThread().store(threads == Threads::kThisOne ? std::this_thread::get_id() : std::thread::id());
+        EveryThread().store(threads == Threads::kEvery);
+        CountingThread() = true;
         Counting().store(true);
         mStart = Counted().load();
         mStartBytes = CountedBytes().load();
     }
-    ~AllocationCount() { Counting().store(false); }
+    ~AllocationCount()
+    {
+        Counting().store(false);
+        CountingThread() = false;
+    }
     AllocationCount(const AllocationCount&) = delete;
     AllocationCount& operator=(const AllocationCount&) = delete;
 
@@ -46,11 +50,16 @@ private:
         static std::atomic<bool> counting{false};
         return counting;
     }
-    // None while every thread counts.
-    static std::atomic<std::thread::id>& CountedThread()
+    static std::atomic<bool>& EveryThread()
     {
-        static std::atomic<std::thread::id> thread{std::thread::id()};
-        return thread;
+        static std::atomic<bool> every{true};
+        return every;
+    }
+    // Whether this thread made the count.
+    static bool& CountingThread()
+    {
+        static thread_local bool counting = false;
+        return counting;
     }
     static std::atomic<long long>& Counted()
     {
@@ -64,9 +73,8 @@ private:
     }
     static void OnMalloc(const volatile void*, std::size_t size)
     {
-        const std::thread::id counted = CountedThread().load(std::memory_order_relaxed);
         if (Counting().load(std::memory_order_relaxed)
-            && (counted == std::thread::id() || counted == std::this_thread::get_id())) {
+            && (EveryThread().load(std::memory_order_relaxed) || CountingThread())) {
             Counted().fetch_add(1, std::memory_order_relaxed);
             CountedBytes().fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
         }

@@ -14,7 +14,10 @@
 // the moment it has ended, saved or not; what the save replaced is let go on
 // its thread. Each class's index records are kept beside it, made where the
 // class was read or made; a save's changed fixtures are told to readers a
-// slice at a time (WorkspaceFixtureIds).
+// slice at a time (WorkspaceFixtureIds). The whole index of a read is made on
+// the read's thread and waits here for the reader who keeps the index; the
+// manufacturer names are listed anew only after the classes changed otherwise
+// than by appends.
 
 #include "CAF/String/CAFString.h"
 #include "KSFixtureLib/FixtureStore.h"
@@ -35,6 +38,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace lxe {
@@ -100,6 +104,11 @@ public:
     // Appends a class read with where that file holds its record.
     // Its index records are those the read built.
     void AddRead(IFixtureClass* fixtureClass, StoredRecord const& record, IndexRecords records);
+    // The whole index the read's thread made of the classes it read, once
+    // each of them is added with AddRead: kept for the reader who keeps the
+    // index (TakeMadeIndex) where the store holds those classes and no others.
+    void TakeReadIndex(std::unique_ptr<MadeFixtureIndex> made);
+    std::unique_ptr<MadeFixtureIndex> TakeMadeIndex() override;
     // What the latest Read could not take.
     WorkspaceReadReport const& GetReadReport() const { return mReadReport; }
     // Replaces the file (through a link: its target) in one step; false, with
@@ -172,7 +181,13 @@ public:
     }
 
 private:
+    struct NameHash {
+        std::size_t operator()(CAF::String const& name) const noexcept;
+    };
+
     void RebuildManufacturersIndex();
+    // The name goes after the others, unless they hold it.
+    void NoteManufacturer(CAF::String const& name);
     // The classes made here replace the store's.
     void TakeSavedClasses(WorkspaceSaveList const& fixtures);
     // The classes of the write that ended replace the store's, unless the
@@ -194,7 +209,16 @@ private:
     // were read or made; none where unknown. Shared with a write, which
     // reads them on its thread: appended to only where nobody else holds them.
     std::shared_ptr<WorkspaceIndexRecords> mRecords = std::make_shared<WorkspaceIndexRecords>();
+    // The names of the latest manufacturer index, whose ids they give.
     std::vector<CAF::String> mManufacturerNames;
+    // The names as the classes stand, at a revision of the classes: an append
+    // adds its name, any other change has them walked anew when next listed.
+    std::vector<CAF::String> mNamesNow;
+    std::unordered_set<CAF::String, NameHash> mNamesSeen;
+    std::uint64_t mNamesRevision = 0;
+    // The classes' revision when the store was last emptied for a read.
+    std::uint64_t mClearedForRead = 0;
+    std::unique_ptr<MadeFixtureIndex> mMadeIndex;
     WorkspaceReadReport mReadReport;
     // A lossy file whose backup failed: it is not overwritten until one is made.
     QString mPendingBackup;

@@ -20,9 +20,26 @@
 //   BM_RequestsFailingServer: those records due.
 //   BM_RequestsIdleServer: the same records waiting for a manufacturer the
 //     server does not list, so that nothing is due: an idle sync's rate.
+//   BM_RequestsEverythingFailing: a server that answers every request
+//     HTTP 500, the versions too: the cycle ends at its first request.
 // Counters: the requests a minute and the retries among them; the closing
-// line gives idle / failing in requests a minute (near 1: a failing server
+// lines give idle / failing in requests a minute (near 1: a failing server
 // is asked no more often than an idle one).
+//
+// Records that keep failing beside good ones, at the product's pacing, the
+// time from the start of a sync thread until the good ones are stored:
+//   BM_GoodBehindFailing/ours/N: N records at consecutive versions whose
+//     every request fails (HTTP 500), and five good ones at the versions
+//     after them, all due;
+//   BM_GoodBehindFailing/alone/N: the five good ones due alone (near 1: the
+//     failing ones cost the good ones nothing).
+//   BM_GoodBesideUnanswered/ours: a run of 20 due records whose first one's
+//     requests are never answered (each costs the time-out, 30 s), against
+//     BM_GoodBesideUnanswered/alone: the 19 others due alone.
+//   BM_LookupBesideFailing/ours: an empty cache against a server whose
+//     manufacturer batches leave out 4 and 5 (it listed 6 first), with a
+//     fixture of each; every lookup of 5 fails (HTTP 500): until 4's fixture
+//     is stored, against BM_LookupBesideFailing/alone: 5's lookup answered.
 
 #include "CacheReader.h"
 #include "KSFixtureLib/CloudSyncLogic.h"
@@ -35,14 +52,20 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUuid>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -123,6 +146,7 @@ Prepared& Server()
 double gOursRequests = 0;
 
 constexpr int kFailingRecords = 5000;
+constexpr int kGoodBehind = 5;
 constexpr int kWindowSeconds = 30;
 
 // A server whose records of manufacturer 3 the caches list as deferred: in
@@ -195,30 +219,37 @@ FailingServer& Failing()
 double gFailingPerMinute = 0;
 double gIdlePerMinute = 0;
 
+// A sync thread at the product's pacing on the cache for the window, the
+// server's log cleared at its start; the seconds it ran.
+double SyncForWindow(LoopbackServer& loopback, const QString& path)
+{
+    lxe::CloudSyncOptions options;
+    options.request.ssl = FastOptions().request.ssl;
+    auto db = std::make_shared<lxe::LocalFixtureDB>(path);
+    lxe::CloudSyncThread thread(nullptr, loopback.server.BaseUrl(), db, options);
+    loopback.server.ClearLog();
+    const auto start = std::chrono::steady_clock::now();
+    thread.start();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(kWindowSeconds)) {
+        QCoreApplication::processEvents();
+        QThread::msleep(50);
+    }
+    thread.Stop();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // A sync thread at the product's pacing on a copy of the cache for the window.
 void RequestRate(benchmark::State& state, QString FailingServer::*from, double& perMinute)
 {
     FailingServer& prepared = Failing();
-    lxe::CloudSyncOptions options;
-    options.request.ssl = FastOptions().request.ssl;
     for (auto _ : state) {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("kscloud.db"));
         CopyCache(prepared.*from, path);
-        auto db = std::make_shared<lxe::LocalFixtureDB>(path);
-        lxe::CloudSyncThread thread(nullptr, prepared.loopback.server.BaseUrl(), db, options);
-        prepared.loopback.server.ClearLog();
-        const auto start = std::chrono::steady_clock::now();
-        thread.start();
-        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(kWindowSeconds)) {
-            QCoreApplication::processEvents();
-            QThread::msleep(50);
-        }
-        thread.Stop();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(took.count());
+        const double took = SyncForWindow(prepared.loopback, path);
+        state.SetIterationTime(took);
         const auto log = prepared.loopback.server.Log();
-        perMinute = static_cast<double>(log.size()) * 60 / took.count();
+        perMinute = static_cast<double>(log.size()) * 60 / took;
         state.counters["requests_per_minute"] = perMinute;
         state.counters["retries"] =
             static_cast<double>(std::count_if(log.begin(), log.end(), [](const auto& r) {
@@ -294,25 +325,296 @@ void BM_WaitingAsNew(benchmark::State& state)
     Arrive(state, &Prepared::without);
 }
 
-BENCHMARK(BM_WaitingOurs)
-    ->Name("BM_Waiting10000/ours")
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
 BENCHMARK(BM_WaitingAsNew)
     ->Name("BM_Waiting10000/as_new")
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 
-BENCHMARK(BM_RequestsFailingServer)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_RequestsIdleServer)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// ---- records and lookups that keep failing beside good ones
+
+using ServerFixture = ks::test::FixtureServerModel::Fixture;
+
+ServerFixture NewFixture(const QString& name, int manufacturer)
+{
+    ServerFixture fixture;
+    fixture.guid = QUuid::createUuid().toString().toUpper();
+    fixture.name = name;
+    fixture.manufacturerId = manufacturer;
+    fixture.classId = 1;
+    fixture.numModes = 1;
+    fixture.definition = StoredDefinition(1);
+    return fixture;
+}
+
+bool AllStored(const QString& path, const std::vector<ServerFixture>& fixtures)
+{
+    QStringList guids;
+    for (const ServerFixture& fixture : fixtures)
+        guids.push_back(QLatin1Char('\'') + fixture.guid + QLatin1Char('\''));
+    return CountOf(path,
+                   QStringLiteral("select count(*) from fixture where guid in (%1)").arg(guids.join(',')))
+        == static_cast<long long>(fixtures.size());
+}
+
+// A sync thread at the product's pacing on a copy of the cache (a new one
+// when none is given), until the fixtures are stored; the time it took.
+double UntilStored(LoopbackServer& loopback, const QString& from, const std::vector<ServerFixture>& fixtures)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("kscloud.db"));
+    if (!from.isEmpty())
+        CopyCache(from, path);
+    auto db = std::make_shared<lxe::LocalFixtureDB>(path);
+    lxe::CloudSyncOptions options;
+    options.request.ssl = FastOptions().request.ssl;
+    lxe::CloudSyncThread thread(nullptr, loopback.server.BaseUrl(), db, options);
+    const auto start = std::chrono::steady_clock::now();
+    thread.start();
+    while (!AllStored(path, fixtures)) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    thread.Stop();
+    return took.count();
+}
+
+// Records of manufacturer 3, which the caches hold, listed as deferred:
+// failing ones at consecutive versions, every request that holds one
+// answered with the fault, and good ones after them; in the other cache the
+// good ones alone.
+struct BesideFailing {
+    LoopbackServer loopback;
+    QTemporaryDir folder;
+    QString ours = folder.filePath(QStringLiteral("ours.db"));
+    QString alone = folder.filePath(QStringLiteral("alone.db"));
+    std::vector<ServerFixture> good;
+};
+
+BesideFailing* MakeBesideFailing(int failingCount, int goodCount, const ks::test::Fault& fault)
+{
+    auto* made = new BesideFailing;
+    ks::test::FixtureServerModel& model = made->loopback.model;
+    for (int m = 1; m <= 3; ++m)
+        model.AddManufacturer(QStringLiteral("Maker %1").arg(m));
+    model.AddFixtureClass(QStringLiteral("Spot"));
+    SyncOnce(made->loopback, made->ours);
+    CopyCache(made->ours, made->alone);
+    std::vector<ServerFixture> failing;
+    for (int i = 0; i < failingCount; ++i) {
+        failing.push_back(NewFixture(QStringLiteral("Failing %1").arg(i), 3));
+        failing.back().id = model.AddFixture(failing.back());
+    }
+    for (int i = 0; i < goodCount; ++i) {
+        made->good.push_back(NewFixture(QStringLiteral("Good %1").arg(i), 3));
+        made->good.back().id = model.AddFixture(made->good.back());
+    }
+    std::vector<ServerFixture> live = model.LiveFixtures();
+    std::vector<ServerFixture> listedAlone(live.end() - goodCount, live.end());
+    ListDeferred(
+        made->ours, std::vector<ServerFixture>(live.end() - goodCount - failingCount, live.end()), 3);
+    ListDeferred(made->alone, listedAlone, 3);
+    const int first = live[live.size() - goodCount - failingCount].modVersion;
+    const int last = first + failingCount - 1;
+    made->loopback.server.AddFaultWhen(
+        [first, last](const ks::test::HttpRequest& request) {
+            const int after = request.Param(QStringLiteral("version")).toInt();
+            const int count = request.Param(QStringLiteral("count")).toInt();
+            return request.path == "/index.php/fixture/get" && after < last && after + count >= first;
+        },
+        fault,
+        0,
+        -1);
+    return made;
+}
+
+BesideFailing& GoodBehindFailing(int failing)
+{
+    static std::map<int, BesideFailing*> prepared;
+    BesideFailing*& made = prepared[failing];
+    if (made == nullptr)
+        made = MakeBesideFailing(failing, kGoodBehind, ks::test::Fault::Status(500));
+    return *made;
+}
+
+void GoodBehind(benchmark::State& state, QString BesideFailing::*cache)
+{
+    BesideFailing& prepared = GoodBehindFailing(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        state.SetIterationTime(UntilStored(prepared.loopback, prepared.*cache, prepared.good));
+}
+
+void BM_GoodBehindFailingOurs(benchmark::State& state)
+{
+    GoodBehind(state, &BesideFailing::ours);
+}
+
+void BM_GoodBehindFailingAlone(benchmark::State& state)
+{
+    GoodBehind(state, &BesideFailing::alone);
+}
+
+void GoodBesideUnanswered(benchmark::State& state, QString BesideFailing::*cache)
+{
+    static BesideFailing* const prepared = MakeBesideFailing(1, 19, ks::test::Fault::NoAnswer());
+    for (auto _ : state)
+        state.SetIterationTime(UntilStored(prepared->loopback, prepared->*cache, prepared->good));
+}
+
+void BM_GoodBesideUnansweredOurs(benchmark::State& state)
+{
+    GoodBesideUnanswered(state, &BesideFailing::ours);
+}
+
+void BM_GoodBesideUnansweredAlone(benchmark::State& state)
+{
+    GoodBesideUnanswered(state, &BesideFailing::alone);
+}
+
+// Manufacturers 4 and 5 left out of the batches, a fixture of each (4's
+// first); every lookup of 5 fails, or is answered.
+struct LeftOut {
+    LoopbackServer loopback;
+    ServerFixture ofFour = NewFixture(QStringLiteral("Of maker 4"), 4);
+};
+
+LeftOut* MakeLeftOut(bool fiveFails)
+{
+    auto* made = new LeftOut;
+    ks::test::FixtureServerModel& model = made->loopback.model;
+    for (int m = 1; m <= 6; ++m)
+        model.AddManufacturer(QStringLiteral("Maker %1").arg(m));
+    model.AddFixtureClass(QStringLiteral("Spot"));
+    model.AddFixture(made->ofFour);
+    model.AddFixture(NewFixture(QStringLiteral("Of maker 5"), 5));
+    made->loopback.server.AddFaultWhen(
+        [](const ks::test::HttpRequest& request) {
+            return request.path == "/index.php/manufacturer/get"
+                && request.Param(QStringLiteral("count")) != QLatin1String("1");
+        },
+        ks::test::Fault::Transform([](const QByteArray& body) {
+            QJsonObject reply = QJsonDocument::fromJson(body).object();
+            QJsonArray kept;
+            for (const QJsonValue& entity : reply.value(QStringLiteral("data")).toArray()) {
+                const QString id = entity.toObject().value(QStringLiteral("ID")).toString();
+                if (id != QLatin1String("4") && id != QLatin1String("5"))
+                    kept.push_back(entity);
+            }
+            reply.insert(QStringLiteral("data"), kept);
+            return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+        }),
+        0,
+        -1);
+    if (fiveFails)
+        made->loopback.server.AddFaultWhen(
+            [](const ks::test::HttpRequest& request) {
+                return request.path == "/index.php/manufacturer/get"
+                    && request.Param(QStringLiteral("count")) == QLatin1String("1")
+                    && request.Param(QStringLiteral("startid")) == QLatin1String("5");
+            },
+            ks::test::Fault::Status(500),
+            0,
+            -1);
+    return made;
+}
+
+void LookupBeside(benchmark::State& state, bool fiveFails)
+{
+    static LeftOut* const failing = MakeLeftOut(true);
+    static LeftOut* const answered = MakeLeftOut(false);
+    LeftOut& prepared = fiveFails ? *failing : *answered;
+    for (auto _ : state)
+        state.SetIterationTime(UntilStored(prepared.loopback, QString(), {prepared.ofFour}));
+}
+
+void BM_LookupBesideFailingOurs(benchmark::State& state)
+{
+    LookupBeside(state, true);
+}
+
+void BM_LookupBesideFailingAlone(benchmark::State& state)
+{
+    LookupBeside(state, false);
+}
+
+double gEverythingFailingPerMinute = 0;
+
+void BM_RequestsEverythingFailing(benchmark::State& state)
+{
+    static LoopbackServer* const server = [] {
+        auto* made = new LoopbackServer;
+        made->model.AddManufacturer(QStringLiteral("Maker 1"));
+        made->server.AddFault(QByteArray(), ks::test::Fault::Status(500), 0, -1);
+        return made;
+    }();
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        const double took = SyncForWindow(*server, folder.filePath(QStringLiteral("kscloud.db")));
+        state.SetIterationTime(took);
+        gEverythingFailingPerMinute = static_cast<double>(server->server.Log().size()) * 60 / took;
+        state.counters["requests_per_minute"] = gEverythingFailingPerMinute;
+    }
+}
+
+BENCHMARK(BM_GoodBehindFailingOurs)
+    ->Name("BM_GoodBehindFailing/ours")
+    ->Arg(20)
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK(BM_GoodBesideUnansweredOurs)
+    ->Name("BM_GoodBesideUnanswered/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK(BM_LookupBesideFailingOurs)
+    ->Name("BM_LookupBesideFailing/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+// Each runs once a round and is timed by the clock: what the user waits for.
+void RegisterTimed()
+{
+    struct Timed {
+        const char* name;
+        void (*run)(benchmark::State&);
+        std::vector<std::int64_t> args;
+    };
+    const Timed kTimed[] = {
+        {"BM_Waiting10000/ours", BM_WaitingOurs, {}},
+        {"BM_Waiting10000/as_new", BM_WaitingAsNew, {}},
+        {"BM_RequestsFailingServer", BM_RequestsFailingServer, {}},
+        {"BM_RequestsIdleServer", BM_RequestsIdleServer, {}},
+        {"BM_RequestsEverythingFailing", BM_RequestsEverythingFailing, {}},
+        {"BM_GoodBehindFailing/ours", BM_GoodBehindFailingOurs, {20, 100, 1000}},
+        {"BM_GoodBehindFailing/alone", BM_GoodBehindFailingAlone, {20, 100, 1000}},
+        {"BM_GoodBesideUnanswered/ours", BM_GoodBesideUnansweredOurs, {}},
+        {"BM_GoodBesideUnanswered/alone", BM_GoodBesideUnansweredAlone, {}},
+        {"BM_LookupBesideFailing/ours", BM_LookupBesideFailingOurs, {}},
+        {"BM_LookupBesideFailing/alone", BM_LookupBesideFailingAlone, {}},
+    };
+    for (const Timed& timed : kTimed) {
+        benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(timed.name, timed.run)
+                                                         ->UseManualTime()
+                                                         ->Unit(benchmark::kSecond)
+                                                         ->Iterations(1);
+        for (const std::int64_t arg : timed.args)
+            registered->Arg(arg);
+    }
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     localdb_test::EnsureCoreApplication();
+    RegisterTimed();
     // A round of the records as new changes takes minutes: three rounds give their median.
     const int result = ks::bench::RunWithRatios(argc, argv, 3);
     // Fewer is better, as with times.
@@ -325,5 +627,7 @@ int main(int argc, char** argv)
             gIdlePerMinute / gFailingPerMinute,
             gIdlePerMinute,
             gFailingPerMinute);
+    if (gEverythingFailingPerMinute > 0)
+        std::printf("BM_RequestsEverythingFailing: %.0f requests a minute\n", gEverythingFailingPerMinute);
     return result;
 }

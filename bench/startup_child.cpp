@@ -11,13 +11,16 @@
 // the window thread's CPU between two firings.
 
 #include "ChildClocks.h"
+#include "KSFixtureLib/KSFixtureLib.h"
 #include "source/AppRun.h"
 #include "source/SentryIntegration/SentryWrapper.h"
 #include "source/WorkspaceTree.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMainWindow>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,14 +50,28 @@ protected:
     }
 };
 
+// The record count of the workspace file's header (a version, then the
+// count, both 32-bit little-endian). Not asked of the library: handing its
+// classes out to be changed makes every reader list them anew, which the
+// program never does while it fills.
+int DeclaredFixtures()
+{
+    QFile file(QString::fromStdString(lxe::KSFixtureLib::getSharedStoragePath().utf8StdString()));
+    quint32 header[2] = {};
+    if (!file.open(QIODevice::ReadOnly)
+        || file.read(reinterpret_cast<char*>(header), sizeof header) != sizeof header)
+        return 0;
+    return static_cast<int>(qFromLittleEndian(header[1]));
+}
+
 // The fixtures read, once every one of them is in the tree; -1 before.
 int WholeWorkspaceShown(AppMainWindow& window)
 {
+    static const int declared = DeclaredFixtures();
     TreeWorkSpaceModel const& model = *window.GetWorkspaceTree()->mModel;
-    const int read = static_cast<int>(window.GetFixtureLibrary().GetLocalFixtures().Count());
-    if (model.IsReading() || model.GetRootItem()->rowCount() < read)
+    if (model.IsReading() || model.GetRootItem()->rowCount() < declared)
         return -1;
-    return read;
+    return declared;
 }
 
 // Writes "shown <fixtures>" and ends once every fixture read is in the tree.

@@ -153,7 +153,7 @@ void RunAbortedReplies(benchmark::State& state, const char* name, bool fresh)
         for (int i = 0; i < kAborts; ++i) {
             if (fresh && i % 20 == 0)
                 manager = std::make_unique<QNetworkAccessManager>();
-            QNetworkReply* reply = manager->get(lxe::MakeCloudRequest(url, options));
+            QNetworkReply* reply = lxe::SendCloudRequest(*manager, url, options);
             lxe::CloudReplyWatch::Attach(reply, options);
             QEventLoop loop;
             QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);

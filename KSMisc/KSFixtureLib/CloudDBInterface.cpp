@@ -368,12 +368,8 @@ QNetworkReply* CloudDB::Send(char const* path, CloudForm const& form, bool post)
 {
     const QUrl url = CloudRequestUrl(mUrl, path, post ? CloudForm() : form);
     const QByteArray body = post ? form.Encoded() : QByteArray();
-    // The request is Qt's network code too: built and dropped inside the barrier.
-    QNetworkReply* reply = ks::CallIntoQt([&] {
-        QNetworkRequest request = MakeCloudRequest(url, mUploadOptions);
-        SetCloudCredentials(request, mUser, mPassword);
-        return post ? mManager->post(request, body) : mManager->get(request);
-    });
+    QNetworkReply* reply =
+        SendCloudRequest(*mManager, url, mUploadOptions, {mUser, mPassword}, post ? &body : nullptr);
     CloudReplyWatch::Attach(reply, mUploadOptions);
     return reply;
 }

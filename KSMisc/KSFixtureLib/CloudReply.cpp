@@ -114,11 +114,14 @@ CloudReply ReadCloudReply(QNetworkReply* reply)
     }
     if (watch != nullptr && watch->TimedOut())
         return Failed(QStringLiteral("timed out"));
-    if (reply->error() != QNetworkReply::NoError)
-        return Failed(reply->errorString());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status > 299)
-        return Failed(QStringLiteral("HTTP status %1").arg(status));
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+        CloudReply result =
+            Failed(reply->error() != QNetworkReply::NoError ? reply->errorString()
+                                                            : QStringLiteral("HTTP status %1").arg(status));
+        result.httpStatus = status;
+        return result;
+    }
     if (watch != nullptr && watch->Skimming()) {
         CloudReply result;
         result.status = CloudReplyStatus::Skimmed;
@@ -177,6 +180,13 @@ CAF::String CloudText(const std::string& utf8)
 bool HasErrorMarker(const std::string& text)
 {
     return text.find("ERROR") != std::string::npos;
+}
+
+std::string UnreadReason(const CloudReply& reply)
+{
+    if (reply.status != CloudReplyStatus::Answered)
+        return reply.failure.toStdString();
+    return HasErrorMarker(reply.text) ? "the server refused" : "an unexpected answer";
 }
 
 bool ParseCloudNumber(const std::string& text, quint32 max, quint32& value)

@@ -71,10 +71,17 @@ struct CloudReply {
     CloudReplyStatus status = CloudReplyStatus::NetworkFailure;
     std::string text; // when answered; when skimmed, the kept ends of the body
     QString failure; // why it failed, without the URL
+    // The HTTP status of a failure the server answered (an error status, a
+    // body cut short); 0 when nothing was answered (a time-out, a connection
+    // refused or broken before the answer's head).
+    int httpStatus = 0;
     qint64 bodyBytes = 0; // when skimmed, the size of the whole body
     // When skimmed and not kept whole: where in the text the body's kept
     // start ends and its kept end begins; what lay between was not kept.
     std::size_t cut = std::string::npos;
+
+    // Nothing was answered: the server may be out of reach.
+    bool Unanswered() const { return status == CloudReplyStatus::NetworkFailure && httpStatus == 0; }
 };
 
 // Reads a finished reply (null counts as a network failure).
@@ -95,6 +102,10 @@ const jsonxx::Array* ReadCloudBatch(const std::string& text, jsonxx::Object& obj
 // The refusal marker of the protocol: "ERROR" anywhere, case-sensitive. It
 // names why a reply that does not read failed, never refuses one that does.
 bool HasErrorMarker(const std::string& text);
+
+// Why a reply did not read as a batch, for the trace: its failure, a
+// refusal, or an unexpected answer.
+std::string UnreadReason(const CloudReply& reply);
 
 // UTF-8 from a server; what does not decode becomes U+FFFD, and the text
 // ends at a NUL (\u0000 in a JSON string), which a framework string cannot hold.

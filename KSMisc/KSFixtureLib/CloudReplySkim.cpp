@@ -1,5 +1,6 @@
 #include "KSFixtureLib/CloudReplySkim.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace lxe {
@@ -175,6 +176,36 @@ private:
     std::size_t mDefinitionClose = std::string::npos;
 };
 
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Whether the kept start and end of what reads as the definition can be
+// those of a definition of the record's format: hexadecimal digits for the
+// enciphered form; for JSON text, an end that closes it (but for blanks,
+// which may follow the close in the part not kept). A kept end that starts
+// in a string after the definition reads as the definition's end too, but
+// seldom holds such an end. Any other format, or one not kept, is not judged.
+bool KeptAsDefinition(const std::string& format, const std::string& start, const std::string& end)
+{
+    if (format == "1")
+        return std::all_of(start.begin(), start.end(), IsHexDigit)
+            && std::all_of(end.begin(), end.end(), IsHexDigit);
+    if (format != "0")
+        return true;
+    std::size_t at = end.size();
+    while (at > 0) {
+        if (end[at - 1] == ' ')
+            --at;
+        else if (at >= 2 && end[at - 2] == '\\' && std::string("nrt").find(end[at - 1]) != std::string::npos)
+            at -= 2;
+        else
+            break;
+    }
+    return at == 0 || end[at - 1] == '}' || end[at - 1] == ']';
+}
+
 // One reading of the kept text, the kept end starting inside an escape or not.
 SkimmedRecord ReadAs(const CloudReply& reply, bool escapedAtCut)
 {
@@ -186,7 +217,10 @@ SkimmedRecord ReadAs(const CloudReply& reply, bool escapedAtCut)
     const std::size_t close = reader.DefinitionClose();
     qint64 bytes = static_cast<qint64>(close - open - 1);
     if (reply.cut != std::string::npos) {
-        if (reply.cut <= open || reply.cut > close)
+        if (reply.cut <= open || reply.cut > close
+            || !KeptAsDefinition(record.Field("Format"),
+                                 reply.text.substr(open + 1, reply.cut - open - 1),
+                                 reply.text.substr(reply.cut, close - reply.cut)))
             return record;
         bytes += reply.bodyBytes - static_cast<qint64>(reply.text.size());
     }
@@ -204,11 +238,13 @@ std::string SkimmedRecord::Field(const char* key) const
 
 // A definition in JSON text is full of escaped quotes: the kept end may
 // start at the quote of one, which read as plain text would end the
-// definition early. The reading that shows the record is taken.
+// definition early, or at the second backslash of an escaped one. Only
+// there do the readings differ: the one that shows the record is taken.
 SkimmedRecord ReadSkimmedRecord(const CloudReply& reply)
 {
     SkimmedRecord record = ReadAs(reply, false);
-    if (record.definitionBytes < 0 && reply.cut != std::string::npos) {
+    if (record.definitionBytes < 0 && reply.cut < reply.text.size()
+        && (reply.text[reply.cut] == '"' || reply.text[reply.cut] == '\\')) {
         SkimmedRecord escaped = ReadAs(reply, true);
         if (escaped.definitionBytes >= 0)
             return escaped;

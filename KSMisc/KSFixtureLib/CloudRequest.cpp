@@ -1,5 +1,9 @@
 #include "KSFixtureLib/CloudRequest.h"
 
+#include "Base/CallIntoQt.h"
+
+#include <QNetworkAccessManager>
+
 namespace lxe {
 
 CloudForm& CloudForm::Add(const QString& key, const QString& value)
@@ -43,23 +47,31 @@ QUrl CloudRequestUrl(const QUrl& base, const char* path, const CloudForm& query)
     return QUrl::fromEncoded(text, QUrl::StrictMode);
 }
 
-QNetworkRequest MakeCloudRequest(const QUrl& url, const CloudRequestOptions& options)
+void SetUpCloudRequest(QNetworkRequest& request, const CloudRequestOptions& options,
+                       const CloudCredentials& credentials)
 {
-    QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     request.setSslConfiguration(options.ssl);
-    return request;
+    if (credentials.user.isEmpty())
+        return;
+    const QByteArray pair = credentials.user.toUtf8() + ':' + credentials.password.toUtf8();
+    request.setRawHeader(QByteArrayLiteral("Authorization"), "Basic " + pair.toBase64());
 }
 
-void SetCloudCredentials(QNetworkRequest& request, const QString& user, const QString& password)
+QNetworkReply* SendCloudRequest(QNetworkAccessManager& manager, const QUrl& url,
+                                const CloudRequestOptions& options, const CloudCredentials& credentials,
+                                const QByteArray* postBody) noexcept
 {
-    if (user.isEmpty())
-        return;
-    const QByteArray pair = user.toUtf8() + ':' + password.toUtf8();
-    request.setRawHeader(QByteArrayLiteral("Authorization"), "Basic " + pair.toBase64());
+    // Made by a barrier of its own, the request lives here, outside the one
+    // that fills and sends it (Base/CallIntoQt.h).
+    QNetworkRequest request = ks::CallIntoQtAlone([&url] { return QNetworkRequest(url); });
+    return ks::CallIntoQtAlone([&] {
+        SetUpCloudRequest(request, options, credentials);
+        return postBody != nullptr ? manager.post(request, *postBody) : manager.get(request);
+    });
 }
 
 } // namespace lxe

@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+class QNetworkAccessManager;
+class QNetworkReply;
+
 namespace lxe {
 
 // Request paths below the base URL.
@@ -52,11 +55,24 @@ QUrl CloudBaseUrl(const QString& host);
 // The base URL's text followed by the path, with the form as its query.
 QUrl CloudRequestUrl(const QUrl& base, const char* path, const CloudForm& query = CloudForm());
 
-// A request with the form content type, redirects not followed, no cached
-// credentials reused, and the options' TLS set-up.
-QNetworkRequest MakeCloudRequest(const QUrl& url, const CloudRequestOptions& options);
+// The user name and password of uploads and removals; an empty user name sends none.
+struct CloudCredentials {
+    QString user;
+    QString password;
+};
 
-// Adds "Authorization: Basic ..." when the user name is not empty.
-void SetCloudCredentials(QNetworkRequest& request, const QString& user, const QString& password);
+// Gives the request the form content type, no redirects followed, no cached
+// credentials reused, the options' TLS set-up, and "Authorization: Basic ..."
+// when the credentials name a user.
+void SetUpCloudRequest(QNetworkRequest& request, const CloudRequestOptions& options,
+                       const CloudCredentials& credentials = CloudCredentials());
+
+// Builds the request of the URL and sends it on the manager: a GET, or a POST
+// of the body when one is given. A shortage inside Qt's code ends the program
+// with its report (Base/CallIntoQt.h).
+QNetworkReply* SendCloudRequest(QNetworkAccessManager& manager, const QUrl& url,
+                                const CloudRequestOptions& options,
+                                const CloudCredentials& credentials = CloudCredentials(),
+                                const QByteArray* postBody = nullptr) noexcept;
 
 } // namespace lxe

@@ -1,14 +1,11 @@
-// The sync logic's deferred records: put on the cache's list, fetched again
-// once the position is up to date or held, a few requests a cycle, and taken
-// off the list only on proof: the record stored or removed, or a later
-// version of it seen. One request (request 6 from just below a due record's
-// modification version) fetches the due records at the versions that follow
-// with it, as far as a batch reaches. A retry that settles a record nothing
-// (a failure, a refusal, no answer, an answer without it, a cache that
-// refuses it) sends it to the back of the line to wait a pause of its own;
-// but one that settles no record of a run of several says nothing of which
-// record it failed at: the run is split, its first record leading one of
-// half the versions, until the record that fails is asked for alone.
+// The sync logic's waiting work: the records put off, on the cache's list,
+// and the manufacturers they wait for. Once the position is up to date or
+// held, each cycle asks for what the scheduler answers and tells it the
+// outcome of each request. A record leaves the list only on proof: stored or
+// removed, or a later version of it seen. An answer that does not settle a
+// record (an error status, a refusal, garbage, the record missing from it,
+// the cache refusing it) is charged to that record; only a request that got
+// no answer at all ends the cycle.
 
 #include "KSFixtureLib/CloudSyncLogic.h"
 
@@ -18,11 +15,12 @@
 #include "KSFixtureLib/CloudRequest.h"
 #include "KSFixtureLib/CloudSyncFixtureBatch.h"
 #include "KSFixtureLib/CloudTrace.h"
+#include "KSFixtureLib/LocalDBBatch.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
 
 #include "json++/jsonxx.h"
 
-#include <QTimer>
+#include <QString>
 
 #include <algorithm>
 #include <map>
@@ -32,28 +30,29 @@ namespace lxe {
 
 namespace {
 
-// Requests a cycle may spend on deferred records once the cache is up to
-// date: 10,000 of them cost a few cycles' worth of requests each cycle, not
-// one long burst, and new changes are asked for between them.
-constexpr int kRetriesPerCycle = 20;
-
 // Longer names are cut for the list and the user's message.
 constexpr int kMaxToldName = 120;
 
-QString ToldName(const std::string& name)
+std::string ToldName(const std::string& name)
 {
     QString text = QString::fromUtf8(name.data(), static_cast<int>(name.size()));
     const int nul = text.indexOf(QChar(0));
-    return text.left(nul >= 0 ? std::min(nul, kMaxToldName) : kMaxToldName);
+    return text.left(nul >= 0 ? std::min(nul, kMaxToldName) : kMaxToldName).toStdString();
+}
+
+std::string Ids(const SyncScheduler::Request& request)
+{
+    std::string text;
+    for (const quint32 id : request.ids)
+        text += (text.empty() ? "" : ", ") + std::to_string(id);
+    return text;
 }
 
 } // namespace
 
-// Due flags and turns are kept across a reload. A record new to the list, as
-// every one is at a start, is due when its cause may have gone meanwhile: its
-// manufacturer reached the cache, or the cap is larger than it was. A
-// manufacturer waited for that the cache lacks below its highest id (the
-// server listed a higher one first) is looked up at the next retries.
+// A record new to the list, as every one is at a start, is due when its
+// cause may have gone meanwhile: its manufacturer reached the cache, or the
+// cap is larger than it was.
 void CloudSyncLogic::LoadDeferred()
 {
     std::vector<DeferredFixture> records;
@@ -69,128 +68,103 @@ void CloudSyncLogic::LoadDeferred()
             has = true;
         return cached[id] = has;
     };
-    mDeferred.Load(records, [&](const DeferredRecords::Entry& entry) {
-        if (entry.cause <= 0)
+    mScheduler.Load(records, Now(), [&](const DeferredFixture& row) {
+        if (row.cause <= 0)
             return true;
-        return entry.reason == DeferralReason::kTooLarge ? mOptions.request.maxReplyBytes > entry.cause
-                                                         : hasManufacturer(entry.cause);
+        return row.reason == DeferralReason::kTooLarge ? mOptions.request.maxReplyBytes > row.cause
+                                                       : hasManufacturer(row.cause);
     });
-    QueueWaitedManufacturers();
-    if (!mDeferredRetry.isValid())
-        mDeferredRetry.start();
 }
 
 // Inside the batch's transaction: a failed commit takes the entry back too.
 void CloudSyncLogic::Defer(const CloudFixtureRecord& record, const Failure& failure)
 {
-    const QString name = ToldName(record.name);
-    if (!mDB->SetDeferred({static_cast<int>(record.id),
-                           static_cast<int>(record.modVersion),
-                           failure.deferral,
-                           failure.cause,
-                           name}))
+    const DeferredFixture row{static_cast<std::int32_t>(record.id),
+                              static_cast<std::int32_t>(record.modVersion),
+                              failure.deferral,
+                              failure.cause,
+                              ToldName(record.name)};
+    if (!mDB->SetDeferred(row))
         throw XLocalDB();
-    mDeferred.Put(record.id, {record.modVersion, failure.deferral, failure.cause, name, false});
+    mScheduler.Defer(row, Now());
 }
 
 void CloudSyncLogic::Undefer(quint32 id)
 {
-    if (mDeferred.Find(id) == nullptr)
+    if (mScheduler.Find(id) == nullptr)
         return;
     if (!mDB->RemoveDeferred(static_cast<int>(id)))
         throw XLocalDB();
-    mDeferred.Erase(id);
+    mScheduler.Remove(id);
 }
 
-// At the slow interval a record over the cap is fetched again, while one
-// waiting for a manufacturer waits for that manufacturer to be asked for:
-// one request for all the records of the same manufacturer.
-void CloudSyncLogic::StartRetries()
+void CloudSyncLogic::StartWaitingWork()
 {
-    mRetriesLeft = kRetriesPerCycle;
-    mRunSpan = kFixtureBatchSize;
-    if (mDeferredRetry.isValid() && mDeferredRetry.hasExpired(mOptions.deferredRetryMs)) {
-        mDeferredRetry.start();
-        mAbsentManufacturers.clear();
-        mDeferred.SlowIntervalDue();
-        QueueWaitedManufacturers();
-    }
-    for (const quint32 manufacturer : mDeferred.LookupsDue(Now()))
-        mManufacturerChecks.insert(manufacturer);
-    mAfterLookups = AfterLookups::kRetries;
-    while (!mManufacturerChecks.empty() && mRetriesLeft > 0) {
-        mLookups.push_back(*mManufacturerChecks.begin());
-        mManufacturerChecks.erase(mManufacturerChecks.begin());
-        --mRetriesLeft;
-    }
-    IssueNextLookup();
+    RefreshWaitedManufacturers();
+    AskNext();
 }
 
-void CloudSyncLogic::RetryNextDeferred()
+void CloudSyncLogic::AskNext()
 {
-    std::vector<quint32> run;
-    if (mRetriesLeft > 0 && !mNetworkFailed)
-        run = mDeferred.NextRun(Now(), mRunSpan);
-    if (run.empty()) {
-        EndRetries();
+    mAsked = mScheduler.Next(Now());
+    if (!mAsked) {
+        EndWaitingWork();
         return;
     }
-    --mRetriesLeft;
-    const quint32 from = mDeferred.Find(run.front())->modVersion;
-    mRetryCount = mDeferred.Find(run.back())->modVersion - from + 1;
-    mRetryRun = std::move(run);
-    Send(
-        kDeferredFixture, cloudpath::kFixtureGet, FixtureGetForm(mRetryCount, from > 0 ? from - 1 : 0, true));
+    if (mAsked->kind == SyncScheduler::Request::Kind::kLookup)
+        Send(kManufacturerLookup,
+             cloudpath::kManufacturerGet,
+             CloudForm()
+                 .Add(QStringLiteral("startid"), quint64(mAsked->manufacturer))
+                 .Add(QStringLiteral("count"), 1));
+    else
+        Send(kDeferredFixture, cloudpath::kFixtureGet, FixtureGetForm(mAsked->count, mAsked->after, true));
 }
 
-// A reply over the cap is asked for again with a run of half the span; a
-// record over it alone waits for the slow interval.
+// Several records over the cap together are asked for alone; one over it
+// alone waits for the slow interval.
 void CloudSyncLogic::HandleDeferredFixtureReply()
 {
     TraceCloud("HandleDeferredFixtureReply");
     CloudReply reply = ReadCloudReply(mReply);
-    if (reply.status == CloudReplyStatus::NetworkFailure) {
-        // The server may be out of reach: the other records wait for the next cycle.
-        mNetworkFailed = true;
-        RunFailed("no answer (" + reply.failure.toStdString() + ")");
-        EndRetries();
-        return;
-    }
-    if (reply.status == CloudReplyStatus::TooLarge) {
-        if (mRetryCount > 1)
-            mRunSpan = mRetryCount / 2;
-        else
-            RetryFailed(mRetryRun, "still larger than a reply may be", true);
-        RetryNextDeferred();
+    const SyncScheduler::Request asked = *mAsked;
+    if (reply.Unanswered()) {
+        NoAnswer(reply);
         return;
     }
     jsonxx::Object object;
-    const jsonxx::Array* read = ReadCloudBatch(reply.text, object);
-    if (read == nullptr) {
-        RunFailed(HasErrorMarker(reply.text) ? "the server refused" : "an unexpected answer");
-        RetryNextDeferred();
-        return;
+    const jsonxx::Array* data =
+        reply.status == CloudReplyStatus::Answered ? ReadCloudBatch(reply.text, object) : nullptr;
+    const DeferredFixture* alone = asked.ids.size() == 1 ? mScheduler.Find(asked.ids.front()) : nullptr;
+    if (reply.status == CloudReplyStatus::TooLarge && alone != nullptr) {
+        DeferredFixture row = *alone;
+        row.reason = DeferralReason::kTooLarge;
+        row.cause = mOptions.request.maxReplyBytes;
+        LocalDBBatch batch(*mDB, mGeneration);
+        if (!mDB->SetDeferred(row) || !batch.Commit())
+            throw XLocalDB();
+        mScheduler.Defer(row, Now());
+        TraceCloud("Deferred fixture " + Ids(asked) + " still larger than a reply may be");
+    } else if (data == nullptr) {
+        const bool tooLarge = reply.status == CloudReplyStatus::TooLarge;
+        TraceCloud("Deferred fixtures " + Ids(asked) + " not settled: "
+                   + (tooLarge ? std::string("larger than a reply may be together") : UnreadReason(reply)));
+        mScheduler.RequestFailed(asked, tooLarge ? HoldReason::kTooLarge : HoldReason::kServerFault, Now());
+    } else {
+        SettleDeferredReply(*data);
     }
-    const jsonxx::Array& data = *read;
-    if (QueueMissingManufacturers(data, &mRetryRun)) {
-        mPendingText = std::move(reply.text);
-        mAfterLookups = AfterLookups::kRetry;
-        IssueNextLookup();
-        return;
-    }
-    SettleDeferredReply(data);
-    RetryNextDeferred();
+    AskNext();
 }
 
-// Each record of the run in the answer, in whatever place the server put it:
-// at the deferred version it is tried again; at a later one behind the
-// position it is the record now, tried in its place; one after the position
-// comes with the fixture batches. One the answer should hold but does not
-// (or holds at an older version) is retried later; one past what the answer
-// reached keeps its place, but the first, so that every request settles one.
+// Each record asked for, in whatever place the server put it: at the
+// deferred version it is tried again; at a later one behind the position it
+// is the record now, tried in its place; one after the position comes with
+// the fixture batches. One the answer should hold but does not (or holds at
+// an older version) failed; one past what the answer reached keeps its
+// turn, but the first, so that every request settles or charges one.
 void CloudSyncLogic::SettleDeferredReply(const jsonxx::Array& data)
 {
-    const quint32 position = FixturePosition();
+    const SyncScheduler::Request& asked = *mAsked;
     std::map<quint32, CloudFixtureRecord> answered;
     quint32 reached = 0;
     for (size_t i = 0; i < data.size(); ++i) {
@@ -198,39 +172,41 @@ void CloudSyncLogic::SettleDeferredReply(const jsonxx::Array& data)
         if (!data.has<jsonxx::Object>(i) || !CheckFixtureFields(data.get<jsonxx::Object>(i), record))
             continue;
         reached = std::max(reached, record.modVersion);
-        if (record.idValid && std::find(mRetryRun.begin(), mRetryRun.end(), record.id) != mRetryRun.end())
+        if (record.idValid && std::find(asked.ids.begin(), asked.ids.end(), record.id) != asked.ids.end())
             answered.emplace(record.id, std::move(record));
     }
-    const bool nothingMore = data.size() < mRetryCount;
+    const bool nothingMore = data.size() < asked.count;
     std::map<quint32, CloudFixtureRecord> retried;
-    std::vector<quint32> unsettled;
-    for (const quint32 id : mRetryRun) {
-        const DeferredRecords::Entry* entry = mDeferred.Find(id);
-        if (entry == nullptr)
+    std::vector<quint32> missing;
+    for (const quint32 id : asked.ids) {
+        const DeferredFixture* row = mScheduler.Find(id);
+        if (row == nullptr)
             continue;
+        const auto version = static_cast<quint32>(row->modVersion);
         const auto found = answered.find(id);
-        if (found != answered.end() && found->second.modVersion >= entry->modVersion)
+        if (found != answered.end() && found->second.modVersion >= version)
             retried.insert(*found);
-        else if (found != answered.end() || nothingMore || reached >= entry->modVersion
-                 || id == mRetryRun.front())
-            unsettled.push_back(id);
+        else if (found != answered.end() || nothingMore || reached >= version || id == asked.ids.front())
+            missing.push_back(id);
     }
-    const std::size_t before = unsettled.size();
-    RetryDeferred(retried, position, unsettled);
-    if (unsettled.size() - before == retried.size()) {
-        RunFailed("not in the answer");
-        return;
+    std::vector<quint32> refused;
+    RetryDeferred(retried, refused);
+    for (const quint32 id : missing) {
+        TraceCloud("Deferred fixture " + std::to_string(id) + " not in the answer; asked for again later");
+        mScheduler.RecordFailed(id, HoldReason::kServerFault, Now());
     }
-    RetryFailed(unsettled, "not in the answer");
+    for (const quint32 id : refused)
+        mScheduler.RecordFailed(id, HoldReason::kRefusedByCache, Now());
 }
 
 // The position stays: the records lie behind it. A failed commit leaves
-// every record of the run to be retried later.
-void CloudSyncLogic::RetryDeferred(const std::map<quint32, CloudFixtureRecord>& answered, quint32 position,
-                                   std::vector<quint32>& unsettled)
+// every record asked for to be asked for again.
+void CloudSyncLogic::RetryDeferred(const std::map<quint32, CloudFixtureRecord>& answered,
+                                   std::vector<quint32>& refused)
 {
     if (answered.empty())
         return;
+    const quint32 position = FixturePosition();
     FixtureBatch batch(*this);
     ReadCachedManufacturers();
     for (const auto& [id, record] : answered) {
@@ -250,63 +226,48 @@ void CloudSyncLogic::RetryDeferred(const std::map<quint32, CloudFixtureRecord>& 
             PassOver(record, outcome, failure);
         if (outcome == Outcome::kRetry) {
             TraceCloud(FixtureLabel(record) + ": " + failure.reason);
-            unsettled.push_back(id);
+            refused.push_back(id);
         }
     }
     try {
         batch.Commit();
     } catch (const XLocalDB&) {
-        RunFailed("the cache failed");
+        mScheduler.RequestFailed(*mAsked, HoldReason::kRefusedByCache, Now());
         throw;
     }
 }
 
-void CloudSyncLogic::RetryFailed(const std::vector<quint32>& ids, const std::string& why, bool longest)
+// The other items keep their turns for the timer's next cycle.
+void CloudSyncLogic::NoAnswer(const CloudReply& reply)
 {
-    for (const quint32 id : ids) {
-        if (mDeferred.Find(id) == nullptr)
-            continue;
-        TraceCloud("Deferred fixture " + std::to_string(id) + " not settled: " + why
-                   + "; asked for again later");
-        mDeferred.Failed(
-            id, Now(), longest ? mOptions.deferredRetryMs : mOptions.intervalMs, mOptions.deferredRetryMs);
-    }
+    TraceCloud("No answer to a request for waiting work (" + reply.failure.toStdString()
+               + "); the cycle ends");
+    mScheduler.NoAnswer(*mAsked, Now());
+    EndWaitingWork();
 }
 
-void CloudSyncLogic::RunFailed(const std::string& why)
-{
-    if (mRetryRun.size() < 2) {
-        RetryFailed(mRetryRun, why);
-        return;
-    }
-    TraceCloud("A run of " + std::to_string(mRetryRun.size()) + " deferred fixtures settled none (" + why
-               + "); split");
-    mDeferred.Split(mRetryRun.front(), mRetryCount / 2);
-}
-
-// While more records are due than a cycle's requests took, the next cycle
-// follows the pause: it asks for new changes first. Once none is due but
-// those waiting for a pause, the user hears of what still waits.
-void CloudSyncLogic::EndRetries()
+// While more is due than a cycle's requests took, and they did not fail
+// more often than they succeeded, the next cycle follows the pause: it asks
+// for new changes first. Otherwise the user hears of what still waits, as
+// the retries have shown it, and the timer starts the next cycle.
+void CloudSyncLogic::EndWaitingWork()
 {
     mState = kIdle;
     ReleaseReply();
-    mRetryRun.clear();
-    if (!mManufacturerChecks.empty() || !mDeferred.NextRun(Now(), 1).empty()) {
+    mAsked.reset();
+    if (mScheduler.FinishCycle(Now()))
         PauseBeforeNextCycle();
-        return;
-    }
-    TellDeferrals();
+    else
+        TellDeferrals();
 }
 
-// Once a run for each record: the list may hold many for a long time.
 void CloudSyncLogic::TellDeferrals()
 {
-    const QString text = mDeferred.TakeNotice(mOptions.request.maxReplyBytes);
-    if (text.isEmpty())
+    const std::string text = mScheduler.TakeNotice(Now(), *mNotices, mOptions.request.maxReplyBytes);
+    if (text.empty())
         return;
-    TraceCloud(text.toStdString());
-    emit SyncMessage(text);
+    TraceCloud(text);
+    emit SyncMessage(QString::fromStdString(text));
 }
 
 } // namespace lxe

@@ -42,7 +42,22 @@ std::string FailureLine(const CloudFixtureRecord& record, const char* what)
 // Cycles in a row that a failing cache may hold the sync before the user is told.
 constexpr int kHoldsBeforeReport = 3;
 
+// Requests a cycle may spend on waiting work: 10,000 deferred records cost a
+// few cycles' worth of them each cycle, not one long burst, and new changes
+// are asked for between them.
+constexpr int kWaitingRequestsPerCycle = 20;
+
 } // namespace
+
+SyncScheduler::Options CloudSyncLogic::SchedulerOptions(const CloudSyncOptions& options)
+{
+    SyncScheduler::Options scheduling;
+    scheduling.firstPauseMs = options.intervalMs;
+    scheduling.longestPauseMs = options.deferredRetryMs;
+    scheduling.requestsPerCycle = kWaitingRequestsPerCycle;
+    scheduling.runSpan = kFixtureBatchSize;
+    return scheduling;
+}
 
 CloudSyncLogic::CloudSyncLogic(QNetworkAccessManager& manager, const QString& url, LocalFixtureDB* db,
                                const CloudSyncOptions& options)
@@ -50,21 +65,24 @@ CloudSyncLogic::CloudSyncLogic(QNetworkAccessManager& manager, const QString& ur
       mManager(&manager),
       mDB(db),
       mGeneration(db != nullptr ? db->Generation() : 0),
-      mRunSpan(kFixtureBatchSize),
+      mScheduler(SchedulerOptions(options)),
+      mNotices(db != nullptr ? db->Notices() : std::make_shared<SyncNotices>()),
       mFixtureCount(kFixtureBatchSize),
       mOptions(options),
       mPauseTimer(new QTimer(this))
 {
     mClock.start();
-    if (db != nullptr)
-        mDeferred.ShareTold(db->ToldDeferrals());
     mPauseTimer->setSingleShot(true);
     connect(mPauseTimer, &QTimer::timeout, this, [this] { Guarded(&CloudSyncLogic::ContinueAfterPause); });
 }
 
+// A failing cache this logic told of is told again by the next sync that
+// meets it: the user may not see this logic's connection any more.
 CloudSyncLogic::~CloudSyncLogic()
 {
     ReleaseReply();
+    if (mToldFailingCache)
+        mDB->FailureOver();
 }
 
 void CloudSyncLogic::Sync()
@@ -76,6 +94,7 @@ void CloudSyncLogic::Sync()
 
 void CloudSyncLogic::DoSync()
 {
+    mFollowUp = false;
     Sync();
 }
 
@@ -92,8 +111,7 @@ void CloudSyncLogic::Send(State state, const char* path, const CloudForm& query,
 {
     mState = state;
     ReleaseReply();
-    const QUrl url = CloudRequestUrl(mUrl, path, query);
-    mReply = ks::CallIntoQt([&] { return mManager->get(MakeCloudRequest(url, mOptions.request)); });
+    mReply = SendCloudRequest(*mManager, CloudRequestUrl(mUrl, path, query), mOptions.request);
     if (skim)
         CloudReplyWatch::AttachSkimming(mReply, mOptions.request);
     else
@@ -192,10 +210,7 @@ void CloudSyncLogic::EndCycle()
 {
     mStoredModVersionKnown = false;
     mOversized.reset();
-    mLookups.clear();
-    mPendingText.clear();
-    mRetryRun.clear();
-    mRetriesLeft = 0;
+    mAsked.reset();
     mFixtureCount = kFixtureBatchSize;
     mState = kIdle;
     mFullUpdate = false;
@@ -338,8 +353,6 @@ void CloudSyncLogic::IssueBatch(const Entity& entity)
 void CloudSyncLogic::HandleBatch(const Entity& entity)
 {
     const int stored = ProcessEntities(ReadBody(entity.handleBatch), entity);
-    if (stored > 0 && &entity == &kManufacturerSteps)
-        QueueWaitedManufacturers();
     unsigned int local = 0;
     if (stored > 0 && (mDB->*entity.highestId)(local)
         && local < static_cast<quint32>(this->*entity.serverVersion))
@@ -391,7 +404,7 @@ int CloudSyncLogic::AppendEntities(const jsonxx::Array& data, unsigned int local
             continue;
         ++stored;
         if (&entity == &kManufacturerSteps)
-            mDeferred.ManufacturerStored(id);
+            mScheduler.ManufacturerStored(id, Now());
     }
     return stored;
 }
@@ -399,7 +412,8 @@ int CloudSyncLogic::AppendEntities(const jsonxx::Array& data, unsigned int local
 void CloudSyncLogic::IssueGetManufacturesVersion()
 {
     mHoldCounted = false;
-    mNetworkFailed = false;
+    mScheduler.BeginCycle(!mFollowUp);
+    mFollowUp = false;
     RenewManagerAfterAborts();
     Send(kManufacturerVersion, cloudpath::kManufacturerVersion, CloudForm());
 }
@@ -454,7 +468,7 @@ void CloudSyncLogic::HandleFixtureVersionReply()
     if (HeldByBlock(FixturePosition())) {
         TraceCloud("The fixture sync waits for a change on the server");
         mFullUpdate = false;
-        StartRetries();
+        StartWaitingWork();
         return;
     }
     IssueGetFixtures();
@@ -471,7 +485,7 @@ quint32 CloudSyncLogic::FixturePosition()
         mStoredModVersionKnown = true;
     }
     return std::max(
-        {mRemovedModVersion, mStoredModVersion, mPassedModVersion, mDeferred.HighestModVersion()});
+        {mRemovedModVersion, mStoredModVersion, mPassedModVersion, mScheduler.HighestModVersion()});
 }
 
 void CloudSyncLogic::IssueGetFixtures()
@@ -512,12 +526,6 @@ void CloudSyncLogic::ProcessFixtures(const std::string& text)
         ReachedInSync();
         return;
     }
-    if (QueueMissingManufacturers(data, nullptr)) {
-        mPendingText = text;
-        mAfterLookups = AfterLookups::kBatch;
-        IssueNextLookup();
-        return;
-    }
     ApplyBatch(data);
 }
 
@@ -527,7 +535,7 @@ void CloudSyncLogic::ReachedInSync()
     mFullUpdate = false;
     Moved();
     emit InSync();
-    StartRetries();
+    StartWaitingWork();
 }
 
 void CloudSyncLogic::ApplyBatch(const jsonxx::Array& data)
@@ -616,6 +624,7 @@ void CloudSyncLogic::NoteHold(const std::string& fixture, const std::string& rea
     mHoldCounted = true;
     if (++mHolds < kHoldsBeforeReport || mBlockReported || !mDB->TakeFailureNotice())
         return;
+    mToldFailingCache = true;
     ReportBlocked("The fixture sync cannot move past " + (fixture.empty() ? std::string("the next fixture") : fixture)
                   + ": the cache file failed " + std::to_string(mHolds) + " times in a row (" + reason
                   + "). It goes on once the cache can be written: free disk space or memory, or close the "
@@ -625,6 +634,7 @@ void CloudSyncLogic::NoteHold(const std::string& fixture, const std::string& rea
 void CloudSyncLogic::Moved()
 {
     mDB->FailureOver();
+    mToldFailingCache = false;
     mHolds = 0;
     mServerFaults = 0;
     mBlockReported = false;
@@ -640,18 +650,24 @@ void CloudSyncLogic::ReportBlocked(const std::string& text)
     emit SyncMessage(QString::fromStdString(text));
 }
 
-// After a network failure the timer's next cycle follows, not the short
-// pause: a server out of reach is not asked again at once.
+void CloudSyncLogic::ReportBlockOnce(BlockKind kind, const std::string& text)
+{
+    if (mBlockReported)
+        return;
+    if (mNotices->FirstToTell(FixturePosition(), kind))
+        ReportBlocked(text);
+    else
+        mBlockReported = true;
+}
+
 void CloudSyncLogic::PauseBeforeNextCycle()
 {
-    if (mNetworkFailed)
-        mFullUpdate = false;
-    else
-        mPauseTimer->start(mOptions.batchPauseMs);
+    mPauseTimer->start(mOptions.batchPauseMs);
 }
 
 void CloudSyncLogic::ContinueAfterPause()
 {
+    mFollowUp = true;
     if (mFullUpdate)
         IssueGetFixtures();
     else

@@ -9,35 +9,28 @@
 // Each batch is stored in one transaction of the cache. A record the cache
 // can never hold is traced and passed over. A failure of the whole cache
 // (full, out of memory) stops the batch without moving the position, and
-// each cycle tries again. A fixture naming a manufacturer the cache lacks
-// below its highest one (the server listed it late) has that manufacturer
-// fetched alone first; only an answer that leaves it out counts as the
-// manufacturer not listed, a lookup that fails is asked again after a
-// growing pause. A record that a later change may let in (its manufacturer not
-// listed, its size over the reply cap) is deferred: the cache file lists
-// it, the position moves on, and once the position is up to date, or can
-// move no further, the deferred records whose cause may have gone (their
-// manufacturer stored, a new start with a larger cap, the slow interval)
-// are fetched again, runs of them at consecutive versions in one request,
-// a few requests a cycle, the next cycle following at once while more are
-// due; a record leaves the list only once stored, removed or replaced, and
-// one whose retry settles nothing waits its turn again; a run that settles
-// none of its records is split until the record that fails is asked for
-// alone, so that it holds up no other. A fixture batch
-// whose reply is over the cap is asked for again with fewer records; a
-// single record is deferred as too large only when a reply of it alone,
-// read past the cap, is too large for its definition alone. When the sync
-// cannot move at all it says so once (SyncMessage) and asks again only
-// when the server's fixtures change or at the slow interval; the deferred
-// records are told once a run, once their retries have shown what still
-// waits. After a network failure the next cycle waits for the timer. One
-// request is outstanding at a time; the cache is not owned, the
+// each cycle tries again. A record that a later change may let in (its
+// manufacturer not in the cache, its size over the reply cap) is deferred:
+// the cache file lists it and the position moves on. Once the position is
+// up to date, or can move no further, each cycle serves the waiting work
+// that is due, as its scheduler (SyncScheduler) answers: the deferred
+// records whose cause may have gone, and the lookups of manufacturers the
+// cache lacks below its highest id (a server that listed a higher one
+// first), each asked for alone. A record leaves the list only once stored,
+// removed or replaced; the user hears of the records that keep waiting, with
+// the reason. A fixture batch whose reply is over the cap is asked for again
+// with fewer records; a single record is deferred as too large only when a
+// reply of it alone, read past the cap, is too large for its definition
+// alone. When the sync cannot move at all it says so once for the cache
+// (SyncMessage) and asks again only when the server's fixtures change or
+// after a pause. After a network failure the next cycle waits for the
+// timer. One request is outstanding at a time; the cache is not owned, the
 // replies belong to the manager, which is replaced by a fresh one after
 // aborted replies, since each leaves some memory in it.
 
 #include "KSFixtureLib/CloudFixtureRecord.h"
 #include "KSFixtureLib/CloudSyncOptions.h"
-#include "KSFixtureLib/DeferredRecords.h"
+#include "KSFixtureLib/SyncScheduler.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -78,6 +71,8 @@ public:
     void Sync();
     // Fetches fixture batches back to back until the cache is up to date.
     void PerformFullUpdate();
+    // How the sync's settings pace its waiting work.
+    static SyncScheduler::Options SchedulerOptions(const CloudSyncOptions& options);
 
 public slots:
     void DoSync();
@@ -167,8 +162,9 @@ private:
     void Block(qint64 holdMs);
     void HoldAtBlock();
     bool HeldByBlock(quint32 position);
-    // A reply of the record alone over the cap that did not read as that record.
-    void HoldAfterServerFault(const std::optional<CloudFixtureRecord>& named, qint64 bodyBytes);
+    // A reply of the record after the position over the cap that the
+    // server's answers did not show to be that record's own, as told.
+    void HoldAfterServerFault(const std::string& fixture, const std::string& fault);
     void ProcessFixtures(const std::string& text);
     void ApplyBatch(const jsonxx::Array& data);
     bool ApplyFixtures(const jsonxx::Array& data);
@@ -192,50 +188,39 @@ private:
     void NoteHold(const std::string& fixture, const std::string& reason);
     void Moved();
     void ReportBlocked(const std::string& text);
+    // The same, told only by the first sync of the cache to meet the block.
+    void ReportBlockOnce(BlockKind kind, const std::string& text);
     // The cache writes of one fixture batch and what they move of the
     // position (CloudSyncFixtureBatch.h).
     class FixtureBatch;
 
-    // ---- deferred records (CloudSyncDeferred.cpp)
+    // ---- waiting work (CloudSyncDeferred.cpp): the scheduler's requests
     void LoadDeferred();
     void Defer(const CloudFixtureRecord& record, const Failure& failure);
     void Undefer(quint32 id);
-    // Once the position is up to date or held: the manufacturers to look
-    // up, then runs of due records, a few requests a cycle.
-    void StartRetries();
-    void RetryNextDeferred();
+    // Once the position is up to date or held: the due lookups and records,
+    // as the scheduler answers, then the notice of what still waits.
+    void StartWaitingWork();
+    void AskNext();
     void HandleDeferredFixtureReply();
+    // Each record of the request by what the answer shows of it.
     void SettleDeferredReply(const jsonxx::Array& data);
-    // The records of the run the answer shows, tried in one batch; those to
-    // be retried later are added to unsettled.
-    void RetryDeferred(const std::map<quint32, CloudFixtureRecord>& answered, quint32 position,
-                       std::vector<quint32>& unsettled);
-    // The records go to the back of the line, each to wait its own pause.
-    void RetryFailed(const std::vector<quint32>& ids, const std::string& why, bool longest = false);
-    // The run settled none of its records: split when it holds more than one.
-    void RunFailed(const std::string& why);
-    void EndRetries();
+    void RetryDeferred(const std::map<quint32, CloudFixtureRecord>& answered, std::vector<quint32>& refused);
+    // The request got no answer at all: the server may be out of reach.
+    void NoAnswer(const CloudReply& reply);
+    void EndWaitingWork();
     void TellDeferrals();
-    // The logic's clock, for the pauses of the deferred records.
+    // The logic's clock, for the scheduler.
     qint64 Now() const { return mClock.elapsed(); }
 
     // ---- manufacturers the cache lacks (CloudSyncManufacturers.cpp)
-    enum class AfterLookups { kBatch, kRetry, kRetries };
-    // Queues those the records name below the cache's highest id (of the
-    // records of the given ids alone, when given); false when there are none.
-    bool QueueMissingManufacturers(const jsonxx::Array& data, const std::vector<quint32>* only);
-    void IssueNextLookup();
+    // The records' manufacturers the cache holds now make them due; those
+    // it lacks below its highest id are looked up.
+    void RefreshWaitedManufacturers();
     void HandleManufacturerLookupReply();
-    enum class Lookup { kListed, kNotListed, kFailed, kNoAnswer };
-    // What the answer says of the manufacturer, and its name when it lists it.
-    Lookup ReadLookup(quint32 wanted, std::string& name);
-    // Asked for again after the growing pause of a failed retry.
-    void LookupFailed(quint32 manufacturer, const std::string& why);
-    void ContinueAfterLookups();
-    // The records of a manufacturer the cache has are due; one the cache
-    // lacks below its highest id is looked up at the next retries, once in
-    // a run.
-    void QueueWaitedManufacturers();
+    enum class Lookup { kListed, kNotListed };
+    // What a readable answer says of the manufacturer, and its name when it lists it.
+    static Lookup ReadLookup(const jsonxx::Array& data, quint32 wanted, std::string& name);
 
     QUrl mUrl;
     QNetworkReply* mReply = nullptr;
@@ -284,29 +269,17 @@ private:
     };
     std::optional<Blocked> mBlocked;
     QElapsedTimer mBlockedSince;
-    // The cache's list of deferred records, read with the position.
-    DeferredRecords mDeferred;
-    // The run of deferred records asked for, in version order, and how
-    // many records the request asked for.
-    std::vector<quint32> mRetryRun;
-    quint32 mRetryCount = 0;
-    // The versions a run may span: fewer while a run's reply was over the cap.
-    quint32 mRunSpan;
-    // Requests left to the retries of the current cycle.
-    int mRetriesLeft = 0;
-    QElapsedTimer mDeferredRetry;
+    // The waiting work, with the cache's list of deferred records, read
+    // with the position; the request of it out, and what the user was told
+    // of the cache.
+    SyncScheduler mScheduler;
+    std::optional<SyncScheduler::Request> mAsked;
+    std::shared_ptr<SyncNotices> mNotices;
     QElapsedTimer mClock;
-    // Manufacturers to ask for alone, then what goes on: the kept text of a
-    // fixture batch or of a retry's answer, or the retries.
-    std::vector<quint32> mLookups;
-    AfterLookups mAfterLookups = AfterLookups::kRetries;
-    std::string mPendingText;
-    // Answered as not listed in this run: not asked again until the slow interval.
-    std::set<quint32> mAbsentManufacturers;
-    // A request of this cycle got no answer: the server may be out of reach.
-    bool mNetworkFailed = false;
-    // Manufacturers the deferred records wait for, to ask for at the next retries.
-    std::set<quint32> mManufacturerChecks;
+    // A cycle the pause started, not the timer.
+    bool mFollowUp = false;
+    // This logic took the cache's notice of a failing cache.
+    bool mToldFailingCache = false;
     // How many fixture records the next request asks for: fewer while a
     // reply was over the cap.
     quint32 mFixtureCount;

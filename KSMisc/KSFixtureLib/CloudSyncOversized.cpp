@@ -2,9 +2,10 @@
 // batch is halved down to one record, the record is named without its
 // definition, and deferred only when a reply of it alone, read past the cap,
 // holds that record and is too large for its definition alone; a reply made
-// large by anything else is the server's fault, and the record is asked for
-// again, after a pause that doubles with each such reply in a row; after a
-// few the user is told. A server that cannot be made to send the record
+// large by anything else, or an answer naming a record stored before, is the
+// server's fault, and the record is asked for again, after a pause that
+// doubles with each such fault in a row; after a few the user is told, once
+// for the cache. A server that cannot be made to send the record
 // alone (it sends definitions or more records than asked for) stops the
 // sync: the user is told once, and the sync asks again only when the
 // server's fixtures change or at the slow interval.
@@ -71,12 +72,13 @@ void CloudSyncLogic::HandleOversizedSkimReply()
     const SkimmedRecord skimmed = ReadSkimmedRecord(reply);
     const std::string fixture = "Fixture \"" + skimmed.Field("Manufacturer") + ", " + skimmed.Field("Name")
         + "\" (id " + skimmed.Field("ID") + ", modification version " + skimmed.Field("VersionMod") + ")";
-    ReportBlocked("The fixture sync cannot move past " + fixture + ": its record of "
-                  + std::to_string(reply.bodyBytes)
-                  + " bytes is larger than a reply may be (ServerReplyMaxBytes, now "
-                  + std::to_string(mOptions.request.maxReplyBytes)
-                  + " bytes), and the server sends its definition even when asked without it. Raising "
-                    "ServerReplyMaxBytes above the record's size lets it through.");
+    ReportBlockOnce(BlockKind::kSkimmed,
+                    "The fixture sync cannot move past " + fixture + ": its record of "
+                        + std::to_string(reply.bodyBytes)
+                        + " bytes is larger than a reply may be (ServerReplyMaxBytes, now "
+                        + std::to_string(mOptions.request.maxReplyBytes)
+                        + " bytes), and the server sends its definition even when asked without it. Raising "
+                          "ServerReplyMaxBytes above the record's size lets it through.");
     HoldAtBlock();
 }
 
@@ -88,14 +90,16 @@ void CloudSyncLogic::ReportCountIgnored(const jsonxx::Array& data)
     const auto field = [&first](const char* key) {
         return first.has<jsonxx::String>(key) ? first.get<jsonxx::String>(key) : std::string("?");
     };
-    ReportBlocked("The fixture sync cannot move on from Fixture \"" + field("Manufacturer") + ", "
-                  + field("Name") + "\" (id " + field("ID") + ", modification version " + field("VersionMod")
-                  + ") and the records after it: the server sends " + std::to_string(data.size())
-                  + " records when asked for one, and a reply of them is larger than a reply may be "
-                    "(ServerReplyMaxBytes, now "
-                  + std::to_string(mOptions.request.maxReplyBytes)
-                  + " bytes). Raising ServerReplyMaxBytes above the size of the server's replies lets them "
-                    "through.");
+    ReportBlockOnce(
+        BlockKind::kCountIgnored,
+        "The fixture sync cannot move on from Fixture \"" + field("Manufacturer") + ", " + field("Name")
+            + "\" (id " + field("ID") + ", modification version " + field("VersionMod")
+            + ") and the records after it: the server sends " + std::to_string(data.size())
+            + " records when asked for one, and a reply of them is larger than a reply may be "
+              "(ServerReplyMaxBytes, now "
+            + std::to_string(mOptions.request.maxReplyBytes)
+            + " bytes). Raising ServerReplyMaxBytes above the size of the server's replies lets them "
+              "through.");
 }
 
 void CloudSyncLogic::Block(qint64 holdMs)
@@ -110,7 +114,7 @@ void CloudSyncLogic::HoldAtBlock()
     mOversized.reset();
     mFixtureCount = kFixtureBatchSize;
     mFullUpdate = false;
-    StartRetries();
+    StartWaitingWork();
 }
 
 bool CloudSyncLogic::HeldByBlock(quint32 position)
@@ -150,9 +154,18 @@ void CloudSyncLogic::HandleOversizedFixtureReply()
         return;
     }
     if (!data.has<jsonxx::Object>(0)
-        || !ReadCloudNumber(data.get<jsonxx::Object>(0), "VersionMod", kMaxCloudId, record.modVersion)
-        || record.modVersion <= FixturePosition()) {
+        || !ReadCloudNumber(data.get<jsonxx::Object>(0), "VersionMod", kMaxCloudId, record.modVersion)) {
         TraceCloud("Unexpected fixture record, sync cycle ended");
+        throw XCloudDB();
+    }
+    // A record at or below the position cannot be the one the reply over
+    // the cap held: the server does not name the record that stops the sync.
+    if (record.modVersion <= FixturePosition()) {
+        HoldAfterServerFault("the fixture after modification version " + std::to_string(FixturePosition()),
+                             "the server, asked which record its reply of more than "
+                                 + std::to_string(mOptions.request.maxReplyBytes)
+                                 + " bytes held, named one stored before (modification version "
+                                 + std::to_string(record.modVersion) + ")");
         throw XCloudDB();
     }
     if (data.size() > 1) {
@@ -197,36 +210,36 @@ void CloudSyncLogic::HandleOversizedCheckReply()
         SettleOversized(*named);
         return;
     }
-    HoldAfterServerFault(named, reply.bodyBytes);
+    const std::string fixture = named ? FixtureText(*named) + " (id " + IdText(*named)
+            + ", modification version " + std::to_string(named->modVersion) + ")"
+                                      : std::string("the next fixture");
+    HoldAfterServerFault(fixture,
+                         "the server's reply of its record, " + std::to_string(reply.bodyBytes)
+                             + " bytes, is larger than a reply may be (ServerReplyMaxBytes, now "
+                             + std::to_string(mOptions.request.maxReplyBytes)
+                             + " bytes) and did not read as that record alone");
     throw XCloudDB();
 }
 
 // The fault may be the server's of a moment; one that recurs costs a reply
 // past the cap each time, so it is asked for again ever more slowly, and the
 // user hears of it.
-void CloudSyncLogic::HoldAfterServerFault(const std::optional<CloudFixtureRecord>& named, qint64 bodyBytes)
+void CloudSyncLogic::HoldAfterServerFault(const std::string& fixture, const std::string& fault)
 {
     ++mServerFaults;
-    qint64 pause = std::max(1, mOptions.intervalMs);
-    for (int doubled = 1; doubled < mServerFaults && pause < mOptions.deferredRetryMs; ++doubled)
-        pause *= 2;
-    pause = std::min<qint64>(pause, mOptions.deferredRetryMs);
+    const qint64 pause = GrowingPause(mServerFaults, mOptions.intervalMs, mOptions.deferredRetryMs);
     TraceCloud("A reply over the cap did not hold the record alone, sync cycle ended; asked for again in "
                + std::to_string(pause) + " ms");
     Block(pause);
     if (mServerFaults < kFaultsBeforeReport)
         return;
-    const std::string fixture = named ? FixtureText(*named) + " (id " + IdText(*named)
-            + ", modification version " + std::to_string(named->modVersion) + ")"
-                                      : std::string("the next fixture");
-    ReportBlocked(
-        "The fixture sync cannot move past " + fixture + ": the server's reply of its record, "
-        + std::to_string(bodyBytes) + " bytes, is larger than a reply may be (ServerReplyMaxBytes, now "
-        + std::to_string(mOptions.request.maxReplyBytes) + " bytes) and did not read as that record alone "
-        + std::to_string(mServerFaults)
-        + " times in a row. The sync asks for it again after a pause that doubles each time, at most "
-        + std::to_string(mOptions.deferredRetryMs / 60000)
-        + " minutes. Raising ServerReplyMaxBytes above the reply's size lets it through.");
+    ReportBlockOnce(BlockKind::kServerFault,
+                    "The fixture sync cannot move past " + fixture + ": " + fault + " "
+                        + std::to_string(mServerFaults)
+                        + " times in a row. The sync asks for it again after a pause that doubles each "
+                          "time, at most "
+                        + std::to_string(mOptions.deferredRetryMs / 60000)
+                        + " minutes. Raising ServerReplyMaxBytes above the reply's size lets it through.");
 }
 
 // The oversized-record steps end with the record named: a removal needs no

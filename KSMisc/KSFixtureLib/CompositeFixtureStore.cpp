@@ -33,7 +33,7 @@ void CompositeFixtureStore::SetChildStore(StoreIndex slot, FixtureStore* store)
     mChildren[slot] = store;
     mKeptIndex[slot] = KeptIndex();
     if (slot == kLocalStore)
-        mWorkspaceMakers.clear();
+        mWorkspaceMakers.Clear();
     mChanges.WrittenAll();
 }
 
@@ -101,7 +101,7 @@ KeptFixtureIndex const* CompositeFixtureStore::ChildIndex(unsigned int slot)
     KeptIndex& kept = mKeptIndex[slot];
     if (kept.valid && kept.revision == revision)
         return &kept.index;
-    if (!kept.valid || !UpdateKeptIndex(slot))
+    if (!TakeMadeIndex(slot, revision) && (!kept.valid || !UpdateKeptIndex(slot)))
         AssignKeptIndex(slot);
     kept.revision = revision;
     kept.valid = true;
@@ -117,7 +117,7 @@ void CompositeFixtureStore::FollowChildren()
             || kept.revision == revision)
             continue;
         // One that cannot tell its changes is read whole by the next index call.
-        kept.valid = UpdateKeptIndex(slot);
+        kept.valid = TakeMadeIndex(slot, revision) || UpdateKeptIndex(slot);
         kept.revision = revision;
     }
 }
@@ -150,9 +150,10 @@ bool CompositeFixtureStore::UpdateKeptIndex(unsigned int slot)
         guids.push_back(entry.GetRep()->GetClassId());
     // The new ones counted first: a manufacturer whose fixtures all changed
     // does not seem to go and come again.
-    if (slot == kLocalStore)
-        CountWorkspaceMakers(changedEntries, 1);
-    CountWorkspaceMakers(before, -1);
+    if (slot == kLocalStore) {
+        mWorkspaceMakers.Count(changedEntries, 1);
+        mWorkspaceMakers.Count(before, -1);
+    }
     kept.index.Patch(changed, changedEntries);
 
     std::vector<FixtureId> logged;
@@ -175,32 +176,32 @@ bool CompositeFixtureStore::UpdateKeptIndex(unsigned int slot)
     return true;
 }
 
+// A workspace of tens of thousands of fixtures read at start takes the index
+// its read made on its own thread: listing it here held the window.
+bool CompositeFixtureStore::TakeMadeIndex(unsigned int slot, std::uint64_t revision)
+{
+    const std::unique_ptr<MadeFixtureIndex> made = mChildren[slot]->TakeMadeIndex();
+    if (!made || made->Revision() != revision)
+        return false;
+    mKeptIndex[slot].index = std::move(made->Index());
+    if (slot == kLocalStore) {
+        mWorkspaceMakers = std::move(made->Manufacturers());
+        mWorkspaceMakers.SetMoved(true);
+    }
+    mChanges.WrittenAll();
+    return true;
+}
+
 void CompositeFixtureStore::AssignKeptIndex(unsigned int slot)
 {
     const std::vector<FixtureIndexEntry> entries = mChildren[slot]->GetIndex();
     mKeptIndex[slot].index.Assign(entries);
     if (slot == kLocalStore) {
-        mWorkspaceMakers.clear();
-        CountWorkspaceMakers(entries, 1);
-        mWorkspaceMakersMoved = true;
+        mWorkspaceMakers = ManufacturerTally();
+        mWorkspaceMakers.Count(entries, 1);
+        mWorkspaceMakers.SetMoved(true);
     }
     mChanges.WrittenAll();
-}
-
-// Counted per fixture, by its first mode's entry.
-void CompositeFixtureStore::CountWorkspaceMakers(std::vector<FixtureIndexEntry> const& entries, int step)
-{
-    for (FixtureIndexEntry const& entry : entries) {
-        if (entry.GetRep()->GetMode() != 0)
-            continue;
-        const auto counted = mWorkspaceMakers.try_emplace(entry.GetRep()->GetManufacturer(), 0).first;
-        const bool had = counted->second != 0;
-        counted->second = step > 0 ? counted->second + 1 : counted->second - std::min<std::size_t>(counted->second, 1);
-        if (had != (counted->second != 0))
-            mWorkspaceMakersMoved = true;
-        if (counted->second == 0)
-            mWorkspaceMakers.erase(counted);
-    }
 }
 
 std::uint64_t CompositeFixtureStore::KeptRevision()
@@ -276,9 +277,9 @@ void CompositeFixtureStore::FollowManufacturers(std::vector<ManufacturerIndexEnt
     removed.clear();
     if (mChildren[kLocalStore] != nullptr)
         ChildIndex(kLocalStore);
-    if (!mWorkspaceMakersMoved)
+    if (!mWorkspaceMakers.Moved())
         return;
-    mWorkspaceMakersMoved = false;
+    mWorkspaceMakers.SetMoved(false);
     TakeWorkspaceMakers(added, removed);
 }
 
@@ -355,7 +356,7 @@ void CompositeFixtureStore::AddChildEntry(unsigned int slot, FixtureIndexEntry c
 std::vector<ManufacturerIndexEntry> CompositeFixtureStore::GetManufacturerIndex()
 {
     RebuildManufacturesIndex();
-    mWorkspaceMakersMoved = false;
+    mWorkspaceMakers.SetMoved(false);
     mManufacturerIdOf.clear();
     std::vector<ManufacturerIndexEntry> entries;
     for (std::size_t position = 0; position < mManufacturers.size(); ++position) {

@@ -12,6 +12,7 @@
 
 #include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/KeptFixtureIndex.h"
+#include "KSFixtureLib/ManufacturerTally.h"
 #include "KSFixtureLib/StoreChangeLog.h"
 
 #include <array>
@@ -96,11 +97,12 @@ private:
     // since its revision, each logged with those of a higher slot whose GUID
     // it hides or shows; false when the child cannot tell them.
     bool UpdateKeptIndex(unsigned int slot);
+    // The child's whole index where one was made away from here at its
+    // revision: nothing is read then.
+    bool TakeMadeIndex(unsigned int slot, std::uint64_t revision);
     void AssignKeptIndex(unsigned int slot);
     // Whether a lower slot lists the GUID, which hides it here.
     bool HiddenBelow(unsigned int slot, sys::ClassId const& classId) const;
-    // The workspace fixtures of each manufacturer name, by their entries.
-    void CountWorkspaceMakers(std::vector<FixtureIndexEntry> const& entries, int step);
     // The workspace store's manufacturer ids anew, for the names it lists now.
     void TakeWorkspaceMakers(std::vector<ManufacturerIndexEntry>& added,
                              std::vector<ManufacturerIndexEntry>& removed);
@@ -120,10 +122,10 @@ private:
     StoreChangeLog mChanges;
     std::vector<std::pair<CAF::String, ManufacturerEntry>> mManufacturers;
     std::map<CAF::String, ManufacturerId> mManufacturerIdOf;
-    // The entries per manufacturer name of the workspace's kept index, and
-    // whether a name came or went since the manufacturers were last followed.
-    std::map<CAF::String, std::size_t> mWorkspaceMakers;
-    bool mWorkspaceMakersMoved = false;
+    // The workspace fixtures per manufacturer name of the workspace's kept
+    // index; moved when a name came or went since the manufacturers were
+    // last followed.
+    ManufacturerTally mWorkspaceMakers;
     // Per slot, the composite id of each child manufacturer id; a map, so a
     // child's sparse or huge ids cost nothing, and an absent id has none.
     std::array<std::map<ManufacturerId, ManufacturerId>, kStoreCount> mLookup;

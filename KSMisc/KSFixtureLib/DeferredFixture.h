@@ -5,8 +5,8 @@
 // the list, so it outlives the program; the sync fetches each record again
 // when its cause may have gone.
 
-#include <QString>
-#include <QtGlobal>
+#include <cstdint>
+#include <string>
 
 namespace lxe {
 
@@ -14,14 +14,14 @@ namespace lxe {
 enum class DeferralReason { kManufacturer = 1, kTooLarge = 2 };
 
 struct DeferredFixture {
-    int id = 0;
-    int modVersion = 0;
+    std::int32_t id = 0;
+    std::int32_t modVersion = 0;
     DeferralReason reason = DeferralReason::kManufacturer;
     // What it waits for: the id of the manufacturer, or the reply cap the
     // record was over; 0 when not known (a list written before it was kept).
-    qint64 cause = 0;
-    // The fixture's name, for the user's message; empty when not known.
-    QString name;
+    std::int64_t cause = 0;
+    // The fixture's name (UTF-8), for the user's message; empty when not known.
+    std::string name;
 };
 
 } // namespace lxe

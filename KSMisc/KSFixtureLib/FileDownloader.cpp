@@ -93,8 +93,9 @@ void FileDownloader::download(QString const& url, QString const& targetPath)
         return;
     }
     const QUrl source(url, QUrl::TolerantMode);
-    mReply = ks::CallIntoQt([&] {
-        QNetworkRequest request(source);
+    // Held here, outside the barrier that fills and sends it (Base/CallIntoQt.h).
+    QNetworkRequest request = ks::CallIntoQtAlone([&source] { return QNetworkRequest(source); });
+    mReply = ks::CallIntoQtAlone([&] {
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setSslConfiguration(mSsl);
         return mManager.get(request);

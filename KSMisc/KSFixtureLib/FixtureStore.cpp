@@ -17,6 +17,11 @@ bool FixtureStore::GetIndexChanges(std::uint64_t, std::vector<FixtureId>&, std::
     return false;
 }
 
+std::unique_ptr<MadeFixtureIndex> FixtureStore::TakeMadeIndex()
+{
+    return nullptr;
+}
+
 std::optional<StoredClass> FixtureStore::GetStoredClass(FixtureId)
 {
     return std::nullopt;

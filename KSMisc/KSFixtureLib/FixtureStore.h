@@ -10,12 +10,14 @@
 
 #include "KSFixtureLib/FixtureIndexEntry.h"
 #include "KSFixtureLib/FixtureStoreIds.h"
+#include "KSFixtureLib/MadeFixtureIndex.h"
 #include "KSFixtureLib/StoredClass.h"
 #include "sys/ClassId.h"
 #include "util/COMPtr.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -53,6 +55,11 @@ public:
     // revision that old: the reader then reads the whole index again.
     virtual bool GetIndexChanges(std::uint64_t revision, std::vector<FixtureId>& changed,
                                  std::vector<FixtureIndexEntry>& entries);
+    // For a reader who keeps the index: the store's whole index where one
+    // was made away from the reader (MadeFixtureIndex), taken once, to keep
+    // rather than read the store whole; null where none waits. It stands for
+    // the store at its revision only.
+    virtual std::unique_ptr<MadeFixtureIndex> TakeMadeIndex();
     virtual COMPtr<IFixtureClass> GetClass(FixtureId id) = 0;
     virtual COMPtr<IFixtureClass> GetClass(sys::ClassId const& classId) = 0;
     // The fixture's record as stored, for decoding apart from the read; none

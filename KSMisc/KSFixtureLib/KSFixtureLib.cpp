@@ -171,6 +171,8 @@ std::vector<COMPtr<IFixtureClass>> KSFixtureLib::TakeRead()
     if (!ended)
         return classes;
     mLocalStore.TakeReadOutcome(mReading->Path(), outcome);
+    if (mReadReplaced)
+        mLocalStore.TakeReadIndex(mReading->TakeMadeIndex());
     // A file that gave nothing leaves what the store held the workspace, as Read does.
     if (!outcome.mTaken)
         classes.insert(classes.end(), mHeldAtRead.begin(), mHeldAtRead.end());

@@ -22,13 +22,26 @@ void KeptFixtureIndex::Assign(std::vector<FixtureIndexEntry> const& entries)
     mNextPlace = 0;
     mEntryCount = 0;
     mPlaceOf.reserve(entries.size());
-    for (FixtureIndexEntry const& entry : entries) {
-        std::vector<FixtureIndexEntry>& modes = EntriesOf(entry.GetFixtureId().GetIndex());
+    Add(entries);
+}
+
+// Each fixture's entries are taken at once, at their size: a workspace of
+// tens of thousands of fixtures would regrow every one's vector.
+void KeptFixtureIndex::Add(std::vector<FixtureIndexEntry> const& entries)
+{
+    for (auto first = entries.begin(); first != entries.end();) {
+        const std::uint64_t fixture = first->GetFixtureId().GetIndex();
+        auto last = first + 1;
+        while (last != entries.end() && last->GetFixtureId().GetIndex() == fixture)
+            ++last;
+        std::vector<FixtureIndexEntry>& modes = EntriesOf(fixture);
         if (modes.empty())
-            mFixturesOfGuid.emplace(entry.GetRep()->GetClassId(), entry.GetFixtureId().GetIndex());
-        modes.push_back(entry);
+            mFixturesOfGuid.emplace(first->GetRep()->GetClassId(), fixture);
+        modes.reserve(modes.size() + static_cast<std::size_t>(last - first));
+        modes.insert(modes.end(), first, last);
+        mEntryCount += static_cast<std::size_t>(last - first);
+        first = last;
     }
-    mEntryCount = entries.size();
 }
 
 // A fixture's entries may come in more than one run: the first run of this

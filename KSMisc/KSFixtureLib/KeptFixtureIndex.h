@@ -25,6 +25,9 @@ class KeptFixtureIndex {
 public:
     // A store's whole index, in its order.
     void Assign(std::vector<FixtureIndexEntry> const& entries);
+    // Entries appended to their fixtures' in order, a fixture not held yet
+    // after the last. A fixture's entries stand together.
+    void Add(std::vector<FixtureIndexEntry> const& entries);
     // The fixtures changed and their entries now, in store order; a changed
     // fixture without entries was removed.
     void Patch(std::vector<FixtureId> const& changed, std::vector<FixtureIndexEntry> const& entries);

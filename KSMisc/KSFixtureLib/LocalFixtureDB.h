@@ -5,10 +5,11 @@
 // interface of the sync thread. It owns the database object and forwards to
 // it; locking and failures are the database's.
 
-#include "KSFixtureLib/DeferredRecords.h"
+#include "KSFixtureLib/DeferredFixture.h"
 #include "KSFixtureLib/FixtureStore.h"
 #include "KSFixtureLib/LocalFixtureDBImpl.h"
 #include "KSFixtureLib/StoreChangeLog.h"
+#include "KSFixtureLib/SyncNotices.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -93,13 +94,12 @@ public:
     bool GetDeferred(std::vector<DeferredFixture>& records);
     bool SetDeferred(DeferredFixture const& record);
     bool RemoveDeferred(int id);
-    // The deferred records the user has been told of: once a run for each,
-    // whichever sync thread writing this cache, and whichever of its files,
-    // defers it.
-    std::shared_ptr<DeferredRecords::Told> ToldDeferrals() const { return mToldDeferrals; }
+    // What the user has been told of this cache's sync in this run, whichever
+    // sync thread writing it, and whichever of its files, told it.
+    std::shared_ptr<SyncNotices> Notices() const { return mNotices; }
     // Whether to tell the user now that writing this cache keeps failing:
     // true once, whichever sync writing it asks first, until one of them
-    // writes again (FailureOver).
+    // writes again, or the one told ends (FailureOver).
     bool TakeFailureNotice() { return !mFailureTold.exchange(true); }
     void FailureOver() { mFailureTold = false; }
 
@@ -169,7 +169,7 @@ private:
     std::atomic<std::uint64_t> mGeneration{0};
     // The file could not be opened anew: an empty one in memory stands in.
     bool mStandIn = false;
-    const std::shared_ptr<DeferredRecords::Told> mToldDeferrals = std::make_shared<DeferredRecords::Told>();
+    const std::shared_ptr<SyncNotices> mNotices = std::make_shared<SyncNotices>();
     std::atomic<bool> mFailureTold{false};
 };
 

@@ -141,7 +141,7 @@ bool ReadDeferralReason(QVariant const& value, DeferralReason& reason)
 
 // A manufacturer's id, or the reply cap the record was over. Empty reads as
 // not known: a row of a list written before the cause was kept.
-bool ReadDeferralCause(QVariant const& value, DeferralReason reason, qint64& cause)
+bool ReadDeferralCause(QVariant const& value, DeferralReason reason, std::int64_t& cause)
 {
     cause = 0;
     if (value.isNull())
@@ -215,7 +215,7 @@ bool LocalFixtureDBImpl::GetDeferred(std::vector<DeferredFixture>& records)
                 && ReadDeferralReason(query.value(reason), record.reason)
                 && ReadDeferralCause(
                     cause < 0 ? QVariant() : query.value(cause), record.reason, record.cause)) {
-                record.name = name < 0 ? QString() : query.value(name).toString();
+                record.name = name < 0 ? std::string() : query.value(name).toString().toStdString();
                 records.push_back(record);
             } else {
                 ++damaged;
@@ -241,8 +241,8 @@ bool LocalFixtureDBImpl::SetDeferred(DeferredFixture const& record)
         query.bindValue(QStringLiteral(":id"), record.id);
         query.bindValue(QStringLiteral(":modver"), record.modVersion);
         query.bindValue(QStringLiteral(":reason"), static_cast<int>(record.reason));
-        query.bindValue(QStringLiteral(":cause"), record.cause);
-        query.bindValue(QStringLiteral(":name"), record.name);
+        query.bindValue(QStringLiteral(":cause"), static_cast<qlonglong>(record.cause));
+        query.bindValue(QStringLiteral(":name"), QString::fromStdString(record.name));
         Exec(query);
         return true;
     } catch (XLocalDB const&) {

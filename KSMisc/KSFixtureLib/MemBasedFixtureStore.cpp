@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unordered_set>
 
@@ -200,12 +202,17 @@ void MemBasedFixtureStore::Add(IFixtureClass* fixtureClass)
 
 void MemBasedFixtureStore::Append(IFixtureClass* fixtureClass, IndexRecords records)
 {
+    const bool namesCurrent = mNamesRevision == mIds.ClassesRevision();
     if (mRecords && mRecords.use_count() == 1 && mRecords->size() == mClasses.Count())
         mRecords->push_back(std::move(records));
     else
         mRecords.reset();
     mClasses.Add(fixtureClass);
     mIds.Appended(mClasses.Count() - 1);
+    if (namesCurrent) {
+        NoteManufacturer(ManufacturerOf(fixtureClass));
+        mNamesRevision = mIds.ClassesRevision();
+    }
 }
 
 void MemBasedFixtureStore::AddEntriesAt(std::size_t position, std::uint64_t id,
@@ -247,16 +254,30 @@ bool MemBasedFixtureStore::GetIndexChanges(std::uint64_t revision, std::vector<F
     return true;
 }
 
-// Names are compared by their code units, as CAF::String compares them.
+// The names as they stand now are walked anew only after a change that was
+// no append: a read of tens of thousands of classes lists them as it adds them.
 void MemBasedFixtureStore::RebuildManufacturersIndex()
 {
-    mManufacturerNames.clear();
-    std::unordered_set<std::u16string> seen;
-    for (IFixtureClass* fixtureClass : mClasses) {
-        CAF::String name = ManufacturerOf(fixtureClass);
-        if (seen.emplace(name.A, name.Len()).second)
-            mManufacturerNames.push_back(std::move(name));
+    if (mNamesRevision != mIds.ClassesRevision()) {
+        mNamesNow.clear();
+        mNamesSeen.clear();
+        for (IFixtureClass* fixtureClass : mClasses)
+            NoteManufacturer(ManufacturerOf(fixtureClass));
+        mNamesRevision = mIds.ClassesRevision();
     }
+    mManufacturerNames = mNamesNow;
+}
+
+void MemBasedFixtureStore::NoteManufacturer(CAF::String const& name)
+{
+    if (mNamesSeen.insert(name).second)
+        mNamesNow.push_back(name);
+}
+
+// Names are told apart by their code units, as CAF::String compares them.
+std::size_t MemBasedFixtureStore::NameHash::operator()(CAF::String const& name) const noexcept
+{
+    return std::hash<std::u16string_view>()(std::u16string_view(name.A, name.Len()));
 }
 
 // ---- the workspace file
@@ -389,6 +410,11 @@ void MemBasedFixtureStore::ClearForRead(QString const& path)
     mKeptPath = Utf8Path(path);
     mKeptIdentity.reset();
     mFileRecords = 0;
+    mNamesNow.clear();
+    mNamesSeen.clear();
+    mNamesRevision = mIds.ClassesRevision();
+    mClearedForRead = mIds.ClassesRevision();
+    mMadeIndex.reset();
 }
 
 void MemBasedFixtureStore::AddRead(IFixtureClass* fixtureClass, StoredRecord const& record, IndexRecords records)
@@ -396,6 +422,23 @@ void MemBasedFixtureStore::AddRead(IFixtureClass* fixtureClass, StoredRecord con
     Append(fixtureClass, std::move(records));
     mKept[fixtureClass] = KeptRecord{COMPtr<IFixtureClass>(fixtureClass), record, mKeptMark};
     ++mFileRecords;
+}
+
+// Each class added since the store was emptied for the read moved the
+// classes' revision once: the made index stands for the store only where
+// those were the read's alone.
+void MemBasedFixtureStore::TakeReadIndex(std::unique_ptr<MadeFixtureIndex> made)
+{
+    mMadeIndex.reset();
+    if (!made || mIds.ClassesRevision() != mClearedForRead + made->ClassCount())
+        return;
+    made->SetRevision(mIds.Changes().Revision());
+    mMadeIndex = std::move(made);
+}
+
+std::unique_ptr<MadeFixtureIndex> MemBasedFixtureStore::TakeMadeIndex()
+{
+    return std::move(mMadeIndex);
 }
 
 bool MemBasedFixtureStore::Write(CAF::String const& path)

@@ -5,8 +5,8 @@
 // fixture id is its position, a manufacturer's id its position in first-seen
 // order. Every lookup is a linear walk. Read and Write load and save the
 // workspace file; a read that loses anything copies the file to a dated backup
-// beside it first and reports the loss once. A save runs on a thread of its
-// own from a snapshot of the classes, makes there the classes of fixtures
+// beside it first and reports the loss once. A save runs on the store's worker
+// from a snapshot of the classes, makes there the classes of fixtures
 // changed since the last save, and takes the record of a class that the file
 // holds already from there instead of encoding it again. The saves run on
 // one worker of the store's (sys::OrderedJobs), which stands from the first
@@ -17,7 +17,10 @@
 // removes a class. The store holds the classes of the last save from the
 // moment it has ended, saved or not. Each class's index records are kept
 // beside it, made where the class was read or made; a save's changed
-// fixtures are told to readers a slice at a time (WorkspaceFixtureIds).
+// fixtures are told to readers a slice at a time (WorkspaceFixtureIds). The
+// whole index of a read is made on the read's thread and waits here for the
+// reader who keeps the index; the manufacturer names are listed anew only
+// after the classes changed otherwise than by appends.
 
 #include "CAF/String/CAFString.h"
 #include "KSFixtureLib/FixtureStore.h"
@@ -41,6 +44,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace lxe {
@@ -106,6 +110,11 @@ public:
     // Appends a class read with where that file holds its record.
     // Its index records are those the read built.
     void AddRead(IFixtureClass* fixtureClass, StoredRecord const& record, IndexRecords records);
+    // The whole index the read's thread made of the classes it read, once
+    // each of them is added with AddRead: kept for the reader who keeps the
+    // index (TakeMadeIndex) where the store holds those classes and no others.
+    void TakeReadIndex(std::unique_ptr<MadeFixtureIndex> made);
+    std::unique_ptr<MadeFixtureIndex> TakeMadeIndex() override;
     // What the latest Read could not take.
     WorkspaceReadReport const& GetReadReport() const { return mReadReport; }
     // Replaces the file (through a link: its target) in one step; false, with
@@ -184,11 +193,17 @@ public:
     }
 
 private:
+    struct NameHash {
+        std::size_t operator()(CAF::String const& name) const noexcept;
+    };
+
     void RebuildManufacturersIndex();
     // The worker's work of a save, and its end told.
     void RunWrite(WorkspaceSave& save);
     // What the save replaced goes on the worker.
     void Release();
+    // The name goes after the others, unless they hold it.
+    void NoteManufacturer(CAF::String const& name);
     // The classes made on the worker replace the store's.
     void TakeSavedClasses(WorkspaceSaveList const& fixtures);
     // The classes of the write that ended replace the store's, unless the
@@ -210,7 +225,16 @@ private:
     // were read or made; none where unknown. Shared with a write, which
     // reads them on its thread: appended to only where nobody else holds them.
     std::shared_ptr<WorkspaceIndexRecords> mRecords = std::make_shared<WorkspaceIndexRecords>();
+    // The names of the latest manufacturer index, whose ids they give.
     std::vector<CAF::String> mManufacturerNames;
+    // The names as the classes stand, at a revision of the classes: an append
+    // adds its name, any other change has them walked anew when next listed.
+    std::vector<CAF::String> mNamesNow;
+    std::unordered_set<CAF::String, NameHash> mNamesSeen;
+    std::uint64_t mNamesRevision = 0;
+    // The classes' revision when the store was last emptied for a read.
+    std::uint64_t mClearedForRead = 0;
+    std::unique_ptr<MadeFixtureIndex> mMadeIndex;
     WorkspaceReadReport mReadReport;
     // A lossy file whose backup failed: it is not overwritten until one is made.
     QString mPendingBackup;

@@ -1,5 +1,7 @@
 #include "KSFixtureLib/WorkspaceReadThread.h"
 
+#include "Base/Assert.h"
+
 #include <exception>
 #include <utility>
 
@@ -23,6 +25,13 @@ std::vector<ReadClass> WorkspaceReadThread::Take()
     return taken;
 }
 
+std::unique_ptr<MadeFixtureIndex> WorkspaceReadThread::TakeMadeIndex()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    KS_ASSERT(mEnded);
+    return std::move(mMade);
+}
+
 bool WorkspaceReadThread::HasEnded() const
 {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -44,10 +53,11 @@ void WorkspaceReadThread::Run()
         if (mHold != nullptr)
             mHold->AfterRecord(done, mWaitedFor);
     };
-    // Each class's index records too: the library panel's index of a large
-    // workspace is not built on the window's thread.
+    // Each class's index records and the whole index too: the library
+    // panel's index of a large workspace is not built on the window's thread.
     const auto keep = [this](COMPtr<FixtureClass> fixtureClass, StoredRecord const& record) {
         IndexRecords records = gIndexRecordsOf(fixtureClass.Get());
+        mMade->Add(records);
         std::lock_guard<std::mutex> lock(mMutex);
         mArrived.push_back(ReadClass{std::move(fixtureClass), record, std::move(records)});
     };
@@ -61,6 +71,8 @@ void WorkspaceReadThread::Run()
         outcome.mReport.mUnreadable = true;
         outcome.mReport.mReason = error.what();
         outcome.mCopyPending = true;
+        // It may hold part of a class that did not come.
+        mMade.reset();
     }
     std::lock_guard<std::mutex> lock(mMutex);
     mOutcome = std::move(outcome);

@@ -3,10 +3,12 @@
 // Reads the workspace file on a thread of its own, as MemBasedFixtureStore::Read
 // does, and hands its classes over while later records are still being read:
 // the window shows, and the user works, while a large workspace comes in.
-// The classes are made on the reading thread and taken from it through the
-// lock; the thread touches no store and calls nobody.
+// The classes are made on the reading thread, with their index records and
+// the whole index of those read, and taken from it through the lock; the
+// thread touches no store and calls nobody.
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
+#include "KSFixtureLib/MadeFixtureIndex.h"
 #include "KSFixtureLib/MemBasedFixtureStore.h"
 #include "util/COMPtr.h"
 
@@ -14,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -52,6 +55,9 @@ public:
     std::uint32_t Declared() const { return mDeclared; }
     // The file's report; only once the read has ended.
     WorkspaceFileRead const& Outcome() const { return mOutcome; }
+    // The whole index of the classes read, each class's fixture id its
+    // position; only once the read has ended, and null after a failure.
+    std::unique_ptr<MadeFixtureIndex> TakeMadeIndex();
     QString const& Path() const { return mPath; }
 
 private:
@@ -62,6 +68,8 @@ private:
     std::vector<ReadClass> mArrived;
     bool mEnded = false;
     WorkspaceFileRead mOutcome;
+    // Made and used on the reading thread until the read has ended.
+    std::unique_ptr<MadeFixtureIndex> mMade = std::make_unique<MadeFixtureIndex>();
     std::atomic<bool> mStop{false};
     std::atomic<bool> mWaitedFor{false};
     WorkspaceReadHold* const mHold = smHold;

@@ -3,6 +3,8 @@
 #include "source/Update/UpdateCheckerPrivate.h"
 #include "source/Version.h"
 
+#include "Base/CallIntoQt.h"
+
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -102,10 +104,13 @@ UpdateChecker::Private::Private(QUrl url, QSslConfiguration tls, int timeoutMs,
 
 QNetworkReply* UpdateChecker::Private::Get()
 {
-    QNetworkRequest request(mUrl);
-    request.setSslConfiguration(mTls);
-    request.setTransferTimeout(mTimeoutMs);
-    return mNetwork.get(request);
+    // Held here, outside the barrier that fills and sends it (Base/CallIntoQt.h).
+    QNetworkRequest request = ks::CallIntoQtAlone([this] { return QNetworkRequest(mUrl); });
+    return ks::CallIntoQtAlone([&] {
+        request.setSslConfiguration(mTls);
+        request.setTransferTimeout(mTimeoutMs);
+        return mNetwork.get(request);
+    });
 }
 
 bool UpdateChecker::Private::updateDownloaded(QNetworkReply* reply)

@@ -119,7 +119,7 @@ protected:
     {
         const QUrl url =
             lxe::CloudRequestUrl(QUrl(mLoopback.server.BaseUrl()), lxe::cloudpath::kManufacturerVersion);
-        QNetworkReply* reply = mManager.get(lxe::MakeCloudRequest(url, mOptions.request));
+        QNetworkReply* reply = lxe::SendCloudRequest(mManager, url, mOptions.request);
         if (skim)
             lxe::CloudReplyWatch::AttachSkimming(reply, mOptions.request);
         else
@@ -282,6 +282,55 @@ TEST(CloudReplySkimTest, TheDefinitionIsKnownOnlyWhereItHoldsWhatWasNotKept)
         EXPECT_EQ(
             (std::vector<std::string>{record.Field("ID"), record.Field("Name"), record.Field("VersionMod")}),
             c.fields);
+    }
+}
+
+// A reply of one record whose definition, of either format, is followed by
+// a padding member: the kept end may start at any byte. Where it starts
+// inside the definition, its length is known; where it starts inside the
+// padding (at an escape's quote too), it is not: the reply is large for
+// something else. (A kept end that starts in a later member of the
+// definition's own alphabet reads as its end: the caller checks the record's
+// other members against the record named without its definition.)
+TEST(CloudReplySkimTest, AKeptEndInPaddingAfterTheDefinitionIsNeverTakenForIt)
+{
+    struct Case {
+        const char* name;
+        std::string format;
+        std::string definition; // as it stands in the reply
+        std::string padding;
+    };
+    const std::string json = R"({\"Items\":[\"ab\",\"a\\\\b\"],\"Pad\":\"}\"}  )";
+    const Case kCases[] = {
+        {"enciphered, letters", "1", "0123456789ABCDEFabcdef", std::string(40, 'x')},
+        {"enciphered, escapes", "1", "0123456789ABCDEF", R"(x\"12\\5\"y)"},
+        {"JSON text, letters", "0", json, std::string(40, 'x')},
+        {"JSON text, escaped quotes", "0", json, R"(\"a\":\"b\",\"c\\\\\"x)"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string head = R"({"data":[{"Format":")" + c.format + R"(","ID":"7","Definition":")";
+        const std::string beforePadding = head + c.definition + R"(","Padding":")";
+        const std::string text = beforePadding + c.padding + R"(","VersionMod":"12"}]})";
+        const std::size_t close = head.size() + c.definition.size();
+        const std::size_t paddingEnd = beforePadding.size() + c.padding.size();
+        // The kept start ends 3 bytes into the definition; the kept end starts anywhere after.
+        const std::size_t kept = head.size() + 3;
+        for (std::size_t from = kept; from < paddingEnd; ++from) {
+            if (from > close && from < beforePadding.size())
+                continue;
+            SCOPED_TRACE("kept end from byte " + std::to_string(from - head.size()) + " of the definition");
+            lxe::CloudReply reply;
+            reply.status = CloudReplyStatus::Skimmed;
+            reply.text = text.substr(0, kept) + text.substr(from);
+            reply.cut = kept;
+            reply.bodyBytes = static_cast<qint64>(text.size()) + 1000;
+            const qint64 read = lxe::ReadSkimmedRecord(reply).definitionBytes;
+            if (from <= close)
+                EXPECT_EQ(read, static_cast<qint64>(c.definition.size()) + 1000);
+            else
+                EXPECT_EQ(read, -1);
+        }
     }
 }
 

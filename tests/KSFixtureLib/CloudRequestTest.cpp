@@ -61,16 +61,16 @@ TEST(CloudRequestTest, UrlIsTheBaseTextFollowedByThePath)
 TEST(CloudRequestTest, HeadersAndCredentials)
 {
     lxe::CloudRequestOptions options;
-    QNetworkRequest request = lxe::MakeCloudRequest(QUrl(QStringLiteral("https://h/")), options);
+    QNetworkRequest request(QUrl(QStringLiteral("https://h/")));
+    lxe::SetUpCloudRequest(request, options, {QString(), QStringLiteral("secret")});
     EXPECT_EQ(request.header(QNetworkRequest::ContentTypeHeader).toString(),
               QStringLiteral("application/x-www-form-urlencoded"));
     EXPECT_EQ(request.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt(),
               static_cast<int>(QNetworkRequest::ManualRedirectPolicy));
     EXPECT_EQ(request.attribute(QNetworkRequest::AuthenticationReuseAttribute).toInt(),
               static_cast<int>(QNetworkRequest::Manual));
-    lxe::SetCloudCredentials(request, QString(), QStringLiteral("secret"));
     EXPECT_FALSE(request.hasRawHeader("Authorization"));
-    lxe::SetCloudCredentials(request, QStringLiteral("fixture_user"), QStringLiteral("p@ss:word"));
+    lxe::SetUpCloudRequest(request, options, {QStringLiteral("fixture_user"), QStringLiteral("p@ss:word")});
     EXPECT_EQ(request.rawHeader("Authorization"), "Basic " + QByteArray("fixture_user:p@ss:word").toBase64());
 }
 
@@ -90,15 +90,11 @@ TEST_F(CloudRequestServerTest, ServerDecodesTheGivenTextFromQueryAndBody)
     const CloudForm form =
         CloudForm().Add(QStringLiteral("manu"), tricky).Add(QStringLiteral("desc"), QString());
     QNetworkAccessManager manager;
-    std::unique_ptr<QNetworkReply> get(
-        Finished(manager,
-                 lxe::MakeCloudRequest(lxe::CloudRequestUrl(mBase, lxe::cloudpath::kManufacturerAdd, form),
-                                       mOptions.request)));
+    std::unique_ptr<QNetworkReply> get(Finished(lxe::SendCloudRequest(
+        manager, lxe::CloudRequestUrl(mBase, lxe::cloudpath::kManufacturerAdd, form), mOptions.request)));
     const QByteArray body = form.Encoded();
-    std::unique_ptr<QNetworkReply> post(Finished(
-        manager,
-        lxe::MakeCloudRequest(lxe::CloudRequestUrl(mBase, lxe::cloudpath::kFixtureAdd), mOptions.request),
-        &body));
+    std::unique_ptr<QNetworkReply> post(Finished(lxe::SendCloudRequest(
+        manager, lxe::CloudRequestUrl(mBase, lxe::cloudpath::kFixtureAdd), mOptions.request, {}, &body)));
     EXPECT_EQ(get->error(), QNetworkReply::NoError);
     const auto log = mLoopback.server.Log();
     ASSERT_EQ(log.size(), 2u);
@@ -122,14 +118,13 @@ TEST_F(CloudRequestServerTest, CredentialsTravelInTheHeaderOnly)
     const QUrl url = lxe::CloudRequestUrl(mBase,
                                           lxe::cloudpath::kFixtureClassAdd,
                                           CloudForm().Add(QStringLiteral("class"), QStringLiteral("Spot")));
-    QNetworkRequest request = lxe::MakeCloudRequest(url, mOptions.request);
-    std::unique_ptr<QNetworkReply> refused(Finished(manager, request));
+    std::unique_ptr<QNetworkReply> refused(Finished(lxe::SendCloudRequest(manager, url, mOptions.request)));
     EXPECT_EQ(refused->error(), QNetworkReply::AuthenticationRequiredError);
-    lxe::SetCloudCredentials(request, QStringLiteral("fixture_user"), QStringLiteral("s3cret"));
-    std::unique_ptr<QNetworkReply> accepted(Finished(manager, request));
+    std::unique_ptr<QNetworkReply> accepted(Finished(lxe::SendCloudRequest(
+        manager, url, mOptions.request, {QStringLiteral("fixture_user"), QStringLiteral("s3cret")})));
     EXPECT_EQ(accepted->error(), QNetworkReply::NoError);
     // The manager must not add what it may have learnt to a request without them.
-    std::unique_ptr<QNetworkReply> again(Finished(manager, lxe::MakeCloudRequest(url, mOptions.request)));
+    std::unique_ptr<QNetworkReply> again(Finished(lxe::SendCloudRequest(manager, url, mOptions.request)));
     const auto log = mLoopback.server.Log();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_TRUE(log[0].authorization.isEmpty());
@@ -148,7 +143,7 @@ TEST(CloudRequestTlsTest, UntrustedCertificateFails)
     const QUrl url =
         lxe::CloudRequestUrl(QUrl(loopback.server.BaseUrl()), lxe::cloudpath::kManufacturerVersion);
     std::unique_ptr<QNetworkReply> reply(
-        Finished(manager, lxe::MakeCloudRequest(url, lxe::CloudRequestOptions())));
+        Finished(lxe::SendCloudRequest(manager, url, lxe::CloudRequestOptions())));
     EXPECT_EQ(reply->error(), QNetworkReply::SslHandshakeFailedError);
     EXPECT_TRUE(loopback.server.Log().empty());
 }

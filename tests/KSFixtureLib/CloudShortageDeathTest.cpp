@@ -1,7 +1,9 @@
 // A shortage of memory inside Qt's network code, which runs no cleanup on the
 // way out, ends the program with its crash report: neither the upload nor the
 // sync takes it for a failure of its own and goes on with a half-built reply
-// in its manager, and no thread's event loop swallows an exception.
+// in its manager, no thread's event loop swallows an exception, and no
+// allocation of building and sending a request, failed in turn, ends in a
+// crash of another kind.
 
 #include "KSFixtureLib/CloudDBInterface.h"
 #include "KSFixtureLib/CloudSyncLogic.h"
@@ -19,14 +21,23 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QNetworkAccessManager>
+#include <QSslConfiguration>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -251,6 +262,177 @@ TEST_F(CloudShortageDeathTest, AShortageWhileARequestIsBuiltEndsTheProgram)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(c.run(), ::testing::KilledBySignal(SIGABRT), kTerminated);
+    }
+}
+
+// ---- every allocation of building a request, one child each
+
+constexpr char kStretchEnded[] = "Qt's work ended short of allocation";
+// How a child ends that failed no allocation of Qt's work: it was past the last.
+constexpr int kPastTheRequest = 42;
+
+// The first request of a path, sent as the product sends it, with its
+// defaults; no server is needed, as the request is built and handed over
+// before any connection is made.
+struct RequestPath {
+    const char* name;
+    // Prepares the path with its files in the folder, arms the failure and
+    // sends the request.
+    std::function<void(const localdb_test::CacheFolder& folder, const std::function<void()>& arm)> send;
+};
+
+const RequestPath kRequestPaths[] = {
+    {"sync",
+     [](const localdb_test::CacheFolder& folder, const std::function<void()>& arm) {
+         QNetworkAccessManager manager;
+         lxe::LocalFixtureDB db(folder.Path("sync.db"));
+         lxe::CloudSyncLogic logic(
+             manager, QStringLiteral("https://127.0.0.1:9/"), &db, lxe::CloudSyncOptions());
+         arm();
+         logic.Sync();
+     }},
+    {"transfer",
+     [](const localdb_test::CacheFolder& folder, const std::function<void()>& arm) {
+         QNetworkAccessManager manager;
+         upload_test::RecordingLog log;
+         lxe::CloudDB cloud(manager,
+                            CAF::String("127.0.0.1"),
+                            CAF::String("fixture_user"),
+                            CAF::String("secret"),
+                            std::make_shared<lxe::LocalFixtureDB>(folder.Path("transfer.db")),
+                            nullptr,
+                            lxe::CloudConnectionOptions());
+         cloud.SetMessageLog(&log);
+         const auto spot = upload_test::MakeUploadClass(QStringLiteral("Spot"), QStringLiteral("Maker"));
+         utl::InterfaceArray<IFixtureClass> list;
+         list.Add(spot.Get());
+         arm();
+         cloud.AddFixtures(list);
+     }},
+    {"download",
+     [](const localdb_test::CacheFolder& folder, const std::function<void()>& arm) {
+         lxe::FileDownloader downloader;
+         arm();
+         downloader.download(QStringLiteral("https://127.0.0.1:9/Schema2/kscloud.db"), folder.Path());
+     }},
+};
+
+// In the child: sends the path's request with the given allocation of Qt's
+// work failing. Past the last one, it ends with kPastTheRequest, once it has
+// seen that work end just short of it.
+void SendWithAllocationFailing(const RequestPath& path, const localdb_test::CacheFolder& folder,
+                               std::size_t request, int failing, ks::test::Shortage shortage)
+{
+    // Ended by the shortage, the child leaves no core behind.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    path.send(folder, [&] { ks::test::FailAllocationInQtStretch(request, failing, shortage); });
+    if (ks::test::AllocationFailed()) {
+        std::fprintf(stderr, "A shortage inside Qt's code reached the program's own\n");
+        std::_Exit(1);
+    }
+    std::fprintf(stderr, "%s %d after %d\n", kStretchEnded, failing, ks::test::QtStretchLength());
+    std::_Exit(ks::test::QtStretchLength() == failing - 1 ? kPastTheRequest : 1);
+}
+
+bool EndedByTheShortage(int status)
+{
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
+}
+
+bool PastQtsWork(int status)
+{
+    return WIFEXITED(status) && WEXITSTATUS(status) == kPastTheRequest;
+}
+
+const RequestPath& PathNamed(const char* name)
+{
+    return *std::find_if(std::begin(kRequestPaths), std::end(kRequestPaths), [name](const RequestPath& path) {
+        return std::strcmp(path.name, name) == 0;
+    });
+}
+
+class RequestShortageTest : public ::testing::Test {
+protected:
+    // Forked from this process, which starts no thread, each child begins
+    // where the others did and costs no start of a program.
+    void SetUp() override
+    {
+        if (!ks::test::kCanFailAllocations)
+            GTEST_SKIP() << "allocations cannot be made to fail under ThreadSanitizer";
+        GTEST_FLAG_SET(death_test_style, "fast");
+        // Qt's TLS library, loaded once as the program loads it before its
+        // first request, not again by every child.
+        static_cast<void>(QSslConfiguration::defaultConfiguration());
+    }
+
+    // Forks a child that sends the path's request with the allocation
+    // failing: it must end with the shortage's report (the terminate
+    // handler's line and abort(), not a crash of another kind), or find Qt's
+    // work over short of it. The status it ended with.
+    int RunChild(const char* path, int failing, ks::test::Shortage shortage)
+    {
+        static const std::size_t request = RequestAllocation();
+        static const std::string ends = std::string(kTerminated) + "|" + kStretchEnded;
+        SCOPED_TRACE(std::string(path) + ", allocation " + std::to_string(failing));
+        int status = 0;
+        EXPECT_EXIT(
+            SendWithAllocationFailing(PathNamed(path), mFolder, request, failing, shortage),
+            [&status](int ended) {
+                status = ended;
+                return EndedByTheShortage(ended) || PastQtsWork(ended);
+            },
+            ends);
+        return status;
+    }
+
+    // The children of a path share the files they leave here, as one
+    // program's runs do; they end without removing anything.
+    localdb_test::CacheFolder mFolder{localdb_test::CacheFolder::kMemory};
+};
+
+// A shortage at any allocation of Qt's work while a request is built and
+// sent ends the program with its report: the k-th allocation fails as
+// operator new fails, in a child of its own, k = 1, 2, ... until the request
+// goes out with none failed. Before, Qt's core ran its cleanups on objects
+// its network library had left half built (a reply's, its thread's): SIGSEGV.
+TEST_F(RequestShortageTest, EveryAllocationOfBuildingARequestEndsTheProgram)
+{
+    constexpr int kMostAllocations = 1000;
+    for (const RequestPath& path : kRequestPaths) {
+        int failing = 1;
+        while (!PastQtsWork(RunChild(path.name, failing, ks::test::Shortage::kOperatorNew))) {
+            ASSERT_FALSE(HasFailure());
+            ASSERT_LT(++failing, kMostAllocations) << path.name << ": the request was never sent";
+        }
+        EXPECT_GT(failing, 2) << path.name << ": the request's own allocations were not reached";
+    }
+}
+
+// A shortage thrown while the request itself is filled in (as Qt's own
+// containers throw it, where no handler is asked) ends the program at the
+// barrier: the request, left half built, lies outside it and is never
+// destroyed. Before, the cleanup of the frame that built it destroyed it on
+// the way to the barrier: SIGSEGV in the request's destructor.
+TEST_F(RequestShortageTest, AShortageThrownWhileTheRequestIsFilledInEndsTheProgram)
+{
+    struct Case {
+        const char* path;
+        lxe::CloudCredentials credentials;
+    };
+    const Case cases[] = {
+        {"sync", {}},
+        {"transfer", {QStringLiteral("fixture_user"), QStringLiteral("secret")}},
+    };
+    const QUrl url(QStringLiteral("https://127.0.0.1:9/"));
+    const lxe::CloudRequestOptions options;
+    for (const Case& c : cases) {
+        const auto filling = ks::test::AllocationsOf([&] {
+            QNetworkRequest request(url);
+            lxe::SetUpCloudRequest(request, options, c.credentials);
+        });
+        for (int failing = 1; failing <= int(filling.size()) && !HasFailure(); ++failing)
+            EXPECT_TRUE(EndedByTheShortage(RunChild(c.path, failing, ks::test::Shortage::kThrown)));
     }
 }
 

@@ -3,8 +3,6 @@
 // late is fetched alone, and records that wait cost no requests before the
 // cache is up to date and one message a run, however many they are.
 
-#include "KSFixtureLib/DeferredRecords.h"
-
 #include "CloudSyncTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -253,117 +251,6 @@ TEST_F(CloudSyncDeferredTest, ManyDeferredRecordsHoldUpNothing)
             EXPECT_TRUE(told.contains(QStringLiteral("and 9997 more"))) << told.toStdString();
         }
     }
-}
-
-// The message on deferred records: how many, the first few names, what lets
-// each kind through; each record told once a run, whichever list of the
-// connection holds it.
-TEST(DeferredRecordsTest, OneNoticeNamesTheFirstRecordsAndWhatLetsEachKindThrough)
-{
-    using lxe::DeferralReason;
-    const auto waiting = [](int id, const char* name, qint64 manufacturer) {
-        return lxe::DeferredFixture{
-            id, id * 10, DeferralReason::kManufacturer, manufacturer, QString::fromUtf8(name)};
-    };
-    struct Case {
-        const char* name;
-        std::vector<lxe::DeferredFixture> rows;
-        const char* told;
-    };
-    const Case kCases[] = {
-        {"one waiting for its manufacturer",
-         {waiting(7, "Spot", 4)},
-         "1 fixture record put off: \"Spot\" of manufacturer 4 waits for a manufacturer the server does not "
-         "list, "
-         "and arrives once the server lists it."},
-        {"both kinds, more than are named",
-         {waiting(1, "A", 4),
-          waiting(2, "B", 4),
-          waiting(3, "C", 5),
-          waiting(4, "D", 5),
-          {5, 50, DeferralReason::kTooLarge, 65536, QStringLiteral("Giant")}},
-         "5 fixture records put off: \"A\" of manufacturer 4, \"B\" of manufacturer 4, \"C\" of manufacturer "
-         "5 "
-         "and 1 more wait for manufacturers the server does not list, each arriving once the server lists "
-         "its "
-         "manufacturer; \"Giant\" is larger than a reply may be (ServerReplyMaxBytes, now 65536 bytes): "
-         "raising "
-         "ServerReplyMaxBytes above its size and starting the program again lets it through."},
-        {"names and causes not kept",
-         {waiting(1, "", 0), waiting(2, "", 0)},
-         "2 fixture records put off: 2 records wait for manufacturers the server does not list, each "
-         "arriving once "
-         "the server lists its manufacturer."},
-    };
-    const auto notDue = [](const lxe::DeferredRecords::Entry&) { return false; };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        lxe::DeferredRecords list;
-        list.Load(c.rows, notDue);
-        EXPECT_EQ(list.TakeNotice(65536).toStdString(), c.told);
-        EXPECT_TRUE(list.TakeNotice(65536).isEmpty()) << "told once";
-    }
-    const auto told = std::make_shared<lxe::DeferredRecords::Told>();
-    lxe::DeferredRecords before;
-    before.ShareTold(told);
-    before.Load({waiting(1, "A", 4)}, notDue);
-    EXPECT_FALSE(before.TakeNotice(65536).isEmpty());
-    lxe::DeferredRecords after;
-    after.ShareTold(told);
-    after.Load({waiting(1, "A", 4)}, notDue);
-    EXPECT_TRUE(after.TakeNotice(65536).isEmpty()) << "told by the list before";
-    after.Put(2, {20, DeferralReason::kManufacturer, 4, QStringLiteral("B"), false});
-    EXPECT_EQ(after.TakeNotice(65536).toStdString(),
-              "2 fixture records put off: \"B\" of manufacturer 4 and 1 more wait for manufacturers the "
-              "server does "
-              "not list, each arriving once the server lists its manufacturer.");
-    // Stored, then moved on the server to a manufacturer it does not list: a record anew.
-    after.Put(1, {30, DeferralReason::kManufacturer, 6, QStringLiteral("A"), false});
-    EXPECT_EQ(after.TakeNotice(65536).toStdString(),
-              "2 fixture records put off: \"A\" of manufacturer 6 and 1 more wait for manufacturers the "
-              "server does not list, each arriving once the server lists its manufacturer.");
-}
-
-// Due records take turns, and those at the versions that follow a record's
-// come with it: one whose retry settled nothing goes to the back of the line
-// and waits a pause of its own, doubled with each such retry up to the
-// longest; a record deferred again waits for its cause, not for a pause.
-TEST(DeferredRecordsTest, DueRecordsTakeTurnsInRunsAndAFailedOneWaitsItsOwnPause)
-{
-    using lxe::DeferralReason;
-    lxe::DeferredRecords list;
-    std::vector<lxe::DeferredFixture> rows;
-    for (const auto& [id, version] :
-         std::vector<std::pair<int, int>>{{1, 10}, {2, 11}, {3, 29}, {4, 30}, {5, 41}})
-        rows.push_back({id, version, DeferralReason::kManufacturer, 7, QStringLiteral("R%1").arg(id)});
-    list.Load(rows, [](const lxe::DeferredRecords::Entry&) { return false; });
-    EXPECT_TRUE(list.NextRun(0, 20).empty()) << "none due before its manufacturer is stored";
-    list.ManufacturerStored(7);
-    EXPECT_EQ(list.NextRun(0, 20), (std::vector<quint32>{1, 2, 3})) << "versions 10 to 29";
-    EXPECT_EQ(list.NextRun(0, 2), (std::vector<quint32>{1, 2}));
-    EXPECT_EQ(list.NextRun(0, 1), (std::vector<quint32>{1}));
-
-    list.Failed(1, 0, 100, 350);
-    EXPECT_EQ(list.NextRun(0, 20), (std::vector<quint32>{2, 3, 4}))
-        << "the failed one waits, the next comes first";
-    list.Put(2, {11, DeferralReason::kManufacturer, 8, QStringLiteral("R2"), false});
-    list.Erase(5);
-    list.Failed(3, 0, 100, 350);
-    list.Failed(4, 0, 100, 350);
-    EXPECT_TRUE(list.NextRun(99, 20).empty());
-    EXPECT_EQ(list.NextRun(100, 20), (std::vector<quint32>{1, 3}))
-        << "in line again after its pause, in turn";
-    list.Failed(1, 100, 100, 350);
-    EXPECT_EQ(list.NextRun(299, 20), (std::vector<quint32>{3, 4}));
-    EXPECT_EQ(list.NextRun(300, 20), (std::vector<quint32>{3, 4})) << "1 came back behind 3 and 4";
-    list.Failed(1, 300, 100, 350);
-    list.Failed(1, 700, 100, 350);
-    EXPECT_EQ(list.Find(1)->notBefore, 700 + 350) << "the pause stops growing at the longest";
-    list.Erase(3);
-    list.Erase(4);
-    EXPECT_TRUE(list.NextRun(1049, 20).empty());
-    EXPECT_EQ(list.NextRun(1050, 20), (std::vector<quint32>{1}));
-    EXPECT_FALSE(list.Find(2)->due) << "deferred again: it waits for manufacturer 8";
 }
 
 } // namespace

@@ -437,19 +437,33 @@ TEST_F(CloudSyncLogicTest, ALockedCacheLosesNothingWithOrWithoutARestart)
 // Two libraries of one host share the cache object of a file, each with a
 // sync of its own. While another process holds the file's write lock, every
 // cycle of both fails: the user hears of it once for the cache, not once
-// for each sync; once the lock goes both move on.
+// for each sync. The connection of the sync that told is then closed, and
+// one is made anew on the cache, still locked: the user hears of it once
+// more, from one of them. Once the lock goes all move on.
 TEST_F(CloudSyncLogicTest, ALockedCacheSharedByTwoSyncsIsToldOnce)
 {
     Populate(mLoopback.model, 2, 2, 10);
     Start();
     ASSERT_TRUE(Converges());
-    QNetworkAccessManager otherManager;
-    lxe::CloudSyncLogic other(otherManager, mLoopback.server.BaseUrl(), mDB.get(), mOptions);
-    std::vector<std::string> otherMessages;
-    QObject::connect(&other, &lxe::CloudSyncLogic::SyncMessage, [&otherMessages](const QString& text) {
-        otherMessages.push_back(text.toStdString());
-    });
-    QObject::connect(&mTicker, &QTimer::timeout, &other, &lxe::CloudSyncLogic::DoSync);
+    mLogic.reset();
+    std::vector<std::string> told;
+    QNetworkAccessManager manager;
+    std::vector<std::unique_ptr<lxe::CloudSyncLogic>> syncs;
+    lxe::CloudSyncLogic* teller = nullptr;
+    const auto connectSync = [&] {
+        syncs.push_back(
+            std::make_unique<lxe::CloudSyncLogic>(manager, mLoopback.server.BaseUrl(), mDB.get(), mOptions));
+        lxe::CloudSyncLogic* sync = syncs.back().get();
+        QObject::connect(
+            sync, &lxe::CloudSyncLogic::SyncMessage, [&told, &teller, sync](const QString& text) {
+                told.push_back(text.toStdString());
+                teller = sync;
+            });
+        QObject::connect(sync, &lxe::CloudSyncLogic::InSync, [this] { ++mInSync; });
+        QObject::connect(&mTicker, &QTimer::timeout, sync, &lxe::CloudSyncLogic::DoSync);
+    };
+    connectSync();
+    connectSync();
     localdb_test::Probe holder(mFolder.Path());
     ASSERT_TRUE(WaitFor([&holder] { return holder.Exec(QStringLiteral("BEGIN IMMEDIATE")); }, 10000));
     for (int i = 0; i < 5; ++i)
@@ -457,10 +471,15 @@ TEST_F(CloudSyncLogicTest, ALockedCacheSharedByTwoSyncsIsToldOnce)
     mLoopback.server.ClearLog();
     // Each sync's cycles fail more often than the three before the user is told.
     ASSERT_TRUE(WaitFor([this] { return Requests(kFixtureGet).size() >= 24; }, 60000));
-    std::vector<std::string> told = mMessages;
-    told.insert(told.end(), otherMessages.begin(), otherMessages.end());
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("failed 3 times in a row"), std::string::npos) << told[0];
+    syncs.erase(std::find_if(
+        syncs.begin(), syncs.end(), [teller](const auto& sync) { return sync.get() == teller; }));
+    connectSync();
+    mLoopback.server.ClearLog();
+    ASSERT_TRUE(WaitFor([this] { return Requests(kFixtureGet).size() >= 24; }, 60000));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[1].find("the cache file failed"), std::string::npos) << told[1];
     ASSERT_TRUE(holder.Exec(QStringLiteral("ROLLBACK")));
     ASSERT_TRUE(Converges());
 }

@@ -41,26 +41,6 @@ bool IsRetryOf(const HttpRequest& request, const ServerFixture& fixture)
         && request.Param(QStringLiteral("version")) == QString::number(fixture.modVersion - 1);
 }
 
-// A fixture request whose answer reaches the record.
-bool Holds(const HttpRequest& request, const ServerFixture& fixture)
-{
-    const int version = request.Param(QStringLiteral("version")).toInt();
-    return request.path == kFixtureGet && version < fixture.modVersion
-        && fixture.modVersion <= version + request.Param(QStringLiteral("count")).toInt();
-}
-
-long Count(const LoopbackServer& loopback, const std::function<bool(const HttpRequest&)>& which)
-{
-    const auto log = loopback.server.Log();
-    return static_cast<long>(std::count_if(log.begin(), log.end(), which));
-}
-
-bool AllCached(lxe::LocalFixtureDB& db, const std::vector<ServerFixture>& fixtures)
-{
-    return std::all_of(
-        fixtures.begin(), fixtures.end(), [&db](const ServerFixture& f) { return Cached(db, f.guid); });
-}
-
 // Waits for an InSync after which the cache equals the server.
 bool ReachesTheServer(SyncRun& run, LoopbackServer& loopback, const QString& path)
 {
@@ -99,10 +79,12 @@ void CloudSyncRetryTest::LookupAnswered(const Fault& fault, bool passes)
         loopback.model.AddFixture(later.back());
     }
     const std::size_t watched = run.watch.size();
+    // Its lookup settled when it passes, else asked for again after its pause.
     EXPECT_TRUE(WaitFor(
         [&] {
-            return Count(loopback, [](const HttpRequest& r) { return IsLookupOf(r, 4); }) >= 1
-                && AllCached(run.db, later);
+            return CountRequests(loopback, [](const HttpRequest& r) { return IsLookupOf(r, 4); })
+                >= (passes ? 1 : 2)
+                && AllCached(run.db, later) && (!passes || Cached(run.db, ofFour.guid));
         },
         30000))
         << "the rest of the batch arrived";
@@ -157,7 +139,7 @@ void CloudSyncRetryTest::RetryAnswered(const std::optional<Fault>& fault, const 
     const std::size_t watched = run.watch.size();
     EXPECT_TRUE(WaitFor(
         [&] {
-            return Count(loopback, [&](const HttpRequest& r) { return IsRetryOf(r, first); }) >= 1
+            return CountRequests(loopback, [&](const HttpRequest& r) { return IsRetryOf(r, first); }) >= 1
                 && Cached(run.db, second.guid);
         },
         30000))
@@ -165,7 +147,7 @@ void CloudSyncRetryTest::RetryAnswered(const std::optional<Fault>& fault, const 
     EXPECT_EQ(Cached(run.db, first.guid), passes);
     // Side by side the second may arrive with the first, in the run they share.
     const long alone =
-        Count(loopback, [&](const HttpRequest& r) { return Holds(r, second) && !Holds(r, first); });
+        CountRequests(loopback, [&](const HttpRequest& r) { return Holds(r, second) && !Holds(r, first); });
     if (sideBySide)
         EXPECT_LE(alone, 1);
     else
@@ -247,7 +229,7 @@ TEST_F(CloudSyncRetryTest, AFailedAnswerHoldsUpNoOtherRecord)
 // A lookup that fails is no answer: at the product's settings the
 // manufacturer is asked for again after the pause of a failed retry, long
 // before the slow interval of 15 minutes, and the user hears that its lookup
-// failed, not that the server does not list it.
+// fails, not that the server does not list it.
 TEST_F(CloudSyncRetryTest, AFailedLookupIsAskedForAgainSoonAndToldAsFailed)
 {
     for (int m = 1; m <= 5; ++m)
@@ -267,7 +249,7 @@ TEST_F(CloudSyncRetryTest, AFailedLookupIsAskedForAgainSoonAndToldAsFailed)
     ASSERT_TRUE(WaitFor([this] { return !mMessages.empty(); }, 60000));
     EXPECT_TRUE(Cached(*mDB, later.guid));
     EXPECT_NE(
-        mMessages[0].find("\"Of maker 4\" of manufacturer 4 waits for a manufacturer whose lookup failed"),
+        mMessages[0].find("\"Of maker 4\" of manufacturer 4 waits for a manufacturer whose lookup fails"),
         std::string::npos)
         << mMessages[0];
     mLoopback.server.ClearFaults();
@@ -275,62 +257,6 @@ TEST_F(CloudSyncRetryTest, AFailedLookupIsAskedForAgainSoonAndToldAsFailed)
     EXPECT_TRUE(WaitFor([&] { return Cached(*mDB, ofFour.guid); }, 60000));
     EXPECT_TRUE(Deferred().empty());
     EXPECT_EQ(mMessages.size(), 1u);
-}
-
-// Once a lookup got no answer the server may be out of reach: the other
-// lookups of the cycle count as failed without a request, so that the
-// fixtures they would hold up arrive after one time-out, not one each.
-TEST_F(CloudSyncRetryTest, AfterALookupGotNoAnswerTheOthersOfItsCycleWait)
-{
-    for (int m = 1; m <= 6; ++m)
-        mLoopback.model.AddManufacturer(QStringLiteral("Maker %1").arg(m));
-    mLoopback.model.AddFixtureClass(QStringLiteral("Spot"));
-    // Manufacturer batches without 4 and 5.
-    mLoopback.server.AddFaultWhen(
-        [](const HttpRequest& r) {
-            return r.path == kManufacturerGet && r.Param(QStringLiteral("count")) != QLatin1String("1");
-        },
-        ChangeData([](QJsonArray& data) {
-            for (int i = data.size() - 1; i >= 0; --i) {
-                const QString id = data[i].toObject().value(QStringLiteral("ID")).toString();
-                if (id == QLatin1String("4") || id == QLatin1String("5"))
-                    data.removeAt(i);
-            }
-        }),
-        0,
-        -1);
-    const auto isGapLookup = [](const HttpRequest& r) { return IsLookupOf(r, 4) || IsLookupOf(r, 5); };
-    mLoopback.server.AddFaultWhen(isGapLookup, Fault::NoAnswer(), 0, -1);
-    std::vector<ServerFixture> later;
-    for (int manufacturer : {4, 5, 6, 6}) {
-        auto fixture = SmallFixture(QStringLiteral("Of maker %1").arg(manufacturer), StoredDefinition(1));
-        fixture.manufacturerId = manufacturer;
-        mLoopback.model.AddFixture(fixture);
-        if (manufacturer == 6)
-            later.push_back(fixture);
-    }
-    Start();
-    long lookups = 0;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            lookups = Count(mLoopback, isGapLookup);
-            return AllCached(*mDB, later);
-        },
-        60000));
-    EXPECT_EQ(lookups, 1);
-}
-
-// Cycles begun between the first request the first test picks and the first
-// one after it that the second picks; -1 when there are no such requests.
-int CyclesBetween(const std::vector<HttpRequest>& log, const std::function<bool(const HttpRequest&)>& from,
-                  const std::function<bool(const HttpRequest&)>& to)
-{
-    const auto start = std::find_if(log.begin(), log.end(), from);
-    const auto end = std::find_if(start, log.end(), to);
-    if (end == log.end())
-        return -1;
-    return static_cast<int>(std::count_if(
-        start, end, [](const HttpRequest& request) { return request.path == kManufacturerVersion; }));
 }
 
 // A record deferred while the server listed manufacturers up to 3 waits for

@@ -88,52 +88,95 @@ TEST_F(CloudSyncStoreTest, AnOverCapReplyLargeOutsideTheDefinitionDefersNothing)
     }
 }
 
-// The padding of the test above on every reply of the record alone: each is
-// the server's fault, and each costs a reply past the cap. The user is told
-// once, naming the record and what lets it through, and the record is asked
-// for ever more slowly instead of at every cycle.
-TEST_F(CloudSyncStoreTest, AnOverCapReplyLargeOutsideTheDefinitionEveryTimeIsToldAndAskedEverMoreSlowly)
+// A record over the cap that the server's answers never show to be the
+// record's own: a reply of it alone padded outside its definition every
+// time (the padding of the test above), or an answer to which record it is
+// that names one stored before. Each costs a reply past the cap. The user
+// is told once for the cache, also when two syncs share it, naming the
+// record and what lets it through, and the record is asked for ever more
+// slowly instead of at every cycle.
+TEST_F(CloudSyncStoreTest, AnOverCapRecordNeverShownToBeTheRecordsIsToldOnceAndAskedEverMoreSlowly)
 {
-    LoopbackServer loopback;
-    localdb_test::CacheFolder folder;
-    Populate(loopback.model, 2, 1, 0);
-    ServerFixture small = SmallFixture(QStringLiteral("Small"), StoredDefinition(1));
-    small.id = loopback.model.AddFixture(small);
-    const QByteArray padding(100 * 1024, 'x');
-    loopback.server.AddFaultWhen(
-        [](const HttpRequest& r) {
-            return r.path == kFixtureGet && r.Param(QStringLiteral("includeDfn")) == QLatin1String("1");
-        },
-        Fault::Transform([padding](const QByteArray& body) {
-            QByteArray padded = body;
-            return padded.replace("\"NumModes\":", "\"Padding\":\"" + padding + "\",\"NumModes\":");
-        }),
-        0,
-        -1);
-    lxe::CloudSyncOptions options = mOptions;
-    options.request.maxReplyBytes = 65536;
-    options.request.timeoutMs = 60000;
-    const auto cycles = [&loopback] { return RequestsPerCycle(loopback.server.Log()).size(); };
-    const auto namings = [&loopback] {
-        const auto log = loopback.server.Log();
-        return std::count_if(log.begin(), log.end(), [](const HttpRequest& r) {
-            return r.path == kFixtureGet && r.Param(QStringLiteral("includeDfn")) == QLatin1String("0");
-        });
+    struct Case {
+        const char* name;
+        bool large; // its definition over the cap; else padded over it
+        int syncs;
+        const char* told;
     };
-    SyncRun run(loopback, folder.Path(), options);
-    ASSERT_TRUE(WaitFor([&run] { return !run.messages.empty(); }, 60000));
-    const auto since = cycles();
-    const auto named = namings();
-    ASSERT_TRUE(WaitFor([&] { return cycles() >= since + 64; }, 120000));
-    // Asked at every cycle, it would be named 64 times; with the pause doubling, a few.
-    EXPECT_LE(namings() - named, 8);
-    ASSERT_EQ(run.messages.size(), 1u);
-    const std::string told = run.messages[0].toStdString();
-    const std::string fixture = "Fixture \"1, Small\" (id " + std::to_string(small.id)
-        + ", modification version " + std::to_string(LiveFixture(loopback.model, small.id).modVersion) + ")";
-    EXPECT_NE(told.find(fixture), std::string::npos) << told;
-    EXPECT_NE(told.find("ServerReplyMaxBytes"), std::string::npos) << told;
-    EXPECT_FALSE(Cached(run.db, small.guid));
+    const Case kCases[] = {
+        {"padded outside its definition", false, 1, "did not read as that record alone 3 times in a row"},
+        {"padded, two syncs of the cache", false, 2, "did not read as that record alone 3 times in a row"},
+        {"an older record named",
+         true,
+         1,
+         "named one stored before (modification version 1) 3 times in a row"},
+    };
+    int modes = 0;
+    const QString large = DefinitionOfAtLeast(91000, modes);
+    const QByteArray padding(100 * 1024, 'x');
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer loopback;
+        localdb_test::CacheFolder folder;
+        Populate(loopback.model, 2, 1, c.large ? 3 : 0);
+        ServerFixture record = SmallFixture(QStringLiteral("Record"), c.large ? large : StoredDefinition(1));
+        record.numModes = c.large ? modes : 1;
+        record.id = loopback.model.AddFixture(record);
+        const QByteArray includeDfn = c.large ? "0" : "1";
+        loopback.server.AddFaultWhen(
+            [includeDfn](const HttpRequest& r) {
+                return r.path == kFixtureGet
+                    && r.Param(QStringLiteral("includeDfn")) == QLatin1String(includeDfn);
+            },
+            c.large
+                ? ChangeFixtures([](QJsonObject& named, int) {
+                      named.insert(QStringLiteral("VersionMod"), QStringLiteral("1"));
+                  })
+                : Fault::Transform([padding](const QByteArray& body) {
+                      QByteArray padded = body;
+                      return padded.replace("\"NumModes\":", "\"Padding\":\"" + padding + "\",\"NumModes\":");
+                  }),
+            0,
+            -1);
+        lxe::CloudSyncOptions options = mOptions;
+        options.request.maxReplyBytes = 65536;
+        options.request.timeoutMs = 60000;
+        const auto cycles = [&loopback] { return RequestsPerCycle(loopback.server.Log()).size(); };
+        const auto namings = [&loopback] {
+            const auto log = loopback.server.Log();
+            return std::count_if(log.begin(), log.end(), [](const HttpRequest& r) {
+                return r.path == kFixtureGet && r.Param(QStringLiteral("includeDfn")) == QLatin1String("0");
+            });
+        };
+        SyncRun run(loopback, folder.Path(), options);
+        QNetworkAccessManager otherManager;
+        lxe::CloudSyncLogic other(otherManager, loopback.server.BaseUrl(), &run.db, options);
+        std::vector<QString> messages;
+        for (lxe::CloudSyncLogic* sync : {&run.logic, &other}) {
+            QObject::connect(sync, &lxe::CloudSyncLogic::SyncMessage, [&messages](const QString& text) {
+                messages.push_back(text);
+            });
+            if (sync == &other && c.syncs == 2)
+                QObject::connect(&run.ticker, &QTimer::timeout, sync, &lxe::CloudSyncLogic::DoSync);
+        }
+        ASSERT_TRUE(WaitFor([&messages] { return !messages.empty(); }, 60000));
+        const auto since = cycles();
+        const auto named = namings();
+        ASSERT_TRUE(WaitFor([&] { return cycles() >= since + 64; }, 120000));
+        // Asked at every cycle, it would be named 64 times (each sync's); with the pause doubling, a few.
+        EXPECT_LE(namings() - named, 8 * c.syncs);
+        ASSERT_EQ(messages.size(), 1u) << messages.back().toStdString();
+        const std::string told = messages[0].toStdString();
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+        EXPECT_NE(told.find("ServerReplyMaxBytes"), std::string::npos) << told;
+        if (!c.large) {
+            const std::string fixture = "Fixture \"1, Record\" (id " + std::to_string(record.id)
+                + ", modification version "
+                + std::to_string(LiveFixture(loopback.model, record.id).modVersion) + ")";
+            EXPECT_NE(told.find(fixture), std::string::npos) << told;
+        }
+        EXPECT_FALSE(Cached(run.db, record.guid));
+    }
 }
 
 // A definition in JSON text (format 0) is full of escaped quotes, and the

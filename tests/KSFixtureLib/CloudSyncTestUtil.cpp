@@ -232,4 +232,33 @@ std::vector<int> RequestsPerCycle(const std::vector<HttpRequest>& log)
     return cycles;
 }
 
+bool Holds(const HttpRequest& request, const ks::test::FixtureServerModel::Fixture& fixture)
+{
+    const int version = request.Param(QStringLiteral("version")).toInt();
+    return request.path == kFixtureGet && version < fixture.modVersion
+        && fixture.modVersion <= version + request.Param(QStringLiteral("count")).toInt();
+}
+
+long CountRequests(const LoopbackServer& loopback, const std::function<bool(const HttpRequest&)>& which)
+{
+    const auto log = loopback.server.Log();
+    return static_cast<long>(std::count_if(log.begin(), log.end(), which));
+}
+
+bool AllCached(lxe::LocalFixtureDB& db, const std::vector<ks::test::FixtureServerModel::Fixture>& fixtures)
+{
+    return std::all_of(fixtures.begin(), fixtures.end(), [&db](const auto& f) { return Cached(db, f.guid); });
+}
+
+int CyclesBetween(const std::vector<HttpRequest>& log, const std::function<bool(const HttpRequest&)>& from,
+                  const std::function<bool(const HttpRequest&)>& to)
+{
+    const auto start = std::find_if(log.begin(), log.end(), from);
+    const auto end = std::find_if(start, log.end(), to);
+    if (end == log.end())
+        return -1;
+    return static_cast<int>(std::count_if(
+        start, end, [](const HttpRequest& request) { return request.path == kManufacturerVersion; }));
+}
+
 } // namespace cloud_test

@@ -119,4 +119,19 @@ ks::test::FixtureServerModel::Fixture LiveFixture(const ks::test::FixtureServerM
 // manufacturer version.
 std::vector<int> RequestsPerCycle(const std::vector<ks::test::HttpRequest>& log);
 
+// A fixture request whose answer reaches the record.
+bool Holds(const ks::test::HttpRequest& request, const ks::test::FixtureServerModel::Fixture& fixture);
+
+// The requests of the log the test picks.
+long CountRequests(const LoopbackServer& loopback,
+                   const std::function<bool(const ks::test::HttpRequest&)>& which);
+
+bool AllCached(lxe::LocalFixtureDB& db, const std::vector<ks::test::FixtureServerModel::Fixture>& fixtures);
+
+// Cycles begun between the first request the first test picks and the first
+// one after it that the second picks; -1 when there are no such requests.
+int CyclesBetween(const std::vector<ks::test::HttpRequest>& log,
+                  const std::function<bool(const ks::test::HttpRequest&)>& from,
+                  const std::function<bool(const ks::test::HttpRequest&)>& to);
+
 } // namespace cloud_test

@@ -213,10 +213,8 @@ bool WaitWhileMoving(const std::function<bool()>& condition, const LoopbackServe
     return true;
 }
 
-QNetworkReply* Finished(QNetworkAccessManager& manager, const QNetworkRequest& request,
-                        const QByteArray* postBody)
+QNetworkReply* Finished(QNetworkReply* reply)
 {
-    QNetworkReply* reply = postBody != nullptr ? manager.post(request, *postBody) : manager.get(request);
     WaitFor([reply] { return reply->isFinished(); }, 20000);
     return reply;
 }

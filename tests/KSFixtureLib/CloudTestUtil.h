@@ -75,9 +75,8 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs);
 bool WaitWhileMoving(const std::function<bool()>& condition, const LoopbackServer& loopback,
                      int idleMs = 60000);
 
-// Sends the request and waits for it to finish; the reply is the caller's.
-QNetworkReply* Finished(QNetworkAccessManager& manager, const QNetworkRequest& request,
-                        const QByteArray* postBody = nullptr);
+// Waits for the reply to finish; it is the caller's.
+QNetworkReply* Finished(QNetworkReply* reply);
 
 // Every request was sent only after the one before it had been answered.
 bool OneAtATime(const std::vector<ks::test::HttpRequest>& log);

@@ -9,7 +9,11 @@
 
 #include "AllocationFailure.h"
 #include "CloudTestUtil.h"
+#include "StoreTestUtil.h"
+#include "Support/AllocationCount.h"
 #include "Support/FileSizeLimit.h"
+#include "Support/LibraryIndexCheck.h"
+#include "Support/WorkspaceReadHold.h"
 #include "UploadTestUtil.h"
 #include "WorkspaceTestUtil.h"
 
@@ -21,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -516,6 +521,147 @@ TEST_F(KSFixtureLibThreadTest, TheReadOnAThreadTakesWhatTheReadInOneCallTakes)
         ASSERT_TRUE(threaded.Write());
         EXPECT_EQ(ReadBytes(WorkspaceFilePath()), savedByOne);
     }
+}
+
+// The workspace file of the read's index tests: two classes of one GUID,
+// one without modes (no entries, but a position), makers in no order.
+std::vector<COMPtr<lxe::FixtureClass>> StoreIndexedWorkspace()
+{
+    using store_test::MakeClass;
+    const sys::ClassId twice(sys::ClassId::Generate);
+    const std::vector<COMPtr<lxe::FixtureClass>> classes = {MakeClass("Spot", "Brite", {8, 16}, twice),
+                                                            MakeClass("Bare", "Acme", {}),
+                                                            MakeClass("Wash", "Acme", {12}),
+                                                            MakeClass("Spot II", "Brite", {8}, twice),
+                                                            MakeClass("Beam", "Cosmo", {2, 3, 4})};
+    lxe::MemBasedFixtureStore store;
+    for (COMPtr<lxe::FixtureClass> const& fixtureClass : classes)
+        store.Add(fixtureClass.Get());
+    EXPECT_TRUE(store.Write(workspace_test::Caf(WorkspaceFilePath())));
+    return classes;
+}
+
+// The read's thread makes the workspace's whole index beside its classes,
+// which the library's composite takes once nothing but the read changed the
+// store; else it follows the store's changes or reads it whole, as before.
+// Whatever happens while the file is read or just after, it lists what a
+// fresh read of the store lists.
+TEST_F(KSFixtureLibThreadTest, TheWorkspaceIndexAfterTheReadIsWhatAFreshReadLists)
+{
+    const std::vector<COMPtr<lxe::FixtureClass>> stored = StoreIndexedWorkspace();
+    const std::string file = workspace_test::ReadBytes(WorkspaceFilePath());
+    const COMPtr<lxe::FixtureClass> hazer = store_test::MakeClass("Hazer", "Dusk", {2});
+    using Classes = std::vector<COMPtr<IFixtureClass>>;
+    using Action = std::function<void(lxe::KSFixtureLib&, Classes const& read)>;
+    const Action none = [](lxe::KSFixtureLib&, Classes const&) {};
+    const Action add = [&hazer](lxe::KSFixtureLib& library, Classes const&) {
+        library.AddLocalFixture(hazer.Get());
+    };
+    // Listed as the library panel lists the workspace read, then saved with
+    // the fixtures the change leaves: the manufacturers that came and went.
+    using Change = std::function<void(Classes&)>;
+    const auto saveOf = [&](Change const& change, std::vector<std::string> const& cameWent) -> Action {
+        return [&, change, cameWent](lxe::KSFixtureLib& library, Classes const& read) {
+            lxe::CompositeFixtureStore& composite = library.GetCompositeStore();
+            composite.KeptRevision();
+            composite.GetManufacturerIndex();
+            Classes saved = read;
+            change(saved);
+            lxe::WorkspaceSaveList fixtures;
+            for (COMPtr<IFixtureClass> const& fixtureClass : saved)
+                fixtures.push_back({fixtureClass, nullptr});
+            library.StartWrite(std::move(fixtures));
+            library.WaitForWrite();
+            EXPECT_TRUE(library.FinishWrite());
+            std::vector<lxe::ManufacturerIndexEntry> added;
+            std::vector<lxe::ManufacturerIndexEntry> removed;
+            composite.FollowManufacturers(added, removed);
+            std::vector<std::string> followed;
+            for (lxe::ManufacturerIndexEntry const& entry : added)
+                followed.push_back("+" + entry.mName.utf8StdString());
+            for (lxe::ManufacturerIndexEntry const& entry : removed)
+                followed.push_back("-" + entry.mName.utf8StdString());
+            EXPECT_EQ(followed, cameWent);
+        };
+    };
+    // Beam is Cosmo's only fixture, of three modes.
+    const Change deleteBeam = [](Classes& classes) { classes.erase(classes.begin() + 4); };
+    const Change renameWashAddHazer = [&](Classes& classes) {
+        classes[2] = store_test::MakeClass("Wash XL", "Acme", {12}, lxe::ClassIdOf(stored[2].Get()));
+        classes.emplace_back(hazer.Get());
+    };
+    struct Case {
+        const char* name;
+        Action whileRead;
+        Action justAfter;
+    };
+    const Case cases[] = {
+        {"nothing else", none, none},
+        {"the index listed while the file is read",
+         [](lxe::KSFixtureLib& library, Classes const&) { library.GetCompositeStore().GetIndex(); },
+         none},
+        {"a fixture added while the file is read", add, none},
+        {"a fixture added just after", none, add},
+        {"the workspace store switched in just after, as a panel built late does",
+         none,
+         [](lxe::KSFixtureLib& library, Classes const&) { library.SwitchStore(lxe::kLocalStore, true); }},
+        {"a save just after of a maker's only fixture deleted", none, saveOf(deleteBeam, {"-Cosmo"})},
+        {"a save just after of a fixture renamed and one of a new maker added",
+         none,
+         saveOf(renameWashAddHazer, {"+Dusk"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(workspace_test::WriteBytes(WorkspaceFilePath(), file));
+        lxe::KSFixtureLib library(manager);
+        library.SwitchStore(lxe::kLocalStore, true);
+        library.GetCompositeStore().GetIndex();
+        Classes read;
+        {
+            ws_test::ReadHold hold(2);
+            library.StartRead();
+            ASSERT_TRUE(hold.WaitHolding());
+            read = library.TakeRead();
+            ASSERT_EQ(read.size(), 2u);
+            c.whileRead(library, read);
+            hold.Release();
+            library.WaitForRead();
+        }
+        for (COMPtr<IFixtureClass>& fixtureClass : library.TakeRead())
+            read.push_back(std::move(fixtureClass));
+        ASSERT_FALSE(library.IsReading());
+        ASSERT_EQ(read.size(), stored.size());
+        c.justAfter(library, read);
+        EXPECT_EQ(ks::test::IndexDiffersFromFresh(library.GetCompositeStore()), "");
+    }
+}
+
+// What the window does with the index at the read's end is the same for a
+// workspace ten times the size: the read's thread made it whole.
+TEST_F(KSFixtureLibThreadTest, TheIndexAtTheReadsEndCostsTheSameWhateverTheWorkspacesSize)
+{
+    if (!ks::test::AllocationCount::Available())
+        GTEST_SKIP() << "allocations are counted through a sanitizer's runtime";
+    const auto allocationsAtTheEnd = [this](int fixtures) {
+        lxe::MemBasedFixtureStore store;
+        std::vector<COMPtr<lxe::FixtureClass>> classes;
+        for (int index = 0; index < fixtures; ++index) {
+            classes.push_back(store_test::MakeClass(
+                ("F" + std::to_string(index)).c_str(), index % 2 == 0 ? "Acme" : "Brite", {4, 8, 12}));
+            store.Add(classes.back().Get());
+        }
+        EXPECT_TRUE(store.Write(workspace_test::Caf(WorkspaceFilePath())));
+        lxe::KSFixtureLib library(manager);
+        library.SwitchStore(lxe::kLocalStore, true);
+        library.StartRead();
+        library.WaitForRead();
+        EXPECT_EQ(library.TakeRead().size(), std::size_t(fixtures));
+        const ks::test::AllocationCount count;
+        library.GetCompositeStore().KeptRevision();
+        library.GetCompositeStore().GetManufacturerIndex();
+        return count.Allocations();
+    };
+    EXPECT_EQ(allocationsAtTheEnd(200), allocationsAtTheEnd(20));
 }
 
 // Until the read has been taken whole, no save replaces the file with the

@@ -314,7 +314,7 @@ TEST_F(LocalDBStoreTest, JsonDataKeepsEveryCharacter)
 // same check; an empty one, as a list of an earlier form holds, is unknown.
 TEST_F(LocalDBStoreTest, DamagedDeferredRowsAreLeftOut)
 {
-    ASSERT_TRUE(mDb->SetDeferred({12, 40, lxe::DeferralReason::kManufacturer, 7, QStringLiteral("Beam")}));
+    ASSERT_TRUE(mDb->SetDeferred({12, 40, lxe::DeferralReason::kManufacturer, 7, "Beam"}));
     ASSERT_TRUE(mDb->SetDeferred({18, 5, lxe::DeferralReason::kTooLarge, 0, {}}));
     char const* const kRows[] = {
         "(4294967305, 3, 1, null)", // id 9 beyond 32 bits
@@ -343,7 +343,7 @@ TEST_F(LocalDBStoreTest, DamagedDeferredRowsAreLeftOut)
     for (lxe::DeferredFixture const& record : records)
         read.push_back(std::to_string(record.id) + ":" + std::to_string(record.modVersion) + ":"
                        + std::to_string(static_cast<int>(record.reason)) + ":" + std::to_string(record.cause)
-                       + ":" + record.name.toStdString());
+                       + ":" + record.name);
     EXPECT_EQ(read,
               (std::vector<std::string>{"18:5:2:0:", "25:6:2:4294967296:", "26:7:1:0:", "12:40:1:7:Beam"}));
 }
@@ -386,7 +386,7 @@ TEST(LocalDBDeferredShapeTest, ADeferredTableOfAnotherShapeIsBroughtToTheCurrent
         for (lxe::DeferredFixture const& record : records)
             texts.push_back(std::to_string(record.id) + ":" + std::to_string(record.modVersion) + ":"
                             + std::to_string(static_cast<int>(record.reason)) + ":"
-                            + std::to_string(record.cause) + ":" + record.name.toStdString());
+                            + std::to_string(record.cause) + ":" + record.name);
         return texts;
     };
     for (Case const& c : kCases) {
@@ -401,7 +401,7 @@ TEST(LocalDBDeferredShapeTest, ADeferredTableOfAnotherShapeIsBroughtToTheCurrent
             }
         }
         EXPECT_EQ(read(db), c.read);
-        ASSERT_TRUE(db.SetDeferred({7, 3, lxe::DeferralReason::kManufacturer, 4, QStringLiteral("New")}));
+        ASSERT_TRUE(db.SetDeferred({7, 3, lxe::DeferralReason::kManufacturer, 4, "New"}));
         std::vector<std::string> listed = c.read;
         listed.insert(listed.begin(), "7:3:1:4:New");
         EXPECT_EQ(read(db), listed);

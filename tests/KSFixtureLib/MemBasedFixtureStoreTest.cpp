@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace store_test;
@@ -45,6 +47,69 @@ TEST(MemBasedFixtureStoreTest, ManufacturerIdsWaitForTheirIndex)
     EXPECT_TRUE(store.GetIndex(lxe::ManufacturerId(0)).empty());
     store.GetManufacturerIndex();
     EXPECT_EQ(store.GetIndex(lxe::ManufacturerId(0)).size(), 1u);
+}
+
+// The names are kept as classes are appended, and walked anew after any
+// other change: every listing after a change is that of a store holding the
+// same classes from the start.
+TEST(MemBasedFixtureStoreTest, ManufacturersAfterEachChangeAreThoseOfAFreshStore)
+{
+    using Classes = std::vector<COMPtr<lxe::FixtureClass>>;
+    const Classes held = {MakeClass("B1", "B", {1}), MakeClass("A1", "A", {1}), MakeClass("C1", "C", {2})};
+    struct Case {
+        const char* name;
+        std::function<void(lxe::MemBasedFixtureStore&)> change;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {"an append of a new maker",
+         [](lxe::MemBasedFixtureStore& store) { store.Add(MakeClass("D1", "D", {1}).Get()); },
+         {"B", "A", "C", "D"}},
+        {"an append of a known maker",
+         [](lxe::MemBasedFixtureStore& store) { store.Add(MakeClass("A2", "A", {1}).Get()); },
+         {"B", "A", "C"}},
+        {"the classes handed out, emptied and refilled without the first",
+         [&held](lxe::MemBasedFixtureStore& store) {
+             utl::InterfaceArray<IFixtureClass>& classes = store.GetClasses();
+             classes.DeleteRange(0, classes.Count());
+             classes.SetCount(0);
+             classes.Add(held[1].Get());
+             classes.Add(held[2].Get());
+         },
+         {"A", "C"}},
+        {"a save of all but a maker's only class",
+         [&held](lxe::MemBasedFixtureStore& store) {
+             lxe::WorkspaceSaveList fixtures;
+             for (std::size_t at : {1, 2})
+                 fixtures.push_back({COMPtr<IFixtureClass>(held[at].Get()), nullptr});
+             // No path: nothing is written, the store takes the classes all the same.
+             store.StartWrite(CAF::String(), std::move(fixtures));
+             store.WaitForWrite();
+             store.FinishWrite();
+         },
+         {"A", "C"}},
+        {"emptied for a read and read anew",
+         [](lxe::MemBasedFixtureStore& store) {
+             store.ClearForRead(QStringLiteral("/nowhere/Workspace.db"));
+             const COMPtr<lxe::FixtureClass> read = MakeClass("E1", "E", {1});
+             store.AddRead(read.Get(), lxe::StoredRecord(), lxe::gIndexRecordsOf(read.Get()));
+         },
+         {"E"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lxe::MemBasedFixtureStore store;
+        for (auto const& fixtureClass : held)
+            store.Add(fixtureClass.Get());
+        ASSERT_EQ(ManufacturerNames(store.GetManufacturerIndex()), (std::vector<std::string>{"B", "A", "C"}));
+        c.change(store);
+        lxe::MemBasedFixtureStore fresh;
+        for (IFixtureClass* fixtureClass : store.Classes())
+            fresh.Add(fixtureClass);
+        EXPECT_EQ(ManufacturerNames(store.GetManufacturerIndex()),
+                  ManufacturerNames(fresh.GetManufacturerIndex()));
+        EXPECT_EQ(ManufacturerNames(store.GetManufacturerIndex()), c.listed);
+    }
 }
 
 TEST(MemBasedFixtureStoreTest, IndexOfEveryModeByPosition)

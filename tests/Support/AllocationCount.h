@@ -1,9 +1,11 @@
 #pragma once
 
 // Counts the heap allocations of a stretch of code and their bytes, on every
-// thread, through the sanitizer runtime's allocation hooks: a test asserts on
-// the work a step does rather than on how long it takes. Without a sanitizer
-// runtime (a Release build) nothing is counted and Available() is false.
+// thread or on the counting thread alone (where other threads of a window
+// would blur the count), through the sanitizer runtime's allocation hooks: a
+// test asserts on the work a step does rather than on how long it takes.
+// Without a sanitizer runtime (a Release build) nothing is counted and
+// Available() is false.
 
 #include <atomic>
 #include <cstddef>
@@ -16,15 +18,23 @@ namespace ks::test {
 
 class AllocationCount {
 public:
-    AllocationCount()
+    enum class Threads { kEvery, kThisOne };
+
+    explicit AllocationCount(Threads threads = Threads::kEvery)
     {
         static const bool installed = Install();
         static_cast<void>(installed);
+        EveryThread().store(threads == Threads::kEvery);
+        CountingThread() = true;
         Counting().store(true);
         mStart = Counted().load();
         mStartBytes = CountedBytes().load();
     }
-    ~AllocationCount() { Counting().store(false); }
+    ~AllocationCount()
+    {
+        Counting().store(false);
+        CountingThread() = false;
+    }
     AllocationCount(const AllocationCount&) = delete;
     AllocationCount& operator=(const AllocationCount&) = delete;
 
@@ -40,6 +50,17 @@ private:
         static std::atomic<bool> counting{false};
         return counting;
     }
+    static std::atomic<bool>& EveryThread()
+    {
+        static std::atomic<bool> every{true};
+        return every;
+    }
+    // Whether this thread made the count.
+    static bool& CountingThread()
+    {
+        static thread_local bool counting = false;
+        return counting;
+    }
     static std::atomic<long long>& Counted()
     {
         static std::atomic<long long> counted{0};
@@ -52,7 +73,8 @@ private:
     }
     static void OnMalloc(const volatile void*, std::size_t size)
     {
-        if (Counting().load(std::memory_order_relaxed)) {
+        if (Counting().load(std::memory_order_relaxed)
+            && (EveryThread().load(std::memory_order_relaxed) || CountingThread())) {
             Counted().fetch_add(1, std::memory_order_relaxed);
             CountedBytes().fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
         }

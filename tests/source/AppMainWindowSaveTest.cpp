@@ -6,8 +6,8 @@
 // recovery file, which the next start names.
 
 #include "FixtureFileReadHold.h"
+#include "Support/WorkspaceReadHold.h"
 #include "WindowDriver.h"
-#include "WorkspaceReadHold.h"
 #include "WorkspaceSaveUtil.h"
 #include "WorkspaceTestUtil.h"
 

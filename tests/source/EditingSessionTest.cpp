@@ -8,8 +8,8 @@
 // KS_SESSION_SECONDS make the random session longer, another or time-bound.
 
 #include "ModelTestUtil.h"
+#include "Support/WorkspaceReadHold.h"
 #include "WindowDriver.h"
-#include "WorkspaceReadHold.h"
 
 #include "KSFixtureLib/QtText.h"
 #include "KSFixtureLib/WorkspaceFile.h"
@@ -828,8 +828,10 @@ TEST_F(EditingSessionTest, APreviewEditedInItsPanelIsSavedWholeAndShowsTheSameAf
 // read. An add for good waits for the rest of the file and selects the file's
 // fixture; a preview the user edited (committed with Enter, or by the
 // arrival itself) stays the one node of its GUID, and one the user then
-// deleted stays deleted. Then a save, its file decoded, and a second read:
-// every GUID once.
+// deleted stays deleted; so does the file's fixture renamed or deleted just
+// after the read. Then a save, its file decoded, and a second read: every
+// GUID once. After the read and after the save the library lists what a
+// fresh read of its stores lists.
 TEST_F(EditingSessionTest, AFixtureStillInTheReaderEndsAsOneNodeWhateverAddsIt)
 {
     GlobalSettings::setValue<bool>("LocalAdministratorToolsNoServerRights", true);
@@ -906,6 +908,28 @@ TEST_F(EditingSessionTest, AFixtureStillInTheReaderEndsAsOneNodeWhateverAddsIt)
          },
          nullptr,
          false},
+        {"the read ended, then F8 renamed in its panel",
+         [this](lxe::FixtureClass& cached) {
+             FinishTheRead();
+             ClickTree(OnlyNodeOf(cached.mClassId));
+             ASSERT_NE(Shown<FixtureWidget>(), nullptr);
+             Type("mModelTextBox", "Renamed");
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+         },
+         "Renamed",
+         false},
+        {"the read ended, then F8 deleted",
+         [this](lxe::FixtureClass& cached) {
+             FinishTheRead();
+             FixtureNode* read = OnlyNodeOf(cached.mClassId);
+             const bool asked = ks::test::DriveModal(
+                 [&] { EXPECT_TRUE(ContextMenu(read, "Delete Fixture")); },
+                 [](QDialog& box) { static_cast<QMessageBox&>(box).button(QMessageBox::Yes)->click(); },
+                 60000);
+             EXPECT_TRUE(asked);
+         },
+         nullptr,
+         false},
         {"the integrity scan opening what fails",
          [this](lxe::FixtureClass&) {
              shell_test::ModalScript script;
@@ -950,9 +974,11 @@ TEST_F(EditingSessionTest, AFixtureStillInTheReaderEndsAsOneNodeWhateverAddsIt)
             EXPECT_EQ(mWindow->GetSelectedTreeItem(), kept);
         }
         EXPECT_EQ(Disagreement(), "");
+        EXPECT_EQ(LibraryDiffers(), "");
 
         ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
         EXPECT_EQ(SavedNames(), expected);
+        EXPECT_EQ(LibraryDiffers(), "");
         Close();
         mHold.reset();
         Open(admin);

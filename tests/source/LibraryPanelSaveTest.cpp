@@ -1,7 +1,8 @@
-// The library panel lists the workspace as its saves leave it: a save of
-// nothing changed leaves the panel alone, and one that changed something
-// inserts, removes or changes the rows of what it changed, and only those,
-// while keeping what the user chose, typed and searched, also what was
+// The library panel lists the workspace as its start-up read and its saves
+// leave it: the read's end costs the window what a small workspace's does; a
+// save of nothing changed leaves the panel alone, and one that changed
+// something inserts, removes or changes the rows of what it changed, and only
+// those, while keeping what the user chose, typed and searched, also what was
 // chosen while the write was under way.
 
 #include "WindowDriver.h"
@@ -12,7 +13,9 @@
 #include "KSFixtureLib/WorkspaceFixtureIds.h"
 #include "KSFixtureLib/LocalDBTestUtil.h"
 #include "ModelTestUtil.h"
+#include "Support/AllocationCount.h"
 #include "Support/ModalDriver.h"
+#include "Support/WorkspaceReadHold.h"
 #include "source/FixtureListModel.h"
 
 #include <QAbstractItemModelTester>
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +131,45 @@ private:
     int mRows = 0;
     int mWhole = 0;
 };
+
+// At the end of the start-up read the panel lists the workspace from the
+// index the read's thread made: what the window does there, from the read's
+// end until the panel has listed it, is the same for ten times the fixtures.
+TEST_F(LibraryPanelSaveTest, TheReadsEndListsTheWorkspaceForTheSameWorkWhateverItsSize)
+{
+    if (!ks::test::AllocationCount::Available())
+        GTEST_SKIP() << "allocations are counted under a sanitizer only";
+    const auto allocationsAtTheEnd = [this](int fixtures) {
+        std::vector<COMPtr<lxe::FixtureClass>> made;
+        for (int index = 0; index < fixtures; ++index)
+            made.push_back(ClassOf(("F" + std::to_string(index)).c_str(), index % 2 == 0 ? "Acme" : "Brite"));
+        StoreWorkspaceFile(made);
+        // Held after the last record, once the panel is built.
+        ws_test::ReadHold hold(static_cast<std::uint32_t>(fixtures));
+        Open();
+        EXPECT_TRUE(hold.WaitHolding());
+        std::optional<ks::test::AllocationCount> count;
+        long long counted = -1;
+        QObject context;
+        QObject::connect(&Model(), &TreeWorkSpaceModel::ReadAdvanced, &context, [&] {
+            if (!Model().IsReading())
+                count.emplace(ks::test::AllocationCount::Threads::kThisOne);
+        });
+        // Connected after the window: it runs once the panel has listed the workspace.
+        QObject::connect(&Model(), &TreeWorkSpaceModel::ReadEnded, &context, [&] {
+            counted = count ? count->Allocations() : 0;
+            count.reset();
+        });
+        hold.Release();
+        EXPECT_TRUE(shell_test::WaitFor([&] { return counted >= 0; }, 60000));
+        EXPECT_EQ(LibraryDiffers(), "");
+        Close();
+        return counted;
+    };
+    const long long small = allocationsAtTheEnd(30);
+    const long long large = allocationsAtTheEnd(300);
+    EXPECT_LT(large - small, 27) << small << " allocations for 30 fixtures, " << large << " for 300";
+}
 
 // Each save that leaves the classes as the file holds them lists nothing
 // anew: neither list is reset. A change is listed after its save.

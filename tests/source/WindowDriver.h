@@ -8,6 +8,7 @@
 #include "AppMainWindowTestUtil.h"
 #include "Views/PanelTestUtil.h"
 #include "KSFixtureLib/LocalFixtureDB.h"
+#include "Support/LibraryIndexCheck.h"
 #include "source/Views/AttributesWidget.h"
 #include "source/Views/CellWidget.h"
 #include "source/Views/FixtureWidget.h"
@@ -309,6 +310,26 @@ protected:
             out << "the panel is a " << (panel != nullptr ? panel->metaObject()->className() : "nothing")
                 << " for " << Describe(selected);
         return out.str();
+    }
+
+    // Empty when the library lists what a fresh read of its stores lists:
+    // the composite's index, and the manufacturers the panel shows.
+    std::string LibraryDiffers() const
+    {
+        lxe::CompositeFixtureStore& composite = mWindow->GetFixtureLibrary().GetCompositeStore();
+        const std::string index = ks::test::IndexDiffersFromFresh(composite);
+        if (!index.empty())
+            return index;
+        lxe::CompositeFixtureStore fresh;
+        ks::test::OverTheSameStores(fresh, composite);
+        std::string read;
+        for (lxe::ManufacturerIndexEntry const& entry : fresh.GetManufacturerIndex())
+            read += entry.mName.utf8StdString() + "; ";
+        auto* makers = mWindow->GetFixtureLibraryPanel()->findChild<QListView*>(QStringLiteral("manufacturerListView"));
+        std::string shown;
+        for (int row = 1; row < makers->model()->rowCount(); ++row)
+            shown += makers->model()->index(row, 0).data().toString().toStdString() + "; ";
+        return shown == read ? std::string() : "manufacturers shown: " + shown + "read whole: " + read;
     }
 
     std::unique_ptr<AppMainWindow> mWindow;

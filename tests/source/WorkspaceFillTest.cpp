@@ -1,6 +1,6 @@
 #include "ModelTestUtil.h"
 #include "WorkspaceFileTestUtil.h"
-#include "WorkspaceReadHold.h"
+#include "Support/WorkspaceReadHold.h"
 #include "WorkspaceSaveUtil.h"
 
 #include <QAbstractItemModel>

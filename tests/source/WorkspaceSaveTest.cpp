@@ -4,7 +4,7 @@
 // fixture again gives.
 
 #include "Support/LongestGap.h"
-#include "ThreadGate.h"
+#include "Support/ThreadGate.h"
 #include "WindowDriver.h"
 #include "WorkspaceSaveUtil.h"
 #include "WorkspaceTestUtil.h"

@@ -2,7 +2,7 @@
 #include "FixtureFileReadHold.h"
 #include "Support/LongestGap.h"
 #include "WorkspaceFileTestUtil.h"
-#include "WorkspaceReadHold.h"
+#include "Support/WorkspaceReadHold.h"
 #include "WorkspaceSaveUtil.h"
 
 #include "KSFixtureLib/ClassFacts.h"

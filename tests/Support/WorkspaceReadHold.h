@@ -4,7 +4,7 @@
 // for as long as a test needs it rather than by the timing of a large file.
 
 #include "KSFixtureLib/WorkspaceReadThread.h"
-#include "ThreadGate.h"
+#include "Support/ThreadGate.h"
 
 #include <atomic>
 #include <cstdint>

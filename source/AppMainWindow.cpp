@@ -448,6 +448,8 @@ void AppMainWindow::OnWorkspaceRead()
     if (mFixtureLibraryDialog != nullptr)
         mFixtureLibraryDialog->ReloadWorkspaceStore();
     lxe::WorkspaceReadReport const& report = mFixtureLib.GetWorkspaceReadReport();
+    if (!report.mKeptBeside.empty())
+        AddString(report.DescribeKeptBeside(), false, false);
     if (!report.IsLossy())
         return;
     AddString(report.Describe(lxe::KSFixtureLib::getSharedStoragePath().utf8StdString()), true, false);
@@ -1227,6 +1229,7 @@ bool AppMainWindow::SaveBeforeClosing()
     if (answer == SaveAnswer::kCancelled)
         return false;
     mWorkspaceSettled = true;
+    mChangesDiscarded = answer == SaveAnswer::kWithoutSaving;
     return true;
 }
 

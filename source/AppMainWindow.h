@@ -101,6 +101,8 @@ public:
     bool SignInFailed() const { return mSignInFailed; }
     // True once closing the window saved the workspace, or the user chose to quit without it.
     bool WorkspaceSettled() const { return mWorkspaceSettled; }
+    // True once the user chose to quit without saving.
+    bool ChangesDiscarded() const { return mChangesDiscarded; }
     // The desktop ends the program: the window closes without asking, and the
     // run saves the workspace after its event loop.
     void CloseLeavingSaveToRun();
@@ -270,6 +272,7 @@ private:
     bool mSignInFailed = false;
     bool mSignInCancelled = false;
     bool mWorkspaceSettled = false;
+    bool mChangesDiscarded = false;
     bool mLeaveSaveToRun = false;
     // The latest save was given up by the user while the workspace was still being read.
     bool mSaveStopped = false;

@@ -8,6 +8,7 @@
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "MacWin/my_windows.h"
 #include "source/Account/AccountService.h"
+#include "source/ExitHandOver.h"
 #include "source/OwnerOnlyFile.h"
 #include "source/SentryIntegration/SentryConfigProvider.h"
 #include "source/SentryIntegration/SentryWrapper.h"
@@ -31,12 +32,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <csignal>
 #include <fcntl.h>
@@ -180,7 +183,9 @@ int SaveAtTheEnd(AppMainWindow& window, int code, Ending ending)
 // objects made since may be gone, so it saves the workspace, touches nothing
 // else and ends the process. Either way the sync threads (replaced ones too)
 // are stopped and the account file written first, and work left in a
-// recovery file ends the run with its own code.
+// recovery file ends the run with its own code. An exit() on another thread
+// waits in that handler while the GUI thread, woken as by a signal, does the
+// same (ExitHandOver).
 class ExitSave {
 public:
     explicit ExitSave(AppMainWindow& window)
@@ -194,16 +199,58 @@ public:
             return true;
         }();
         (void)registered;
+        WatchHandOver(window);
     }
     ~ExitSave()
     {
+        ExitHandOver::Get().Close();
         smWindow = nullptr;
         qInstallMessageHandler(smPreviousHandler.load());
+        mHandOverNotifier.reset();
+        for (int& end : smHandOverPipe)
+            ::close(std::exchange(end, -1));
     }
     ExitSave(ExitSave const&) = delete;
     ExitSave& operator=(ExitSave const&) = delete;
 
+    // The run's end after its event loop; the run's exit code. Where an
+    // exit() on another thread waits, the process ends here.
+    int EndRun(int code)
+    {
+        AppMainWindow* window = smWindow.exchange(nullptr);
+        if (window == nullptr || !ExitHandOver::Get().Begin())
+            return code;
+        code = SaveAtTheEnd(*window, code, Ending::kWidgetsStand);
+        ExitHandOver::Get().End({code, window->ChangesDiscarded()});
+        return code;
+    }
+
 private:
+    // As long as the window's thread takes to answer an event at worst.
+    static constexpr std::chrono::seconds kTakeWithin{10};
+
+    // The notifier wakes the window's thread in any of its event loops, as a signal does.
+    void WatchHandOver(AppMainWindow& window)
+    {
+        std::string lost = RecoveryWrittenText(QString()).toStdString();
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, smHandOverPipe) != 0) {
+            ExitHandOver::Get().Open(nullptr, std::move(lost));
+            return;
+        }
+        mHandOverNotifier = std::make_unique<QSocketNotifier>(smHandOverPipe[1], QSocketNotifier::Read);
+        QObject::connect(
+            mHandOverNotifier.get(), &QSocketNotifier::activated, &window, [] { TakeHandOver(); });
+        const int wake = smHandOverPipe[0];
+        ExitHandOver::Get().Open(
+            [wake] {
+                // Long work that runs no notifier stops at its next step.
+                gTerminationRequested = true;
+                const char byte = 1;
+                [[maybe_unused]] const ssize_t written = ::write(wake, &byte, 1);
+            },
+            std::move(lost));
+    }
+
     static void OnMessage(QtMsgType type, QMessageLogContext const& context, QString const& text)
     {
         if (const QtMessageHandler previous = smPreviousHandler.load())
@@ -211,9 +258,13 @@ private:
         // Qt's own words, the last before its exit(1).
         if (type != QtWarningMsg || !text.startsWith(QLatin1String("The X11 connection broke")))
             return;
-        const int code = SaveOnce(Ending::kWidgetsStand);
-        if (code != 0)
-            std::exit(code);
+        AppMainWindow* window = smWindow.load();
+        if (window == nullptr || std::this_thread::get_id() != smWindowThread || !ExitHandOver::Get().Begin())
+            return;
+        const ExitHandOver::Ending ending = SaveOnce(*window, Ending::kWidgetsStand);
+        ExitHandOver::Get().End(ending);
+        if (ending.code != 0)
+            std::exit(ending.code);
     }
 
     // Once the workspace is saved the process ends here, with exit()'s status
@@ -223,41 +274,56 @@ private:
     // stop those once exit() began.
     static void SaveOnExit(int status)
     {
-        if (smWindow.load() == nullptr || std::this_thread::get_id() != smWindowThread)
+        if (std::this_thread::get_id() != smWindowThread) {
+            ExitHandOver::Get().Wait(status, kTakeWithin);
             return;
-        const int code = SaveOnce(Ending::kExitBegun);
-        // A library's code may be one of the program's own (2, 3): this line
-        // tells that the work is kept all the same.
-        if (code == 0 && status != 0)
-            std::fprintf(
-                stderr, "Velmora: the workspace holds the work; exit(%d) ended the program.\n", status);
-        std::fflush(nullptr);
-        std::_Exit(code != 0 ? code : status);
+        }
+        AppMainWindow* window = smWindow.load();
+        if (window == nullptr || !ExitHandOver::Get().Begin())
+            return;
+        ExitHandOver::Get().End(SaveOnce(*window, Ending::kExitBegun), status);
+    }
+
+    // On the window's thread, for an exit() on another: the work is kept as
+    // exit()'s handler keeps it, and the process ends. The sync threads go on:
+    // the one that called exit() waits in it and would never be joined.
+    // Nothing touches the display, whose connection that thread may hold.
+    static void TakeHandOver()
+    {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(smHandOverPipe[1], &byte, 1);
+        AppMainWindow* window = smWindow.load();
+        if (window == nullptr || !ExitHandOver::Get().Begin())
+            return;
+        ExitHandOver::Get().End(KeepWork(*window, Ending::kExitBegun));
+    }
+
+    // The sync threads are stopped first: they would use what the exit
+    // handlers take down, and the save waits for nothing of theirs.
+    static ExitHandOver::Ending SaveOnce(AppMainWindow& window, Ending ending)
+    {
+        window.GetFixtureLibrary().StopSyncThreads();
+        return KeepWork(window, ending);
     }
 
     // The run's exit code: not 0 when the workspace went to a recovery file.
-    static int SaveOnce(Ending ending)
+    static ExitHandOver::Ending KeepWork(AppMainWindow& window, Ending ending)
     {
-        AppMainWindow* window = smWindow.load();
-        // Another thread's exit would race the GUI thread for the workspace.
-        if (window == nullptr || std::this_thread::get_id() != smWindowThread)
-            return 0;
-        smWindow = nullptr;
-        // They would use what the exit handlers take down, and the save waits for nothing of theirs.
-        lxe::KSFixtureLib& library = window->GetFixtureLibrary();
-        library.StopSyncThreads();
         // A sign-in or sign-out still writing the account file ends first, whole.
         account::AccountService::WaitForWrites();
-        const int code = SaveAtTheEnd(*window, 0, ending);
+        const int code = SaveAtTheEnd(window, 0, ending);
         // Joined by the save, or stopped here where none was due.
-        library.StopRead();
-        return code;
+        window.GetFixtureLibrary().StopRead();
+        return {code, window.ChangesDiscarded()};
     }
 
     static inline std::atomic<AppMainWindow*> smWindow{nullptr};
-    static inline std::thread::id smWindowThread;
+    // Exit handlers on other threads read it.
+    static inline std::atomic<std::thread::id> smWindowThread;
     // Messages come from every thread.
     static inline std::atomic<QtMessageHandler> smPreviousHandler{nullptr};
+    static inline int smHandOverPipe[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> mHandOverNotifier;
 };
 
 } // namespace
@@ -380,9 +446,7 @@ int run(QApplication& application, RunOptions const& options)
         code = application.exec();
         looping = false;
     }
-    exitSave.reset();
-
-    code = SaveAtTheEnd(*window, code, Ending::kWidgetsStand);
+    code = exitSave->EndRun(code);
     window.reset();
     if (options.startFramework)
         StopFramework();

@@ -50,8 +50,8 @@ constexpr int kWorkspaceUnsavedExitCode = 2;
 // The same, but no place took a recovery file either: the changes are lost.
 constexpr int kWorkspaceLostExitCode = 3;
 
-// Whether SIGTERM, SIGINT or SIGHUP asked the running program to end: long
-// work stops at its next step and asks nothing more.
+// Whether SIGTERM, SIGINT, SIGHUP or an exit() on another thread asked the
+// running program to end: long work stops at its next step and asks nothing more.
 bool TerminationRequested();
 
 // Returns the event loop's exit code: 0 after the window was closed, 1 after a

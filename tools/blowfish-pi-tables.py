@@ -7,8 +7,8 @@ Pi comes from Machin's formula in fixed-point integers, so nothing is copied.
 
 Usage: blowfish-pi-tables.py [OUTPUT]   (default: Libs/util/BlowFishTables.inc)
 """
+import argparse
 import os
-import sys
 
 P_ENTRIES = 18
 S_ENTRIES = 4 * 256
@@ -49,7 +49,10 @@ def format_table(name, words):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "Libs", "util", "BlowFishTables.inc")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("output", nargs="?", default=os.path.join(root, "Libs", "util", "BlowFishTables.inc"),
+                        help="the C++ file to write")
+    output = parser.parse_args().output
     words = pi_fraction_words(P_ENTRIES + S_ENTRIES)
     assert words[0] == 0x243F6A88, "pi digits are wrong"
     text = "\n".join([

@@ -10,6 +10,7 @@ Usage:
     npm pack ntcjs@1.1.3
     colour-names-table.py ntcjs-1.1.3.tgz [OUTPUT]   (default: source/ColourNames.cpp)
 """
+import argparse
 import os
 import re
 import sys
@@ -47,12 +48,14 @@ def read_rows(package):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
-        sys.exit(__doc__)
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    output = sys.argv[2] if len(sys.argv) == 3 else os.path.join(root, "source", "ColourNames.cpp")
-    rows = read_rows(sys.argv[1])
-    with open(output, "w", encoding="ascii", newline="\n") as out:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("package", help="the npm package ntcjs-1.1.3.tgz")
+    parser.add_argument("output", nargs="?", default=os.path.join(root, "source", "ColourNames.cpp"),
+                        help="the C++ file to write")
+    arguments = parser.parse_args()
+    rows = read_rows(arguments.package)
+    with open(arguments.output, "w", encoding="ascii", newline="\n") as out:
         out.write(HEAD)
         for code, name in rows:
             out.write(f'    {{"{code}", "{name}"}},\n')

@@ -119,15 +119,15 @@ private:
         for (root = mScanner.Next(); !CefXmlPieces::IsStartTag(root); root = mScanner.Next()) {
             if (root.kind == Kind::kEnd)
                 return Failed(QStringLiteral("the file holds no element"), root.line);
-            QString const reason = PrologToken(root, nodes, what);
+            bool const isDeclaration =
+                root.start == 0 && CefXmlPieces::IsDeclaration(root, mScanner.Text(root));
+            if (isDeclaration)
+                declaration = root.end;
+            QString const reason = PrologToken(root, isDeclaration, nodes, what);
             if (!reason.isEmpty())
                 return reason;
-            if (root.start == 0 && CefXmlPieces::IsDeclaration(root, mScanner.Text(root)))
-                declaration = root.end;
             namesBeyondAscii = namesBeyondAscii || root.namesBeyondAscii;
         }
-        if (!mScanner.CountNodes(nodes, root, what))
-            return mScanner.Error();
         mRootName = mScanner.Name(root).toString();
         QString const closing =
             root.kind == Kind::kStartTag ? QStringLiteral("</%1>").arg(mRootName) : QString();
@@ -141,9 +141,18 @@ private:
         return reason;
     }
 
-    QString PrologToken(Token const& token, qint64& nodes, QString const& what)
+    // What a prolog may hold many of counts toward its bound: comments and
+    // processing instructions, also those and the notations of the document
+    // type. The declaration, the document type and the root's tag are one
+    // each, the tag's attributes bounded by a tag's.
+    QString PrologToken(Token const& token, bool isDeclaration, qint64& nodes, QString const& what)
     {
-        if (!mScanner.CountNodes(nodes, token, what))
+        Token counted = token;
+        if (token.kind == Kind::kDocumentType)
+            counted.nodes = CefXmlScanner::SubsetNodes(token);
+        else if (isDeclaration)
+            counted.nodes = 0;
+        if (!mScanner.CountNodes(nodes, counted, what))
             return mScanner.Error();
         QString const declaration = CefXmlPieces::JudgeDeclaration(token, mScanner.Text(token), mWatch);
         if (!declaration.isEmpty())

@@ -301,18 +301,26 @@ bool CefXmlScanner::ScanDocumentType(Token& token)
 }
 
 // Counts the node of the markup of the internal subset at the offset, if it
-// gives the DOM one; a document type of more nodes than a fixture may hold is
-// refused while the scanner is still inside it.
+// gives the DOM one; a document type of more comments, processing
+// instructions and notations than a fixture may hold nodes is refused while
+// the scanner is still inside it.
 bool CefXmlScanner::CountSubsetNode(Token& token, qint64 offset)
 {
     bool const node = StartsWith(offset, QLatin1String("<!--")) || StartsWith(offset, QLatin1String("<?"))
         || StartsWith(offset, QLatin1String("<!NOTATION"));
     token.nodes += node ? 1 : 0;
-    if (token.nodes <= CefXmlLoader::kMaxFixtureNodes)
+    if (SubsetNodes(token) <= CefXmlLoader::kMaxFixtureNodes)
         return true;
-    return Refuse(
-        QStringLiteral("the document type holds more than %1 nodes").arg(CefXmlLoader::kMaxFixtureNodes),
-        token.line + LineBreaks(Text(token.start, offset)));
+    return Refuse(QStringLiteral("the document type holds more than %1 comments, processing instructions "
+                                 "and notations")
+                      .arg(CefXmlLoader::kMaxFixtureNodes),
+                  token.line + LineBreaks(Text(token.start, offset)));
+}
+
+int CefXmlScanner::SubsetNodes(Token const& documentType)
+{
+    // Its own node is the first.
+    return documentType.nodes - 1;
 }
 
 // Counts the attribute an attribute-list declaration declares at the offset,
@@ -371,10 +379,11 @@ bool CefXmlScanner::WithinNodeBound(Token& token)
 {
     QStringView const text = Text(token);
     switch (token.kind) {
+    // A tag's attributes and a document type's nodes are bounded as they are scanned.
     case Kind::kStartTag:
     case Kind::kEmptyTag:
     case Kind::kEndTag:
-    case Kind::kDocumentType: break;
+    case Kind::kDocumentType: return true;
     case Kind::kText:
         token.nodes = std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); }) ? 0
                                                                                                  : 1
@@ -385,8 +394,7 @@ bool CefXmlScanner::WithinNodeBound(Token& token)
     }
     if (token.nodes <= CefXmlLoader::kMaxFixtureNodes)
         return true;
-    // Only text gets here: a tag's attributes and a document type's nodes are
-    // bounded as they are scanned.
+    // Only text holds more.
     return Refuse(QStringLiteral("text holds more than %1 references").arg(CefXmlLoader::kMaxFixtureNodes),
                   token.line);
 }

@@ -99,6 +99,8 @@ public:
     // Refuses when the nodes of a piece that Qt's DOM reader may build whole
     // exceed what a fixture may hold.
     bool CountNodes(qint64& nodes, Token const& token, QString const& what);
+    // The comments, processing instructions and notations of a document type.
+    static int SubsetNodes(Token const& documentType);
 
 private:
     qint64 Available() const { return mBase + mText.size(); }

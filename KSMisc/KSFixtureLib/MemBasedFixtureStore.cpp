@@ -30,14 +30,19 @@ sys::trace::Group& WorkspaceTrace()
     return group;
 }
 
-void TraceError(std::string const& text)
+void Trace(std::string const& text, sys::trace::Severity severity)
 {
     sys::trace::Group& group = WorkspaceTrace();
     if (!group.IsEnabled())
         return;
     std::lock_guard<sys::trace::Group> lock(group);
     group.GetStream() << text << '\0';
-    group.TraceMsg(sys::trace::Error);
+    group.TraceMsg(severity);
+}
+
+void TraceError(std::string const& text)
+{
+    Trace(text, sys::trace::Error);
 }
 
 std::string Utf8Path(QString const& path)
@@ -48,6 +53,36 @@ std::string Utf8Path(QString const& path)
 std::string ErrorText(int error)
 {
     return std::generic_category().message(error);
+}
+
+// False where the file ends first or cannot be read.
+bool ReadAt(int fd, std::uint64_t offset, char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t n = ::pread(fd, bytes, count, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+// A killed save leaves the start of a workspace file.
+bool IsCutWorkspaceFile(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return false;
+    std::uint64_t offset = 0;
+    return WorkspaceFile::IsCutShort(static_cast<std::uint64_t>(info.st_size),
+                                     [fd, &offset](char* bytes, std::size_t count) {
+                                         offset += count;
+                                         return ReadAt(fd, offset - count, bytes, count);
+                                     });
 }
 
 // The file a save takes kept records from, open for the save's length.
@@ -70,17 +105,7 @@ public:
 
     bool Read(std::uint64_t offset, char* bytes, std::size_t count) const
     {
-        while (mFd >= 0 && count > 0) {
-            const ssize_t n = ::pread(mFd, bytes, count, static_cast<off_t>(offset));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            bytes += n;
-            count -= static_cast<std::size_t>(n);
-            offset += static_cast<std::uint64_t>(n);
-        }
-        return mFd >= 0;
+        return mFd >= 0 && ReadAt(mFd, offset, bytes, count);
     }
 
     // The file is the one the identity was taken of, as it was then.
@@ -269,6 +294,18 @@ bool CopyAside(QString const& path, std::string& copy, QString* reason = nullptr
     return true;
 }
 
+// The new files that saves killed half-way left beside the file go; the
+// paths of those of such names that stay.
+std::vector<std::string> RemoveSavesLeftBeside(std::string const& name)
+{
+    sys::LeftBeside left = sys::RemoveAbandonedReplacements(name, IsCutWorkspaceFile);
+    if (left.removed > 0)
+        Trace(std::to_string(left.removed) + " files that saves ended half-way left beside " + name
+                  + " were removed",
+              sys::trace::Info);
+    return std::move(left.kept);
+}
+
 } // namespace
 
 WorkspaceFileRead MemBasedFixtureStore::ReadFile(QString const& path, WorkspaceFile::ClassSink const& sink,
@@ -276,10 +313,11 @@ WorkspaceFileRead MemBasedFixtureStore::ReadFile(QString const& path, WorkspaceF
                                                  std::atomic<bool> const* stop)
 {
     const std::string name = Utf8Path(path);
-    sys::RemoveAbandonedReplacements(name);
+    WorkspaceFileRead read;
+    read.mReport.mKeptBeside = RemoveSavesLeftBeside(name);
     struct stat entry {};
     if (::lstat(name.c_str(), &entry) != 0 && (errno == ENOENT || errno == ENOTDIR))
-        return {};
+        return read;
     WorkspaceFileContent content;
     const int fd = sys::OpenFileToRead(name, content.mReport.mReason);
     sys::FileIdentity before;
@@ -304,8 +342,8 @@ WorkspaceFileRead MemBasedFixtureStore::ReadFile(QString const& path, WorkspaceF
     }
     if (stop != nullptr && *stop)
         return {};
-    WorkspaceFileRead read;
     read.mTaken = content.mVersionAccepted;
+    content.mReport.mKeptBeside = std::move(read.mReport.mKeptBeside);
     read.mReport = content.mReport;
     // A file written to while it was read proves nothing.
     if (identified)

@@ -2,6 +2,7 @@
 
 #include "KSFixtureLib/RecordWriterThread.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string_view>
@@ -14,6 +15,14 @@ void PutUint32(std::string& bytes, std::uint32_t value)
 {
     for (int shift = 0; shift < 32; shift += 8)
         bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+std::uint32_t Uint32At(char const* bytes)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= std::uint32_t(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    return value;
 }
 
 // Reads forward through the file's bytes; a read past the end, or one the
@@ -30,12 +39,10 @@ public:
 
     bool GetUint32(std::uint32_t& value)
     {
-        unsigned char bytes[4];
-        if (!Take(reinterpret_cast<char*>(bytes), sizeof bytes))
+        char bytes[4];
+        if (!Take(bytes, sizeof bytes))
             return false;
-        value = 0;
-        for (int i = 0; i < 4; ++i)
-            value |= std::uint32_t(bytes[i]) << (8 * i);
+        value = Uint32At(bytes);
         return true;
     }
 
@@ -303,6 +310,16 @@ std::string WorkspaceReadReport::Describe(std::string const& path) const
     return line;
 }
 
+std::string WorkspaceReadReport::DescribeKeptBeside() const
+{
+    std::string paths;
+    for (std::string const& path : mKeptBeside)
+        paths += (paths.empty() ? "" : ", ") + path;
+    return "Kept beside the workspace file, as they may be yours: " + paths
+        + ". Their names are like those of a save's temporary files, but they are not what an "
+          "interrupted save leaves; delete them yourself when you no longer need them.";
+}
+
 bool WorkspaceFile::Encode(utl::InterfaceArray<IFixtureClass> const& classes, ByteSink const& sink)
 {
     std::vector<StoredRecord> written;
@@ -380,6 +397,46 @@ WorkspaceFileContent WorkspaceFile::Decode(std::uint64_t size, ByteSource const&
     }
     DecodeRecords(reader, content, progress, sink);
     return content;
+}
+
+// Read in pieces: only the piece at hand is held.
+bool WorkspaceFile::IsCutShort(std::uint64_t size, ByteSource const& source)
+{
+    constexpr std::uint64_t kPiece = 1 << 20;
+    std::uint64_t remaining = size;
+    // Up to count bytes, fewer where the file ends; false when the source fails.
+    const auto take = [&](char* bytes, std::size_t& count) {
+        count = static_cast<std::size_t>(std::min<std::uint64_t>(count, remaining));
+        remaining -= count;
+        return count == 0 || source(bytes, count);
+    };
+    std::string version;
+    PutUint32(version, kVersion);
+    char header[8];
+    std::size_t got = sizeof header;
+    if (!take(header, got)
+        || version.compare(0, std::min<std::size_t>(got, 4), header, std::min<std::size_t>(got, 4)) != 0)
+        return false;
+    if (got < sizeof header)
+        return true;
+    std::string piece;
+    for (std::uint32_t record = 0, declared = Uint32At(header + 4); record < declared; ++record) {
+        got = 4;
+        if (!take(header, got))
+            return false;
+        if (got < 4)
+            return true;
+        for (std::uint64_t length = Uint32At(header); length > 0; length -= got) {
+            piece.resize(static_cast<std::size_t>(std::min(length, kPiece)));
+            got = piece.size();
+            if (!take(piece.data(), got) || !StoredRecord::IsOwnForm(piece.data(), got))
+                return false;
+            if (got == 0)
+                return true;
+        }
+    }
+    // Whole, or with bytes after it that no write gives.
+    return false;
 }
 
 WorkspaceFileContent WorkspaceFile::Decode(char const* data, std::size_t size)

@@ -41,10 +41,15 @@ struct WorkspaceReadReport {
     // Where the file was copied before anything could overwrite it; empty when
     // no copy was made.
     std::string mBackupPath;
+    // Files beside it, named like a save's new file, that the read's start
+    // did not remove: they may hold work.
+    std::vector<std::string> mKeptBeside;
 
     bool IsLossy() const;
     // One line for the user and the trace, naming the file.
     std::string Describe(std::string const& path) const;
+    // One line for the user naming the files kept beside it.
+    std::string DescribeKeptBeside() const;
 };
 
 // Where a record's text lies in a workspace file, and the hash of that text:
@@ -138,6 +143,10 @@ public:
                                        Progress const& progress = Progress(),
                                        ClassSink const& sink = ClassSink());
     static WorkspaceFileContent Decode(char const* data, std::size_t size);
+    // Whether the file of size bytes is what a write of a workspace file
+    // leaves when it is ended half-way: a start of one in the file's own
+    // form, not all of it. False also where the source fails.
+    static bool IsCutShort(std::uint64_t size, ByteSource const& source);
 };
 
 } // namespace lxe

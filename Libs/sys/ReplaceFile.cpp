@@ -20,8 +20,13 @@ namespace sys {
 
 namespace {
 
-// A replacement's new file: the path, this mark and six letters.
-constexpr char kNewFileMark[] = ".saving-";
+// A replacement's new file: the path, this mark and six letters, a name no
+// user gives a copy of theirs.
+constexpr char kNewFileMark[] = ".velmora-saving-";
+// Earlier versions' new files: the path, ".saving-" and six letters, locked
+// while written, and before that the path, "." and six letters, unlocked.
+constexpr char kLockedEarlierMark[] = ".saving-";
+constexpr char kUnlockedEarlierMark[] = ".";
 constexpr std::size_t kLettersInName = 6;
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -162,10 +167,10 @@ bool IsNewFileName(const std::string& name, const std::string& prefix)
     });
 }
 
-// The earlier version's saves wrote their new file as the path, a dot and six
-// random letters and digits, and locked nothing. A word or a number there
-// ("backup", "Backup", "BACKUP", "240102") is a copy the user named.
-bool IsEarlierNewFileName(const std::string& name, const std::string& prefix)
+// The earliest version's saves wrote their new file as the path, a dot and
+// six random letters and digits. A word or a number there ("backup",
+// "Backup", "BACKUP", "240102") is a copy the user named.
+bool IsUnlockedEarlierName(const std::string& name, const std::string& prefix)
 {
     if (!IsNewFileName(name, prefix))
         return false;
@@ -183,22 +188,32 @@ bool IsOlder(struct stat const& file, struct timespec const& than)
                                               : file.st_mtim.tv_nsec < than.tv_nsec;
 }
 
+// kNone: no leftover, as a save is writing it or it has gone.
+enum class Leftover { kRemoved, kKept, kNone };
+
 // Only a file of this user that nobody holds locked (and, where given, that
-// is older than that time), removed under a lock of this call's own and only
-// while the name still leads to it.
-bool RemoveIfAbandoned(int folder, const char* name, struct timespec const* olderThan = nullptr)
+// is older than that time) and that is proven cut short, removed under a lock
+// of this call's own and only while the name still leads to it.
+Leftover RemoveIfAbandoned(int folder, const char* name, const CutShort& cutShort,
+                           struct timespec const* olderThan = nullptr)
 {
     const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return errno == ENOENT ? Leftover::kNone : Leftover::kKept;
     struct stat opened {};
     struct stat named {};
-    const bool removed = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid()
-        && (olderThan == nullptr || IsOlder(opened, *olderThan)) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-        && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev
-        && named.st_ino == opened.st_ino && ::unlinkat(folder, name, 0) == 0;
+    Leftover leftover = Leftover::kKept;
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid()
+        && (olderThan == nullptr || IsOlder(opened, *olderThan))) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            leftover = errno == EWOULDBLOCK ? Leftover::kNone : Leftover::kKept;
+        else if (cutShort(fd) && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0
+                 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino
+                 && ::unlinkat(folder, name, 0) == 0)
+            leftover = Leftover::kRemoved;
+    }
     ::close(fd);
-    return removed;
+    return leftover;
 }
 
 } // namespace
@@ -310,30 +325,36 @@ bool ReplaceFile(const std::string& linkOrPath, const std::function<bool(const F
     return false;
 }
 
-int RemoveAbandonedReplacements(const std::string& linkOrPath)
+LeftBeside RemoveAbandonedReplacements(const std::string& linkOrPath, const CutShort& cutShort)
 {
+    LeftBeside left;
     std::string path;
     if (!ResolveFileLinks(linkOrPath, path))
-        return 0;
+        return left;
     const std::string folder = FolderOf(path);
-    const std::string prefix = path.substr(folder.size()) + kNewFileMark;
-    const std::string earlierPrefix = path.substr(folder.size()) + ".";
-    // An earlier version's new file is known to be abandoned once the file has been saved since.
+    const std::string name = path.substr(folder.size());
+    // The earliest version's new file is over once the file has been saved since.
     struct stat file {};
     const bool saved = ::stat(path.c_str(), &file) == 0 && S_ISREG(file.st_mode);
     DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
     if (listing == nullptr)
-        return 0;
-    int removed = 0;
+        return left;
     while (const dirent* entry = ::readdir(listing)) {
-        if (IsNewFileName(entry->d_name, prefix) && RemoveIfAbandoned(::dirfd(listing), entry->d_name))
-            ++removed;
-        else if (saved && IsEarlierNewFileName(entry->d_name, earlierPrefix)
-                 && RemoveIfAbandoned(::dirfd(listing), entry->d_name, &file.st_mtim))
-            ++removed;
+        const char* const candidate = entry->d_name;
+        Leftover leftover = Leftover::kNone;
+        if (IsNewFileName(candidate, name + kNewFileMark)
+            || IsNewFileName(candidate, name + kLockedEarlierMark))
+            leftover = RemoveIfAbandoned(::dirfd(listing), candidate, cutShort);
+        else if (IsUnlockedEarlierName(candidate, name + kUnlockedEarlierMark))
+            leftover = saved ? RemoveIfAbandoned(::dirfd(listing), candidate, cutShort, &file.st_mtim)
+                             : Leftover::kKept;
+        left.removed += leftover == Leftover::kRemoved ? 1 : 0;
+        if (leftover == Leftover::kKept)
+            left.kept.push_back(folder + candidate);
     }
     ::closedir(listing);
-    return removed;
+    std::sort(left.kept.begin(), left.kept.end());
+    return left;
 }
 
 bool WriteNewFile(const std::string& path, unsigned mode, const std::function<bool(const FileSink&)>& produce)

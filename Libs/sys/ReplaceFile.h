@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace sys {
 
@@ -69,12 +70,27 @@ private:
 bool ReplaceFile(const std::string& path, const std::function<bool(const FileSink&)>& produce,
                  FileIdentity* written = nullptr);
 
+// What a start found beside a file among the names its replacements give
+// their new files.
+struct LeftBeside {
+    int removed = 0;
+    // Those that stayed, in the file's folder (through a link: its
+    // target's), that no replacement is writing: not proven dead and cut short.
+    std::vector<std::string> kept;
+};
+
+// Whether the open file (read by position) is proven cut short: what a
+// replacement writes, ended before it was whole.
+using CutShort = std::function<bool(int fd)>;
+
 // Removes the new files that replacements of the path (through a link: of its
 // target) left behind when their process ended mid-write: those of this user
-// that no process is writing. Those of the earlier version's form (the path, a
-// dot and six random letters and digits) go only once they are older than
-// the file. The number removed.
-int RemoveAbandonedReplacements(const std::string& path);
+// that no process is writing and that `cutShort` proves cut short. Those of an
+// earlier version's forms (the path, a dot, perhaps "saving-", and six letters
+// and digits) go only where that version's save is over: the first once older
+// than the file and not a word or a number, the second once no process
+// writes it. A file of those names that stays is told.
+LeftBeside RemoveAbandonedReplacements(const std::string& path, const CutShort& cutShort);
 
 // Writes what the producer hands to its sink into a new file at the path,
 // with exactly the mode (rw------- for what only its owner may read), flushed

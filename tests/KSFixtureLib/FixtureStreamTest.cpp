@@ -304,6 +304,47 @@ TEST(FixtureStreamTest, WhatTheWholeDocumentDomRefusedIsRefused)
     }
 }
 
+// A document type may hold as many comments, processing instructions and
+// notations as a fixture holds nodes, whatever else the prolog holds one of
+// (the declaration, the document type's own node, the root's tag); the whole
+// document's DOM reads it. One more is refused with that bound, and so are
+// more of them before the root in all.
+TEST(FixtureStreamTest, ADocumentTypeHoldsAsManyCommentsInstructionsAndNotationsAsAFixtureHoldsNodes)
+{
+    int const bound = lxe::CefXmlLoader::kMaxFixtureNodes;
+    auto const documentType = [](QByteArray const& markup, int times) {
+        return "<!DOCTYPE r [" + markup.repeated(times) + "]>";
+    };
+    struct Case {
+        char const* name;
+        QByteArray xml;
+        char const* refusal;
+    };
+    Case const cases[] = {
+        {"comments at the bound", documentType("<!---->", bound) + "<r/>", nullptr},
+        {"at the bound with a declaration and the root's attributes",
+         "<?xml version=\"1.0\"?>" + documentType("<!---->", bound) + "<r a='1' b='2'/>",
+         nullptr},
+        {"instructions and notations at the bound",
+         documentType("<?p?><!NOTATION n SYSTEM 'x'>", bound / 2) + "<r/>",
+         nullptr},
+        {"one more",
+         documentType("<!---->", bound + 1) + "<r/>",
+         "the document type holds more than 262144 comments, processing instructions and notations"},
+        {"one more before it",
+         "<!---->" + documentType("<!---->", bound) + "<r/>",
+         "the text up to the root element holds more than 262144 nodes and attributes"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckOutcome const outcome = CheckBytes(c.xml);
+        EXPECT_EQ(outcome.taken, c.refusal == nullptr) << outcome.error.toStdString();
+        if (c.refusal != nullptr)
+            EXPECT_TRUE(outcome.error.contains(QLatin1String(c.refusal))) << outcome.error.toStdString();
+    }
+    EXPECT_TRUE(QDomDocument().setContent(cases[0].xml));
+}
+
 // Every XML declaration of up to three pseudo-attributes, in any order and
 // repeated, read as the whole-document DOM reads it.
 TEST(FixtureStreamTest, DeclarationsAreTakenAsTheWholeDocumentDomTakesThem)

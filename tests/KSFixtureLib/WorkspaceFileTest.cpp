@@ -76,7 +76,8 @@ bool WaitForFile(QString const& path)
 // The new files that saves of the workspace left, or still write, beside it.
 QStringList NewFiles(QString const& folder)
 {
-    return QDir(folder).entryList({"Workspace.db.saving-*"}, QDir::Files | QDir::Hidden | QDir::System);
+    return QDir(folder).entryList({"Workspace.db.velmora-saving-*"},
+                                  QDir::Files | QDir::Hidden | QDir::System);
 }
 
 class WorkspaceFileTest : public ::testing::Test {
@@ -604,6 +605,45 @@ TEST_F(WorkspaceFileTest, FailingSourceReadsAsTruncated)
     EXPECT_FALSE(content.mReport.mTrailingBytes);
 }
 
+// Only what a save ended half-way leaves is cut short: the file's start, in
+// its own form, up to any byte but its last. A whole file, one with bytes
+// after it, one of another version or form, or another file is none, nor is
+// a file that cannot be read.
+TEST_F(WorkspaceFileTest, OnlyTheStartOfAFileInItsOwnFormIsCutShort)
+{
+    const auto isCutShort = [](std::string const& bytes) {
+        std::size_t position = 0;
+        return lxe::WorkspaceFile::IsCutShort(bytes.size(), [&](char* into, std::size_t count) {
+            std::copy_n(bytes.data() + position, count, into);
+            position += count;
+            return true;
+        });
+    };
+    const std::string whole = File(1, {mTextA, mTextB});
+    for (std::size_t length = 0; length < whole.size(); ++length)
+        EXPECT_TRUE(isCutShort(whole.substr(0, length))) << length;
+
+    std::string upperCase = File(1, {mTextA, mTextB});
+    upperCase[upperCase.find_first_of("abcdef", 12)] = 'A';
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"whole", whole},
+        {"whole without records", File(1, {})},
+        {"a byte after it", whole + '\0'},
+        {"a start of another version", File(2, {mTextA}).substr(0, 20)},
+        {"a start of another version's first byte", std::string("\x02", 1)},
+        {"an upper-case digit before the cut", upperCase.substr(0, upperCase.size() - 1)},
+        {"a zero byte in a cut record", File(1, {mTextA}).substr(0, 20) + '\0'},
+        {"text", "notes on my moving heads"},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(isCutShort(c.bytes)) << c.name;
+    EXPECT_FALSE(lxe::WorkspaceFile::IsCutShort(whole.size() - 1, [](char*, std::size_t) { return false; }));
+}
+
 // Whatever stands where the workspace file belongs and is no file to read is
 // refused at once with its own reason, the store stays as it was, and a save
 // names the real reason: the file it would replace is kept, and no folder,
@@ -761,6 +801,7 @@ TEST_F(WorkspaceFileTest, AStartRemovesWhatAKilledSaveLeftAndKeepsASaveUnderWay)
     lxe::MemBasedFixtureStore store;
     ASSERT_TRUE(store.Read(Caf(mPath)));
     EXPECT_EQ(NamesOf(store), (std::vector<std::string>{"Spot"}));
+    EXPECT_EQ(store.GetReadReport().mKeptBeside, std::vector<std::string>());
     const QStringList stillWritten = NewFiles(mDir.path());
     ASSERT_EQ(stillWritten.size(), 1);
     EXPECT_NE(stillWritten.front(), left.front());

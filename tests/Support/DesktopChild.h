@@ -73,6 +73,7 @@ struct DesktopRun {
     int exitCode = -1; // -1 when the child did not end by itself, -2 when it did not start
     int completed = 0; // the cases that ran to their end (not skipped)
     QString report; // the lines of ReportToParent
+    QString output; // its standard output and error
 };
 
 namespace desktop_child {
@@ -207,12 +208,13 @@ inline DesktopRun RunOnDesktop(QString const& filter, QSize screen = QSize(1024,
     } else if (child.exitStatus() == QProcess::NormalExit) {
         run.exitCode = child.exitCode();
     }
+    run.output = QString::fromLocal8Bit(child.readAll());
     QStringList unfinished;
     run.completed = desktop_child::CountCompleted(folder.filePath(QStringLiteral("result.json")), unfinished);
     if (const QString fault = desktop_child::Fault(run, unfinished, end); !fault.isEmpty())
         ADD_FAILURE() << "the desktop child of " << filter.toStdString() << " " << fault.toStdString()
                       << ":\n"
-                      << QString::fromLocal8Bit(child.readAll()).toStdString();
+                      << run.output.toStdString();
     QFile report(folder.filePath(QStringLiteral("report.txt")));
     if (report.open(QIODevice::ReadOnly))
         run.report = QString::fromUtf8(report.readAll());

@@ -30,6 +30,7 @@
 #include "sys/ExitFirst.h"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -45,14 +46,17 @@
 #include <QTableView>
 #include <QTime>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <algorithm>
 #include <atomic>
@@ -487,6 +491,59 @@ TEST_F(AppMainWindowSaveTest, ALinkedWorkspaceIsSavedThroughTheLink)
     EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files), QStringList{"Workspace.db"});
 }
 
+// A user's copies of the workspace beside it, named with six letters and
+// digits as the earliest version named the new files of its saves and two
+// days older than it, outlive a save and each start, which names them in the
+// Status Output; the new files that killed saves left, cut short, in the
+// names of this version and the earlier ones, go at the first start.
+TEST_F(AppMainWindowSaveTest, AUsersCopiesBesideTheWorkspaceOutliveASaveAndAStart)
+{
+    StoreWorkspaceFile({ws_test::CheckedClass("Kept")});
+    const QByteArray whole = FileBytes(WorkspacePath());
+    struct Beside {
+        const char* suffix;
+        bool cut;
+    };
+    const Beside files[] = {{"bak001", false},
+                            {"copy01", false},
+                            {"BackUp", false},
+                            {"v2save", false},
+                            {"Old123", false},
+                            {"ORIG01", false},
+                            {"u3Mo2G", true},
+                            {"saving-Ab12Cd", true},
+                            {"velmora-saving-Ab12Cd", true}};
+    const std::time_t twoDaysAgo = std::time(nullptr) - 2 * 24 * 3600;
+    for (const Beside& file : files) {
+        QFile copy(WorkspacePath() + "." + file.suffix);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write(file.cut ? whole.left(whole.size() - 1) : whole);
+        copy.close();
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {twoDaysAgo, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(copy.fileName()).constData(), times, 0), 0);
+    }
+    for (const char* step : {"the first start", "a save", "the next start"}) {
+        SCOPED_TRACE(step);
+        if (std::strcmp(step, "a save") == 0) {
+            Action(*mWindow, "mActionNew")->trigger();
+            ASSERT_TRUE(shell_test::SaveWorkspace(*mWindow));
+            Close();
+            continue;
+        }
+        Open();
+        ASSERT_TRUE(shell_test::WaitFor([this] { return !Model().IsReading(); }));
+        const QString log = LogText(*mWindow);
+        for (const Beside& file : files) {
+            const QString path = WorkspacePath() + "." + file.suffix;
+            EXPECT_EQ(QFileInfo::exists(path), !file.cut) << file.suffix;
+            EXPECT_EQ(log.count(path), file.cut ? 0 : 1) << log.toStdString();
+            if (!file.cut)
+                EXPECT_EQ(FileBytes(path), whole) << file.suffix;
+        }
+    }
+    EXPECT_EQ(SavedFixtureCount(WorkspacePath()), 2u);
+}
+
 // A FIFO where the workspace file belongs would hold the start until some
 // program writes to it: it is refused with the reason, and no save replaces it.
 TEST_F(AppMainWindowSaveTest, AFifoInPlaceOfTheWorkspaceIsRefusedWithoutWaiting)
@@ -728,24 +785,41 @@ protected:
         kTyped,
         kTypedWithBox,
         kTypedThenDisplayLost,
-        // Typed and confirmed, then an exit() on the window's thread.
+        // Typed and confirmed, then an exit() on the window's thread, or on
+        // a thread of its own.
         kTypedThenExit,
+        kTypedThenExitElsewhere,
+        // Typed and confirmed, then Quit Without Saving and an exit() as the
+        // window hides.
+        kDiscardedThenExit,
+        // Typed and confirmed, then an exit() on Qt's X event thread while
+        // the window's thread waits for an answer of the display.
+        kTypedThenDisplayThreadExit,
         kTypedInAnInactiveWindow,
         kLarge,
         // A value typed while large fixtures are saved, then the parent's
-        // signal, an exit() on the window's thread, or the display gone.
+        // signal, an exit() on the window's thread or on a thread of its
+        // own, or the display gone.
         kSaving,
         kSavingThenExit,
+        kSavingThenExitElsewhere,
         kSavingThenDisplayLost,
     };
+    static bool EndsByExit(Work work)
+    {
+        return work == Work::kTypedThenExit || work == Work::kTypedThenExitElsewhere
+            || work == Work::kDiscardedThenExit || work == Work::kTypedThenDisplayThreadExit
+            || work == Work::kSavingThenExit || work == Work::kSavingThenExitElsewhere;
+    }
     static bool IsSaving(Work work)
     {
-        return work == Work::kSaving || work == Work::kSavingThenExit || work == Work::kSavingThenDisplayLost;
+        return work == Work::kSaving || work == Work::kSavingThenExit
+            || work == Work::kSavingThenExitElsewhere || work == Work::kSavingThenDisplayLost;
     }
     static constexpr int kLargeSaved = 4;
     static QStringList NewFiles()
     {
-        return QDir(Folder()).entryList({QStringLiteral("Workspace.db.saving-*")}, QDir::Files);
+        return QDir(Folder()).entryList({QStringLiteral("Workspace.db.velmora-saving-*")}, QDir::Files);
     }
     // What a start showed: the recovery box's text (empty without one) and the Status Output.
     struct Seen {
@@ -830,6 +904,94 @@ bool EndDisplay()
     return server > 0 && ::kill(server, SIGTERM) == 0;
 }
 
+// The thread of the process named so; 0 where there is none.
+pid_t ThreadNamed(char const* name)
+{
+    for (QString const& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name)
+            return pid_t(task.toInt());
+    }
+    return 0;
+}
+
+// exit() called on another thread, as a library's thread or a debugger may.
+void ExitOnAThreadOfItsOwn(int status)
+{
+    std::thread([status] { std::exit(status); }).detach();
+}
+
+void ExitFromTheSignal(int)
+{
+    std::exit(0);
+}
+
+// exit() called on the running thread of the process named so (a debugger's
+// call: the thread leaves what it waits in, such as a poll(), for exit());
+// false where there is none.
+bool ExitOnTheThreadNamed(char const* name)
+{
+    struct sigaction action = {};
+    action.sa_handler = ExitFromTheSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGUSR2, &action, nullptr);
+    const pid_t thread = ThreadNamed(name);
+    return thread != 0 && ::syscall(SYS_tgkill, ::getpid(), thread, SIGUSR2) == 0;
+}
+
+// For the children of ExitOnTheThreadNamed: their exit() comes through a
+// signal handler, where the thread-local destructors that exit() runs first
+// free memory, which ThreadSanitizer reports as the handler's own. A
+// debugger's call is no signal handler.
+void AllowExitInASignalHandler()
+{
+    qputenv("TSAN_OPTIONS", qgetenv("TSAN_OPTIONS") + ":report_signal_unsafe=0");
+}
+
+// exit() on Qt's X event thread, in its wait for the display; once it waits
+// in the program's exit handler, the window's thread asks the display for
+// the pointer, an answer that thread would have read: the window's thread
+// never takes the ending up.
+void ExitOnTheDisplayThreadWhileItIsAsked()
+{
+    const pid_t reader = ThreadNamed("QXcbEventQueue");
+    ASSERT_NE(reader, 0);
+    ASSERT_TRUE(ExitOnTheThreadNamed("QXcbEventQueue"));
+    // No event is handled meanwhile: the hand-over's would be taken up.
+    const QString waits = QStringLiteral("/proc/self/task/%1/wchan").arg(reader);
+    const auto waiting = [&waits] {
+        QFile wchan(waits);
+        return wchan.open(QIODevice::ReadOnly) && wchan.readAll().startsWith("futex");
+    };
+    for (int tries = 0; !waiting(); ++tries) {
+        ASSERT_LT(tries, 6000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    QCursor::pos();
+    ADD_FAILURE() << "the display answered";
+}
+
+// exit() on the window's thread as the window hides after its close was
+// accepted: the user chose to quit without saving, and the run has not ended.
+void ExitAsTheWindowHides(AppMainWindow& window, int status)
+{
+    class HideWatch : public QObject {
+    public:
+        explicit HideWatch(int status) : mStatus(status) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Hide)
+                std::exit(mStatus);
+            return false;
+        }
+
+    private:
+        int mStatus;
+    };
+    window.installEventFilter(new HideWatch(status));
+}
+
 // Signs in, types the channel count of the sample's mode without Enter (with
 // the box of a failed close open, with another window active, or while
 // fixtures of a few megabytes are saved, when asked for) or adds such a
@@ -857,10 +1019,13 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, bool h
     QTimer boxWatch;
     QObject::connect(&boxWatch, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box != nullptr && box->text().contains("could not be saved")) {
-            boxWatch.stop();
+        if (box == nullptr || !box->text().contains("could not be saved"))
+            return;
+        boxWatch.stop();
+        if (work == Work::kDiscardedThenExit)
+            PressButton(*box, QStringLiteral("Quit Without Saving"));
+        else
             sayReady();
-        }
     });
     std::unique_ptr<QWidget> elsewhere;
     QTimer driver;
@@ -892,17 +1057,29 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, bool h
                 EXPECT_TRUE(EndDisplay());
                 return;
             }
-            if (work == Work::kSavingThenExit || work == Work::kTypedThenExit) {
+            if (EndsByExit(work)) {
                 // Taken, and the field left: the exit handler has no editor to commit.
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                 tree->setFocus();
+            }
+            if (work == Work::kSavingThenExit || work == Work::kTypedThenExit) {
                 QTimer::singleShot(0, window, [exitStatus] { std::exit(exitStatus); });
                 return;
             }
-            if (work != Work::kTypedWithBox) {
+            if (work == Work::kTypedThenExitElsewhere || work == Work::kSavingThenExitElsewhere) {
+                ExitOnAThreadOfItsOwn(exitStatus);
+                return;
+            }
+            if (work == Work::kTypedThenDisplayThreadExit) {
+                QTimer::singleShot(0, window, [] { ExitOnTheDisplayThreadWhileItIsAsked(); });
+                return;
+            }
+            if (work != Work::kTypedWithBox && work != Work::kDiscardedThenExit) {
                 sayReady();
                 return;
             }
+            if (work == Work::kDiscardedThenExit)
+                ExitAsTheWindowHides(*window, exitStatus);
             boxWatch.start(5);
             QTimer::singleShot(0, window, [window] { Action(*window, "mActionExit")->trigger(); });
             return;
@@ -944,8 +1121,9 @@ private:
 
 // Signs in, adds the fixture "Typed" and types its mode's channel count
 // (confirmed with Enter before an exit(), whose handlers may touch no widget),
-// then ends itself as `how` says: "sigterm", "display" (its X server ended) or
-// "exit" (std::exit on the window's thread), while `state` is "idle" (the
+// then ends itself as `how` says: "sigterm", "display" (its X server ended),
+// "exit" (std::exit on the window's thread), "thread" (on a thread of its
+// own) or "sync" (on a sync thread), while `state` is "idle" (the
 // workspace file read whole), "read" (its read held after two records), "box"
 // (a save's box waiting for that held read), "dropped" (a large fixture
 // file opened and held in its read until the read is stopped), "decoding" (a
@@ -989,6 +1167,10 @@ void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const&
             ::kill(::getpid(), SIGTERM);
         else if (how == "display")
             EXPECT_TRUE(EndDisplay());
+        else if (how == "thread")
+            ExitOnAThreadOfItsOwn(0);
+        else if (how == "sync")
+            EXPECT_TRUE(ExitOnTheThreadNamed("lxe::CloudSyncT"));
         else
             std::exit(0);
     };
@@ -1025,7 +1207,7 @@ void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const&
             window->activateWindow();
             ASSERT_TRUE(shell_test::WaitFor([&] { return window->isActiveWindow(); }, 10000));
             kTypedEdits[2].type(*this, *window, *fixture);
-            if (how == "exit")
+            if (how != "sigterm" && how != "display")
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             if (state == "box") {
                 boxWatch.start(5);
@@ -1211,7 +1393,9 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         {"display-lost", Work::kTypedThenDisplayLost},
         {"saving", Work::kSaving},
         {"saving-exit", Work::kSavingThenExit},
+        {"saving-elsewhere", Work::kSavingThenExitElsewhere},
         {"saving-display-lost", Work::kSavingThenDisplayLost},
+        {"display-thread-exit", Work::kTypedThenDisplayThreadExit},
     };
     // "preparing...": as "saving...", ended while the save's copies are taken.
     const bool preparing = step.startsWith("preparing");
@@ -1226,6 +1410,10 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         RunARecoveryAtExit();
     else if (step.startsWith("end-exit-"))
         RunToBeEnded(Work::kTypedThenExit, step.section('-', 2).toInt());
+    else if (step.startsWith("end-elsewhere-"))
+        RunToBeEnded(Work::kTypedThenExitElsewhere, step.section('-', 2).toInt());
+    else if (step.startsWith("end-discarded-"))
+        RunToBeEnded(Work::kDiscardedThenExit, step.section('-', 2).toInt());
     else if (step == "unwritable-settings")
         RunAsAStartThatCannotWriteItsSettings();
     else if (step.startsWith("full-"))
@@ -1276,33 +1464,49 @@ TEST_F(AppMainWindowSessionEndTest, ATerminatedSessionKeepsTheTypedValueInARecov
     EXPECT_EQ(next->exitCode(), 0) << "the next starts' checks failed";
 }
 
-// An exit() on the window's thread (a library's or Qt's) with a value typed:
-// the exit handler saves it, and ends with exit()'s code, saying on the
-// standard error that the work is kept, as a library's code may be one of
-// the program's own. Where the workspace cannot be saved, the recovery file
-// is named with the date and time as any other (Qt's date statics may be gone
-// by then), and the program's code tells of it.
-TEST_F(AppMainWindowSessionEndTest, AnExitOnTheWindowsThreadKeepsTheTypedValueAndSaysWhere)
+// An exit() on the window's thread (a library's or Qt's) or on a thread of
+// its own with a value typed: the exit handler, or the window's thread for
+// the other, saves it, and ends with exit()'s code, saying on the standard
+// error that the work is kept, as a library's code may be one of the
+// program's own. Where the workspace cannot be saved, the recovery file is
+// named with the date and time as any other (Qt's date statics may be gone
+// by then), and the program's code tells of it. Where the user chose Quit
+// Without Saving, the line says the changes were not saved.
+TEST_F(AppMainWindowSessionEndTest, AnExitOnAnyThreadKeepsTheTypedValueAndSaysWhere)
 {
     StoreEmail(QStringLiteral("user@example.com"));
+    enum class Kept { kInTheWorkspace, kInARecoveryFile, kNowhere };
     struct Case {
         const char* name;
-        int status;
+        const char* step;
         bool workspaceSaves;
         int code;
         const char* said;
+        Kept kept;
     };
+    const char* const holds = "Velmora: the workspace holds the work; exit(3) ended the program.";
+    const char* const recovered = "Velmora: The workspace could not be saved; its content was written to ";
     const Case cases[] = {
-        {"exit(3), the program's code for lost work",
-         3,
-         true,
-         3,
-         "Velmora: the workspace holds the work; exit(3) ended the program."},
+        {"exit(3), the program's code for lost work", "end-exit-3", true, 3, holds, Kept::kInTheWorkspace},
         {"exit(0), a folder in the workspace's place",
-         0,
+         "end-exit-0",
          false,
          velmora::kWorkspaceUnsavedExitCode,
-         "Velmora: The workspace could not be saved; its content was written to "},
+         recovered,
+         Kept::kInARecoveryFile},
+        {"exit(3) on another thread", "end-elsewhere-3", true, 3, holds, Kept::kInTheWorkspace},
+        {"exit(0) on another thread, a folder in the workspace's place",
+         "end-elsewhere-0",
+         false,
+         velmora::kWorkspaceUnsavedExitCode,
+         recovered,
+         Kept::kInARecoveryFile},
+        {"exit(3) after Quit Without Saving",
+         "end-discarded-3",
+         false,
+         3,
+         "Velmora: the changes of this session were not saved, as chosen; exit(3) ended the program.",
+         Kept::kNowhere},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1316,7 +1520,7 @@ TEST_F(AppMainWindowSessionEndTest, AnExitOnTheWindowsThreadKeepsTheTypedValueAn
             const EnvironmentRestore sanitizer("ASAN_OPTIONS");
             // Ended from inside the event loop, with live objects on the stack.
             qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
-            const std::unique_ptr<QProcess> ended(StartChild(QStringLiteral("end-exit-%1").arg(c.status),
+            const std::unique_ptr<QProcess> ended(StartChild(QString::fromLatin1(c.step),
                                                              QProcessEnvironment::systemEnvironment(),
                                                              QProcess::ForwardedOutputChannel));
             ASSERT_TRUE(ended->waitForFinished(180000));
@@ -1325,17 +1529,48 @@ TEST_F(AppMainWindowSessionEndTest, AnExitOnTheWindowsThreadKeepsTheTypedValueAn
             EXPECT_EQ(ended->exitCode(), c.code) << said.toStdString();
         }
         EXPECT_TRUE(said.contains(QString::fromLatin1(c.said))) << said.toStdString();
-        const QStringList recovered = RecoveryFiles();
-        ASSERT_EQ(recovered.size(), c.workspaceSaves ? 0 : 1);
+        const QStringList recoveryFiles = RecoveryFiles();
+        ASSERT_EQ(recoveryFiles.size(), c.kept == Kept::kInARecoveryFile ? 1 : 0);
+        if (c.kept == Kept::kNowhere) {
+            EXPECT_TRUE(QFileInfo(Workspace()).isDir());
+            continue;
+        }
         QString kept = Workspace();
-        if (!c.workspaceSaves) {
-            kept = QDir(Folder()).filePath(recovered.front());
-            ExpectNamedWithTheDate(recovered.front());
+        if (c.kept == Kept::kInARecoveryFile) {
+            kept = QDir(Folder()).filePath(recoveryFiles.front());
+            ExpectNamedWithTheDate(recoveryFiles.front());
         }
         const std::unique_ptr<Fe::Fixture> fixture = FirstSavedFixture(kept);
         ASSERT_NE(fixture, nullptr);
         EXPECT_EQ(fixture->GetMode(0)->mNumChannels, 20u);
     }
+}
+
+// An exit() on Qt's X event thread while the window's thread waits for an
+// answer of the display, which that thread would read: the window's thread
+// cannot take the ending up, and the exit ends the process within its bound,
+// saying that the changes are lost, with their code. The workspace stays as
+// it was.
+TEST_F(AppMainWindowSessionEndTest, AnExitTheWindowCannotTakeUpSaysTheChangesAreLost)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    RemoveRecoveryFiles();
+    QFile::remove(Workspace());
+    ks::test::DesktopRun run;
+    {
+        const EnvironmentRestore sanitizer("ASAN_OPTIONS");
+        qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
+        const EnvironmentRestore threadSanitizer("TSAN_OPTIONS");
+        AllowExitInASignalHandler();
+        run = RunChildOnDesktop(QStringLiteral("display-thread-exit"));
+    }
+    EXPECT_EQ(run.exitCode, velmora::kWorkspaceLostExitCode) << run.output.toStdString();
+    EXPECT_TRUE(
+        run.output.contains("Velmora: The workspace could not be saved, and no recovery file could be "
+                            "written: the changes of this session are lost."))
+        << run.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Workspace()));
+    EXPECT_EQ(RecoveryFiles(), QStringList());
 }
 
 // The exit handler's recovery file is named with the date and time also when
@@ -1428,8 +1663,9 @@ TEST_F(AppMainWindowSessionEndTest, ALostDisplayKeepsTheTypedValue)
 }
 
 // An ending while a save of large fixtures is under way, with a value typed
-// since it began: SIGTERM, an exit() on the window's thread, or the X server
-// ended, each while the file is written or while the copies are taken. The
+// since it began: SIGTERM, an exit() on the window's thread or on another,
+// or the X server ended, each while the file is written or while the copies
+// are taken. The
 // ending waits for the write by joining it, then saves what changed since,
 // or takes the copies left at once; the run ends without a crash and leaves
 // nothing beside the workspace.
@@ -1445,9 +1681,11 @@ TEST_F(AppMainWindowSessionEndTest, AnEndingDuringASaveWaitsForItAndKeepsWhatCha
     const Case cases[] = {
         {"SIGTERM", "saving", SIGTERM, false},
         {"exit() on the window's thread", "saving-exit", 0, false},
+        {"exit() on another thread", "saving-elsewhere", 0, false},
         {"the X server ended", "saving-display-lost", 0, true},
         {"SIGTERM while the copies are taken", "preparing", SIGTERM, false},
         {"exit() while the copies are taken", "preparing-exit", 0, false},
+        {"exit() on another thread while the copies are taken", "preparing-elsewhere", 0, false},
         {"the X server ended while the copies are taken", "preparing-display-lost", 0, true},
     };
     for (const Case& c : cases) {
@@ -1517,10 +1755,11 @@ private:
 
 // Every ending, whatever the program is doing with the workspace file: the
 // session's SIGTERM, the X server ended under it, and an exit() on the
-// window's thread, each while idle, while the file is still read, while a
-// save's box waits for that read, while a fixture file is read or decoded,
-// while a save's release is under way, and while a save asked then waits for
-// that release.
+// window's thread, on a thread of a library's own and on a sync thread (the
+// window's thread saves for them), each while idle, while the file is still
+// read, while a save's box waits for that read, while a fixture file is read
+// or decoded, while a save's release is under way, and while a save asked
+// then waits for that release.
 // The value typed and every fixture of the file are in the workspace,
 // written once by the ending, every release was joined before the process
 // ended, and the run ends by its ending, not by a crash; an ending during a
@@ -1540,7 +1779,7 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
         int code;
     };
     // Qt ends a run whose display went with exit(1).
-    const Ending endings[] = {{"sigterm", 0}, {"exit", 0}, {"display", 1}};
+    const Ending endings[] = {{"sigterm", 0}, {"exit", 0}, {"thread", 0}, {"sync", 0}, {"display", 1}};
     // From each ending's start to the child's end, of those in this process's sight.
     std::map<std::string, std::map<std::string, qint64>> endingMs;
     for (const Ending& ending : endings)
@@ -1558,6 +1797,9 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
                 const EnvironmentRestore sanitizer("ASAN_OPTIONS");
                 // An ending leaves live objects behind on purpose.
                 qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
+                const EnvironmentRestore threadSanitizer("TSAN_OPTIONS");
+                if (std::strcmp(ending.how, "sync") == 0)
+                    AllowExitInASignalHandler();
                 if (std::strcmp(ending.how, "display") == 0) {
                     const ks::test::DesktopRun run = RunChildOnDesktop(step);
                     const QRegularExpressionMatch status =

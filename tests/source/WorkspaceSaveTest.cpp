@@ -336,7 +336,7 @@ protected:
     QStringList NewFiles() const
     {
         return QDir(QFileInfo(WorkspacePath()).absolutePath())
-            .entryList({"Workspace.db.saving-*"}, QDir::Files);
+            .entryList({"Workspace.db.velmora-saving-*"}, QDir::Files);
     }
 
     static std::string ReadBytes(QString const& path)

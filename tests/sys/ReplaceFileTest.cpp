@@ -11,6 +11,8 @@
 
 #include <cerrno>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -292,105 +294,152 @@ TEST_F(ReplaceFileTest, TheIdentityOfTheNewFileIsGiven)
     ::close(fd);
 }
 
+// What a test's leftover holds: one that starts so is cut short.
+constexpr char kCut[] = "cut";
+bool StartsCut(int fd)
+{
+    char start[sizeof kCut - 1] = {};
+    return ::pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start)
+        && std::equal(start, start + sizeof start, kCut);
+}
+
 // A start removes the new files that saves killed half-way left behind: this
-// user's, that nobody writes (a writer holds a lock on its file), named as a
-// replacement names them beside the file or beside the file a link leads to.
-TEST_F(ReplaceFileTest, AStartRemovesTheNewFilesNobodyWrites)
+// user's, cut short, that nobody writes (a writer holds a lock on its file),
+// named as a replacement of this version or the one before names them, beside
+// the file or beside the file a link leads to. One of those names that holds
+// more (a save ended after its last byte, a copy of the user's) stays, and so
+// does anything else of such a name; the start tells of them, not of those
+// being written.
+TEST_F(ReplaceFileTest, AStartRemovesTheNewFilesNobodyWritesThatAreCutShort)
 {
     const fs::path synced = mDir / "synced";
     fs::create_directories(synced);
     fs::create_symlink("synced/file", mDir / "link");
-    const auto make = [](fs::path const& path) { std::ofstream(path, std::ios::binary) << "half"; };
-    const std::vector<fs::path> abandoned = {mDir / "file.saving-Ab12Cd", synced / "file.saving-zzzzzz"};
-    for (fs::path const& path : abandoned)
-        make(path);
-    const std::vector<fs::path> kept = {
-        mDir / "file.backup",
-        mDir / "file.saving-toolong",
-        mDir / "file.saving-ab.12c",
-        mDir / "other.saving-Ab12Cd",
-        synced / "file.saving-held01",
+    struct Case {
+        fs::path path;
+        bool cut;
+        bool removed;
+        bool told;
     };
-    for (fs::path const& path : kept)
-        make(path);
-    fs::create_symlink("file", mDir / "file.saving-link01");
+    const Case cases[] = {
+        {mDir / "file.velmora-saving-Ab12Cd", true, true, false},
+        {mDir / "file.saving-Ab12Cd", true, true, false},
+        {synced / "file.velmora-saving-zzzzzz", true, true, false},
+        {mDir / "file.velmora-saving-Whole1", false, false, true},
+        {mDir / "file.saving-before", false, false, true},
+        {synced / "file.velmora-saving-held01", true, false, false},
+        {mDir / "file.backup", true, false, false},
+        {mDir / "file.velmora-saving-toolong", true, false, false},
+        {mDir / "file.velmora-saving-ab.12c", true, false, false},
+        {mDir / "other.velmora-saving-Ab12Cd", true, false, false},
+    };
+    for (const Case& c : cases)
+        std::ofstream(c.path, std::ios::binary) << (c.cut ? "cut" : "whole");
+    fs::create_symlink("file", mDir / "file.velmora-saving-link01");
     fs::create_directory(mDir / "file.saving-folder");
-    const int held = ::open((synced / "file.saving-held01").c_str(), O_RDONLY | O_CLOEXEC);
+    const int held = ::open((synced / "file.velmora-saving-held01").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-    EXPECT_EQ(sys::RemoveAbandonedReplacements(mPath), 1);
-    EXPECT_EQ(sys::RemoveAbandonedReplacements((mDir / "link").string()), 1);
-    for (fs::path const& path : abandoned)
-        EXPECT_FALSE(fs::exists(path)) << path;
-    for (fs::path const& path : kept)
-        EXPECT_TRUE(fs::exists(path)) << path;
-    EXPECT_TRUE(fs::is_symlink(mDir / "file.saving-link01"));
+    const sys::LeftBeside beside = sys::RemoveAbandonedReplacements(mPath, StartsCut);
+    EXPECT_EQ(beside.removed, 2);
+    const sys::LeftBeside throughTheLink =
+        sys::RemoveAbandonedReplacements((mDir / "link").string(), StartsCut);
+    EXPECT_EQ(throughTheLink.removed, 1);
+    std::vector<std::string> told = beside.kept;
+    told.insert(told.end(), throughTheLink.kept.begin(), throughTheLink.kept.end());
+    std::vector<std::string> wanted = {(mDir / "file.saving-before").string(),
+                                       (mDir / "file.saving-folder").string(),
+                                       (mDir / "file.velmora-saving-Whole1").string(),
+                                       (mDir / "file.velmora-saving-link01").string()};
+    EXPECT_EQ(told, wanted);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(c.path), !c.removed) << c.path;
+    EXPECT_TRUE(fs::is_symlink(mDir / "file.velmora-saving-link01"));
     EXPECT_TRUE(fs::is_directory(mDir / "file.saving-folder"));
     ::close(held);
-    EXPECT_EQ(sys::RemoveAbandonedReplacements((mDir / "link").string()), 1);
+    EXPECT_EQ(sys::RemoveAbandonedReplacements((mDir / "link").string(), StartsCut).removed, 1);
 }
 
-// The earlier version's saves left "file.u3Mo2G" and the like, unlocked. A
-// start removes one once the file has been saved since (it is older), and
-// keeps a newer one (a save of that version may still be writing it), a
-// locked one, a name that is a word or a number (the user's own copy), and
-// those of a file that is not there.
-TEST_F(ReplaceFileTest, AStartRemovesTheEarlierVersionsLeftoversOnceTheFileWasSavedSince)
+// The earliest version's saves left "file.u3Mo2G" and the like, unlocked. A
+// start removes one cut short once the file has been saved since (it is
+// older), and keeps a newer one (a save of that version may still be writing
+// it), a locked one, one that holds more than a cut save (the user's copy:
+// "cp file file.bak001"), a name that is a word or a number, and those of a
+// file that is not there. It tells of those it kept but for the locked ones
+// and the words and numbers, which it never took for a save's.
+TEST_F(ReplaceFileTest, AStartRemovesTheEarliestVersionsLeftoversOnceTheFileWasSavedSince)
 {
     struct Case {
         const char* name;
         int age; // seconds before the file was saved; negative: after
+        bool cut;
         bool locked;
         bool removed;
+        bool told;
     };
     const Case cases[] = {
-        {"file.u3Mo2G", 60, false, true},
-        {"file.AB12cd", 1, false, true},
-        {"file.a1b2c3", 3600, false, true},
-        {"file.Zq9XkP", -60, false, false},
-        {"file.Rt5Lw2", 60, true, false},
-        {"file.backup", 60, false, false},
-        {"file.Backup", 60, false, false},
-        {"file.BACKUP", 60, false, false},
-        {"file.240102", 60, false, false},
-        {"file.u3Mo2", 60, false, false},
-        {"file.u3Mo2G7", 60, false, false},
-        {"other.u3Mo2G", 60, false, false},
-        {"gone.u3Mo2G", 60, false, false},
+        {"file.u3Mo2G", 60, true, false, true, false},
+        {"file.AB12cd", 1, true, false, true, false},
+        {"file.a1b2c3", 3600, true, false, true, false},
+        {"file.Zq9XkP", -60, true, false, false, true},
+        {"file.Rt5Lw2", 60, true, true, false, false},
+        {"file.bak001", 2 * 86400, false, false, false, true},
+        {"file.copy01", 2 * 86400, false, false, false, true},
+        {"file.BackUp", 2 * 86400, false, false, false, true},
+        {"file.v2save", 2 * 86400, false, false, false, true},
+        {"file.Old123", 2 * 86400, false, false, false, true},
+        {"file.ORIG01", 2 * 86400, false, false, false, true},
+        {"file.backup", 60, true, false, false, false},
+        {"file.Backup", 60, true, false, false, false},
+        {"file.BACKUP", 60, true, false, false, false},
+        {"file.240102", 60, true, false, false, false},
+        {"file.u3Mo2", 60, true, false, false, false},
+        {"file.u3Mo2G7", 60, true, false, false, false},
+        {"other.u3Mo2G", 60, true, false, false, false},
+        {"gone.u3Mo2G", 60, true, false, false, false},
     };
     struct stat saved {};
     ASSERT_EQ(::stat(mPath.c_str(), &saved), 0);
     std::vector<int> locks;
+    std::vector<std::string> told;
     for (const Case& c : cases) {
         const fs::path path = mDir / c.name;
-        std::ofstream(path, std::ios::binary) << "half";
+        std::ofstream(path, std::ios::binary) << (c.cut ? "cut" : "whole");
         const struct timespec times[2] = {{0, UTIME_OMIT}, {saved.st_mtim.tv_sec - c.age, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        if (c.told)
+            told.push_back(path.string());
         if (!c.locked)
             continue;
         locks.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
     }
 
-    EXPECT_EQ(sys::RemoveAbandonedReplacements((mDir / "gone").string()), 0);
-    EXPECT_EQ(sys::RemoveAbandonedReplacements(mPath), 3);
+    const sys::LeftBeside gone = sys::RemoveAbandonedReplacements((mDir / "gone").string(), StartsCut);
+    EXPECT_EQ(gone.removed, 0);
+    EXPECT_EQ(gone.kept, std::vector<std::string>{(mDir / "gone.u3Mo2G").string()});
+    const sys::LeftBeside beside = sys::RemoveAbandonedReplacements(mPath, StartsCut);
+    EXPECT_EQ(beside.removed, 3);
+    std::sort(told.begin(), told.end());
+    EXPECT_EQ(beside.kept, told);
     for (const Case& c : cases)
         EXPECT_EQ(fs::exists(mDir / c.name), !c.removed) << c.name;
     for (const int fd : locks)
         ::close(fd);
 }
 
-// A save under way is never taken for an abandoned one, and finds its file
-// where it left it.
+// A save under way is never taken for an abandoned one, however cut short
+// it is, nor told of, and finds its file where it left it.
 TEST_F(ReplaceFileTest, ASaveUnderWayKeepsItsNewFile)
 {
-    std::size_t removed = 0;
+    sys::LeftBeside left;
     ASSERT_TRUE(sys::ReplaceFile(mPath, [&](sys::FileSink const& sink) {
-        removed = static_cast<std::size_t>(sys::RemoveAbandonedReplacements(mPath));
+        left = sys::RemoveAbandonedReplacements(mPath, [](int) { return true; });
         return sink("new", 3);
     }));
-    EXPECT_EQ(removed, 0u);
+    EXPECT_EQ(left.removed, 0);
+    EXPECT_TRUE(left.kept.empty());
     EXPECT_EQ(Content(), "new");
     EXPECT_EQ(FileCount(), 1u);
 }

@@ -16,22 +16,15 @@
 // Cancel that waited for the decoding would take. Wall time.
 
 #include "RatioMain.h"
-#include "RealisticWorkspace.h"
+#include "SignedInHome.h"
 #include "Support/ManyModesFixture.h"
 
 #include "CAF/CAFCore/CafCore.h"
-#include "KSFixtureLib/KSFixtureLib.h"
-#include "KSFixtureLib/LocalFixtureDB.h"
 #include "MacWin/my_windows.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -40,18 +33,9 @@
 
 namespace {
 
-constexpr char kUnreachable[] = "127.0.0.1:1";
 constexpr int kChildMs = 600000;
 constexpr int kWorkspaceFixtures = 1000;
 constexpr int kSmallFiles = 300;
-
-void WriteFile(QString const& path, QByteArray const& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
 
 // A JSON text of exactly that many MiB that is no fixture: a list of zeros.
 QByteArray Zeros(int mebibytes)
@@ -68,21 +52,12 @@ QByteArray Zeros(int mebibytes)
 }
 
 // A signed-in user's folders with a workspace of 1,000 realistic fixtures,
-// the server caches in place, and the files to drop.
-class Home {
+// and the files to drop.
+class Home : public ks::bench::SignedInHome {
 public:
-    Home()
+    Home() : SignedInHome(kWorkspaceFixtures)
     {
-        qputenv("XDG_DATA_HOME", mData.path().toUtf8());
-        {
-            lxe::LocalFixtureDB cache(
-                lxe::KSFixtureLib::BuildLocalDBFileName(QString::fromLatin1(kUnreachable)));
-        }
-        ks::bench::StoreRealisticWorkspace(kWorkspaceFixtures);
-        WriteFile(mConfig.path() + "/TolmiraGroup/VelmoraAccount.ini", "[General]\nemail=bench@example.com\n");
-        WriteFile(mConfig.path() + "/TolmiraGroup/Velmora.conf",
-                  QByteArray("[General]\nProductionServerHost=") + kUnreachable + "\nPublicServerHost="
-                      + kUnreachable + "\nDevServerHost=" + kUnreachable + "\n");
+        using ks::bench::WriteFile;
         WriteFile(File(QStringLiteral("zeros-64.json")), Zeros(64));
         WriteFile(File(QStringLiteral("modes-18000.json")), QByteArray::fromStdString(ks::test::ManyModesJson(18000)));
         for (int number = 0; number < kSmallFiles; ++number)
@@ -91,7 +66,7 @@ public:
         WriteFile(File(QStringLiteral("idle.json")), QByteArray::fromStdString(ks::bench::RealisticFixtureJson(200000, 50)));
     }
 
-    QString File(QString const& name) const { return mData.path() + "/drops/" + name; }
+    QString File(QString const& name) const { return DataPath() + "/drops/" + name; }
     QStringList SmallFiles() const
     {
         QStringList paths;
@@ -99,20 +74,6 @@ public:
             paths << File(QStringLiteral("small-%1.json").arg(number));
         return paths;
     }
-
-    QProcessEnvironment Environment() const
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_DATA_HOME", mData.path());
-        environment.insert("XDG_CONFIG_HOME", mConfig.path());
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("XDG_RUNTIME_DIR", mData.path());
-        return environment;
-    }
-
-private:
-    QTemporaryDir mData;
-    QTemporaryDir mConfig;
 };
 
 Home const& TheHome()

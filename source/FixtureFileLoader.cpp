@@ -5,10 +5,13 @@
 #include "source/NextSlice.h"
 #include "sys/StopWhen.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QThread>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -18,6 +21,8 @@ namespace {
 // What the receivers of one slice may take of the window's time, at least one
 // read; the tree lays itself out for their rows after it.
 constexpr qint64 kHandOverSliceNs = 10'000'000;
+// A read has come from the thread.
+const QEvent::Type kReadEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 void Decode(FixtureFileLoader::Read& read, sys::ReadGoesOn const& goesOn)
 {
@@ -185,26 +190,30 @@ void FixtureFileLoader::Queue(Read read)
     mJobs.Give([this, box] {
         ReadAside(*box);
         // Joined by Stop before the loader goes, so it is there to take the
-        // call. What the read made goes along with it, ordered by Qt's own
-        // locks, which the thread checker does not see: it is told.
+        // event. What the read made waits under a lock of our own: Qt's, which
+        // order the event, are out of the thread checker's sight.
         if (mJobs.Stopping())
             return;
-        KS_TSAN_RELEASE(box.get());
-        QMetaObject::invokeMethod(
-            this,
-            [this, box] {
-                KS_TSAN_ACQUIRE(box.get());
-                Arrive(std::move(*box));
-            },
-            Qt::QueuedConnection);
+        {
+            const std::lock_guard<std::mutex> lock(mReadLock);
+            mRead.push_back(std::move(*box));
+        }
+        // Made on this thread: an application's event filter reads it.
+        auto* event = new QEvent(kReadEvent);
+        KS_TSAN_RELEASE(event);
+        QCoreApplication::postEvent(this, event);
     });
 }
 
-// The reads wait for a slice of their own: Qt delivers every call queued
+// The reads wait for a slice of their own: Qt delivers every event posted
 // meanwhile in one go, which would leave the window's timers no turn.
-void FixtureFileLoader::Arrive(Read read)
+void FixtureFileLoader::customEvent(QEvent*)
 {
-    mArrived.push_back(std::move(read));
+    {
+        const std::lock_guard<std::mutex> lock(mReadLock);
+        std::move(mRead.begin(), mRead.end(), std::back_inserter(mArrived));
+        mRead.clear();
+    }
     ScheduleHandOver();
 }
 

@@ -111,8 +111,8 @@ private:
     // After each piece of the file read aside: false stops it.
     bool PieceRead(Read const& read, std::uint64_t done, std::uint64_t size);
     void StartProgress(Read const& read);
-    // A read has come from the thread.
-    void Arrive(Read read);
+    // Reads have come from the thread.
+    void customEvent(QEvent* event) override;
     void ScheduleHandOver();
     void HandOver();
 
@@ -135,6 +135,9 @@ private:
     mutable std::mutex mProgressLock;
     Progress mProgress;
     std::atomic<quint64> mCancelSerial{0};
+    // Read on the thread, until the window's thread takes them.
+    std::mutex mReadLock;
+    std::deque<Read> mRead;
     sys::OrderedJobs mJobs;
     static inline std::atomic<StepHold*> smHold{nullptr};
 };

@@ -6,12 +6,19 @@
 #include "sys/StopWhen.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 
 #include <memory>
 #include <utility>
+
+namespace {
+
+const QEvent::Type kDecodedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
 
 LibraryClassLoader::LibraryClassLoader(lxe::KSFixtureLib* library, Receiver receiver, QObject* parent)
     : QObject(parent), mLibrary(library), mReceiver(std::move(receiver)), mHome(thread())
@@ -69,6 +76,8 @@ void LibraryClassLoader::WatchInput(bool watch)
 // program; not in a dialog or menu, whose closing the class waits for instead.
 bool LibraryClassLoader::eventFilter(QObject* watched, QEvent* event)
 {
+    // One a loader's thread posted was made there.
+    KS_TSAN_ACQUIRE(event);
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress) && event->spontaneous()) {
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -108,18 +117,29 @@ void LibraryClassLoader::Decode(std::uint64_t request, lxe::StoredClass stored)
             TakeDecoded(request, found);
             return;
         }
-        // The class goes along with the call, ordered by Qt's own locks,
-        // which the thread checker does not see: it is told.
-        auto decoded = std::make_shared<COMPtr<IFixtureClass>>(std::move(found));
-        KS_TSAN_RELEASE(decoded.get());
-        QMetaObject::invokeMethod(
-            this,
-            [this, request, decoded] {
-                KS_TSAN_ACQUIRE(decoded.get());
-                TakeDecoded(request, *decoded);
-            },
-            Qt::QueuedConnection);
+        // The class waits under a lock of our own: Qt's, which order the
+        // event, are out of the thread checker's sight.
+        {
+            const std::lock_guard<std::mutex> lock(mDecodedLock);
+            mDecoded.emplace_back(request, std::move(found));
+        }
+        // Made on this thread: an application's event filter reads it.
+        auto* event = new QEvent(kDecodedEvent);
+        KS_TSAN_RELEASE(event);
+        QCoreApplication::postEvent(this, event);
     });
+}
+
+// Classes have come from the thread.
+void LibraryClassLoader::customEvent(QEvent*)
+{
+    std::vector<std::pair<std::uint64_t, COMPtr<IFixtureClass>>> decoded;
+    {
+        const std::lock_guard<std::mutex> lock(mDecodedLock);
+        decoded.swap(mDecoded);
+    }
+    for (auto const& [request, found] : decoded)
+        TakeDecoded(request, found);
 }
 
 void LibraryClassLoader::TakeDecoded(std::uint64_t request, COMPtr<IFixtureClass> const& found)

@@ -20,6 +20,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace lxe {
 class FixtureClass;
@@ -44,6 +47,7 @@ public:
     // The user has moved on: a class still to come is not handed on.
     void Drop();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void customEvent(QEvent* event) override;
     // A clicked class is still being decoded, or waits for a dialog to close.
     bool Pending() const { return Decoding() || mWaiting; }
     bool Decoding() const { return mAwaited != 0; }
@@ -71,6 +75,9 @@ private:
 
     // mLatest, for the thread: a request older than it is no longer decoded.
     std::atomic<std::uint64_t> mWanted{0};
+    // Decoded on the thread, until the window's thread takes them.
+    std::mutex mDecodedLock;
+    std::vector<std::pair<std::uint64_t, COMPtr<IFixtureClass>>> mDecoded;
     // One thread for the loader's life: its heap and node pool stay warm from click to click.
     sys::OrderedJobs mJobs;
 };

@@ -259,7 +259,9 @@ TEST_F(WorkspaceTreeTest, DropsAddFilesThenTheDraggedFixtureAsCopiesOnly)
 
     EXPECT_TRUE(Model().canDropMimeData(&data, Qt::CopyAction, -1, -1, QModelIndex()));
     EXPECT_TRUE(Model().dropMimeData(&data, Qt::CopyAction, 0, 0, Root()->index()));
-    EXPECT_EQ(Names(), (std::vector<std::string>{"One", "Upper", "Two", "Dragged"}));
+    // What the drop could not read in its first moment (on a slow machine) comes from the loader.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().FileReads().Busy(); }, 60000));
+    ASSERT_EQ(Names(), (std::vector<std::string>{"One", "Upper", "Two", "Dragged"}));
     // The last fixture the drop brought is selected.
     EXPECT_EQ(mTree->selectionModel()->selectedRows(), QModelIndexList{Node(3)->index()});
 }

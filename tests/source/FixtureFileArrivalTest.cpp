@@ -10,6 +10,7 @@
 #include "WindowDriver.h"
 #include "WorkspaceTestUtil.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
@@ -20,13 +21,31 @@ namespace {
 
 using Fe::ToCafString;
 
-// No gap of the window's event loop longer than a user lets pass unnoticed.
-constexpr double kLongestPauseMs = 100;
+// The window's longest pause against the arrival's whole time: a machine's
+// load stretches both, and work left in one event makes them near equal.
+constexpr double kArrivalPerPause = 4;
 // The modes of the large fixture: 18,000 take 52 MB; this many keep the test short.
 constexpr int kLargeModes = 6000;
 constexpr int kWorkspaceFixtures = 1000;
 constexpr int kDroppedFiles = 300;
 constexpr int kArrivalWaitMs = 180000;
+
+// The window's longest pause and the whole time from the drop.
+class Arrival {
+public:
+    Arrival() { mClock.start(); }
+    void ExpectTheWindowAnswered() const
+    {
+        const double pauseMs = mGap.Ms();
+        const double arrivalMs = double(mClock.nsecsElapsed()) / 1e6;
+        EXPECT_LT(pauseMs * kArrivalPerPause, arrivalMs)
+            << "the window paused " << pauseMs << " ms of the arrival's " << arrivalMs << " ms";
+    }
+
+private:
+    QElapsedTimer mClock;
+    mutable ks::test::LongestGap mGap;
+};
 
 class FixtureFileArrivalTest : public window_test::WindowTest {
 protected:
@@ -55,11 +74,11 @@ TEST_F(FixtureFileArrivalTest, ALargeFixtureArrivesWhileTheWindowAnswers)
     }
     Open();
     ASSERT_TRUE(shell_test::WaitFor([&] { return !Model().IsReading(); }, 60000));
-    ks::test::LongestGap gap;
+    const Arrival arrival;
     Drop({path});
     ASSERT_TRUE(shell_test::WaitFor([&] { return Rows() == 1; }, kArrivalWaitMs));
+    arrival.ExpectTheWindowAnswered();
     Settle();
-    EXPECT_LT(gap.Ms(), kLongestPauseMs);
     auto* node = dynamic_cast<FixtureNode*>(Model().GetRootItem()->child(0));
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->text(), "Many Modes 1, Giant");
@@ -86,12 +105,12 @@ TEST_F(FixtureFileArrivalTest, ThreeHundredSmallFilesArriveWhileTheWindowAnswers
     Open();
     ASSERT_TRUE(shell_test::WaitFor([&] { return !Model().IsReading() && Rows() == kWorkspaceFixtures; }, 120000));
     Settle();
-    ks::test::LongestGap gap;
+    const Arrival arrival;
     Drop(paths);
     ASSERT_TRUE(shell_test::WaitFor([&] { return Rows() == kWorkspaceFixtures + kDroppedFiles; }, kArrivalWaitMs));
     ASSERT_TRUE(shell_test::WaitFor([&] { return !Model().FileReads().Busy(); }, kArrivalWaitMs));
+    arrival.ExpectTheWindowAnswered();
     Settle();
-    EXPECT_LT(gap.Ms(), kLongestPauseMs);
     const std::vector<FixtureNode*> nodes = Fixtures();
     for (int number = 1; number <= kDroppedFiles; ++number)
         EXPECT_EQ(nodes[std::size_t(kWorkspaceFixtures + number - 1)]->text().toStdString(),

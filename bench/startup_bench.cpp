@@ -23,21 +23,14 @@
 // startup_child, that build fills alike (`reference_build`), alternating.
 
 #include "RatioMain.h"
-#include "RealisticWorkspace.h"
+#include "SignedInHome.h"
 
 #include "CAF/CAFCore/CafCore.h"
-#include "KSFixtureLib/KSFixtureLib.h"
-#include "KSFixtureLib/LocalFixtureDB.h"
 #include "MacWin/my_windows.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <map>
@@ -45,51 +38,10 @@
 
 namespace {
 
-constexpr char kUnreachable[] = "127.0.0.1:1";
 // Filling the tree with 10,000 fixtures can take a minute on a loaded machine.
 constexpr int kChildMs = 300000;
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
-
-// Data and configuration folders of a signed-in user whose workspace holds the
-// given number of fixtures, with the server caches in place.
-class Home {
-public:
-    explicit Home(int fixtures)
-    {
-        qputenv("XDG_DATA_HOME", mData.path().toUtf8());
-        {
-            lxe::LocalFixtureDB cache(
-                lxe::KSFixtureLib::BuildLocalDBFileName(QString::fromLatin1(kUnreachable)));
-        }
-        ks::bench::StoreRealisticWorkspace(fixtures);
-        WriteFile(mConfig.path() + "/TolmiraGroup/VelmoraAccount.ini",
-                  "[General]\nemail=bench@example.com\n");
-        WriteFile(mConfig.path() + "/TolmiraGroup/Velmora.conf",
-                  QByteArray("[General]\nProductionServerHost=") + kUnreachable
-                      + "\nPublicServerHost=" + kUnreachable + "\nDevServerHost=" + kUnreachable + "\n");
-    }
-
-    QProcessEnvironment Environment() const
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_DATA_HOME", mData.path());
-        environment.insert("XDG_CONFIG_HOME", mConfig.path());
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("XDG_RUNTIME_DIR", mData.path());
-        return environment;
-    }
-
-private:
-    QTemporaryDir mData;
-    QTemporaryDir mConfig;
-};
+using Home = ks::bench::SignedInHome;
 
 const Home& EmptyHome()
 {

@@ -14,6 +14,7 @@
 #include "source/ConnectionIndicator.h"
 #include "source/FeFixture.h"
 #include "source/FixtureFileReason.h"
+#include "source/FixtureFileWrite.h"
 #include "source/GlobalPrivilege.h"
 #include "source/OpenFile.h"
 #include "source/OutputWindow.h"
@@ -58,7 +59,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <mutex>
 #include <sstream>
@@ -891,17 +891,22 @@ void AppMainWindow::OnChildViewSelected(ChildViewType type, int index)
     const QModelIndexList selected = selection->selectedIndexes();
     if (selected.size() != 1)
         return;
-    QModelIndex parent = selected.front();
+    TreeWorkSpaceModel* model = mWorkspaceTree->mModel;
+    // The nodes the panel names by their rows are built when first needed.
+    const auto fetched = [model](QModelIndex const& parent) {
+        while (model->canFetchMore(parent))
+            model->fetchMore(parent);
+        return parent;
+    };
+    QModelIndex parent = fetched(selected.front());
     switch (type) {
     case kChildViewMode:
     case kChildViewCell:
     case kChildViewAttribute: break;
-    case kChildViewWheel:
-        parent = mWorkspaceTree->mModel->index(mWorkspaceTree->mModel->rowCount(parent) - 1, 0, parent);
-        break;
+    case kChildViewWheel: parent = fetched(model->index(model->rowCount(parent) - 1, 0, parent)); break;
     default: KS_ASSERT_TEXT(false, "type == 1 || type == 2 || type == 3 || type == 4");
     }
-    const QModelIndex target = mWorkspaceTree->mModel->index(index, 0, parent);
+    const QModelIndex target = model->index(index, 0, parent);
     selection->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
 }
 
@@ -1032,13 +1037,14 @@ void AppMainWindow::OnCmOpenFixture()
     const QString path = OpenFile::Open(this, tr("Open Fixture"), tr(kOpenFilters));
     if (path.isNull())
         return;
-    switch (mWorkspaceTree->insertFixture(path)) {
+    QString reason;
+    switch (mWorkspaceTree->insertFixture(path, &reason)) {
     case FileInsert::kAdded: break;
     case FileInsert::kAlreadyOpen:
         AddString(tr("Already in the workspace, selected: %1").arg(path).toStdString(), false, true);
         break;
     case FileInsert::kUnreadable:
-        AddString(fixture_file::UnreadableMessage(path).toStdString(), true, true);
+        AddString(fixture_file::UnreadableMessage(path, reason).toStdString(), true, true);
         break;
     case FileInsert::kReading:
         AddString(tr("Reading the fixture file: %1").arg(QDir::cleanPath(path)).toStdString(), false, true);
@@ -1092,21 +1098,18 @@ void AppMainWindow::OnCmSaveAs()
         return;
     GlobalSettings::setValue<QString>(kPathKey, QFileInfo(path).absolutePath());
 
-    bool written = false;
-    errno = 0;
+    fixture_file::FileKind kind = fixture_file::FileKind::kNeither;
     if (filter.contains(QLatin1String(".ksfix")))
-        written = fixtureClass->WriteKSFIX(lxe::FromQString(path));
+        kind = fixture_file::FileKind::kBinary;
     else if (filter.contains(QLatin1String(".json")))
-        written = fixtureClass->WriteJSON(lxe::FromQString(path));
+        kind = fixture_file::FileKind::kJson;
     else {
         AddString(tr("Unable to export to file: %1").arg(path).toStdString(), true, true);
         return;
     }
-    // The file is replaced through a new file beside it: errno says why that failed.
-    const int failure = errno;
-    if (written)
+    QString reason;
+    if (fixture_file::Write(*fixtureClass, path, kind, reason))
         return;
-    const QString reason = fixture_file::UnwritableReason(path, failure);
     AddString(QStringLiteral("Fixture, unable to save file: %1: %2")
                   .arg(QDir::cleanPath(path), reason)
                   .toStdString(),

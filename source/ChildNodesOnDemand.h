@@ -11,34 +11,40 @@
 // the model tells them from the other rows without a cast, as it answers
 // for every row at every layout of the tree.
 enum ChildNodesOnDemandType {
-    kModeNodeType = QStandardItem::UserType + 1,
+    kFixtureNodeType = QStandardItem::UserType,
+    kModeNodeType,
     kCellNodeType,
     kWheelsNodeType,
 };
 
-// A node whose children may wait until they are needed: a large fixture
-// shown from the library has thousands of cell and attribute nodes nobody may
-// look at. They are built when the view expands the node (the model's
-// fetchMore), when its panel is made, and by every operation that reads or
-// changes them; until then child() and rowCount() see none.
+// A node whose children wait until they are needed: a large fixture has
+// thousands of mode, cell and attribute nodes nobody may look at. They are
+// built when the view expands the node (the model's fetchMore, which may
+// build them a part at a time), when the window selects one a panel names,
+// and by every operation that reads or changes them; until then child() and
+// rowCount() see only those built.
 class ChildNodesOnDemand {
 public:
     virtual ~ChildNodesOnDemand() = default;
+    // All of them built.
     bool ChildNodesBuilt() const { return mChildNodesBuilt; }
-    // Not built yet, with something to build.
+    // Not all built yet, with something to build.
     bool ChildNodesPending() const { return !mChildNodesBuilt && ChildItemCount() > 0; }
     void EnsureChildNodes()
     {
-        if (!mChildNodesBuilt)
-            RebuildChildNodes();
+        while (!mChildNodesBuilt)
+            FetchChildNodes();
     }
+    // Builds the next of the children still to come: all of them, unless a
+    // node has too many to build between two events.
+    virtual void FetchChildNodes() { RebuildChildNodes(); }
     // Discards the children and builds them anew from the document.
     virtual void RebuildChildNodes() = 0;
 
 protected:
     // How many children the document gives the node.
     virtual std::size_t ChildItemCount() const = 0;
-    void SetChildNodesBuilt() { mChildNodesBuilt = true; }
+    void SetChildNodesBuilt(bool built = true) { mChildNodesBuilt = built; }
 
 private:
     bool mChildNodesBuilt = false;

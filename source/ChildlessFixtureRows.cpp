@@ -1,5 +1,7 @@
 #include "source/ChildlessFixtureRows.h"
 
+#include "source/ChildNodesOnDemand.h"
+
 #include <QStandardItem>
 #include <QStandardItemModel>
 
@@ -10,6 +12,7 @@ ChildlessFixtureRows::ChildlessFixtureRows(QStandardItem& root, QObject* parent)
     connect(model, &QAbstractItemModel::rowsInserted, this, &ChildlessFixtureRows::Inserted);
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &ChildlessFixtureRows::Removing);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &ChildlessFixtureRows::Removed);
+    connect(model, &QAbstractItemModel::dataChanged, this, &ChildlessFixtureRows::Changed);
 }
 
 bool ChildlessFixtureRows::HasChildren(int row) const
@@ -31,10 +34,28 @@ void ChildlessFixtureRows::Inserted(QModelIndex const& parent, int first, int la
     }
     if (parent != mRoot.index())
         return;
-    // A node inserted with others gets its children appended right after.
     for (int row = first; row <= last; ++row)
-        if (!mRoot.child(row)->hasChildren())
-            mChildless.insert(mRoot.child(row));
+        Note(mRoot.child(row));
+}
+
+// A node's children may still wait to be built: it has them all the same.
+void ChildlessFixtureRows::Note(QStandardItem const* node)
+{
+    ChildNodesOnDemand const* onDemand = ChildNodesOnDemandOf(const_cast<QStandardItem*>(node));
+    if (node->hasChildren() || (onDemand != nullptr && onDemand->ChildNodesPending()))
+        mChildless.erase(node);
+    else
+        mChildless.insert(node);
+}
+
+// A row whose children were still to come when its fixture lost the last of
+// them says so by a change of its data.
+void ChildlessFixtureRows::Changed(QModelIndex const& topLeft, QModelIndex const& bottomRight)
+{
+    if (topLeft.parent() != mRoot.index())
+        return;
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+        Note(mRoot.child(row));
 }
 
 // Before the nodes go: a node made later may take a freed one's address.
@@ -48,6 +69,6 @@ void ChildlessFixtureRows::Removing(QModelIndex const& parent, int first, int la
 
 void ChildlessFixtureRows::Removed(QModelIndex const& parent)
 {
-    if (IsFixtureRow(parent) && !mRoot.child(parent.row())->hasChildren())
-        mChildless.insert(mRoot.child(parent.row()));
+    if (IsFixtureRow(parent))
+        Note(mRoot.child(parent.row()));
 }

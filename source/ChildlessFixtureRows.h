@@ -22,7 +22,9 @@ public:
 
 private:
     bool IsFixtureRow(QModelIndex const& index) const;
+    void Note(QStandardItem const* node);
     void Inserted(QModelIndex const& parent, int first, int last);
+    void Changed(QModelIndex const& topLeft, QModelIndex const& bottomRight);
     void Removing(QModelIndex const& parent, int first, int last);
     void Removed(QModelIndex const& parent);
 

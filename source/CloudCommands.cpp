@@ -2,6 +2,7 @@
 
 #include "Base/Assert.h"
 #include "Base/CallIntoQt.h"
+#include "Base/TsanHandOver.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/CefColourMap.h"
 #include "KSFixtureLib/CefFault.h"
@@ -160,6 +161,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // One a loader's thread posted was made there.
+        KS_TSAN_ACQUIRE(event);
         bool const input = dynamic_cast<QInputEvent*>(event) != nullptr || event->type() == QEvent::Shortcut
             || event->type() == QEvent::Close;
         return input && watched != &mStop;

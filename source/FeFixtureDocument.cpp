@@ -1,6 +1,7 @@
 #include "source/FeFixtureDocument.h"
 
 #include "KSEngineBase/Fixture/FixtureClass.h"
+#include "sys/StopWhen.h"
 
 #include <algorithm>
 
@@ -11,8 +12,11 @@ FixtureDocument::FixtureDocument(lxe::FixtureClass const& fixtureClass)
       mName(fixtureClass.mName.Str()), mManufacturer(fixtureClass.mManufacturer.Str())
 {
     lxe::FixtureDefn const& defn = fixtureClass.mDefn;
-    for (unsigned int i = 0; i < defn.GetModeCount(); ++i)
+    // A copy made off the window's thread may be stopped between modes.
+    for (unsigned int i = 0; i < defn.GetModeCount(); ++i) {
+        sys::ThrowIfStopAsked();
         AddMode(defn.GetMode(i));
+    }
     for (auto const& named : defn.GetAttributeValueLists())
         mWheels.push_back(AttributeValuesList(named.second, 0, 255));
 }

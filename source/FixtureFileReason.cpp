@@ -6,8 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QtEndian>
 
 #include <sys/vfs.h>
@@ -21,8 +19,9 @@ namespace {
 constexpr quint32 kVersionWordMask = 0xFF00FFFFu;
 constexpr quint32 kVersionWord = 0x5500AAAAu;
 // How far blanks before a JSON text are looked through on the window's
-// thread; a file blank so far is left to the JSON reader.
+// thread, a piece at a time; a file blank so far is left to the JSON reader.
 constexpr qint64 kBlanksLookedAt = 64 * 1024;
+constexpr qint64 kHeadPiece = 4 * 1024;
 
 QString Tr(char const* text)
 {
@@ -82,49 +81,88 @@ char const* PseudoFileSystemOf(QString const& path)
 
 namespace fixture_file {
 
-FileKind KindOf(QString const& path)
+namespace {
+
+FileKind KindOfHead(QFile& file)
 {
-    QFile file;
-    QString reason;
-    if (!OpenRegularFile(path, file, reason))
-        return FileKind::kNeither;
-    const QByteArray head = file.read(kBlanksLookedAt);
+    QByteArray head = file.read(kHeadPiece);
     if (head.size() >= 4) {
         const auto* bytes = reinterpret_cast<uchar const*>(head.constData());
         if ((qFromLittleEndian<quint32>(bytes) & kVersionWordMask) == kVersionWord)
             return FileKind::kBinary;
     }
-    for (char const first : head)
-        if (!QChar::isSpace(static_cast<unsigned char>(first)))
-            return first == '{' ? FileKind::kJson : FileKind::kNeither;
-    return head.size() == kBlanksLookedAt ? FileKind::kJson : FileKind::kNeither;
+    for (qint64 looked = 0;;) {
+        for (char const first : head)
+            if (!QChar::isSpace(static_cast<unsigned char>(first)))
+                return first == '{' ? FileKind::kJson : FileKind::kNeither;
+        looked += head.size();
+        if (head.size() < kHeadPiece)
+            return FileKind::kNeither;
+        if (looked >= kBlanksLookedAt)
+            return FileKind::kJson;
+        head = file.read(kHeadPiece);
+    }
 }
 
-QString UnreadableReason(QString const& path)
+} // namespace
+
+Head Judge(QString const& path)
 {
+    Head head;
     const QFileInfo info(path);
-    if (!info.exists())
-        return Tr("the file does not exist");
-    if (info.isDir())
-        return Tr("it is a folder");
+    if (!info.exists()) {
+        head.reason = Tr("the file does not exist");
+        return head;
+    }
+    if (info.isDir()) {
+        head.reason = Tr("it is a folder");
+        return head;
+    }
     QFile file;
-    QString reason;
-    if (!OpenRegularFile(path, file, reason))
-        return reason;
-    if (file.size() == 0)
-        return Tr("the file is empty");
-    switch (KindOf(path)) {
-    case FileKind::kJson: {
-        QJsonParseError error{};
-        QJsonDocument::fromJson(file.readAll(), &error);
-        if (error.error != QJsonParseError::NoError)
-            return Tr("not valid JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset);
-        return Tr("JSON, but not a fixture definition");
+    if (!OpenRegularFile(path, file, head.reason))
+        return head;
+    head.size = file.size();
+    if (head.size == 0) {
+        head.reason = Tr("the file is empty");
+        return head;
     }
-    case FileKind::kBinary: return Tr("the fixture data is damaged or cut short");
-    case FileKind::kNeither: break;
-    }
-    return Tr("neither a fixture file (.ksfix) nor a fixture in JSON");
+    head.kind = KindOfHead(file);
+    if (head.kind == FileKind::kNeither)
+        head.reason = Tr("neither a fixture file (.ksfix) nor a fixture in JSON");
+    else if (head.size > kMaxBytes)
+        head.reason = TooLargeReason();
+    return head;
+}
+
+QString NotJsonReason(std::size_t endedAt, bool atTheEnd)
+{
+    return (atTheEnd ? Tr("not valid JSON (cut short at byte %1)") : Tr("not valid JSON (unreadable at byte %1)"))
+        .arg(endedAt);
+}
+
+QString TooDenseReason()
+{
+    return Tr("JSON, but not a fixture definition (its values lie more densely than a fixture's)");
+}
+
+QString NotAFixtureReason()
+{
+    return Tr("JSON, but not a fixture definition");
+}
+
+QString DamagedReason()
+{
+    return Tr("the fixture data is damaged or cut short");
+}
+
+QString NoMemoryReason()
+{
+    return Tr("there is not enough memory to read it");
+}
+
+QString TooLargeReason()
+{
+    return Tr("larger than a fixture file may be (%1 MiB)").arg(kMaxBytes >> 20);
 }
 
 bool IsCefFile(QString const& path)
@@ -139,8 +177,7 @@ QString UnreadableMessage(QString const& path, QString const& reason)
         return Tr("CEF files do not open in the workspace; administrators convert them with "
                   "Fixtures > Upload Cef: %1")
             .arg(clean);
-    return Tr("Unable to read fixture file: %1: %2")
-        .arg(clean, reason.isNull() ? UnreadableReason(path) : reason);
+    return Tr("Unable to read fixture file: %1: %2").arg(clean, reason);
 }
 
 QString UnwritableReason(QString const& path, int error)

@@ -1,14 +1,17 @@
 #include "source/LibraryClassLoader.h"
 
+#include "Base/TsanHandOver.h"
 #include "KSEngineBase/Fixture/FixtureClass.h"
 #include "KSFixtureLib/KSFixtureLib.h"
+#include "sys/StopWhen.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
-#include <system_error>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -18,7 +21,7 @@ const QEvent::Type kDecodedEvent = static_cast<QEvent::Type>(QEvent::registerEve
 } // namespace
 
 LibraryClassLoader::LibraryClassLoader(lxe::KSFixtureLib* library, Receiver receiver, QObject* parent)
-    : QObject(parent), mLibrary(library), mReceiver(std::move(receiver))
+    : QObject(parent), mLibrary(library), mReceiver(std::move(receiver)), mHome(thread())
 {
     setObjectName(QStringLiteral("classLoader"));
 }
@@ -26,20 +29,14 @@ LibraryClassLoader::LibraryClassLoader(lxe::KSFixtureLib* library, Receiver rece
 LibraryClassLoader::~LibraryClassLoader()
 {
     WatchInput(false);
-    if (!mThread.joinable())
-        return;
-    {
-        const std::lock_guard<std::mutex> lock(mMutex);
-        mStop = true;
-        mNext.reset();
-    }
-    mWake.notify_one();
-    mThread.join();
+    mJobs.Stop();
 }
 
 void LibraryClassLoader::Load(lxe::FixtureId id)
 {
     const std::uint64_t request = ++mLatest;
+    mWanted = request;
+    mAwaited = 0;
     mWaiting = false;
     WatchInput(false);
     if (mLibrary == nullptr)
@@ -53,12 +50,13 @@ void LibraryClassLoader::Load(lxe::FixtureId id)
         Deliver(stored->Decode());
         return;
     }
-    Decode(Work{request, std::move(*stored)});
+    Decode(request, std::move(*stored));
 }
 
 void LibraryClassLoader::Drop()
 {
-    ++mLatest;
+    mWanted = ++mLatest;
+    mAwaited = 0;
     mWaiting = false;
     WatchInput(false);
 }
@@ -78,6 +76,8 @@ void LibraryClassLoader::WatchInput(bool watch)
 // program; not in a dialog or menu, whose closing the class waits for instead.
 bool LibraryClassLoader::eventFilter(QObject* watched, QEvent* event)
 {
+    // One a loader's thread posted was made there.
+    KS_TSAN_ACQUIRE(event);
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::MouseButtonPress) && event->spontaneous()) {
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -88,72 +88,66 @@ bool LibraryClassLoader::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-bool LibraryClassLoader::Decoding() const
+bool LibraryClassLoader::Wanted(std::uint64_t request) const
 {
-    const std::lock_guard<std::mutex> lock(mMutex);
-    return mNext || mBusy || mDecoded;
+    return !mJobs.Stopping() && mWanted.load() == request;
 }
 
-void LibraryClassLoader::Decode(Work work)
+void LibraryClassLoader::Decode(std::uint64_t request, lxe::StoredClass stored)
 {
-    if (!mThread.joinable()) {
-        try {
-            mThread = std::thread([this] { RunDecoder(); });
-        } catch (std::system_error const&) {
-            // No thread to be had (memory is short): the click decodes it, as
-            // it does a small one.
-            Deliver(work.stored.Decode());
+    mAwaited = request;
+    WatchInput(true);
+    // A job is copied into its queue: the record travels in a shared box.
+    auto box = std::make_shared<lxe::StoredClass>(std::move(stored));
+    mJobs.Give([this, request, box] {
+        if (!Wanted(request))
+            return;
+        COMPtr<IFixtureClass> found;
+        {
+            const sys::StopWhen stop([this, request] { return !Wanted(request); });
+            found = box->Decode();
+        }
+        box->data.clear();
+        // One no click wants now is let go here, off the window's thread. The
+        // loader is there to take the event: Stop joins the thread before it
+        // goes. Where no thread could start, the click decoded it itself.
+        if (!Wanted(request))
+            return;
+        if (QThread::currentThread() == mHome) {
+            TakeDecoded(request, found);
             return;
         }
-    }
-    {
-        // A record still waiting for the thread is one no click wants now.
-        const std::lock_guard<std::mutex> lock(mMutex);
-        mNext = std::move(work);
-    }
-    mWake.notify_one();
-    WatchInput(true);
+        // The class waits under a lock of our own: Qt's, which order the
+        // event, are out of the thread checker's sight.
+        {
+            const std::lock_guard<std::mutex> lock(mDecodedLock);
+            mDecoded.emplace_back(request, std::move(found));
+        }
+        // Made on this thread: an application's event filter reads it.
+        auto* event = new QEvent(kDecodedEvent);
+        KS_TSAN_RELEASE(event);
+        QCoreApplication::postEvent(this, event);
+    });
 }
 
-void LibraryClassLoader::RunDecoder()
-{
-    std::unique_lock<std::mutex> lock(mMutex);
-    for (;;) {
-        mWake.wait(lock, [this] { return mStop || mNext; });
-        if (mStop)
-            return;
-        Work work = std::move(*mNext);
-        mNext.reset();
-        mBusy = true;
-        lock.unlock();
-        COMPtr<IFixtureClass> found = work.stored.Decode();
-        work.stored.data.clear();
-        lock.lock();
-        mBusy = false;
-        // A class the window has not taken yet is older than this one.
-        std::optional<Decoded> superseded = std::exchange(mDecoded, Decoded{work.request, std::move(found)});
-        // The destructor stops the thread under the lock before the loader
-        // goes, so it is there to take the event.
-        if (!mStop)
-            QCoreApplication::postEvent(this, new QEvent(kDecodedEvent));
-        lock.unlock();
-        superseded.reset();
-        lock.lock();
-    }
-}
-
-// Only the decoding thread posts to the loader. The event is not read: it was
-// made on that thread and ordered by Qt's own locks, which the thread checker
-// does not see.
+// Classes have come from the thread.
 void LibraryClassLoader::customEvent(QEvent*)
 {
-    std::optional<Decoded> decoded;
+    std::vector<std::pair<std::uint64_t, COMPtr<IFixtureClass>>> decoded;
     {
-        const std::lock_guard<std::mutex> lock(mMutex);
+        const std::lock_guard<std::mutex> lock(mDecodedLock);
         decoded.swap(mDecoded);
     }
-    if (decoded)
-        Arrive(decoded->request, decoded->found);
+    for (auto const& [request, found] : decoded)
+        TakeDecoded(request, found);
+}
+
+void LibraryClassLoader::TakeDecoded(std::uint64_t request, COMPtr<IFixtureClass> const& found)
+{
+    if (request != mAwaited)
+        return;
+    mAwaited = 0;
+    Arrive(request, found);
 }
 
 void LibraryClassLoader::Arrive(std::uint64_t request, COMPtr<IFixtureClass> const& found)

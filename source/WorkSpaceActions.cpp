@@ -352,7 +352,8 @@ void FixtureActions::Init(WorkspaceTree* tree, QStandardItem* node, QStandardIte
     mMenuList = {"Delete Fixture", "Duplicate Fixture", "Copy Fixture", "Paste Mode"};
     if (mAdministrator)
         mMenuList.append("View As JSON");
-    if (mNode != nullptr && mNode->GetWheelsNode() == nullptr)
+    // Without a "Wheels" group, which takes the wheels pasted.
+    if (mNode != nullptr && mNode->ReadEditFixture().GetAttributeValueListCount() == 0)
         mMenuList.append(kPasteWheel);
 }
 

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QThread>
 
 #include <algorithm>
 #include <sstream>
@@ -51,13 +52,6 @@ constexpr char kOnMacroName[] = "KSON";
 int MaxValueOf(Fe::Attribute const& attribute)
 {
     return attribute.mNumChannels == 1 ? 255 : 65535;
-}
-
-std::unique_ptr<Fe::Fixture> MakeEditFixture(IFixtureClass* fixtureClass)
-{
-    if (auto const* data = dynamic_cast<lxe::FixtureClass const*>(fixtureClass))
-        return std::make_unique<Fe::Fixture>(*data);
-    return std::make_unique<Fe::Fixture>(std::string());
 }
 
 // An unnamed cell is named after its row, as its node shows it.
@@ -95,6 +89,7 @@ EditorPanels& EditorPanels::Get()
 ChildNodesOnDemand* ChildNodesOnDemandOf(QStandardItem* item)
 {
     switch (item != nullptr ? item->type() : int(QStandardItem::Type)) {
+    case kFixtureNodeType: return static_cast<FixtureNode*>(item);
     case kModeNodeType: return static_cast<FixtureModeNode*>(item);
     case kCellNodeType: return static_cast<FixtureCellNode*>(item);
     case kWheelsNodeType: return static_cast<AttrValuesNode*>(item);
@@ -114,32 +109,26 @@ FixtureNode* FindFixtureNode(QStandardItem* item)
 // ---- FixtureNode
 
 FixtureNode::FixtureNode(IFixtureClass* fixtureClass, lxe::KSFixtureLib& library, bool temporary)
-    : FixtureNode(fixtureClass, library, temporary, ChildNodesLater())
+    : FixtureNode(EditableFixture::Of(fixtureClass, QThread::currentThread()), library, temporary)
 {
-    AppendChildNodesMade();
 }
 
-FixtureNode::FixtureNode(IFixtureClass* fixtureClass, lxe::KSFixtureLib& library, bool temporary,
-                         ChildNodesLater)
-    : FixtureItemNode(nullptr), mClass(fixtureClass), mFixture(MakeEditFixture(fixtureClass)),
+FixtureNode::FixtureNode(EditableFixture made, lxe::KSFixtureLib& library, bool temporary)
+    : FixtureItemNode(nullptr), mClass(made.fixtureClass.Get()), mFixture(std::move(made.fixture)),
       mLibrary(library)
 {
     if (mClass != nullptr)
         mClass->AddRef();
     mParams.mFixture = mFixture.get();
-    // A preview may be gone at the next click: its deeper nodes wait until they are looked at.
-    mParams.mChildNodesOnDemand = temporary;
     setData(GetText(), Qt::DisplayRole);
     SetTemporaryState(temporary);
-    CheckIntegritySetBackground();
-    mChildNodesMade = MakeChildNodes();
+    ShowIntegrity(made.passes);
 }
 
 FixtureNode::~FixtureNode()
 {
     // The child nodes point into the fixture: they go first.
     removeRows(0, rowCount());
-    mChildNodesMade.clear();
     mFixture.reset();
     if (mClass != nullptr)
         mClass->Release();
@@ -295,19 +284,17 @@ FixtureEditorWidget* FixtureNode::CreateView(QWidget* parent)
     FixtureEditorWidget* panel = make ? make(parent, *mFixture, mLibrary, mTemporary) : nullptr;
     if (panel != nullptr)
         WatchPanel(panel);
-    // The window selects the wheel the panel names by its row, so its node
-    // must stand by then; connected first, this runs before the window's slot.
-    if (panel != nullptr)
-        connect(panel, &FixtureEditorWidget::ChildViewSelected, this, [this] {
-            if (AttrValuesNode* wheels = GetWheelsNode())
-                wheels->EnsureChildNodes();
-        });
     return panel;
 }
 
+// Nodes still to come are built from the document as it is then; the row
+// tells the tree whether the fixture now has any.
 void FixtureNode::OnDataChanged()
 {
-    RebuildChildNodes();
+    if (ChildNodesBuilt() || rowCount() > 0)
+        RebuildChildNodes();
+    else
+        emitDataChanged();
     OnNodeTextChanged();
     SetTemporaryState(false);
 }
@@ -330,6 +317,7 @@ void FixtureNode::PasteItem(Fe::FixtureEditorDataItem* item)
         delete item;
         return;
     }
+    EnsureChildNodes();
     mFixture->mModes.Add(mode);
     auto* node = new FixtureModeNode(mParams, mode);
     if (GetWheelsNode() != nullptr)
@@ -342,6 +330,7 @@ void FixtureNode::PasteItem(Fe::FixtureEditorDataItem* item)
 // The group goes with the last wheel: the first wheel pasted brings it back.
 void FixtureNode::PasteWheel(Fe::AttributeValuesList* wheel)
 {
+    EnsureChildNodes();
     if (AttrValuesNode* wheels = GetWheelsNode()) {
         wheels->PasteItem(wheel);
         return;
@@ -370,59 +359,80 @@ void FixtureNode::SetTemporaryState(bool temporary)
 
 bool FixtureNode::CheckIntegritySetBackground()
 {
-    if (!mFixture->IntegrityCheck()) {
+    const bool passes = mFixture->IntegrityCheck();
+    ShowIntegrity(passes);
+    return passes;
+}
+
+void FixtureNode::ShowIntegrity(bool passes)
+{
+    if (!passes) {
         setData(QBrush(QColor(255, 180, 180, 128)), Qt::BackgroundRole);
-        return false;
+        return;
     }
     const bool cached = ExistsCloud(true, true) || ExistsCloud(false, true);
     setData(cached ? QBrush(QColor(255, 255, 0, 128)) : QBrush(), Qt::BackgroundRole);
-    return true;
 }
 
+std::size_t FixtureNode::ChildItemCount() const
+{
+    return mFixture->GetModeCount() + (mFixture->GetAttributeValueListCount() > 0 ? 1 : 0);
+}
+
+// Most changes (a name, a type) leave the shape alone: renewing the texts in
+// place is far cheaper than a new tree of thousands of nodes. Built anew, the
+// nodes come as they did: those the user has in sight.
 void FixtureNode::RebuildChildNodes()
 {
-    // Most changes (a name, a type) leave the shape alone: renewing the texts
-    // in place is far cheaper than a new tree of thousands of nodes.
     if (ChildrenMatchFixture()) {
         RenewChildTexts();
         return;
     }
+    const int shown = std::max(ModeNodesBuilt(), 1);
     removeRows(0, rowCount());
-    mChildNodesMade = MakeChildNodes();
-    AppendChildNodesMade();
+    SetChildNodesBuilt(false);
+    while (!ChildNodesBuilt() && ModeNodesBuilt() < shown)
+        FetchChildNodes();
 }
 
-// Each new node builds its children, unless they wait to be needed, before
-// it joins the model.
-std::vector<std::unique_ptr<QStandardItem>> FixtureNode::MakeChildNodes()
+// In one insert each: the tree lays itself out once for them.
+void FixtureNode::FetchChildNodes()
 {
-    std::vector<std::unique_ptr<QStandardItem>> nodes;
-    for (unsigned int index = 0; index < mFixture->GetModeCount(); ++index)
-        nodes.push_back(std::make_unique<FixtureModeNode>(mParams, mFixture->GetMode(index)));
-    if (mFixture->GetAttributeValueListCount() > 0)
-        nodes.push_back(std::make_unique<AttrValuesNode>(mParams, this, mFixture.get()));
-    return nodes;
+    // A mode node takes microseconds to build: this many stay well within a
+    // slice between events, also where a view fetches twice as it expands.
+    constexpr unsigned int kModeNodesPerFetch = 1000;
+    const unsigned int modes = mFixture->GetModeCount();
+    const unsigned int first = unsigned(ModeNodesBuilt());
+    const unsigned int end = std::min(modes, first + kModeNodesPerFetch);
+    QList<QStandardItem*> nodes;
+    for (unsigned int index = first; index < end; ++index)
+        nodes.append(new FixtureModeNode(mParams, mFixture->GetMode(index)));
+    if (end == modes) {
+        if (mFixture->GetAttributeValueListCount() > 0)
+            nodes.append(new AttrValuesNode(mParams, this, mFixture.get()));
+        SetChildNodesBuilt();
+    }
+    appendRows(nodes);
 }
 
-// One row at a time: a row appended alone gives the model to its descendants too.
-void FixtureNode::AppendChildNodesMade()
+int FixtureNode::ModeNodesBuilt() const
 {
-    for (std::unique_ptr<QStandardItem>& node : std::exchange(mChildNodesMade, {}))
-        appendRow(node.release());
+    return rowCount() - (GetWheelsNode() != nullptr ? 1 : 0);
 }
 
 bool FixtureNode::ChildrenMatchFixture() const
 {
     const int modes = int(mFixture->GetModeCount());
     const int wheels = mFixture->GetAttributeValueListCount();
-    if (rowCount() != modes + (wheels > 0 ? 1 : 0))
+    const int built = ModeNodesBuilt();
+    if (ChildNodesBuilt() ? rowCount() != modes + (wheels > 0 ? 1 : 0) : built > modes)
         return false;
-    for (int row = 0; row < modes; ++row) {
+    for (int row = 0; row < built; ++row) {
         auto const* modeNode = dynamic_cast<FixtureModeNode const*>(child(row));
         if (modeNode == nullptr || !modeNode->MatchesMode(mFixture->GetMode(unsigned(row))))
             return false;
     }
-    if (wheels == 0)
+    if (!ChildNodesBuilt() || wheels == 0)
         return true;
     AttrValuesNode const* wheelsNode = GetWheelsNode();
     if (wheelsNode == nullptr)
@@ -481,13 +491,7 @@ FixtureModeNode::FixtureModeNode(VelmoraParams& params, Fe::Mode* mode)
     : FixtureItemNode(mode), mMode(mode), mParams(params)
 {
     ReadOnStates();
-    // Named now, as building the cell nodes would: the document is the same
-    // whether they are built or not.
-    for (unsigned int index = 0; index < mMode->GetCellCount(); ++index)
-        NameIfUnnamed(*mMode->GetCell(index), index);
     UpdateModeText();
-    if (!mParams.mChildNodesOnDemand)
-        RebuildChildNodes();
 }
 
 void FixtureModeNode::ReadOnStates()
@@ -528,8 +532,6 @@ FixtureEditorWidget* FixtureModeNode::CreateView(QWidget* parent)
 {
     auto* modeData = dynamic_cast<Fe::Mode*>(GetItemData());
     KS_ASSERT(modeData);
-    // The panel names cells by their row for the window to select.
-    EnsureChildNodes();
     auto const& make = EditorPanels::Get().mode;
     return make ? WatchedPanel(this, make(parent, mParams, *modeData)) : nullptr;
 }
@@ -652,8 +654,6 @@ FixtureCellNode::FixtureCellNode(VelmoraParams& params, unsigned int row, Fixtur
 {
     NameIfUnnamed(*mCell, row);
     UpdateCellText();
-    if (!mParams.mChildNodesOnDemand)
-        RebuildChildNodes();
 }
 
 void FixtureCellNode::PasteItem(Fe::FixtureEditorDataItem* item)
@@ -675,8 +675,6 @@ FixtureEditorWidget* FixtureCellNode::CreateView(QWidget* parent)
 {
     auto* cellData = dynamic_cast<Fe::Cell*>(GetItemData());
     KS_ASSERT(cellData);
-    // The panel may name an attribute by its row for the window to select.
-    EnsureChildNodes();
     auto const& make = EditorPanels::Get().cell;
     if (!make)
         return nullptr;
@@ -768,8 +766,6 @@ AttrValuesNode::AttrValuesNode(VelmoraParams& params, FixtureNode* fixtureNode, 
     : FixtureItemNode(fixture), mParams(params), mFixtureNode(fixtureNode), mFixture(fixture)
 {
     setData(QStringLiteral("Wheels"), Qt::DisplayRole);
-    if (!mParams.mChildNodesOnDemand)
-        RebuildChildNodes();
 }
 
 void AttrValuesNode::PasteItem(Fe::FixtureEditorDataItem* item)

@@ -9,6 +9,7 @@
 #include "KSEngineBase/Fixture/FixtureMacro.h"
 #include "KSFixtureLib/WorkspaceSaveList.h"
 #include "source/ChildNodesOnDemand.h"
+#include "source/EditableFixture.h"
 #include "source/FeFields.h"
 #include "source/FixtureEditorDataStructures.h"
 #include "util/COMPtr.h"
@@ -42,9 +43,6 @@ class KSFixtureLib;
 // What a fixture's nodes and panels share.
 struct VelmoraParams {
     Fe::Fixture* mFixture = nullptr;
-    // A fixture shown from the library builds the nodes below its modes and
-    // its "Wheels" group only when they are needed (ChildNodesOnDemand).
-    bool mChildNodesOnDemand = false;
 };
 
 using OnStateMap = std::map<lxe::AttributeType, int>;
@@ -105,15 +103,20 @@ public slots:
     virtual void NumChannelsChanged() {}
 };
 
-class FixtureNode : public WorkspaceEntry, public FixtureItemNode, public ViewAbleWorkspaceNode {
+// The node of one fixture. Its mode nodes and its "Wheels" group, like every
+// node below them, are built only when they are needed (ChildNodesOnDemand):
+// a fixture of thousands of modes comes into the tree as one row.
+class FixtureNode : public WorkspaceEntry,
+                    public FixtureItemNode,
+                    public ViewAbleWorkspaceNode,
+                    public ChildNodesOnDemand {
 public:
     FixtureNode(IFixtureClass* fixtureClass, lxe::KSFixtureLib& library, bool temporary);
-    // Makes the child nodes without appending them: rows inserted into the
-    // model in one call get the model, but their children do not. They are
-    // appended by AppendChildNodesMade once the node's row is in the model.
-    struct ChildNodesLater {};
-    FixtureNode(IFixtureClass* fixtureClass, lxe::KSFixtureLib& library, bool temporary, ChildNodesLater);
+    // From the copy and its verdict made ahead, maybe on another thread.
+    FixtureNode(EditableFixture made, lxe::KSFixtureLib& library, bool temporary);
     ~FixtureNode() override;
+
+    int type() const override { return kFixtureNodeType; }
 
     QString GetText() const override;
     IFixtureClass* GetFixture() override { return mClass; }
@@ -165,22 +168,29 @@ public:
     void SetTemporaryState(bool temporary);
     bool IsTemporary() const { return mTemporary; }
     bool CheckIntegritySetBackground();
-    void RebuildChildNodes();
-    void AppendChildNodesMade();
+    // The next thousands of mode nodes, then the "Wheels" group.
+    void FetchChildNodes() override;
+    void RebuildChildNodes() override;
     bool ExistsCloud(bool production, bool byName);
     bool AncestryExistsCloud();
 
     // For a change: the fixture is marked.
     Fe::Fixture& GetEditFixture();
     Fe::Fixture const& ReadEditFixture() const { return *mFixture; }
-    // The "Wheels" group, or null while the fixture has no wheel.
+    // The "Wheels" group, or null while the fixture has no wheel or its
+    // child nodes are not built.
     class AttrValuesNode* GetWheelsNode() const;
 
+protected:
+    std::size_t ChildItemCount() const override;
+
 private:
-    // A node per mode, then the "Wheels" group while the fixture has a wheel.
-    std::vector<std::unique_ptr<QStandardItem>> MakeChildNodes();
-    // Whether every child node still stands for the fixture's item at its row.
+    // The background of the integrity verdict, and yellow for a fixture a cache holds.
+    void ShowIntegrity(bool passes);
+    // Whether every child node built still stands for the fixture's item at its row.
     bool ChildrenMatchFixture() const;
+    // The mode nodes built, the first of the fixture's modes.
+    int ModeNodesBuilt() const;
     void PasteWheel(Fe::AttributeValuesList* wheel);
     void RenewChildTexts();
 
@@ -189,7 +199,6 @@ private:
     VelmoraParams mParams;
     lxe::KSFixtureLib& mLibrary;
     bool mTemporary = false;
-    std::vector<std::unique_ptr<QStandardItem>> mChildNodesMade;
     // The mark stays while a panel lives.
     void Unmark();
     // The whole copy tells whether the fixture changed since the last save.

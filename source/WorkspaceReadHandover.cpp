@@ -3,6 +3,7 @@
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/KSFixtureLib.h"
 #include "source/FeQtText.h"
+#include "source/NextSlice.h"
 #include "source/WaitBox.h"
 #include "source/WorkSpaceItems.h"
 
@@ -22,9 +23,6 @@ namespace {
 constexpr qint64 kFillSliceNs = 30'000'000;
 // What a slice builds at least, however long the layout grows with the rows.
 constexpr qint64 kLeastBuildNs = 5'000'000;
-// The next slice's turn: a timer of no interval is an event posted, which
-// comes before the timers that fell due meanwhile.
-constexpr int kSliceAfterMs = 1;
 // A wait for the rest of the read this short shows no box.
 constexpr int kQuietReadWaitMs = 200;
 // How often the classes read come into the tree: each batch lays the tree
@@ -80,8 +78,7 @@ std::unique_ptr<FixtureNode> WorkspaceReadHandover::MakeNode(IFixtureClass* fixt
     if (fixtureClass == nullptr)
         return nullptr;
     try {
-        auto node =
-            std::make_unique<FixtureNode>(fixtureClass, mLibrary, false, FixtureNode::ChildNodesLater());
+        auto node = std::make_unique<FixtureNode>(fixtureClass, mLibrary, false);
         // The file holds the class as read, and the document is as its nodes
         // show it (unnamed cells named): a save copies its record while the
         // fixture stays as it is.
@@ -234,8 +231,6 @@ void WorkspaceReadHandover::InsertBatch(Batch& batch)
         for (std::size_t index = first; index < end; ++index)
             batch[index].node.release();
         mRoot.insertRows(row, rows);
-        for (QStandardItem* inserted : rows)
-            static_cast<FixtureNode*>(inserted)->AppendChildNodesMade();
         first = end;
     }
     batch.clear();
@@ -351,9 +346,7 @@ void WorkspaceReadHandover::ScheduleSlice()
     if (!mSlicing || mSliceDue || mNextPending == mPending.size())
         return;
     mSliceDue = true;
-    // A timer, not an event posted: the timers due by then, the window's own
-    // among them, come before the slice, never one slice right after another.
-    QTimer::singleShot(kSliceAfterMs, Qt::PreciseTimer, this, &WorkspaceReadHandover::FillSlice);
+    ScheduleNextSlice(this, &WorkspaceReadHandover::FillSlice);
 }
 
 void WorkspaceReadHandover::FillTheRest()

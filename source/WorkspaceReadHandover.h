@@ -2,9 +2,7 @@
 
 // WorkspaceReadHandover: brings the workspace file, read on a thread of its
 // own, into the tree's model. It takes the classes read in batches, and builds
-// their nodes in slices between events once the tree has painted (a realistic
-// fixture's node with its modes, cells and attributes takes a third of a
-// millisecond): neither the first paint nor a fixture added meanwhile waits
+// their nodes in slices between events once the tree has painted: neither the first paint nor a fixture added meanwhile waits
 // for the rest. A slice's nodes go into the model together, so the tree lays
 // itself out once for them. The file's nodes go in file order above the
 // fixtures added meanwhile, and each class is settled against a node of its
@@ -105,7 +103,6 @@ private:
     struct BuiltNode;
     using Batch = std::vector<BuiltNode>;
 
-    // The node with its children made, to be appended once its row is in the model.
     std::unique_ptr<FixtureNode> MakeNode(IFixtureClass* fixtureClass);
     void TakeArrivals();
     // The class read joins those to come, unless the user deleted its fixture meanwhile.

@@ -1,10 +1,10 @@
 #include "source/WorkspaceRecolouring.h"
 
+#include "source/NextSlice.h"
 #include "source/WorkSpaceItems.h"
 #include "source/WorkspaceTree.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -12,9 +12,6 @@ namespace {
 
 // Well below the tenth of a second a user notices, however large the fixtures.
 constexpr qint64 kSliceNs = 20'000'000;
-// A timer, not an event posted: the timers due meanwhile, the window's own
-// among them, come between two slices.
-constexpr int kRecolourAfterMs = 1;
 
 } // namespace
 
@@ -49,7 +46,7 @@ void WorkspaceRecolouring::ScheduleSlice()
     if (mSliceDue || !IsRunning())
         return;
     mSliceDue = true;
-    QTimer::singleShot(kRecolourAfterMs, Qt::PreciseTimer, this, &WorkspaceRecolouring::Slice);
+    ScheduleNextSlice(this, &WorkspaceRecolouring::Slice);
 }
 
 // A new row was coloured as it was built.

@@ -12,17 +12,22 @@
 #include "util/COMPtr.h"
 
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QPersistentModelIndex>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +42,17 @@ constexpr char kFixtureMimeType[] = "kestravo/fixture";
 constexpr std::chrono::milliseconds kFileReadMoment(200);
 constexpr int kFileReadWatchMs = 100;
 constexpr int kFileProgressSteps = 1000;
+// What a drop may spend reading small files at once on the window's thread;
+// the files after them are read by the loader and come in its slices.
+constexpr qint64 kDropReadNowNs = 10'000'000;
+
+// A class whose editable copy is made when its node is.
+EditableFixture CopyToMake(IFixtureClass* fixtureClass)
+{
+    EditableFixture made;
+    made.fixtureClass = COMPtr<IFixtureClass>(fixtureClass);
+    return made;
+}
 
 // A drop only ever copies: the source keeps its fixture whatever it proposed.
 void AsCopy(QDropEvent* event)
@@ -73,7 +89,7 @@ TreeWorkSpaceModel::TreeWorkSpaceModel(lxe::KSFixtureLib& library)
     connect(mHandover, &WorkspaceReadHandover::PreviewArrived, this, &TreeWorkSpaceModel::PreviewArrived);
     connect(mHandover, &WorkspaceReadHandover::ReadAdvanced, this, &TreeWorkSpaceModel::ReadAdvanced);
     connect(mHandover, &WorkspaceReadHandover::ReadEnded, this, &TreeWorkSpaceModel::ReadEnded);
-    mLoader = new FixtureFileLoader([this](FixtureFileLoader::Read const& read) { TakeRead(read); }, this);
+    mLoader = new FixtureFileLoader([this](FixtureFileLoader::Read& read) { TakeRead(read); }, this);
 }
 
 TreeWorkSpaceModel::~TreeWorkSpaceModel()
@@ -84,12 +100,14 @@ TreeWorkSpaceModel::~TreeWorkSpaceModel()
     delete mHandover;
 }
 
-FixtureNode* TreeWorkSpaceModel::MakeNode(IFixtureClass* fixtureClass, bool temporary)
+FixtureNode* TreeWorkSpaceModel::MakeNode(EditableFixture made, bool temporary)
 {
-    if (fixtureClass == nullptr)
+    if (!made.fixtureClass.IsValid())
         return nullptr;
     try {
-        return new FixtureNode(fixtureClass, mLibrary, temporary);
+        if (!made.fixture)
+            made = EditableFixture::Of(made.fixtureClass.Get(), QThread::currentThread());
+        return new FixtureNode(std::move(made), mLibrary, temporary);
     } catch (...) {
         return nullptr;
     }
@@ -136,11 +154,27 @@ void TreeWorkSpaceModel::DropNow(std::vector<QString> const& paths, QByteArray c
 {
     // Dropped fixtures are never temporary, so no later one replaces an earlier one.
     FixtureNode* landed = nullptr;
-    for (QString const& path : paths) {
+    QElapsedTimer spent;
+    spent.start();
+    auto path = paths.begin();
+    for (; path != paths.end() && spent.nsecsElapsed() < kDropReadNowNs; ++path) {
         FixtureNode* shown = nullptr;
-        ReportDroppedFile(path, insertFixture(path, nullptr, &shown));
+        QString reason;
+        const FileInsert outcome = insertFixture(*path, nullptr, &shown, &reason);
+        ReportDroppedFile(*path, outcome, reason);
         if (shown != nullptr)
             landed = shown;
+    }
+    // The rest are judged and read by the loader, and each says what became
+    // of it when it comes: hundreds of messages now would hold the window.
+    if (path != paths.end()) {
+        for (auto rest = path; rest != paths.end(); ++rest)
+            mLoader->LoadFile(*rest);
+        emit FileReadQueued();
+        const int count = int(paths.end() - path);
+        emit DropReport(count == 1 ? tr("Reading the fixture file: %1").arg(*path)
+                                   : tr("Reading %1 fixture files: %2 and those after it").arg(count).arg(*path),
+                        false);
     }
     // Behind the files still to be read, when there are some.
     if (!dragged.isEmpty() && mLoader->Busy()) {
@@ -150,19 +184,19 @@ void TreeWorkSpaceModel::DropNow(std::vector<QString> const& paths, QByteArray c
         FixtureFileLoader::Read read;
         read.dragged = dragged;
         FixtureFileLoader::ReadNow(read);
-        if (FixtureNode* shown = DropClass(read.fixtureClass.Get()))
+        if (FixtureNode* shown = DropClass(std::move(read.made)))
             landed = shown;
     }
     if (landed != nullptr)
         emit DropLanded(landed->index());
 }
 
-FixtureNode* TreeWorkSpaceModel::DropClass(IFixtureClass* fixtureClass)
+FixtureNode* TreeWorkSpaceModel::DropClass(EditableFixture made)
 {
-    if (fixtureClass == nullptr)
+    if (!made.fixtureClass.IsValid())
         return nullptr;
     FixtureNode* shown = nullptr;
-    if (AddOrSelect(fixtureClass, nullptr, false, &shown) == FileInsert::kAlreadyOpen)
+    if (AddOrSelect(std::move(made), nullptr, false, &shown) == FileInsert::kAlreadyOpen)
         emit DropReport(tr("Already in the workspace, selected: %1").arg(shown->text()), false);
     return shown;
 }
@@ -198,15 +232,21 @@ bool TreeWorkSpaceModel::canFetchMore(QModelIndex const& parent) const
 void TreeWorkSpaceModel::fetchMore(QModelIndex const& parent)
 {
     if (ChildNodesOnDemand* node = ChildNodesOnDemandOf(itemFromIndex(parent)))
-        node->EnsureChildNodes();
+        node->FetchChildNodes();
 }
 
 FixtureNode* TreeWorkSpaceModel::AddWsEntryAndSelect(IFixtureClass* fixtureClass,
                                                      QItemSelectionModel* selection, bool temporary)
 {
+    return AddWsEntryAndSelect(CopyToMake(fixtureClass), selection, temporary);
+}
+
+FixtureNode* TreeWorkSpaceModel::AddWsEntryAndSelect(EditableFixture made, QItemSelectionModel* selection,
+                                                     bool temporary)
+{
     // A new node goes last, below the workspace's still to come, where a
     // temporary one is replaced.
-    FixtureNode* node = MakeNode(fixtureClass, temporary);
+    FixtureNode* node = MakeNode(std::move(made), temporary);
     if (node == nullptr)
         return nullptr;
     const int last = mRoot->rowCount() - 1;
@@ -233,49 +273,69 @@ lxe::WorkspaceSaveList TreeWorkSpaceModel::MakeSaveList()
 }
 
 FileInsert TreeWorkSpaceModel::insertFixture(QString const& path, QItemSelectionModel* selection,
-                                             FixtureNode** shown)
+                                             FixtureNode** shown, QString* reason)
 {
-    if (fixture_file::IsCefFile(path) || fixture_file::KindOf(path) == fixture_file::FileKind::kNeither)
+    if (fixture_file::IsCefFile(path))
         return FileInsert::kUnreadable;
+    const fixture_file::Head head = fixture_file::Judge(path);
+    if (!head.reason.isEmpty()) {
+        if (reason != nullptr)
+            *reason = head.reason;
+        return FileInsert::kUnreadable;
+    }
     // A large file, or one given while others wait to be read, is read off
     // the window's thread and comes in its turn.
-    if (mLoader->Busy() || QFileInfo(path).size() >= FixtureFileLoader::kReadAsideBytes) {
-        mLoader->LoadFile(path);
+    if (mLoader->Busy() || head.size >= FixtureFileLoader::kReadAsideBytes) {
+        mLoader->LoadFile(path, head.kind);
         emit FileReadQueued();
         return FileInsert::kReading;
     }
     FixtureFileLoader::Read read;
     read.path = path;
+    read.kind = head.kind;
     FixtureFileLoader::ReadNow(read);
-    if (!read.fixtureClass.IsValid())
+    if (!read.made.fixtureClass.IsValid()) {
+        if (reason != nullptr)
+            *reason = read.reason;
         return FileInsert::kUnreadable;
-    return AddOrSelect(read.fixtureClass.Get(), selection, false, shown);
+    }
+    return AddOrSelect(std::move(read.made), selection, false, shown);
 }
 
-void TreeWorkSpaceModel::TakeRead(FixtureFileLoader::Read const& read)
+void TreeWorkSpaceModel::TakeRead(FixtureFileLoader::Read& read)
 {
     FixtureNode* shown = nullptr;
     if (read.path.isEmpty()) {
-        shown = DropClass(read.fixtureClass.Get());
+        shown = DropClass(std::move(read.made));
     } else if (read.cancelled) {
         emit DropReport(tr("Not added, its reading was cancelled: %1").arg(read.path), false);
     } else {
-        const FileInsert outcome = read.fixtureClass.IsValid()
-            ? AddOrSelect(read.fixtureClass.Get(), nullptr, false, &shown)
+        const FileInsert outcome = read.made.fixtureClass.IsValid()
+            ? AddOrSelect(std::move(read.made), nullptr, false, &shown)
             : FileInsert::kUnreadable;
         ReportDroppedFile(read.path, outcome, read.reason);
     }
+    // The last of the files given is selected once, when they have all come:
+    // a panel made for each of hundreds would hold the window for nothing.
     if (shown != nullptr)
-        emit DropLanded(shown->index());
+        mLanded = QPersistentModelIndex(shown->index());
+    if (!mLoader->Waiting() && mLanded.isValid())
+        emit DropLanded(std::exchange(mLanded, QPersistentModelIndex()));
 }
 
 FileInsert TreeWorkSpaceModel::AddOrSelect(IFixtureClass* fixtureClass, QItemSelectionModel* selection,
                                            bool temporary, FixtureNode** shown)
 {
+    return AddOrSelect(CopyToMake(fixtureClass), selection, temporary, shown);
+}
+
+FileInsert TreeWorkSpaceModel::AddOrSelect(EditableFixture made, QItemSelectionModel* selection, bool temporary,
+                                           FixtureNode** shown)
+{
     // A value still being typed in the preview commits first: it can make the
     // preview the workspace's node of this GUID, which the arrival then selects.
     LeavePreview();
-    auto const* known = dynamic_cast<lxe::FixtureClass const*>(fixtureClass);
+    auto const* known = dynamic_cast<lxe::FixtureClass const*>(made.fixtureClass.Get());
     FixtureNode* node = known != nullptr ? FindFixtureNode(known->mClassId) : nullptr;
     // An add for good is decided against the whole file, as after its read.
     if (node == nullptr && known != nullptr && !temporary && IsReading()) {
@@ -288,7 +348,7 @@ FileInsert TreeWorkSpaceModel::AddOrSelect(IFixtureClass* fixtureClass, QItemSel
     }
     FileInsert outcome = FileInsert::kAlreadyOpen;
     if (node == nullptr) {
-        node = AddWsEntryAndSelect(fixtureClass, selection, temporary);
+        node = AddWsEntryAndSelect(std::move(made), selection, temporary);
         outcome = node != nullptr ? FileInsert::kAdded : FileInsert::kUnreadable;
     } else if (selection != nullptr) {
         selection->setCurrentIndex(node->index(),
@@ -307,11 +367,17 @@ void TreeWorkSpaceModel::LeavePreview()
         emit PreviewLeaving();
 }
 
+// Every file that arrives asks, of thousands of rows: told by their item type, not a cast.
 FixtureNode* TreeWorkSpaceModel::FindFixtureNode(sys::ClassId const& guid)
 {
-    for (FixtureNode* node : GetBuiltFixtureNodes())
-        if (node != nullptr && !node->IsTemporary() && node->ReadEditFixture().mGuid == guid)
+    for (int row = 0; row < mRoot->rowCount(); ++row) {
+        QStandardItem* item = mRoot->child(row);
+        if (item->type() != kFixtureNodeType)
+            continue;
+        auto* node = static_cast<FixtureNode*>(item);
+        if (!node->IsTemporary() && node->ReadEditFixture().mGuid == guid)
             return node;
+    }
     return mHandover->BuildNodeOf(guid);
 }
 
@@ -384,11 +450,16 @@ WorkspaceTree::WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library)
     ShowReadBar(mModel->IsReading());
     connect(mModel, &TreeWorkSpaceModel::ReadAdvanced, this, &WorkspaceTree::ShowReadProgress);
     connect(mModel, &TreeWorkSpaceModel::ReadEnded, this, [this] { ShowReadBar(false); });
-    auto* fileRow = new QHBoxLayout(mFileRead);
-    fileRow->setContentsMargins(0, 0, 0, 0);
-    fileRow->addWidget(mFileName);
+    // The name on a line of its own, as wide as the tree: beside the bar a
+    // narrow dock cut it to a few letters.
+    auto* fileRead = new QVBoxLayout(mFileRead);
+    fileRead->setContentsMargins(0, 0, 0, 0);
+    fileRead->setSpacing(0);
+    fileRead->addWidget(mFileName);
+    auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(mFileProgress, 1);
     fileRow->addWidget(mFileCancel);
+    fileRead->addLayout(fileRow);
     // Plain text: a file's name is no format of the bar's.
     mFileName->setObjectName(QStringLiteral("fixtureFileReadName"));
     mFileName->setTextFormat(Qt::PlainText);
@@ -468,19 +539,39 @@ void WorkspaceTree::ShowFileRead()
         mFileReadWatch.stop();
     if (shown) {
         mFileShown = progress.serial;
-        const QString name = QFileInfo(progress.path).fileName();
-        mFileName->setText(progress.waiting == 0
-                               ? tr("Reading %1").arg(name)
-                               : tr("Reading %1 (%2 more waiting)").arg(name, QString::number(progress.waiting)));
+        ShowFileName(QFileInfo(progress.path).fileName(), progress.waiting);
         mFileName->setToolTip(progress.path);
-        mFileProgress->setValue(
-            progress.size > 0 ? int(progress.done * kFileProgressSteps / progress.size) : 0);
+        // Read whole, a file is decoded for a time nobody can tell ahead.
+        if (progress.decoding) {
+            mFileProgress->setRange(0, 0);
+        } else {
+            mFileProgress->setRange(0, kFileProgressSteps);
+            mFileProgress->setValue(
+                progress.size > 0 ? int(progress.done * kFileProgressSteps / progress.size) : 0);
+        }
     }
     if (shown != mFileRead->isVisibleTo(this)) {
         mFileRead->setVisible(shown);
         updateGeometries();
         PlaceReadProgress();
     }
+}
+
+// The name gives way, in its middle, to what waits behind it, in the width
+// of the rows (the whole name while the tree is not shown).
+void WorkspaceTree::ShowFileName(QString const& name, int waiting)
+{
+    mFileNameShown = name;
+    mFileWaitingShown = waiting;
+    const QString text = waiting == 0 ? tr("Reading %1") : tr("Reading %1 (%2 more waiting)");
+    QString shown = name;
+    if (isVisible()) {
+        const QString bare = waiting == 0 ? text.arg(QString()) : text.arg(QString(), QString::number(waiting));
+        const QFontMetrics metrics = mFileName->fontMetrics();
+        const int room = viewport()->width() - metrics.horizontalAdvance(bare);
+        shown = metrics.elidedText(name, Qt::ElideMiddle, std::max(room, 0));
+    }
+    mFileName->setText(waiting == 0 ? text.arg(shown) : text.arg(shown, QString::number(waiting)));
 }
 
 // The read the bar shows, not one that followed it meanwhile.
@@ -505,8 +596,10 @@ void WorkspaceTree::PlaceReadProgress()
 
 bool WorkspaceTree::viewportEvent(QEvent* event)
 {
-    if (event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize) {
         PlaceReadProgress();
+        ShowFileName(mFileNameShown, mFileWaitingShown);
+    }
     return QTreeView::viewportEvent(event);
 }
 
@@ -555,6 +648,23 @@ void WorkspaceTree::KeepViewAnchor()
     verticalScrollBar()->setValue(verticalScrollBar()->value() + (now.top() - mAnchorTop) / step);
 }
 
+// "*" expands every node below the current one; the view counts the rows
+// below each before it expands it, so those still to be built are built first.
+void WorkspaceTree::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Asterisk)
+        FetchAll(currentIndex());
+    QTreeView::keyPressEvent(event);
+}
+
+void WorkspaceTree::FetchAll(QModelIndex const& parent)
+{
+    while (mModel->canFetchMore(parent))
+        mModel->fetchMore(parent);
+    for (int row = 0; row < mModel->rowCount(parent); ++row)
+        FetchAll(mModel->index(row, 0, parent));
+}
+
 // Taking the focus without a click makes the first row current, unselected:
 // the keys would act on a node nobody chose.
 void WorkspaceTree::focusInEvent(QFocusEvent* event)
@@ -590,9 +700,9 @@ WorkspaceTree::~WorkspaceTree()
     mModel->disconnect(this);
 }
 
-FileInsert WorkspaceTree::insertFixture(QString const& path)
+FileInsert WorkspaceTree::insertFixture(QString const& path, QString* reason)
 {
-    return mModel->insertFixture(path, selectionModel());
+    return mModel->insertFixture(path, selectionModel(), nullptr, reason);
 }
 
 void WorkspaceTree::deleteSelectedIndexes()

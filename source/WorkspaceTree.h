@@ -74,6 +74,8 @@ public:
     // The new node, or null when the class cannot be shown.
     FixtureNode* AddWsEntryAndSelect(IFixtureClass* fixtureClass, QItemSelectionModel* selection,
                                      bool temporary);
+    // The same with its editable copy made ahead; made now when it was not.
+    FixtureNode* AddWsEntryAndSelect(EditableFixture made, QItemSelectionModel* selection, bool temporary);
     // What a save of the whole workspace writes (WorkspaceSaving), made at
     // one instant: a read under way is joined, as an ending does (a user's
     // save waits for it with the box first). Classes are made anew only for
@@ -82,15 +84,19 @@ public:
     lxe::WorkspaceSaveList MakeSaveList();
     FixtureSaveRegister& GetSaveRegister() const { return *mSaveRegister; }
     // A fixture already in the workspace is selected instead of added twice.
-    // A file whose first bytes show it can be no fixture is refused at once.
+    // A file whose first bytes or size show it can be no fixture to read is
+    // refused at once. `reason` gets why a file is unreadable.
     FileInsert insertFixture(QString const& path, QItemSelectionModel* selection,
-                             FixtureNode** shown = nullptr);
+                             FixtureNode** shown = nullptr, QString* reason = nullptr);
     // Adds the class, or selects the workspace's node of its GUID: no GUID is
     // in the workspace twice. While the file is read, an add for good of a
     // GUID not read yet waits for the rest of it (WaitForReadWithBox); a
     // preview does not, and gives way to the file's node when it comes.
     // `shown` gets the node added or selected.
     FileInsert AddOrSelect(IFixtureClass* fixtureClass, QItemSelectionModel* selection, bool temporary,
+                           FixtureNode** shown = nullptr);
+    // The same with its editable copy made ahead; made when it is added.
+    FileInsert AddOrSelect(EditableFixture made, QItemSelectionModel* selection, bool temporary,
                            FixtureNode** shown = nullptr);
     // Every fixture's node: the read is joined and the nodes still to come
     // are built first.
@@ -116,7 +122,7 @@ public:
     QStandardItem* GetRootItem() const { return mRoot; }
 
 signals:
-    // What a drop could not do, or did instead, for the message log.
+    // What a drop, or a file read off the window's thread, came to, for the message log.
     void DropReport(QString const& text, bool isError);
     // The last fixture a drop added or found in the workspace.
     void DropLanded(QModelIndex const& node);
@@ -132,13 +138,13 @@ private:
     // The reason, when given, is why the file did not read.
     void ReportDroppedFile(QString const& path, FileInsert outcome, QString const& reason = QString());
     // A file or dragged record read off the window's thread has come.
-    void TakeRead(FixtureFileLoader::Read const& read);
+    void TakeRead(FixtureFileLoader::Read& read);
     // PreviewLeaving, when the last row is a temporary fixture.
     void LeavePreview();
-    FixtureNode* DropClass(IFixtureClass* fixtureClass);
+    FixtureNode* DropClass(EditableFixture made);
     // What dropMimeData does, once no drag holds the pointer.
     void DropNow(std::vector<QString> const& paths, QByteArray const& dragged);
-    FixtureNode* MakeNode(IFixtureClass* fixtureClass, bool temporary);
+    FixtureNode* MakeNode(EditableFixture made, bool temporary);
 
     lxe::KSFixtureLib& mLibrary;
     QStandardItem* mRoot;
@@ -147,6 +153,9 @@ private:
     ChildlessFixtureRows* mChildlessRows;
     FixtureSaveRegister* mSaveRegister;
     QPointer<QWidget> mWaitParent;
+    // The last fixture the files read off the window's thread added or found,
+    // to be selected once the last of them came.
+    QPersistentModelIndex mLanded;
 };
 
 class WorkspaceTree : public QTreeView {
@@ -156,7 +165,8 @@ public:
     WorkspaceTree(QWidget* parent, lxe::KSFixtureLib& library);
     ~WorkspaceTree() override;
 
-    FileInsert insertFixture(QString const& path);
+    // `reason` gets why a file is unreadable.
+    FileInsert insertFixture(QString const& path, QString* reason = nullptr);
     // Removes every selected row once, the highest first, so that no removal
     // shifts a row still to go.
     void deleteSelectedIndexes();
@@ -189,12 +199,15 @@ protected:
     void updateGeometries() override;
     void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void RevealSelection();
+    // Builds every node below the index that is still to be built.
+    void FetchAll(QModelIndex const& parent);
     void SelectDropped(QModelIndex const& node);
     void SelectArrived(QModelIndex const& preview, QModelIndex const& arrived);
     // Every row is a line of text in one font, upright or italic: where
@@ -205,6 +218,7 @@ private:
     // The fixture file read off the window's thread, once it runs longer than
     // a moment; the bar goes when nothing is left to read.
     void ShowFileRead();
+    void ShowFileName(QString const& name, int waiting);
     void CancelFileRead();
     void PlaceReadProgress();
     // Rows inserted above what the user sees keep it in its place: the
@@ -221,6 +235,8 @@ private:
     QProgressBar* mFileProgress;
     QPushButton* mFileCancel;
     quint64 mFileShown = 0;
+    QString mFileNameShown;
+    int mFileWaitingShown = 0;
     QTimer mFileReadWatch;
     QPersistentModelIndex mAnchor;
     int mAnchorTop = 0;

@@ -151,6 +151,18 @@ bool Object::parse(const std::string& input)
     return ParseInto(input, *this);
 }
 
+ParseEnd ParseBounded(std::string_view text, Object& object, ParseBounds const& bounds)
+{
+    TextSource source(text.data(), text.data() + text.size());
+    Reader<TextSource> reader(source, bounds);
+    ParseEnd end;
+    end.kind = reader.parseObject(object) ? ParseEnd::kParsed : ParseEnd::kNotJson;
+    if (reader.cut() != ParseEnd::kParsed)
+        end.kind = reader.cut();
+    end.offset = source.offset();
+    return end;
+}
+
 bool parse_object(std::istream& input, Object& object)
 {
     return object.parse(input);

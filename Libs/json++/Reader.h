@@ -1,11 +1,16 @@
 #pragma once
 
 // The lenient reader over either input (Sources.h). One reader per parse
-// call; it counts the nesting so that hostile text cannot exhaust the stack.
+// call; it counts the nesting so that hostile text cannot exhaust the stack,
+// and ends the parse when its thread's read is stopped or the tree outgrows
+// the bound it was given (BoundedParse.h): the input reads as ended from then
+// on, so every level of the parse fails at its next step.
 
+#include "json++/BoundedParse.h"
 #include "json++/NumberText.h"
 #include "json++/Sources.h"
 #include "json++/jsonxx.h"
+#include "sys/StopWhen.h"
 
 #include <memory>
 #include <string>
@@ -18,7 +23,9 @@ namespace detail {
 template <class Source>
 class Reader {
 public:
-    explicit Reader(Source& input) : mIn(input) {}
+    explicit Reader(Source& input, const ParseBounds& bounds = ParseBounds()) : mIn(input), mBounds(bounds)
+    {
+    }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
     ~Reader();
@@ -31,6 +38,8 @@ public:
     bool parseIdentifier(String& identifier);
     bool match(const char* token);
     void skipWhitespace();
+    // Why the parse was cut short; kParsed when it was not.
+    ParseEnd::Kind cut() const { return mCut; }
 
 private:
     class Nesting;
@@ -50,8 +59,15 @@ private:
     int readHexUnit();
     bool skipComment();
     void giveBack(const char* bytes, int count);
+    // Counts what a new value adds to the tree; false once the parse is cut.
+    bool goesOn(size_t treeBytes);
 
     Source& mIn;
+    const ParseBounds mBounds;
+    // What the tree is reckoned to take so far, and the values read.
+    size_t mTreeBytes = 0;
+    size_t mValues = 0;
+    ParseEnd::Kind mCut = ParseEnd::kParsed;
     int mDepth = 0;
     // The elements and members of the containers being read, innermost last;
     // each container takes its own when it ends, in one allocation.
@@ -110,11 +126,38 @@ void Reader<Source>::giveBack(const char* bytes, int count)
         mIn.putBack(static_cast<unsigned char>(bytes[--count]));
 }
 
+// What a value takes in the tree: the value, its slot in its container and,
+// for a member, its key; a container adds its own node. Measured trees of
+// fixture texts take what is reckoned so within a twentieth.
+constexpr size_t kValueTreeBytes = sizeof(Value) + sizeof(Value*);
+constexpr size_t kMemberTreeBytes = sizeof(Members::value_type);
+constexpr size_t kContainerTreeBytes = 48;
+// What any text may take before its bound applies.
+constexpr size_t kTreeSlackBytes = 1 << 20;
+// Values between two looks at a stop.
+constexpr size_t kValuesPerStopLook = 1024;
+
+template <class Source>
+bool Reader<Source>::goesOn(size_t treeBytes)
+{
+    if (mCut != ParseEnd::kParsed)
+        return false;
+    mTreeBytes += treeBytes;
+    if (++mValues % kValuesPerStopLook == 0 && sys::StopAsked())
+        mCut = ParseEnd::kStopped;
+    else if (mBounds.treeBytesPerTextByte != 0
+             && mTreeBytes > kTreeSlackBytes + mBounds.treeBytesPerTextByte * mIn.offset())
+        mCut = ParseEnd::kTooDense;
+    return mCut == ParseEnd::kParsed;
+}
+
 // A comment may stand where the token's next byte is expected; on a mismatch
 // the bytes matched since the last comment are given back.
 template <class Source>
 bool Reader<Source>::match(const char* token)
 {
+    if (mCut != ParseEnd::kParsed)
+        return false;
     skipWhitespace();
     const bool oneByte = token[0] != '\0' && token[1] == '\0';
     if (oneByte && mIn.peek() == static_cast<unsigned char>(token[0])) {
@@ -146,6 +189,8 @@ bool Reader<Source>::match(const char* token)
 template <class Source>
 bool Reader<Source>::parseValue(Value& value)
 {
+    if (!goesOn(kValueTreeBytes))
+        return false;
     skipWhitespace();
     // Where the first byte rules out the earlier attempts, go straight to the
     // one that can succeed; a comment takes the whole sequence.
@@ -211,6 +256,8 @@ bool Reader<Source>::parseLiteral(Value& value)
 template <class Source>
 bool Reader<Source>::parseContainer(Value& value)
 {
+    if (!goesOn(kContainerTreeBytes))
+        return false;
     if (mIn.peek() == '[') {
         std::unique_ptr<Array> array(new Array);
         if (parseArray(*array)) {
@@ -296,7 +343,7 @@ bool Reader<Source>::parseMembers()
                 break;
             return false;
         }
-        if (!match(":")) {
+        if (!match(":") || !goesOn(kMemberTreeBytes)) {
             mMembers.pop_back();
             return false;
         }

@@ -87,7 +87,7 @@ inline const char* SkipSpaceBytes(const char* p, const char* end)
 
 class TextSource {
 public:
-    TextSource(const char* begin, const char* end) : mPos(begin), mEnd(end) {}
+    TextSource(const char* begin, const char* end) : mBegin(begin), mPos(begin), mEnd(end) {}
 
     int get() { return mPos < mEnd ? static_cast<unsigned char>(*mPos++) : kEnd; }
     int peek() const { return mPos < mEnd ? static_cast<unsigned char>(*mPos) : kEnd; }
@@ -109,7 +109,11 @@ public:
 
     void close() {}
 
+    // Bytes read so far.
+    size_t offset() const { return static_cast<size_t>(mPos - mBegin); }
+
 private:
+    const char* mBegin;
     const char* mPos;
     const char* mEnd;
 };
@@ -167,6 +171,9 @@ public:
             mNumber.pop_back();
         }
     }
+
+    // Streams are read unbounded (ParseBounds is for texts in memory).
+    size_t offset() const { return 0; }
 
     // Returns the held bytes to the stream; where it takes no more, a seek
     // back serves, and where that fails too the stream is marked failed

@@ -41,6 +41,9 @@ FixtureWidget::FixtureWidget(Fe::Fixture& fixture, lxe::KSFixtureLib& library, b
     ShowManufacturer();
     mUi->saveToWorkspace->setVisible(temporary);
     OnGUIDChanged();
+    // Every row a line of text: measured once, however many thousand modes.
+    mUi->modeList->setUniformItemSizes(true);
+    mUi->wheelList->setUniformItemSizes(true);
     mUi->modeList->setModel(mModesModel);
     mUi->wheelList->setModel(mWheelsModel);
     Connect();

@@ -76,10 +76,14 @@ protected:
         return window;
     }
 
+    // Shown with every node below it, as the user expands it.
     static FixtureNode* Add(AppMainWindow& window, const char* name = "Spot")
     {
         WorkspaceTree* tree = window.GetWorkspaceTree();
-        return tree->mModel->AddWsEntryAndSelect(CheckedClass(name).Get(), tree->selectionModel(), false);
+        FixtureNode* node =
+            tree->mModel->AddWsEntryAndSelect(CheckedClass(name).Get(), tree->selectionModel(), false);
+        ws_test::BuildAll(node);
+        return node;
     }
 
     static void Select(WorkspaceTree& tree, QStandardItem* item)

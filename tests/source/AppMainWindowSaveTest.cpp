@@ -22,6 +22,7 @@
 #include "Support/FileKinds.h"
 #include "Support/FileSizeLimit.h"
 #include "Support/LargeDefinition.h"
+#include "Support/ManyModesFixture.h"
 #include "source/AppRun.h"
 #include "source/ColourWheelModel.h"
 #include "source/FeFixture.h"
@@ -33,6 +34,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -62,6 +64,7 @@
 #include <chrono>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -71,6 +74,10 @@ namespace {
 using shell_test::LogText;
 using shell_test::ModalScript;
 using shell_test::PressButton;
+
+// What an ending during a decoding may take beyond one while idle: the
+// decoding's next step, under a sanitizer on a loaded machine.
+constexpr qint64 kEndingDuringADecodingMs = 1500;
 
 QByteArray FileBytes(QString const& path)
 {
@@ -128,6 +135,7 @@ struct TypedEdit {
 // The sample fixture's wheel "Colour" has the slots 0-127 and 128-255.
 QTableView* ShowWheelTable(AppMainWindow& window, FixtureNode& fixture)
 {
+    window.GetWorkspaceTree()->expandAll();
     QStandardItem* wheel = fixture.child(fixture.rowCount() - 1)->child(0);
     window.GetWorkspaceTree()->selectionModel()->select(
         wheel->index(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -167,6 +175,7 @@ const TypedEdit kTypedEdits[] = {
      }},
     {"a spin box: the mode's channel count",
      [](window_test::WindowTest&, AppMainWindow& window, FixtureNode& fixture) {
+         window.GetWorkspaceTree()->expandAll();
          window.GetWorkspaceTree()->selectionModel()->select(
              fixture.child(0)->index(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
          QTest::qWait(1);
@@ -759,6 +768,8 @@ protected:
     static QString ReadyPath(qint64 pid) { return DataRoot() + "/ready-" + QString::number(pid); }
     // A line per release of a save that went on once joined.
     static QString ReleaseNotesPath() { return DataRoot() + "/releases"; }
+    // The monotonic clock's milliseconds when an ending child ended itself.
+    static QString EndedAtPath() { return DataRoot() + "/ended-at"; }
     static QString Folder() { return QFileInfo(Workspace()).absolutePath(); }
     static QStringList RecoveryFiles()
     {
@@ -852,6 +863,7 @@ void TypeWhileInactive(AppMainWindow& window, FixtureNode& fixture, QWidget& act
     active.show();
     active.activateWindow();
     ASSERT_TRUE(shell_test::WaitFor([&] { return active.isActiveWindow(); }, 10000));
+    window.GetWorkspaceTree()->expandAll();
     window.GetWorkspaceTree()->selectionModel()->select(
         fixture.child(0)->index(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QSpinBox* count = nullptr;
@@ -1117,7 +1129,9 @@ private:
 // own) or "sync" (on a sync thread), while `state` is "idle" (the
 // workspace file read whole), "read" (its read held after two records), "box"
 // (a save's box waiting for that held read), "dropped" (a large fixture
-// file opened and held in its read until the read is stopped), "released"
+// file opened and held in its read until the read is stopped), "decoding" (a
+// large valid fixture of thousands of modes held in its decoding until it is
+// stopped, which then ends at its next step), "released"
 // (the workspace saved, and what that save let go of held in its release)
 // or "waiting" (released, and Save Workspace asked after the typing: it
 // waits for that release).
@@ -1129,15 +1143,29 @@ void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const&
     static ReleaseNotes* const releases =
         state == "released" || state == "waiting" ? new ReleaseNotes(ReleaseNotesPath()) : nullptr;
     const QString largePath = DataRoot() + "/large.ksfix";
-    static ws_test::FileReadHold* const fileHold =
-        state == "dropped" ? new ws_test::FileReadHold(largePath) : nullptr;
-    if (fileHold != nullptr) {
+    const QString manyPath = DataRoot() + "/many.json";
+    static ws_test::FileReadHold* const fileHold = state == "dropped"
+        ? new ws_test::FileReadHold(largePath)
+        : state == "decoding" ? new ws_test::FileReadHold(manyPath, ws_test::FileReadHold::kDecoding) : nullptr;
+    if (state == "dropped") {
         const COMPtr<lxe::FixtureClass> large = ws_test::CheckedClass("Large");
         large->mImage = CAF::String(std::size_t(2) << 20, u'i');
         ASSERT_TRUE(large->WriteKSFIX(Fe::ToCafString(largePath)));
     }
+    if (state == "decoding") {
+        QFile many(manyPath);
+        ASSERT_TRUE(many.open(QIODevice::WriteOnly));
+        many.write(QByteArray::fromStdString(ks::test::ManyModesJson(ws_test::kModesDecodedForSeconds)));
+    }
     const COMPtr<lxe::FixtureClass> sample = ws_test::CheckedClass("Typed");
     const auto end = [how] {
+        QSaveFile endedAt(EndedAtPath());
+        QElapsedTimer now;
+        now.start();
+        if (endedAt.open(QIODevice::WriteOnly)) {
+            endedAt.write(QByteArray::number(now.msecsSinceReference()));
+            endedAt.commit();
+        }
         if (how == "sigterm")
             ::kill(::getpid(), SIGTERM);
         else if (how == "display")
@@ -1169,7 +1197,7 @@ void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const&
             if (hold != nullptr)
                 ASSERT_TRUE(hold->WaitHolding());
             if (fileHold != nullptr) {
-                ASSERT_EQ(tree->insertFixture(largePath), FileInsert::kReading);
+                ASSERT_EQ(tree->insertFixture(state == "dropped" ? largePath : manyPath), FileInsert::kReading);
                 ASSERT_TRUE(fileHold->WaitHolding());
             }
             FixtureNode* fixture =
@@ -1753,11 +1781,13 @@ private:
 // session's SIGTERM, the X server ended under it, and an exit() on the
 // window's thread, on a thread of a library's own and on a sync thread (the
 // window's thread saves for them), each while idle, while the file is still
-// read, while a save's box waits for that read, while a save's release is
-// under way, and while a save asked then waits for that release.
+// read, while a save's box waits for that read, while a fixture file is read
+// or decoded, while a save's release is under way, and while a save asked
+// then waits for that release.
 // The value typed and every fixture of the file are in the workspace,
 // written once by the ending, every release was joined before the process
-// ended, and the run ends by its ending, not by a crash.
+// ended, and the run ends by its ending, not by a crash; an ending during a
+// decoding takes no longer than one while idle, but for a moment.
 TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoing)
 {
     StoreEmail(QStringLiteral("user@example.com"));
@@ -1774,12 +1804,15 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
     };
     // Qt ends a run whose display went with exit(1).
     const Ending endings[] = {{"sigterm", 0}, {"exit", 0}, {"thread", 0}, {"sync", 0}, {"display", 1}};
+    // From each ending's start to the child's end, of those in this process's sight.
+    std::map<std::string, std::map<std::string, qint64>> endingMs;
     for (const Ending& ending : endings)
-        for (const char* state : {"idle", "read", "box", "dropped", "released", "waiting"}) {
+        for (const char* state : {"idle", "read", "box", "dropped", "decoding", "released", "waiting"}) {
             SCOPED_TRACE(std::string(ending.how) + " while " + state);
             const bool released = std::strcmp(state, "released") == 0 || std::strcmp(state, "waiting") == 0;
             RemoveRecoveryFiles();
             QFile::remove(ReleaseNotesPath());
+            QFile::remove(EndedAtPath());
             StoreWorkspaceFile(stored);
             WorkspaceWrites writes(Folder());
             const QString step = EndingStep(QString::fromLatin1(ending.how), QString::fromLatin1(state));
@@ -1800,6 +1833,9 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
                 } else {
                     const std::unique_ptr<QProcess> child(StartChild(step));
                     EXPECT_TRUE(child->waitForFinished(180000));
+                    QElapsedTimer now;
+                    now.start();
+                    endingMs[ending.how][state] = now.msecsSinceReference() - FileBytes(EndedAtPath()).toLongLong();
                     EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
                     code = child->exitStatus() == QProcess::NormalExit ? child->exitCode() : -1;
                 }
@@ -1818,6 +1854,11 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
                 EXPECT_EQ(Fe::Fixture(*content.mClasses.back()).GetMode(0)->mNumChannels, 20u);
             EXPECT_EQ(RecoveryFiles(), QStringList());
         }
+    for (auto const& [how, states] : endingMs) {
+        SCOPED_TRACE(how);
+        EXPECT_LT(states.at("decoding"), states.at("idle") + kEndingDuringADecodingMs)
+            << "an ending waited for a decoding";
+    }
 }
 
 // The session ends on a full disk: the save fails, and so does every

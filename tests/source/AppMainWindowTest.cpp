@@ -359,6 +359,7 @@ TEST_F(AppMainWindowTest, TreeKeysCopyAndPasteAndAPasteWithNothingCopiedDoesNoth
                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     };
     // Nothing copied yet: a paste on the fixture (a mode) and on a mode (a cell) changes nothing.
+    tree->expand(node->index());
     ASSERT_GT(node->rowCount(), 0);
     for (QStandardItem* item : {static_cast<QStandardItem*>(node), node->child(0)}) {
         select(item);
@@ -470,6 +471,7 @@ TEST_F(AppMainWindowTest, ALimitedUserSeesRemoveFromCloudOnlyOnFixturesOfTheirOw
     const COMPtr<lxe::FixtureClass> foreign = CheckedClass(); // owned by somebody else
     FixtureNode* node = tree->mModel->AddWsEntryAndSelect(foreign.Get(), tree->selectionModel(), false);
     ASSERT_NE(node->GetEditFixture().mOwner, "owner@example.com");
+    ws_test::BuildAll(node);
     tree->selectionModel()->select(node->child(0)->index(),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     EXPECT_FALSE(visibleAfterShow());

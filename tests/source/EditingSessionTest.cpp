@@ -58,6 +58,8 @@ std::vector<std::string> Snapshot(std::vector<FixtureNode*> const& fixtures)
             walk(item->child(row), depth + 1);
     };
     for (FixtureNode* node : fixtures) {
+        // As the tree shows it expanded whole.
+        ws_test::BuildAll(node);
         walk(node, 0);
         lines.push_back(fe_test::Json(*dynamic_cast<lxe::FixtureClass*>(node->GetFixtureClass())));
     }
@@ -180,7 +182,8 @@ std::string TreeMismatch(FixtureNode& fixtureNode)
     const int wheels = fixture.GetAttributeValueListCount();
     AttrValuesNode const* wheelsNode = fixtureNode.GetWheelsNode();
     // The group's own life is not this check's business, only its rows.
-    if (fixtureNode.rowCount() != modes + (wheels > 0 || wheelsNode != nullptr ? 1 : 0))
+    const int rows = modes + (wheels > 0 || wheelsNode != nullptr ? 1 : 0);
+    if (fixtureNode.rowCount() != ShownChildren(&fixtureNode, rows, out))
         out << fixtureNode.rowCount() << " rows for " << modes << " modes and " << wheels << " wheels; ";
     for (int row = 0; row < std::min(modes, fixtureNode.rowCount()); ++row) {
         Fe::Mode const* mode = fixture.GetMode(unsigned(row));
@@ -457,6 +460,7 @@ TEST_F(EditingSessionTest, TwoWheelsOfOneNameFromAFileSurviveARestart)
     Reactivate();
     ASSERT_EQ(Fixtures().size(), 1u);
     const auto wheelNodes = [this] {
+        Tree().expandAll();
         QStringList texts;
         AttrValuesNode const* wheels = Fixtures().front()->GetWheelsNode();
         for (int row = 0; wheels != nullptr && row < wheels->rowCount(); ++row)
@@ -602,6 +606,7 @@ TEST_F(EditingSessionTest, ThePreviewsOwnFixtureArrivingWhileACountIsTypedIsSele
         ASSERT_EQ(Fixtures().size(), 1u);
         FixtureNode* preview = Fixtures().front();
         ASSERT_TRUE(preview->IsTemporary());
+        Tree().expand(preview->index());
         Tree().selectionModel()->setCurrentIndex(
             preview->child(0)->index(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         auto* count = panel_test::Child<QSpinBox>(*mWindow->GetEditorPanel(), "numChannels");
@@ -679,6 +684,7 @@ TEST_F(EditingSessionTest, AFixturesOnlyWheelCutAndPastedBackSurvivesARestart)
     ClickTree(spot);
 
     ASSERT_TRUE(ContextMenu(spot, QStringLiteral("Paste Wheel")));
+    Tree().expandAll();
     ASSERT_NE(spot->GetWheelsNode(), nullptr);
     ASSERT_EQ(spot->GetWheelsNode()->rowCount(), 1);
     EXPECT_EQ(spot->GetWheelsNode()->child(0)->text(), "Colour copy");
@@ -693,6 +699,7 @@ TEST_F(EditingSessionTest, AFixturesOnlyWheelCutAndPastedBackSurvivesARestart)
     Close();
     Open();
     ASSERT_EQ(Fixtures().size(), 1u);
+    Tree().expandAll();
     ASSERT_NE(Fixtures().front()->GetWheelsNode(), nullptr);
     EXPECT_EQ(Fixtures().front()->GetWheelsNode()->child(0)->text(), "Colour copy");
 }
@@ -769,14 +776,14 @@ TEST_F(EditingSessionTest, APreviewsNodesChosenInItsPanelsAreSelectedBeforeTheyW
          [this](FixtureNode&) { ClickButton("addWheel"); },
          "Fixtures / Spot, Acme / Wheels / Wheel 1"},
         {"a cell double-clicked in a mode's panel",
-         [this](FixtureNode& preview) {
-             ClickTree(preview.child(1));
+         [this](FixtureNode&) {
+             DoubleClickRow("modeList", 1);
              DoubleClickRow("cellList", 2);
          },
          "Fixtures / Spot, Acme / Mode: Wide - DMX:6 / Cell 3: Last"},
         {"a cell added in a mode's panel",
-         [this](FixtureNode& preview) {
-             ClickTree(preview.child(1));
+         [this](FixtureNode&) {
+             DoubleClickRow("modeList", 1);
              ClickButton("addCellButton");
          },
          "Fixtures / Spot, Acme / Mode: Wide - DMX:6 / Cell 4: Main"},

@@ -1,4 +1,4 @@
-// What a file's head makes of it, and why a fixture file could not be
+// What a file's head and size make of it, and why a fixture file could not be
 // written: the kernel's own folders are named as such, any other failure by
 // the error the write left.
 
@@ -13,29 +13,40 @@
 
 namespace {
 
-// Judged by the first bytes alone: the stream's version word (any version)
-// or "{" after blanks; blanks beyond what is looked at are left to the
-// JSON reader.
-TEST(FixtureFileReasonTest, TheHeadTellsTheKind)
+// Judged by the first bytes and the size alone: the stream's version word
+// (any version) or "{" after blanks; blanks beyond what is looked at are left
+// to the JSON reader. A file of either kind larger than a fixture file may be
+// is refused by its size, one of neither kind by its first bytes.
+TEST(FixtureFileReasonTest, TheHeadAndTheSizeTellTheKindOrTheRefusal)
 {
     using fixture_file::FileKind;
     QTemporaryDir folder;
+    const QString neither = QStringLiteral("neither a fixture file (.ksfix) nor a fixture in JSON");
+    const QString tooLarge = QStringLiteral("larger than a fixture file may be (64 MiB)");
     struct Case {
         const char* name;
         QByteArray bytes;
+        // The file grows to this size, the rest of it a hole; 0 leaves it as written.
+        qint64 size;
         FileKind kind;
+        QString reason;
     };
     const Case kCases[] = {
-        {"stream version 9", QByteArray("\xAA\xAA\x09\x55\x03\x00", 6), FileKind::kBinary},
-        {"stream version 5", QByteArray("\xAA\xAA\x05\x55", 4), FileKind::kBinary},
-        {"three bytes of a version word", QByteArray("\xAA\xAA\x09", 3), FileKind::kNeither},
-        {"almost a version word", QByteArray("\xAA\xAB\x09\x55", 4), FileKind::kNeither},
-        {"JSON after blanks", " \r\n\t{\"Id\": 1}", FileKind::kJson},
-        {"a JSON array", "[{}]", FileKind::kNeither},
-        {"only a few blanks", "  \n", FileKind::kNeither},
-        {"blanks past the look", QByteArray(64 * 1024, ' ') + "{}", FileKind::kJson},
-        {"other bytes", QByteArray("\x13\x99garbage", 9), FileKind::kNeither},
-        {"empty", QByteArray(), FileKind::kNeither},
+        {"stream version 9", QByteArray("\xAA\xAA\x09\x55\x03\x00", 6), 0, FileKind::kBinary, QString()},
+        {"stream version 5", QByteArray("\xAA\xAA\x05\x55", 4), 0, FileKind::kBinary, QString()},
+        {"three bytes of a version word", QByteArray("\xAA\xAA\x09", 3), 0, FileKind::kNeither, neither},
+        {"almost a version word", QByteArray("\xAA\xAB\x09\x55", 4), 0, FileKind::kNeither, neither},
+        {"JSON after blanks", " \r\n\t{\"Id\": 1}", 0, FileKind::kJson, QString()},
+        {"a JSON array", "[{}]", 0, FileKind::kNeither, neither},
+        {"only a few blanks", "  \n", 0, FileKind::kNeither, neither},
+        {"blanks past the look", QByteArray(64 * 1024, ' ') + "{}", 0, FileKind::kJson, QString()},
+        {"other bytes", QByteArray("\x13\x99garbage", 9), 0, FileKind::kNeither, neither},
+        {"empty", QByteArray(), 0, FileKind::kNeither, QStringLiteral("the file is empty")},
+        {"JSON at the bound", "{", fixture_file::kMaxBytes, FileKind::kJson, QString()},
+        {"JSON above the bound", "{", fixture_file::kMaxBytes + 1, FileKind::kJson, tooLarge},
+        {"a version word above the bound", QByteArray("\xAA\xAA\x09\x55", 4), qint64(1) << 32,
+         FileKind::kBinary, tooLarge},
+        {"other bytes above the bound", "PK", qint64(1) << 32, FileKind::kNeither, neither},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -43,11 +54,16 @@ TEST(FixtureFileReasonTest, TheHeadTellsTheKind)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+        if (c.size > 0)
+            ASSERT_TRUE(file.resize(c.size));
         file.close();
-        EXPECT_EQ(fixture_file::KindOf(path), c.kind);
+        const fixture_file::Head head = fixture_file::Judge(path);
+        EXPECT_EQ(head.kind, c.kind);
+        EXPECT_EQ(head.reason.toStdString(), c.reason.toStdString());
     }
-    EXPECT_EQ(fixture_file::KindOf(folder.path()), FileKind::kNeither);
-    EXPECT_EQ(fixture_file::KindOf(folder.filePath(QStringLiteral("missing"))), FileKind::kNeither);
+    EXPECT_EQ(fixture_file::Judge(folder.path()).reason.toStdString(), "it is a folder");
+    EXPECT_EQ(fixture_file::Judge(folder.filePath(QStringLiteral("missing"))).reason.toStdString(),
+              "the file does not exist");
 }
 
 TEST(FixtureFileReasonTest, AFailedWriteIsNamedByItsFolderOrItsError)

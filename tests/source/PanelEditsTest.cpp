@@ -102,13 +102,17 @@ protected:
         emit mWindow->GetFixtureLibraryPanel()->FixtureSelected(fixtureClass.Get());
         FixtureNode* node = Tree().mModel->GetFixtureNodes().back();
         EXPECT_TRUE(node->IsTemporary());
+        // Its nodes come as the user expands them.
+        Tree().expandAll();
         return node;
     }
 
     FixtureNode* AddToWorkspace(Fe::Fixture const& fixture)
     {
-        return Tree().mModel->AddWsEntryAndSelect(
+        FixtureNode* node = Tree().mModel->AddWsEntryAndSelect(
             ws_test::ClassOf(fixture).Get(), Tree().selectionModel(), false);
+        Tree().expandAll();
+        return node;
     }
 
     // A left click on the node's row, and the panel it opens.

@@ -343,6 +343,7 @@ TEST_F(WindowOnScreenTest, DISABLED_WithTheStatusOutputDockedEveryPanelKeepsItsB
     EXPECT_TRUE(Available(*window).contains(window->frameGeometry()))
         << ScreenRectText(window->frameGeometry()) << " in " << ScreenRectText(Available(*window));
     FixtureNode* fixture = AddFixture(*window);
+    window->GetWorkspaceTree()->expandAll();
     QStandardItem* mode = fixture->child(0);
     QStandardItem* cell = mode->child(0);
     const std::pair<const char*, QStandardItem*> nodes[] = {{"fixture", fixture},

@@ -545,6 +545,7 @@ TEST_F(WorkspaceSaveWindowTest, AValueBeingTypedIntoAFixtureOfTheFileIsSaved)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(shell_test::WaitFor([this] { return !mWindow->IsSavingWorkspace(); }));
 
+    Tree().expandAll();
     Tree().selectionModel()->select(fixture.child(0)->index(),
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     Settle();

@@ -67,6 +67,15 @@ inline COMPtr<lxe::FixtureClass> CheckedClass(char const* name = "Spot")
     return ClassOf(*SampleFixture(name));
 }
 
+// Every node below the item built, as a view's expandAll builds them.
+inline void BuildAll(QStandardItem* item)
+{
+    if (ChildNodesOnDemand* node = ChildNodesOnDemandOf(item))
+        node->EnsureChildNodes();
+    for (int row = 0; row < item->rowCount(); ++row)
+        BuildAll(item->child(row));
+}
+
 inline std::string Text(QStandardItem const* item)
 {
     return item == nullptr ? std::string("<none>") : item->text().toStdString();

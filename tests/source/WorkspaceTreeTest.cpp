@@ -10,6 +10,7 @@
 #include "KSFixtureLib/LocalFixtureDB.h"
 #include "KSFixtureLib/WorkspaceFile.h"
 #include "Support/AllocationCount.h"
+#include "Support/ManyModesFixture.h"
 #include "source/WorkSpaceActions.h"
 
 #include <QAbstractItemModelTester>
@@ -258,7 +259,9 @@ TEST_F(WorkspaceTreeTest, DropsAddFilesThenTheDraggedFixtureAsCopiesOnly)
 
     EXPECT_TRUE(Model().canDropMimeData(&data, Qt::CopyAction, -1, -1, QModelIndex()));
     EXPECT_TRUE(Model().dropMimeData(&data, Qt::CopyAction, 0, 0, Root()->index()));
-    EXPECT_EQ(Names(), (std::vector<std::string>{"One", "Upper", "Two", "Dragged"}));
+    // What the drop could not read in its first moment (on a slow machine) comes from the loader.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().FileReads().Busy(); }, 60000));
+    ASSERT_EQ(Names(), (std::vector<std::string>{"One", "Upper", "Two", "Dragged"}));
     // The last fixture the drop brought is selected.
     EXPECT_EQ(mTree->selectionModel()->selectedRows(), QModelIndexList{Node(3)->index()});
 }
@@ -835,6 +838,10 @@ std::vector<std::string> Texts(QStandardItem const* item, int depth = 0)
 // How many children the document gives a node that may build them later.
 int DocumentChildren(QStandardItem const* item)
 {
+    if (auto const* fixture = dynamic_cast<FixtureNode const*>(item)) {
+        Fe::Fixture const& document = fixture->ReadEditFixture();
+        return int(document.GetModeCount()) + (document.GetAttributeValueListCount() > 0 ? 1 : 0);
+    }
     if (auto const* mode = dynamic_cast<FixtureModeNode const*>(item))
         return int(mode->GetMode()->GetCellCount());
     if (auto const* cell = dynamic_cast<FixtureCellNode const*>(item))
@@ -845,13 +852,14 @@ int DocumentChildren(QStandardItem const* item)
 }
 
 // Empty when each node whose children are built has one per document item,
-// and each node whose children wait has none and says it has some.
+// and each node whose children wait has those built so far (the first few
+// thousand of a fixture's modes, else none) and says it has some.
 std::string BuiltMismatch(TreeWorkSpaceModel const& model, QStandardItem const* item)
 {
     std::string out;
     if (auto const* lazy = dynamic_cast<ChildNodesOnDemand const*>(item)) {
         const int items = DocumentChildren(item);
-        const int rows = lazy->ChildNodesBuilt() ? items : 0;
+        const int rows = lazy->ChildNodesBuilt() ? items : std::min(item->rowCount(), items);
         if (item->rowCount() != rows || model.hasChildren(item->index()) != (items > 0))
             out += Text(item) + ": " + std::to_string(item->rowCount()) + " rows for " + std::to_string(items)
                 + (lazy->ChildNodesBuilt() ? " items; " : " items still to build; ");
@@ -898,28 +906,31 @@ protected:
     // What a fixture node of the same document shows, all of it built at once.
     std::vector<std::string> EagerTexts(FixtureNode& node)
     {
-        const FixtureNode eager(ClassOf(node.GetEditFixture()).Get(), mLibrary, false);
+        FixtureNode eager(ClassOf(node.GetEditFixture()).Get(), mLibrary, false);
+        BuildAll(&eager);
         return Texts(&eager);
     }
 
     WorkSpaceActions mActions;
 };
 
-// A preview shows its modes and its "Wheels" group at once; what lies below
-// them comes as the user expands it, and is then what a fixture of the
-// workspace shows, unnamed cells named alike.
-TEST_F(PreviewNodesTest, APreviewBuildsTheNodesBelowItsModesAsTheUserExpandsThem)
+// A fixture, a preview or not, shows its modes and its "Wheels" group once
+// the user expands it, and what lies below them as the user expands that:
+// then it shows what a fixture built whole shows, unnamed cells named alike.
+TEST_F(PreviewNodesTest, AFixtureBuildsItsNodesAsTheUserExpandsThem)
 {
     ShowTree();
     FixtureNode* preview = Preview(*ThreeModeFixture());
+    EXPECT_EQ(preview->rowCount(), 0);
+    EXPECT_EQ(BuiltMismatch(Model(), preview), "");
+    EXPECT_EQ(Utf8(preview->GetEditFixture().GetMode(1)->GetCell(1)->mName), "Cell 2");
+    ClickArrow(preview);
     ASSERT_EQ(preview->rowCount(), 4);
     for (int row = 0; row < preview->rowCount(); ++row)
         EXPECT_EQ(preview->child(row)->rowCount(), 0) << Text(preview->child(row));
     EXPECT_EQ(BuiltMismatch(Model(), preview), "");
     EXPECT_FALSE(Model().hasChildren(preview->child(2)->index()));
-    EXPECT_EQ(Utf8(preview->GetEditFixture().GetMode(1)->GetCell(1)->mName), "Cell 2");
 
-    ClickArrow(preview);
     ClickArrow(preview->child(1));
     ClickArrow(preview->child(1)->child(1));
     ClickArrow(preview->child(3));
@@ -942,6 +953,46 @@ TEST_F(PreviewNodesTest, APreviewBuildsTheNodesBelowItsModesAsTheUserExpandsThem
     EXPECT_EQ(model_test::NodesOutsideModel(Model()), "");
 }
 
+// A fixture of thousands of modes builds their nodes a part at a time, as
+// the user expands it and scrolls to the end of those built; an edit keeps
+// what is built, and a change of its shape builds as many anew.
+TEST_F(PreviewNodesTest, AFixtureOfThousandsOfModesBuildsThemAPartAtATime)
+{
+    ShowTree();
+    constexpr int kModes = 3 + 6000;
+    std::unique_ptr<Fe::Fixture> many = ThreeModeFixture();
+    while (many->GetModeCount() < unsigned(kModes))
+        many->mModes.Add(new Fe::Mode(CAF::String("Many " + std::to_string(many->GetModeCount()))));
+    FixtureNode* node = Model().AddWsEntryAndSelect(ClassOf(*many).Get(), nullptr, false);
+    ClickArrow(node);
+    const int built = node->rowCount();
+    EXPECT_GT(built, 0);
+    EXPECT_LT(built, kModes);
+    EXPECT_FALSE(node->ChildNodesBuilt());
+    EXPECT_EQ(BuiltMismatch(Model(), node), "");
+    QStandardItem* first = node->child(0);
+
+    node->GetEditFixture().mName = CAF::String("Renamed");
+    node->OnDataChanged();
+    EXPECT_EQ(node->rowCount(), built);
+    EXPECT_EQ(node->child(0), first);
+    EXPECT_EQ(Text(node), "Renamed, Acme");
+
+    for (int scroll = 0; scroll < kModes && !node->ChildNodesBuilt(); ++scroll) {
+        mTree->scrollToBottom();
+        QTest::qWait(1);
+    }
+    ASSERT_TRUE(node->ChildNodesBuilt());
+    EXPECT_EQ(node->rowCount(), kModes + 1);
+    EXPECT_EQ(Text(node->child(kModes)), "Wheels");
+    EXPECT_EQ(BuiltMismatch(Model(), node), "");
+
+    node->GetEditFixture().RemoveMode(0);
+    node->OnDataChanged();
+    EXPECT_EQ(node->rowCount(), kModes);
+    EXPECT_EQ(BuiltMismatch(Model(), node), "");
+}
+
 // The model finds the nodes whose children may wait by their item type: for
 // every node of a fixture and of a preview, built or not, the type tells what
 // a cast would.
@@ -958,13 +1009,13 @@ TEST_F(PreviewNodesTest, TheItemTypeTellsTheNodesWhoseChildrenMayWait)
         for (int row = 0; row < item->rowCount(); ++row)
             check(item->child(row));
     };
-    // Three modes, four cells and the "Wheels" group each; the preview's cells come with expandAll.
+    // The two fixtures, then with expandAll their three modes, four cells and "Wheels" group each.
     check(Model().invisibleRootItem());
-    EXPECT_EQ(waiting, 8 + 4);
+    EXPECT_EQ(waiting, 2);
     waiting = 0;
     mTree->expandAll();
     check(Model().invisibleRootItem());
-    EXPECT_EQ(waiting, 8 + 8);
+    EXPECT_EQ(waiting, 2 * (1 + 8));
     EXPECT_EQ(ChildNodesOnDemandOf(nullptr), nullptr);
 }
 
@@ -977,6 +1028,7 @@ TEST_F(PreviewNodesTest, EditsAndPastesReachThePreviewsNodesBuiltOrNot)
     ShowTree();
     FixtureNode* source =
         Model().AddWsEntryAndSelect(ClassOf(*SampleFixture("Source")).Get(), nullptr, false);
+    BuildAll(source);
     struct Case {
         char const* name;
         std::function<void(FixtureNode&)> act;
@@ -1030,6 +1082,7 @@ TEST_F(PreviewNodesTest, EditsAndPastesReachThePreviewsNodesBuiltOrNot)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         FixtureNode* preview = Preview(*ThreeModeFixture());
+        Model().fetchMore(preview->index());
         std::vector<QStandardItem*> modes;
         for (int row = 0; row < 3; ++row)
             modes.push_back(preview->child(row));
@@ -1052,6 +1105,13 @@ using namespace ws_test;
 using Fe::ToCafString;
 
 constexpr qint64 kMiB = 1024 * 1024;
+
+void WriteBytes(QString const& path, QByteArray const& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
 
 // Pseudo-random bytes, as a video dropped by mistake holds.
 void WriteRandomFile(QString const& path, qint64 size)
@@ -1081,38 +1141,68 @@ QMimeData* FilesDropped(std::vector<QString> const& paths)
     return data;
 }
 
-// A file that can be no fixture is refused by its first bytes, within the
-// drop: neither read whole nor decoded, whatever its size.
-TEST_F(WorkspaceTreeTest, ALargeFileThatIsNoFixtureIsRefusedByItsFirstBytes)
+// A file that can be no fixture is refused by its first bytes, and one that
+// starts like a fixture but is larger than a fixture file may be by its size,
+// within the drop: neither read whole nor decoded, whatever its size.
+TEST_F(WorkspaceTreeTest, ALargeFileIsRefusedByItsFirstBytesOrItsSize)
 {
     MakeTree();
-    const QString path = mFolder.Path("holiday.mp4");
-    WriteRandomFile(path, 300 * kMiB);
-    QElapsedTimer reading;
-    reading.start();
-    EXPECT_EQ(COMPtr<lxe::FixtureClass>(lxe::FixtureClass::ReadKSFIX(ToCafString(path))).Get(), nullptr);
-    const qint64 readingMs = reading.elapsed();
-
-    QSignalSpy reports(&Model(), &TreeWorkSpaceModel::DropReport);
-    const std::unique_ptr<QMimeData> data(FilesDropped({path}));
+    struct Case {
+        const char* name;
+        QByteArray head;
+        qint64 size;
+        const char* reason;
+    };
+    const Case kCases[] = {
+        {"holiday.mp4", QByteArray(), 300 * kMiB, "neither a fixture file (.ksfix) nor a fixture in JSON"},
+        {"export.json", "{\"a\": [0, 0, 0", 1024 * kMiB, "larger than a fixture file may be (64 MiB)"},
+        {"huge.ksfix", QByteArray("\xAA\xAA\x09\x55\x03\x00", 6), 300 * kMiB,
+         "larger than a fixture file may be (64 MiB)"},
+    };
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().IsReading(); }, 60000));
-    ks::test::LongestGap gap;
-    QTest::qWait(20);
-    {
-        const ks::test::AllocationCount allocations;
-        EXPECT_TRUE(Model().dropMimeData(data.get(), Qt::CopyAction, -1, -1, QModelIndex()));
-        ASSERT_EQ(reports.count(), 1);
-        if (ks::test::AllocationCount::Available()) {
-            EXPECT_LT(allocations.Bytes(), 4 * kMiB);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QString path = mFolder.Path(QString::fromLatin1(c.name));
+        // What reading the random file whole takes, against the window's pause.
+        qint64 readingMs = -1;
+        if (c.head.isEmpty()) {
+            WriteRandomFile(path, c.size);
+            QElapsedTimer reading;
+            reading.start();
+            EXPECT_EQ(COMPtr<lxe::FixtureClass>(lxe::FixtureClass::ReadKSFIX(ToCafString(path))).Get(), nullptr);
+            readingMs = reading.elapsed();
+        } else {
+            // The rest of it a hole: as large, and no disk taken.
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(c.head), c.head.size());
+            ASSERT_TRUE(file.resize(c.size));
         }
+        QSignalSpy reports(&Model(), &TreeWorkSpaceModel::DropReport);
+        const std::unique_ptr<QMimeData> data(FilesDropped({path}));
+        ks::test::LongestGap gap;
+        QTest::qWait(20);
+        {
+            const ks::test::AllocationCount allocations;
+            EXPECT_TRUE(Model().dropMimeData(data.get(), Qt::CopyAction, -1, -1, QModelIndex()));
+            ASSERT_EQ(reports.count(), 1);
+            if (ks::test::AllocationCount::Available()) {
+                EXPECT_LT(allocations.Bytes(), 4 * kMiB);
+            }
+        }
+        QTest::qWait(20);
+        const double longestMs = gap.Ms();
+        if (readingMs >= 0) {
+            EXPECT_LT(longestMs * 4, readingMs) << longestMs << " ms without an answer, " << readingMs
+                                                << " ms to read it";
+        }
+        EXPECT_EQ(reports.at(0).at(0).toString().toStdString(),
+                  ("Unable to read fixture file: " + path + ": " + c.reason).toStdString());
+        EXPECT_EQ(reports.at(0).at(1).toBool(), true);
+        EXPECT_FALSE(Model().FileReads().Busy());
+        EXPECT_TRUE(Names().empty());
+        QFile::remove(path);
     }
-    QTest::qWait(20);
-    const double longestMs = gap.Ms();
-    EXPECT_LT(longestMs * 4, readingMs) << longestMs << " ms without an answer, " << readingMs << " ms to read it";
-    EXPECT_EQ(reports.at(0).at(0).toString(),
-              "Unable to read fixture file: " + path + ": neither a fixture file (.ksfix) nor a fixture in JSON");
-    EXPECT_EQ(reports.at(0).at(1).toBool(), true);
-    EXPECT_TRUE(Names().empty());
 }
 
 // A large fixture file is read off the window's thread; what is dropped or
@@ -1169,49 +1259,74 @@ using namespace ws_test;
 using Fe::ToCafString;
 
 // A large file's read shows its bar below the rows after a moment; its Cancel
-// stops the read at the piece it stands at, adds nothing and says so, and
-// the file dropped behind it still comes.
+// stops the read at the step it stands at, a piece read or its decoding (its
+// bar then busy, as nobody can tell how long that takes), adds nothing and
+// says so within a moment, and the file dropped behind it still comes.
 TEST_F(WorkspaceTreeTest, ACancelledFileReadAddsNothingAndTheNextFileStillComes)
 {
-    const QString largePath = mFolder.Path("large.ksfix");
-    FileReadHold hold(largePath);
+    struct Case {
+        const char* name;
+        const char* file;
+        FileReadHold::Step step;
+    };
+    const Case kCases[] = {
+        {"a piece read", "large.ksfix", FileReadHold::kPieceRead},
+        {"its decoding", "many.json", FileReadHold::kDecoding},
+    };
     MakeTree();
-    const COMPtr<lxe::FixtureClass> large = CheckedClass("Large");
-    large->mImage = CAF::String(std::size_t(2) << 20, u'i');
-    ASSERT_TRUE(large->WriteKSFIX(ToCafString(largePath)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().IsReading(); }, 60000));
     const QString nextPath = mFolder.Path("next.json");
     ASSERT_TRUE(CheckedClass("Next")->WriteJSON(ToCafString(nextPath)));
-    QSignalSpy reports(&Model(), &TreeWorkSpaceModel::DropReport);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().IsReading(); }, 60000));
+    const COMPtr<lxe::FixtureClass> large = CheckedClass("Large");
+    large->mImage = CAF::String(std::size_t(2) << 20, u'i');
+    ASSERT_TRUE(large->WriteKSFIX(ToCafString(mFolder.Path("large.ksfix"))));
+    // Thousands of modes: decoded whole, it takes the machine seconds.
+    WriteBytes(mFolder.Path("many.json"), QByteArray::fromStdString(ks::test::ManyModesJson(kModesDecodedForSeconds)));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QString largePath = mFolder.Path(QString::fromLatin1(c.file));
+        FileReadHold hold(largePath, c.step);
+        QSignalSpy reports(&Model(), &TreeWorkSpaceModel::DropReport);
+        const std::unique_ptr<QMimeData> first(FilesDropped({largePath}));
+        EXPECT_TRUE(Model().dropMimeData(first.get(), Qt::CopyAction, -1, -1, QModelIndex()));
+        ASSERT_TRUE(hold.WaitHolding());
+        const std::unique_ptr<QMimeData> next(FilesDropped({nextPath}));
+        EXPECT_TRUE(Model().dropMimeData(next.get(), Qt::CopyAction, -1, -1, QModelIndex()));
+        auto* name = mTree->findChild<QLabel*>("fixtureFileReadName");
+        auto* bar = mTree->findChild<QProgressBar*>("fixtureFileReadProgress");
+        auto* cancel = mTree->findChild<QPushButton*>("fixtureFileReadCancel");
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cancel->isVisibleTo(mTree.get()); }, 60000));
+        EXPECT_EQ(name->text().toStdString(), "Reading " + std::string(c.file) + " (1 more waiting)");
+        EXPECT_EQ(bar->maximum() == 0, c.step == FileReadHold::kDecoding);
 
-    const std::unique_ptr<QMimeData> first(FilesDropped({largePath}));
-    EXPECT_TRUE(Model().dropMimeData(first.get(), Qt::CopyAction, -1, -1, QModelIndex()));
-    ASSERT_TRUE(hold.WaitHolding());
-    const std::unique_ptr<QMimeData> next(FilesDropped({nextPath}));
-    EXPECT_TRUE(Model().dropMimeData(next.get(), Qt::CopyAction, -1, -1, QModelIndex()));
-    auto* name = mTree->findChild<QLabel*>("fixtureFileReadName");
-    auto* cancel = mTree->findChild<QPushButton*>("fixtureFileReadCancel");
-    ASSERT_NE(name, nullptr);
-    ASSERT_NE(cancel, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cancel->isVisibleTo(mTree.get()); }, 60000));
-    EXPECT_EQ(name->text(), "Reading large.ksfix (1 more waiting)");
-
-    cancel->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Root()->rowCount() == 1 && !Model().FileReads().Busy(); }, 60000));
-    EXPECT_EQ(Names(), std::vector<std::string>{"Next"});
-    EXPECT_EQ(hold.Pieces(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !cancel->isVisibleTo(mTree.get()); }, 60000));
-    std::vector<std::string> said;
-    for (QList<QVariant> const& report : reports)
-        said.push_back(report.at(0).toString().toStdString());
-    const std::vector<QString> expected = {"Reading the fixture file: " + largePath,
-                                           "Reading the fixture file: " + nextPath,
-                                           "Not added, its reading was cancelled: " + largePath,
-                                           "Added to the workspace: " + nextPath};
-    std::vector<std::string> want;
-    for (QString const& text : expected)
-        want.push_back(text.toStdString());
-    EXPECT_EQ(said, want);
+        QElapsedTimer cancelled;
+        cancelled.start();
+        cancel->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reports.count() >= 3; }, 60000));
+        EXPECT_LT(cancelled.elapsed(), 2000) << "the read went on after its Cancel";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().FileReads().Busy(); }, 60000));
+        EXPECT_EQ(Names(), std::vector<std::string>{"Next"});
+        // Stopped at the piece it stood at.
+        if (c.step == FileReadHold::kPieceRead) {
+            EXPECT_EQ(hold.Steps(FileReadHold::kPieceRead), 1);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !cancel->isVisibleTo(mTree.get()); }, 60000));
+        std::vector<std::string> said;
+        for (QList<QVariant> const& report : reports)
+            said.push_back(report.at(0).toString().toStdString());
+        const std::vector<QString> expected = {"Reading the fixture file: " + largePath,
+                                               "Reading the fixture file: " + nextPath,
+                                               "Not added, its reading was cancelled: " + largePath,
+                                               "Added to the workspace: " + nextPath};
+        std::vector<std::string> want;
+        for (QString const& text : expected)
+            want.push_back(text.toStdString());
+        EXPECT_EQ(said, want);
+        Root()->removeRows(0, Root()->rowCount());
+    }
     // Its reads end before the hold goes.
     mTree.reset();
 }

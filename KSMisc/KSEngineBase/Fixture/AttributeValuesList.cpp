@@ -3,6 +3,7 @@
 #include "KSEngineBase/Fixture/RecordIO.h"
 #include "KSEngineBase/Fixture/Utf8Text.h"
 #include "json++/cjj.h"
+#include "sys/StopWhen.h"
 
 #include <limits>
 
@@ -44,6 +45,7 @@ AttributeValuesRep::AttributeValuesRep(AttributeValuesRep const& other)
 
 AttributeValuesRep::AttributeValuesRep(jsonxx::Object const& json) : AttributeValuesRep()
 {
+    sys::ThrowIfStopAsked();
     using namespace jsonxx::cjj;
     InOrder members(json);
     const jsonxx::Value* name = members.Next(kNameKey);
@@ -55,6 +57,7 @@ AttributeValuesRep::AttributeValuesRep(jsonxx::Object const& json) : AttributeVa
 
 void AttributeValuesRep::Read(CAF::InStream& in)
 {
+    sys::ThrowIfStopAsked();
     if (record::ReadU32(in) != kRecordVersion)
         record::RefuseRecord();
     mName = record::ReadString(in);

@@ -4,6 +4,7 @@
 #include "KSEngineBase/Fixture/RecordIO.h"
 #include "KSEngineBase/Fixture/Utf8Text.h"
 #include "json++/cjj.h"
+#include "sys/StopWhen.h"
 
 #include <algorithm>
 #include <ostream>
@@ -245,6 +246,7 @@ bool FixtureAttributes::operator==(FixtureAttributes const& other) const
 
 void FixtureAttributes::Read(CAF::InStream& in)
 {
+    sys::ThrowIfStopAsked();
     DeleteAll();
     const std::uint32_t version = record::ReadU32(in);
     if (version < kFirstReadableVersion)
@@ -270,6 +272,7 @@ void FixtureAttributes::Write(CAF::OutStream& out) const
 
 void FixtureAttributes::FromJson(jsonxx::Object const& json)
 {
+    sys::ThrowIfStopAsked();
     using namespace jsonxx::cjj;
     InOrder members(json);
     const jsonxx::Value* list = members.Next(kAttributesKey);

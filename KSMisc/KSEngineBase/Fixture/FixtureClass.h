@@ -18,6 +18,7 @@
 #include "KSEngineBase/Fixture/FixtureClassData.h"
 #include "KSEngineBase/Fixture/IFixtureClass.h"
 #include "MacWin/DataObject.h"
+#include "json++/BoundedParse.h"
 #include "json++/jsonxx.h"
 
 #include <atomic>
@@ -153,6 +154,13 @@ public:
     // Into a freshly constructed class; text that is no JSON object throws 0.
     void FromJson(std::string const& text);
     void FromJson(jsonxx::Object const& json);
+    // A fixture file's JSON text, spent: parsed within the bounds and freed
+    // before the class is built. A new class (count 0); null, with `end`
+    // saying why, for text that is no JSON object or whose parse was cut.
+    // JSON that is no fixture throws jsonxx::cjj::XJson, and a read stopped
+    // while the class is built sys::ReadStopped.
+    static FixtureClass* FromJsonText(std::string& text, jsonxx::ParseBounds const& bounds,
+                                      jsonxx::ParseEnd& end);
     // Replaces the file whole; false, with any old file untouched, on failure.
     bool WriteJSON(CAF::String const& path) const;
     CAF::String AsEncryptedHex() const;

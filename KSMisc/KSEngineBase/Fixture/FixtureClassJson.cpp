@@ -231,6 +231,23 @@ void FixtureClass::FromJson(std::string const& text)
         jsonxx::FreeInBackground(std::move(json));
 }
 
+FixtureClass* FixtureClass::FromJsonText(std::string& text, jsonxx::ParseBounds const& bounds,
+                                         jsonxx::ParseEnd& end)
+{
+    auto json = std::make_unique<jsonxx::Object>();
+    end = jsonxx::ParseBounded(text, *json, bounds);
+    const std::size_t textBytes = text.size();
+    // The tree holds all the class needs: the text need not sit beside the class too.
+    std::string().swap(text);
+    if (end.kind != jsonxx::ParseEnd::kParsed)
+        return nullptr;
+    std::unique_ptr<FixtureClass> made(new FixtureClass(sys::ClassId()));
+    made->FromJson(*json);
+    if (textBytes >= kFreeInBackgroundBytes)
+        jsonxx::FreeInBackground(std::move(json));
+    return made.release();
+}
+
 void FixtureClass::FromJson(jsonxx::Object const& json)
 {
     using namespace jsonxx::cjj;

@@ -4,6 +4,7 @@
 #include "KSEngineBase/Fixture/RecordIO.h"
 #include "KSEngineBase/Fixture/Utf8Text.h"
 #include "json++/cjj.h"
+#include "sys/StopWhen.h"
 
 #include <algorithm>
 #include <ostream>
@@ -82,6 +83,7 @@ FixtureModeDefn::~FixtureModeDefn() = default;
 
 void FixtureModeDefn::Read(CAF::InStream& in)
 {
+    sys::ThrowIfStopAsked();
     const std::uint32_t version = record::ReadU32(in);
     const std::uint32_t cells = record::ReadU32(in);
     for (std::uint32_t i = 0; i < cells && !record::Failed(in); ++i)
@@ -115,6 +117,7 @@ void FixtureModeDefn::Write(CAF::OutStream& out) const
 
 void FixtureModeDefn::FromJson(jsonxx::Object const& json)
 {
+    sys::ThrowIfStopAsked();
     KS_ASSERT(GetCellCount() == 0);
     using namespace jsonxx::cjj;
     InOrder members(json);

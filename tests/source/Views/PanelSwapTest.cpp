@@ -59,6 +59,8 @@ private:
         QStandardItem* item = Selected();
         if (item == nullptr)
             return;
+        // As the main window does: nodes still to be built are built first.
+        ws_test::BuildAll(item);
         QStandardItem* parent = type == kChildViewWheel ? item->child(item->rowCount() - 1) : item;
         QStandardItem* child = parent != nullptr ? parent->child(index) : nullptr;
         ASSERT_NE(child, nullptr);

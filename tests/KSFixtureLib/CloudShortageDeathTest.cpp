@@ -319,7 +319,8 @@ const RequestPath kRequestPaths[] = {
 
 // In the child: sends the path's request with the given allocation of Qt's
 // work failing. Past the last one, it ends with kPastTheRequest, once it has
-// seen that work end just short of it.
+// seen that work end short of it, by one allocation or more: its length
+// varies by an allocation or two from one child to the next.
 void SendWithAllocationFailing(const RequestPath& path, const localdb_test::CacheFolder& folder,
                                std::size_t request, int failing, ks::test::Shortage shortage)
 {
@@ -332,7 +333,7 @@ void SendWithAllocationFailing(const RequestPath& path, const localdb_test::Cach
         std::_Exit(1);
     }
     std::fprintf(stderr, "%s %d after %d\n", kStretchEnded, failing, ks::test::QtStretchLength());
-    std::_Exit(ks::test::QtStretchLength() == failing - 1 ? kPastTheRequest : 1);
+    std::_Exit(ks::test::QtStretchLength() < failing ? kPastTheRequest : 1);
 }
 
 bool EndedByTheShortage(int status)

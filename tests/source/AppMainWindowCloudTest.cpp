@@ -362,7 +362,8 @@ TEST_F(AppMainWindowCloudTest, AFixturePutOffIsToldOnceInTheStatusOutputAndTheSt
     orphan.definition = cloud_test::StoredDefinition(1);
     const int id = model.AddFixture(orphan);
     const auto window = SignedInWindow();
-    EXPECT_TRUE(shell_test::WaitFor([&] { return shell_test::LogText(*window).contains("Orphan Spot"); }))
+    // Told once it was held longer than its first pause.
+    EXPECT_TRUE(shell_test::WaitFor([&] { return shell_test::LogText(*window).contains("Orphan Spot"); }, 60000))
         << shell_test::LogText(*window).toStdString();
     EXPECT_TRUE(window->GetFixtureLibraryPanel()->GetStatusBar()->currentMessage().contains("Orphan Spot"));
     QTest::qWait(300);

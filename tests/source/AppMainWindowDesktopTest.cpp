@@ -702,6 +702,8 @@ TEST_F(AppMainWindowDesktopTest, DroppingTwoFilesLeavesTheLastFilesMessage)
     ASSERT_TRUE(wash->WriteKSFIX(lxe::FromQString(second)));
     Open(*window, first);
     DropFiles(*tree, {first, second});
+    // Many files come in slices between events.
+    EXPECT_TRUE(shell_test::WaitFor([&] { return Names(*window).size() == 2; }));
     EXPECT_EQ(Names(*window), (std::vector<std::string>{"Spot", "Wash"}));
     EXPECT_EQ(window->GetFixtureLibraryPanel()->GetStatusBar()->currentMessage(),
               "Added to the workspace: " + second);

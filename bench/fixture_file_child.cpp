@@ -192,7 +192,7 @@ int main(int argc, char** argv)
     QStringList paths;
     for (int arg = 2; arg < argc; ++arg)
         paths << QString::fromLocal8Bit(argv[arg]);
-    velmora::KeepFreedMemory();
+    velmora::TuneHeap();
     velmora::StartTracing();
     const std::unique_ptr<sentry::SentryWrapper> crashReporting = velmora::StartCrashReporting();
     QApplication application(argc, argv);

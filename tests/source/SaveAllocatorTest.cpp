@@ -66,7 +66,7 @@ void WriteFile(QString const& path, QByteArray const& bytes)
     file.write(bytes);
 }
 
-std::vector<std::string> SavedNames(QString const& path)
+std::vector<std::string> NamesSavedIn(QString const& path)
 {
     QFile file(path);
     std::vector<std::string> names;
@@ -139,7 +139,7 @@ TEST_P(SaveAllocatorTest, ARenameSavedUnderItIsKept)
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
     EXPECT_TRUE(said.startsWith(QStringLiteral("saved 1 1 "))) << said.toStdString();
-    EXPECT_EQ(SavedNames(mWorkspace), (std::vector<std::string>{"Renamed", "Two", "Three"}));
+    EXPECT_EQ(NamesSavedIn(mWorkspace), (std::vector<std::string>{"Renamed", "Two", "Three"}));
     EXPECT_EQ(QDir(QFileInfo(mWorkspace).absolutePath()).entryList({QStringLiteral("Workspace.*")}, QDir::Files),
               QStringList(QStringLiteral("Workspace.db")));
 #endif

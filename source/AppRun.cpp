@@ -341,6 +341,9 @@ std::vector<HeapParameter> HeapParametersToSet(std::function<char const*(char co
     // Several lists of every mode of a large library. Setting one limit ends
     // glibc's own tuning of the other: blocks up to its largest mapping size
     // come from the kept heap too, rather than from mappings made anew.
+    // glibc keeps that much free in each arena and would make up to eight
+    // per core, each reserving 64 MB of address space: two bound what stays
+    // kept, and leave room under a limit of the address space.
     struct Setting {
         HeapParameter set;
         char const* variable;
@@ -349,6 +352,7 @@ std::vector<HeapParameter> HeapParametersToSet(std::function<char const*(char co
     static constexpr Setting kSettings[] = {
         {{M_TRIM_THRESHOLD, 64 << 20}, "MALLOC_TRIM_THRESHOLD_", "glibc.malloc.trim_threshold"},
         {{M_MMAP_THRESHOLD, 32 << 20}, "MALLOC_MMAP_THRESHOLD_", "glibc.malloc.mmap_threshold"},
+        {{M_ARENA_MAX, 2}, "MALLOC_ARENA_MAX", "glibc.malloc.arena_max"},
     };
     char const* tunables = variable("GLIBC_TUNABLES");
     for (Setting const& setting : kSettings) {

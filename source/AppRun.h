@@ -20,7 +20,7 @@ namespace velmora {
 // Keeps freed heap in the process instead of handing it back at once: the
 // fixture library panel frees and takes anew megabytes for every list of all
 // modes, and where each page taken anew costs microseconds that doubles the
-// wait. Up to 64 MB in each heap arena. A setting the user made (glibc's
+// wait. Up to 64 MB in each of two heap arenas. A setting the user made (glibc's
 // environment variable or tunable) stands instead, and an allocator
 // preloaded in glibc's place takes none of them.
 void TuneHeap();

@@ -150,9 +150,9 @@ INSTANTIATE_TEST_SUITE_P(Allocators,
                          ::testing::Values(Allocator{"glibc", nullptr}, Allocator{"jemalloc", "libjemalloc.so.2"}),
                          [](::testing::TestParamInfo<Allocator> const& info) { return info.param.name; });
 
-// The program keeps freed heap through glibc's trim and mapping thresholds,
-// each unless the user set it: by its variable, or among glibc's tunables.
-// It never sets the number of heap arenas.
+// The program keeps freed heap through glibc's trim and mapping thresholds
+// and bounds the number of heap arenas, each unless the user set it: by its
+// variable, or among glibc's tunables.
 TEST(HeapSettingsTest, EachYieldsToTheUsersOwn)
 {
     struct Case {
@@ -161,17 +161,17 @@ TEST(HeapSettingsTest, EachYieldsToTheUsersOwn)
         std::vector<int> set;
     };
     const Case kCases[] = {
-        {"none of the user's", {}, {M_TRIM_THRESHOLD, M_MMAP_THRESHOLD}},
-        {"the trim threshold's variable", {{"MALLOC_TRIM_THRESHOLD_", "0"}}, {M_MMAP_THRESHOLD}},
-        {"the mapping threshold's variable", {{"MALLOC_MMAP_THRESHOLD_", "4096"}}, {M_TRIM_THRESHOLD}},
+        {"none of the user's", {}, {M_TRIM_THRESHOLD, M_MMAP_THRESHOLD, M_ARENA_MAX}},
+        {"the trim threshold's variable", {{"MALLOC_TRIM_THRESHOLD_", "0"}}, {M_MMAP_THRESHOLD, M_ARENA_MAX}},
+        {"the mapping threshold's variable", {{"MALLOC_MMAP_THRESHOLD_", "4096"}}, {M_TRIM_THRESHOLD, M_ARENA_MAX}},
         {"the trim threshold's tunable",
          {{"GLIBC_TUNABLES", "glibc.malloc.tcache_count=0:glibc.malloc.trim_threshold=0"}},
-         {M_MMAP_THRESHOLD}},
-        {"both tunables",
-         {{"GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=4096:glibc.malloc.trim_threshold=0"}},
+         {M_MMAP_THRESHOLD, M_ARENA_MAX}},
+        {"every tunable",
+         {{"GLIBC_TUNABLES",
+           "glibc.malloc.mmap_threshold=4096:glibc.malloc.arena_max=1:glibc.malloc.trim_threshold=0"}},
          {}},
-        {"the number of arenas", {{"MALLOC_ARENA_MAX", "1"}, {"GLIBC_TUNABLES", "glibc.malloc.arena_max=1"}},
-         {M_TRIM_THRESHOLD, M_MMAP_THRESHOLD}},
+        {"the number of arenas' variable", {{"MALLOC_ARENA_MAX", "1"}}, {M_TRIM_THRESHOLD, M_MMAP_THRESHOLD}},
     };
     for (Case const& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -18,17 +18,13 @@
 // against 100 ms.
 
 #include "LimitReporter.h"
-#include "RealisticWorkspace.h"
+#include "SignedInHome.h"
 
 #include "CAF/CAFCore/CafCore.h"
-#include "KSFixtureLib/KSFixtureLib.h"
-#include "KSFixtureLib/LocalFixtureDB.h"
 #include "MacWin/my_windows.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -46,7 +42,6 @@
 
 namespace {
 
-constexpr char kUnreachable[] = "127.0.0.1:1";
 // Reading and saving 20,000 fixtures takes minutes on a loaded machine.
 constexpr int kChildMs = 1800000;
 constexpr int kSizes[] = {1000, 10000, 20000};
@@ -63,52 +58,19 @@ constexpr SaveKind kSaves[] = {{1, "OneChanged"},
                                {0, "AllChangedAgain"},
                                {-1, "NoneAfterAll"}};
 
-void WriteFile(QString const& path, QByteArray const& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
-
-// The folders of a signed-in user whose workspace holds the given number of
-// realistic fixtures, with the server caches in place, and the workspace
-// file kept aside: each run starts from it.
-class Home {
+// A signed-in user's folders with the workspace file kept aside: each run
+// starts from it.
+class Home : public ks::bench::SignedInHome {
 public:
-    explicit Home(int fixtures)
-    {
-        qputenv("XDG_DATA_HOME", mData.path().toUtf8());
-        {
-            lxe::LocalFixtureDB cache(lxe::KSFixtureLib::BuildLocalDBFileName(QString::fromLatin1(kUnreachable)));
-        }
-        ks::bench::StoreRealisticWorkspace(fixtures);
-        QFile::copy(Workspace(), Pristine());
-        WriteFile(mConfig.path() + "/TolmiraGroup/VelmoraAccount.ini", "[General]\nemail=bench@example.com\n");
-        WriteFile(mConfig.path() + "/TolmiraGroup/Velmora.conf",
-                  QByteArray("[General]\nProductionServerHost=") + kUnreachable + "\nPublicServerHost="
-                      + kUnreachable + "\nDevServerHost=" + kUnreachable + "\n");
-    }
+    explicit Home(int fixtures) : SignedInHome(fixtures) { QFile::copy(Workspace(), Pristine()); }
 
     // The workspace as it was made, for the next run.
     bool Restore() const { return QFile::remove(Workspace()) && QFile::copy(Pristine(), Workspace()); }
 
-    QProcessEnvironment Environment() const
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_DATA_HOME", mData.path());
-        environment.insert("XDG_CONFIG_HOME", mConfig.path());
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("XDG_RUNTIME_DIR", mData.path());
-        return environment;
-    }
-
 private:
-    QString Workspace() const { return mData.path() + "/TolmiraGroup/FixtureLibrary/Workspace.db"; }
+    QString Workspace() const { return DataPath() + "/TolmiraGroup/FixtureLibrary/Workspace.db"; }
     QString Pristine() const { return mAside.path() + "/Workspace.db"; }
 
-    QTemporaryDir mData;
-    QTemporaryDir mConfig;
     QTemporaryDir mAside;
 };
 

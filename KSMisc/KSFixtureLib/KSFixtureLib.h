@@ -124,7 +124,9 @@ public:
     // What the latest Read could not take from the workspace file.
     WorkspaceReadReport const& GetWorkspaceReadReport() const { return mLocalStore.GetReadReport(); }
     void AddLocalFixture(IFixtureClass* fixtureClass);
-    utl::InterfaceArray<IFixtureClass>& GetLocalFixtures() { return mLocalStore.GetClasses(); }
+    // To read: the store's classes handed out to be changed
+    // (MemBasedFixtureStore::GetClasses) have every reader of its index read it whole.
+    utl::InterfaceArray<IFixtureClass> const& GetLocalFixtures() const { return mLocalStore.Classes(); }
     // Adds the class of a JSON fixture file to the workspace; false when the file gives none.
     bool ImportLocalFixture(QString const& path);
     // Hands the workspace classes to the selected server's transfer, then empties them.

@@ -163,8 +163,8 @@ qint64 WriteOldLayoutCache(const QString& path)
             db.AddFixture(RowOf(*MakeClass("Spot", defn), id, 1, id));
     }
     Probe probe(path);
-    for (const char* statement : {"drop index attr_mode_id", "drop index wheels_attr_id",
-                                  "pragma journal_mode = delete", "vacuum"})
+    for (const char* statement :
+         {"drop index attr_mode_id", "drop index wheels_attr_id", "pragma journal_mode = delete", "vacuum"})
         EXPECT_TRUE(probe.Exec(statement)) << statement;
     return QFileInfo(path).size();
 }
@@ -191,14 +191,16 @@ TEST_F(KSFixtureLibTest, AnOldCacheWhoseIndexesCannotBeBuiltIsReplaced)
 {
     for (const bool fullDisk : {false, true}) {
         SCOPED_TRACE(fullDisk ? "full disk" : "damaged attr table");
-        const QString host = fullDisk ? QStringLiteral("full.example.com") : QStringLiteral("damaged.example.com");
+        const QString host =
+            fullDisk ? QStringLiteral("full.example.com") : QStringLiteral("damaged.example.com");
         const QString path = lxe::KSFixtureLib::BuildLocalDBFileName(host);
         const qint64 size = WriteOldLayoutCache(path);
         if (!fullDisk)
             DamageAttrTable(path);
         lxe::KSFixtureLib library(manager);
         {
-            const std::unique_ptr<ks::test::FileSizeLimit> limit(fullDisk ? new ks::test::FileSizeLimit(size) : nullptr);
+            const std::unique_ptr<ks::test::FileSizeLimit> limit(fullDisk ? new ks::test::FileSizeLimit(size)
+                                                                          : nullptr);
             ASSERT_NO_THROW(library.Connect(host, CAF::String(), CAF::String()));
         }
         ASSERT_NE(library.GetCloudDB(), nullptr);
@@ -252,7 +254,8 @@ TEST_F(KSFixtureLibTest, CloudQueriesOfTheEditor)
     EXPECT_FALSE(library.IsCloudFixture(guid, true, nullptr, nullptr)) << "no production connection";
     {
         // Answered from the index: the class itself is not decoded.
-        localdb_test::Probe probe(lxe::KSFixtureLib::BuildLocalDBFileName(QStringLiteral("queries.example.com")));
+        localdb_test::Probe probe(
+            lxe::KSFixtureLib::BuildLocalDBFileName(QStringLiteral("queries.example.com")));
         ASSERT_TRUE(probe.Exec(QStringLiteral("update fixture set data = 'zz'")));
     }
     EXPECT_TRUE(library.IsCloudFixture(guid, false, &name, &maker));
@@ -636,13 +639,17 @@ TEST_F(KSFixtureLibThreadTest, TheWorkspaceIndexAfterTheReadIsWhatAFreshReadList
     }
 }
 
-// What the window does with the index at the read's end is the same for a
-// workspace ten times the size: the read's thread made it whole.
-TEST_F(KSFixtureLibThreadTest, TheIndexAtTheReadsEndCostsTheSameWhateverTheWorkspacesSize)
+// What the window does with the index at the read's end, and at the end of
+// a save of one fixture after it, is the same for a workspace ten times the
+// size: the read's thread made the index whole, and the save's change is
+// followed, also where the workspace's classes were read meanwhile.
+TEST_F(KSFixtureLibThreadTest, TheIndexAtTheReadsEndAndASavesCostsTheSameWhateverTheWorkspacesSize)
 {
     if (!ks::test::AllocationCount::Available())
         GTEST_SKIP() << "allocations are counted through a sanitizer's runtime";
-    const auto allocationsAtTheEnd = [this](int fixtures) {
+    // At the read's end, and at the save's.
+    using Allocations = std::pair<std::size_t, std::size_t>;
+    const auto allocations = [this](int fixtures) {
         lxe::MemBasedFixtureStore store;
         std::vector<COMPtr<lxe::FixtureClass>> classes;
         for (int index = 0; index < fixtures; ++index) {
@@ -655,13 +662,37 @@ TEST_F(KSFixtureLibThreadTest, TheIndexAtTheReadsEndCostsTheSameWhateverTheWorks
         library.SwitchStore(lxe::kLocalStore, true);
         library.StartRead();
         library.WaitForRead();
-        EXPECT_EQ(library.TakeRead().size(), std::size_t(fixtures));
-        const ks::test::AllocationCount count;
-        library.GetCompositeStore().KeptRevision();
-        library.GetCompositeStore().GetManufacturerIndex();
-        return count.Allocations();
+        const std::vector<COMPtr<IFixtureClass>> read = library.TakeRead();
+        EXPECT_EQ(read.size(), std::size_t(fixtures));
+        lxe::CompositeFixtureStore& composite = library.GetCompositeStore();
+        Allocations counted{};
+        {
+            const ks::test::AllocationCount count;
+            composite.KeptRevision();
+            composite.GetManufacturerIndex();
+            counted.first = count.Allocations();
+        }
+        const std::uint64_t listed = composite.Revision();
+        EXPECT_EQ(library.GetLocalFixtures().Count(), std::size_t(fixtures));
+        lxe::WorkspaceSaveList saved;
+        for (COMPtr<IFixtureClass> const& fixtureClass : read)
+            saved.push_back({fixtureClass, nullptr});
+        saved.front().mClass =
+            store_test::MakeClass("Renamed", "Acme", {4, 8, 12}, lxe::ClassIdOf(read.front().Get()));
+        library.StartWrite(std::move(saved));
+        library.WaitForWrite();
+        EXPECT_TRUE(library.FinishWrite());
+        {
+            const ks::test::AllocationCount count;
+            std::vector<lxe::FixtureId> changed;
+            std::vector<lxe::FixtureIndexEntry> entries;
+            EXPECT_TRUE(composite.GetIndexChanges(listed, changed, entries));
+            EXPECT_EQ(changed.size(), 1u);
+            counted.second = count.Allocations();
+        }
+        return counted;
     };
-    EXPECT_EQ(allocationsAtTheEnd(200), allocationsAtTheEnd(20));
+    EXPECT_EQ(allocations(200), allocations(20));
 }
 
 // Until the read has been taken whole, no save replaces the file with the

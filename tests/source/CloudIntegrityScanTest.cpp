@@ -143,7 +143,12 @@ TEST_F(CloudIntegrityScanTest, AVanishedClassIsReportedAndSkipped)
 {
     AddClasses(3, true);
     DialogChoice choice;
-    choice.beforeStart = [this] { host.library.GetLocalFixtures().Detach(1u); };
+    choice.beforeStart = [this] {
+        static_cast<lxe::MemBasedFixtureStore*>(
+            host.library.GetCompositeStore().GetChildStore(lxe::kLocalStore))
+            ->GetClasses()
+            .Detach(1u);
+    };
     Start(choice);
     QSignalSpy finished(&scan, &CloudIntegrityScan::Finished);
     ASSERT_TRUE(finished.wait(10000));

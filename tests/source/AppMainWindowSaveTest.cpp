@@ -34,7 +34,6 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -64,7 +63,6 @@
 #include <chrono>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -74,10 +72,6 @@ namespace {
 using shell_test::LogText;
 using shell_test::ModalScript;
 using shell_test::PressButton;
-
-// What an ending during a decoding may take beyond one while idle: the
-// decoding's next step, under a sanitizer on a loaded machine.
-constexpr qint64 kEndingDuringADecodingMs = 1500;
 
 QByteArray FileBytes(QString const& path)
 {
@@ -768,8 +762,8 @@ protected:
     static QString ReadyPath(qint64 pid) { return DataRoot() + "/ready-" + QString::number(pid); }
     // A line per release of a save that went on once joined.
     static QString ReleaseNotesPath() { return DataRoot() + "/releases"; }
-    // The monotonic clock's milliseconds when an ending child ended itself.
-    static QString EndedAtPath() { return DataRoot() + "/ended-at"; }
+    // A line per ask a held decoding made past its stop.
+    static QString StepsPastTheStopPath() { return DataRoot() + "/steps-past-the-stop"; }
     static QString Folder() { return QFileInfo(Workspace()).absolutePath(); }
     static QStringList RecoveryFiles()
     {
@@ -1094,6 +1088,32 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, ws_tes
     EXPECT_EQ(velmora::run(*qApp, Run()), IsSaving(work) ? 0 : velmora::kWorkspaceUnsavedExitCode);
 }
 
+// Holds a decoding as FileReadHold does, and notes in a file each ask of
+// its stop once it has seen it: the ending child cannot tell the test.
+class DecodingNotes : public ws_test::FileReadHold {
+public:
+    DecodingNotes(QString const& file, QString const& notes)
+        : FileReadHold(file, kDecoding), mFile(file), mNotes(QFile::encodeName(notes).toStdString())
+    {
+    }
+    void AtStep(QString const& path, Step step, std::function<bool()> const& stopped) override
+    {
+        if (path == mFile && step == kDecoding && mStopSeen) {
+            if (FILE* notes = std::fopen(mNotes.c_str(), "a")) {
+                std::fputs("step\n", notes);
+                std::fclose(notes);
+            }
+        }
+        FileReadHold::AtStep(path, step, stopped);
+        mStopSeen = mStopSeen || (path == mFile && step == kDecoding && stopped());
+    }
+
+private:
+    const QString mFile;
+    const std::string mNotes;
+    std::atomic<bool> mStopSeen{false};
+};
+
 // Holds what each save lets go of until something waits for the worker,
 // and then notes in a file that it went on: a release under way lasts until
 // the ending, which must wait for it before the process ends.
@@ -1146,7 +1166,7 @@ void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const&
     const QString manyPath = DataRoot() + "/many.json";
     static ws_test::FileReadHold* const fileHold = state == "dropped"
         ? new ws_test::FileReadHold(largePath)
-        : state == "decoding" ? new ws_test::FileReadHold(manyPath, ws_test::FileReadHold::kDecoding) : nullptr;
+        : state == "decoding" ? new DecodingNotes(manyPath, StepsPastTheStopPath()) : nullptr;
     if (state == "dropped") {
         const COMPtr<lxe::FixtureClass> large = ws_test::CheckedClass("Large");
         large->mImage = CAF::String(std::size_t(2) << 20, u'i');
@@ -1159,13 +1179,6 @@ void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const&
     }
     const COMPtr<lxe::FixtureClass> sample = ws_test::CheckedClass("Typed");
     const auto end = [how] {
-        QSaveFile endedAt(EndedAtPath());
-        QElapsedTimer now;
-        now.start();
-        if (endedAt.open(QIODevice::WriteOnly)) {
-            endedAt.write(QByteArray::number(now.msecsSinceReference()));
-            endedAt.commit();
-        }
         if (how == "sigterm")
             ::kill(::getpid(), SIGTERM);
         else if (how == "display")
@@ -1787,7 +1800,7 @@ private:
 // The value typed and every fixture of the file are in the workspace,
 // written once by the ending, every release was joined before the process
 // ended, and the run ends by its ending, not by a crash; an ending during a
-// decoding takes no longer than one while idle, but for a moment.
+// decoding stops it, and it decodes nothing past its stop.
 TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoing)
 {
     StoreEmail(QStringLiteral("user@example.com"));
@@ -1804,15 +1817,13 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
     };
     // Qt ends a run whose display went with exit(1).
     const Ending endings[] = {{"sigterm", 0}, {"exit", 0}, {"thread", 0}, {"sync", 0}, {"display", 1}};
-    // From each ending's start to the child's end, of those in this process's sight.
-    std::map<std::string, std::map<std::string, qint64>> endingMs;
     for (const Ending& ending : endings)
         for (const char* state : {"idle", "read", "box", "dropped", "decoding", "released", "waiting"}) {
             SCOPED_TRACE(std::string(ending.how) + " while " + state);
             const bool released = std::strcmp(state, "released") == 0 || std::strcmp(state, "waiting") == 0;
             RemoveRecoveryFiles();
             QFile::remove(ReleaseNotesPath());
-            QFile::remove(EndedAtPath());
+            QFile::remove(StepsPastTheStopPath());
             StoreWorkspaceFile(stored);
             WorkspaceWrites writes(Folder());
             const QString step = EndingStep(QString::fromLatin1(ending.how), QString::fromLatin1(state));
@@ -1833,9 +1844,6 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
                 } else {
                     const std::unique_ptr<QProcess> child(StartChild(step));
                     EXPECT_TRUE(child->waitForFinished(180000));
-                    QElapsedTimer now;
-                    now.start();
-                    endingMs[ending.how][state] = now.msecsSinceReference() - FileBytes(EndedAtPath()).toLongLong();
                     EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
                     code = child->exitStatus() == QProcess::NormalExit ? child->exitCode() : -1;
                 }
@@ -1853,12 +1861,9 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
             if (content.mClasses.size() == expected.size())
                 EXPECT_EQ(Fe::Fixture(*content.mClasses.back()).GetMode(0)->mNumChannels, 20u);
             EXPECT_EQ(RecoveryFiles(), QStringList());
+            // The read asks once more once stopped, to drop what it decoded.
+            EXPECT_LE(FileBytes(StepsPastTheStopPath()).count("step"), 1) << "an ending let a decoding go on";
         }
-    for (auto const& [how, states] : endingMs) {
-        SCOPED_TRACE(how);
-        EXPECT_LT(states.at("decoding"), states.at("idle") + kEndingDuringADecodingMs)
-            << "an ending waited for a decoding";
-    }
 }
 
 // The session ends on a full disk: the save fails, and so does every

@@ -8,13 +8,14 @@
 //   save_child <changed>...   One save per argument, each changing that many
 //       fixtures (0: every one, -1: none), the first ones first. For each it
 //       writes "saved <changed> <ok> <longest gap ms> <window CPU ms> <wall ms>
-//       <peak over MB> <gaps over 100 ms>": the longest gap between two
-//       firings of a precise 5 ms timer on the window from the command until
-//       the save has ended and the library panel has followed every fixture
-//       it changed (and how many gaps went over 100 ms), the
+//       <peak over MB> <gaps over 100 ms> <peak MB>": the longest gap between
+//       two firings of a precise 5 ms timer on the window from the command
+//       until the save has ended and the library panel has followed every
+//       fixture it changed (and how many gaps went over 100 ms), the
 //       window thread's CPU and the wall time in that span, and the peak
-//       resident memory over what the process held when it began. Ends
-//       there, without the teardown.
+//       resident memory over what the process held when it began, and in
+//       all: a version that gives memory back between saves starts lower.
+//       Ends there, without the teardown.
 //   save_child rename <name>  Renames the first fixture, saves, writes
 //       "saved 1 <ok>" and quits through File > Exit, as a user does.
 //
@@ -129,14 +130,16 @@ private:
 
     void Report()
     {
-        std::printf("saved %d %d %.2f %.1f %.1f %.1f %d\n",
+        const long peakKiB = StatusKiB("VmHWM:");
+        std::printf("saved %d %d %.2f %.1f %.1f %.1f %d %.1f\n",
                     mChanges[mDone],
                     mSaved ? 1 : 0,
                     mGap->Ms(),
                     ThreadCpuMs() - mStartCpu,
                     WallMs() - mStartWall,
-                    double(StatusKiB("VmHWM:") - mBeforeKiB) / 1024,
-                    mGap->Over100Ms());
+                    double(peakKiB - mBeforeKiB) / 1024,
+                    mGap->Over100Ms(),
+                    double(peakKiB) / 1024);
         std::fflush(stdout);
         mGap.reset();
         ++mDone;

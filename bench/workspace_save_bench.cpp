@@ -10,11 +10,11 @@
 // went over 100 ms (`gaps_over_100ms`), the window thread's CPU
 // (`window_cpu_ms`), the wall time until then (`wall_s`) and the
 // peak resident memory over what the program held before the save
-// (`peak_over_mb`). At 1,000, 10,000 and 20,000 fixtures; each run starts
+// (`peak_over_mb`) and in all (`peak_mb`). At 1,000, 10,000 and 20,000 fixtures; each run starts
 // from the same workspace file. With KS_REFERENCE_SAVE_CHILD naming another
 // build's save_child, that build saves alike (`reference_build`), its run
 // alternating with ours in every round; after the ratios, a `peak` line per
-// save gives the reference's peak over ours, and a `limit` line the pause
+// save gives the reference's peak in all over ours, and a `limit` line the pause
 // against 100 ms.
 
 #include "LimitReporter.h"
@@ -92,6 +92,7 @@ struct Save {
     double wallMs = 0;
     double peakOverMb = 0;
     int gapsOver100Ms = 0;
+    double peakMb = 0;
 };
 
 // The saves of one run of the child at `path`, each as it wrote it; fewer
@@ -111,9 +112,10 @@ std::vector<Save> RunSaves(Home const& home, QString const& path)
         said += child.readAllStandardOutput();
         for (int end; (end = said.indexOf('\n')) >= 0; said.remove(0, end + 1)) {
             const QList<QByteArray> fields = said.left(end).trimmed().split(' ');
-            if (fields.size() == 8 && fields[0] == "saved")
+            if (fields.size() == 9 && fields[0] == "saved")
                 saves.push_back({fields[2] == "1", fields[3].toDouble(), fields[4].toDouble(),
-                                 fields[5].toDouble(), fields[6].toDouble(), fields[7].toInt()});
+                                 fields[5].toDouble(), fields[6].toDouble(), fields[7].toInt(),
+                                 fields[8].toDouble()});
         }
     }
     child.waitForFinished(kChildMs);
@@ -149,6 +151,7 @@ void SavePause(benchmark::State& state, int fixtures, std::size_t kind, QString 
         state.counters["window_cpu_ms"] = save.cpuMs;
         state.counters["wall_s"] = save.wallMs / 1e3;
         state.counters["peak_over_mb"] = save.peakOverMb;
+        state.counters["peak_mb"] = save.peakMb;
         state.counters["gaps_over_100ms"] = save.gapsOver100Ms;
     }
 }
@@ -199,7 +202,7 @@ public:
     void ReportRuns(std::vector<Run> const& runs) override
     {
         for (Run const& run : runs) {
-            const auto peak = run.counters.find("peak_over_mb");
+            const auto peak = run.counters.find("peak_mb");
             if (run.run_type == Run::RT_Iteration && !run.error_occurred && peak != run.counters.end())
                 mPeaks[run.run_name.function_name].push_back(peak->second.value);
         }

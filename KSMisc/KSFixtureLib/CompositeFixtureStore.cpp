@@ -155,6 +155,7 @@ bool CompositeFixtureStore::UpdateKeptIndex(unsigned int slot)
         mWorkspaceMakers.Count(before, -1);
     }
     kept.index.Patch(changed, changedEntries);
+    mChildren[slot]->LetGo(std::move(before));
 
     std::vector<FixtureId> logged;
     logged.reserve(changed.size());

@@ -44,6 +44,10 @@ public:
     // The records built on this thread: after a save the window's thread
     // builds none for the classes the save made.
     static std::uint64_t BuiltOnThisThread() { return smBuilt; }
+    // The records let go of on this thread: the window's thread lets go of
+    // none that a save's worker made.
+    static std::uint64_t FreedOnThisThread() { return smFreed; }
+    ~FixtureIndexEntryRep() override { ++smFreed; }
 
 private:
     QString DisplayName() const;
@@ -57,6 +61,7 @@ private:
     unsigned short mChannels;
     QString mDisplayName;
     static inline thread_local std::uint64_t smBuilt = 0;
+    static inline thread_local std::uint64_t smFreed = 0;
 };
 
 class FixtureIndexEntry {

@@ -22,6 +22,10 @@ std::unique_ptr<MadeFixtureIndex> FixtureStore::TakeMadeIndex()
     return nullptr;
 }
 
+void FixtureStore::LetGo(std::vector<FixtureIndexEntry>)
+{
+}
+
 std::optional<StoredClass> FixtureStore::GetStoredClass(FixtureId)
 {
     return std::nullopt;

@@ -60,6 +60,9 @@ public:
     // rather than read the store whole; null where none waits. It stands for
     // the store at its revision only.
     virtual std::unique_ptr<MadeFixtureIndex> TakeMadeIndex();
+    // For a reader who keeps the index: the entries it kept of fixtures that
+    // changed, to be let go of where the store lets go of its own. Here, at once.
+    virtual void LetGo(std::vector<FixtureIndexEntry> entries);
     virtual COMPtr<IFixtureClass> GetClass(FixtureId id) = 0;
     virtual COMPtr<IFixtureClass> GetClass(sys::ClassId const& classId) = 0;
     // The fixture's record as stored, for decoding apart from the read; none

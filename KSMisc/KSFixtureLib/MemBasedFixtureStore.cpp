@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <string>
 #include <string_view>
@@ -441,6 +442,12 @@ std::unique_ptr<MadeFixtureIndex> MemBasedFixtureStore::TakeMadeIndex()
     return std::move(mMadeIndex);
 }
 
+void MemBasedFixtureStore::LetGo(std::vector<FixtureIndexEntry> entries)
+{
+    mLetGo.insert(
+        mLetGo.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+}
+
 bool MemBasedFixtureStore::Write(CAF::String const& path)
 {
     StartWrite(path);
@@ -488,6 +495,8 @@ void MemBasedFixtureStore::StartWrite(CAF::String const& path, WorkspaceSaveList
     save->mTotal = static_cast<std::uint32_t>(snapshot.mFixtures.size());
     save->mTellEnd = std::move(tellEnd);
     save->mHold = smHold;
+    save->mLetGo = std::move(mLetGo);
+    mLetGo.clear();
     mWriting = save;
     mWorker.Give([this, save] { RunWrite(*save); });
 }

@@ -115,6 +115,10 @@ public:
     // index (TakeMadeIndex) where the store holds those classes and no others.
     void TakeReadIndex(std::unique_ptr<MadeFixtureIndex> made);
     std::unique_ptr<MadeFixtureIndex> TakeMadeIndex() override;
+    // Held until the next save, whose release on the worker lets go of them:
+    // a save's worker made them, and freeing them on the reader's thread
+    // had it tidy the heap the worker's releases left.
+    void LetGo(std::vector<FixtureIndexEntry> entries) override;
     // What the latest Read could not take.
     WorkspaceReadReport const& GetReadReport() const { return mReadReport; }
     // Replaces the file (through a link: its target) in one step; false, with
@@ -235,6 +239,7 @@ private:
     // The classes' revision when the store was last emptied for a read.
     std::uint64_t mClearedForRead = 0;
     std::unique_ptr<MadeFixtureIndex> mMadeIndex;
+    std::vector<FixtureIndexEntry> mLetGo;
     WorkspaceReadReport mReadReport;
     // A lossy file whose backup failed: it is not overwritten until one is made.
     QString mPendingBackup;

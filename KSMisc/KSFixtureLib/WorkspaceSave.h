@@ -126,6 +126,8 @@ struct WorkspaceSave {
     // Called on the worker once the write has ended, unless somebody waits for it.
     std::function<void()> mTellEnd;
     class WorkspaceWriteHold* mHold = nullptr;
+    // Index entries a reader no longer keeps, let go of with the save.
+    std::vector<FixtureIndexEntry> mLetGo;
 };
 
 // Holds a save's write before it begins, or its release, for as long as a

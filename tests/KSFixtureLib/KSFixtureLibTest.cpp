@@ -695,6 +695,50 @@ TEST_F(KSFixtureLibThreadTest, TheIndexAtTheReadsEndAndASavesCostsTheSameWhateve
     EXPECT_EQ(allocations(200), allocations(20));
 }
 
+// The index entries the library's index no longer keeps after a save are
+// let go of with the next save, on its worker: the reader's thread, the
+// window's, frees none of them as it follows saves of every fixture.
+TEST_F(KSFixtureLibThreadTest, TheEntriesASaveReplacedAreLetGoOfOffTheReadersThread)
+{
+    constexpr int kFixtures = 20;
+    lxe::MemBasedFixtureStore store;
+    std::vector<COMPtr<lxe::FixtureClass>> classes;
+    for (int index = 0; index < kFixtures; ++index) {
+        classes.push_back(store_test::MakeClass(("F" + std::to_string(index)).c_str(), "Acme", {4, 8}));
+        store.Add(classes.back().Get());
+    }
+    ASSERT_TRUE(store.Write(workspace_test::Caf(WorkspaceFilePath())));
+    lxe::KSFixtureLib library(manager);
+    library.SwitchStore(lxe::kLocalStore, true);
+    library.StartRead();
+    library.WaitForRead();
+    const std::vector<COMPtr<IFixtureClass>> read = library.TakeRead();
+    ASSERT_EQ(read.size(), std::size_t(kFixtures));
+    lxe::CompositeFixtureStore& composite = library.GetCompositeStore();
+    std::uint64_t listed = composite.KeptRevision();
+    const std::uint64_t freedBefore = lxe::FixtureIndexEntryRep::FreedOnThisThread();
+    for (int save = 1; save <= 3; ++save) {
+        SCOPED_TRACE("save " + std::to_string(save));
+        lxe::WorkspaceSaveList saved;
+        for (COMPtr<IFixtureClass> const& fixtureClass : read) {
+            const COMPtr<lxe::FixtureClass> made = store_test::MakeClass(
+                ("Save " + std::to_string(save)).c_str(), "Acme", {4, 8}, lxe::ClassIdOf(fixtureClass.Get()));
+            saved.push_back({COMPtr<IFixtureClass>(made.Get()), nullptr});
+        }
+        library.StartWrite(std::move(saved));
+        library.WaitForWrite();
+        ASSERT_TRUE(library.FinishWrite());
+        while (library.HasUntoldWorkspaceChanges())
+            library.TellMoreWorkspaceChanges();
+        std::vector<lxe::FixtureId> changed;
+        std::vector<lxe::FixtureIndexEntry> entries;
+        ASSERT_TRUE(composite.GetIndexChanges(listed, changed, entries));
+        EXPECT_EQ(changed.size(), std::size_t(kFixtures));
+        listed = composite.Revision();
+    }
+    EXPECT_EQ(lxe::FixtureIndexEntryRep::FreedOnThisThread(), freedBefore);
+}
+
 // Until the read has been taken whole, no save replaces the file with the
 // part of it read so far.
 TEST_F(KSFixtureLibThreadTest, NoSaveWritesTheWorkspaceWhileItIsRead)

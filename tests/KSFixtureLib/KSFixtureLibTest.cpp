@@ -639,6 +639,22 @@ TEST_F(KSFixtureLibThreadTest, TheWorkspaceIndexAfterTheReadIsWhatAFreshReadList
     }
 }
 
+// Stores a workspace of that many fixtures of three modes, of two makers,
+// and reads it through the library, its workspace store switched in.
+std::vector<COMPtr<IFixtureClass>> StoreAndRead(lxe::KSFixtureLib& library, int fixtures)
+{
+    lxe::MemBasedFixtureStore store;
+    for (int index = 0; index < fixtures; ++index)
+        store.Add(store_test::MakeClass(
+                      ("F" + std::to_string(index)).c_str(), index % 2 == 0 ? "Acme" : "Brite", {4, 8, 12})
+                      .Get());
+    EXPECT_TRUE(store.Write(workspace_test::Caf(WorkspaceFilePath())));
+    library.SwitchStore(lxe::kLocalStore, true);
+    library.StartRead();
+    library.WaitForRead();
+    return library.TakeRead();
+}
+
 // What the window does with the index at the read's end, and at the end of
 // a save of one fixture after it, is the same for a workspace ten times the
 // size: the read's thread made the index whole, and the save's change is
@@ -650,19 +666,8 @@ TEST_F(KSFixtureLibThreadTest, TheIndexAtTheReadsEndAndASavesCostsTheSameWhateve
     // At the read's end, and at the save's.
     using Allocations = std::pair<std::size_t, std::size_t>;
     const auto allocations = [this](int fixtures) {
-        lxe::MemBasedFixtureStore store;
-        std::vector<COMPtr<lxe::FixtureClass>> classes;
-        for (int index = 0; index < fixtures; ++index) {
-            classes.push_back(store_test::MakeClass(
-                ("F" + std::to_string(index)).c_str(), index % 2 == 0 ? "Acme" : "Brite", {4, 8, 12}));
-            store.Add(classes.back().Get());
-        }
-        EXPECT_TRUE(store.Write(workspace_test::Caf(WorkspaceFilePath())));
         lxe::KSFixtureLib library(manager);
-        library.SwitchStore(lxe::kLocalStore, true);
-        library.StartRead();
-        library.WaitForRead();
-        const std::vector<COMPtr<IFixtureClass>> read = library.TakeRead();
+        const std::vector<COMPtr<IFixtureClass>> read = StoreAndRead(library, fixtures);
         EXPECT_EQ(read.size(), std::size_t(fixtures));
         lxe::CompositeFixtureStore& composite = library.GetCompositeStore();
         Allocations counted{};
@@ -701,18 +706,8 @@ TEST_F(KSFixtureLibThreadTest, TheIndexAtTheReadsEndAndASavesCostsTheSameWhateve
 TEST_F(KSFixtureLibThreadTest, TheEntriesASaveReplacedAreLetGoOfOffTheReadersThread)
 {
     constexpr int kFixtures = 20;
-    lxe::MemBasedFixtureStore store;
-    std::vector<COMPtr<lxe::FixtureClass>> classes;
-    for (int index = 0; index < kFixtures; ++index) {
-        classes.push_back(store_test::MakeClass(("F" + std::to_string(index)).c_str(), "Acme", {4, 8}));
-        store.Add(classes.back().Get());
-    }
-    ASSERT_TRUE(store.Write(workspace_test::Caf(WorkspaceFilePath())));
     lxe::KSFixtureLib library(manager);
-    library.SwitchStore(lxe::kLocalStore, true);
-    library.StartRead();
-    library.WaitForRead();
-    const std::vector<COMPtr<IFixtureClass>> read = library.TakeRead();
+    const std::vector<COMPtr<IFixtureClass>> read = StoreAndRead(library, kFixtures);
     ASSERT_EQ(read.size(), std::size_t(kFixtures));
     lxe::CompositeFixtureStore& composite = library.GetCompositeStore();
     std::uint64_t listed = composite.KeptRevision();
@@ -721,8 +716,11 @@ TEST_F(KSFixtureLibThreadTest, TheEntriesASaveReplacedAreLetGoOfOffTheReadersThr
         SCOPED_TRACE("save " + std::to_string(save));
         lxe::WorkspaceSaveList saved;
         for (COMPtr<IFixtureClass> const& fixtureClass : read) {
-            const COMPtr<lxe::FixtureClass> made = store_test::MakeClass(
-                ("Save " + std::to_string(save)).c_str(), "Acme", {4, 8}, lxe::ClassIdOf(fixtureClass.Get()));
+            const COMPtr<lxe::FixtureClass> made =
+                store_test::MakeClass(("Save " + std::to_string(save)).c_str(),
+                                      "Acme",
+                                      {4, 8, 12},
+                                      lxe::ClassIdOf(fixtureClass.Get()));
             saved.push_back({COMPtr<IFixtureClass>(made.Get()), nullptr});
         }
         library.StartWrite(std::move(saved));

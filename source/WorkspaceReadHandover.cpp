@@ -329,9 +329,10 @@ void WorkspaceReadHandover::FillSlice()
     QElapsedTimer slice;
     slice.start();
     // The layout walks every row: the more rows, the less building.
-    const qint64 build = std::max(kLeastBuildNs, kFillSliceNs - mInsertNs);
+    const qint64 build = mSliceBuildNs >= 0 ? mSliceBuildNs : std::max(kLeastBuildNs, kFillSliceNs - mInsertNs);
     Batch batch;
-    while (mNextPending < mPending.size() && slice.nsecsElapsed() < build)
+    // One node at least, however little time the slice has.
+    for (bool first = true; mNextPending < mPending.size() && (first || slice.nsecsElapsed() < build); first = false)
         BuildNext(batch);
     const qint64 built = slice.nsecsElapsed();
     InsertBatch(batch);

@@ -67,6 +67,10 @@ public:
     void FillTheRest();
     // Joins the read and builds every node still to come at once.
     void FillNow();
+    // For tests: how long each slice of the fill builds, in place of what the
+    // layout leaves of its time; zero builds one node a slice, negative
+    // gives the slices back their own time.
+    void SetSliceBuildNs(qint64 ns) { mSliceBuildNs = ns; }
 
     // The rows at the top that stand for the file's fixtures; the added ones follow.
     int FileRowCount() const { return static_cast<int>(mFilledRows.size()); }
@@ -143,6 +147,7 @@ private:
     std::vector<sys::ClassId> mDeleted;
     // What the last slice's insert cost, with the layout it caused.
     qint64 mInsertNs = 0;
+    qint64 mSliceBuildNs = -1;
     bool mSlicing = false;
     bool mSliceDue = false;
     // The read has ended, and no batch has said so yet.

@@ -26,10 +26,8 @@ constexpr std::chrono::milliseconds kCopySlice(15);
 constexpr std::chrono::milliseconds kHandOverSlice(10);
 constexpr int kNextSliceMs = 1;
 constexpr int kHeldSliceRetryMs = 5;
-// The classes the worker has still to make from copies taken: the copies
-// wait no longer than that in memory, and go on once half are made.
-constexpr int kMostMadeAhead = 256;
-constexpr int kMadeAheadResume = kMostMadeAhead / 2;
+// The copies go on once half of the classes still to make are made.
+constexpr int kMadeAheadResume = WorkspaceSaving::kMostMadeAhead / 2;
 
 WorkspaceSaving::SliceWatch* gSliceWatch = nullptr;
 

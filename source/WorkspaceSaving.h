@@ -36,6 +36,10 @@ class WorkspaceSaving : public QObject {
     Q_OBJECT
 
 public:
+    // The classes the worker may have still to make from copies taken: the
+    // copies wait while it has that many, so no more wait in memory.
+    static constexpr int kMostMadeAhead = 256;
+
     WorkspaceSaving(TreeWorkSpaceModel& model, lxe::KSFixtureLib& library);
     // Drops the copies taken and waits for the write under way.
     ~WorkspaceSaving() override;

@@ -110,4 +110,13 @@ inline std::string ManyModesJson(int modes, int number = 1)
     return text;
 }
 
+// The same text turning to garbage in its last mode: a parse reads it all
+// and refuses it, so no step of making a fixture from it ever comes.
+inline std::string ManyModesTurningToGarbage(int modes)
+{
+    std::string text = ManyModesJson(modes);
+    text.resize(text.size() - text.size() / (2 * std::size_t(modes)));
+    return text + "\x01garbage";
+}
+
 } // namespace ks::test

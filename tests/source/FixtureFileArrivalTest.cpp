@@ -1,6 +1,7 @@
-// Fixture files arriving in the real window while a precise timer measures
-// its longest pause: a large valid fixture of thousands of modes, and three
-// hundred small files dropped at once on a workspace of a thousand fixtures.
+// Fixture files arriving in the real window while a precise timer weighs
+// the window's own work inside each of its pauses: a large valid fixture of
+// thousands of modes, and three hundred small files dropped at once on a
+// workspace of a thousand fixtures.
 // What can be made off the window's thread is (the file's read, its decoding,
 // the editable copy and its check), the nodes below a fixture are built when
 // they are needed, and many files come in slices between events.
@@ -10,7 +11,6 @@
 #include "WindowDriver.h"
 #include "WorkspaceTestUtil.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
@@ -21,29 +21,25 @@ namespace {
 
 using Fe::ToCafString;
 
-// The window's longest pause against the arrival's whole time: a machine's
-// load stretches both, and work left in one event makes them near equal.
-constexpr double kArrivalPerPause = 4;
 // The modes of the large fixture: 18,000 take 52 MB; this many keep the test short.
 constexpr int kLargeModes = 6000;
 constexpr int kWorkspaceFixtures = 1000;
 constexpr int kDroppedFiles = 300;
 constexpr int kArrivalWaitMs = 180000;
 
-// The window's longest pause and the whole time from the drop.
+// The window's own work inside any one pause from the drop on, which a
+// machine's load does not stretch: under what a user notices, where work
+// left in one event would take far longer.
 class Arrival {
 public:
-    Arrival() { mClock.start(); }
     void ExpectTheWindowAnswered() const
     {
-        const double pauseMs = mGap.Ms();
-        const double arrivalMs = double(mClock.nsecsElapsed()) / 1e6;
-        EXPECT_LT(pauseMs * kArrivalPerPause, arrivalMs)
-            << "the window paused " << pauseMs << " ms of the arrival's " << arrivalMs << " ms";
+        const double workedMs = mGap.CpuMs();
+        EXPECT_LT(workedMs, ks::test::LongestGap::kNoticedCpuMs)
+            << "the window worked " << workedMs << " ms in one pause of the arrival";
     }
 
 private:
-    QElapsedTimer mClock;
     mutable ks::test::LongestGap mGap;
 };
 

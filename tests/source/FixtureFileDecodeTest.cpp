@@ -84,6 +84,43 @@ TEST(FixtureFileDecodeTest, ARefusalsReasonComesFromItsOneRead)
     }
 }
 
+// A file judged by its head and size that grows past the bound before its
+// read, or while it is read, is refused by the read itself: no more than the
+// bound and a piece is read of it, and nothing is decoded.
+TEST(FixtureFileDecodeTest, AFileThatGrowsPastTheBoundAfterItsCheckIsRefusedByItsRead)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("growing.ksfix"));
+    // The rest of it a hole: as large, and no disk taken.
+    const qint64 grown = 2 * fixture_file::kMaxBytes;
+    struct Case {
+        const char* name;
+        bool whileRead;
+    };
+    const Case kCases[] = {{"grown before its read", false}, {"grown while it is read", true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Write(path, QByteArray::fromStdString(ks::test::ManyModesJson(20)));
+        const fixture_file::Head head = fixture_file::Judge(path);
+        ASSERT_EQ(head.kind, fixture_file::FileKind::kJson);
+        ASSERT_TRUE(head.reason.isEmpty());
+        if (!c.whileRead) {
+            ASSERT_TRUE(QFile::resize(path, grown));
+        }
+        std::uint64_t mostRead = 0;
+        const fixture_file::Decoded decoded =
+            fixture_file::ReadAndDecode(path, head.kind, [&](std::uint64_t read, std::uint64_t) {
+                if (c.whileRead && mostRead == 0)
+                    EXPECT_TRUE(QFile::resize(path, grown));
+                mostRead = std::max(mostRead, read);
+                return true;
+            });
+        EXPECT_FALSE(decoded.fixtureClass.IsValid());
+        EXPECT_FALSE(decoded.reason.isEmpty());
+        EXPECT_LE(mostRead, std::uint64_t(fixture_file::kMaxBytes));
+    }
+}
+
 // The most a file's read, decoding and editable copy hold at once: a fixture
 // of thousands of modes as the program writes it, and a JSON text of the
 // densest values, refused before its tree grows.

@@ -9,6 +9,7 @@
 #include "WorkspaceTestUtil.h"
 
 #include "source/AppRun.h"
+#include "Support/EnvironmentRestore.h"
 
 #include "KSFixtureLib/ClassFacts.h"
 #include "KSFixtureLib/KSFixtureLib.h"
@@ -24,12 +25,32 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
+
+namespace {
+
+// The parameters the program gave glibc's allocator while a test listens.
+std::vector<velmora::HeapParameter>* gMalloptCalls = nullptr;
+
+} // namespace
+
+// The test program's own mallopt stands before the C library's (or a
+// sanitizer's): it notes what the program asks while a test listens, and
+// passes every call on.
+extern "C" int mallopt(int parameter, int value) noexcept
+{
+    if (gMalloptCalls != nullptr)
+        gMalloptCalls->push_back({parameter, value});
+    using Mallopt = int (*)(int, int);
+    static const auto next = reinterpret_cast<Mallopt>(::dlsym(RTLD_NEXT, "mallopt"));
+    return next != nullptr ? next(parameter, value) : 0;
+}
 
 namespace {
 
@@ -182,6 +203,49 @@ TEST(HeapSettingsTest, EachYieldsToTheUsersOwn)
         std::vector<int> set;
         for (velmora::HeapParameter const& parameter : velmora::HeapParametersToSet(variable))
             set.push_back(parameter.parameter);
+        EXPECT_EQ(set, c.set);
+    }
+}
+
+// The program's own path: TuneHeap reads the user's settings from the
+// process's environment, and gives glibc's allocator only the parameters
+// the user left alone, with the program's values.
+TEST(HeapSettingsTest, TheProgramsTuningReadsTheUsersEnvironment)
+{
+    struct Case {
+        char const* name;
+        std::map<std::string, std::string> environment;
+        std::vector<std::pair<int, int>> set;
+    };
+    const Case kCases[] = {
+        {"none of the user's", {}, {{M_TRIM_THRESHOLD, 64 << 20}, {M_MMAP_THRESHOLD, 32 << 20}, {M_ARENA_MAX, 2}}},
+        {"the number of arenas' variable",
+         {{"MALLOC_ARENA_MAX", "1"}},
+         {{M_TRIM_THRESHOLD, 64 << 20}, {M_MMAP_THRESHOLD, 32 << 20}}},
+        {"the number of arenas' tunable",
+         {{"GLIBC_TUNABLES", "glibc.malloc.arena_max=1"}},
+         {{M_TRIM_THRESHOLD, 64 << 20}, {M_MMAP_THRESHOLD, 32 << 20}}},
+        {"the thresholds' variable and tunable",
+         {{"MALLOC_TRIM_THRESHOLD_", "0"}, {"GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=4096"}},
+         {{M_ARENA_MAX, 2}}},
+    };
+    char const* const kNames[] = {"MALLOC_TRIM_THRESHOLD_", "MALLOC_MMAP_THRESHOLD_", "MALLOC_ARENA_MAX",
+                                  "GLIBC_TUNABLES"};
+    const EnvironmentRestore restores[] = {EnvironmentRestore(kNames[0]), EnvironmentRestore(kNames[1]),
+                                           EnvironmentRestore(kNames[2]), EnvironmentRestore(kNames[3])};
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (char const* name : kNames)
+            qunsetenv(name);
+        for (auto const& [name, value] : c.environment)
+            qputenv(name.c_str(), QByteArray::fromStdString(value));
+        std::vector<velmora::HeapParameter> calls;
+        gMalloptCalls = &calls;
+        velmora::TuneHeap();
+        gMalloptCalls = nullptr;
+        std::vector<std::pair<int, int>> set;
+        for (velmora::HeapParameter const& call : calls)
+            set.emplace_back(call.parameter, call.value);
         EXPECT_EQ(set, c.set);
     }
 }

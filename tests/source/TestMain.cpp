@@ -6,6 +6,19 @@
 
 #include <gtest/gtest.h>
 
+// The window's tests weigh the window thread's own CPU time inside each of
+// its pauses. A sanitizer's allocator hands freed pages back to the system
+// from whichever thread frees next, now and then for a second of that
+// thread's time, which is none of the program's work: it keeps them.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_release_to_os_interval_ms=-1";
+}
+extern "C" const char* __tsan_default_options()
+{
+    return "allocator_release_to_os_interval_ms=-1";
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

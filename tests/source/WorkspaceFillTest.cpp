@@ -172,12 +172,16 @@ TEST_F(WorkspaceFillTest, TheFillLaysTheTreeOutOncePerSliceNotOncePerFixture)
 
 // The fill's slices follow one another with the window's timers due between
 // them: a timer due whenever a slice ends fires between any two inserts of
-// the fill, also when every node is still to come at once.
+// the fill, also when every node is still to come at once. Each slice here
+// builds one node, so the slices are as many as the nodes whatever the
+// machine's speed.
 TEST_F(WorkspaceFillTest, TheTimersDueFireBetweenTwoSlicesOfTheFill)
 {
-    const std::vector<std::string> stored = StoredNames(StoreWorkspaceClasses(2000));
+    constexpr int kFixtures = 40;
+    const std::vector<std::string> stored = StoredNames(StoreWorkspaceClasses(kFixtures));
     ReadHold hold(1);
     ShowTreeHolding(hold, 1);
+    Model().Handover().SetSliceBuildNs(0);
     hold.Release();
     // Every class is to come: the slices could follow one another at once.
     Model().Handover().JoinRead();
@@ -192,8 +196,8 @@ TEST_F(WorkspaceFillTest, TheTimersDueFireBetweenTwoSlicesOfTheFill)
             ticksAtInsert.push_back(ticks);
     });
     tick.start(1);
-    QTRY_COMPARE_WITH_TIMEOUT(Root()->rowCount(), 2000, 60000);
-    ASSERT_GE(ticksAtInsert.size(), 3u) << "too few slices to tell";
+    QTRY_COMPARE_WITH_TIMEOUT(Root()->rowCount(), kFixtures, 60000);
+    ASSERT_EQ(ticksAtInsert.size(), std::size_t(kFixtures - 1));
     for (std::size_t insert = 1; insert < ticksAtInsert.size(); ++insert)
         EXPECT_GT(ticksAtInsert[insert], ticksAtInsert[insert - 1]) << "insert " << insert;
     EXPECT_EQ(Names(), stored);

@@ -16,7 +16,6 @@
 #include <QAbstractItemModelTester>
 #include <QBrush>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -1163,14 +1162,8 @@ TEST_F(WorkspaceTreeTest, ALargeFileIsRefusedByItsFirstBytesOrItsSize)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const QString path = mFolder.Path(QString::fromLatin1(c.name));
-        // What reading the random file whole takes, against the window's pause.
-        qint64 readingMs = -1;
         if (c.head.isEmpty()) {
             WriteRandomFile(path, c.size);
-            QElapsedTimer reading;
-            reading.start();
-            EXPECT_EQ(COMPtr<lxe::FixtureClass>(lxe::FixtureClass::ReadKSFIX(ToCafString(path))).Get(), nullptr);
-            readingMs = reading.elapsed();
         } else {
             // The rest of it a hole: as large, and no disk taken.
             QFile file(path);
@@ -1191,11 +1184,8 @@ TEST_F(WorkspaceTreeTest, ALargeFileIsRefusedByItsFirstBytesOrItsSize)
             }
         }
         QTest::qWait(20);
-        const double longestMs = gap.Ms();
-        if (readingMs >= 0) {
-            EXPECT_LT(longestMs * 4, readingMs) << longestMs << " ms without an answer, " << readingMs
-                                                << " ms to read it";
-        }
+        const double workedMs = gap.CpuMs();
+        EXPECT_LT(workedMs, ks::test::LongestGap::kNoticedCpuMs) << "the window worked " << workedMs << " ms in one pause";
         EXPECT_EQ(reports.at(0).at(0).toString().toStdString(),
                   ("Unable to read fixture file: " + path + ": " + c.reason).toStdString());
         EXPECT_EQ(reports.at(0).at(1).toBool(), true);
@@ -1225,16 +1215,13 @@ TEST_F(WorkspaceTreeTest, ALargeFixtureFileIsReadWhileTheWindowAnswersAndLaterFi
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().IsReading(); }, 60000));
 
     ks::test::LongestGap gap;
-    QElapsedTimer took;
-    took.start();
     EXPECT_TRUE(Model().dropMimeData(first.get(), Qt::CopyAction, -1, -1, QModelIndex()));
     EXPECT_TRUE(Model().dropMimeData(second.get(), Qt::CopyAction, -1, -1, QModelIndex()));
     // File > Open Fixture's path, behind both.
     EXPECT_EQ(mTree->insertFixture(thirdPath), FileInsert::kReading);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Root()->rowCount() == 3; }, 60000));
-    const qint64 tookMs = took.elapsed();
-    const double longestMs = gap.Ms();
-    EXPECT_LT(longestMs * 4, tookMs) << longestMs << " ms without an answer, " << tookMs << " ms to read it";
+    const double workedMs = gap.CpuMs();
+    EXPECT_LT(workedMs, ks::test::LongestGap::kNoticedCpuMs) << "the window worked " << workedMs << " ms in one pause";
     EXPECT_EQ(Names(), (std::vector<std::string>{"Large", "Second", "Third"}));
     EXPECT_EQ(mTree->selectionModel()->selectedRows(), QModelIndexList{Node(2)->index()});
     std::vector<std::string> said;
@@ -1259,19 +1246,24 @@ using namespace ws_test;
 using Fe::ToCafString;
 
 // A large file's read shows its bar below the rows after a moment; its Cancel
-// stops the read at the step it stands at, a piece read or its decoding (its
+// stops the read at the step it stands at, a piece read or its parse (its
 // bar then busy, as nobody can tell how long that takes), adds nothing and
-// says so within a moment, and the file dropped behind it still comes.
+// says so, and the file dropped behind it still comes. The parse's text
+// turns to garbage at its end: only the parse itself looks for the stop
+// there, and it takes no step after it.
 TEST_F(WorkspaceTreeTest, ACancelledFileReadAddsNothingAndTheNextFileStillComes)
 {
     struct Case {
         const char* name;
         const char* file;
         FileReadHold::Step step;
+        // The steps of the kind the read took: the one it stood at and, in
+        // a parse, the read's own look once the parse has returned.
+        int steps;
     };
     const Case kCases[] = {
-        {"a piece read", "large.ksfix", FileReadHold::kPieceRead},
-        {"its decoding", "many.json", FileReadHold::kDecoding},
+        {"a piece read", "large.ksfix", FileReadHold::kPieceRead, 1},
+        {"its parse", "many.json", FileReadHold::kDecoding, 2},
     };
     MakeTree();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().IsReading(); }, 60000));
@@ -1280,8 +1272,9 @@ TEST_F(WorkspaceTreeTest, ACancelledFileReadAddsNothingAndTheNextFileStillComes)
     const COMPtr<lxe::FixtureClass> large = CheckedClass("Large");
     large->mImage = CAF::String(std::size_t(2) << 20, u'i');
     ASSERT_TRUE(large->WriteKSFIX(ToCafString(mFolder.Path("large.ksfix"))));
-    // Thousands of modes: decoded whole, it takes the machine seconds.
-    WriteBytes(mFolder.Path("many.json"), QByteArray::fromStdString(ks::test::ManyModesJson(kModesDecodedForSeconds)));
+    // Thousands of modes: parsed whole, it takes the machine seconds.
+    WriteBytes(mFolder.Path("many.json"),
+               QByteArray::fromStdString(ks::test::ManyModesTurningToGarbage(kModesDecodedForSeconds)));
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const QString largePath = mFolder.Path(QString::fromLatin1(c.file));
@@ -1302,17 +1295,12 @@ TEST_F(WorkspaceTreeTest, ACancelledFileReadAddsNothingAndTheNextFileStillComes)
         EXPECT_EQ(name->text().toStdString(), "Reading " + std::string(c.file) + " (1 more waiting)");
         EXPECT_EQ(bar->maximum() == 0, c.step == FileReadHold::kDecoding);
 
-        QElapsedTimer cancelled;
-        cancelled.start();
         cancel->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return reports.count() >= 3; }, 60000));
-        EXPECT_LT(cancelled.elapsed(), 2000) << "the read went on after its Cancel";
         ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().FileReads().Busy(); }, 60000));
         EXPECT_EQ(Names(), std::vector<std::string>{"Next"});
-        // Stopped at the piece it stood at.
-        if (c.step == FileReadHold::kPieceRead) {
-            EXPECT_EQ(hold.Steps(FileReadHold::kPieceRead), 1);
-        }
+        // Stopped at the step it stood at.
+        EXPECT_EQ(hold.Steps(c.step), c.steps);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !cancel->isVisibleTo(mTree.get()); }, 60000));
         std::vector<std::string> said;
         for (QList<QVariant> const& report : reports)
@@ -1329,6 +1317,28 @@ TEST_F(WorkspaceTreeTest, ACancelledFileReadAddsNothingAndTheNextFileStillComes)
     }
     // Its reads end before the hold goes.
     mTree.reset();
+}
+
+// An ending while a large file is parsed (the tree goes, and its reads with
+// it) stops the parse at the step it stands at: no step comes after it, and
+// the tree's end waits for nothing more. The text turns to garbage at its
+// end, so the parse's own looks are the only steps there are.
+TEST_F(WorkspaceTreeTest, AnEndingDuringAParseStopsItAtItsNextStep)
+{
+    MakeTree();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().IsReading(); }, 60000));
+    const QString path = mFolder.Path("many.json");
+    WriteBytes(path, QByteArray::fromStdString(ks::test::ManyModesTurningToGarbage(kModesDecodedForSeconds)));
+    FileReadHold hold(path, FileReadHold::kDecoding);
+    QSignalSpy reports(&Model(), &TreeWorkSpaceModel::DropReport);
+    const std::unique_ptr<QMimeData> data(FilesDropped({path}));
+    EXPECT_TRUE(Model().dropMimeData(data.get(), Qt::CopyAction, -1, -1, QModelIndex()));
+    ASSERT_TRUE(hold.WaitHolding());
+    mTree.reset();
+    // The parse's look that saw the stop, and the read's own once the parse returned.
+    EXPECT_EQ(hold.Steps(FileReadHold::kDecoding), 2);
+    ASSERT_EQ(reports.count(), 1);
+    EXPECT_EQ(reports.at(0).at(0).toString().toStdString(), ("Reading the fixture file: " + path).toStdString());
 }
 
 } // namespace

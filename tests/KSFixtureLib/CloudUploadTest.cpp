@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -244,14 +245,18 @@ TEST_F(CloudUploadTest, ARemovalDuringATransferLeavesTheTransferRunning)
     ASSERT_TRUE(client.Transfer({kept}));
     client.log.messages.clear();
 
-    loopback.server.AddFault("/index.php/manufacturer/add", Fault::Delay(400));
+    // The transfer's first answer waits until the removal has ended.
+    const auto answer = std::make_shared<std::atomic<bool>>(false);
+    loopback.server.AddFault("/index.php/manufacturer/add", Fault::Held(answer));
     const auto uploaded = MakeUploadClass(QStringLiteral("New"), QStringLiteral("Maker"));
     utl::InterfaceArray<IFixtureClass> list;
     list.Add(uploaded.Get());
     ASSERT_TRUE(client.cloud->AddFixtures(list));
     EXPECT_TRUE(client.cloud->RemoveFixture(lxe::ClassIdOf(kept)));
     EXPECT_FALSE(client.cloud->AddFixtures(list)) << "one transfer at a time";
-    ASSERT_TRUE(WaitFor([&] { return client.finished == 2; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return client.log.Has("Fixture Remove: Done"); }, 60000));
+    *answer = true;
+    ASSERT_TRUE(WaitFor([&] { return client.finished == 2; }, 60000));
 
     const std::vector<Message> expected = Sequence({{kNext,
                                                      {"RemoveFixture Response Received", false, false},

@@ -12,9 +12,23 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+
+namespace {
+
+// OpenSSL tears itself down when the process exits, and a network manager's
+// thread that Qt has stopped waiting for may still be ending then, on a busy
+// machine: its own OpenSSL state (errors, random generators) is then let go
+// of by nobody, and the leak check reports it. Without that teardown each
+// thread lets go of its state as it ends, and the process's end takes the
+// rest. Set with the test program's static objects, before Qt starts OpenSSL.
+[[maybe_unused]] const bool kNoOpenSslTeardownAtExit = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+
+} // namespace
 
 namespace ks::test {
 

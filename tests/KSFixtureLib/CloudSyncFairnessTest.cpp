@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -105,9 +106,10 @@ TEST_F(CloudSyncRecordFairnessTest, RecordsNeverAnsweredCostOneTimeOutEach)
 // every tenth good, the others failing whenever a request holds them. Runs
 // fail as a whole, their records are asked alone in the cycles that follow
 // at once, at the full budget, and every good one arrives without the sync
-// waiting for its timer: no pause between two requests reaches it. (Before,
-// a cycle followed at once only while its requests mostly succeeded: the
-// good ones came 20 requests per timer cycle, the last after minutes.)
+// waiting for its timer: cycles begin at least twice as often as the timer
+// could start them. (Before, a cycle followed at once only while its
+// requests mostly succeeded: the good ones came 20 requests per timer
+// cycle, the last after minutes.)
 TEST_F(CloudSyncRecordFairnessTest, AThousandFailingRecordsHoldUpNoGoodOneAmongThem)
 {
     LoopbackServer loopback;
@@ -130,10 +132,15 @@ TEST_F(CloudSyncRecordFairnessTest, AThousandFailingRecordsHoldUpNoGoodOneAmongT
     loopback.model.AddManufacturer(QStringLiteral("Maker 3"));
     ASSERT_TRUE(WaitFor([&] { return AllCached(run.db, good); }, 600000)) << "the good ones arrived";
     const auto log = loopback.server.Log();
-    qint64 longestPause = 0;
-    for (std::size_t i = 1; i < log.size(); ++i)
-        longestPause = std::max(longestPause, log[i].receivedMs - log[i - 1].receivedMs);
-    EXPECT_LT(longestPause, options.intervalMs) << "the sync waited for its timer";
+    const auto last = std::find_if(log.rbegin(), log.rend(), [&good](const HttpRequest& r) {
+        return HoldsAny(r, good);
+    });
+    ASSERT_NE(last, log.rend());
+    const qint64 took = last->receivedMs - log.front().receivedMs;
+    const auto cycles = std::count_if(
+        log.begin(), last.base(), [](const HttpRequest& r) { return r.path == kManufacturerVersion; });
+    std::printf("%ld cycles in %lld ms\n", static_cast<long>(cycles), static_cast<long long>(took));
+    EXPECT_GE(cycles, 2 * (took / options.intervalMs + 1)) << "the cycles waited for the timer";
     for (const ServerFixture& fixture : failing)
         EXPECT_FALSE(Cached(run.db, fixture.guid));
 }

@@ -83,6 +83,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -657,46 +658,38 @@ void Due(benchmark::State& state, BesideFailing& prepared, QString BesideFailing
         state.SetIterationTime(UntilStoredCounted(state, prepared.loopback, prepared.*cache, prepared.good));
 }
 
-BesideFailing& NeverAnswered100()
+// Of count records, every tenth (or twentieth) of one kind, the others of another.
+BesideFailing& EveryNth(int count, int nth, char kind, char others)
 {
-    static BesideFailing* const prepared = [] {
+    static std::map<std::tuple<int, int, char, char>, BesideFailing*> prepared;
+    BesideFailing*& made = prepared[{count, nth, kind, others}];
+    if (made == nullptr) {
         std::string pattern;
-        for (int i = 0; i < 100; ++i)
-            pattern += i % 20 == 9 ? 'n' : 'g';
-        return MakeDue(pattern);
-    }();
-    return *prepared;
+        for (int i = 0; i < count; ++i)
+            pattern += i % nth == nth / 2 - 1 ? kind : others;
+        made = MakeDue(pattern);
+    }
+    return *made;
 }
 
 void BM_NeverAnswered100Ours(benchmark::State& state)
 {
-    Due(state, NeverAnswered100(), &BesideFailing::ours);
+    Due(state, EveryNth(100, 20, 'n', 'g'), &BesideFailing::ours);
 }
 
 void BM_NeverAnswered100Alone(benchmark::State& state)
 {
-    Due(state, NeverAnswered100(), &BesideFailing::alone);
-}
-
-BesideFailing& EveryTenthGood1000()
-{
-    static BesideFailing* const prepared = [] {
-        std::string pattern;
-        for (int i = 0; i < 1000; ++i)
-            pattern += i % 10 == 9 ? 'g' : 'f';
-        return MakeDue(pattern);
-    }();
-    return *prepared;
+    Due(state, EveryNth(100, 20, 'n', 'g'), &BesideFailing::alone);
 }
 
 void BM_EveryTenthGood1000Ours(benchmark::State& state)
 {
-    Due(state, EveryTenthGood1000(), &BesideFailing::ours);
+    Due(state, EveryNth(1000, 10, 'g', 'f'), &BesideFailing::ours);
 }
 
 void BM_EveryTenthGood1000Alone(benchmark::State& state)
 {
-    Due(state, EveryTenthGood1000(), &BesideFailing::alone);
+    Due(state, EveryNth(1000, 10, 'g', 'f'), &BesideFailing::alone);
 }
 
 // Manufacturers 1 to 11 left out of the batches, a fixture of each; the

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,6 +50,31 @@ bool HoldsAny(const HttpRequest& request, const std::vector<ServerFixture>& fixt
         fixtures.begin(), fixtures.end(), [&request](const ServerFixture& f) { return Holds(request, f); });
 }
 
+// Records of manufacturer 3, which the server lists only later: those whose
+// place the test picks, and the others.
+void AddWaiting(ks::test::FixtureServerModel& model, int count, const std::function<bool(int)>& picks,
+                std::vector<ServerFixture>& picked, std::vector<ServerFixture>& others)
+{
+    Populate(model, 2, 1, 3);
+    for (int i = 0; i < count; ++i)
+        (picks(i) ? picked : others).push_back(LiveFixture(model, AddOrphan(model, 3).id));
+}
+
+// Once the sync has told of the records waiting for manufacturer 3, every
+// fixture request that holds a faulty one gets the fault, and the server
+// lists 3; the server's log starts there. False when they were not told.
+bool ListOnceTheyWait(LoopbackServer& loopback, SyncRun& run, const std::vector<ServerFixture>& faulty,
+                      const Fault& fault, int timeoutMs)
+{
+    if (!WaitFor([&] { return run.inSync > 0 && !run.messages.empty(); }, timeoutMs))
+        return false;
+    loopback.server.AddFaultWhen(
+        [faulty](const HttpRequest& r) { return r.path == kFixtureGet && HoldsAny(r, faulty); }, fault, 0, -1);
+    loopback.server.ClearLog();
+    loopback.model.AddManufacturer(QStringLiteral("Maker 3"));
+    return true;
+}
+
 // A fixture of the manufacturer, added to the server, as the server holds it.
 ServerFixture AddFixtureOf(ks::test::FixtureServerModel& model, const QString& name, int manufacturer)
 {
@@ -68,18 +94,11 @@ TEST_F(CloudSyncRecordFairnessTest, RecordsNeverAnsweredCostOneTimeOutEach)
 {
     LoopbackServer loopback;
     localdb_test::CacheFolder folder;
-    Populate(loopback.model, 2, 1, 3);
-    std::vector<ServerFixture> good;
     std::vector<ServerFixture> silent;
-    for (int i = 0; i < 100; ++i)
-        (i % 20 == 9 ? silent : good).push_back(LiveFixture(loopback.model, AddOrphan(loopback.model, 3).id));
+    std::vector<ServerFixture> good;
+    AddWaiting(loopback.model, 100, [](int i) { return i % 20 == 9; }, silent, good);
     SyncRun run(loopback, folder.Path(), ProductOptions(kShortTimeoutMs));
-    ASSERT_TRUE(WaitFor([&] { return run.inSync > 0 && !run.messages.empty(); }, 60000))
-        << "all told to wait for manufacturer 3";
-    loopback.server.AddFaultWhen(
-        [silent](const HttpRequest& r) { return HoldsAny(r, silent); }, Fault::NoAnswer(), 0, -1);
-    loopback.server.ClearLog();
-    loopback.model.AddManufacturer(QStringLiteral("Maker 3"));
+    ASSERT_TRUE(ListOnceTheyWait(loopback, run, silent, Fault::NoAnswer(), 60000)) << "all told to wait";
     ASSERT_TRUE(WaitFor([&] { return AllCached(run.db, good); }, 300000)) << "the good ones arrived";
     const auto log = loopback.server.Log();
     std::size_t last = 0;
@@ -114,22 +133,12 @@ TEST_F(CloudSyncRecordFairnessTest, AThousandFailingRecordsHoldUpNoGoodOneAmongT
 {
     LoopbackServer loopback;
     localdb_test::CacheFolder folder;
-    Populate(loopback.model, 2, 1, 3);
-    std::vector<ServerFixture> good;
     std::vector<ServerFixture> failing;
-    for (int i = 0; i < 1000; ++i)
-        (i % 10 == 9 ? good : failing).push_back(LiveFixture(loopback.model, AddOrphan(loopback.model, 3).id));
+    std::vector<ServerFixture> good;
+    AddWaiting(loopback.model, 1000, [](int i) { return i % 10 != 9; }, failing, good);
     const lxe::CloudSyncOptions options = ProductOptions();
     SyncRun run(loopback, folder.Path(), options);
-    ASSERT_TRUE(WaitFor([&] { return run.inSync > 0 && !run.messages.empty(); }, 300000))
-        << "all told to wait for manufacturer 3";
-    loopback.server.AddFaultWhen(
-        [failing](const HttpRequest& r) { return r.path == kFixtureGet && HoldsAny(r, failing); },
-        Fault::Status(500),
-        0,
-        -1);
-    loopback.server.ClearLog();
-    loopback.model.AddManufacturer(QStringLiteral("Maker 3"));
+    ASSERT_TRUE(ListOnceTheyWait(loopback, run, failing, Fault::Status(500), 300000)) << "all told to wait";
     ASSERT_TRUE(WaitFor([&] { return AllCached(run.db, good); }, 600000)) << "the good ones arrived";
     const auto log = loopback.server.Log();
     const auto last = std::find_if(log.rbegin(), log.rend(), [&good](const HttpRequest& r) {

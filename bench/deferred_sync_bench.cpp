@@ -342,14 +342,6 @@ void BM_WaitingAsNew(benchmark::State& state)
     Arrive(state, &Prepared::without);
 }
 
-BENCHMARK(BM_WaitingAsNew)
-    ->Name("BM_Waiting10000/as_new")
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
-
-BENCHMARK(BM_RequestsIdleServer)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
-
 // ---- records and lookups that keep failing beside good ones
 
 using ServerFixture = ks::test::FixtureServerModel::Fixture;
@@ -575,25 +567,6 @@ void BM_RequestsEverythingFailing(benchmark::State& state)
         state.counters["requests_per_minute"] = gEverythingFailingPerMinute;
     }
 }
-
-BENCHMARK(BM_GoodBehindFailingOurs)
-    ->Name("BM_GoodBehindFailing/ours")
-    ->Arg(20)
-    ->Arg(100)
-    ->Arg(1000)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
-BENCHMARK(BM_GoodBesideUnansweredOurs)
-    ->Name("BM_GoodBesideUnanswered/ours")
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
-BENCHMARK(BM_LookupBesideFailingOurs)
-    ->Name("BM_LookupBesideFailing/ours")
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
 
 // ---- records and lookups never answered, and a thousand failing records
 

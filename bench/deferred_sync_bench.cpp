@@ -47,14 +47,15 @@
 // waited on requests never answered (timeout_share):
 //   BM_NeverAnswered100/ours: 100 due records at consecutive versions, five
 //     never answered, one in each run of 20, against /alone: the 95 good
-//     ones due alone.
+//     ones due alone, from a server that answers the others too.
 //   BM_LookupsNeverAnswered/ours: an empty cache against a server whose
 //     manufacturer batches leave out 1 to 11 (it listed 12 first), a fixture
 //     of each, the lookups of 1 to 10 never answered: until 11's fixture is
 //     stored, against /alone: 11's fixture alone.
 //   BM_EveryTenthGood1000/ours: 1,000 due records at consecutive versions,
 //     every tenth good, every request that holds another answered HTTP 500,
-//     against /alone: the 100 good ones due alone.
+//     against /alone: the 100 good ones due alone, from a server that
+//     answers the others too.
 
 #include "CacheReader.h"
 #include "KSFixtureLib/CloudSyncLogic.h"
@@ -590,9 +591,9 @@ double UntilStoredCounted(benchmark::State& state, LoopbackServer& loopback, con
 
 // Records of manufacturer 3, which the caches hold, listed as deferred, one
 // for each letter of the pattern: g answered, f answered HTTP 500, n never
-// answered (any request that holds one); in the other cache the good ones
-// alone.
-BesideFailing* MakeDue(const std::string& pattern)
+// answered (any request that holds one, unless the server has no faults);
+// in the other cache the good ones alone.
+BesideFailing* MakeDue(const std::string& pattern, bool faults)
 {
     auto* made = new BesideFailing;
     ks::test::FixtureServerModel& model = made->loopback.model;
@@ -620,8 +621,10 @@ BesideFailing* MakeDue(const std::string& pattern)
                    });
         };
     };
-    made->loopback.server.AddFaultWhen(holding(kinds['n']), ks::test::Fault::NoAnswer(), 0, -1);
-    made->loopback.server.AddFaultWhen(holding(kinds['f']), ks::test::Fault::Status(500), 0, -1);
+    if (faults) {
+        made->loopback.server.AddFaultWhen(holding(kinds['n']), ks::test::Fault::NoAnswer(), 0, -1);
+        made->loopback.server.AddFaultWhen(holding(kinds['f']), ks::test::Fault::Status(500), 0, -1);
+    }
     return made;
 }
 
@@ -631,38 +634,40 @@ void Due(benchmark::State& state, BesideFailing& prepared, QString BesideFailing
         state.SetIterationTime(UntilStoredCounted(state, prepared.loopback, prepared.*cache, prepared.good));
 }
 
-// Of count records, every tenth (or twentieth) of one kind, the others of another.
-BesideFailing& EveryNth(int count, int nth, char kind, char others)
+// Of count records, every tenth (or twentieth) of one kind, the others of
+// another; the reference's server has no faults, and its cache lists the
+// good ones alone.
+void EveryNth(benchmark::State& state, int count, int nth, char kind, char others, bool reference)
 {
-    static std::map<std::tuple<int, int, char, char>, BesideFailing*> prepared;
-    BesideFailing*& made = prepared[{count, nth, kind, others}];
+    static std::map<std::tuple<int, int, char, char, bool>, BesideFailing*> prepared;
+    BesideFailing*& made = prepared[{count, nth, kind, others, reference}];
     if (made == nullptr) {
         std::string pattern;
         for (int i = 0; i < count; ++i)
             pattern += i % nth == nth / 2 - 1 ? kind : others;
-        made = MakeDue(pattern);
+        made = MakeDue(pattern, !reference);
     }
-    return *made;
+    Due(state, *made, reference ? &BesideFailing::alone : &BesideFailing::ours);
 }
 
 void BM_NeverAnswered100Ours(benchmark::State& state)
 {
-    Due(state, EveryNth(100, 20, 'n', 'g'), &BesideFailing::ours);
+    EveryNth(state, 100, 20, 'n', 'g', false);
 }
 
 void BM_NeverAnswered100Alone(benchmark::State& state)
 {
-    Due(state, EveryNth(100, 20, 'n', 'g'), &BesideFailing::alone);
+    EveryNth(state, 100, 20, 'n', 'g', true);
 }
 
 void BM_EveryTenthGood1000Ours(benchmark::State& state)
 {
-    Due(state, EveryNth(1000, 10, 'g', 'f'), &BesideFailing::ours);
+    EveryNth(state, 1000, 10, 'g', 'f', false);
 }
 
 void BM_EveryTenthGood1000Alone(benchmark::State& state)
 {
-    Due(state, EveryNth(1000, 10, 'g', 'f'), &BesideFailing::alone);
+    EveryNth(state, 1000, 10, 'g', 'f', true);
 }
 
 // Manufacturers 1 to 11 left out of the batches, a fixture of each; the

@@ -40,6 +40,22 @@
 //     manufacturer batches leave out 4 and 5 (it listed 6 first), with a
 //     fixture of each; every lookup of 5 fails (HTTP 500): until 4's fixture
 //     is stored, against BM_LookupBesideFailing/alone: 5's lookup answered.
+//
+// Records and lookups the server never answers, and a thousand failing
+// records, at the product's pacing and time-out (30 s), until the good ones
+// are stored, with the requests a minute and the share of that time the sync
+// waited on requests never answered (timeout_share):
+//   BM_NeverAnswered100/ours: 100 due records at consecutive versions, five
+//     never answered, one in each run of 20, against /alone: the 95 good
+//     ones due alone, from a server that answers the others too.
+//   BM_LookupsNeverAnswered/ours: an empty cache against a server whose
+//     manufacturer batches leave out 1 to 11 (it listed 12 first), a fixture
+//     of each, the lookups of 1 to 10 never answered: until 11's fixture is
+//     stored, against /alone: 11's fixture alone.
+//   BM_EveryTenthGood1000/ours: 1,000 due records at consecutive versions,
+//     every tenth good, every request that holds another answered HTTP 500,
+//     against /alone: the 100 good ones due alone, from a server that
+//     answers the others too.
 
 #include "CacheReader.h"
 #include "KSFixtureLib/CloudSyncLogic.h"
@@ -67,6 +83,8 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -325,14 +343,6 @@ void BM_WaitingAsNew(benchmark::State& state)
     Arrive(state, &Prepared::without);
 }
 
-BENCHMARK(BM_WaitingAsNew)
-    ->Name("BM_Waiting10000/as_new")
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
-
-BENCHMARK(BM_RequestsIdleServer)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
-
 // ---- records and lookups that keep failing beside good ones
 
 using ServerFixture = ks::test::FixtureServerModel::Fixture;
@@ -559,24 +569,167 @@ void BM_RequestsEverythingFailing(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_GoodBehindFailingOurs)
-    ->Name("BM_GoodBehindFailing/ours")
-    ->Arg(20)
-    ->Arg(100)
-    ->Arg(1000)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
-BENCHMARK(BM_GoodBesideUnansweredOurs)
-    ->Name("BM_GoodBesideUnanswered/ours")
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
-BENCHMARK(BM_LookupBesideFailingOurs)
-    ->Name("BM_LookupBesideFailing/ours")
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1);
+// ---- records and lookups never answered, and a thousand failing records
+
+// Until the fixtures are stored, as UntilStored, with the server's log of
+// that time read: its requests a minute, and the share of the time spent on
+// requests the server never answered.
+double UntilStoredCounted(benchmark::State& state, LoopbackServer& loopback, const QString& from,
+                          const std::vector<ServerFixture>& fixtures)
+{
+    loopback.server.ClearLog();
+    const double took = UntilStored(loopback, from, fixtures);
+    const auto log = loopback.server.Log();
+    qint64 unanswered = 0;
+    for (std::size_t i = 0; i < log.size(); ++i)
+        if (log[i].answeredMs < 0 && i + 1 < log.size())
+            unanswered += log[i + 1].receivedMs - log[i].receivedMs;
+    state.counters["requests_per_minute"] = static_cast<double>(log.size()) * 60 / took;
+    state.counters["timeout_share"] = static_cast<double>(unanswered) / 1000 / took;
+    return took;
+}
+
+// Records of manufacturer 3, which the caches hold, listed as deferred, one
+// for each letter of the pattern: g answered, f answered HTTP 500, n never
+// answered (any request that holds one, unless the server has no faults);
+// in the other cache the good ones alone.
+BesideFailing* MakeDue(const std::string& pattern, bool faults)
+{
+    auto* made = new BesideFailing;
+    ks::test::FixtureServerModel& model = made->loopback.model;
+    for (int m = 1; m <= 3; ++m)
+        model.AddManufacturer(QStringLiteral("Maker %1").arg(m));
+    model.AddFixtureClass(QStringLiteral("Spot"));
+    SyncOnce(made->loopback, made->ours);
+    CopyCache(made->ours, made->alone);
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        model.AddFixture(NewFixture(QStringLiteral("Due %1").arg(i), 3));
+    const std::vector<ServerFixture> all = model.LiveFixtures();
+    std::map<char, std::vector<ServerFixture>> kinds;
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        kinds[pattern[i]].push_back(all[i]);
+    made->good = kinds['g'];
+    ListDeferred(made->ours, all, 3);
+    ListDeferred(made->alone, made->good, 3);
+    const auto holding = [](std::vector<ServerFixture> fixtures) {
+        return [fixtures](const ks::test::HttpRequest& request) {
+            const int after = request.Param(QStringLiteral("version")).toInt();
+            const int count = request.Param(QStringLiteral("count")).toInt();
+            return request.path == "/index.php/fixture/get"
+                && std::any_of(fixtures.begin(), fixtures.end(), [&](const ServerFixture& f) {
+                       return after < f.modVersion && f.modVersion <= after + count;
+                   });
+        };
+    };
+    if (faults) {
+        made->loopback.server.AddFaultWhen(holding(kinds['n']), ks::test::Fault::NoAnswer(), 0, -1);
+        made->loopback.server.AddFaultWhen(holding(kinds['f']), ks::test::Fault::Status(500), 0, -1);
+    }
+    return made;
+}
+
+void Due(benchmark::State& state, BesideFailing& prepared, QString BesideFailing::*cache)
+{
+    for (auto _ : state)
+        state.SetIterationTime(UntilStoredCounted(state, prepared.loopback, prepared.*cache, prepared.good));
+}
+
+// Of count records, every tenth (or twentieth) of one kind, the others of
+// another; the reference's server has no faults, and its cache lists the
+// good ones alone.
+void EveryNth(benchmark::State& state, int count, int nth, char kind, char others, bool reference)
+{
+    static std::map<std::tuple<int, int, char, char, bool>, BesideFailing*> prepared;
+    BesideFailing*& made = prepared[{count, nth, kind, others, reference}];
+    if (made == nullptr) {
+        std::string pattern;
+        for (int i = 0; i < count; ++i)
+            pattern += i % nth == nth / 2 - 1 ? kind : others;
+        made = MakeDue(pattern, !reference);
+    }
+    Due(state, *made, reference ? &BesideFailing::alone : &BesideFailing::ours);
+}
+
+void BM_NeverAnswered100Ours(benchmark::State& state)
+{
+    EveryNth(state, 100, 20, 'n', 'g', false);
+}
+
+void BM_NeverAnswered100Alone(benchmark::State& state)
+{
+    EveryNth(state, 100, 20, 'n', 'g', true);
+}
+
+void BM_EveryTenthGood1000Ours(benchmark::State& state)
+{
+    EveryNth(state, 1000, 10, 'g', 'f', false);
+}
+
+void BM_EveryTenthGood1000Alone(benchmark::State& state)
+{
+    EveryNth(state, 1000, 10, 'g', 'f', true);
+}
+
+// Manufacturers 1 to 11 left out of the batches, a fixture of each; the
+// lookups of 1 to 10 never answered, or (alone) only 11's fixture there.
+LeftOut* MakeNeverLookedUp(bool withSilent)
+{
+    constexpr int kSilent = 10;
+    auto* made = new LeftOut;
+    ks::test::FixtureServerModel& model = made->loopback.model;
+    for (int m = 1; m <= kSilent + 2; ++m)
+        model.AddManufacturer(QStringLiteral("Maker %1").arg(m));
+    model.AddFixtureClass(QStringLiteral("Spot"));
+    for (int m = 1; withSilent && m <= kSilent; ++m)
+        model.AddFixture(NewFixture(QStringLiteral("Of maker %1").arg(m), m));
+    made->ofFour = NewFixture(QStringLiteral("Of maker 11"), kSilent + 1);
+    model.AddFixture(made->ofFour);
+    made->loopback.server.AddFaultWhen(
+        [](const ks::test::HttpRequest& request) {
+            return request.path == "/index.php/manufacturer/get"
+                && request.Param(QStringLiteral("count")) != QLatin1String("1");
+        },
+        ks::test::Fault::Transform([](const QByteArray& body) {
+            QJsonObject reply = QJsonDocument::fromJson(body).object();
+            QJsonArray kept;
+            for (const QJsonValue& entity : reply.value(QStringLiteral("data")).toArray())
+                if (entity.toObject().value(QStringLiteral("ID")).toString().toInt() > kSilent + 1)
+                    kept.push_back(entity);
+            reply.insert(QStringLiteral("data"), kept);
+            return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+        }),
+        0,
+        -1);
+    made->loopback.server.AddFaultWhen(
+        [](const ks::test::HttpRequest& request) {
+            return request.path == "/index.php/manufacturer/get"
+                && request.Param(QStringLiteral("count")) == QLatin1String("1")
+                && request.Param(QStringLiteral("startid")).toInt() <= kSilent;
+        },
+        ks::test::Fault::NoAnswer(),
+        0,
+        -1);
+    return made;
+}
+
+void LookupsNeverAnswered(benchmark::State& state, bool withSilent)
+{
+    static LeftOut* const silent = MakeNeverLookedUp(true);
+    static LeftOut* const alone = MakeNeverLookedUp(false);
+    LeftOut& prepared = withSilent ? *silent : *alone;
+    for (auto _ : state)
+        state.SetIterationTime(UntilStoredCounted(state, prepared.loopback, QString(), {prepared.ofFour}));
+}
+
+void BM_LookupsNeverAnsweredOurs(benchmark::State& state)
+{
+    LookupsNeverAnswered(state, true);
+}
+
+void BM_LookupsNeverAnsweredAlone(benchmark::State& state)
+{
+    LookupsNeverAnswered(state, false);
+}
 
 // Each runs once a round and is timed by the clock: what the user waits for.
 void RegisterTimed()
@@ -598,6 +751,12 @@ void RegisterTimed()
         {"BM_GoodBesideUnanswered/alone", BM_GoodBesideUnansweredAlone, {}},
         {"BM_LookupBesideFailing/ours", BM_LookupBesideFailingOurs, {}},
         {"BM_LookupBesideFailing/alone", BM_LookupBesideFailingAlone, {}},
+        {"BM_NeverAnswered100/ours", BM_NeverAnswered100Ours, {}},
+        {"BM_NeverAnswered100/alone", BM_NeverAnswered100Alone, {}},
+        {"BM_LookupsNeverAnswered/ours", BM_LookupsNeverAnsweredOurs, {}},
+        {"BM_LookupsNeverAnswered/alone", BM_LookupsNeverAnsweredAlone, {}},
+        {"BM_EveryTenthGood1000/ours", BM_EveryTenthGood1000Ours, {}},
+        {"BM_EveryTenthGood1000/alone", BM_EveryTenthGood1000Alone, {}},
     };
     for (const Timed& timed : kTimed) {
         benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(timed.name, timed.run)

@@ -2,12 +2,27 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <vector>
 
 namespace lxe {
 
 namespace {
 
 constexpr std::size_t kMaxFieldBytes = 256;
+
+char UnescapedChar(char c)
+{
+    switch (c) {
+    case 'n': return '\n';
+    case 't': return '\t';
+    case 'r': return '\r';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'u': return '?';
+    default: return c;
+    }
+}
 
 // Walks the kept text as the JSON of a reply of one record, as if it were
 // whole; the caller then checks that the part not kept lies inside the
@@ -108,7 +123,7 @@ private:
             char c = mText[mAt];
             if (escaped) {
                 escaped = false;
-                c = Unescaped(c);
+                c = UnescapedChar(c);
             } else if (c == '"') {
                 ++mAt;
                 return true;
@@ -120,19 +135,6 @@ private:
                 value->push_back(c);
         }
         return false;
-    }
-
-    static char Unescaped(char c)
-    {
-        switch (c) {
-        case 'n': return '\n';
-        case 't': return '\t';
-        case 'r': return '\r';
-        case 'b': return '\b';
-        case 'f': return '\f';
-        case 'u': return '?';
-        default: return c;
-        }
     }
 
     // Any value, its nesting counted rather than recursed into.
@@ -181,29 +183,191 @@ bool IsHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
+bool IsJsonBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Digits of a whole number of the cipher's 8-byte blocks.
+constexpr qint64 kCipherBlockDigits = 16;
+
+// A JSON string's text as it stands in the reply, its escapes read; an
+// escape left open at the start is read as its character, one cut inside its
+// \u digits as those digits.
+std::string Unescaped(const std::string& kept, bool escapedAtStart)
+{
+    std::string text;
+    bool escaped = escapedAtStart;
+    for (std::size_t at = 0; at < kept.size(); ++at) {
+        const char c = kept[at];
+        if (!escaped && c == '\\') {
+            escaped = true;
+            continue;
+        }
+        if (escaped && c == 'u' && kept.size() - at > 4) {
+            const unsigned long code = std::strtoul(kept.substr(at + 1, 4).c_str(), nullptr, 16);
+            text.push_back(code > 0 && code < 0x80 ? static_cast<char>(code) : '?');
+            at += 4;
+        } else {
+            text.push_back(escaped ? UnescapedChar(c) : c);
+        }
+        escaped = false;
+    }
+    return text;
+}
+
+// Reads backwards the end of a JSON text whose start is not there: whether
+// it closes the text's outermost bracket, the given one ('}' or ']', or
+// either when the start is not known), with everything before fitting the
+// JSON around it as far as the text goes (it may start inside a string, a
+// number or a word). Without recursion, whatever the nesting.
+class JsonEndReader {
+public:
+    explicit JsonEndReader(const std::string& text) : mText(text), mAt(text.size()) {}
+
+    bool Closes(char close)
+    {
+        Blanks();
+        if (mAt == 0 || (mText[mAt - 1] != close && close != 0) || !IsClose(mText[mAt - 1]))
+            return false;
+        mOpensHere = close == 0;
+        while (mAt > 0)
+            if (!Step())
+                return false;
+        return true;
+    }
+
+private:
+    // What the text before the place read must end with.
+    enum class Expect { kValueOrOpen, kValue, kAfterValue, kKey, kAfterKey, kNothing };
+
+    static bool IsClose(char c) { return c == '}' || c == ']'; }
+    static char OpenOf(char close) { return close == '}' ? '{' : '['; }
+
+    void Blanks()
+    {
+        while (mAt > 0 && IsJsonBlank(mText[mAt - 1]))
+            --mAt;
+    }
+
+    // One token backwards; false when it cannot stand there. The outermost
+    // bracket's opening is in the start, not here.
+    bool Step()
+    {
+        Blanks();
+        if (mAt == 0)
+            return true;
+        const char c = mText[--mAt];
+        switch (mExpect) {
+        case Expect::kValueOrOpen:
+            if (c == OpenOf(mOpen.back()))
+                return Closed();
+            [[fallthrough]];
+        case Expect::kValue: return Value(c);
+        case Expect::kAfterValue:
+            if (mOpen.back() == '}') {
+                mExpect = Expect::kKey;
+                return c == ':';
+            }
+            [[fallthrough]];
+        case Expect::kAfterKey:
+            if (c == ',') {
+                mExpect = Expect::kValue;
+                return true;
+            }
+            return c == OpenOf(mOpen.back()) && Closed();
+        case Expect::kKey: mExpect = Expect::kAfterKey; return c == '"' && String();
+        case Expect::kNothing: return false;
+        }
+        return false;
+    }
+
+    bool Value(char c)
+    {
+        mExpect = Expect::kAfterValue;
+        if (IsClose(c)) {
+            mOpen.push_back(c);
+            mExpect = Expect::kValueOrOpen;
+            return true;
+        }
+        if (c == '"')
+            return String();
+        if (c >= '0' && c <= '9') {
+            while (mAt > 0 && std::string("0123456789.eE+-").find(mText[mAt - 1]) != std::string::npos)
+                --mAt;
+            return true;
+        }
+        std::string word(1, c);
+        while (mAt > 0 && mText[mAt - 1] >= 'a' && mText[mAt - 1] <= 'z')
+            word.insert(word.begin(), mText[--mAt]);
+        for (const std::string literal : {"true", "false", "null"})
+            if (literal == word
+                || (mAt == 0 && word.size() < literal.size()
+                    && literal.compare(literal.size() - word.size(), word.size(), word) == 0))
+                return true;
+        return false;
+    }
+
+    // Back to the opening quote of the string whose closing one was read:
+    // the first before it not escaped by an odd number of backslashes.
+    bool String()
+    {
+        while (mAt > 0) {
+            const std::size_t quote = mText.rfind('"', mAt - 1);
+            if (quote == std::string::npos)
+                break;
+            std::size_t backslashes = 0;
+            while (backslashes < quote && mText[quote - 1 - backslashes] == '\\')
+                ++backslashes;
+            mAt = quote;
+            if (backslashes % 2 == 0)
+                return true;
+        }
+        mAt = 0;
+        return true;
+    }
+
+    // The innermost bracket's opening read: it is a value of the one around
+    // it. The outermost one's opens the text: in the end only where the start
+    // holds none of it, and then nothing but blanks stand before it.
+    bool Closed()
+    {
+        mOpen.pop_back();
+        mExpect = mOpen.empty() ? Expect::kNothing : Expect::kAfterValue;
+        return !mOpen.empty() || mOpensHere;
+    }
+
+    const std::string& mText;
+    std::size_t mAt;
+    std::vector<char> mOpen;
+    Expect mExpect = Expect::kValue;
+    bool mOpensHere = false;
+};
+
 // Whether the kept start and end of what reads as the definition can be
-// those of a definition of the record's format: hexadecimal digits for the
-// enciphered form; for JSON text, an end that closes it (but for blanks,
-// which may follow the close in the part not kept). A kept end that starts
-// in a string after the definition reads as the definition's end too, but
-// seldom holds such an end. Any other format, or one not kept, is not judged.
-bool KeptAsDefinition(const std::string& format, const std::string& start, const std::string& end)
+// those of a definition of the record's format, its length in the whole
+// body given: for the enciphered form hexadecimal digits of whole cipher
+// blocks; for JSON text, an end that closes the text's own outermost
+// bracket, the one its start opens, with JSON before it. Padding after the
+// definition (in a member the part not kept hides) seldom does; a format
+// not known, or not kept, is not taken.
+bool KeptAsDefinition(const std::string& format, const std::string& start, const std::string& end,
+                      bool escapedAtCut, qint64 definitionBytes)
 {
     if (format == "1")
-        return std::all_of(start.begin(), start.end(), IsHexDigit)
+        return definitionBytes > 0 && definitionBytes % kCipherBlockDigits == 0
+            && std::all_of(start.begin(), start.end(), IsHexDigit)
             && std::all_of(end.begin(), end.end(), IsHexDigit);
     if (format != "0")
-        return true;
-    std::size_t at = end.size();
-    while (at > 0) {
-        if (end[at - 1] == ' ')
-            --at;
-        else if (at >= 2 && end[at - 2] == '\\' && std::string("nrt").find(end[at - 1]) != std::string::npos)
-            at -= 2;
-        else
-            break;
-    }
-    return at == 0 || end[at - 1] == '}' || end[at - 1] == ']';
+        return false;
+    const std::string opened = Unescaped(start, false);
+    const auto first = std::find_if_not(opened.begin(), opened.end(), IsJsonBlank);
+    if (first != opened.end() && *first != '{' && *first != '[')
+        return false;
+    const char close = first == opened.end() ? 0 : *first == '{' ? '}' : ']';
+    const std::string ended = Unescaped(end, escapedAtCut);
+    JsonEndReader reader(ended);
+    return reader.Closes(close);
 }
 
 // One reading of the kept text, the kept end starting inside an escape or not.
@@ -217,12 +381,15 @@ SkimmedRecord ReadAs(const CloudReply& reply, bool escapedAtCut)
     const std::size_t close = reader.DefinitionClose();
     qint64 bytes = static_cast<qint64>(close - open - 1);
     if (reply.cut != std::string::npos) {
-        if (reply.cut <= open || reply.cut > close
-            || !KeptAsDefinition(record.Field("Format"),
-                                 reply.text.substr(open + 1, reply.cut - open - 1),
-                                 reply.text.substr(reply.cut, close - reply.cut)))
+        if (reply.cut <= open || reply.cut > close)
             return record;
         bytes += reply.bodyBytes - static_cast<qint64>(reply.text.size());
+        if (!KeptAsDefinition(record.Field("Format"),
+                              reply.text.substr(open + 1, reply.cut - open - 1),
+                              reply.text.substr(reply.cut, close - reply.cut),
+                              escapedAtCut,
+                              bytes))
+            return record;
     }
     record.definitionBytes = bytes;
     return record;

@@ -4,8 +4,8 @@
 // outcome of each request. A record leaves the list only on proof: stored or
 // removed, or a later version of it seen. An answer that does not settle a
 // record (an error status, a refusal, garbage, the record missing from it,
-// the cache refusing it) is charged to that record; only a request that got
-// no answer at all ends the cycle.
+// the cache refusing it) is charged to that record, and so is no answer at
+// all; only two requests in a row without an answer end the cycle.
 
 #include "KSFixtureLib/CloudSyncLogic.h"
 
@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -237,19 +238,26 @@ void CloudSyncLogic::RetryDeferred(const std::map<quint32, CloudFixtureRecord>& 
     }
 }
 
-// The other items keep their turns for the timer's next cycle.
+// Charged to what it carried; the scheduler ends the cycle when the one
+// before got no answer either.
 void CloudSyncLogic::NoAnswer(const CloudReply& reply)
 {
-    TraceCloud("No answer to a request for waiting work (" + reply.failure.toStdString()
-               + "); the cycle ends");
+    TraceCloud("No answer to a request for waiting work (" + reply.failure.toStdString() + ")");
     mScheduler.NoAnswer(*mAsked, Now());
-    EndWaitingWork();
+    AskNext();
 }
 
-// While more is due than a cycle's requests took, and they did not fail
-// more often than they succeeded, the next cycle follows the pause: it asks
-// for new changes first. Otherwise the user hears of what still waits, as
-// the retries have shown it, and the timer starts the next cycle.
+qint64 CloudSyncLogic::Now()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// While items not known to fail are still due, the next cycle follows the
+// pause: it asks for new changes first. Otherwise the user hears of what
+// still waits, as the retries have shown it, and the timer starts the next
+// cycle.
 void CloudSyncLogic::EndWaitingWork()
 {
     mState = kIdle;

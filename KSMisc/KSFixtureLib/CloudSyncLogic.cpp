@@ -71,7 +71,6 @@ CloudSyncLogic::CloudSyncLogic(QNetworkAccessManager& manager, const QString& ur
       mOptions(options),
       mPauseTimer(new QTimer(this))
 {
-    mClock.start();
     mPauseTimer->setSingleShot(true);
     connect(mPauseTimer, &QTimer::timeout, this, [this] { Guarded(&CloudSyncLogic::ContinueAfterPause); });
 }

@@ -154,6 +154,7 @@ private:
     static CloudForm FixtureGetForm(quint32 count, quint32 version, bool definitions);
     void HandleOversizedSkimReply();
     void ReportCountIgnored(const jsonxx::Array& data);
+    static bool NeedsDefinition(const CloudFixtureRecord& record);
     void SettleOversized(const CloudFixtureRecord& record);
     // The sync cannot move past the position: it asks again when the
     // server's fixtures change or the hold is over (HoldAtBlock: the slow
@@ -206,12 +207,14 @@ private:
     // Each record of the request by what the answer shows of it.
     void SettleDeferredReply(const jsonxx::Array& data);
     void RetryDeferred(const std::map<quint32, CloudFixtureRecord>& answered, std::vector<quint32>& refused);
-    // The request got no answer at all: the server may be out of reach.
+    // The request got no answer at all: the item it carried may never be
+    // answered, or the server be out of reach.
     void NoAnswer(const CloudReply& reply);
     void EndWaitingWork();
     void TellDeferrals();
-    // The logic's clock, for the scheduler.
-    qint64 Now() const { return mClock.elapsed(); }
+    // The scheduler's clock: steady, and the same for every sync of a
+    // cache, which tell the user of what waits in turns.
+    static qint64 Now();
 
     // ---- manufacturers the cache lacks (CloudSyncManufacturers.cpp)
     // The records' manufacturers the cache holds now make them due; those
@@ -275,7 +278,6 @@ private:
     SyncScheduler mScheduler;
     std::optional<SyncScheduler::Request> mAsked;
     std::shared_ptr<SyncNotices> mNotices;
-    QElapsedTimer mClock;
     // A cycle the pause started, not the timer.
     bool mFollowUp = false;
     // This logic took the cache's notice of a failing cache.

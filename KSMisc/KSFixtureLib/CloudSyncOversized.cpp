@@ -180,7 +180,8 @@ void CloudSyncLogic::HandleOversizedFixtureReply()
     if (element.has<jsonxx::String>("Manufacturer"))
         record.manufacturerText = element.get<jsonxx::String>("Manufacturer");
     record.flags = static_cast<quint32>(static_cast<quint64>(LenientCloudNumber(element, "Flags")));
-    if (!record.idValid || (record.flags & kFixtureFlagRemoved)) {
+    record.format = LenientCloudNumber(element, "Format");
+    if (!NeedsDefinition(record)) {
         SettleOversized(record);
         return;
     }
@@ -242,16 +243,25 @@ void CloudSyncLogic::HoldAfterServerFault(const std::string& fixture, const std:
                         + " minutes. Raising ServerReplyMaxBytes above the reply's size lets it through.");
 }
 
-// The oversized-record steps end with the record named: a removal needs no
-// definition and is applied, a record without an id is passed over, any other
-// is deferred as too large.
+// Whether the record could be stored once its definition arrives: a removal
+// needs none, and a record without an id or of a format not known is passed
+// over whatever its definition.
+bool CloudSyncLogic::NeedsDefinition(const CloudFixtureRecord& record)
+{
+    return record.idValid && !(record.flags & kFixtureFlagRemoved)
+        && (record.format == kFixtureFormatJson || record.format == kFixtureFormatEncipheredHex);
+}
+
+// The oversized-record steps end with the record named: a removal is
+// applied, a record without an id or of a format not known passed over, any
+// other deferred as too large.
 void CloudSyncLogic::SettleOversized(const CloudFixtureRecord& record)
 {
     mOversized.reset();
     Failure failure;
     Outcome outcome = Outcome::kDefer;
     FixtureBatch batch(*this);
-    if (!record.idValid || (record.flags & kFixtureFlagRemoved)) {
+    if (!NeedsDefinition(record)) {
         outcome = AddRemoveOrUpdateFixture(record, failure);
     } else {
         failure.reason = "larger than a reply may be (ServerReplyMaxBytes, now "

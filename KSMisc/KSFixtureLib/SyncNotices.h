@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -18,6 +19,9 @@ namespace lxe {
 // known yet (its cause has gone and it has not been asked for since).
 enum class HoldReason { kNone, kNotListed, kLookupFailing, kRefusedByCache, kServerFault, kTooLarge };
 
+// The least time between two messages on what waits, for one cache.
+constexpr std::int64_t kWaitingNoticeIntervalMs = 60 * 1000;
+
 // Why the sync cannot move past its position.
 enum class BlockKind { kServerFault, kSkimmed, kCountIgnored };
 
@@ -26,6 +30,8 @@ struct SyncNotices {
     // By record id and modification version.
     std::map<std::pair<std::uint32_t, std::uint32_t>, HoldReason> records;
     std::set<std::pair<std::uint32_t, BlockKind>> blocks;
+    // On the steady clock the syncs of the cache share (ms).
+    std::optional<std::int64_t> waitingToldAt;
 
     // True for the first sync to ask about the position and kind.
     bool FirstToTell(std::uint32_t position, BlockKind kind)

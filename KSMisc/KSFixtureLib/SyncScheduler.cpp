@@ -5,6 +5,14 @@
 
 namespace lxe {
 
+namespace {
+
+// After a request that got no answer, the sync spends this many times as
+// long on other work before it asks again for an item that got none.
+constexpr int kUnansweredSpacing = 3;
+
+} // namespace
+
 std::int64_t GrowingPause(int failures, std::int64_t firstMs, std::int64_t longestMs)
 {
     std::int64_t pause = std::max<std::int64_t>(1, firstMs);
@@ -31,7 +39,7 @@ void SyncScheduler::Load(const std::vector<DeferredFixture>& rows, Time now,
     mRecords.clear();
     for (const auto& [id, record] : known)
         if (record.turn)
-            mQueues[record.turn->failing].erase(*record.turn);
+            mQueues[record.turn->queue].erase(*record.turn);
     mByVersion.clear();
     mWaiting.clear();
     mHighest = 0;
@@ -55,9 +63,12 @@ void SyncScheduler::Load(const std::vector<DeferredFixture>& rows, Time now,
         if (kept.waitingFor)
             mWaiting[*kept.waitingFor].emplace(row.modVersion, id);
         else if (kept.turn)
-            mQueues[kept.turn->failing].insert(*kept.turn);
+            mQueues[kept.turn->queue].insert(*kept.turn);
         mRecords.emplace(id, std::move(kept));
     }
+    // A record gone from the list (stored by another sync of the cache) is told nothing.
+    for (auto at = mUntold.begin(); at != mUntold.end();)
+        at = mRecords.count(*at) != 0 ? std::next(at) : mUntold.erase(at);
 }
 
 void SyncScheduler::Defer(const DeferredFixture& row, Time now)
@@ -88,7 +99,7 @@ void SyncScheduler::Place(std::uint32_t id, Record record, Time now, bool due)
     Record& placed = mRecords.emplace(id, std::move(record)).first->second;
     if (due) {
         placed.held = HoldReason::kNone;
-        Queue(placed.turn, Kind::kRecord, id, now);
+        Enqueue(placed.turn, Kind::kRecord, id, now);
     } else if (row.reason == DeferralReason::kManufacturer && row.cause > 0) {
         const auto manufacturer = static_cast<std::uint32_t>(row.cause);
         placed.waitingFor = manufacturer;
@@ -97,7 +108,7 @@ void SyncScheduler::Place(std::uint32_t id, Record record, Time now, bool due)
     } else {
         placed.held =
             row.reason == DeferralReason::kTooLarge ? HoldReason::kTooLarge : HoldReason::kNotListed;
-        Queue(placed.turn, Kind::kRecord, id, now + mOptions.longestPauseMs);
+        Enqueue(placed.turn, Kind::kRecord, id, now + mOptions.longestPauseMs);
     }
 }
 
@@ -115,7 +126,6 @@ void SyncScheduler::Remove(std::uint32_t id)
         if (waiting->second.empty())
             mWaiting.erase(waiting);
     }
-    Settled(Kind::kRecord, id);
     mUntold.erase(id);
     mRecords.erase(found);
 }
@@ -145,7 +155,6 @@ void SyncScheduler::ManufacturerStored(std::uint32_t manufacturer, Time now)
 {
     const auto lookup = mLookups.find(manufacturer);
     if (lookup != mLookups.end()) {
-        Settled(Kind::kLookup, manufacturer);
         Unqueue(lookup->second.turn);
         mLookups.erase(lookup);
     }
@@ -156,7 +165,7 @@ void SyncScheduler::ManufacturerStored(std::uint32_t manufacturer, Time now)
         Record& record = mRecords.at(id);
         record.waitingFor.reset();
         record.held = HoldReason::kNone;
-        Queue(record.turn, Kind::kRecord, id, now);
+        Enqueue(record.turn, Kind::kRecord, id, now);
     }
     mWaiting.erase(waiting);
 }
@@ -165,31 +174,44 @@ void SyncScheduler::WantLookup(std::uint32_t manufacturer, Time now)
 {
     if (mWaiting.count(manufacturer) == 0 || mLookups.count(manufacturer) != 0)
         return;
-    Queue(mLookups[manufacturer].turn, Kind::kLookup, manufacturer, now);
+    Enqueue(mLookups[manufacturer].turn, Kind::kLookup, manufacturer, now);
 }
 
 // ---- a cycle's requests
 
+// The records of a failed request for several take their turns again.
 void SyncScheduler::BeginCycle(bool byTimer)
 {
-    CloseRequest();
     if (byTimer)
         mQuiet = false;
+    for (auto at = mQueues[kNextCycle].begin(); at != mQueues[kNextCycle].end();) {
+        Turn turn = *at;
+        at = mQueues[kNextCycle].erase(at);
+        turn.queue = kNotKnown;
+        mQueues[kNotKnown].insert(turn);
+        mRecords.at(turn.key).turn = turn;
+    }
     mBudget = mQuiet ? 0 : mOptions.requestsPerCycle;
-    mSucceeded = 0;
-    mFailed = 0;
+    mServesFailing = byTimer;
+    mUnansweredInARow = 0;
+    mAsking = false;
 }
 
 std::optional<SyncScheduler::Request> SyncScheduler::Next(Time now)
 {
-    CloseRequest();
-    while (mBudget > 0 && Due(now)) {
-        const Turn head = *DueHead(now);
+    if (mAsking && !mAskingUnanswered)
+        mUnansweredInARow = 0;
+    mAsking = false;
+    while (mBudget > 0) {
+        const Turn* due = DueHead(now);
+        if (due == nullptr)
+            return std::nullopt;
+        const Turn head = *due;
         Request request;
         if (head.kind == Kind::kLookup) {
             // No record waits for it any more.
             if (mWaiting.count(head.key) == 0) {
-                mQueues[head.failing].erase(head);
+                mQueues[head.queue].erase(head);
                 mLookups.erase(head.key);
                 continue;
             }
@@ -199,8 +221,9 @@ std::optional<SyncScheduler::Request> SyncScheduler::Next(Time now)
             request = Run(mRecords.at(head.key), head.key, now);
         }
         --mBudget;
-        mOpen = request;
-        mOpenSettled = false;
+        mAsking = true;
+        mAskingUnanswered = false;
+        mAskedAt = now;
         return request;
     }
     return std::nullopt;
@@ -213,7 +236,7 @@ SyncScheduler::Request SyncScheduler::Run(const Record& head, std::uint32_t id, 
     Request request;
     const std::uint32_t from = static_cast<std::uint32_t>(head.row.modVersion);
     request.after = from > 0 ? from - 1 : 0;
-    if (head.solo) {
+    if (head.solo || now < mRunsAfter) {
         request.ids = {id};
         request.count = 1;
         return request;
@@ -237,21 +260,20 @@ void SyncScheduler::LookupNotListed(std::uint32_t manufacturer, Time now)
     const auto found = mLookups.find(manufacturer);
     if (found == mLookups.end())
         return;
-    Settled(Kind::kLookup, manufacturer);
     Lookup& lookup = found->second;
     if (!lookup.notListed || lookup.failures > 0)
         Untold(manufacturer);
     lookup.notListed = true;
     lookup.failures = 0;
-    Queue(lookup.turn, Kind::kLookup, manufacturer, now + mOptions.longestPauseMs);
+    Enqueue(lookup.turn, Kind::kLookup, manufacturer, now + mOptions.longestPauseMs);
 }
 
 // Several records failing together say nothing of which one failed: each
-// travels alone from now on, behind the items already due, uncharged.
+// keeps its turn and travels alone from the next cycle on, uncharged.
 void SyncScheduler::RequestFailed(const Request& request, HoldReason why, Time now)
 {
     if (request.kind == Request::Kind::kLookup) {
-        LookupFailed(request.manufacturer, now);
+        LookupFailed(request.manufacturer, now, kFailing);
         return;
     }
     if (request.ids.size() == 1) {
@@ -263,29 +285,43 @@ void SyncScheduler::RequestFailed(const Request& request, HoldReason why, Time n
         if (found == mRecords.end() || !found->second.turn)
             continue;
         found->second.solo = true;
-        Queue(found->second.turn, Kind::kRecord, id, now);
+        Requeue(found->second.turn, kNextCycle);
     }
 }
 
+// Of several, none is known to have gone unanswered: they fail as together.
 void SyncScheduler::NoAnswer(const Request& request, Time now)
 {
-    RequestFailed(request, HoldReason::kServerFault, now);
-    CloseRequest();
-    mQuiet = true;
+    mAskingUnanswered = true;
+    mUnansweredAfter = std::max(mUnansweredAfter, now + kUnansweredSpacing * (now - mAskedAt));
+    mRunsAfter = now + mOptions.longestPauseMs;
+    if (request.kind == Request::Kind::kLookup)
+        LookupFailed(request.manufacturer, now, kUnanswered);
+    else if (request.ids.size() == 1)
+        ChargeRecord(request.ids.front(), HoldReason::kServerFault, now, kUnanswered);
+    else
+        RequestFailed(request, HoldReason::kServerFault, now);
+    if (++mUnansweredInARow < 2)
+        return;
     mBudget = 0;
+    mQuiet = true;
 }
 
 bool SyncScheduler::FinishCycle(Time now)
 {
-    CloseRequest();
     const bool spent = mBudget == 0;
     mBudget = 0;
-    mQuiet = mQuiet || mFailed > 3 * mSucceeded;
-    return !mQuiet && spent && Due(now);
+    mAsking = false;
+    return !mQuiet && (!mQueues[kNextCycle].empty() || (spent && DueIn(kNotKnown, now)));
+}
+
+void SyncScheduler::RecordFailed(std::uint32_t id, HoldReason why, Time now)
+{
+    ChargeRecord(id, why, now, kFailing);
 }
 
 // It travels alone, behind the items not known to fail, after its pause.
-void SyncScheduler::RecordFailed(std::uint32_t id, HoldReason why, Time now)
+void SyncScheduler::ChargeRecord(std::uint32_t id, HoldReason why, Time now, Queue queue)
 {
     const auto found = mRecords.find(id);
     if (found == mRecords.end() || !found->second.turn)
@@ -297,14 +333,14 @@ void SyncScheduler::RecordFailed(std::uint32_t id, HoldReason why, Time now)
         record.failingSince = now;
         mUntold.insert(id);
     }
-    Queue(record.turn,
-          Kind::kRecord,
-          id,
-          now + GrowingPause(record.failures, mOptions.firstPauseMs, mOptions.longestPauseMs),
-          true);
+    Enqueue(record.turn,
+            Kind::kRecord,
+            id,
+            now + GrowingPause(record.failures, mOptions.firstPauseMs, mOptions.longestPauseMs),
+            queue);
 }
 
-void SyncScheduler::LookupFailed(std::uint32_t manufacturer, Time now)
+void SyncScheduler::LookupFailed(std::uint32_t manufacturer, Time now, Queue queue)
 {
     const auto found = mLookups.find(manufacturer);
     if (found == mLookups.end())
@@ -316,11 +352,11 @@ void SyncScheduler::LookupFailed(std::uint32_t manufacturer, Time now)
     }
     ++lookup.failures;
     lookup.notListed = false;
-    Queue(lookup.turn,
-          Kind::kLookup,
-          manufacturer,
-          now + GrowingPause(lookup.failures, mOptions.firstPauseMs, mOptions.longestPauseMs),
-          true);
+    Enqueue(lookup.turn,
+            Kind::kLookup,
+            manufacturer,
+            now + GrowingPause(lookup.failures, mOptions.firstPauseMs, mOptions.longestPauseMs),
+            queue);
 }
 
 void SyncScheduler::Untold(std::uint32_t manufacturer)
@@ -331,52 +367,49 @@ void SyncScheduler::Untold(std::uint32_t manufacturer)
             mUntold.insert(id);
 }
 
-void SyncScheduler::Queue(std::optional<Turn>& turn, Kind kind, std::uint32_t key, Time due, bool failing)
+void SyncScheduler::Enqueue(std::optional<Turn>& turn, Kind kind, std::uint32_t key, Time due, Queue queue)
 {
     Unqueue(turn);
-    turn = Turn{due, mNextOrder++, kind, key, failing};
-    mQueues[failing].insert(*turn);
+    turn = Turn{due, mNextOrder++, kind, key, queue};
+    mQueues[queue].insert(*turn);
 }
 
+void SyncScheduler::Requeue(std::optional<Turn>& turn, Queue queue)
+{
+    if (!turn)
+        return;
+    mQueues[turn->queue].erase(*turn);
+    turn->queue = queue;
+    mQueues[queue].insert(*turn);
+}
+
+// Those not known to fail first; those known to fail in the timer's cycles,
+// those that got no answer spaced out.
 const SyncScheduler::Turn* SyncScheduler::DueHead(Time now) const
 {
-    for (const std::set<Turn>& queue : mQueues)
-        if (!queue.empty() && queue.begin()->due <= now)
-            return &*queue.begin();
-    return nullptr;
+    if (DueIn(kNotKnown, now))
+        return &*mQueues[kNotKnown].begin();
+    if (!mServesFailing)
+        return nullptr;
+    const Turn* head = nullptr;
+    for (const Queue queue : {kFailing, kUnanswered})
+        if (DueIn(queue, now) && (queue != kUnanswered || now >= mUnansweredAfter)
+            && (head == nullptr || *mQueues[queue].begin() < *head))
+            head = &*mQueues[queue].begin();
+    return head;
+}
+
+bool SyncScheduler::DueIn(Queue queue, Time now) const
+{
+    return !mQueues[queue].empty() && mQueues[queue].begin()->due <= now;
 }
 
 void SyncScheduler::Unqueue(std::optional<Turn>& turn)
 {
     if (!turn)
         return;
-    mQueues[turn->failing].erase(*turn);
+    mQueues[turn->queue].erase(*turn);
     turn.reset();
-}
-
-bool SyncScheduler::Carried(Kind kind, std::uint32_t key) const
-{
-    if (!mOpen)
-        return false;
-    if (kind == Kind::kLookup)
-        return mOpen->kind == Request::Kind::kLookup && mOpen->manufacturer == key;
-    return mOpen->kind == Request::Kind::kRecords
-        && std::find(mOpen->ids.begin(), mOpen->ids.end(), key) != mOpen->ids.end();
-}
-
-void SyncScheduler::Settled(Kind kind, std::uint32_t key)
-{
-    if (Carried(kind, key))
-        mOpenSettled = true;
-}
-
-// A request that settled none of its items failed.
-void SyncScheduler::CloseRequest()
-{
-    if (!mOpen)
-        return;
-    ++(mOpenSettled ? mSucceeded : mFailed);
-    mOpen.reset();
 }
 
 } // namespace lxe

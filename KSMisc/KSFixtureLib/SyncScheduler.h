@@ -6,14 +6,24 @@
 // manufacturers the cache lacks below its highest id, which such records
 // wait for. Every item has its own due time and its own pause, which grows
 // with each failure in a row; a cycle serves the due items, the one that has
-// waited longest first, within a budget of requests, those that failed alone
+// waited longest first, within a budget of requests, those known to fail
 // after those not known to fail. Records not known to fail travel together
 // in runs (one request fetches the due records at the versions that follow
 // the first one's); an item that failed travels alone until it succeeds. The
-// outcome of a request is charged to the items it carried and to no other; a
-// failure sends them behind the items already due.
+// outcome of a request is charged to the items it carried and to no other:
+// one item that failed, answered or not, waits its pause with the failing
+// items; the records of a request for several that failed keep their turn,
+// each asked alone in the next cycle. Only two requests in a row without an
+// answer (the server gone) end a cycle early. Time-outs take a bounded share
+// of the sync's time: an item that got no answer is asked again only after
+// three times as long as that took went to other work, and after a time-out
+// records travel alone for the slow interval, so that a time-out costs no
+// more than the one record it carried. Items not known to fail are served at
+// the full budget, cycle after cycle; those known to fail wait for the
+// timer's cycles.
 // It knows no clock, thread or network: the sync logic gives it the time (ms
-// of the logic's clock) and each outcome, and carries out what it answers.
+// of a steady clock shared by the syncs of a cache) and each outcome, and
+// carries out what it answers.
 
 #include "KSFixtureLib/DeferredFixture.h"
 #include "KSFixtureLib/SyncNotices.h"
@@ -88,12 +98,12 @@ public:
 
     // ---- a cycle's requests
 
-    // A cycle the timer started serves the due items; one that follows at
-    // once serves them only when the last one's requests did not fail more
-    // than three times as often as they succeeded.
+    // A cycle the timer started serves every due item; one that follows at
+    // once serves the items not known to fail, unless the last cycle ended
+    // on two requests in a row without an answer.
     void BeginCycle(bool byTimer);
     // The next request of the cycle; none when its budget is spent or
-    // nothing is due.
+    // nothing it may ask is due.
     std::optional<Request> Next(Time now);
     // A record of the request settled its own way (stored, removed, deferred
     // again) goes through Remove or Defer. Otherwise:
@@ -103,30 +113,34 @@ public:
     void RequestFailed(const Request& request, HoldReason why, Time now);
     // The answer did not settle the record: it was missing, or the cache refused it.
     void RecordFailed(std::uint32_t id, HoldReason why, Time now);
-    // No answer at all: the items are charged as failed, and the cycle ends.
+    // No answer at all (a time-out, a refused connection): charged as a
+    // failure; a second in a row ends the cycle.
     void NoAnswer(const Request& request, Time now);
-    // Ends the cycle's requests: whether the next cycle follows at once (the
-    // budget was spent, more is due, and the requests mostly succeeded).
+    // Ends the cycle's requests: whether the next cycle follows at once
+    // (records of a failed request wait for it, or the budget was spent
+    // with items not known to fail still due).
     bool FinishCycle(Time now);
-    // Whether an item is due: its request not asked yet, or its pause over.
-    bool Due(Time now) const { return DueHead(now) != nullptr; }
 
     // ---- the user's notice
 
     // One message on the records whose reason for waiting has held longer
     // than the first pause and not been told for the cache, or has changed
-    // since; empty when there is none.
+    // since; empty when there is none, or when the cache's last message is
+    // less than a minute old (they join the next one).
     std::string TakeNotice(Time now, SyncNotices& notices, std::int64_t replyCap);
 
 private:
     enum class Kind { kLookup, kRecord };
+    // Where an item waits its turn: not known to fail; failed alone with an
+    // answer; failed alone without one; asked in a request for several that
+    // failed, until the next cycle.
+    enum Queue { kNotKnown, kFailing, kUnanswered, kNextCycle, kQueues };
     struct Turn {
         Time due;
         std::uint64_t order;
         Kind kind;
         std::uint32_t key;
-        // Its last request failed on it alone: it waits behind those not known to fail.
-        bool failing;
+        Queue queue;
         bool operator<(const Turn& other) const
         {
             return due != other.due ? due < other.due : order < other.order;
@@ -151,17 +165,19 @@ private:
         Time failingSince = 0;
     };
 
-    void Queue(std::optional<Turn>& turn, Kind kind, std::uint32_t key, Time due, bool failing = false);
+    void Enqueue(std::optional<Turn>& turn, Kind kind, std::uint32_t key, Time due, Queue queue = kNotKnown);
+    // Moves a queued item to another queue, keeping its turn.
+    void Requeue(std::optional<Turn>& turn, Queue queue);
     // The due item to serve first; null when none is due.
     const Turn* DueHead(Time now) const;
+    bool DueIn(Queue queue, Time now) const;
     void Unqueue(std::optional<Turn>& turn);
     void Place(std::uint32_t id, Record record, Time now, bool due);
     // The records waiting for the manufacturer may be told anew.
     void Untold(std::uint32_t manufacturer);
-    void LookupFailed(std::uint32_t manufacturer, Time now);
-    bool Carried(Kind kind, std::uint32_t key) const;
-    void Settled(Kind kind, std::uint32_t key);
-    void CloseRequest();
+    // Charged to the one item a request carried.
+    void LookupFailed(std::uint32_t manufacturer, Time now, Queue queue);
+    void ChargeRecord(std::uint32_t id, HoldReason why, Time now, Queue queue);
     Request Run(const Record& head, std::uint32_t id, Time now) const;
     // What the record is told to wait for, and since when.
     std::pair<HoldReason, Time> ToldReason(const Record& record) const;
@@ -169,8 +185,7 @@ private:
     Options mOptions;
     std::map<std::uint32_t, Record> mRecords;
     std::map<std::uint32_t, Lookup> mLookups;
-    // Those not known to fail, and those that failed alone.
-    std::set<Turn> mQueues[2];
+    std::set<Turn> mQueues[kQueues];
     std::uint64_t mNextOrder = 0;
     // Every record by version, for runs; those that wait for a manufacturer, by it.
     std::set<std::pair<std::uint32_t, std::uint32_t>> mByVersion;
@@ -181,13 +196,22 @@ private:
     std::set<std::uint32_t> mUntold;
 
     int mBudget = 0;
-    // The request out, and whether it settled an item of its own.
-    std::optional<Request> mOpen;
-    bool mOpenSettled = false;
-    int mSucceeded = 0;
-    int mFailed = 0;
-    // A cycle's requests failed more than three times as often as they
-    // succeeded, or one got no answer: the next requests wait for the timer.
+    // The cycle serves the items known to fail (the timer started it).
+    bool mServesFailing = false;
+    // Requests in a row that got no answer, and whether the one out, asked
+    // when, got none.
+    int mUnansweredInARow = 0;
+    bool mAsking = false;
+    bool mAskingUnanswered = false;
+    Time mAskedAt = 0;
+    // Before it, no item that got no answer is asked again: their time-outs
+    // take at most a quarter of the sync's time, and one a cycle.
+    Time mUnansweredAfter = 0;
+    // Before it, records travel alone: within the slow interval a request
+    // got no answer, and a run costs a time-out for a record that gets none.
+    Time mRunsAfter = 0;
+    // The last cycle ended on two requests in a row without an answer: the
+    // next requests wait for the timer.
     bool mQuiet = false;
 };
 

@@ -89,15 +89,23 @@ std::pair<HoldReason, SyncScheduler::Time> SyncScheduler::ToldReason(const Recor
     return {HoldReason::kNone, 0};
 }
 
+// At most one message a minute for the cache: what became worth telling
+// meanwhile waits for the next one.
 std::string SyncScheduler::TakeNotice(Time now, SyncNotices& notices, std::int64_t replyCap)
 {
     std::map<HoldReason, ReasonTold> told;
     std::size_t total = 0;
     {
         const std::lock_guard<std::mutex> lock(notices.mutex);
+        if (notices.waitingToldAt && now - *notices.waitingToldAt < kWaitingNoticeIntervalMs)
+            return std::string();
         for (auto at = mUntold.begin(); at != mUntold.end();) {
-            const std::uint32_t id = *at;
-            const Record& record = mRecords.at(id);
+            const auto found = mRecords.find(*at);
+            if (found == mRecords.end()) {
+                at = mUntold.erase(at);
+                continue;
+            }
+            const Record& record = found->second;
             const auto [reason, since] = ToldReason(record);
             if (reason != HoldReason::kNone && now - since < mOptions.firstPauseMs) {
                 ++at;
@@ -106,7 +114,7 @@ std::string SyncScheduler::TakeNotice(Time now, SyncNotices& notices, std::int64
             at = mUntold.erase(at);
             if (reason == HoldReason::kNone)
                 continue;
-            HoldReason& before = notices.records[{id, static_cast<std::uint32_t>(record.row.modVersion)}];
+            HoldReason& before = notices.records[{found->first, static_cast<std::uint32_t>(record.row.modVersion)}];
             if (before == reason)
                 continue;
             before = reason;
@@ -120,6 +128,8 @@ std::string SyncScheduler::TakeNotice(Time now, SyncNotices& notices, std::int64
                 name += " of manufacturer " + std::to_string(record.row.cause);
             kind.names.push_back(std::move(name));
         }
+        if (total > 0)
+            notices.waitingToldAt = now;
     }
     if (total == 0)
         return std::string();

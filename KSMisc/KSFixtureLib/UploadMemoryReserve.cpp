@@ -1,6 +1,7 @@
 #include "KSFixtureLib/UploadMemoryReserve.h"
 
 #include "Base/Assert.h"
+#include "Base/CallIntoQt.h"
 
 #include <sys/mman.h>
 
@@ -13,14 +14,13 @@ namespace {
 
 constexpr int kMaxSlices = 16;
 
-// The handler runs on whichever thread ran short: its state is atomics only.
+// The new handler runs on whichever thread ran short: the state is atomics only.
 std::atomic<void*> gReserveSlices[kMaxSlices];
 std::atomic<std::size_t> gReserveSliceBytes{0};
 std::atomic<bool> gReserveHeld{false};
 // Counts the holdings; the handler marks the one it gave a slice up for.
 std::atomic<unsigned> gReserveGeneration{0};
 std::atomic<unsigned> gReserveSpentGeneration{0};
-std::atomic<std::new_handler> gHandlerBefore{nullptr};
 
 // Mapped, not taken from the heap: unmapping returns the address space at once.
 void* MapSlice(std::size_t bytes)
@@ -30,7 +30,7 @@ void* MapSlice(std::size_t bytes)
 }
 
 // Whether a slice was left to free.
-bool ReleaseSlice()
+bool ReleaseSlice() noexcept
 {
     for (std::atomic<void*>& held : gReserveSlices) {
         if (void* slice = held.exchange(nullptr)) {
@@ -42,18 +42,14 @@ bool ReleaseSlice()
 }
 
 // The failing allocation retries once a slice is gone; past the last one,
-// the handler before decides, or the allocation throws as it would have.
-void OnReserveShortage()
+// the shortage goes on as the new handler takes it (Base/CallIntoQt.h).
+bool GiveUpSlice() noexcept
 {
     unsigned const generation = gReserveGeneration.load();
-    if (ReleaseSlice()) {
-        gReserveSpentGeneration = generation;
-        return;
-    }
-    if (std::new_handler before = gHandlerBefore.load())
-        before();
-    else
-        throw std::bad_alloc();
+    if (!ReleaseSlice())
+        return false;
+    gReserveSpentGeneration = generation;
+    return true;
 }
 
 } // namespace
@@ -89,12 +85,12 @@ UploadMemoryReserve::UploadMemoryReserve(std::size_t sliceBytes, int slices)
             throw std::bad_alloc();
         }
     }
-    gHandlerBefore = std::set_new_handler(OnReserveShortage);
+    ks::SetShortageRelief(GiveUpSlice);
 }
 
 UploadMemoryReserve::~UploadMemoryReserve()
 {
-    std::set_new_handler(gHandlerBefore.exchange(nullptr));
+    ks::SetShortageRelief(nullptr);
     while (ReleaseSlice()) {
     }
     gReserveHeld = false;

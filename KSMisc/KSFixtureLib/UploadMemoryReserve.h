@@ -3,9 +3,11 @@
 // lxe::UploadMemoryReserve: address space held while an upload runs. Qt's
 // network threads allocate where no handler of ours can catch a shortage, and
 // std::bad_alloc there ends the program: each allocation that fails, on any
-// thread, frees a slice of the reserve and is retried, and the upload, seeing
-// its reserve spent, stops at its next step saying what was not sent. One
-// upload at a time holds it.
+// thread, frees a slice of the reserve and is retried (the new handler asks
+// the reserve first, Base/CallIntoQt.h), and the upload, seeing its reserve
+// spent, stops at its next step saying what was not sent. Past the last
+// slice a shortage is what it is without a reserve. One upload at a time
+// holds it.
 
 #include <cstddef>
 #include <memory>
@@ -20,9 +22,9 @@ public:
     static constexpr std::size_t kSliceBytes = 4u << 20;
     static constexpr int kSlices = 4;
 
-    // Maps the slices and installs the handler, chained to the one before;
-    // null while another upload holds the reserve. Throws std::bad_alloc when
-    // the slices cannot be mapped.
+    // Maps the slices and offers them to the new handler; null while another
+    // upload holds the reserve. Throws std::bad_alloc when the slices cannot
+    // be mapped.
     static std::unique_ptr<UploadMemoryReserve> Hold(std::size_t sliceBytes = kSliceBytes,
                                                      int slices = kSlices);
     // Whether an upload holds the reserve.
@@ -30,7 +32,7 @@ public:
 
     UploadMemoryReserve(UploadMemoryReserve const&) = delete;
     UploadMemoryReserve& operator=(UploadMemoryReserve const&) = delete;
-    // Restores the handler before and frees what is left of the reserve.
+    // Takes the slices back from the new handler and frees what is left.
     ~UploadMemoryReserve();
 
     // An allocation failed while this reserve was held, and a slice was given up for it.

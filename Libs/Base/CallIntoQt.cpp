@@ -1,5 +1,6 @@
 #include "Base/CallIntoQt.h"
 
+#include <atomic>
 #include <exception>
 #include <new>
 
@@ -17,11 +18,16 @@ namespace {
     }
 }
 
-// Operator new calls it when the heap has no room: within a call that runs
-// Qt's code alone the program ends there, the failing allocation on its
-// stack; elsewhere the shortage is thrown, as without a handler.
+std::atomic<ShortageRelief> gRelief{nullptr};
+
+// Operator new calls it when the heap has no room: memory held for it is
+// freed first; then, within a call that runs Qt's code alone the program
+// ends there, the failing allocation on its stack; elsewhere the shortage
+// is thrown, as without a handler.
 void OnShortage()
 {
+    if (const ShortageRelief relief = gRelief.load(); relief != nullptr && relief())
+        return;
     if (detail::tQtAloneDepth > 0)
         EndWithShortage();
     throw std::bad_alloc();
@@ -31,5 +37,10 @@ void OnShortage()
 [[maybe_unused]] const bool gShortageHandlerSet = (std::set_new_handler(OnShortage), true);
 
 } // namespace
+
+void SetShortageRelief(ShortageRelief relief) noexcept
+{
+    gRelief = relief;
+}
 
 } // namespace ks

@@ -67,4 +67,12 @@ decltype(auto) CallIntoQtAlone(Call&& call) noexcept
     return detail::CallAloneOutOfLine(call);
 }
 
+// Memory held for a shortage (the upload's reserve): the one new handler
+// asks it first to free some, and the failing allocation tries again when it
+// did; otherwise the shortage goes on as above. Set while the memory is
+// held, null when none is: the handler itself never changes, so no thread
+// can find one that is going away.
+using ShortageRelief = bool (*)() noexcept;
+void SetShortageRelief(ShortageRelief relief) noexcept;
+
 } // namespace ks

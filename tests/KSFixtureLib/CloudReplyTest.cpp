@@ -220,12 +220,18 @@ TEST_F(CloudReplyServerTest, SkimmingKeepsTheBodyWithinTheCapAndOnlyTheEndsPastI
 
 // The kept ends of a reply of one record: its members read as far as kept,
 // and its definition's length in the whole body only when the part not kept
-// lies inside the definition (or nothing was left out). A reply large for
-// anything else, of more records, or of no such shape, shows no definition.
+// lies inside the definition (or nothing was left out), and the kept end
+// closes the definition's own outermost bracket. A reply large for anything
+// else, of more records, or of no such shape, shows no definition.
 TEST(CloudReplySkimTest, TheDefinitionIsKnownOnlyWhereItHoldsWhatWasNotKept)
 {
-    const std::string head = R"({"data":[{"ID":"7","Name":"Be\"am","Extra":[1,{"a":"}"}],"Definition":")";
+    const std::string head =
+        R"({"data":[{"ID":"7","Name":"Be\"am","Extra":[1,{"a":"}"}],"Format":"0","Definition":")";
+    // {"k":"AB","m":[1,"CD"]} as the reply's string holds it.
+    const std::string definition = R"({\"k\":\"AB\",\"m\":[1,\"CD\"]})";
     const std::string tail = R"(","VersionMod":"12"}]})";
+    const std::string text = head + definition + tail;
+    const auto whole = static_cast<qint64>(definition.size());
     struct Case {
         const char* name;
         std::string text;
@@ -237,36 +243,42 @@ TEST(CloudReplySkimTest, TheDefinitionIsKnownOnlyWhereItHoldsWhatWasNotKept)
     const std::vector<std::string> all = {"7", "Be\"am", "12"};
     const std::vector<std::string> none = {"?", "?", "?"};
     const Case kCases[] = {
-        {"whole", head + "ABCD" + tail, std::string::npos, 0, 4, all},
-        {"cut inside the definition", head + "ABCD" + tail, head.size() + 2, 1000, 1004, all},
-        {"cut right after its opening quote", head + "ABCD" + tail, head.size(), 1000, 1004, all},
-        {"cut before its closing quote", head + "ABCD" + tail, head.size() + 4, 1000, 1004, all},
-        {"cut before the definition", head + "ABCD" + tail, head.size() - 2, 1000, -1, all},
-        {"cut after the definition", head + "ABCD" + tail, head.size() + 6, 1000, -1, all},
+        {"whole", text, std::string::npos, 0, whole, all},
+        {"cut inside the definition", text, head.size() + 10, 1000, whole + 1000, all},
+        {"cut right after its opening quote", text, head.size(), 1000, whole + 1000, all},
+        {"kept end its closing bracket alone", text, head.size() + definition.size() - 1, 1000, whole + 1000, all},
+        {"kept end without its closing bracket", text, head.size() + definition.size(), 1000, -1, all},
+        {"cut before the definition", text, head.size() - 2, 1000, -1, all},
+        {"cut after the definition", text, head.size() + definition.size() + 2, 1000, -1, all},
         // The part not kept ends with an escape's backslash: its quote is
         // the definition's, and the closing quote comes later.
         {"kept end starting at an escaped quote",
-         head + "AB" + R"("CD)" + tail,
-         head.size() + 2,
+         head + R"({\"k\":\"A)" + R"(",\"m\":[1,\"CD\"]})" + tail,
+         head.size() + 10,
          1000,
-         1005,
+         10 + 19 + 1000,
          all},
         // ... or with the first backslash of an escaped one: the quote after it closes.
         {"kept end starting at an escaped backslash",
-         head + "AB" + R"(\)" + tail,
-         head.size() + 2,
+         head + R"({\"k\":\"A)" + R"(\\"})" + tail,
+         head.size() + 10,
          1000,
-         1003,
+         10 + 4 + 1000,
          all},
-        {"kept start ending with a backslash", head + R"(AB\)" + tail, head.size() + 3, 1000, 1003, all},
-        {"two records", head + "AB" + R"("},{"ID":"8"}]})", std::string::npos, 0, -1, {"7", "Be\"am", "?"}},
+        {"kept start ending with a backslash",
+         head + R"({\"k\":\"A\)" + R"(\\"})" + tail,
+         head.size() + 11,
+         1000,
+         11 + 4 + 1000,
+         all},
+        {"two records", head + "{}" + R"("},{"ID":"8"}]})", std::string::npos, 0, -1, {"7", "Be\"am", "?"}},
         {"no definition",
          R"({"data":[{"ID":"7","VersionMod":"12"}]})",
          std::string::npos,
          0,
          -1,
          {"7", "?", "12"}},
-        {"cut off", head + "AB", std::string::npos, 0, -1, {"7", "Be\"am", "?"}},
+        {"cut off", head + "{}", std::string::npos, 0, -1, {"7", "Be\"am", "?"}},
         {"not JSON", "ERROR", std::string::npos, 0, -1, none},
         {"empty", "", std::string::npos, 0, -1, none},
     };
@@ -287,9 +299,11 @@ TEST(CloudReplySkimTest, TheDefinitionIsKnownOnlyWhereItHoldsWhatWasNotKept)
 
 // A reply of one record whose definition, of either format, is followed by
 // a padding member: the kept end may start at any byte. Where it starts
-// inside the definition, its length is known; where it starts inside the
-// padding (at an escape's quote too), it is not: the reply is large for
-// something else. (A kept end that starts in a later member of the
+// inside the definition and still holds what closes it (any digit of the
+// enciphered form's whole blocks; the JSON text's last bracket), its length
+// is known; where it starts inside the padding (at an escape's quote too),
+// of blanks, of letters, or ending in a bracket, it is not: the reply is
+// large for something else. (A kept end that starts in a later member of the
 // definition's own alphabet reads as its end: the caller checks the record's
 // other members against the record named without its definition.)
 TEST(CloudReplySkimTest, AKeptEndInPaddingAfterTheDefinitionIsNeverTakenForIt)
@@ -300,19 +314,28 @@ TEST(CloudReplySkimTest, AKeptEndInPaddingAfterTheDefinitionIsNeverTakenForIt)
         std::string definition; // as it stands in the reply
         std::string padding;
     };
+    const std::string hex = "0123456789ABCDEFabcdef0123456789";
     const std::string json = R"({\"Items\":[\"ab\",\"a\\\\b\"],\"Pad\":\"}\"}  )";
     const Case kCases[] = {
-        {"enciphered, letters", "1", "0123456789ABCDEFabcdef", std::string(40, 'x')},
-        {"enciphered, escapes", "1", "0123456789ABCDEF", R"(x\"12\\5\"y)"},
+        {"enciphered, letters", "1", hex, std::string(40, 'x')},
+        {"enciphered, escapes", "1", hex, R"(x\"12\\5\"y)"},
+        {"enciphered, blanks", "1", hex, std::string(40, ' ')},
         {"JSON text, letters", "0", json, std::string(40, 'x')},
         {"JSON text, escaped quotes", "0", json, R"(\"a\":\"b\",\"c\\\\\"x)"},
+        {"JSON text, blanks", "0", json, std::string(40, ' ')},
+        {"JSON text, a part ending in a brace", "0", json, "xxxxxxxx}"},
+        {"JSON text, a part ending in a bracket", "0", json, "1 2 ]"},
     };
+    // A whole number of cipher blocks with the part not kept.
+    constexpr qint64 kSkipped = 1024;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const std::string head = R"({"data":[{"Format":")" + c.format + R"(","ID":"7","Definition":")";
         const std::string beforePadding = head + c.definition + R"(","Padding":")";
         const std::string text = beforePadding + c.padding + R"(","VersionMod":"12"}]})";
         const std::size_t close = head.size() + c.definition.size();
+        // What the kept end must still hold of the definition.
+        const std::size_t closing = c.format == "1" ? close : head.size() + c.definition.rfind('}');
         const std::size_t paddingEnd = beforePadding.size() + c.padding.size();
         // The kept start ends 3 bytes into the definition; the kept end starts anywhere after.
         const std::size_t kept = head.size() + 3;
@@ -324,13 +347,53 @@ TEST(CloudReplySkimTest, AKeptEndInPaddingAfterTheDefinitionIsNeverTakenForIt)
             reply.status = CloudReplyStatus::Skimmed;
             reply.text = text.substr(0, kept) + text.substr(from);
             reply.cut = kept;
-            reply.bodyBytes = static_cast<qint64>(text.size()) + 1000;
+            reply.bodyBytes = static_cast<qint64>(text.size()) + kSkipped;
             const qint64 read = lxe::ReadSkimmedRecord(reply).definitionBytes;
-            if (from <= close)
-                EXPECT_EQ(read, static_cast<qint64>(c.definition.size()) + 1000);
-            else
+            if (from <= closing)
+                EXPECT_EQ(read, static_cast<qint64>(c.definition.size()) + kSkipped);
+            // A kept end of the padding's closing bracket alone is one of the definition's.
+            else if (from + 1 < paddingEnd || c.padding.back() != '}')
                 EXPECT_EQ(read, -1);
         }
+    }
+}
+
+// The record's format is what tells a definition's end: where the part not
+// kept hides the Format member, or names one not known, none is taken. A
+// definition of the enciphered form is taken only in whole cipher blocks.
+TEST(CloudReplySkimTest, WithoutItsFormatKeptNoDefinitionIsTaken)
+{
+    const std::string hex = "0123456789ABCDEF0123456789ABCDEF";
+    const std::string tail = R"(","VersionMod":"12"}]})";
+    struct Case {
+        const char* name;
+        std::string keptStart;
+        std::string keptEnd;
+        qint64 skipped;
+        qint64 definition;
+    };
+    const Case kCases[] = {
+        {"its format kept", R"({"data":[{"ID":"7","Format":"1","Definition":")" + hex, hex + tail, 1024, 2 * 32 + 1024},
+        {"its format in the part not kept",
+         R"({"data":[{"ID":"7","Definition":")" + hex,
+         hex + tail,
+         1024,
+         -1},
+        {"a format not known", R"({"data":[{"ID":"7","Format":"2","Definition":")" + hex, hex + tail, 1024, -1},
+        {"not whole cipher blocks",
+         R"({"data":[{"ID":"7","Format":"1","Definition":")" + hex,
+         hex + tail,
+         1000,
+         -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        lxe::CloudReply reply;
+        reply.status = CloudReplyStatus::Skimmed;
+        reply.text = c.keptStart + c.keptEnd;
+        reply.cut = c.keptStart.size();
+        reply.bodyBytes = static_cast<qint64>(reply.text.size()) + c.skipped;
+        EXPECT_EQ(lxe::ReadSkimmedRecord(reply).definitionBytes, c.definition);
     }
 }
 

@@ -488,7 +488,7 @@ TEST_F(CloudUploadTest, AShortageOfMemoryEndsTheTransferNamingWhatWasNotSent)
 
 // A shortage on another thread, Qt's network thread say, gives up the
 // upload's memory reserve: the upload stops at its next reply, naming what
-// the server has not confirmed, and the handler before is back once it ends.
+// the server has not confirmed, and the reserve goes with it.
 TEST_F(CloudUploadTest, AShortageElsewhereStopsTheTransferAtItsNextReply)
 {
     LoopbackServer loopback;
@@ -496,18 +496,16 @@ TEST_F(CloudUploadTest, AShortageElsewhereStopsTheTransferAtItsNextReply)
     std::vector<COMPtr<lxe::FixtureClass>> classes;
     for (int i = 0; i < 3; ++i)
         classes.push_back(MakeUploadClass(QStringLiteral("Spot %1").arg(i), QStringLiteral("Maker")));
-    std::new_handler const before = std::get_new_handler();
     int const finished = client.finished;
     ASSERT_TRUE(client.cloud->AddFixtures(std::make_unique<ShortOfMemorySource>(classes, 0)));
-    std::new_handler const reserve = std::get_new_handler();
-    ASSERT_NE(reserve, before);
-    std::thread(reserve).join();
+    ASSERT_TRUE(lxe::UploadMemoryReserve::Held());
+    std::thread(std::get_new_handler()).join();
     ASSERT_TRUE(WaitFor([&] { return client.finished > finished; }, 10000));
     EXPECT_TRUE(loopback.model.LiveFixtures().empty());
     ASSERT_FALSE(client.log.messages.empty());
     EXPECT_EQ(client.log.messages.back(),
               (Message{"Transfer stopped, not enough memory: 3 fixture(s) not confirmed by the server", true, false}));
-    EXPECT_EQ(std::get_new_handler(), before);
+    EXPECT_FALSE(lxe::UploadMemoryReserve::Held());
 }
 
 // A shortage on Qt's network thread can leave the request it was handling

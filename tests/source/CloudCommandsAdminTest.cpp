@@ -552,13 +552,12 @@ TEST_F(CloudCommandsAdminTest, UploadCefWhileAnUploadSendsIsRefusedBeforeItReads
     commands.OnCmUploadCef();
     ASSERT_TRUE(host.cloud->IsBusy());
     ASSERT_TRUE(lxe::UploadMemoryReserve::Held());
-    std::new_handler const reserve = std::get_new_handler();
     host.openFile = folder.filePath(QStringLiteral("missing.cef"));
     commands.OnCmUploadCef();
     EXPECT_EQ(
         host.log.messages,
         (std::vector<Message>{{"CEF, unable to upload to cloud - an upload is still running", true, true}}));
-    EXPECT_EQ(std::get_new_handler(), reserve);
+    EXPECT_TRUE(lxe::UploadMemoryReserve::Held()) << "the running upload's reserve stays";
     ASSERT_TRUE(cloud_test::WaitFor([&] { return host.finished == 1; }, 10000));
     EXPECT_FALSE(lxe::UploadMemoryReserve::Held());
 

@@ -778,6 +778,22 @@ protected:
     {
         return QDir(Folder()).entryList({QStringLiteral("Workspace.recovered-*.db")}, QDir::Files);
     }
+    // The fixtures "F0", "F1", ... of a stored workspace file.
+    static std::vector<COMPtr<lxe::FixtureClass>> NumberedFixtures(int count)
+    {
+        std::vector<COMPtr<lxe::FixtureClass>> fixtures;
+        for (int index = 0; index < count; ++index)
+            fixtures.push_back(ws_test::CheckedClass(("F" + std::to_string(index)).c_str()));
+        return fixtures;
+    }
+    // Runs the child of the step to its end: its own checks pass, and it ends with 0.
+    void RunChildToItsEnd(QString const& step)
+    {
+        const std::unique_ptr<QProcess> child(StartChild(step));
+        ASSERT_TRUE(child->waitForFinished(180000));
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child->exitCode(), 0) << "the child's own checks failed";
+    }
     static void RemoveRecoveryFiles()
     {
         for (QString const& name : RecoveryFiles())
@@ -1861,10 +1877,7 @@ TEST_F(AppMainWindowSessionEndTest, AnExitOnAnyThreadKeepsTheTypedValueAndSaysWh
 TEST_F(AppMainWindowSessionEndTest, AnExitWhileTheWindowIsBuiltEndsWithItsCodeAndWritesNothing)
 {
     StoreEmail(QStringLiteral("user@example.com"));
-    std::vector<COMPtr<lxe::FixtureClass>> stored;
-    for (int index = 0; index < 3; ++index)
-        stored.push_back(ws_test::CheckedClass(("F" + std::to_string(index)).c_str()));
-    StoreWorkspaceFile(stored);
+    StoreWorkspaceFile(NumberedFixtures(3));
     const QByteArray before = FileBytes(Workspace());
     for (const char* point : {"before", "constructor", "built"}) {
         SCOPED_TRACE(point);
@@ -2121,18 +2134,13 @@ private:
 TEST_F(AppMainWindowSessionEndTest, AnEndingOnAnUnchangedWorkspaceWritesNothing)
 {
     StoreEmail(QStringLiteral("user@example.com"));
-    std::vector<COMPtr<lxe::FixtureClass>> stored;
-    for (int index = 0; index < 6; ++index)
-        stored.push_back(ws_test::CheckedClass(("F" + std::to_string(index)).c_str()));
+    const std::vector<COMPtr<lxe::FixtureClass>> stored = NumberedFixtures(6);
     for (const char* how : {"exit", "sigterm"}) {
         SCOPED_TRACE(how);
         StoreWorkspaceFile(stored);
         const QByteArray before = FileBytes(Workspace());
         WorkspaceWrites writes(Folder());
-        const std::unique_ptr<QProcess> child(StartChild(QStringLiteral("unchanged-%1").arg(how)));
-        ASSERT_TRUE(child->waitForFinished(180000));
-        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child->exitCode(), 0) << "the child's own checks failed";
+        RunChildToItsEnd(QStringLiteral("unchanged-%1").arg(how));
         EXPECT_EQ(writes.Written(), 0);
         EXPECT_EQ(FileBytes(Workspace()), before);
     }
@@ -2232,17 +2240,12 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
 TEST_F(AppMainWindowSessionEndTest, AFullDiskAtTheEndKeepsOnlyWhatChangedAndSaysWhenItIsLost)
 {
     StoreEmail(QStringLiteral("user@example.com"));
-    std::vector<COMPtr<lxe::FixtureClass>> stored;
-    for (int index = 0; index < 6; ++index)
-        stored.push_back(ws_test::CheckedClass(("F" + std::to_string(index)).c_str()));
+    const std::vector<COMPtr<lxe::FixtureClass>> stored = NumberedFixtures(6);
     for (const char* step : {"full-unchanged", "full-changed"}) {
         SCOPED_TRACE(step);
         StoreWorkspaceFile(stored);
         const QByteArray before = FileBytes(Workspace());
-        const std::unique_ptr<QProcess> child(StartChild(QString::fromLatin1(step)));
-        ASSERT_TRUE(child->waitForFinished(180000));
-        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child->exitCode(), 0) << "the child's own checks failed";
+        RunChildToItsEnd(QString::fromLatin1(step));
         EXPECT_EQ(FileBytes(Workspace()), before);
         EXPECT_EQ(RecoveryFiles(), QStringList());
         EXPECT_EQ(QDir(DataRoot()).entryList({QStringLiteral("Workspace.recovered-*")}), QStringList());

@@ -771,6 +771,8 @@ protected:
     static QString ReadyPath(qint64 pid) { return DataRoot() + "/ready-" + QString::number(pid); }
     // A line per release of a save that went on once joined.
     static QString ReleaseNotesPath() { return DataRoot() + "/releases"; }
+    // The largest fixture file the size bound admits (LargestManyModesJson).
+    static QString LargestPath() { return DataRoot() + "/largest.json"; }
     // A line per ask a held decoding made past its stop.
     static QString StepsPastTheStopPath() { return DataRoot() + "/steps-past-the-stop"; }
     static QString Folder() { return QFileInfo(Workspace()).absolutePath(); }
@@ -1341,7 +1343,8 @@ void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const&
     static ReleaseNotes* const releases =
         state == "released" || state == "waiting" ? new ReleaseNotes(ReleaseNotesPath()) : nullptr;
     const QString largePath = DataRoot() + "/large.ksfix";
-    const QString manyPath = DataRoot() + "/many.json";
+    // The largest file is written once, by the test.
+    const QString manyPath = state == "teardown" ? LargestPath() : DataRoot() + "/many.json";
     const bool decoding = state == "decoding" || state == "teardown";
     static ws_test::FileReadHold* const fileHold = state == "dropped" ? new ws_test::FileReadHold(largePath)
         : decoding ? new DecodingNotes(manyPath, StepsPastTheStopPath(), state == "teardown")
@@ -1351,12 +1354,10 @@ void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const&
         large->mImage = CAF::String(std::size_t(2) << 20, u'i');
         ASSERT_TRUE(large->WriteKSFIX(Fe::ToCafString(largePath)));
     }
-    if (decoding) {
+    if (state == "decoding") {
         QFile many(manyPath);
         ASSERT_TRUE(many.open(QIODevice::WriteOnly));
-        many.write(QByteArray::fromStdString(
-            state == "teardown" ? LargestManyModesJson()
-                                : ks::test::ManyModesJson(ws_test::kModesDecodedForSeconds)));
+        many.write(QByteArray::fromStdString(ks::test::ManyModesJson(ws_test::kModesDecodedForSeconds)));
     }
     const COMPtr<lxe::FixtureClass> sample = ws_test::CheckedClass("Typed");
     const auto end = [how] {
@@ -2180,6 +2181,11 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
     const std::vector<const char*> allStates = {
         "idle", "read", "box", "dropped", "decoding", "teardown", "released", "waiting"};
     const std::vector<const char*> readStates = {"read", "box"};
+    {
+        QFile largest(LargestPath());
+        ASSERT_TRUE(largest.open(QIODevice::WriteOnly));
+        largest.write(QByteArray::fromStdString(LargestManyModesJson()));
+    }
     for (const Ending& ending : endings)
         for (const char* state : std::strcmp(ending.how, "reader") == 0 ? readStates : allStates) {
             SCOPED_TRACE(std::string(ending.how) + " while " + state);
@@ -2187,7 +2193,6 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
             RemoveRecoveryFiles();
             QFile::remove(ReleaseNotesPath());
             QFile::remove(StepsPastTheStopPath());
-            QFile::remove(DataRoot() + "/many.json");
             StoreWorkspaceFile(stored);
             WorkspaceWrites writes(Folder());
             const QString step = EndingStep(QString::fromLatin1(ending.how), QString::fromLatin1(state));

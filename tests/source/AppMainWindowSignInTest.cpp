@@ -566,7 +566,8 @@ TEST_F(SignInColouringTest, RowsDeletedWhileTheRowsAreColouredLeaveNoneStale)
         emit window->ProfileLogin(QStringLiteral("user@example.com"));
         QElapsedTimer clock;
         clock.start();
-        while (StaleRows(model) == rows && clock.elapsed() < 60000)
+        // A slice is bounded by time as well as rows: a busy machine colours fewer per slice.
+        while (rows - StaleRows(model) < kDeleted && clock.elapsed() < 60000)
             QCoreApplication::processEvents();
         const int coloured = rows - StaleRows(model);
         ASSERT_GE(coloured, kDeleted);

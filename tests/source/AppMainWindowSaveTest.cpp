@@ -1056,7 +1056,7 @@ class WriteHeldUntilWaited : public lxe::WorkspaceWriteHold {
 public:
     WriteHeldUntilWaited() { lxe::MemBasedFixtureStore::SetHold(this); }
     void BeforeWrite(std::atomic<bool> const& waitedFor) override { mGate.Stop(waitedFor); }
-    bool WaitHolding() { return mGate.WaitHolding(); }
+    bool IsHolding() { return mGate.IsHolding(); }
 
 private:
     ws_test::ThreadGate mGate;
@@ -1137,8 +1137,9 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, ws_tes
                 ASSERT_TRUE(shell_test::SaveWorkspace(*window));
             if (watch != nullptr)
                 ASSERT_TRUE(watch->WaitHolding());
+            // The copies are taken between the window's events before the write begins.
             if (writeHeld != nullptr)
-                ASSERT_TRUE(writeHeld->WaitHolding());
+                ASSERT_TRUE(shell_test::WaitFor([] { return writeHeld->IsHolding(); }, 60000));
             if (work == Work::kTypedInAnInactiveWindow) {
                 elsewhere = std::make_unique<QWidget>();
                 TypeWhileInactive(*window, *fixture, *elsewhere);

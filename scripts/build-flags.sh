@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # CMake settings of the sanitizer trees, shared by the test scripts (sourced,
 # not run): -O1 and line tables only, which is what the sanitizers' reports
 # need, at a third to a half of -O2 -g's compile time.

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Sourced first by every script of scripts/ and tools/: with -h or --help among
 # its arguments, a script prints the comment at its head and ends there, having
 # done nothing.

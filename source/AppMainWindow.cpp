@@ -1047,7 +1047,7 @@ void AppMainWindow::OnCmOpenFixture()
         AddString(fixture_file::UnreadableMessage(path, reason).toStdString(), true, true);
         break;
     case FileInsert::kReading:
-        AddString(tr("Reading the fixture file: %1").arg(QDir::cleanPath(path)).toStdString(), false, true);
+        AddString(mWorkspaceTree->mModel->ReadingText(path).toStdString(), false, true);
         break;
     case FileInsert::kReadStopped:
         AddString(

@@ -195,11 +195,8 @@ public:
         smWindowThread = std::this_thread::get_id();
         smWindow = &window;
         smPreviousHandler = qInstallMessageHandler(OnMessage);
-        static const bool registered = [] {
-            sys::RunFirstAtExit(SaveOnExit);
-            return true;
-        }();
-        (void)registered;
+        // Qt made registries of its own while the window was built.
+        HandExitsOver();
         WatchHandOver(window);
     }
     ~ExitSave()
@@ -226,9 +223,26 @@ public:
         return code;
     }
 
+    // Once the workspace is saved the process ends here, with exit()'s status
+    // or, when the work went to a recovery file (or was lost), with its own
+    // code: the teardown that follows would destroy Qt's registries under
+    // Qt's own threads (the network's, with a request out), and nothing may
+    // stop those once exit() began. On another thread, the window's thread
+    // does it (ExitHandOver).
+    static void SaveOnExit(int status)
+    {
+        if (std::this_thread::get_id() != smWindowThread.load())
+            ExitHandOver::Get().Wait(status, kHandOverBound);
+        AppMainWindow* window = smWindow.load();
+        if (window == nullptr || !ExitHandOver::Get().Begin())
+            return;
+        ExitHandOver::Get().End(SaveOnce(*window, Ending::kExitBegun), status);
+    }
+
 private:
-    // As long as the window's thread takes to answer an event at worst.
-    static constexpr std::chrono::seconds kTakeWithin{10};
+    // From an exit() on another thread to the process's end: the window's
+    // thread answers an event and saves what changed within it.
+    static constexpr std::chrono::seconds kHandOverBound{10};
 
     // The notifier wakes the window's thread in any of its event loops, as a signal does.
     void WatchHandOver(AppMainWindow& window)
@@ -266,23 +280,6 @@ private:
         ExitHandOver::Get().End(ending);
         if (ending.code != 0)
             std::exit(ending.code);
-    }
-
-    // Once the workspace is saved the process ends here, with exit()'s status
-    // or, when the work went to a recovery file (or was lost), with its own
-    // code: the teardown that follows would destroy Qt's registries under
-    // Qt's own threads (the network's, with a request out), and nothing may
-    // stop those once exit() began.
-    static void SaveOnExit(int status)
-    {
-        if (std::this_thread::get_id() != smWindowThread) {
-            ExitHandOver::Get().Wait(status, kTakeWithin);
-            return;
-        }
-        AppMainWindow* window = smWindow.load();
-        if (window == nullptr || !ExitHandOver::Get().Begin())
-            return;
-        ExitHandOver::Get().End(SaveOnce(*window, Ending::kExitBegun), status);
     }
 
     // On the window's thread, for an exit() on another: the work is kept as
@@ -328,6 +325,11 @@ private:
 };
 
 } // namespace
+
+void HandExitsOver()
+{
+    sys::RunFirstAtExit(ExitSave::SaveOnExit);
+}
 
 bool TerminationRequested()
 {
@@ -431,6 +433,7 @@ int run(QApplication& application, RunOptions const& options)
     // Past the file-size limit a write fails, and the failed save is reported
     // and cleaned up, rather than the signal ending the program mid-write.
     std::signal(SIGXFSZ, SIG_IGN);
+    HandExitsOver();
     InitResources();
     const QPixmap picture(QStringLiteral(":/Velmora Splash Screen.png"));
     QSplashScreen splash(picture);
@@ -442,6 +445,7 @@ int run(QApplication& application, RunOptions const& options)
     ProtectSettingsFile();
     RegisterEditorPanels();
 
+    HandExitsOver();
     auto window = std::make_unique<AppMainWindow>(nullptr, options.shell);
     bool looping = false;
     QObject::connect(window.get(), &AppMainWindow::SignInRefused, &application, [&looping, &application] {
@@ -466,6 +470,10 @@ int run(QApplication& application, RunOptions const& options)
         looping = false;
     }
     code = exitSave->EndRun(code);
+    // A fixture file's read stopped by the ending may still be letting go of
+    // what it built: that goes with the process, rather than be waited for.
+    if (window->GetWorkspaceTree()->mModel->FileReadStillEnding())
+        ExitHandOver::EndProcess({code, window->ChangesDiscarded()}, code);
     window.reset();
     if (options.startFramework)
         StopFramework();

@@ -31,6 +31,10 @@ struct HeapParameter {
 };
 // Those TuneHeap sets, with the environment `variable` gives (std::getenv's answers).
 std::vector<HeapParameter> HeapParametersToSet(std::function<char const*(char const*)> const& variable);
+// From here on an exit() on any thread keeps the work and ends the process
+// within a bound (ExitHandOver); called again where Qt made registries of
+// its own, whose teardown at exit must come after it.
+void HandExitsOver();
 // The logs and trace.ini live under <application support>/TolmiraGroup/Velmora/.
 void StartTracing();
 // Null when crash reporting could not start; the failure is in the boot log.

@@ -1,6 +1,7 @@
 #include "source/ExitHandOver.h"
 
 #include "source/AppRun.h"
+#include "sys/ThreadsInExit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +27,10 @@ void ExitHandOver::Open(std::function<void()> wake, std::string lostLine)
 void ExitHandOver::Close()
 {
     const std::lock_guard<std::mutex> lock(mMutex);
-    mStage = Stage::kNoWindow;
     mWake = nullptr;
+    // Left without an ending (the run unwound): the file holds what it held.
+    if (mStage == Stage::kWindowStands)
+        mStage = Stage::kEnded;
 }
 
 bool ExitHandOver::Begin()
@@ -36,7 +39,6 @@ bool ExitHandOver::Begin()
     if (mStage != Stage::kWindowStands)
         return false;
     mStage = Stage::kEnding;
-    mChanged.notify_all();
     return true;
 }
 
@@ -49,11 +51,14 @@ void ExitHandOver::End(Ending ending, std::optional<int> status)
         EndProcess(ending, status ? *status : *mWaiting);
 }
 
-void ExitHandOver::Wait(int status, std::chrono::milliseconds takeWithin)
+void ExitHandOver::Wait(int status, std::chrono::milliseconds bound)
 {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    // Whoever waits for this thread at the ending does its work instead.
+    sys::NoteExitOnThisThread();
     std::unique_lock<std::mutex> lock(mMutex);
-    if (mStage == Stage::kNoWindow)
-        return;
+    if (mStage == Stage::kStarting)
+        EndProcess(Ending(), status);
     if (mStage == Stage::kEnded)
         EndProcess(mEnding, status);
     // A second exit() waits with the first.
@@ -62,13 +67,11 @@ void ExitHandOver::Wait(int status, std::chrono::milliseconds takeWithin)
         if (mStage == Stage::kWindowStands && mWake)
             mWake();
     }
-    if (!mChanged.wait_for(lock, takeWithin, [this] { return mStage != Stage::kWindowStands; })) {
-        std::fprintf(stderr, "Velmora: %s\n", mLostLine.c_str());
-        std::fflush(nullptr);
-        std::_Exit(kWorkspaceLostExitCode);
-    }
-    // The window's thread ends the process once its save is over.
-    mChanged.wait(lock, [] { return false; });
+    // The window's thread ends the process once its ending is over.
+    mChanged.wait_until(lock, deadline, [] { return false; });
+    std::fprintf(stderr, "Velmora: %s\n", mLostLine.c_str());
+    std::fflush(nullptr);
+    std::_Exit(kWorkspaceLostExitCode);
 }
 
 void ExitHandOver::EndProcess(Ending ending, int status)

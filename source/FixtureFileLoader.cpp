@@ -65,6 +65,13 @@ void FixtureFileLoader::Stop()
     mGiven.clear();
 }
 
+void FixtureFileLoader::StopSoon()
+{
+    mStopped = true;
+    mJobs.StopSoon();
+    mGiven.clear();
+}
+
 void FixtureFileLoader::ReadNow(Read& read)
 {
     Decode(read, sys::ReadGoesOn());
@@ -184,7 +191,7 @@ void FixtureFileLoader::Queue(Read read)
     if (mStopped)
         return;
     read.serial = ++mLastSerial;
-    mGiven.push_back({read.serial, !read.path.isEmpty()});
+    mGiven.push_back({read.serial, !read.path.isEmpty(), read.path});
     // A job is copied into its queue: the read travels in a shared box.
     auto box = std::make_shared<Read>(std::move(read));
     mJobs.Give([this, box] {

@@ -94,12 +94,19 @@ public:
     // Reads given that the receiver has not been handed yet.
     bool Waiting() const { return !mGiven.empty(); }
     Progress Current() const;
+    // The file read now, or to be read first; empty where that is a dragged record or none.
+    QString FirstInLine() const { return mGiven.empty() ? QString() : mGiven.front().path; }
     // The read of that serial, under way or read and not handed over yet,
     // gives no fixture; what waits behind it goes on.
     void Cancel(quint64 serial);
-    // An ending's stop: the read under way ends at its next step, what waits
-    // is dropped, and the thread is joined. Nothing is read after it.
+    // The read under way ends at its next step, what waits is dropped, and
+    // the thread is joined. Nothing is read after it.
     void Stop();
+    // An ending's stop: Stop's asks, without waiting for the read under way
+    // to end and let go of what it built, which goes with the process.
+    void StopSoon();
+    // A read stopped by StopSoon has not ended yet.
+    bool StillEnding() { return mJobs.Busy(); }
     // Reads a file or dragged record on the calling thread, for it.
     static void ReadNow(Read& read);
 
@@ -122,6 +129,7 @@ private:
     struct Given {
         quint64 serial;
         bool file;
+        QString path;
     };
     std::deque<Given> mGiven;
     std::deque<Read> mArrived;

@@ -113,7 +113,11 @@ bool WorkspaceReadHandover::WaitWithBox(QWidget* parent)
                         std::max(ReadDeclared(), 1),
                         parent);
     SetUpWaitBox(box, tr("Reading the Workspace"));
-    connect(this, &WorkspaceReadHandover::ReadEnded, &box, &QDialog::accept);
+    // Once Cancel (or an ending) closed the box, the end of the read changes its answer no more.
+    connect(this, &WorkspaceReadHandover::ReadEnded, &box, [&box] {
+        if (box.isVisible())
+            box.accept();
+    });
     connect(this, &WorkspaceReadHandover::ReadAdvanced, &box, [this, &box] {
         box.setMaximum(std::max(ReadDeclared(), 1));
         box.setValue(ReadDone());
@@ -123,8 +127,9 @@ bool WorkspaceReadHandover::WaitWithBox(QWidget* parent)
     box.setValue(ReadDone());
     if (!IsReading())
         return true;
-    box.exec();
-    return !IsReading();
+    // The box's answer, not the read's state: a Cancel pressed as the end
+    // of the read comes in is the user's answer all the same.
+    return box.exec() == QDialog::Accepted;
 }
 
 void WorkspaceReadHandover::JoinRead()

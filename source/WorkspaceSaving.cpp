@@ -89,6 +89,11 @@ void WorkspaceSaving::SetSliceWatch(SliceWatch* watch)
 
 void WorkspaceSaving::Start()
 {
+    Start(false);
+}
+
+void WorkspaceSaving::Start(bool onlyWhenChanged)
+{
     // The list is made after this call: it holds what is asked for.
     if (mStage == Stage::kCopying)
         return;
@@ -97,7 +102,7 @@ void WorkspaceSaving::Start()
         mAgain = true;
         return;
     }
-    StartCopying(false);
+    StartCopying(onlyWhenChanged);
 }
 
 bool WorkspaceSaving::IsUnderWay() const
@@ -247,7 +252,9 @@ WorkspaceSaving::Awaited WorkspaceSaving::SaveAndWait(QWidget* parent, bool cons
         saved = ok;
         quiet.quit();
     });
-    Start();
+    // The window closes or the user changes: a file that holds the
+    // workspace already is not written again.
+    Start(true);
     if (!ended && !ending) {
         // The keys and clicks of a short wait wait too, rather than change what is saved.
         QTimer::singleShot(kQuietSaveWaitMs, &quiet, &QEventLoop::quit);
@@ -288,14 +295,14 @@ bool WorkspaceSaving::SaveAtEnding()
     // The copies taken stay with the fixtures: the list below takes them.
     mSlices.stop();
     mAgain = false;
-    const bool followed = mLibrary.IsWriting();
-    if (followed) {
+    if (mLibrary.IsWriting()) {
         mLibrary.WaitForWrite();
         mLibrary.FinishWrite();
     }
     mStage = Stage::kIdle;
     lxe::WorkspaceSaveList fixtures = mModel.MakeSaveList();
-    if (followed && mLibrary.WorkspaceHoldsItsFile(fixtures))
+    // Nothing changed since the file was read or last saved: it holds the work.
+    if (mLibrary.WorkspaceHoldsItsFile(fixtures))
         return true;
     mLibrary.StartWrite(std::move(fixtures));
     mLibrary.WaitForWrite();

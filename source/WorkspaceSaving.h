@@ -50,13 +50,14 @@ public:
     bool IsUnderWay() const;
 
     enum class Awaited { kSaved, kFailed, kGivenUp };
-    // Start, then waits for Ended while the window paints, without taking
-    // input, and after a moment in a box over the parent with Cancel. Given
-    // up by Cancel, and when `ending` says the program ends meanwhile.
+    // Start, writing nothing where the file holds the workspace already,
+    // then waits for Ended while the window paints, without taking input,
+    // and after a moment in a box over the parent with Cancel. Given up by
+    // Cancel, and when `ending` says the program ends meanwhile.
     Awaited SaveAndWait(QWidget* parent, bool const& ending);
     // For an ending: waits for the write under way, then saves what changed
-    // since and waits for that too, with no event loop. True when the file
-    // holds the workspace.
+    // since, if anything did, and waits for that too, with no event loop.
+    // True when the file holds the workspace.
     bool SaveAtEnding();
 
     // For tests: sees the window's slices of a save, and holds them between
@@ -90,6 +91,7 @@ protected:
 private:
     enum class Stage { kIdle, kCopying, kWriting, kHandingOver };
 
+    void Start(bool onlyWhenChanged);
     struct Ahead;
 
     void StartCopying(bool onlyWhenChanged);

@@ -115,7 +115,20 @@ FixtureNode* TreeWorkSpaceModel::MakeNode(EditableFixture made, bool temporary)
 
 void TreeWorkSpaceModel::StopFileReads()
 {
-    mLoader->Stop();
+    mLoader->StopSoon();
+}
+
+QString TreeWorkSpaceModel::ReadingText(QString const& path) const
+{
+    const QString reading = mLoader->FirstInLine();
+    if (reading.isEmpty() || reading == path)
+        return tr("Reading the fixture file: %1").arg(path);
+    return tr("Reading the fixture file: %1; %2 comes after it").arg(reading, path);
+}
+
+bool TreeWorkSpaceModel::FileReadStillEnding() const
+{
+    return mLoader->StillEnding();
 }
 
 bool TreeWorkSpaceModel::IsReading() const
@@ -172,8 +185,9 @@ void TreeWorkSpaceModel::DropNow(std::vector<QString> const& paths, QByteArray c
             mLoader->LoadFile(*rest);
         emit FileReadQueued();
         const int count = int(paths.end() - path);
-        emit DropReport(count == 1 ? tr("Reading the fixture file: %1").arg(*path)
-                                   : tr("Reading %1 fixture files: %2 and those after it").arg(count).arg(*path),
+        emit DropReport(count == 1
+                            ? ReadingText(*path)
+                            : tr("Reading %1 fixture files: %2 and those after it").arg(count).arg(*path),
                         false);
     }
     // Behind the files still to be read, when there are some.
@@ -390,7 +404,7 @@ void TreeWorkSpaceModel::ReportDroppedFile(QString const& path, FileInsert outco
         emit DropReport(tr("Already in the workspace, selected: %1").arg(path), false);
         break;
     case FileInsert::kUnreadable: emit DropReport(fixture_file::UnreadableMessage(path, reason), true); break;
-    case FileInsert::kReading: emit DropReport(tr("Reading the fixture file: %1").arg(path), false); break;
+    case FileInsert::kReading: emit DropReport(ReadingText(path), false); break;
     case FileInsert::kReadStopped:
         emit DropReport(tr("Not added, the workspace is still being read: %1").arg(path), true);
         break;

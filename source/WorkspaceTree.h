@@ -113,8 +113,12 @@ public:
     FixtureFileLoader const& FileReads() const { return *mLoader; }
     void CancelFileRead(quint64 serial) { mLoader->Cancel(serial); }
     // An ending's: the file read under way stops at once and adds nothing,
-    // and no file is read after it.
+    // and no file is read after it. Nobody waits for it to let go of what it
+    // built (FileReadStillEnding).
     void StopFileReads();
+    bool FileReadStillEnding() const;
+    // What the status bar says of a file given to be read: it names the file read now.
+    QString ReadingText(QString const& path) const;
     // The read and the fill; its two waits are the user's and an ending's.
     WorkspaceReadHandover& Handover() const { return *mHandover; }
     // The window over which the user's wait shows its box.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Every script of scripts/ and tools/ (shell and Python) asked for --help (or
-# -h) prints what it does and ends with 0, starting nothing and writing
+# Every script of scripts/ and tools/ (shell and Python), run as the README
+# runs it (executed, by its own first line), asked for --help (or -h) prints
+# what it does and ends with 0, starting nothing and writing
 # nothing: the programs a script builds, installs or runs with are replaced by
 # ones that note their call and fail, and neither the folder it runs in nor
 # the source tree may change.
@@ -21,13 +22,9 @@ tree_state() { git -C "$root" status --porcelain 2>/dev/null; }
 failed=0
 for script in "$root"/scripts/*.sh "$root"/tools/*.sh "$root"/scripts/*.py "$root"/tools/*.py; do
   [[ -e "$script" ]] || continue
-  case "$script" in
-    *.py) run=(/usr/bin/python3 "$script") ;;
-    *) run=(bash "$script") ;;
-  esac
   for asked in --help -h; do
     before=$(ls -A "$stubs"; tree_state)
-    text=$(cd "$stubs" && PATH="$stubs:/usr/bin:/bin" "${run[@]}" "$asked" 2>&1)
+    text=$(cd "$stubs" && PATH="$stubs:/usr/bin:/bin" "$script" "$asked" 2>&1)
     code=$?
     after=$(ls -A "$stubs"; tree_state)
     name="${script#"$root"/} $asked"

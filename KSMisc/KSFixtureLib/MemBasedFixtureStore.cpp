@@ -5,6 +5,7 @@
 #include "KSFixtureLib/QtText.h"
 #include "sys/RegularFile.h"
 #include "sys/ReplaceFile.h"
+#include "sys/ThreadsInExit.h"
 #include "sys/Trace/Group.h"
 
 #include <QDateTime>
@@ -546,7 +547,19 @@ void MemBasedFixtureStore::WaitForWrite()
         return;
     std::unique_lock<std::mutex> lock(mEndLock);
     mAwaited = true;
-    mEnded.wait(lock, [this] { return mWriting->mEnded; });
+    while (!mWriting->mEnded) {
+        if (!mWorker.IsInExit()) {
+            mEnded.wait_for(lock, sys::kInExitPoll);
+            continue;
+        }
+        // The worker called exit() and never returns: what it left is done
+        // here, the write too where that is what it stopped in.
+        lock.unlock();
+        mWorker.Wait();
+        if (!HasWriteEnded())
+            RunWrite(*mWriting);
+        lock.lock();
+    }
 }
 
 bool MemBasedFixtureStore::FinishWrite()

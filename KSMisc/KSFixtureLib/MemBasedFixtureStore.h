@@ -147,6 +147,7 @@ public:
     bool IsWriting() const { return mWriting != nullptr; }
     bool HasWriteEnded() const;
     // Blocks until the write under way has ended; holds on the worker let go.
+    // Where the worker called exit() and never returns, the write is done here.
     void WaitForWrite();
     // Takes the end of the write, once it has ended: whether it saved. The
     // store holds the classes written; the makers hand the fixtures the

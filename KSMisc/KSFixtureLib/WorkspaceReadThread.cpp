@@ -1,13 +1,14 @@
 #include "KSFixtureLib/WorkspaceReadThread.h"
 
 #include "Base/Assert.h"
+#include "sys/ThreadsInExit.h"
 
 #include <exception>
 #include <utility>
 
 namespace lxe {
 
-WorkspaceReadThread::WorkspaceReadThread(QString path) : mPath(std::move(path)), mThread([this] { Run(); })
+WorkspaceReadThread::WorkspaceReadThread(QString path) : mPath(std::move(path)), mThread([this] { Run(0); })
 {
 }
 
@@ -41,11 +42,27 @@ bool WorkspaceReadThread::HasEnded() const
 void WorkspaceReadThread::Wait()
 {
     mWaitedFor = true;
+    std::unique_lock<std::mutex> lock(mMutex);
+    while (!mEnded && mThread.joinable()) {
+        if (!sys::IsInExit(mThread.get_id())) {
+            mEndedChange.wait_for(lock, sys::kInExitPoll);
+            continue;
+        }
+        // It never returns from exit(); the process ends under it. The file
+        // is read anew here, past the records handed over already.
+        mThread.detach();
+        mMade = std::make_unique<MadeFixtureIndex>();
+        const std::uint32_t handed = mHanded;
+        lock.unlock();
+        Run(handed);
+        return;
+    }
+    lock.unlock();
     if (mThread.joinable())
         mThread.join();
 }
 
-void WorkspaceReadThread::Run()
+void WorkspaceReadThread::Run(std::uint32_t handed)
 {
     const auto progress = [this](std::uint32_t done, std::uint32_t declared) {
         mDeclared = declared;
@@ -55,11 +72,15 @@ void WorkspaceReadThread::Run()
     };
     // Each class's index records and the whole index too: the library
     // panel's index of a large workspace is not built on the window's thread.
-    const auto keep = [this](COMPtr<FixtureClass> fixtureClass, StoredRecord const& record) {
+    std::uint32_t seen = 0;
+    const auto keep = [this, handed, &seen](COMPtr<FixtureClass> fixtureClass, StoredRecord const& record) {
         IndexRecords records = gIndexRecordsOf(fixtureClass.Get());
         mMade->Add(records);
+        if (seen++ < handed)
+            return;
         std::lock_guard<std::mutex> lock(mMutex);
         mArrived.push_back(ReadClass{std::move(fixtureClass), record, std::move(records)});
+        ++mHanded;
     };
     WorkspaceFileRead outcome;
     try {
@@ -77,6 +98,7 @@ void WorkspaceReadThread::Run()
     std::lock_guard<std::mutex> lock(mMutex);
     mOutcome = std::move(outcome);
     mEnded = true;
+    mEndedChange.notify_all();
 }
 
 } // namespace lxe

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -48,7 +49,9 @@ public:
     std::vector<ReadClass> Take();
     // True once nothing more comes but what Take still gives.
     bool HasEnded() const;
-    // Blocks until the read has ended (a hold lets it go on).
+    // Blocks until the read has ended (a hold lets it go on). Where its
+    // thread called exit() and never returns, the rest of the read is done
+    // here, on the waiting thread.
     void Wait();
     // Records read so far, and those the file declares (0 until the first is read).
     std::uint32_t Done() const { return mDone; }
@@ -61,12 +64,16 @@ public:
     QString const& Path() const { return mPath; }
 
 private:
-    void Run();
+    // The first `handed` records went to Take already.
+    void Run(std::uint32_t handed);
 
     const QString mPath;
     mutable std::mutex mMutex;
     std::vector<ReadClass> mArrived;
+    // Records that went to mArrived.
+    std::uint32_t mHanded = 0;
     bool mEnded = false;
+    std::condition_variable mEndedChange;
     WorkspaceFileRead mOutcome;
     // Made and used on the reading thread until the read has ended.
     std::unique_ptr<MadeFixtureIndex> mMade = std::make_unique<MadeFixtureIndex>();

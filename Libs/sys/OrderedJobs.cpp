@@ -1,5 +1,7 @@
 #include "sys/OrderedJobs.h"
 
+#include "sys/ThreadsInExit.h"
+
 #include <new>
 #include <system_error>
 #include <utility>
@@ -10,7 +12,7 @@ void OrderedJobs::Give(Job job)
 {
     std::unique_lock<std::mutex> guard(mLock);
     try {
-        if (mRunning || StartThread()) {
+        if (!LeftInExit() && (mRunning || StartThread())) {
             mWaiting.push_back(std::move(job));
             mWake.notify_all();
             return;
@@ -24,8 +26,15 @@ void OrderedJobs::Give(Job job)
 
 void OrderedJobs::Wait()
 {
+    std::deque<Job> left;
     std::unique_lock<std::mutex> guard(mLock);
     Join(guard);
+    mStopping = false;
+    // Those a thread in exit() will never run, in their order.
+    left.swap(mWaiting);
+    guard.unlock();
+    for (Job& job : left)
+        job();
 }
 
 void OrderedJobs::Stop()
@@ -40,15 +49,47 @@ void OrderedJobs::Stop()
     guard.unlock();
 }
 
-// Joins whichever thread stands, also one that a job given meanwhile started.
+void OrderedJobs::StopSoon()
+{
+    std::deque<Job> dropped;
+    const std::lock_guard<std::mutex> guard(mLock);
+    // Until the next Wait or Stop has joined the thread.
+    mStopping = true;
+    dropped.swap(mWaiting);
+}
+
+bool OrderedJobs::Busy()
+{
+    const std::lock_guard<std::mutex> guard(mLock);
+    return mWorking && !LeftInExit();
+}
+
+bool OrderedJobs::IsInExit()
+{
+    const std::lock_guard<std::mutex> guard(mLock);
+    return LeftInExit();
+}
+
+bool OrderedJobs::LeftInExit()
+{
+    if (!mInExit && mRunning && sys::IsInExit(mThreadId)) {
+        mInExit = true;
+        // It never returns from exit(); the process ends under it.
+        mThread.detach();
+    }
+    return mInExit;
+}
+
+// Joins whichever thread stands, also one that a job given meanwhile started;
+// never one in exit(), which would never return.
 void OrderedJobs::Join(std::unique_lock<std::mutex>& guard)
 {
     ++mClosers;
     mWake.notify_all();
-    while (mRunning || mThread.joinable()) {
-        if (!mThread.joinable()) {
-            // Another caller joins it.
-            mWake.wait(guard, [this] { return !mRunning || mThread.joinable(); });
+    while ((mRunning || mThread.joinable()) && !LeftInExit()) {
+        if (mRunning) {
+            // Looked at again after a while: it may call exit() in a job.
+            mWake.wait_for(guard, kInExitPoll);
             continue;
         }
         std::thread thread = std::move(mThread);
@@ -69,12 +110,14 @@ void OrderedJobs::Run()
         {
             const Job job = std::move(mWaiting.front());
             mWaiting.pop_front();
+            mWorking = true;
             guard.unlock();
             job();
         }
         // Released above, outside the lock: what a job holds (a thread to
         // join, a cache to close) can take a while, and a giver must not wait.
         guard.lock();
+        mWorking = false;
     }
     mRunning = false;
     mWake.notify_all();
@@ -90,6 +133,7 @@ bool OrderedJobs::StartThread()
     } catch (std::system_error const&) {
         return false;
     }
+    mThreadId = mThread.get_id();
     mRunning = true;
     return true;
 }

@@ -22,10 +22,12 @@
 #include "Support/FileKinds.h"
 #include "Support/FileSizeLimit.h"
 #include "Support/LargeDefinition.h"
+#include "Support/ThreadGate.h"
 #include "Support/ManyModesFixture.h"
 #include "source/AppRun.h"
 #include "source/ColourWheelModel.h"
 #include "source/FeFixture.h"
+#include "source/FixtureFileReason.h"
 #include "source/WorkspaceRecovery.h"
 #include "source/fixturelibrarydialog.h"
 #include "sys/ExitFirst.h"
@@ -61,9 +63,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -411,7 +415,8 @@ TEST_F(AppMainWindowSaveTest, ASaveWhileTheWorkspaceIsReadSavesItWhole)
 
 // A save that must wait for the rest of a long read shows the wait in a box;
 // cancelling it saves nothing and leaves the window and the user as they
-// were, whichever command asked. Once read, the save takes everything.
+// were, whichever command asked, also when the end of the read is taken
+// before the box's wait returns. Once read, the save takes everything.
 TEST_F(AppMainWindowSaveTest, AWaitForTheReadCancelledSavesNothing)
 {
     std::vector<COMPtr<lxe::FixtureClass>> made;
@@ -436,31 +441,35 @@ TEST_F(AppMainWindowSaveTest, AWaitForTheReadCancelledSavesNothing)
     StoreEmail(QStringLiteral("user@example.com"));
     StoreWorkspaceFile(made);
     const QByteArray stored = FileBytes(WorkspacePath());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QString title;
-        ModalScript script;
-        script.Allow(QStringLiteral("Downloading Fixture Library"));
-        // The read waits for the test, not the clock, past the wait without a box.
-        ws_test::ReadHold hold(2);
-        AppMainWindow window(nullptr, Options());
-        window.show();
-        ASSERT_TRUE(AddWhileRead(window));
-        script.Then([&title](QWidget& box) {
-            title = box.windowTitle();
-            PressButton(box, QStringLiteral("Cancel"));
-        });
-        c.ask(window);
-        EXPECT_TRUE(script.WaitDone());
-        EXPECT_EQ(title, "Reading the Workspace");
-        EXPECT_TRUE(c.asItWas(window));
-        EXPECT_EQ(FileBytes(WorkspacePath()), stored);
+    for (const bool endQueued : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (endQueued ? ", the read's end queued" : ""));
+            QString title;
+            ModalScript script;
+            script.Allow(QStringLiteral("Downloading Fixture Library"));
+            // The read waits for the test, not the clock, past the wait without a box.
+            ws_test::ReadHold hold(2);
+            AppMainWindow window(nullptr, Options());
+            window.show();
+            ASSERT_TRUE(AddWhileRead(window));
+            script.Then([&title, &window, endQueued](QWidget& box) {
+                title = box.windowTitle();
+                PressButton(box, QStringLiteral("Cancel"));
+                // The rest of the file is read and taken while the box's wait has yet to return.
+                if (endQueued)
+                    window.GetWorkspaceTree()->mModel->Handover().JoinRead();
+            });
+            c.ask(window);
+            EXPECT_TRUE(script.WaitDone());
+            EXPECT_EQ(title, "Reading the Workspace");
+            EXPECT_TRUE(c.asItWas(window));
+            EXPECT_EQ(FileBytes(WorkspacePath()), stored);
 
-        window.GetWorkspaceTree()->mModel->Handover().JoinRead();
-        EXPECT_TRUE(shell_test::SaveWorkspace(window));
-        EXPECT_EQ(SavedFixtureCount(WorkspacePath()), made.size() + 1);
-        StoreWorkspaceFile(made);
-    }
+            window.GetWorkspaceTree()->mModel->Handover().JoinRead();
+            EXPECT_TRUE(shell_test::SaveWorkspace(window));
+            EXPECT_EQ(SavedFixtureCount(WorkspacePath()), made.size() + 1);
+            StoreWorkspaceFile(made);
+        }
 }
 
 // A workspace kept on a synced drive through a link: every save reaches the
@@ -762,12 +771,30 @@ protected:
     static QString ReadyPath(qint64 pid) { return DataRoot() + "/ready-" + QString::number(pid); }
     // A line per release of a save that went on once joined.
     static QString ReleaseNotesPath() { return DataRoot() + "/releases"; }
+    // The largest fixture file the size bound admits (LargestManyModesJson).
+    static QString LargestPath() { return DataRoot() + "/largest.json"; }
     // A line per ask a held decoding made past its stop.
     static QString StepsPastTheStopPath() { return DataRoot() + "/steps-past-the-stop"; }
     static QString Folder() { return QFileInfo(Workspace()).absolutePath(); }
     static QStringList RecoveryFiles()
     {
         return QDir(Folder()).entryList({QStringLiteral("Workspace.recovered-*.db")}, QDir::Files);
+    }
+    // The fixtures "F0", "F1", ... of a stored workspace file.
+    static std::vector<COMPtr<lxe::FixtureClass>> NumberedFixtures(int count)
+    {
+        std::vector<COMPtr<lxe::FixtureClass>> fixtures;
+        for (int index = 0; index < count; ++index)
+            fixtures.push_back(ws_test::CheckedClass(("F" + std::to_string(index)).c_str()));
+        return fixtures;
+    }
+    // Runs the child of the step to its end: its own checks pass, and it ends with 0.
+    void RunChildToItsEnd(QString const& step)
+    {
+        const std::unique_ptr<QProcess> child(StartChild(step));
+        ASSERT_TRUE(child->waitForFinished(180000));
+        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child->exitCode(), 0) << "the child's own checks failed";
     }
     static void RemoveRecoveryFiles()
     {
@@ -792,19 +819,35 @@ protected:
         kTypedThenDisplayThreadExit,
         kTypedInAnInactiveWindow,
         kLarge,
-        // A value typed while large fixtures are saved, then the parent's
-        // signal, an exit() on the window's thread or on a thread of its
-        // own, or the display gone.
+        // A value typed while fixtures are saved (their write held until the
+        // ending waits for it), then the parent's signal, an exit() on the
+        // window's thread or on a thread of its own, or the display gone.
         kSaving,
         kSavingThenExit,
         kSavingThenExitElsewhere,
         kSavingThenDisplayLost,
+        // Saved, then typed and confirmed, then an exit() in a job of the
+        // workspace store's worker, which stands idle since that save; or
+        // typed and confirmed, then Save Workspace, whose write calls exit()
+        // on the worker.
+        kSavedThenWorkerExit,
+        kTypedThenWriteExit,
+        // Typed and confirmed, then File > Exit saves, or Quit Without Saving
+        // (a folder in the workspace's place), and an exit() on another
+        // thread once the run has returned.
+        kSavedThenExitAfterRun,
+        kDiscardedThenExitAfterRun,
     };
     static bool EndsByExit(Work work)
     {
         return work == Work::kTypedThenExit || work == Work::kTypedThenExitElsewhere
             || work == Work::kDiscardedThenExit || work == Work::kTypedThenDisplayThreadExit
-            || work == Work::kSavingThenExit || work == Work::kSavingThenExitElsewhere;
+            || work == Work::kSavingThenExit || work == Work::kSavingThenExitElsewhere
+            || work == Work::kSavedThenWorkerExit || work == Work::kTypedThenWriteExit || ExitsAfterRun(work);
+    }
+    static bool ExitsAfterRun(Work work)
+    {
+        return work == Work::kSavedThenExitAfterRun || work == Work::kDiscardedThenExitAfterRun;
     }
     static bool IsSaving(Work work)
     {
@@ -833,6 +876,8 @@ protected:
     }
     void RunAnEnding(QString const& how, QString const& state);
     void RunOnAFullDisk(bool changed);
+    void RunUnchanged(QString const& how);
+    void RunAnExitWhileStarting(QString const& point, int status);
     void RunAsTheNextStart();
     void RunAsAStartThatCannotWriteItsSettings();
     static void RunARecoveryAtExit();
@@ -967,6 +1012,56 @@ void ExitOnTheDisplayThreadWhileItIsAsked()
     ADD_FAILURE() << "the display answered";
 }
 
+// Once an exit() on another thread was asked for: that exit ends the process,
+// and this thread waits for it, doing nothing more of the run.
+void AwaitTheEndByExit()
+{
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    ADD_FAILURE() << "the exit() on another thread did not end the process";
+}
+
+// A job on the workspace store's worker that calls exit(), as a library's
+// code there may: the thread never returns.
+class ExitingMaker : public lxe::ClassMaker {
+public:
+    explicit ExitingMaker(int status) : mStatus(status) {}
+    COMPtr<IFixtureClass> Make() override { std::exit(mStatus); }
+    void HandOver(IFixtureClass*) override {}
+
+private:
+    const int mStatus;
+};
+
+// The write of every save calls exit() on the worker before it begins; on
+// the window's thread it goes on.
+class ExitInWrite : public lxe::WorkspaceWriteHold {
+public:
+    explicit ExitInWrite(int status) : mStatus(status), mWindowThread(std::this_thread::get_id())
+    {
+        lxe::MemBasedFixtureStore::SetHold(this);
+    }
+    void BeforeWrite(std::atomic<bool> const&) override
+    {
+        if (std::this_thread::get_id() != mWindowThread)
+            std::exit(mStatus);
+    }
+
+private:
+    const int mStatus;
+    const std::thread::id mWindowThread;
+};
+
+// Holds the write of every save before it begins until the ending waits for it.
+class WriteHeldUntilWaited : public lxe::WorkspaceWriteHold {
+public:
+    WriteHeldUntilWaited() { lxe::MemBasedFixtureStore::SetHold(this); }
+    void BeforeWrite(std::atomic<bool> const& waitedFor) override { mGate.Stop(waitedFor); }
+    bool IsHolding() { return mGate.IsHolding(); }
+
+private:
+    ws_test::ThreadGate mGate;
+};
+
 // exit() on the window's thread as the window hides after its close was
 // accepted: the user chose to quit without saving, and the run has not ended.
 void ExitAsTheWindowHides(AppMainWindow& window, int status)
@@ -989,20 +1084,20 @@ void ExitAsTheWindowHides(AppMainWindow& window, int status)
 
 // Signs in, types the channel count of the sample's mode without Enter (with
 // the box of a failed close open, with another window active, or while
-// fixtures of a few megabytes are saved, when asked for) or adds such a
-// fixture, says so in a file, and waits to be ended; or ends itself (its X
-// server, or by exit()) once it typed.
+// fixtures are saved, when asked for) or adds a fixture of a few megabytes,
+// says so in a file, and waits to be ended; or ends itself (its X server, or
+// by exit()) once it typed.
 void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, ws_test::SliceWatch::Holds const* held)
 {
-    // Never destroyed: the ending comes while it holds.
+    // Never destroyed: the ending comes while they hold. Where no slice of
+    // the save is held, its write is, until the ending waits for it.
     static ws_test::SliceWatch* const watch = held != nullptr ? new ws_test::SliceWatch(*held) : nullptr;
-    // Large enough to be written still when the ending comes, unless a hold keeps the save.
+    static WriteHeldUntilWaited* const writeHeld =
+        IsSaving(work) && held == nullptr ? new WriteHeldUntilWaited : nullptr;
     std::vector<COMPtr<lxe::FixtureClass>> saved;
     if (IsSaving(work))
         for (int number = 1; number <= kLargeSaved; ++number)
-            saved.push_back(held != nullptr
-                                ? ws_test::CheckedClass(("Saved " + std::to_string(number)).c_str())
-                                : ks::test::LargeClass(ks::test::LargeShape::kLongLists, 3 << 20, number));
+            saved.push_back(ws_test::CheckedClass(("Saved " + std::to_string(number)).c_str()));
     const COMPtr<lxe::FixtureClass> sample = work == Work::kLarge
         ? ks::test::LargeClass(ks::test::LargeShape::kLongLists, 3 << 20)
         : ws_test::CheckedClass();
@@ -1018,7 +1113,7 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, ws_tes
         if (box == nullptr || !box->text().contains("could not be saved"))
             return;
         boxWatch.stop();
-        if (work == Work::kDiscardedThenExit)
+        if (work == Work::kDiscardedThenExit || work == Work::kDiscardedThenExitAfterRun)
             PressButton(*box, QStringLiteral("Quit Without Saving"));
         else
             sayReady();
@@ -1038,8 +1133,13 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, ws_tes
                 tree->mModel->AddWsEntryAndSelect(sample.Get(), tree->selectionModel(), false);
             if (IsSaving(work))
                 ASSERT_TRUE(window->OnSaveWorkspace());
+            if (work == Work::kSavedThenWorkerExit)
+                ASSERT_TRUE(shell_test::SaveWorkspace(*window));
             if (watch != nullptr)
                 ASSERT_TRUE(watch->WaitHolding());
+            // The copies are taken between the window's events before the write begins.
+            if (writeHeld != nullptr)
+                ASSERT_TRUE(shell_test::WaitFor([] { return writeHeld->IsHolding(); }, 60000));
             if (work == Work::kTypedInAnInactiveWindow) {
                 elsewhere = std::make_unique<QWidget>();
                 TypeWhileInactive(*window, *fixture, *elsewhere);
@@ -1061,6 +1161,23 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, ws_tes
             }
             if (work == Work::kSavingThenExit || work == Work::kTypedThenExit) {
                 QTimer::singleShot(0, window, [exitStatus] { std::exit(exitStatus); });
+                return;
+            }
+            if (work == Work::kSavedThenWorkerExit) {
+                window->GetFixtureLibrary().MakeAhead(std::make_shared<ExitingMaker>(exitStatus), [] {});
+                return;
+            }
+            if (work == Work::kTypedThenWriteExit) {
+                // Never destroyed: the worker ends in it.
+                static ExitInWrite* const exitInWrite = new ExitInWrite(exitStatus);
+                (void)exitInWrite;
+                QTimer::singleShot(
+                    0, window, [window] { Action(*window, "actionSaveWorkspace")->trigger(); });
+                return;
+            }
+            if (ExitsAfterRun(work)) {
+                boxWatch.start(5);
+                QTimer::singleShot(0, window, [window] { Action(*window, "mActionExit")->trigger(); });
                 return;
             }
             if (work == Work::kTypedThenExitElsewhere || work == Work::kSavingThenExitElsewhere) {
@@ -1085,33 +1202,95 @@ void AppMainWindowSessionEndTest::RunToBeEnded(Work work, int exitStatus, ws_tes
     driver.start(20);
     if (work == Work::kTypedThenDisplayLost || work == Work::kSavingThenDisplayLost)
         ::on_exit(ReportExitStatus, nullptr);
-    EXPECT_EQ(velmora::run(*qApp, Run()), IsSaving(work) ? 0 : velmora::kWorkspaceUnsavedExitCode);
+    const int code = velmora::run(*qApp, Run());
+    if (ExitsAfterRun(work)) {
+        EXPECT_EQ(code, 0);
+        ExitOnAThreadOfItsOwn(exitStatus);
+        AwaitTheEndByExit();
+        return;
+    }
+    EXPECT_EQ(code, IsSaving(work) ? 0 : velmora::kWorkspaceUnsavedExitCode);
+}
+
+// A line added to the file at the path.
+void Note(std::string const& path, char const* line)
+{
+    if (FILE* notes = std::fopen(path.c_str(), "a")) {
+        std::fputs(line, notes);
+        std::fclose(notes);
+    }
 }
 
 // Holds a decoding as FileReadHold does, and notes in a file each ask of
-// its stop once it has seen it: the ending child cannot tell the test.
+// its stop once it has seen it: the ending child cannot tell the test. With
+// `teardown`, the decoding then lets go of what it built for a minute, as a
+// large one does under load, and notes when it is over.
 class DecodingNotes : public ws_test::FileReadHold {
 public:
-    DecodingNotes(QString const& file, QString const& notes)
-        : FileReadHold(file, kDecoding), mFile(file), mNotes(QFile::encodeName(notes).toStdString())
+    DecodingNotes(QString const& file, QString const& notes, bool teardown)
+        : FileReadHold(file, kDecoding), mFile(file), mNotes(QFile::encodeName(notes).toStdString()),
+          mTeardown(teardown)
     {
     }
     void AtStep(QString const& path, Step step, std::function<bool()> const& stopped) override
     {
-        if (path == mFile && step == kDecoding && mStopSeen) {
-            if (FILE* notes = std::fopen(mNotes.c_str(), "a")) {
-                std::fputs("step\n", notes);
-                std::fclose(notes);
-            }
-        }
+        if (path == mFile && step == kDecoding && mStopSeen)
+            Note(mNotes, "step\n");
         FileReadHold::AtStep(path, step, stopped);
-        mStopSeen = mStopSeen || (path == mFile && step == kDecoding && stopped());
+        const bool stopSeen = path == mFile && step == kDecoding && stopped();
+        if (stopSeen && !mStopSeen.exchange(true) && mTeardown) {
+            std::this_thread::sleep_for(std::chrono::minutes(1));
+            Note(mNotes, "teardown over\n");
+        }
     }
 
 private:
     const QString mFile;
     const std::string mNotes;
+    const bool mTeardown;
     std::atomic<bool> mStopSeen{false};
+};
+
+// The fixture of Support/ManyModesFixture.h with the most modes whose file
+// the size bound of fixture files admits.
+std::string LargestManyModesJson()
+{
+    const std::size_t most = std::size_t(fixture_file::kMaxBytes);
+    const std::size_t perMode = ks::test::ManyModesJson(2000).size() - ks::test::ManyModesJson(1000).size();
+    for (int modes = int(most / (perMode / 1000));; modes -= 100) {
+        std::string text = ks::test::ManyModesJson(modes);
+        if (text.size() <= most)
+            return text;
+    }
+}
+
+// Holds the workspace read as ReadHold does; once asked, the reading thread
+// calls exit() where it stands, as a library's code there may. On the
+// window's thread, which reads the rest then, it holds nothing.
+class ReaderExit : public ws_test::ReadHold {
+public:
+    explicit ReaderExit(std::uint32_t after)
+        : ReadHold(after), mAfter(after), mWindowThread(std::this_thread::get_id())
+    {
+    }
+    void AfterRecord(std::uint32_t done, std::atomic<bool> const& waitedFor) override
+    {
+        if (std::this_thread::get_id() == mWindowThread)
+            return;
+        ReadHold::AfterRecord(done, waitedFor);
+        if (done == mAfter && mExit)
+            std::exit(0);
+    }
+    void ExitThere()
+    {
+        mExit = true;
+        Release();
+    }
+
+private:
+    const std::uint32_t mAfter;
+    const std::thread::id mWindowThread;
+    std::atomic<bool> mExit{false};
 };
 
 // Holds what each save lets go of until something waits for the worker,
@@ -1146,27 +1325,31 @@ private:
 // (confirmed with Enter before an exit(), whose handlers may touch no widget),
 // then ends itself as `how` says: "sigterm", "display" (its X server ended),
 // "exit" (std::exit on the window's thread), "thread" (on a thread of its
-// own) or "sync" (on a sync thread), while `state` is "idle" (the
+// own), "sync" (on a sync thread) or "reader" (on the workspace read's
+// thread, while it is held), while `state` is "idle" (the
 // workspace file read whole), "read" (its read held after two records), "box"
 // (a save's box waiting for that held read), "dropped" (a large fixture
 // file opened and held in its read until the read is stopped), "decoding" (a
 // large valid fixture of thousands of modes held in its decoding until it is
-// stopped, which then ends at its next step), "released"
+// stopped, which then ends at its next step), "teardown" (the largest fixture
+// file the size bound admits held in its decoding, which once stopped takes
+// a minute to let go of what it built), "released"
 // (the workspace saved, and what that save let go of held in its release)
 // or "waiting" (released, and Save Workspace asked after the typing: it
 // waits for that release).
 void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const& state)
 {
     // Never destroyed: the read it holds may outlast every object.
-    static ws_test::ReadHold* const hold =
-        state == "read" || state == "box" ? new ws_test::ReadHold(2) : nullptr;
+    static ReaderExit* const hold = state == "read" || state == "box" ? new ReaderExit(2) : nullptr;
     static ReleaseNotes* const releases =
         state == "released" || state == "waiting" ? new ReleaseNotes(ReleaseNotesPath()) : nullptr;
     const QString largePath = DataRoot() + "/large.ksfix";
-    const QString manyPath = DataRoot() + "/many.json";
-    static ws_test::FileReadHold* const fileHold = state == "dropped"
-        ? new ws_test::FileReadHold(largePath)
-        : state == "decoding" ? new DecodingNotes(manyPath, StepsPastTheStopPath()) : nullptr;
+    // The largest file is written once, by the test.
+    const QString manyPath = state == "teardown" ? LargestPath() : DataRoot() + "/many.json";
+    const bool decoding = state == "decoding" || state == "teardown";
+    static ws_test::FileReadHold* const fileHold = state == "dropped" ? new ws_test::FileReadHold(largePath)
+        : decoding ? new DecodingNotes(manyPath, StepsPastTheStopPath(), state == "teardown")
+                   : nullptr;
     if (state == "dropped") {
         const COMPtr<lxe::FixtureClass> large = ws_test::CheckedClass("Large");
         large->mImage = CAF::String(std::size_t(2) << 20, u'i');
@@ -1187,6 +1370,8 @@ void AppMainWindowSessionEndTest::RunAnEnding(QString const& how, QString const&
             ExitOnAThreadOfItsOwn(0);
         else if (how == "sync")
             EXPECT_TRUE(ExitOnTheThreadNamed("lxe::CloudSyncT"));
+        else if (how == "reader")
+            hold->ExitThere();
         else
             std::exit(0);
     };
@@ -1268,6 +1453,79 @@ void AppMainWindowSessionEndTest::RunOnAFullDisk(bool changed)
     });
     driver.start(20);
     EXPECT_EQ(velmora::run(*qApp, Run()), changed ? velmora::kWorkspaceLostExitCode : 0);
+}
+
+// Signs in, waits for the workspace file's read, changes nothing and ends
+// by File > Exit ("exit") or SIGTERM ("sigterm").
+void AppMainWindowSessionEndTest::RunUnchanged(QString const& how)
+{
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<AppMainWindow*>(widget);
+            WorkspaceTree* tree = window != nullptr ? window->GetWorkspaceTree() : nullptr;
+            if (tree == nullptr || window->GetFixtureLibraryPanel() == nullptr || tree->mModel->IsReading())
+                continue;
+            driver.stop();
+            if (how == "exit")
+                Action(*window, "mActionExit")->trigger();
+            else
+                ::kill(::getpid(), SIGTERM);
+            return;
+        }
+    });
+    driver.start(20);
+    EXPECT_EQ(velmora::run(*qApp, Run()), 0);
+}
+
+// As the program does from its first line, the exit hand-over stands; a
+// thread started before the window calls exit() once the start reaches the
+// point: "before" the run, within the main window's "constructor" (its
+// first child), or once it is "built" (before it shows). Until the point is
+// built, the window's thread then waits for that exit() to end the process.
+void AppMainWindowSessionEndTest::RunAnExitWhileStarting(QString const& point, int status)
+{
+    velmora::HandExitsOver();
+    std::mutex lock;
+    std::condition_variable told;
+    bool asked = false;
+    std::thread([&lock, &told, &asked, status] {
+        std::unique_lock<std::mutex> guard(lock);
+        told.wait(guard, [&asked] { return asked; });
+        std::exit(status);
+    }).detach();
+    const auto askExit = [&] {
+        const std::lock_guard<std::mutex> guard(lock);
+        asked = true;
+        told.notify_all();
+    };
+    if (point == "before") {
+        askExit();
+        AwaitTheEndByExit();
+        return;
+    }
+    class InTheConstructor : public QObject {
+    public:
+        explicit InTheConstructor(std::function<void()> askExit) : mAskExit(std::move(askExit)) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::ChildAdded && qobject_cast<AppMainWindow*>(watched) != nullptr) {
+                mAskExit();
+                AwaitTheEndByExit();
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> mAskExit;
+    } inTheConstructor(askExit);
+    if (point == "constructor")
+        qApp->installEventFilter(&inTheConstructor);
+    velmora::RunOptions options = Run();
+    if (point == "built")
+        options.onWindow = [&askExit](AppMainWindow&) { askExit(); };
+    velmora::run(*qApp, options);
+    ADD_FAILURE() << "the run ended without the exit()";
 }
 
 // A start that answers the recovery box (a watchdog ends the wait for one
@@ -1413,6 +1671,20 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         {"saving-display-lost", Work::kSavingThenDisplayLost},
         {"display-thread-exit", Work::kTypedThenDisplayThreadExit},
     };
+    // A step "<name>-<status>" of these ends by exit(<status>).
+    static const std::pair<const char*, Work> kEndedByExit[] = {
+        {"end-exit-", Work::kTypedThenExit},
+        {"end-elsewhere-", Work::kTypedThenExitElsewhere},
+        {"end-discarded-", Work::kDiscardedThenExit},
+        {"worker-idle-", Work::kSavedThenWorkerExit},
+        {"worker-write-", Work::kTypedThenWriteExit},
+        {"after-run-saved-", Work::kSavedThenExitAfterRun},
+        {"after-run-discarded-", Work::kDiscardedThenExitAfterRun},
+    };
+    const auto byExit =
+        std::find_if(std::begin(kEndedByExit), std::end(kEndedByExit), [&step](auto const& entry) {
+            return step.startsWith(QLatin1String(entry.first));
+        });
     // As "saving...", ended while the save is held: once its first copy is
     // whole, within a fixture's copy, or between two slices of the hand-over.
     using Holds = ws_test::SliceWatch::Holds;
@@ -1436,12 +1708,12 @@ TEST_F(AppMainWindowSessionEndTest, Child)
         RunToBeEnded(ended->second, 0, held);
     else if (step == "recovery-at-exit")
         RunARecoveryAtExit();
-    else if (step.startsWith("end-exit-"))
-        RunToBeEnded(Work::kTypedThenExit, step.section('-', 2).toInt());
-    else if (step.startsWith("end-elsewhere-"))
-        RunToBeEnded(Work::kTypedThenExitElsewhere, step.section('-', 2).toInt());
-    else if (step.startsWith("end-discarded-"))
-        RunToBeEnded(Work::kDiscardedThenExit, step.section('-', 2).toInt());
+    else if (byExit != std::end(kEndedByExit))
+        RunToBeEnded(byExit->second, step.section('-', -1).toInt());
+    else if (step.startsWith("start-"))
+        RunAnExitWhileStarting(step.section('-', 1, 1), step.section('-', 2).toInt());
+    else if (step.startsWith("unchanged-"))
+        RunUnchanged(step.section('-', 1));
     else if (step == "unwritable-settings")
         RunAsAStartThatCannotWriteItsSettings();
     else if (step.startsWith("full-"))
@@ -1535,6 +1807,32 @@ TEST_F(AppMainWindowSessionEndTest, AnExitOnAnyThreadKeepsTheTypedValueAndSaysWh
          3,
          "Velmora: the changes of this session were not saved, as chosen; exit(3) ended the program.",
          Kept::kNowhere},
+        // The window's thread does what the worker would have done.
+        {"exit(3) in a job of the store's worker, idle after a save",
+         "worker-idle-3",
+         true,
+         3,
+         holds,
+         Kept::kInTheWorkspace},
+        {"exit(3) on the store's worker in the write of a save",
+         "worker-write-3",
+         true,
+         3,
+         holds,
+         Kept::kInTheWorkspace},
+        // The run's end kept the work already.
+        {"exit(3) on another thread after File > Exit's save",
+         "after-run-saved-3",
+         true,
+         3,
+         holds,
+         Kept::kInTheWorkspace},
+        {"exit(3) on another thread after Quit Without Saving",
+         "after-run-discarded-3",
+         false,
+         3,
+         "Velmora: the changes of this session were not saved, as chosen; exit(3) ended the program.",
+         Kept::kNowhere},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1571,6 +1869,36 @@ TEST_F(AppMainWindowSessionEndTest, AnExitOnAnyThreadKeepsTheTypedValueAndSaysWh
         const std::unique_ptr<Fe::Fixture> fixture = FirstSavedFixture(kept);
         ASSERT_NE(fixture, nullptr);
         EXPECT_EQ(fixture->GetMode(0)->mNumChannels, 20u);
+    }
+}
+
+// An exit() on a thread started before the window is built, at several
+// points of the start: nothing has changed yet, so nothing is written, and
+// the process ends with exit()'s code and the line that says the workspace
+// holds the work, rather than crash in a teardown under the start.
+TEST_F(AppMainWindowSessionEndTest, AnExitWhileTheWindowIsBuiltEndsWithItsCodeAndWritesNothing)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    StoreWorkspaceFile(NumberedFixtures(3));
+    const QByteArray before = FileBytes(Workspace());
+    for (const char* point : {"before", "constructor", "built"}) {
+        SCOPED_TRACE(point);
+        QString said;
+        {
+            const EnvironmentRestore sanitizer("ASAN_OPTIONS");
+            qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
+            const std::unique_ptr<QProcess> ended(StartChild(QStringLiteral("start-%1-3").arg(point),
+                                                             QProcessEnvironment::systemEnvironment(),
+                                                             QProcess::ForwardedOutputChannel));
+            ASSERT_TRUE(ended->waitForFinished(180000));
+            said = QString::fromLocal8Bit(ended->readAllStandardError());
+            EXPECT_EQ(ended->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(ended->exitCode(), 3) << said.toStdString();
+        }
+        EXPECT_TRUE(said.contains("Velmora: the workspace holds the work; exit(3) ended the program."))
+            << said.toStdString();
+        EXPECT_EQ(FileBytes(Workspace()), before);
+        EXPECT_EQ(RecoveryFiles(), QStringList());
     }
 }
 
@@ -1690,8 +2018,8 @@ TEST_F(AppMainWindowSessionEndTest, ALostDisplayKeepsTheTypedValue)
     }
 }
 
-// An ending while a save of large fixtures is under way, with a value typed
-// since it began: SIGTERM, an exit() on the window's thread or on another,
+// An ending while a save is under way (its write, or a slice of it, held
+// until the ending), with a value typed since it began: SIGTERM, an exit() on the window's thread or on another,
 // or the X server ended, each while the file is written, while the copies
 // are taken (once one is whole, or within a fixture's copy), or between two
 // slices in which the fixtures take the classes made for them. The ending
@@ -1764,8 +2092,10 @@ class WorkspaceWrites {
 public:
     explicit WorkspaceWrites(QString const& folder) : mFd(::inotify_init1(IN_NONBLOCK))
     {
-        EXPECT_GE(
-            ::inotify_add_watch(mFd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+        EXPECT_GE(::inotify_add_watch(mFd,
+                                      QFile::encodeName(folder).constData(),
+                                      IN_MOVED_TO | IN_CLOSE_WRITE | IN_CREATE | IN_MODIFY),
+                  0);
     }
     ~WorkspaceWrites() { ::close(mFd); }
     WorkspaceWrites(WorkspaceWrites const&) = delete;
@@ -1780,23 +2110,53 @@ public:
                 const bool replaced = (event->mask & IN_MOVED_TO) != 0 && event->len > 0
                     && std::strcmp(event->name, "Workspace.db") == 0;
                 mCount += replaced ? 1 : 0;
+                const bool written = (event->mask & (IN_MOVED_TO | IN_CREATE | IN_MODIFY)) != 0 && event->len > 0
+                    && std::strncmp(event->name, "Workspace", std::strlen("Workspace")) == 0;
+                mWritten += written ? 1 : 0;
                 at += sizeof(inotify_event) + event->len;
             }
         return mCount;
+    }
+    // Workspace files (and those made beside them) made, written to or put
+    // in place since the watch began.
+    int Written()
+    {
+        Count();
+        return mWritten;
     }
 
 private:
     int mFd;
     int mCount = 0;
+    int mWritten = 0;
 };
+
+// File > Exit and the session's SIGTERM on a workspace read and not changed:
+// the file holds the work, and nothing is written beside it or in its place.
+TEST_F(AppMainWindowSessionEndTest, AnEndingOnAnUnchangedWorkspaceWritesNothing)
+{
+    StoreEmail(QStringLiteral("user@example.com"));
+    const std::vector<COMPtr<lxe::FixtureClass>> stored = NumberedFixtures(6);
+    for (const char* how : {"exit", "sigterm"}) {
+        SCOPED_TRACE(how);
+        StoreWorkspaceFile(stored);
+        const QByteArray before = FileBytes(Workspace());
+        WorkspaceWrites writes(Folder());
+        RunChildToItsEnd(QStringLiteral("unchanged-%1").arg(how));
+        EXPECT_EQ(writes.Written(), 0);
+        EXPECT_EQ(FileBytes(Workspace()), before);
+    }
+}
 
 // Every ending, whatever the program is doing with the workspace file: the
 // session's SIGTERM, the X server ended under it, and an exit() on the
 // window's thread, on a thread of a library's own and on a sync thread (the
 // window's thread saves for them), each while idle, while the file is still
 // read, while a save's box waits for that read, while a fixture file is read
-// or decoded, while a save's release is under way, and while a save asked
-// then waits for that release.
+// or decoded (the largest the size bound admits too, whose letting go of
+// what it built outlasts the ending), while a save's release is under way,
+// and while a save asked then waits for that release; and an exit() on the
+// read's own thread while it reads.
 // The value typed and every fixture of the file are in the workspace,
 // written once by the ending, every release was joined before the process
 // ended, and the run ends by its ending, not by a crash; an ending during a
@@ -1815,10 +2175,20 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
         const char* how;
         int code;
     };
-    // Qt ends a run whose display went with exit(1).
-    const Ending endings[] = {{"sigterm", 0}, {"exit", 0}, {"thread", 0}, {"sync", 0}, {"display", 1}};
+    // Qt ends a run whose display went with exit(1). The read's own thread
+    // ends the run while it reads, and the window's thread reads the rest.
+    const Ending endings[] = {
+        {"sigterm", 0}, {"exit", 0}, {"thread", 0}, {"sync", 0}, {"display", 1}, {"reader", 0}};
+    const std::vector<const char*> allStates = {
+        "idle", "read", "box", "dropped", "decoding", "teardown", "released", "waiting"};
+    const std::vector<const char*> readStates = {"read", "box"};
+    {
+        QFile largest(LargestPath());
+        ASSERT_TRUE(largest.open(QIODevice::WriteOnly));
+        largest.write(QByteArray::fromStdString(LargestManyModesJson()));
+    }
     for (const Ending& ending : endings)
-        for (const char* state : {"idle", "read", "box", "dropped", "decoding", "released", "waiting"}) {
+        for (const char* state : std::strcmp(ending.how, "reader") == 0 ? readStates : allStates) {
             SCOPED_TRACE(std::string(ending.how) + " while " + state);
             const bool released = std::strcmp(state, "released") == 0 || std::strcmp(state, "waiting") == 0;
             RemoveRecoveryFiles();
@@ -1861,8 +2231,11 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
             if (content.mClasses.size() == expected.size())
                 EXPECT_EQ(Fe::Fixture(*content.mClasses.back()).GetMode(0)->mNumChannels, 20u);
             EXPECT_EQ(RecoveryFiles(), QStringList());
-            // The read asks once more once stopped, to drop what it decoded.
+            // The read asks once more once stopped, to drop what it decoded,
+            // and the ending does not wait for it to let go of it.
             EXPECT_LE(FileBytes(StepsPastTheStopPath()).count("step"), 1) << "an ending let a decoding go on";
+            EXPECT_EQ(FileBytes(StepsPastTheStopPath()).count("teardown over"), 0)
+                << "the ending waited for a decoding to let go of what it built";
         }
 }
 
@@ -1873,17 +2246,12 @@ TEST_F(AppMainWindowSessionEndTest, EveryEndingKeepsTheWorkWhateverTheReadIsDoin
 TEST_F(AppMainWindowSessionEndTest, AFullDiskAtTheEndKeepsOnlyWhatChangedAndSaysWhenItIsLost)
 {
     StoreEmail(QStringLiteral("user@example.com"));
-    std::vector<COMPtr<lxe::FixtureClass>> stored;
-    for (int index = 0; index < 6; ++index)
-        stored.push_back(ws_test::CheckedClass(("F" + std::to_string(index)).c_str()));
+    const std::vector<COMPtr<lxe::FixtureClass>> stored = NumberedFixtures(6);
     for (const char* step : {"full-unchanged", "full-changed"}) {
         SCOPED_TRACE(step);
         StoreWorkspaceFile(stored);
         const QByteArray before = FileBytes(Workspace());
-        const std::unique_ptr<QProcess> child(StartChild(QString::fromLatin1(step)));
-        ASSERT_TRUE(child->waitForFinished(180000));
-        EXPECT_EQ(child->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child->exitCode(), 0) << "the child's own checks failed";
+        RunChildToItsEnd(QString::fromLatin1(step));
         EXPECT_EQ(FileBytes(Workspace()), before);
         EXPECT_EQ(RecoveryFiles(), QStringList());
         EXPECT_EQ(QDir(DataRoot()).entryList({QStringLiteral("Workspace.recovered-*")}), QStringList());

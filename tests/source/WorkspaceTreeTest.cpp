@@ -1227,8 +1227,10 @@ TEST_F(WorkspaceTreeTest, ALargeFixtureFileIsReadWhileTheWindowAnswersAndLaterFi
     std::vector<std::string> said;
     for (QList<QVariant> const& report : reports)
         said.push_back(report.at(0).toString().toStdString());
+    // The file queued behind the large one names the file being read.
     const std::vector<QString> expected = {"Reading the fixture file: " + largePath,
-                                           "Reading the fixture file: " + secondPath,
+                                           "Reading the fixture file: " + largePath + "; " + secondPath
+                                               + " comes after it",
                                            "Added to the workspace: " + largePath,
                                            "Added to the workspace: " + secondPath,
                                            "Added to the workspace: " + thirdPath};
@@ -1306,7 +1308,8 @@ TEST_F(WorkspaceTreeTest, ACancelledFileReadAddsNothingAndTheNextFileStillComes)
         for (QList<QVariant> const& report : reports)
             said.push_back(report.at(0).toString().toStdString());
         const std::vector<QString> expected = {"Reading the fixture file: " + largePath,
-                                               "Reading the fixture file: " + nextPath,
+                                               "Reading the fixture file: " + largePath + "; " + nextPath
+                                                   + " comes after it",
                                                "Not added, its reading was cancelled: " + largePath,
                                                "Added to the workspace: " + nextPath};
         std::vector<std::string> want;

@@ -1,5 +1,7 @@
 #include "sys/OrderedJobs.h"
 
+#include "sys/ThreadsInExit.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -150,6 +152,73 @@ TEST(OrderedJobsTest, NoJobGivenDuringAWaitIsLeftUnrun)
         giver.join();
     jobs.Wait();
     EXPECT_EQ(ran.load(), kGivers * kJobs);
+}
+
+// A job calls exit() (a library's code may), and its thread never returns:
+// the waiter runs the jobs it left, in their order, jobs given afterwards run
+// on their giver's thread, and StopSoon and Busy wait for nothing. The thread
+// stands in its exit() here for the rest of the test program.
+TEST(OrderedJobsTest, AThreadInExitLeavesItsJobsToTheWaiter)
+{
+    // Never destroyed, never kept: the thread waits on it for good.
+    static auto* const never = new std::promise<void>;
+    std::promise<void> inExit;
+    std::vector<int> ran;
+    std::vector<std::thread::id> threads;
+    auto* jobs = new sys::OrderedJobs; // Never destroyed: its thread stays in it.
+    jobs->Give([&inExit] {
+        sys::NoteExitOnThisThread();
+        inExit.set_value();
+        never->get_future().wait();
+    });
+    for (int job = 1; job <= 3; ++job)
+        jobs->Give([&, job] {
+            ran.push_back(job);
+            threads.push_back(std::this_thread::get_id());
+        });
+    inExit.get_future().wait();
+    EXPECT_TRUE(jobs->IsInExit());
+    jobs->Wait();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    jobs->Give([&] {
+        ran.push_back(4);
+        threads.push_back(std::this_thread::get_id());
+    });
+    EXPECT_EQ(ran.size(), 4u);
+    for (std::thread::id thread : threads)
+        EXPECT_EQ(thread, std::this_thread::get_id());
+    jobs->StopSoon();
+    EXPECT_FALSE(jobs->Busy());
+    jobs->Stop();
+}
+
+// StopSoon tells the job under way to stop and drops the rest without
+// waiting for it; Busy tells while it is still ending.
+TEST(OrderedJobsTest, StopSoonDoesNotWaitForTheJobUnderWay)
+{
+    std::promise<void> started;
+    std::promise<void> stopSeen;
+    std::promise<void> goOn;
+    std::shared_future<void> mayEnd = goOn.get_future().share();
+    std::atomic<int> ran{0};
+    sys::OrderedJobs jobs;
+    jobs.Give([&] {
+        started.set_value();
+        while (!jobs.Stopping())
+            std::this_thread::yield();
+        stopSeen.set_value();
+        mayEnd.wait();
+        ++ran;
+    });
+    jobs.Give([&] { ++ran; });
+    started.get_future().wait();
+    jobs.StopSoon();
+    stopSeen.get_future().wait();
+    EXPECT_TRUE(jobs.Busy());
+    goOn.set_value();
+    jobs.Wait();
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_FALSE(jobs.Busy());
 }
 
 } // namespace
